@@ -1,0 +1,28 @@
+# quillon_add_library(AREA SOURCES ... [DEPS ...])
+#   One static library per top-level folder, aliased quillon::AREA, includes from the repository root.
+function(quillon_add_library area)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(quillon_${area} STATIC ${ARG_SOURCES})
+  add_library(quillon::${area} ALIAS quillon_${area})
+  target_include_directories(quillon_${area} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(quillon_${area} PUBLIC ${ARG_DEPS} PRIVATE quillon_warnings)
+  set_target_properties(quillon_${area} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quillon_add_test_area(AREA SOURCES ... [DEPS ...])
+#   One test executable per area, registered with CTest under the label AREA.
+function(quillon_add_test_area area)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target tests_${area})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main quillon_warnings)
+  include(GoogleTest)
+  gtest_discover_tests(${target} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quillon_add_bench(NAME SOURCES ... [DEPS ...])
+function(quillon_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main quillon_warnings)
+endfunction()
