@@ -1,7 +1,7 @@
 #include "engine/text/EnumList.h"
 
 #include <algorithm>
-#include <cmath>
+#include <charconv>
 #include <limits>
 
 #include "engine/text/NumberText.h"
@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::int64_t kMaxEntries = std::numeric_limits<std::int32_t>::max();
 
-std::int64_t wrapInt32(std::int64_t v) { return static_cast<std::int32_t>(v); }
+std::u16string_view trimmed(std::u16string_view text) {
+  while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsCSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace
 
-it_enum_list::it_enum_list(std::u16string_view text) : listText_(text) {
+EnumListCursor::EnumListCursor(std::u16string_view text) : listText_(text) {
   isRange_ = text.substr(0, 5) == u"range";
   if (!isRange_) return;
   position_ = text.size() > 6 ? StringToInt(text.substr(6), 10) : 0;
@@ -24,7 +28,7 @@ it_enum_list::it_enum_list(std::u16string_view text) : listText_(text) {
   rangeHigh_ = comma == std::u16string_view::npos ? 0 : StringToInt(text.substr(comma + 1), 10);
 }
 
-void it_enum_list::First() {
+void EnumListCursor::First() {
   index_ = -1;
   if (isRange_) {
     value_ = position_ - 1;
@@ -35,65 +39,63 @@ void it_enum_list::First() {
   advance();
 }
 
-void it_enum_list::Next() {
+void EnumListCursor::Next() {
   if (!IsDone()) advance();
 }
 
-void it_enum_list::advance() {
+void EnumListCursor::advance() {
   ++index_;
-  if (isRange_) {
-    advanceInRange();
-  } else {
-    value_ = wrapInt32(value_ + 1);
+  if (!isRange_) {
+    value_ = static_cast<std::int32_t>(value_ + 1);  // wraps like the int32 it is
     advanceInList();
+  } else if (value_ + 1 > lastRangeValue()) {
+    index_ = -1;
+  } else {
+    setRangeEntry(index_);
   }
 }
 
-std::int64_t it_enum_list::lastRangeValue() const {
+std::int64_t EnumListCursor::lastRangeValue() const {
   return std::min(rangeHigh_, position_ + kMaxEntries - 1);
 }
 
-void it_enum_list::setRangeEntry(std::int64_t index) {
+void EnumListCursor::setRangeEntry(std::int64_t index) {
   index_ = index;
   value_ = position_ + index;
-  label_ = IntToString(static_cast<std::int32_t>(value_));
+  char digits[12];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value_).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  std::copy(static_cast<const char*>(digits), end, rangeLabel_.begin());
+  label_ = std::u16string_view(rangeLabel_.data(), length);
 }
 
-void it_enum_list::advanceInRange() {
-  if (value_ + 1 > lastRangeValue()) {
-    index_ = -1;
-    return;
-  }
-  setRangeEntry(index_);
-}
-
-void it_enum_list::advanceInList() {
+void EnumListCursor::advanceInList() {
   const auto size = static_cast<std::int64_t>(listText_.size());
-  const std::size_t comma = listText_.find(u',', static_cast<std::size_t>(std::min(position_, size)));
-  if (comma == std::u16string::npos && position_ >= size) {
+  const std::size_t start = static_cast<std::size_t>(std::min(position_, size));
+  const std::size_t comma = listText_.find(u',', start);
+  if (comma == std::u16string_view::npos && position_ >= size) {
     index_ = -1;
     return;
   }
-  const std::int64_t end = comma == std::u16string::npos ? size : static_cast<std::int64_t>(comma);
-  std::u16string entry = listText_.substr(position_, end - position_);
+  const std::size_t end = comma == std::u16string_view::npos ? listText_.size() : comma;
+  std::u16string_view entry = listText_.substr(start, end - start);
   const std::size_t equals = entry.find(u'=');
-  if (equals != std::u16string::npos) {
-    value_ = StringToInt(std::u16string_view(entry).substr(equals + 1), 10);
-    entry.resize(equals);
+  if (equals != std::u16string_view::npos) {
+    value_ = StringToInt(entry.substr(equals + 1), 10);
+    entry = entry.substr(0, equals);
   }
-  position_ = end + 1;
-  Trim(entry);
-  label_ = std::move(entry);
+  position_ = static_cast<std::int64_t>(end) + 1;
+  label_ = trimmed(entry);
 }
 
-std::int32_t it_enum_list::Size() const {
+std::int32_t EnumListCursor::Size() const {
   if (isRange_) return static_cast<std::int32_t>(std::min(std::abs(rangeHigh_ - position_) + 1, kMaxEntries));
   if (listText_.size() < 2) return 1;
   const auto commas = std::count(listText_.begin() + 1, listText_.end(), u',');
   return static_cast<std::int32_t>(std::min<std::int64_t>(1 + commas, kMaxEntries));
 }
 
-bool it_enum_list::FindValue(std::int32_t value) {
+bool EnumListCursor::FindValue(std::int32_t value) {
   if (isRange_) {
     if (value < position_ || value > lastRangeValue()) {
       index_ = -1;
@@ -107,7 +109,7 @@ bool it_enum_list::FindValue(std::int32_t value) {
   return false;
 }
 
-bool it_enum_list::FindIndex(std::int32_t index) {
+bool EnumListCursor::FindIndex(std::int32_t index) {
   if (isRange_) {
     if (index < 0 || index > lastRangeValue() - position_) {
       index_ = -1;
@@ -122,13 +124,13 @@ bool it_enum_list::FindIndex(std::int32_t index) {
 }
 
 std::int32_t EnumListFirstValue(std::u16string_view text) {
-  it_enum_list it(text);
+  EnumListCursor it(text);
   it.First();
   return it.IsDone() ? 0 : it.value();
 }
 
 std::int32_t EnumListLastValue(std::u16string_view text) {
-  it_enum_list it(text);
+  EnumListCursor it(text);
   if (it.isRange()) return it.rangeHigh();
   std::int32_t last = 0;
   for (it.First(); !it.IsDone(); it.Next()) last = it.value();
@@ -136,20 +138,20 @@ std::int32_t EnumListLastValue(std::u16string_view text) {
 }
 
 std::u16string EnumValueToText(std::u16string_view text, std::int32_t value) {
-  it_enum_list it(text);
+  EnumListCursor it(text);
   if (it.isRange()) return IntToString(value);
-  return it.FindValue(value) ? it.label() : std::u16string();
+  return it.FindValue(value) ? std::u16string(it.label()) : std::u16string();
 }
 
 float EnumValueToNormalized(std::u16string_view text, std::int32_t value) {
-  it_enum_list it(text);
+  EnumListCursor it(text);
   const std::int32_t n = it.Size();
   if (n < 2 || !it.FindValue(value)) return 0.0f;
   return static_cast<float>(it.index()) / static_cast<float>(n - 1);
 }
 
 std::int32_t NormalizedToEnumValue(std::u16string_view text, float normalized) {
-  it_enum_list it(text);
+  EnumListCursor it(text);
   const std::int32_t n = it.Size();
   if (n <= 0) return 0;
   const float product = static_cast<float>(n) * normalized;
@@ -162,7 +164,7 @@ std::int32_t NormalizedToEnumValue(std::u16string_view text, float normalized) {
 }
 
 bool IsValueInEnumList(std::u16string_view text, std::int32_t value) {
-  return it_enum_list(text).FindValue(value);
+  return EnumListCursor(text).FindValue(value);
 }
 
 std::int32_t EnumListValueOrFallback(std::u16string_view text, std::int32_t value) {

@@ -8,18 +8,20 @@
 // ("range 0,12"); the entries are the integers from low to high labelled with their decimal text.
 // At most 2^31 - 1 entries of a range are visited.
 //
-// Reentrant, any thread; the iterator allocates its copy of the text, so the audio thread uses the
-// free functions only on texts it prepared beforehand (they allocate too).
+// Reentrant, any thread. EnumListCursor and every free function except EnumValueToText allocate
+// nothing, so the audio thread may use them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quillon {
 
-class it_enum_list {
+// Walks an enum-list text that outlives it.
+class EnumListCursor {
  public:
-  explicit it_enum_list(std::u16string_view text);
+  explicit EnumListCursor(std::u16string_view text);
 
   // Restarts and moves to the first entry.
   void First();
@@ -37,24 +39,40 @@ class it_enum_list {
 
   std::int32_t index() const { return static_cast<std::int32_t>(index_); }
   std::int32_t value() const { return static_cast<std::int32_t>(value_); }
-  const std::u16string& label() const { return label_; }
+  // Valid until the cursor moves.
+  std::u16string_view label() const { return label_; }
   bool isRange() const { return isRange_; }
   std::int32_t rangeHigh() const { return static_cast<std::int32_t>(rangeHigh_); }
 
  private:
   void advance();
-  void advanceInRange();
   void advanceInList();
   void setRangeEntry(std::int64_t index);
   std::int64_t lastRangeValue() const;
 
-  std::u16string listText_;
+  std::u16string_view listText_;
   std::int64_t index_ = -1;
   std::int64_t value_ = -1;
-  std::u16string label_;
+  std::u16string_view label_;
   bool isRange_ = false;
   std::int64_t position_ = 0;  // list form: start of the next entry; range form: the low bound
   std::int64_t rangeHigh_ = 0;
+  std::array<char16_t, 16> rangeLabel_{};
+};
+
+namespace detail {
+struct EnumListText {
+  std::u16string listText;
+};
+}  // namespace detail
+
+// The iterator over its own copy of the text. Not copyable: the cursor points into the copy.
+class it_enum_list : private detail::EnumListText, public EnumListCursor {
+ public:
+  explicit it_enum_list(std::u16string_view text)
+      : detail::EnumListText{std::u16string(text)}, EnumListCursor(listText) {}
+  it_enum_list(const it_enum_list&) = delete;
+  it_enum_list& operator=(const it_enum_list&) = delete;
 };
 
 // The first entry's value; 0 for a list without entries.

@@ -1,7 +1,7 @@
 #pragma once
 // Numbers to text and back in the forms parameters and pins show. Independent of the process
 // locale: the decimal point is always '.'. Parsing never fails: text without a number gives 0.
-// Reentrant, any thread; the text-returning functions allocate.
+// Reentrant, any thread. StringToInt and StringToLong allocate nothing; the others allocate.
 
 #include <cstdint>
 #include <string>
