@@ -1,8 +1,9 @@
 #pragma once
 // Four-character codes: the first character goes in the most significant byte; a three-letter
-// code ends in a zero byte ("ppc" -> 'p','p','c',0).
+// code ends in a zero byte ("ppc" -> 'p','p','c',0). Reentrant, any thread.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quillon {
@@ -19,5 +20,11 @@ constexpr std::int32_t MakeFourCC(std::string_view id) {
   auto at = [&](std::size_t i) { return i < id.size() ? id[i] : '\0'; };
   return MakeFourCC(at(0), at(1), at(2), at(3));
 }
+
+// The text padded with blanks to four characters, each taken by its low byte ("ab" -> "ab  ").
+std::int32_t StringToFourcc(std::u16string_view text);
+
+// The four bytes from the most significant down, as characters, ending at the first zero byte.
+std::u16string FourccToString(std::int32_t code);
 
 }  // namespace quillon
