@@ -34,6 +34,8 @@ std::filesystem::path DataFolderFor(const std::filesystem::path& libraryFile) {
   return libraryFile.parent_path() / libraryFile.stem() / "";
 }
 
+std::filesystem::path OwnDataFolder() { return DataFolderFor(OwnModulePath()); }
+
 std::uint64_t FileLastWriteTime(const std::filesystem::path& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0) return 0;

@@ -21,6 +21,9 @@ std::filesystem::path OwnModulePath();
 // extension; dots in folder names stay.
 std::filesystem::path DataFolderFor(const std::filesystem::path& libraryFile);
 
+// DataFolderFor(OwnModulePath()).
+std::filesystem::path OwnDataFolder();
+
 // Last-write time of a file in nanoseconds since the Unix epoch; 0 when it cannot be read, so
 // a missing file counts as older than any existing one (as does one dated before 1970).
 std::uint64_t FileLastWriteTime(const std::filesystem::path& file);

@@ -45,12 +45,12 @@ class MemorySource final : public ResourceReader::Source {
 class FileSource final : public ResourceReader::Source {
  public:
   explicit FileSource(const std::filesystem::path& file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block us
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
-      error_ = "cannot open " + file.string() + ": " + LastSystemErrorText();
+      error_ = "cannot open: " + LastSystemErrorText();
     } else if (!S_ISREG(info.st_mode)) {
-      error_ = file.string() + " is not a regular file";
+      error_ = "not a regular file";
     } else {
       size_ = static_cast<std::uint64_t>(info.st_size);
     }
@@ -81,12 +81,7 @@ class FileSource final : public ResourceReader::Source {
   std::string error_;
 };
 
-struct Trailer {
-  std::uint64_t start, table;
-  std::uint32_t count, version;
-};
-
-Trailer DecodeTrailer(const std::uint8_t* p) {
+ResourceReader::Trailer DecodeTrailer(const std::uint8_t* p) {
   return {LoadLittleEndian<std::uint64_t>(p), LoadLittleEndian<std::uint64_t>(p + 8),
           LoadLittleEndian<std::uint32_t>(p + 16), LoadLittleEndian<std::uint32_t>(p + 20)};
 }
@@ -107,12 +102,10 @@ bool DecodeRecord(const std::uint8_t* p, ResourceEntry& entry) {
 
 ResourceReader::ResourceReader(std::unique_ptr<Source> source) : source_(std::move(source)) {
   imageSize_ = source_->Size();
-  if (auto error = source_->OpenError(); !error.empty()) {
-    status_ = Status::unreadable;
-    error_ = std::move(error);
-    return;
-  }
-  Parse();
+  if (auto error = source_->OpenError(); !error.empty())
+    Unreadable(std::move(error));
+  else
+    Parse();
 }
 
 ResourceReader::ResourceReader(ResourceReader&&) noexcept = default;
@@ -120,17 +113,26 @@ ResourceReader& ResourceReader::operator=(ResourceReader&&) noexcept = default;
 ResourceReader::~ResourceReader() = default;
 
 ResourceReader ResourceReader::FromFile(const std::filesystem::path& file) {
-  return ResourceReader(std::make_unique<FileSource>(file));
+  ResourceReader reader(std::make_unique<FileSource>(file));
+  if (!reader.error_.empty()) reader.error_ = file.string() + ": " + reader.error_;
+  return reader;
 }
 
 ResourceReader ResourceReader::FromMemory(std::span<const std::uint8_t> bytes) {
   return ResourceReader(std::make_unique<MemorySource>(bytes));
 }
 
-void ResourceReader::Damaged(std::string why) {
+bool ResourceReader::Damaged(std::string why) {
   status_ = Status::damaged;
   error_ = "damaged resource block: " + std::move(why);
   entries_.clear();
+  return false;
+}
+
+bool ResourceReader::Unreadable(std::string why) {
+  status_ = Status::unreadable;
+  error_ = std::move(why);
+  return false;
 }
 
 void ResourceReader::Parse() {
@@ -138,14 +140,19 @@ void ResourceReader::Parse() {
   std::uint8_t raw[kResourceTrailerSize];
   if (size < kResourceTrailerSize) return;  // too short to carry a block
   if (!source_->ReadAt(size - kResourceTrailerSize, raw, kResourceTrailerSize)) {
-    status_ = Status::unreadable;
-    error_ = "cannot read the end of the file";
+    Unreadable("cannot read the end of the file");
     return;
   }
   if (std::memcmp(raw + 24, kResourceBlockMagic, sizeof kResourceBlockMagic) != 0) return;
 
   const Trailer trailer = DecodeTrailer(raw);
-  const std::uint64_t tableEnd = size - kResourceTrailerSize;
+  if (CheckTrailer(trailer, size - kResourceTrailerSize) && ReadTable(trailer) && CheckNoOverlaps()) {
+    status_ = Status::ok;
+    imageSize_ = trailer.start;
+  }
+}
+
+bool ResourceReader::CheckTrailer(const Trailer& trailer, std::uint64_t tableEnd) {
   if (trailer.version != kResourceBlockVersion)
     return Damaged("unknown version " + std::to_string(trailer.version));
   if (trailer.table > tableEnd) return Damaged("table starts past the end of the file");
@@ -153,14 +160,14 @@ void ResourceReader::Parse() {
   if (tableEnd - trailer.table != std::uint64_t{trailer.count} * kResourceRecordSize)
     return Damaged("entry count " + std::to_string(trailer.count) + " does not fit the table");
   if (trailer.start > trailer.table) return Damaged("block starts after its table");
+  return true;
+}
 
-  // Bounded by the file size through the check above.
-  std::vector<std::uint8_t> table(static_cast<std::size_t>(tableEnd - trailer.table));
-  if (!source_->ReadAt(trailer.table, table.data(), table.size())) {
-    status_ = Status::unreadable;
-    error_ = "cannot read the resource table";
-    return;
-  }
+bool ResourceReader::ReadTable(const Trailer& trailer) {
+  // The trailer check bounds this by the file size.
+  std::vector<std::uint8_t> table(std::size_t{trailer.count} * kResourceRecordSize);
+  if (!source_->ReadAt(trailer.table, table.data(), table.size()))
+    return Unreadable("cannot read the resource table");
   entries_.resize(trailer.count);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     ResourceEntry& entry = entries_[i];
@@ -170,6 +177,10 @@ void ResourceReader::Parse() {
         entry.size > trailer.table - entry.offset)
       return Damaged("entry " + std::to_string(i) + " lies outside the block");
   }
+  return true;
+}
+
+bool ResourceReader::CheckNoOverlaps() {
   std::vector<std::size_t> order(entries_.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   // Empty entries first at a shared offset: they overlap nothing.
@@ -179,11 +190,10 @@ void ResourceReader::Parse() {
   for (std::size_t k = 1; k < order.size(); ++k) {
     const ResourceEntry& before = entries_[order[k - 1]];
     if (before.offset + before.size > entries_[order[k]].offset)
-      return Damaged("entries " + std::to_string(order[k - 1]) + " and " +
-                     std::to_string(order[k]) + " overlap");
+      return Damaged("entries " + std::to_string(order[k - 1]) + " and " + std::to_string(order[k]) +
+                     " overlap");
   }
-  status_ = Status::ok;
-  imageSize_ = trailer.start;
+  return true;
 }
 
 const ResourceEntry* ResourceReader::Find(std::string_view type, std::int32_t id) const {

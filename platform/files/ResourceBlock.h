@@ -75,12 +75,22 @@ class ResourceReader {
   // The entry's bytes; nullopt when the file can no longer be read (it shrank, I/O error).
   std::optional<std::vector<std::uint8_t>> Read(const ResourceEntry& entry) const;
 
-  class Source;  // where the bytes come from
+  // Details, public only so that helpers in the .cpp can name them.
+  class Source;  // where the bytes come from: a file or memory
+  struct Trailer {
+    std::uint64_t start, table;
+    std::uint32_t count, version;
+  };
 
  private:
   explicit ResourceReader(std::unique_ptr<Source> source);
   void Parse();
-  void Damaged(std::string why);
+  bool CheckTrailer(const Trailer& trailer, std::uint64_t tableEnd);
+  bool ReadTable(const Trailer& trailer);
+  bool CheckNoOverlaps();
+  // Both answer false, for `return Damaged(...)`.
+  bool Damaged(std::string why);
+  bool Unreadable(std::string why);
 
   std::unique_ptr<Source> source_;
   Status status_ = Status::noBlock;

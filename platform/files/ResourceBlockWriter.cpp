@@ -38,14 +38,17 @@ void AppendRecord(std::vector<std::uint8_t>& out, const Resource& resource, std:
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& file, std::string& error) {
   std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(file, ec);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(file, ec) : 0;
   std::ifstream in;
-  if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+  if (regular && !ec) in.open(file, std::ios::binary);
   if (!in.is_open()) {
     error = "cannot open " + file.string();
     return {};
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) error = "cannot read " + file.string();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+    error = "cannot read " + file.string();
   return bytes;
 }
 

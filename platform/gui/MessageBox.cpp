@@ -1,6 +1,7 @@
 #include "platform/gui/MessageBox.h"
 
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <utility>
 

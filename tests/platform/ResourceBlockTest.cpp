@@ -205,6 +205,8 @@ TEST(ResourceBlock, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(WriteFileWithResources(folder / "missing.so", folder / "target.so", project, error));
   EXPECT_NE(error.find("missing.so"), std::string::npos) << error;
   error.clear();
+  EXPECT_FALSE(WriteFileWithResources(folder.Path(), folder / "target.so", project, error));
+  error.clear();
   EXPECT_FALSE(WriteFileWithResources(folder / "target.so", folder / "no-folder" / "x.so", project, error));
   EXPECT_FALSE(error.empty());
 
