@@ -26,3 +26,26 @@ function(quillon_add_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main quillon_warnings)
 endfunction()
+
+# quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
+#   A libFuzzer executable fuzz_NAME (fuzz preset, clang). With SEED_SOURCES, a small program
+#   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
+#   `fuzz_NAME corpus/NAME`.
+function(quillon_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEED_SOURCES;SEED_DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} quillon_warnings)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  if(ARG_SEED_SOURCES)
+    add_executable(fuzz_${name}_seeds ${ARG_SEED_SOURCES})
+    target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_SEED_DEPS} quillon_warnings)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+    add_custom_command(OUTPUT ${corpus}/.made
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus}
+      COMMAND fuzz_${name}_seeds ${corpus}
+      COMMAND ${CMAKE_COMMAND} -E touch ${corpus}/.made
+      DEPENDS fuzz_${name}_seeds
+      COMMENT "Writing the seeds of fuzz_${name}")
+    add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
+  endif()
+endfunction()
