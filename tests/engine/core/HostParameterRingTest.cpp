@@ -26,6 +26,7 @@ int AppliedBeforeTheGraph(EngineFixture& fx, std::vector<Change>& changes) {
                                                [](const Change& c) { return c.order >= 0; }));
   };
   fx.engine.Process(96);
+  m.onProcess = nullptr;
   return applied;
 }
 

@@ -97,6 +97,7 @@ HostTimeInfo TimeInfoInSecondBlock(EngineFixture& fx, std::int32_t filter) {
     seen = *info;
   };
   fx.engine.Process(256);
+  m.onProcess = nullptr;
   return seen;
 }
 
