@@ -18,7 +18,8 @@ class QueClient {
   // Writes the whole frame: int32 handle, int32 id, int32 `payloadSize`, then that many bytes.
   virtual void WriteMessage(my_output_stream& stream, std::int32_t payloadSize) = 0;
   // The message of `payloadSize` bytes can never be carried (the most is `maxPayload`): the
-  // client has left the waiting list and must drop that message rather than queue it again.
+  // client has left the waiting list and must drop that message rather than queue it again,
+  // and should say so (WriteRefusedValueMessageBox in QueMessages.h).
   virtual void OnMessageRefused(std::int32_t payloadSize, std::int32_t maxPayload) = 0;
 
   bool IsQueued() const { return queued_; }

@@ -67,6 +67,43 @@ void WriteIdleClientMessage(my_output_stream& out, const void* client) {
   out << static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(client));
 }
 
+namespace {
+// Appends the decimal digits of a non-negative number; returns the new end.
+char16_t* appendNumber(char16_t* at, std::int32_t value) {
+  char16_t digits[10];
+  int n = 0;
+  auto v = static_cast<std::uint32_t>(value < 0 ? 0 : value);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n) *at++ = digits[--n];
+  return at;
+}
+
+char16_t* appendText(char16_t* at, std::u16string_view text) {
+  for (char16_t c : text) *at++ = c;
+  return at;
+}
+}  // namespace
+
+void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who, std::int32_t size,
+                                 std::int32_t limit) {
+  char16_t tail[128];
+  char16_t* end = appendText(tail, u" : A value of ");
+  end = appendNumber(end, size);
+  end = appendText(end, u" bytes is too large to send (at most ");
+  end = appendNumber(end, limit);
+  end = appendText(end, u" bytes fit); it was not sent.");
+  const auto tailCount = static_cast<std::int32_t>(end - tail);
+  const auto count = static_cast<std::int32_t>(who.size()) + tailCount;
+  WriteFrameHeader(out, kShellHandle, kMsgMessageBox, 4 + 2 * count + 4);
+  out << count;
+  out.Write(who.data(), 2 * static_cast<std::int32_t>(who.size()));
+  out.Write(tail, 2 * tailCount);
+  out << kMessageBoxIconError;
+}
+
 bool ReadSdkMessageHead(my_input_stream& in, SdkMessageHead& head) {
   in >> head.messageId >> head.size;
   if (head.size >= 0 && head.size <= in.Remaining()) return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/queue/MyStreams.h"
 #include "engine/text/FourCC.h"
@@ -60,6 +61,12 @@ void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t me
                      std::int32_t size);
 // "mbox" to the application (handle -4): the text ("<module> : <text>") and the box's flags.
 void WriteMessageBoxMessage(my_output_stream& out, const std::u16string& text, std::int32_t flags);
+// "mbox" reporting a refused message (QueClient::OnMessageRefused): "<who> : A value of <size>
+// bytes is too large to send (at most <limit> bytes fit); it was not sent.", with the error icon.
+// Allocates nothing, so the audio thread may call it.
+void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who, std::int32_t size,
+                                 std::int32_t limit);
+inline constexpr std::int32_t kMessageBoxIconError = 0x10;
 // "idle" to the application (handle -4): the client's address, pointer-sized (8 bytes).
 void WriteIdleClientMessage(my_output_stream& out, const void* client);
 

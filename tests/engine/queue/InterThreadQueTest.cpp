@@ -245,6 +245,16 @@ TEST(InterThreadQueTest, ClientIsQueuedOnceAndOneThatRequeuesWhileWritingWaitsFo
   EXPECT_TRUE(client.IsQueued());
   queue.ServiceWaitingClients();
   EXPECT_EQ(client.writes, 3);
+
+  // Writing at once while listed leaves it listed once: the list is never linked twice.
+  client.requeue = false;
+  queue.AddWaitingClient(&client, true);
+  EXPECT_EQ(client.writes, 4);
+  EXPECT_TRUE(client.IsQueued());
+  queue.AddWaitingClient(&client, false);
+  queue.ServiceWaitingClients();
+  queue.ServiceWaitingClients();
+  EXPECT_EQ(client.writes, 5);
 }
 
 TEST(InterThreadQueTest, MessageLargerThanAWaitingClientCanEverSendIsRefusedNotRetried) {

@@ -189,6 +189,31 @@ TEST(QueMessagesTest, EachMessageIsWrittenAsItsGoldenBytesAndReadBack) {
   }
 }
 
+TEST(QueMessagesTest, RefusedValueIsReportedInAMessageBoxNamingSizeAndLimit) {
+  ByteSink sink;
+  WriteRefusedValueMessageBox(sink, u"Main/Text", 12000, 9987);
+  interThreadQue queue(256);
+  queue.Write(static_cast<std::int32_t>(sink.bytes.size()), sink.bytes.data());
+  queue.Publish();
+  struct Box final : interThreadQueUser {
+    MessageBoxRequest box;
+    std::int32_t handle = 0, id = 0;
+    bool OnQueMessage(std::int32_t h, std::int32_t i, my_input_stream& in) override {
+      handle = h;
+      id = i;
+      box = ReadMessageBoxMessage(in);
+      EXPECT_EQ(in.Remaining(), 0);
+      return true;
+    }
+  } receiver;
+  queue.ReadAndDispatch(receiver);
+  EXPECT_EQ(receiver.handle, -4);
+  EXPECT_EQ(receiver.id, kMsgMessageBox);
+  EXPECT_EQ(receiver.box.text,
+            u"Main/Text : A value of 12000 bytes is too large to send (at most 9987 bytes fit); it was not sent.");
+  EXPECT_EQ(receiver.box.flags, 0x10);
+}
+
 // A count inside a payload that claims more than the payload holds is refused, not trusted.
 TEST(QueMessagesTest, CountsLargerThanThePayloadAreRefused) {
   struct Damaged {
