@@ -91,8 +91,9 @@ std::size_t CArchive::CheckCount(std::uint64_t count, std::size_t minBytesEach) 
   RequireLoading();
   const std::size_t each = minBytesEach ? minBytesEach : 1;
   if (count > Remaining() / each)
-    Fail(CArchiveException::endOfFile, "count " + std::to_string(count) + " exceeds the " +
-                                           std::to_string(Remaining()) + " bytes left");
+    Fail(CArchiveException::endOfFile, "count " + std::to_string(count) + " of " + std::to_string(each) +
+                                           "-byte elements exceeds the " + std::to_string(Remaining()) +
+                                           " bytes left");
   return static_cast<std::size_t>(count);
 }
 
