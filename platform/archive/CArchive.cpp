@@ -1,6 +1,5 @@
 #include "platform/archive/CArchive.h"
 
-
 namespace quillon::platform {
 namespace {
 
@@ -49,7 +48,9 @@ class Restore {
 }  // namespace
 
 CArchive::CArchive(std::span<const std::uint8_t> bytes, std::string fileName)
-    : mode_(load), fileName_(std::move(fileName)), input_(bytes),
+    : mode_(load),
+      fileName_(std::move(fileName)),
+      input_(bytes),
       table_(std::make_unique<ArchiveLoadTable>()) {}
 
 CArchive::CArchive(Mode mode, std::string fileName) : mode_(mode), fileName_(std::move(fileName)) {
@@ -127,7 +128,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   }
   if (!(word & kBigClassTag)) return LookUpObject(word, requested);
 
-  const ArchiveLoadTable::Entry cls = tag == kNewClassTag ? ReadClassRecord() : LookUpClass(word & ~kBigClassTag);
+  const ArchiveLoadTable::Entry cls =
+      tag == kNewClassTag ? ReadClassRecord() : LookUpClass(word & ~kBigClassTag);
   if (requested && !cls.cls->IsDerivedFrom(requested))
     Fail(CArchiveException::badClass,
          "class " + Quoted(cls.cls->className) + " where " + Quoted(requested->className) + " is required");

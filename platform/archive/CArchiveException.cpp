@@ -24,7 +24,7 @@ CArchiveException::CArchiveException(Cause cause, std::string fileName, std::siz
       offset_(offset) {}
 
 const char* CArchiveException::CauseName(Cause cause) {
-  static const char* const kNames[] = {"no error",    "damaged data", "read-only archive",
+  static const char* const kNames[] = {"no error",    "damaged data",       "read-only archive",
                                        "end of file", "write-only archive", "bad index",
                                        "bad class",   "bad schema"};
   const auto index = static_cast<std::size_t>(cause);

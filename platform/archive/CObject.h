@@ -66,24 +66,23 @@ class CObject {
 
 }  // namespace quillon::platform
 
-#define QUILLON_DECLARE_DYNAMIC(Class)                                 \
- public:                                                             \
-  static const ::quillon::platform::CRuntimeClass& RuntimeClass();   \
+#define QUILLON_DECLARE_DYNAMIC(Class)                             \
+ public:                                                           \
+  static const ::quillon::platform::CRuntimeClass& RuntimeClass(); \
   const ::quillon::platform::CRuntimeClass* GetRuntimeClass() const override;
 
-#define QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema, Create)                       \
-  const ::quillon::platform::CRuntimeClass& Class::RuntimeClass() {                         \
-    static const ::quillon::platform::CRuntimeClass kClass{#Class, Schema,                 \
-                                                           &Base::RuntimeClass(), Create}; \
-    return kClass;                                                                          \
-  }                                                                                         \
+#define QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema, Create)                                      \
+  const ::quillon::platform::CRuntimeClass& Class::RuntimeClass() {                                        \
+    static const ::quillon::platform::CRuntimeClass kClass{#Class, Schema, &Base::RuntimeClass(), Create}; \
+    return kClass;                                                                                         \
+  }                                                                                                        \
   const ::quillon::platform::CRuntimeClass* Class::GetRuntimeClass() const { return &RuntimeClass(); }
 
 #define QUILLON_IMPLEMENT_DYNAMIC(Class, Base) \
   QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, ::quillon::platform::kNoSchema, nullptr)
 
-#define QUILLON_IMPLEMENT_SERIAL(Class, Base, Schema)                                            \
-  QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema,                                          \
+#define QUILLON_IMPLEMENT_SERIAL(Class, Base, Schema)                                           \
+  QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema,                                         \
                                    []() -> ::quillon::platform::CObject* { return new Class; }) \
-  [[maybe_unused]] static const bool kQuillonRegistered##Class =                                 \
+  [[maybe_unused]] static const bool kQuillonRegistered##Class =                                \
       ::quillon::platform::RegisterRuntimeClass(Class::RuntimeClass());

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> Golden(const char* name) {
   return ReadHexFile(std::filesystem::path(QUILLON_GOLDEN_DIR) / name);
 }
 
-CArchiveException::Cause LoadFailure(std::span<const std::uint8_t> bytes, int maxDepth = CArchive::kDefaultMaxDepth) {
+CArchiveException::Cause LoadFailure(std::span<const std::uint8_t> bytes,
+                                     int maxDepth = CArchive::kDefaultMaxDepth) {
   try {
     LoadToyArchive(bytes, maxDepth);
   } catch (const CArchiveException& e) {
@@ -82,7 +83,8 @@ TEST(ArchiveReader, TruncationAtEveryOffsetIsEndOfFile) {
   for (const char* name : {"shared-and-cyclic.hex", "big-tags-and-versionable.hex"}) {
     const auto bytes = Golden(name);
     for (std::size_t size = 0; size < bytes.size(); ++size)
-      EXPECT_EQ(LoadFailure(std::span(bytes).first(size)), CArchiveException::endOfFile) << name << " cut at " << size;
+      EXPECT_EQ(LoadFailure(std::span(bytes).first(size)), CArchiveException::endOfFile)
+          << name << " cut at " << size;
   }
 }
 
@@ -103,7 +105,8 @@ const MalformedCase kMalformed[] = {
     {"class name of 64 bytes", [](ArchiveModel& m) { return &m.Make(std::string(64, 'N')); },
      CArchiveException::badClass},
     {"non-versionable class with another schema",
-     [](ArchiveModel& m) { return &WriteToyNodeFields(m.Make("ToyNode", 2), {}); }, CArchiveException::badSchema},
+     [](ArchiveModel& m) { return &WriteToyNodeFields(m.Make("ToyNode", 2), {}); },
+     CArchiveException::badSchema},
     {"new object of a class not derived from the one asked for",
      [](ArchiveModel& m) {
        auto& port = m.Make("ToyPort");
@@ -160,13 +163,16 @@ const MalformedCase kMalformed[] = {
      CArchiveException::endOfFile},
     {"wide string longer than the bytes left",
      [](ArchiveModel& m) {
-       return &m.Make("ToyNode").Int32(0).Bytes({0xFF, 0xFE, 0xFF, 0x40}).Bytes(std::vector<std::uint8_t>(100, 0));
+       return &m.Make("ToyNode")
+                   .Int32(0)
+                   .Bytes({0xFF, 0xFE, 0xFF, 0x40})
+                   .Bytes(std::vector<std::uint8_t>(100, 0));
      },
      CArchiveException::endOfFile},
     {"wide string with a 64-bit length",
      [](ArchiveModel& m) {
-       return &m.Make("ToyNode").Int32(0).Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0, 0, 0, 0, 0, 0, 0, 0x80});
+       return &m.Make("ToyNode").Int32(0).Bytes(
+           {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x80});
      },
      CArchiveException::endOfFile},
     {"negative byte text length",
@@ -191,7 +197,8 @@ TEST(ArchiveReader, NestingIsBoundedByTheMaximumDepth) {
     ArchiveModel model;
     const ArchiveObject* node = nullptr;
     for (int i = 0; i < depth; ++i)
-      node = &MakeToyNode(model, {.value = i, .children = node ? std::vector{node} : std::vector<const ArchiveObject*>{}});
+      node = &MakeToyNode(
+          model, {.value = i, .children = node ? std::vector{node} : std::vector<const ArchiveObject*>{}});
     return WriteToyArchive(kCurrentFileVersion, node);
   };
   EXPECT_EQ(LoadFailure(chain(8), 8), CArchiveException::none);
@@ -204,7 +211,8 @@ TEST(ArchiveReader, NestingIsBoundedByTheMaximumDepth) {
 TEST(ArchiveReader, ObjectsNobodyKeepsAreHandedBackAtTheEnd) {
   ArchiveModel model;
   auto& stray = MakeToyNode(model, {.value = 42});
-  const auto loaded = LoadToyArchive(WriteToyArchive(kCurrentFileVersion, &MakeToyNode(model, {.link = &stray})));
+  const auto loaded =
+      LoadToyArchive(WriteToyArchive(kCurrentFileVersion, &MakeToyNode(model, {.link = &stray})));
   ASSERT_EQ(loaded.unowned.size(), 1u);
   EXPECT_EQ(static_cast<ToyNode*>(loaded.root.get())->link, loaded.unowned[0].get());
   EXPECT_EQ(static_cast<ToyNode*>(loaded.unowned[0].get())->value, 42);

@@ -25,7 +25,8 @@ TEST_P(ArchiveRoundTrip, TreeComesBackWithItsSharingAndCycles) {
   auto& listed = MakeToyNode(m, {.value = 5, .name = u"listed"});
   auto& port = m.Make("ToyPort");
   port.UInt16(0xBEEF).Ref(&port).Count(1).Ref(&listed);
-  auto& versioned = WriteToyNodeFields(m.Make("ToyVersioned", 95), {.value = 3, .children = {&leaf}, .link = &listed});
+  auto& versioned =
+      WriteToyNodeFields(m.Make("ToyVersioned", 95), {.value = 3, .children = {&leaf}, .link = &listed});
   auto& shared = MakeToyNode(m, {.value = 4, .link = &port});
   WriteToyNodeFields(root, {.value = 1, .name = u"root", .children = {&versioned, &shared}, .link = &leaf});
 
@@ -75,7 +76,8 @@ TEST(ArchiveRoundTrip, IdsBeyond7FFEUseTheBigTags) {
   constexpr std::uint32_t kChildren = 0x7FFF;
   ArchiveModel m;
   std::vector<const ArchiveObject*> children;
-  for (std::uint32_t i = 0; i < kChildren; ++i) children.push_back(&MakeToyNode(m, {.value = static_cast<std::int32_t>(i)}));
+  for (std::uint32_t i = 0; i < kChildren; ++i)
+    children.push_back(&MakeToyNode(m, {.value = static_cast<std::int32_t>(i)}));
   auto leaf = [&m](const ArchiveObject* link) -> ArchiveObject& {
     auto& l = WriteToyNodeFields(m.Make("ToyLeaf"), {.link = link});
     l.Float(0).Bool(false).Int16(0).ByteText("").Point(0, 0).Int32(0);
@@ -91,8 +93,10 @@ TEST(ArchiveRoundTrip, IdsBeyond7FFEUseTheBigTags) {
   // Ids: class ToyNode 1, root 2, children 3 .. 0x8001, class ToyLeaf 0x8002, leaves 0x8003, 0x8004.
   const std::vector<std::uint8_t> classBackReference = {0xFF, 0x7F, 0x02, 0x80, 0x00, 0x80};
   const std::vector<std::uint8_t> linkToFirstLeaf = {0xFF, 0x7F, 0x03, 0x80, 0x00, 0x00};
-  EXPECT_NE(std::search(bytes.begin(), bytes.end(), classBackReference.begin(), classBackReference.end()), bytes.end());
-  EXPECT_NE(std::search(bytes.begin(), bytes.end(), linkToFirstLeaf.begin(), linkToFirstLeaf.end()), bytes.end());
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), classBackReference.begin(), classBackReference.end()),
+            bytes.end());
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), linkToFirstLeaf.begin(), linkToFirstLeaf.end()),
+            bytes.end());
 
   const auto loaded = LoadToyArchive(bytes);
   const auto& got = static_cast<ToyNode*>(loaded.root.get())->children;

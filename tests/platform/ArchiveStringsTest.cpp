@@ -23,7 +23,10 @@ CArchiveException::Cause ReadFailure(const Bytes& bytes, void (*read)(CArchive&)
 }
 
 TEST(ArchiveStrings, WideLengthPrefixTakesTheShortestForm) {
-  struct Case { std::size_t length; Bytes prefix; };
+  struct Case {
+    std::size_t length;
+    Bytes prefix;
+  };
   const Case cases[] = {
       {0, {0xFF, 0xFE, 0xFF, 0x00}},
       {254, {0xFF, 0xFE, 0xFF, 0xFE}},
@@ -50,10 +53,13 @@ TEST(ArchiveStrings, WideLengthPrefixTakesTheShortestForm) {
 }
 
 TEST(ArchiveStrings, NarrowCStringIsWidenedFromWindows1252InEveryLengthForm) {
-  struct Case { Bytes prefix; std::size_t length; };
+  struct Case {
+    Bytes prefix;
+    std::size_t length;
+  };
   const Case cases[] = {
       {{0x03}, 3},
-      {{0xFF, 0x03, 0x00}, 3},                          // two-byte form, not minimal
+      {{0xFF, 0x03, 0x00}, 3},  // two-byte form, not minimal
       {{0xFF, 0x00, 0x01}, 256},
       {{0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}, 0x10000},
   };
@@ -82,15 +88,29 @@ TEST(ArchiveStrings, ByteTextIsAnInt32CountAndTheBytes) {
 }
 
 TEST(ArchiveStrings, DamagedLengthsFailWithoutReadingOrAllocatingPastTheEnd) {
-  auto wide = [](CArchive& ar) { std::u16string s; ArchiveReadWstring(ar, s); };
-  auto byteText = [](CArchive& ar) { std::string s; ArchiveReadString(ar, s); };
-  struct Case { const char* what; Bytes bytes; void (*read)(CArchive&); CArchiveException::Cause cause; };
+  auto wide = [](CArchive& ar) {
+    std::u16string s;
+    ArchiveReadWstring(ar, s);
+  };
+  auto byteText = [](CArchive& ar) {
+    std::string s;
+    ArchiveReadString(ar, s);
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    void (*read)(CArchive&);
+    CArchiveException::Cause cause;
+  };
   const Case cases[] = {
       {"empty input", {}, wide, CArchiveException::endOfFile},
       {"marker without length", {0xFF, 0xFE, 0xFF}, wide, CArchiveException::endOfFile},
       {"wide units cut short", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 'b'}, wide, CArchiveException::endOfFile},
       {"narrow bytes cut short", {0x05, 'a', 'b'}, wide, CArchiveException::endOfFile},
-      {"32-bit length past the end", {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}, wide, CArchiveException::endOfFile},
+      {"32-bit length past the end",
+       {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF},
+       wide,
+       CArchiveException::endOfFile},
       {"byte text cut short", {0x04, 0x00, 0x00, 0x00, 'a'}, byteText, CArchiveException::endOfFile},
       {"byte text huge", {0xFF, 0xFF, 0xFF, 0x7F}, byteText, CArchiveException::endOfFile},
       {"byte text negative", {0xFE, 0xFF, 0xFF, 0xFF}, byteText, CArchiveException::genericException},
@@ -103,8 +123,8 @@ TEST(ArchivePrimitives, AreLittleEndianWithOneByteBools) {
   out << std::int16_t{-2} << 1.0f << true << std::uint32_t{0x01020304};
   out.WriteCount(0xFFFE);
   out.WriteCount(0xFFFF);
-  const Bytes expected = {0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x01, 0x04, 0x03, 0x02, 0x01,
-                          0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+  const Bytes expected = {0xFE, 0xFF, 0x00, 0x00, 0x80, 0x3F, 0x01, 0x04, 0x03, 0x02,
+                          0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
   EXPECT_EQ(out.GetBytes(), expected);
 
   const Bytes flags = {0x00, 0x02};

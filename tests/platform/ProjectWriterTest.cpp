@@ -34,12 +34,14 @@ TEST(ProjectWriter, MatchesAHandWrittenVersion120960Project) {
 // Header sizes with every text empty except byte text 1 ("ab"), worked out by hand from the
 // layout: 64 bytes always, plus the gated fields on each side of every gate.
 TEST(ProjectWriter, HeaderFieldsFollowTheirVersionGates) {
-  struct Case { std::int32_t version; std::size_t size; };
+  struct Case {
+    std::int32_t version;
+    std::size_t size;
+  };
   const Case cases[] = {
-      {120960, 87}, {120910, 87}, {120909, 89}, {120690, 89}, {120689, 77}, {119080, 77},
-      {119079, 75}, {111000, 75}, {110999, 71}, {95273, 71},  {95272, 70},  {94960, 70},
-      {94959, 74},  {94400, 74},  {94399, 78},  {86, 78},     {85, 74},     {83, 74},
-      {82, 72},     {80, 72},
+      {120960, 87}, {120910, 87}, {120909, 89}, {120690, 89}, {120689, 77}, {119080, 77}, {119079, 75},
+      {111000, 75}, {110999, 71}, {95273, 71},  {95272, 70},  {94960, 70},  {94959, 74},  {94400, 74},
+      {94399, 78},  {86, 78},     {85, 74},     {83, 74},     {82, 72},     {80, 72},
   };
   for (const auto& c : cases) {
     ProjectHeader h;

@@ -94,7 +94,8 @@ struct ToyArchive {
   std::vector<std::unique_ptr<platform::CObject>> unowned;
 };
 // Raises CArchiveException; sets the loading file version for the duration.
-ToyArchive LoadToyArchive(std::span<const std::uint8_t> bytes, int maxDepth = platform::CArchive::kDefaultMaxDepth);
+ToyArchive LoadToyArchive(std::span<const std::uint8_t> bytes,
+                          int maxDepth = platform::CArchive::kDefaultMaxDepth);
 // The writer's counterpart: version, root, extras, null.
 std::vector<std::uint8_t> WriteToyArchive(std::int32_t version, const ArchiveObject* root,
                                           std::vector<const ArchiveObject*> extras = {},

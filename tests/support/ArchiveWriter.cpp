@@ -30,14 +30,16 @@ ArchiveObject& ArchiveObject::Int32(std::int32_t value) { return Custom(Primitiv
 ArchiveObject& ArchiveObject::UInt32(std::uint32_t value) { return Custom(Primitive(value)); }
 ArchiveObject& ArchiveObject::Float(float value) { return Custom(Primitive(value)); }
 
-ArchiveObject& ArchiveObject::Rect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+ArchiveObject& ArchiveObject::Rect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                   std::int32_t bottom) {
   return Int32(left).Int32(top).Int32(right).Int32(bottom);
 }
 
 ArchiveObject& ArchiveObject::Point(std::int32_t x, std::int32_t y) { return Int32(x).Int32(y); }
 
 ArchiveObject& ArchiveObject::Bytes(std::vector<std::uint8_t> bytes) {
-  return Custom([bytes = std::move(bytes)](ArchiveWriter& w) { w.Archive().WriteBytes(bytes.data(), bytes.size()); });
+  return Custom(
+      [bytes = std::move(bytes)](ArchiveWriter& w) { w.Archive().WriteBytes(bytes.data(), bytes.size()); });
 }
 
 ArchiveObject& ArchiveObject::Wstring(std::u16string text) {

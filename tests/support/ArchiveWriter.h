@@ -50,7 +50,7 @@ class ArchiveObject {
   ArchiveObject& Count(std::uint32_t count);              // list count: u16, or FFFF and u32
   ArchiveObject& Ref(const ArchiveObject* object);        // null writes the null reference
   ArchiveObject& Null() { return Ref(nullptr); }
-  ArchiveObject& Tag(std::uint16_t word);                 // a raw tag word, for broken references
+  ArchiveObject& Tag(std::uint16_t word);  // a raw tag word, for broken references
   ArchiveObject& Custom(Field field);
 
   // Writes the fields (not the class record).

@@ -20,8 +20,8 @@ struct ProjectHeader {
   std::vector<const ArchiveObject*> embeddedFiles;  // "imbedded_file" objects (from version 83)
   std::u16string documentName = u"Test";
   std::int32_t flagA = 0;
-  std::int32_t flagB = 1;           // from version 111000
-  std::int32_t droppedOld = 0;      // below version 94960
+  std::int32_t flagB = 1;       // from version 111000
+  std::int32_t droppedOld = 0;  // below version 94960
   std::int32_t dropped = 0;
   std::u16string uniqueId = u"QnTs";
   std::u16string secondName;
@@ -33,13 +33,13 @@ struct ProjectHeader {
   std::int32_t flags = 0;
   std::int32_t programCount = 1;
   std::u16string vendorText;
-  std::u16string thirdText;         // from version 86
-  std::string byteText1;            // from version 120690 (UTF-8; written wide below 120910)
+  std::u16string thirdText;  // from version 86
+  std::string byteText1;     // from version 120690 (UTF-8; written wide below 120910)
   std::string byteText2;
-  std::u16string droppedText;       // below version 94400
+  std::u16string droppedText;  // below version 94400
   std::u16string productText;
-  std::int32_t skinFlag = 0;        // 1 means skins follow; no writer for them yet
-  std::uint8_t droppedByte = 0;     // from version 95273
+  std::int32_t skinFlag = 0;     // 1 means skins follow; no writer for them yet
+  std::uint8_t droppedByte = 0;  // from version 95273
 };
 
 // An "imbedded_file" record: wide name, int32 length, the bytes.
