@@ -26,3 +26,45 @@ function(quillon_add_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main quillon_warnings)
 endfunction()
+
+# quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
+#   A libFuzzer executable fuzz_NAME (fuzz preset, clang). With SEED_SOURCES, a small program
+#   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
+#   `fuzz_NAME corpus/NAME`.
+function(quillon_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEED_SOURCES;SEED_DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} quillon_warnings)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  if(ARG_SEED_SOURCES)
+    add_executable(fuzz_${name}_seeds ${ARG_SEED_SOURCES})
+    target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_SEED_DEPS} quillon_warnings)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+    add_custom_command(OUTPUT ${corpus}/.made
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus}
+      COMMAND fuzz_${name}_seeds ${corpus}
+      COMMAND ${CMAKE_COMMAND} -E touch ${corpus}/.made
+      DEPENDS fuzz_${name}_seeds
+      COMMENT "Writing the seeds of fuzz_${name}")
+    add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
+  endif()
+endfunction()
+
+# quillon_add_vst2_plugin(NAME SOURCES ... [DEPS ...] [ENTRY_NAMES VSTPluginMain main])
+#   A VST 2 plug-in library NAME.so, loaded with dlopen. It exports only the entry names (both by
+#   default, see platform/vst2/PluginEntry.h); every other symbol stays hidden.
+function(quillon_add_vst2_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENTRY_NAMES" ${ARGN})
+  if(NOT ARG_ENTRY_NAMES)
+    set(ARG_ENTRY_NAMES VSTPluginMain main)
+  endif()
+  list(JOIN ARG_ENTRY_NAMES "; " exported)
+  set(export_list ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+  file(WRITE ${export_list} "{\n  global: ${exported};\n  local: *;\n};\n")
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${export_list})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
+endfunction()

@@ -1,0 +1,96 @@
+#include "platform/gui/MessageBox.h"
+
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "platform/text/TextCodec.h"
+
+namespace quillon::platform {
+namespace {
+
+struct ButtonSet {
+  int count;
+  int answers[3];
+};
+
+// Indexed by the type's low four bits, buttons left to right.
+constexpr ButtonSet kButtonSets[] = {
+    {1, {IDOK}},
+    {2, {IDOK, IDCANCEL}},
+    {3, {IDABORT, IDRETRY, IDIGNORE}},
+    {3, {IDYES, IDNO, IDCANCEL}},
+    {2, {IDYES, IDNO}},
+    {2, {IDRETRY, IDCANCEL}},
+    {3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},
+};
+
+const char* IconWord(std::uint32_t type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return "error";
+    case MB_ICONQUESTION: return "question";
+    case MB_ICONWARNING: return "warning";
+    case MB_ICONINFORMATION: return "information";
+    default: return "message";
+  }
+}
+
+// Created on first use: boxes may be shown while the library's static registrations run.
+struct Routes {
+  std::mutex mutex;
+  std::shared_ptr<MessageBoxSink> sink;
+  std::shared_ptr<MessageBoxSink> window;
+};
+
+Routes& TheRoutes() {
+  static Routes routes;
+  return routes;
+}
+
+void WriteToStandardError(const MessageBoxRequest& request) {
+  std::string line = std::string("quillon ") + IconWord(request.type) + ": ";
+  if (!request.caption.empty()) line += Utf16ToUtf8(request.caption) + ": ";
+  line += Utf16ToUtf8(request.text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so lines of threads don't mix
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int DefaultAnswer(std::uint32_t type) {
+  const std::uint32_t set = type & MB_TYPEMASK;
+  const ButtonSet& buttons = set < std::size(kButtonSets) ? kButtonSets[set] : kButtonSets[MB_OK];
+  const auto index = static_cast<int>((type & MB_DEFMASK) >> 8);
+  return buttons.answers[index < buttons.count ? index : 0];
+}
+
+int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+  const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
+  std::shared_ptr<MessageBoxSink> sink, window;
+  {
+    Routes& routes = TheRoutes();
+    std::lock_guard lock(routes.mutex);
+    sink = routes.sink;
+    window = routes.window;
+  }
+  if (sink) return sink->Show(request).value_or(DefaultAnswer(type));
+  WriteToStandardError(request);
+  if (window)
+    if (auto answer = window->Show(request)) return *answer;
+  return DefaultAnswer(type);
+}
+
+std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  return std::exchange(routes.sink, std::move(sink));
+}
+
+void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  routes.window = std::move(window);
+}
+
+}  // namespace quillon::platform

@@ -1,0 +1,88 @@
+#pragma once
+// Every message box of the system goes through MessageBox(), with the Windows type flags and
+// answer codes (same values), so texts and flags travel unchanged, e.g. in "mbox" messages.
+//
+// Route: an installed sink (tests: a recorder with scripted answers) takes the box alone.
+// Otherwise the text always goes to standard error, then to the on-screen window when one is
+// set and can show it; without an answer from a window, the box answers its default button.
+// Any thread except the audio thread (the audio thread sends "mbox" instead); a box shown on
+// screen blocks the caller until it is closed.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon::platform {
+
+// Button sets (low four bits).
+inline constexpr std::uint32_t MB_OK = 0x0;
+inline constexpr std::uint32_t MB_OKCANCEL = 0x1;
+inline constexpr std::uint32_t MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr std::uint32_t MB_YESNOCANCEL = 0x3;
+inline constexpr std::uint32_t MB_YESNO = 0x4;
+inline constexpr std::uint32_t MB_RETRYCANCEL = 0x5;
+inline constexpr std::uint32_t MB_CANCELTRYCONTINUE = 0x6;
+inline constexpr std::uint32_t MB_TYPEMASK = 0xF;
+// Icons.
+inline constexpr std::uint32_t MB_ICONHAND = 0x10;
+inline constexpr std::uint32_t MB_ICONERROR = MB_ICONHAND;
+inline constexpr std::uint32_t MB_ICONSTOP = MB_ICONHAND;
+inline constexpr std::uint32_t MB_ICONQUESTION = 0x20;
+inline constexpr std::uint32_t MB_ICONEXCLAMATION = 0x30;
+inline constexpr std::uint32_t MB_ICONWARNING = MB_ICONEXCLAMATION;
+inline constexpr std::uint32_t MB_ICONASTERISK = 0x40;
+inline constexpr std::uint32_t MB_ICONINFORMATION = MB_ICONASTERISK;
+inline constexpr std::uint32_t MB_ICONMASK = 0xF0;
+// Default button, counted from the left.
+inline constexpr std::uint32_t MB_DEFBUTTON1 = 0x000;
+inline constexpr std::uint32_t MB_DEFBUTTON2 = 0x100;
+inline constexpr std::uint32_t MB_DEFBUTTON3 = 0x200;
+inline constexpr std::uint32_t MB_DEFBUTTON4 = 0x300;
+inline constexpr std::uint32_t MB_DEFMASK = 0xF00;
+// Modality (every box of ours is modal to its caller; kept so flags pass through unchanged).
+inline constexpr std::uint32_t MB_APPLMODAL = 0x0000;
+inline constexpr std::uint32_t MB_SYSTEMMODAL = 0x1000;
+inline constexpr std::uint32_t MB_TASKMODAL = 0x2000;
+
+// Answers: the button that closed the box.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+inline constexpr int IDTRYAGAIN = 10;
+inline constexpr int IDCONTINUE = 11;
+
+struct MessageBoxRequest {
+  std::u16string text;
+  std::u16string caption;
+  std::uint32_t type = MB_OK;
+};
+
+// Where boxes go. Show answers the button pressed, or nullopt when it could not show the box
+// (no display, wrong thread); the default button then answers.
+class MessageBoxSink {
+ public:
+  virtual ~MessageBoxSink() = default;
+  virtual std::optional<int> Show(const MessageBoxRequest& request) = 0;
+};
+
+// Shows a modal box and answers the button that closed it.
+int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK, std::u16string_view caption = {});
+
+// The answer of the type's default button. Button sets beyond MB_CANCELTRYCONTINUE count as
+// MB_OK, and a default button past the last one means the first, so every type has an answer.
+int DefaultAnswer(std::uint32_t type);
+
+// Installs a sink that takes every box instead of the default route; null restores the default
+// route. Answers the sink it replaced. A box being shown keeps its sink alive until it closes.
+std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink);
+
+// The on-screen part of the default route (the editor's window code sets it); null for none.
+void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window);
+
+}  // namespace quillon::platform

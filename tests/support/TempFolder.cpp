@@ -1,0 +1,21 @@
+#include "tests/support/TempFolder.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace quillon::test {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillon-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace quillon::test
