@@ -49,3 +49,22 @@ function(quillon_add_fuzz_target name)
     add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
   endif()
 endfunction()
+
+# quillon_add_vst2_plugin(NAME SOURCES ... [DEPS ...] [ENTRY_NAMES VSTPluginMain main])
+#   A VST 2 plug-in library NAME.so, loaded with dlopen. It exports only the entry names (both by
+#   default, see platform/vst2/PluginEntry.h); every other symbol stays hidden.
+function(quillon_add_vst2_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENTRY_NAMES" ${ARGN})
+  if(NOT ARG_ENTRY_NAMES)
+    set(ARG_ENTRY_NAMES VSTPluginMain main)
+  endif()
+  list(JOIN ARG_ENTRY_NAMES "; " exported)
+  set(export_list ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
+  file(WRITE ${export_list} "{\n  global: ${exported};\n  local: *;\n};\n")
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${export_list})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
+endfunction()

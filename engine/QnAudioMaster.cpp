@@ -8,6 +8,7 @@
 #include "engine/IQnShellDsp.h"
 #include "engine/SharedTables.h"
 #include "engine/queue/MyStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/ug_base.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/text/TextCodec.h"
@@ -195,7 +196,7 @@ std::intptr_t QnAudioMaster::CallHost(std::int32_t opcode, std::int32_t index,
 }
 
 void QnAudioMaster::WriteAppMessage(std::int32_t id) {
-  shell_->GetDspToGuiStream() << kEngineHandle << id << std::int32_t{0};
+  WriteEmptyMessage(shell_->GetDspToGuiStream(), kEngineHandle, id);
 }
 
 void QnAudioMaster::RequestRestart() {

@@ -20,16 +20,8 @@
 #include "engine/EventProcessor.h"
 #include "engine/HostParameterRing.h"
 #include "engine/queue/interThreadQueUser.h"
-#include "engine/text/FourCC.h"
 
 namespace quillon {
-
-// Messages the engine writes to the application (handle -4) on the DSP-to-GUI queue, no payload.
-inline constexpr std::int32_t kMsgRestart = MakeFourCC("rest");
-inline constexpr std::int32_t kMsgFadeDone = MakeFourCC("fade");
-// A module asks the application to fade out and stop the engine (the application does the
-// waiting and the deleting on its own thread).
-inline constexpr std::int32_t kMsgStop = MakeFourCC("stop");
 
 class QnAudioMaster : public EventProcessor, public interThreadQueUser, public AudioMasterBase {
  public:

@@ -9,6 +9,7 @@
 #include "engine/MpBlob.h"
 #include "engine/USampBlock.h"
 #include "engine/queue/MyStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {

@@ -39,9 +39,6 @@ inline constexpr std::uint32_t kFlagSelected = 0x1000;
 inline constexpr std::uint32_t kFlagRunsEarly = 0x2000;
 inline constexpr std::uint32_t kFlagVoiceMute = 0x200000;
 
-// Message id of a GUI notification to a module ("noti": int32 code, int32 value).
-inline constexpr std::int32_t kMsgNotify = 0x6E6F7469;
-
 class ug_base : public EventProcessor {
  public:
   using ProcessFunction = void (ug_base::*)(std::int32_t offset, std::int32_t count);
@@ -157,7 +154,6 @@ class ug_base : public EventProcessor {
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
   bool InStaticChain() const;
-  void WriteGuiFrameHeader(std::int32_t handle, std::int32_t id, std::int32_t length);
 
   std::int32_t voiceId_ = -1;
   std::vector<std::unique_ptr<UPlug>> plugs_;

@@ -12,14 +12,13 @@
 #include "engine/IQnShellDsp.h"
 #include "engine/LookupTable.h"
 #include "engine/queue/MyStreams.h"
-#include "engine/text/FourCC.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/ug_base.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon {
 namespace {
 
-constexpr std::int32_t kApplicationHandle = -4;
 constexpr std::int32_t kSineCEntries = 320;
 constexpr std::int32_t kSineCRows = 33;
 constexpr std::int32_t kSineCTaps = 8;
@@ -33,10 +32,6 @@ std::u16string ClassNameOf(const ug_base& module) {
   constexpr std::string_view kNamespace = "quillon::";
   if (name.starts_with(kNamespace)) name.erase(0, kNamespace.size());
   return platform::Utf8ToUtf16(name);
-}
-
-void WriteUnits(my_output_stream& out, std::u16string_view text) {
-  out.Write(text.data(), static_cast<std::int32_t>(text.size() * 2));
 }
 
 // cos²(πx/256) · sin(πx/32) / (πx/32), 1 at x = 0.
@@ -66,24 +61,17 @@ void FillSineCTable(float* t) {
 
 }  // namespace
 
-void ug_base::WriteGuiFrameHeader(std::int32_t handle, std::int32_t id, std::int32_t length) {
-  AudioMaster()->Shell()->GetDspToGuiStream() << handle << id << length;
-}
-
+// An error path (a module tells the user about a failure): the text is composed here.
 void ug_base::MessageBoxToGui(std::u16string_view text, std::int32_t flags) {
-  static constexpr std::u16string_view kSeparator = u" : ";
-  const std::u16string name = ModuleName();
-  const auto count = static_cast<std::int32_t>(name.size() + kSeparator.size() + text.size());
-  WriteGuiFrameHeader(kApplicationHandle, MakeFourCC("mbox"), 2 * count + 8);
-  my_output_stream& out = AudioMaster()->Shell()->GetDspToGuiStream();
-  out << count;
-  WriteUnits(out, name);
-  WriteUnits(out, kSeparator);
-  WriteUnits(out, text);
-  out << flags;
+  std::u16string message = ModuleName();
+  message += u" : ";
+  message += text;
+  WriteMessageBoxMessage(AudioMaster()->Shell()->GetDspToGuiStream(), message, flags);
 }
 
-void ug_base::SendRefreshToGui() { WriteGuiFrameHeader(Handle(), MakeFourCC("refr"), 0); }
+void ug_base::SendRefreshToGui() {
+  WriteEmptyMessage(AudioMaster()->Shell()->GetDspToGuiStream(), Handle(), kMsgRefresh);
+}
 
 void ug_base::QueueGuiNotify(my_input_stream& stream) {
   std::int32_t code = 0;

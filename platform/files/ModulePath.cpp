@@ -30,8 +30,14 @@ std::filesystem::path OwnModulePath() {
   return ModulePathOf(&kMarker);
 }
 
+std::filesystem::path ModulePathStem(const std::filesystem::path& libraryFile) {
+  return libraryFile.parent_path() / libraryFile.stem();
+}
+
+std::filesystem::path OwnModulePathStem() { return ModulePathStem(OwnModulePath()); }
+
 std::filesystem::path DataFolderFor(const std::filesystem::path& libraryFile) {
-  return libraryFile.parent_path() / libraryFile.stem() / "";
+  return ModulePathStem(libraryFile) / "";
 }
 
 std::filesystem::path OwnDataFolder() { return DataFolderFor(OwnModulePath()); }

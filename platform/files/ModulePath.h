@@ -21,6 +21,13 @@ std::filesystem::path OwnModulePath();
 // extension; dots in folder names stay.
 std::filesystem::path DataFolderFor(const std::filesystem::path& libraryFile);
 
+// A library file's path without the extension of its file name ("/x/quillon.so" -> "/x/quillon",
+// "/a.b/x" -> "/a.b/x"): the data folder without its trailing separator.
+std::filesystem::path ModulePathStem(const std::filesystem::path& libraryFile);
+
+// ModulePathStem(OwnModulePath()).
+std::filesystem::path OwnModulePathStem();
+
 // DataFolderFor(OwnModulePath()).
 std::filesystem::path OwnDataFolder();
 

@@ -69,6 +69,17 @@ TEST(ModulePath, DataFolderIsBesideTheLibraryNamedWithoutItsExtension) {
   for (const auto& c : cases) EXPECT_EQ(DataFolderFor(c.library).string(), c.folder) << c.library;
 }
 
+TEST(ModulePath, PathStemCutsOnlyTheFileNamesExtension) {
+  struct Case { const char* library; const char* stem; };
+  const Case cases[] = {
+      {"/opt/vst/quillon.so", "/opt/vst/quillon"},
+      {"/opt/a.b/x", "/opt/a.b/x"},  // no extension: a dot in a folder name is not cut
+      {"/opt/a.b/x.y.so", "/opt/a.b/x.y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ModulePathStem(c.library).string(), c.stem) << c.library;
+  EXPECT_EQ(OwnModulePathStem() / "", OwnDataFolder());
+}
+
 TEST(ModulePath, LastWriteTimeInNanosecondsAndZeroWhenMissing) {
   test::TempFolder folder;
   const fs::path file = folder / "module.qnp";

@@ -3,56 +3,59 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/queue/QueMessageHeader.h"
 #include "engine/queue/interThreadQueUser.h"
 
 namespace quillon::test {
 
-void CaptureStream::Write(const void* data, std::int32_t count) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  bytes.insert(bytes.end(), p, p + count);
-}
+namespace {
 
-void PayloadStream::Read(void* data, std::int32_t count) {
-  const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
-                                       bytes_.size() - at_);
-  std::memcpy(data, bytes_.data() + at_, n);
-  std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count) - n);
-  at_ += n;
-}
+class Collector : public interThreadQueUser {
+ public:
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
+    std::vector<std::uint8_t> payload(static_cast<std::size_t>(stream.Remaining()));
+    stream.Read(payload.data(), static_cast<std::int32_t>(payload.size()));
+    messages.push_back({handle, id, std::move(payload)});
+    return true;
+  }
+  std::vector<GuiMessage> messages;
+};
 
-std::int32_t PayloadStream::Remaining() const {
-  return static_cast<std::int32_t>(bytes_.size() - at_);
-}
+// Hands messages on and counts those nobody took.
+class CountingReceiver : public interThreadQueUser {
+ public:
+  CountingReceiver(interThreadQueUser* user, std::int32_t& unclaimed) : user_(user), unclaimed_(unclaimed) {}
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
+    const bool taken = user_ && user_->OnQueMessage(handle, id, stream);
+    if (!taken) ++unclaimed_;
+    return taken;
+  }
+
+ private:
+  interThreadQueUser* user_;
+  std::int32_t& unclaimed_;
+};
+
+}  // namespace
 
 std::vector<GuiMessage> FakeShell::TakeGuiMessages() {
-  std::vector<GuiMessage> out;
-  auto& b = toGui_.bytes;
-  std::size_t at = 0;
-  constexpr std::size_t kHeader = 12;
-  while (b.size() - at >= kHeader) {
-    std::int32_t header[3];
-    std::memcpy(header, b.data() + at, kHeader);
-    const auto length = static_cast<std::size_t>(header[2]);
-    if (b.size() - at - kHeader < length) break;
-    const auto* payload = b.data() + at + kHeader;
-    out.push_back({header[0], header[1], {payload, payload + length}});
-    at += kHeader + length;
-  }
-  b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at));
-  return out;
+  toGui_.ServiceWaitingClients();
+  Collector collector;
+  toGui_.ReadAndDispatch(collector);
+  return std::move(collector.messages);
 }
 
 void FakeShell::PostToDsp(std::int32_t handle, std::int32_t id, std::vector<std::uint8_t> payload) {
-  toDsp_.push_back({handle, id, std::move(payload)});
+  const QueMessageHeader header{handle, id, static_cast<std::int32_t>(payload.size())};
+  toDsp_.Write(static_cast<std::int32_t>(sizeof header), &header);
+  toDsp_.Write(static_cast<std::int32_t>(payload.size()), payload.data());
+  toDsp_.Publish();
 }
 
 void FakeShell::ServiceGuiToDspQueue() {
-  auto messages = std::move(toDsp_);
-  toDsp_.clear();
-  for (auto& m : messages) {
-    PayloadStream stream(std::move(m.payload));
-    if (!queueUser_ || !queueUser_->OnQueMessage(m.handle, m.id, stream)) ++unclaimed_;
-  }
+  CountingReceiver receiver(queueUser_, unclaimed_);
+  toDsp_.ReadAndDispatch(receiver);
+  toGui_.ServiceWaitingClients();
 }
 
 std::u16string FakeShell::ResolveFilename(const std::u16string& name, const std::u16string&) {

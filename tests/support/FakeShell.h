@@ -1,8 +1,9 @@
 #pragma once
-// Test stand-in for the application's engine services: captures what the engine writes to the
-// DSP-to-GUI queue and splits it into frames, delivers messages posted "from the GUI" when the
-// engine services its queue, answers host time info from a settable record and records every
-// other request. Single-threaded: the test drives both sides.
+// Test stand-in for the application's engine services, with the application's two real queues:
+// what the engine writes to the DSP-to-GUI queue is read back as frames, messages posted "from
+// the GUI" reach the engine when it services the GUI-to-DSP queue; host time info comes from a
+// settable record and every other request is recorded. Single-threaded: the test drives both
+// sides.
 
 #include <cstdint>
 #include <optional>
@@ -11,31 +12,13 @@
 
 #include "engine/IQnShellDsp.h"
 #include "engine/queue/MyStreams.h"
+#include "engine/queue/interThreadQue.h"
 
 namespace quillon {
 class interThreadQueUser;
 }
 
 namespace quillon::test {
-
-// Appends every write to a byte vector.
-class CaptureStream : public my_output_stream {
- public:
-  void Write(const void* data, std::int32_t count) override;
-  std::vector<std::uint8_t> bytes;
-};
-
-// Reads a byte vector; bounded by its end.
-class PayloadStream : public my_input_stream {
- public:
-  explicit PayloadStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  void Read(void* data, std::int32_t count) override;
-  std::int32_t Remaining() const override;
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
 
 struct GuiMessage {
   std::int32_t handle;
@@ -45,13 +28,14 @@ struct GuiMessage {
 
 class FakeShell : public IQnShellDsp {
  public:
-  // DSP-to-GUI side: the complete frames written so far, removed from the capture.
+  // DSP-to-GUI side: the complete messages written so far, read from the queue.
   std::vector<GuiMessage> TakeGuiMessages();
+  interThreadQue& DspToGuiQueue() { return toGui_; }
 
   // GUI-to-DSP side: messages handed to `user` at the next ServiceGuiToDspQueue.
   void SetQueueUser(interThreadQueUser* user) { queueUser_ = user; }
   void PostToDsp(std::int32_t handle, std::int32_t id, std::vector<std::uint8_t> payload);
-  // Messages no receiver took (skipped by the queue).
+  // Messages no receiver took (the queue skipped them).
   std::int32_t UnclaimedMessages() const { return unclaimed_; }
 
   void SetHostTimeInfo(std::optional<HostTimeInfo> info) { hostTimeInfo_ = std::move(info); }
@@ -65,9 +49,11 @@ class FakeShell : public IQnShellDsp {
   std::vector<bool> fadesStarted;  // true: fade out
   std::vector<std::int32_t> hostCalls;  // opcodes
 
-  my_output_stream& GetDspToGuiStream() override { return toGui_; }
+  my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
   void ServiceGuiToDspQueue() override;
-  void AddWaitingDspWriter(QueClient* client, bool immediate) override {}
+  void AddWaitingDspWriter(QueClient* client, bool immediate) override {
+    toGui_.AddWaitingClient(client, immediate);
+  }
   void RequestTimeInfo() override { ++timeInfoRequests; }
   std::u16string ResolveFilename(const std::u16string& name,
                                  const std::u16string& extension) override;
@@ -82,8 +68,8 @@ class FakeShell : public IQnShellDsp {
   void OnFadeOutComplete() override { ++fadeOutCompletions; }
 
  private:
-  CaptureStream toGui_;
-  std::vector<GuiMessage> toDsp_;
+  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
+  interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   interThreadQueUser* queueUser_ = nullptr;
   std::int32_t unclaimed_ = 0;
   std::optional<HostTimeInfo> hostTimeInfo_;

@@ -10,6 +10,7 @@
 
 #include "engine/IModuleType.h"
 #include "engine/QnAudioMaster.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/ug_base.h"
 #include "tests/support/FakeShell.h"
 

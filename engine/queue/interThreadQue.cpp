@@ -1,0 +1,173 @@
+#include "engine/queue/interThreadQue.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/queue/MyMsgQueStreams.h"
+#include "engine/queue/interThreadQueUser.h"
+
+namespace quillon {
+
+interThreadQue::interThreadQue(std::int32_t ringSize) : ring_(ringSize) {}
+
+void interThreadQue::PublishingOutput::Write(const void* data, std::int32_t count) {
+  queue_.Write(count, data);
+  queue_.Publish();
+}
+
+void interThreadQue::Write(std::int32_t count, const void* data) {
+  if (count <= 0) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (ringMode_.load(std::memory_order_relaxed)) {
+    const std::int32_t free = ring_.FreeSpace();
+    if (count <= free) {
+      ring_.Write(count, bytes);
+      return;
+    }
+    // Later writes follow into the overflow so that no byte overtakes an older one.
+    ringMode_.store(false, std::memory_order_relaxed);
+    ring_.Write(free, bytes);
+    bytes += free;
+    count -= free;
+  }
+  overflow_.Write(count, bytes);
+  noteOverflowBytes();
+}
+
+void interThreadQue::Publish() {
+  if (ringMode_.load(std::memory_order_relaxed)) ring_.Publish();
+}
+
+void interThreadQue::AddWaitingClient(QueClient* client, bool immediate) {
+  if (!immediate) {
+    waiting_.Append(client);
+    return;
+  }
+  const std::int32_t limit = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t size = client->MessageSize(limit);
+  if (size < 0) {
+    refuse(client, size, limit);
+    return;
+  }
+  my_msg_que_output_stream stream(*this, 0);
+  client->WriteMessage(stream, size);
+  Publish();
+}
+
+void interThreadQue::refuse(QueClient* client, std::int32_t size, std::int32_t limit) {
+  refused_.fetch_add(1, std::memory_order_relaxed);
+  client->OnMessageRefused(size, limit);
+}
+
+void interThreadQue::moveOverflow() {
+  overflow_.MoveInto(ring_);
+  ring_.Publish();
+  if (overflow_.IsEmpty()) ringMode_.store(true, std::memory_order_relaxed);
+  noteOverflowBytes();
+}
+
+void interThreadQue::ServiceWaitingClients() {
+  if (!ringMode_.load(std::memory_order_relaxed)) {
+    moveOverflow();
+    return;
+  }
+  const std::int32_t limit = MaxWaitingPayload();
+  // An empty ring always takes a message within the limit, so a large one cannot block the list.
+  const std::int32_t mostFree = ring_.Size() - 1;
+  std::int32_t free = ring_.FreeSpace();
+  QueClient* const last = waiting_.Back();
+  bool wrote = false;
+  while (QueClient* client = waiting_.Front()) {
+    const std::int32_t size = client->MessageSize(limit);
+    if (size < 0 || size > limit) {
+      waiting_.PopFront();
+      refuse(client, size, limit);
+    } else {
+      if (free < std::min(size + kQueHeaderSize + kWaitingClientSpare, mostFree)) break;
+      waiting_.PopFront();
+      my_msg_que_output_stream stream(*this, 0);
+      client->WriteMessage(stream, size);
+      free -= size + kQueHeaderSize;
+      wrote = true;
+    }
+    // A client that queued itself again while writing waits for the next service.
+    if (client == last) break;
+  }
+  if (wrote) Publish();
+}
+
+void interThreadQue::ReadAndDispatch(interThreadQueUser& receiver) {
+  if (dispatching_) return;
+  struct Flag {
+    bool& flag;
+    explicit Flag(bool& f) : flag(f) { flag = true; }
+    ~Flag() { flag = false; }
+  } busy(dispatching_);
+
+  if (waitingForPayload_ && !servePending(receiver)) return;
+  while (ring_.ReadAvailable() >= kQueHeaderSize) {
+    ring_.Read(kQueHeaderSize, &pending_);
+    if (pending_.length < 0) {
+      // The frame boundaries are lost: drop what is there rather than misread it.
+      framingErrors_.fetch_add(1, std::memory_order_relaxed);
+      ring_.Skip(ring_.ReadAvailable());
+      return;
+    }
+    waitingForPayload_ = true;
+    if (!servePending(receiver)) return;
+  }
+}
+
+// True when the pending message was delivered and the pump may read the next header.
+bool interThreadQue::servePending(interThreadQueUser& receiver) {
+  const std::int32_t length = pending_.length;
+  if (length < ring_.Size() - 1) {
+    if (ring_.ReadAvailable() < length) return false;
+    waitingForPayload_ = false;
+    dispatch(ring_, receiver);
+    return true;
+  }
+  // The message can never be whole in the ring: gather it as it arrives.
+  for (int piece = 0; piece < 2; ++piece) {
+    const std::uint8_t* data = nullptr;
+    const std::int32_t n = std::min(ring_.PeekContiguous(data), length - reassembly_.ReadAvailable());
+    if (n <= 0) break;
+    reassembly_.Write(n, data);
+    ring_.Skip(n);
+  }
+  if (reassembly_.ReadAvailable() < length) return false;
+  waitingForPayload_ = false;
+  dispatch(reassembly_, receiver);
+  reassembly_.Reset();
+  return true;
+}
+
+void interThreadQue::dispatch(InterThreadQueBase& source, interThreadQueUser& receiver) {
+  my_msg_que_input_stream stream(source, pending_.length);
+  // The unread rest is skipped however the receiver leaves, so the next frame starts in place.
+  struct SkipRest {
+    my_msg_que_input_stream& stream;
+    ~SkipRest() { stream.SkipRest(); }
+  } skip{stream};
+  receiver.OnQueMessage(pending_.handle, pending_.id, stream);
+}
+
+bool interThreadQue::IsEmpty() const {
+  return ring_.IsEmpty() && overflowBytes_.load(std::memory_order_relaxed) == 0;
+}
+
+std::int32_t interThreadQue::ReadAvailable() const {
+  return ring_.ReadAvailable() + overflowBytes_.load(std::memory_order_relaxed);
+}
+
+void interThreadQue::Reset() {
+  ring_.Reset();
+  overflow_.Reset();
+  reassembly_.Reset();
+  ringMode_.store(true, std::memory_order_relaxed);
+  overflowBytes_.store(0, std::memory_order_relaxed);
+  waitingForPayload_ = false;
+  waiting_.Clear();
+}
+
+}  // namespace quillon

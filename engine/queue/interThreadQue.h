@@ -1,0 +1,106 @@
+#pragma once
+// One-direction queue of framed messages between two threads (GUI-to-DSP: ring of 32768 bytes;
+// DSP-to-GUI: ring of 10000 bytes). The writer never waits: what does not fit in the lock-free
+// ring goes to an overflow chain of 1024-byte blocks, and the writer-side service moves it on
+// later, so bytes always reach the reader in the order written. Writers that compose their
+// message only when there is room wait as QueClients. The reader pump hands each complete
+// message to a receiver by handle; a message too large for the ring is gathered whole first.
+//
+// Threads: one writer thread and one reader thread per queue, no locks. Writer: Write, Publish,
+// PublishingStream, AddWaitingClient, ServiceWaitingClients. Reader: ReadAndDispatch. The
+// statistics (IsEmpty, ReadAvailable, IsRingMode, counters) may be read from any thread and are
+// indicative. Reset only while neither thread uses the queue.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/queue/MyLinkedBlockQue.h"
+#include "engine/queue/MyStreams.h"
+#include "engine/queue/QueClient.h"
+#include "engine/queue/QueMessageHeader.h"
+#include "engine/queue/lock_free_fifo.h"
+
+namespace quillon {
+
+class interThreadQueUser;
+
+class interThreadQue {
+ public:
+  static constexpr std::int32_t kGuiToDspRingSize = 32768;
+  static constexpr std::int32_t kDspToGuiRingSize = 10000;
+  // Room a waiting client leaves beyond its frame, for writers that do not wait.
+  static constexpr std::int32_t kWaitingClientSpare = 96;
+
+  explicit interThreadQue(std::int32_t ringSize);
+  interThreadQue(const interThreadQue&) = delete;
+  interThreadQue& operator=(const interThreadQue&) = delete;
+
+  // Writer: appends bytes; never blocks, never fails. Visible to the reader after Publish().
+  void Write(std::int32_t count, const void* data);
+  // Writer: makes every whole frame written so far visible (in ring mode; in overflow mode the
+  // service publishes once the overflow has moved into the ring).
+  void Publish();
+  // Writer: a stream whose every Write appends and publishes at once, for senders that write a
+  // frame field by field (the reader holds a header until its payload is there).
+  my_output_stream& PublishingStream() { return publishing_; }
+
+  // Writer: `immediate` writes the client's message now (c = MessageSize(INT32_MAX), spilling
+  // into the overflow when needed); otherwise the client waits in the list (once) until the
+  // service finds room.
+  void AddWaitingClient(QueClient* client, bool immediate);
+  // Writer, periodically: in overflow mode moves the overflow into the ring and publishes;
+  // in ring mode serves waiting clients from the head while the ring has room for each.
+  void ServiceWaitingClients();
+  // The largest payload a waiting client is offered; a larger message is refused.
+  std::int32_t MaxWaitingPayload() const { return ring_.Size() - 13; }
+
+  // Reader, periodically: hands every complete message to `receiver`, then skips whatever
+  // part of its payload the receiver left unread. A nested call (from inside a receiver)
+  // returns at once.
+  void ReadAndDispatch(interThreadQueUser& receiver);
+
+  bool IsEmpty() const;
+  std::int32_t ReadAvailable() const;
+  bool IsRingMode() const { return ringMode_.load(std::memory_order_relaxed); }
+  // Messages of waiting clients refused as too large; frames dropped as damaged.
+  std::int32_t RefusedCount() const { return refused_.load(std::memory_order_relaxed); }
+  std::int32_t FramingErrorCount() const { return framingErrors_.load(std::memory_order_relaxed); }
+  std::int32_t RingSize() const { return ring_.Size(); }
+
+  // Empties ring, overflow and reassembly, forgets a pending header and the waiting clients
+  // (their queued marks cleared). Undelivered messages are dropped.
+  void Reset();
+
+ private:
+  class PublishingOutput final : public my_output_stream {
+   public:
+    explicit PublishingOutput(interThreadQue& queue) : queue_(queue) {}
+    void Write(const void* data, std::int32_t count) override;
+
+   private:
+    interThreadQue& queue_;
+  };
+
+  void moveOverflow();
+  void refuse(QueClient* client, std::int32_t size, std::int32_t limit);
+  void noteOverflowBytes() { overflowBytes_.store(overflow_.ReadAvailable(), std::memory_order_relaxed); }
+  bool servePending(interThreadQueUser& receiver);
+  void dispatch(InterThreadQueBase& source, interThreadQueUser& receiver);
+
+  lock_free_fifo ring_;
+  PublishingOutput publishing_{*this};
+  // Writer side.
+  QueuedUsers waiting_;
+  MyLinkedBlockQue overflow_;
+  std::atomic<bool> ringMode_{true};
+  std::atomic<std::int32_t> overflowBytes_{0};
+  std::atomic<std::int32_t> refused_{0};
+  // Reader side.
+  MyLinkedBlockQue reassembly_;
+  QueMessageHeader pending_{};
+  bool waitingForPayload_ = false;
+  bool dispatching_ = false;
+  std::atomic<std::int32_t> framingErrors_{0};
+};
+
+}  // namespace quillon
