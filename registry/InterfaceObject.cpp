@@ -4,12 +4,21 @@
 
 #include "engine/PinDatatype.h"
 #include "engine/text/NumberText.h"
+#include "platform/archive/ArchiveStrings.h"
+#include "platform/archive/CArchive.h"
+#include "platform/archive/LoadingFileVersion.h"
 #include "registry/HostControls.h"
 #include "registry/IPlug.h"
 #include "registry/PlugDocumentServices.h"
 
 namespace quillon {
+
+QUILLON_IMPLEMENT_SERIAL(InterfaceObject, platform::CObject, 1)
+
 namespace {
+
+// The first file version that stores the host control by id.
+constexpr std::int32_t kHostControlIdVersion = 120260;
 
 std::u16string OrEmpty(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 
@@ -88,6 +97,21 @@ void InterfaceObject::ApplyAudioInputRule() {
   if (direction_ == kDirIn && datatype_ == kDtAudio &&
       !(flags_ & (kPinAudioInputMark | kPinLinearInput)))
     flags_ |= kPinAudioInputMark;
+}
+
+void InterfaceObject::Serialize(platform::CArchive& ar) {
+  ar >> direction_;
+  ArchiveReadWstring(ar, name_);
+  ArchiveReadWstring(ar, default_);
+  ArchiveReadWstring(ar, metadata_);
+  ar >> flags_ >> datatype_ >> pinIndex_ >> parameterId_ >> parameterField_;
+  if (LoadingFileVersion() >= kHostControlIdVersion) {
+    ar >> hostControlId_;
+  } else {
+    std::u16string hostControl;
+    ArchiveReadWstring(ar, hostControl);
+    hostControlId_ = LookupHostControl(hostControl);
+  }
 }
 
 PinRange InterfaceObject::ParseRange(const std::u16string& metadata) {

@@ -3,11 +3,13 @@
 // list, file extension or value range), notes, pin flags, index, parameter binding and host
 // control. The registry's module type owns one per pin; every plug of every instance shares it,
 // and per-plug changes (default, name, index) go into decorators above it, never into it.
-// Made at library load and by the project loader (GUI thread); read-only afterwards.
+// Made at library load and by the project loader (GUI thread); read-only afterwards. A persistent
+// object ("InterfaceObject", schema 1) that is only ever read.
 
 #include <cstdint>
 #include <string>
 
+#include "platform/archive/CObject.h"
 #include "registry/IPlugDescriptionDecorator.h"
 
 namespace quillon {
@@ -52,7 +54,9 @@ struct StaticPinRecord {
   const char16_t* marker;  // "{FT_SHORT_NAME}" binds field 1, "{FT_ENUM_LIST}" field 7
 };
 
-class InterfaceObject : public IPlugDescriptionDecorator {
+class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObject {
+  QUILLON_DECLARE_DYNAMIC(InterfaceObject)
+
  public:
   // Built-in form, from a module class's pin list: the host control is looked up from the name
   // when the pin is host-connected.
@@ -84,6 +88,11 @@ class InterfaceObject : public IPlugDescriptionDecorator {
     parameterId_ = id;
     parameterField_ = field;
   }
+
+  // Reads the archived record (load only: a storing archive raises its write-only error). From
+  // file version 120260 the host control is stored by id, before by name. The audio-input rule
+  // is not applied: stored flags stand as they are.
+  void Serialize(platform::CArchive& ar) override;
 
   // The range from a metadata text of exactly four comma-separated numbers, else the defaults.
   static PinRange ParseRange(const std::u16string& metadata);
@@ -156,12 +165,14 @@ class InterfaceObject : public IPlugDescriptionDecorator {
   void SetPinIndex(IPlug& plug, std::int32_t index) override;
   void* GetGuiVariable(IPlug&) override { return nullptr; }
   void* GetGuiControl(IPlug&) override { return nullptr; }
-  // The archive form (a persistent object) comes with the project archive reader.
-  platform::CObject* AsObject() override { return nullptr; }
+  platform::CObject* AsObject() override { return this; }
   IPlugDescriptionDecorator* GetInner() override { return nullptr; }
   void SetInner(IPlugDescriptionDecorator*) override {}
 
  private:
+  // The archive's factory: all texts empty, pin index -1.
+  InterfaceObject() = default;
+
   bool Has(std::uint32_t bits) const { return (flags_ & bits) != 0; }
   void ApplyAudioInputRule();
   void InsertDefaultDecorator(IPlug& plug, const std::u16string& text, bool quietly);
