@@ -35,7 +35,6 @@ static_assert(offsetof(HostTimeInfo, flags) == 84);
 // Flag bits and filter bits of the record.
 inline constexpr std::int32_t kTimeTransportPlaying = 0x2;
 inline constexpr std::int32_t kTimePpqPosValid = 0x200;
-inline constexpr std::int32_t kTimeTempoValid = 0x400;
 inline constexpr std::int32_t kTimeBarsValid = 0x800;
 
 // A module that wants the host's time info every block (the patch automator). Audio thread.

@@ -41,6 +41,30 @@ TEST(ModuleBase, EventsSplitTheSubBlockAndAnEventAtItsEndWaits) {
   EXPECT_EQ(steps.front(), (Step{'e', 192, 0}));
 }
 
+// A module woken behind the walk starts at the next sub-block; an event dated inside the sub-block
+// it missed is taken at once instead of stalling the module.
+TEST(ModuleBase, EventDatedBeforeTheWokenModulesClockIsHandledFirst) {
+  EngineFixture fx;
+  ProbeModule& sleeper = fx.AddProbe(40);
+  ProbeModule& poster = fx.AddProbe(30);
+  fx.engine.Process(96);
+  fx.engine.SuspendModule(&sleeper);
+  sleeper.SetSleeping(true);
+  std::int64_t clockAtEvent = -1;
+  sleeper.onEvent = [&](ProbeModule& p, const TimedEvent&) { clockAtEvent = p.Clock(); };
+  poster.onProcess = [&](ProbeModule& p, std::int32_t, std::int32_t) {
+    sleeper.AddEvent(fx.engine.Events().Make(p.Clock() + 4, 50));
+    poster.onProcess = nullptr;
+  };
+  sleeper.calls.clear();
+  fx.engine.Process(96);
+  EXPECT_TRUE(sleeper.calls.empty());
+  fx.engine.Process(96);
+  EXPECT_EQ(sleeper.handled, (std::vector<HandledEvent>{{100, 50, 0}}));
+  EXPECT_EQ(clockAtEvent, 192);
+  EXPECT_EQ(sleeper.calls, (std::vector<ProcessCall>{{0, 96, 192}}));
+}
+
 TEST(ModuleBase, PinValuesOfASampleAreInPlaceBeforeItsMidiIsHandled) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
