@@ -52,8 +52,10 @@ class Chain : public ug_base {
       UPlug* in = m->AddPlug(std::make_unique<UPlug>(m.get(), kDirIn, kDtAudio));
       UPlug* out = m->AddPlug(std::make_unique<UPlug>(m.get(), kDirOut, kDtAudio));
       m->AllocateAllPlugBuffers();
-      if (previous) m->Connect(previous, in);
-      else m->Connect(out, in);  // the head reads its own output
+      if (previous)
+        m->Connect(previous, in);
+      else
+        m->Connect(out, in);  // the head reads its own output
       previous = out;
       modules_.push_back(std::move(m));
     }

@@ -21,7 +21,8 @@ EventPool::EventPool(std::int32_t events) {
     auto& pc = payloads_[c];
     const auto spec = kPayloadClasses[c];
     pc.blockSize = spec.blockSize;
-    pc.storage = std::make_unique<std::byte[]>(static_cast<std::size_t>(spec.blockSize) * spec.count);
+    pc.storage =
+        std::make_unique<std::byte[]>(static_cast<std::size_t>(spec.blockSize) * spec.count);
     for (std::int32_t i = spec.count - 1; i >= 0; --i) {
       void* block = pc.storage.get() + static_cast<std::size_t>(i) * spec.blockSize;
       std::memcpy(block, &pc.free, sizeof(void*));

@@ -62,8 +62,7 @@ class IQnAudioMaster {
   virtual void OnFadeOutComplete() = 0;
   // Resolves the name with the extension through the shell and opens `file` on that path.
   virtual bool OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                                const std::u16string& extension,
-                                std::ios_base::openmode mode) = 0;
+                                const std::u16string& extension, std::ios_base::openmode mode) = 0;
   virtual ~IQnAudioMaster() = default;
 
   // The pool every event of this engine comes from.

@@ -21,8 +21,8 @@ void LookupTable::SetSize(std::int32_t count) {
   data_ = nullptr;
   if (count < 0) return;
   const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
-  data_ = static_cast<float*>(::operator new[](bytes ? bytes : sizeof(float), kTableAlignment,
-                                                std::nothrow));
+  data_ = static_cast<float*>(
+      ::operator new[](bytes ? bytes : sizeof(float), kTableAlignment, std::nothrow));
   if (data_) size_ = count;
 }
 

@@ -6,12 +6,12 @@
 namespace quillon {
 
 enum PinDatatype : std::int32_t {
-  kDtEnum = 0,    // 16-bit value of an enum-list entry
-  kDtText = 1,    // UTF-16 text
-  kDtMidi = 2,    // time-stamped MIDI messages, no stored value
+  kDtEnum = 0,  // 16-bit value of an enum-list entry
+  kDtText = 1,  // UTF-16 text
+  kDtMidi = 2,  // time-stamped MIDI messages, no stored value
   kDtDouble = 3,
   kDtBool = 4,
-  kDtAudio = 5,   // a block of float samples, volts / 10
+  kDtAudio = 5,  // a block of float samples, volts / 10
   kDtFloat = 6,
   kDtInt = 8,
   kDtBlob = 10,

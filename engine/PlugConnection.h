@@ -27,8 +27,8 @@ class MidiOutputPin {
  public:
   // Sends one message, possibly in two byte runs, to every wire of the pin as a UET_EVENT_MIDI.
   // Nothing while the pin has no wire.
-  void Send(std::int64_t time, const void* bytes, std::int32_t length,
-            const void* bytes2 = nullptr, std::int32_t length2 = 0) const;
+  void Send(std::int64_t time, const void* bytes, std::int32_t length, const void* bytes2 = nullptr,
+            std::int32_t length2 = 0) const;
 
   UPlug* plug = nullptr;  // set when the output gets its first wire
 };

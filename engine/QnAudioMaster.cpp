@@ -190,8 +190,8 @@ void QnAudioMaster::UpdateTimeInfoClients(const HostTimeInfo& info) {
   for (HostTimeInfoClient* client : timeInfoClients_) client->OnHostTimeInfo(info);
 }
 
-std::intptr_t QnAudioMaster::CallHost(std::int32_t opcode, std::int32_t index,
-                                      std::intptr_t value, void* ptr, float option) {
+std::intptr_t QnAudioMaster::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                      void* ptr, float option) {
   return shell_->CallHost(opcode, index, value, ptr, option);
 }
 

@@ -48,13 +48,11 @@ struct TimedEvent {
   std::int32_t parm2 = 0;
   std::int32_t parm3 = 0;
   std::int32_t parm4 = 0;
-  void* extraData = nullptr;   // owned payload of more than 4 bytes, from the pool
+  void* extraData = nullptr;  // owned payload of more than 4 bytes, from the pool
   void* link = nullptr;
   TimedCallFn call = nullptr;  // type 21 only
 
-  bool IsPinEvent() const {
-    return type >= UET_EVENT_SETPIN && type <= UET_EVENT_STREAMING_STOP;
-  }
+  bool IsPinEvent() const { return type >= UET_EVENT_SETPIN && type <= UET_EVENT_STREAMING_STOP; }
   // Payload bytes of a pin value or MIDI event: the value word for up to 4 bytes, else extraData.
   const void* PayloadBytes() const { return parm2 > 4 ? extraData : &parm3; }
 

@@ -30,9 +30,7 @@ std::uint32_t PlugFlagsFor(std::uint32_t pinFlags) {
   return f;
 }
 
-double TextToDouble(std::string_view text) {
-  return StringToDouble(platform::Utf8ToUtf16(text));
-}
+double TextToDouble(std::string_view text) { return StringToDouble(platform::Utf8ToUtf16(text)); }
 std::int32_t TextToInt(std::string_view text) {
   return StringToInt(platform::Utf8ToUtf16(text), 10);
 }
@@ -52,14 +50,18 @@ UPlug::UPlug(ug_base* o, const InterfaceObject& description)
       datatype(description.GetDatatype()),
       flags(PlugFlagsFor(description.GetFlags())),
       id(description.GetPinIndex()) {
-  if (description.GetFlags() & kPinInvertedParameter) direction = direction == kDirIn ? kDirOut : kDirIn;
+  if (description.GetFlags() & kPinInvertedParameter)
+    direction = direction == kDirIn ? kDirOut : kDirIn;
 }
 
 UPlug::UPlug(ug_base* o, std::int32_t dir, std::int32_t type)
     : owner(o), direction(dir), datatype(type) {}
 
 UPlug::UPlug(ug_base* o, const UPlug& other)
-    : owner(o), direction(other.direction), datatype(other.datatype), flags(other.flags),
+    : owner(o),
+      direction(other.direction),
+      datatype(other.datatype),
+      flags(other.flags),
       id(other.id) {}
 
 UPlug::~UPlug() {
@@ -69,12 +71,18 @@ UPlug::~UPlug() {
 
 void* UPlug::OwnedSlot() {
   switch (datatype) {
-    case kDtEnum: return &ownedValue.enumValue;
-    case kDtBool: return &ownedValue.boolValue;
-    case kDtFloat: return &ownedValue.floatValue;
-    case kDtInt: return &ownedValue.intValue;
-    case kDtAudio: return &ownedValue.block;
-    default: return nullptr;
+    case kDtEnum:
+      return &ownedValue.enumValue;
+    case kDtBool:
+      return &ownedValue.boolValue;
+    case kDtFloat:
+      return &ownedValue.floatValue;
+    case kDtInt:
+      return &ownedValue.intValue;
+    case kDtAudio:
+      return &ownedValue.block;
+    default:
+      return nullptr;
   }
 }
 
@@ -90,11 +98,21 @@ void UPlug::AllocateBuffer() {
   }
   if (valueHolder) return;
   switch (datatype) {
-    case kDtText: valueHolder = new std::u16string; break;
-    case kDtMidi: valueHolder = IsOutput() ? new MidiOutputPin : nullptr; break;
-    case kDtDouble: valueHolder = new double(0.0); break;
-    case kDtBlob: valueHolder = new MpBlob; break;
-    default: valueHolder = OwnedSlot(); return;
+    case kDtText:
+      valueHolder = new std::u16string;
+      break;
+    case kDtMidi:
+      valueHolder = IsOutput() ? new MidiOutputPin : nullptr;
+      break;
+    case kDtDouble:
+      valueHolder = new double(0.0);
+      break;
+    case kDtBlob:
+      valueHolder = new MpBlob;
+      break;
+    default:
+      valueHolder = OwnedSlot();
+      return;
   }
   if (valueHolder) flags |= kPlugOwnsHolder;
 }
@@ -103,12 +121,23 @@ void UPlug::FreeBuffer() {
   if (datatype == kDtAudio && IsInput()) ownedValue.block = nullptr;
   if (!(flags & kPlugOwnsHolder)) return;
   switch (datatype) {
-    case kDtAudio: delete static_cast<USampBlock*>(valueHolder); break;
-    case kDtText: delete static_cast<std::u16string*>(valueHolder); break;
-    case kDtMidi: delete static_cast<MidiOutputPin*>(valueHolder); break;
-    case kDtDouble: delete static_cast<double*>(valueHolder); break;
-    case kDtBlob: delete static_cast<MpBlob*>(valueHolder); break;
-    default: break;
+    case kDtAudio:
+      delete static_cast<USampBlock*>(valueHolder);
+      break;
+    case kDtText:
+      delete static_cast<std::u16string*>(valueHolder);
+      break;
+    case kDtMidi:
+      delete static_cast<MidiOutputPin*>(valueHolder);
+      break;
+    case kDtDouble:
+      delete static_cast<double*>(valueHolder);
+      break;
+    case kDtBlob:
+      delete static_cast<MpBlob*>(valueHolder);
+      break;
+    default:
+      break;
   }
   valueHolder = nullptr;
   flags &= ~kPlugOwnsHolder;
@@ -129,36 +158,62 @@ float UPlug::GetValue() const { return GetSamplePtr()[owner->BlockOffset()]; }
 void UPlug::SetValueFromText(std::string_view text) {
   if (!valueHolder) return;
   switch (datatype) {
-    case kDtEnum: Holder<std::int16_t>(valueHolder) = static_cast<std::int16_t>(TextToInt(text)); break;
-    case kDtText: Holder<std::u16string>(valueHolder) = platform::Utf8ToUtf16(text); break;
-    case kDtDouble: Holder<double>(valueHolder) = TextToDouble(text); break;
-    case kDtBool: Holder<bool>(valueHolder) = TextToInt(text) != 0; break;
-    case kDtFloat: Holder<float>(valueHolder) = static_cast<float>(TextToDouble(text)); break;
-    case kDtInt: Holder<std::int32_t>(valueHolder) = TextToInt(text); break;
+    case kDtEnum:
+      Holder<std::int16_t>(valueHolder) = static_cast<std::int16_t>(TextToInt(text));
+      break;
+    case kDtText:
+      Holder<std::u16string>(valueHolder) = platform::Utf8ToUtf16(text);
+      break;
+    case kDtDouble:
+      Holder<double>(valueHolder) = TextToDouble(text);
+      break;
+    case kDtBool:
+      Holder<bool>(valueHolder) = TextToInt(text) != 0;
+      break;
+    case kDtFloat:
+      Holder<float>(valueHolder) = static_cast<float>(TextToDouble(text));
+      break;
+    case kDtInt:
+      Holder<std::int32_t>(valueHolder) = TextToInt(text);
+      break;
     case kDtAudio:
       if (USampBlock* block = GetSampBlock())
         std::fill_n(block->Data(), block->Length(), static_cast<float>(TextToDouble(text) * 0.1));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void UPlug::CopyValueFrom(const UPlug& other) {
   if (!valueHolder || !other.valueHolder) return;
   switch (datatype) {
-    case kDtEnum: Holder<std::int16_t>(valueHolder) = Holder<std::int16_t>(other.valueHolder); break;
-    case kDtText: Holder<std::u16string>(valueHolder) = Holder<std::u16string>(other.valueHolder); break;
-    case kDtDouble: Holder<double>(valueHolder) = Holder<double>(other.valueHolder); break;
-    case kDtBool: Holder<bool>(valueHolder) = Holder<bool>(other.valueHolder); break;
-    case kDtFloat: Holder<float>(valueHolder) = Holder<float>(other.valueHolder); break;
-    case kDtInt: Holder<std::int32_t>(valueHolder) = Holder<std::int32_t>(other.valueHolder); break;
+    case kDtEnum:
+      Holder<std::int16_t>(valueHolder) = Holder<std::int16_t>(other.valueHolder);
+      break;
+    case kDtText:
+      Holder<std::u16string>(valueHolder) = Holder<std::u16string>(other.valueHolder);
+      break;
+    case kDtDouble:
+      Holder<double>(valueHolder) = Holder<double>(other.valueHolder);
+      break;
+    case kDtBool:
+      Holder<bool>(valueHolder) = Holder<bool>(other.valueHolder);
+      break;
+    case kDtFloat:
+      Holder<float>(valueHolder) = Holder<float>(other.valueHolder);
+      break;
+    case kDtInt:
+      Holder<std::int32_t>(valueHolder) = Holder<std::int32_t>(other.valueHolder);
+      break;
     case kDtAudio: {
       USampBlock* block = GetSampBlock();
       const float* source = other.GetSamplePtr();
       if (block && source) std::fill_n(block->Data(), block->Length(), source[0]);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

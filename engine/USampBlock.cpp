@@ -11,8 +11,8 @@ constexpr std::align_val_t kBlockAlignment{32};
 USampBlock* USampBlock::Make(std::int32_t blockLength) {
   if (blockLength < 0) return nullptr;
   const auto floats = static_cast<std::size_t>(blockLength) + kSpareFloats;
-  auto* data = static_cast<float*>(
-      ::operator new[](floats * sizeof(float), kBlockAlignment, std::nothrow));
+  auto* data =
+      static_cast<float*>(::operator new[](floats * sizeof(float), kBlockAlignment, std::nothrow));
   if (!data) return nullptr;
   std::fill_n(data, floats, 0.0f);
   auto* block = new (std::nothrow) USampBlock(data, blockLength);

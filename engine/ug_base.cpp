@@ -72,14 +72,23 @@ void ug_base::HandleEvent(TimedEvent* event) {
     case UET_DEACTIVATE_VOICE:
       if (parent_) parent_->DeactivateVoice(event->time, event->parm3);
       break;
-    case UET_UI_NOTIFY: OnGuiNotify(event->parm1, event->parm2); break;
+    case UET_UI_NOTIFY:
+      OnGuiNotify(event->parm1, event->parm2);
+      break;
     case kEventTimedCall:
       if (event->call) event->call(this);
       break;
-    case UET_EVENT_SETPIN: SetPinState(*event, kStateOneOff, kStateStatic); break;
-    case UET_EVENT_STREAMING_START: SetPinState(*event, kStateStreaming, kStateStreaming); break;
-    case UET_EVENT_STREAMING_STOP: SetPinState(*event, kStateOneOff, kStateStatic); break;
-    default: break;  // others belong to module families
+    case UET_EVENT_SETPIN:
+      SetPinState(*event, kStateOneOff, kStateStatic);
+      break;
+    case UET_EVENT_STREAMING_START:
+      SetPinState(*event, kStateStreaming, kStateStreaming);
+      break;
+    case UET_EVENT_STREAMING_STOP:
+      SetPinState(*event, kStateOneOff, kStateStatic);
+      break;
+    default:
+      break;  // others belong to module families
   }
 }
 
@@ -159,7 +168,8 @@ void ug_base::FillStaticOutputs(std::int32_t offset, std::int32_t count) {
   count = std::min(count, staticCountdown_);
   for (const auto& plug : plugs_) {
     if (plug->datatype != kDtAudio || !plug->IsOutput()) continue;
-    if (float* samples = plug->GetSamplePtr()) std::fill_n(samples + offset, count, samples[source]);
+    if (float* samples = plug->GetSamplePtr())
+      std::fill_n(samples + offset, count, samples[source]);
   }
   staticCountdown_ -= count;
   if (staticCountdown_ <= 0) processFunction_ = &ug_base::SleepProcess;
@@ -235,11 +245,19 @@ void ug_base::SendPinValue(std::int64_t time, UPlug* plug) {
   if (!holder) return;
   std::int32_t word = 0;
   switch (plug->datatype) {
-    case kDtEnum: word = *static_cast<const std::int16_t*>(holder); break;
-    case kDtBool: word = *static_cast<const bool*>(holder) ? 1 : 0; break;
+    case kDtEnum:
+      word = *static_cast<const std::int16_t*>(holder);
+      break;
+    case kDtBool:
+      word = *static_cast<const bool*>(holder) ? 1 : 0;
+      break;
     case kDtFloat:
-    case kDtInt: std::memcpy(&word, holder, 4); break;
-    case kDtDouble: plug->SendData(time, 8, holder); return;
+    case kDtInt:
+      std::memcpy(&word, holder, 4);
+      break;
+    case kDtDouble:
+      plug->SendData(time, 8, holder);
+      return;
     case kDtText: {
       const auto& text = *static_cast<const std::u16string*>(holder);
       plug->SendData(time, static_cast<std::int32_t>(text.size() * 2), text.data());
@@ -250,7 +268,9 @@ void ug_base::SendPinValue(std::int64_t time, UPlug* plug) {
       plug->SendData(time, blob.GetSize(), blob.GetData());
       return;
     }
-    default: plug->SendData(time, 0, nullptr); return;
+    default:
+      plug->SendData(time, 0, nullptr);
+      return;
   }
   plug->SendData(time, 4, &word);
 }
@@ -262,7 +282,9 @@ void ug_base::ApplyPinValueEvent(const TimedEvent& event) {
   const void* payload = event.PayloadBytes();
   const std::int32_t size = event.parm2;
   switch (plug->datatype) {
-    case kDtEnum: *static_cast<std::int16_t*>(holder) = static_cast<std::int16_t>(event.parm3); break;
+    case kDtEnum:
+      *static_cast<std::int16_t*>(holder) = static_cast<std::int16_t>(event.parm3);
+      break;
     case kDtText:
       static_cast<std::u16string*>(holder)->assign(static_cast<const char16_t*>(payload),
                                                    static_cast<std::size_t>(size / 2));
@@ -270,11 +292,18 @@ void ug_base::ApplyPinValueEvent(const TimedEvent& event) {
     case kDtDouble:
       if (size >= 8) std::memcpy(holder, event.extraData, 8);
       break;
-    case kDtBool: *static_cast<bool*>(holder) = event.parm3 != 0; break;
+    case kDtBool:
+      *static_cast<bool*>(holder) = event.parm3 != 0;
+      break;
     case kDtFloat:
-    case kDtInt: std::memcpy(holder, &event.parm3, 4); break;
-    case kDtBlob: static_cast<MpBlob*>(holder)->Assign(payload, size); break;
-    default: break;
+    case kDtInt:
+      std::memcpy(holder, &event.parm3, 4);
+      break;
+    case kDtBlob:
+      static_cast<MpBlob*>(holder)->Assign(payload, size);
+      break;
+    default:
+      break;
   }
 }
 
@@ -311,16 +340,27 @@ void ug_base::Connect(UPlug* from, UPlug* to) {
   void* dst = to->valueHolder;
   const void* src = from->valueHolder;
   switch (from->datatype) {
-    case kDtEnum: std::memcpy(dst, src, 2); break;
+    case kDtEnum:
+      std::memcpy(dst, src, 2);
+      break;
     case kDtInt:
-    case kDtFloat: std::memcpy(dst, src, 4); break;
-    case kDtBool: std::memcpy(dst, src, 1); break;
-    case kDtDouble: std::memcpy(dst, src, 8); break;
+    case kDtFloat:
+      std::memcpy(dst, src, 4);
+      break;
+    case kDtBool:
+      std::memcpy(dst, src, 1);
+      break;
+    case kDtDouble:
+      std::memcpy(dst, src, 8);
+      break;
     case kDtText:
       *static_cast<std::u16string*>(dst) = *static_cast<const std::u16string*>(src);
       break;
-    case kDtAudio: *static_cast<USampBlock**>(dst) = from->GetSampBlock(); break;
-    default: break;  // MIDI and blob values are not copied
+    case kDtAudio:
+      *static_cast<USampBlock**>(dst) = from->GetSampBlock();
+      break;
+    default:
+      break;  // MIDI and blob values are not copied
   }
 }
 

@@ -103,9 +103,8 @@ class ug_base : public EventProcessor {
   void AllocateAllPlugBuffers();
   // Queues a value (datatype other than MIDI) or MIDI message for the pin: up to 4 bytes travel in
   // the event, more in pooled extra data. A suspended module keeps one pending value per pin.
-  void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype,
-                      const void* bytes, std::int32_t size, const void* bytes2 = nullptr,
-                      std::int32_t size2 = 0);
+  void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
+                      std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0);
   // Sends the value of an output plug to every connected module.
   void SendPinValue(std::int64_t time, UPlug* plug);
   void ApplyPinValueEvent(const TimedEvent& event);
@@ -128,8 +127,7 @@ class ug_base : public EventProcessor {
                                       std::int32_t size, bool create, bool allInstances);
   // Shared bytes: 0 and the data, with needsInitialising set for the first user; -1 without table.
   std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
-                                    std::int32_t bytes, bool* needsInitialising,
-                                    bool allInstances);
+                                    std::int32_t bytes, bool* needsInitialising, bool allInstances);
   // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
   LookupTable* GetSineCTable();
 

@@ -82,9 +82,8 @@ void ug_base::QueueGuiNotify(my_input_stream& stream) {
     m->AddEvent(Events().Make(time, UET_UI_NOTIFY, code, value));
 }
 
-LookupTable* ug_base::AllocateSharedFloatTable(const std::u16string& name,
-                                               std::int32_t sampleRate, std::int32_t size,
-                                               bool create, bool allInstances) {
+LookupTable* ug_base::AllocateSharedFloatTable(const std::u16string& name, std::int32_t sampleRate,
+                                               std::int32_t size, bool create, bool allInstances) {
   return AudioMaster()->AllocateSharedTable(name, sampleRate, size, false, create, allInstances);
 }
 

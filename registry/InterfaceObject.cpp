@@ -20,7 +20,9 @@ namespace {
 // The first file version that stores the host control by id.
 constexpr std::int32_t kHostControlIdVersion = 120260;
 
-std::u16string OrEmpty(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string OrEmpty(const char16_t* text) {
+  return text ? std::u16string(text) : std::u16string();
+}
 
 std::int32_t FieldOfMarker(const char16_t* marker) {
   if (!marker) return 0;
@@ -51,8 +53,8 @@ std::vector<std::u16string_view> SplitItems(std::u16string_view rest) {
 
 InterfaceObject::InterfaceObject(void* valueBinding, std::u16string name, std::int32_t direction,
                                  std::int32_t datatype, std::u16string defaultText,
-                                 std::u16string metadata, std::uint32_t flags,
-                                 std::u16string notes, float** sampleBinding)
+                                 std::u16string metadata, std::uint32_t flags, std::u16string notes,
+                                 float** sampleBinding)
     : sampleBinding_(sampleBinding),
       direction_(direction),
       notes_(std::move(notes)),
@@ -78,10 +80,10 @@ InterfaceObject::InterfaceObject(std::int32_t pinIndex, const StaticPinRecord& r
   ApplyAudioInputRule();
 }
 
-InterfaceObject::InterfaceObject(std::int32_t pinIndex, std::uint32_t flags,
-                                 std::int32_t direction, std::int32_t datatype,
-                                 std::u16string name, std::u16string defaultText,
-                                 std::u16string metadata, const std::u16string& hostControlName)
+InterfaceObject::InterfaceObject(std::int32_t pinIndex, std::uint32_t flags, std::int32_t direction,
+                                 std::int32_t datatype, std::u16string name,
+                                 std::u16string defaultText, std::u16string metadata,
+                                 const std::u16string& hostControlName)
     : direction_(direction),
       name_(std::move(name)),
       default_(std::move(defaultText)),
@@ -123,8 +125,8 @@ PinRange InterfaceObject::ParseRange(const std::u16string& metadata) {
 
 bool InterfaceObject::UsesDefaultValue(IPlug& plug) {
   if (plug.GetDatatype() == kDtMidi) return false;
-  const bool side = plug.IsBuiltInGuiPin() ? plug.GetDirection() == kDirOut
-                                           : plug.GetDirection() == kDirIn;
+  const bool side =
+      plug.IsBuiltInGuiPin() ? plug.GetDirection() == kDirOut : plug.GetDirection() == kDirIn;
   if (plug.IsHidden() || plug.IsSpare()) return false;
   return side || Has(kPinAdoptsInputDefault);
 }
@@ -208,7 +210,8 @@ void InterfaceObject::SetName(IPlug& plug, const std::u16string& text) {
 void InterfaceObject::SetPinIndex(IPlug& plug, std::int32_t index) {
   if (index == pinIndex_) return;
   PlugDocumentServices* services = PlugDocumentServices::Installed();
-  if (IPlugDescriptionDecorator* d = services ? services->MakeAutoduplicateDecorator(index) : nullptr)
+  if (IPlugDescriptionDecorator* d =
+          services ? services->MakeAutoduplicateDecorator(index) : nullptr)
     plug.InsertDecorator(d);
 }
 

@@ -73,7 +73,9 @@ class FakePlug : public IPlug {
   std::list<CLine2*>& GetLines() override { return noLines_; }
   void SetHidden(bool h) override { hidden = h; }
   void SetDefault(const std::u16string& text) override { top_->SetDefault(*this, text); }
-  void SetDefaultQuietly(const std::u16string& text) override { top_->SetDefaultQuietly(*this, text); }
+  void SetDefaultQuietly(const std::u16string& text) override {
+    top_->SetDefaultQuietly(*this, text);
+  }
   void SetName(const std::u16string& text) override { top_->SetName(*this, text); }
   void ReservedHook(std::int32_t) override {}
   void SetOwner(CUG*) override {}

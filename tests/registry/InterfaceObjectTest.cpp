@@ -1,11 +1,10 @@
-#include "registry/InterfaceObject.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/PinDatatype.h"
 #include "engine/UPlug.h"
+#include "registry/InterfaceObject.h"
 #include "registry/PlugDocumentServices.h"
 #include "tests/registry/FakePlug.h"
 
@@ -24,13 +23,13 @@ TEST(InterfaceObject, AudioInputsGetTheMarkUnlessLinearOrMarked) {
     std::uint32_t flags, expected;
   };
   const Case cases[] = {
-      {kDirIn, kDtAudio, 0, 0x1},       {kDirIn, kDtAudio, 0x200, 0x200},
-      {kDirIn, kDtAudio, 0x1, 0x1},     {kDirOut, kDtAudio, 0, 0},
-      {kDirIn, kDtFloat, 0, 0},         {kDirIn, kDtAudio, 0x80, 0x81},
+      {kDirIn, kDtAudio, 0, 0x1}, {kDirIn, kDtAudio, 0x200, 0x200}, {kDirIn, kDtAudio, 0x1, 0x1},
+      {kDirOut, kDtAudio, 0, 0},  {kDirIn, kDtFloat, 0, 0},         {kDirIn, kDtAudio, 0x80, 0x81},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BuiltIn(c.direction, c.datatype, c.flags).GetFlags(), c.expected);
-    const StaticPinRecord record{u"Pin", c.direction, c.datatype, nullptr, nullptr, c.flags, nullptr};
+    const StaticPinRecord record{u"Pin",  c.direction, c.datatype, nullptr,
+                                 nullptr, c.flags,     nullptr};
     EXPECT_EQ(InterfaceObject(0, record).GetFlags(), c.expected);
   }
 }
@@ -43,7 +42,8 @@ TEST(InterfaceObject, HostControlComesFromTheNameOnlyInTheBuiltInAndXmlForms) {
   InterfaceObject notConnected = BuiltIn(kDirIn, kDtInt, 0, u"Polyphony");
   FakePlug p2 = plugOf(notConnected);
   EXPECT_EQ(p2.GetHostControlId(), -1);
-  InterfaceObject fromRecord(3, {u"Polyphony", kDirIn, kDtInt, u"", u"", kPinHostConnected, nullptr});
+  InterfaceObject fromRecord(3,
+                             {u"Polyphony", kDirIn, kDtInt, u"", u"", kPinHostConnected, nullptr});
   FakePlug p3 = plugOf(fromRecord);
   EXPECT_EQ(p3.GetHostControlId(), -1);
   EXPECT_EQ(p3.GetPinIndex(), 3);
@@ -88,10 +88,8 @@ TEST(InterfaceObject, AutomaticEnumListOnlyForTheExactMarkerOnEnums) {
     bool expected;
   };
   const Case cases[] = {
-      {kDtEnum, 0, u"{AUTO}", true},
-      {kDtEnum, 0, u"{auto}", false},
-      {kDtFloat, 0, u"{AUTO}", false},
-      {kDtEnum, kPinGui | kPinGuiAutoEnumList, u"", true},
+      {kDtEnum, 0, u"{AUTO}", true},        {kDtEnum, 0, u"{auto}", false},
+      {kDtFloat, 0, u"{AUTO}", false},      {kDtEnum, kPinGui | kPinGuiAutoEnumList, u"", true},
       {kDtEnum, kPinGui, u"{AUTO}", false},
   };
   for (const auto& c : cases) {
@@ -240,7 +238,8 @@ TEST(InterfaceObject, DspPinTakesBindingsDirectionAndFlagsFromTheDescription) {
   UPlug a(nullptr, adder);
   EXPECT_EQ(a.flags, kPlugSummingInput);
   EXPECT_EQ(a.bufferVariable, &samples);
-  InterfaceObject host(nullptr, u"Bender", kDirIn, kDtFloat, u"0", u"", kPinHostConnected | kPinSdkFlag, u"");
+  InterfaceObject host(nullptr, u"Bender", kDirIn, kDtFloat, u"0", u"",
+                       kPinHostConnected | kPinSdkFlag, u"");
   EXPECT_EQ(UPlug(nullptr, host).flags, kPlugNonLinear | kPlugHostControl | kPlugSdkFlag);
 }
 

@@ -24,7 +24,8 @@ class Collector : public interThreadQueUser {
 // Hands messages on and counts those nobody took.
 class CountingReceiver : public interThreadQueUser {
  public:
-  CountingReceiver(interThreadQueUser* user, std::int32_t& unclaimed) : user_(user), unclaimed_(unclaimed) {}
+  CountingReceiver(interThreadQueUser* user, std::int32_t& unclaimed)
+      : user_(user), unclaimed_(unclaimed) {}
   bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
     const bool taken = user_ && user_->OnQueMessage(handle, id, stream);
     if (!taken) ++unclaimed_;

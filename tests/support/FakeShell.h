@@ -46,7 +46,7 @@ class FakeShell : public IQnShellDsp {
   std::int32_t restartRequests = 0;
   std::int32_t stopsForRestart = 0;
   std::int32_t fadeOutCompletions = 0;
-  std::vector<bool> fadesStarted;  // true: fade out
+  std::vector<bool> fadesStarted;       // true: fade out
   std::vector<std::int32_t> hostCalls;  // opcodes
 
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }

@@ -134,11 +134,20 @@ class BenchSink : public ug_base {
     const auto* p = static_cast<const std::uint8_t*>(e.PayloadBytes());
     const std::vector<std::uint8_t> bytes(p, p + std::max(e.parm2, 0));
     switch (e.type) {
-      case UET_EVENT_SETPIN: values[pin].push_back({e.time, bytes}); break;
-      case UET_EVENT_MIDI: midi[pin].push_back({e.time, bytes}); break;
-      case UET_EVENT_STREAMING_START: states[pin].push_back({e.time, kStateStreaming}); break;
-      case UET_EVENT_STREAMING_STOP: states[pin].push_back({e.time, kStateOneOff}); break;
-      default: break;
+      case UET_EVENT_SETPIN:
+        values[pin].push_back({e.time, bytes});
+        break;
+      case UET_EVENT_MIDI:
+        midi[pin].push_back({e.time, bytes});
+        break;
+      case UET_EVENT_STREAMING_START:
+        states[pin].push_back({e.time, kStateStreaming});
+        break;
+      case UET_EVENT_STREAMING_STOP:
+        states[pin].push_back({e.time, kStateOneOff});
+        break;
+      default:
+        break;
     }
   }
   ug_base& module_;
@@ -194,7 +203,8 @@ bool IsDspPin(const InterfaceObject& d) {
 
 }  // namespace
 
-ModuleBench::ModuleBench(std::unique_ptr<ug_base> module) : ModuleBench(std::move(module), Options{}) {}
+ModuleBench::ModuleBench(std::unique_ptr<ug_base> module)
+    : ModuleBench(std::move(module), Options{}) {}
 
 ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
     : engine_(options.sampleRate, &shell_), hostBlock_(options.hostBlock) {
@@ -289,7 +299,8 @@ void ModuleBench::SetValueText(std::int32_t pin, const std::string& text, std::i
 
 void ModuleBench::SetBlob(std::int32_t pin, std::vector<std::uint8_t> bytes, std::int64_t time) {
   Feed(pin, time, [bytes = std::move(bytes)](BenchSource& s, UPlug& out) {
-    static_cast<MpBlob*>(out.valueHolder)->Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    static_cast<MpBlob*>(out.valueHolder)
+        ->Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     s.SendPinValue(s.Clock(), &out);
   });
 }
@@ -314,7 +325,9 @@ void ModuleBench::Run(std::int64_t samples) {
   }
 }
 
-const std::vector<float>& ModuleBench::Output(std::int32_t pin) const { return sink_->outputs[pin]; }
+const std::vector<float>& ModuleBench::Output(std::int32_t pin) const {
+  return sink_->outputs[pin];
+}
 
 std::vector<StateAnnouncement> ModuleBench::States(std::int32_t pin) const {
   const auto it = sink_->states.find(pin);
@@ -333,6 +346,8 @@ std::vector<SentMidi> ModuleBench::Midi(std::int32_t pin) const {
 
 std::optional<std::int64_t> ModuleBench::SleepingSince() const { return sink_->sleepingSince; }
 
-const std::vector<std::int32_t>& ModuleBench::SuspendedVoices() const { return structure_->suspended; }
+const std::vector<std::int32_t>& ModuleBench::SuspendedVoices() const {
+  return structure_->suspended;
+}
 
 }  // namespace quillon::test

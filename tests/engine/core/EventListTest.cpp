@@ -18,7 +18,8 @@ struct Ev {
 
 std::string Tags(const EventProcessor& p) {
   std::string out;
-  for (TimedEvent* e = p.EarliestEvent(); e; e = p.LaterEvent(e)) out += static_cast<char>(e->parm3);
+  for (TimedEvent* e = p.EarliestEvent(); e; e = p.LaterEvent(e))
+    out += static_cast<char>(e->parm3);
   return out;
 }
 
@@ -34,14 +35,28 @@ TEST(EventList, InsertionOrderFollowsTimePinIndexAndArrival) {
     std::string order;
   };
   const Case cases[] = {
-      {"equal times keep arrival order", {{10, kOther, 0, 'a'}, {10, 51, 0, 'b'}, {5, kOther, 0, 'c'}}, "cab"},
-      {"second value of a pin at one time replaces the first", {{10, kSet, 2, 'a'}, {10, kSet, 2, 'b'}}, "b"},
-      {"a value replaces a stream state of that pin and time", {{10, kStart, 1, 'a'}, {10, kSet, 1, 'b'}}, "b"},
-      {"a stream state replaces a value too", {{10, kSet, 1, 'a'}, {10, UET_EVENT_STREAMING_STOP, 1, 'b'}}, "b"},
-      {"pin events of one time ascend by pin", {{10, kSet, 3, 'a'}, {10, kSet, 1, 'b'}, {10, kSet, 2, 'c'}}, "bca"},
+      {"equal times keep arrival order",
+       {{10, kOther, 0, 'a'}, {10, 51, 0, 'b'}, {5, kOther, 0, 'c'}},
+       "cab"},
+      {"second value of a pin at one time replaces the first",
+       {{10, kSet, 2, 'a'}, {10, kSet, 2, 'b'}},
+       "b"},
+      {"a value replaces a stream state of that pin and time",
+       {{10, kStart, 1, 'a'}, {10, kSet, 1, 'b'}},
+       "b"},
+      {"a stream state replaces a value too",
+       {{10, kSet, 1, 'a'}, {10, UET_EVENT_STREAMING_STOP, 1, 'b'}},
+       "b"},
+      {"pin events of one time ascend by pin",
+       {{10, kSet, 3, 'a'}, {10, kSet, 1, 'b'}, {10, kSet, 2, 'c'}},
+       "bca"},
       {"a later time keeps both values", {{10, kSet, 1, 'a'}, {11, kSet, 1, 'b'}}, "ab"},
-      {"pin events go before other events of their time", {{10, kOther, 0, 'a'}, {10, kSet, 1, 'b'}}, "ba"},
-      {"after a lower pin, past other events", {{10, kSet, 1, 'a'}, {10, kOther, 0, 'b'}, {10, kSet, 2, 'c'}}, "acb"},
+      {"pin events go before other events of their time",
+       {{10, kOther, 0, 'a'}, {10, kSet, 1, 'b'}},
+       "ba"},
+      {"after a lower pin, past other events",
+       {{10, kSet, 1, 'a'}, {10, kOther, 0, 'b'}, {10, kSet, 2, 'c'}},
+       "acb"},
       {"an earlier event goes first", {{10, kOther, 0, 'a'}, {3, kSet, 1, 'b'}}, "ba"},
   };
   EngineFixture fx;

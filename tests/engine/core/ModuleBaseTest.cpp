@@ -25,7 +25,9 @@ TEST(ModuleBase, EventsSplitTheSubBlockAndAnEventAtItsEndWaits) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
   std::vector<Step> steps;
-  m.onProcess = [&](ProbeModule& p, std::int32_t, std::int32_t n) { steps.push_back({'p', p.Clock(), n}); };
+  m.onProcess = [&](ProbeModule& p, std::int32_t, std::int32_t n) {
+    steps.push_back({'p', p.Clock(), n});
+  };
   m.onEvent = [&](ProbeModule&, const TimedEvent& e) {
     if (e.type != kEventOpen) steps.push_back({'e', e.time, 0});
   };

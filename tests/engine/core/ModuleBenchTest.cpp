@@ -1,9 +1,8 @@
-#include "tests/support/ModuleBench.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/text/FourCC.h"
 #include "registry/InterfaceObject.h"
+#include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
 namespace {
@@ -15,12 +14,18 @@ class Scaler : public ug_base {
   Scaler() { SetProcessFunction(&Scaler::Multiply); }
 
   void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"In", kDirIn, kDtAudio, u"5", u"", 0, u"", &in_));
-    l.push_back(std::make_unique<InterfaceObject>(&gain_, u"Gain", kDirIn, kDtFloat, u"2", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"", 0, u"", &out_));
-    l.push_back(std::make_unique<InterfaceObject>(&level_, u"Level", kDirOut, kDtFloat, u"", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"MIDI In", kDirIn, kDtMidi, u"", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"", u"", 0, u""));
+    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"In", kDirIn, kDtAudio, u"5", u"", 0,
+                                                  u"", &in_));
+    l.push_back(
+        std::make_unique<InterfaceObject>(&gain_, u"Gain", kDirIn, kDtFloat, u"2", u"", 0, u""));
+    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"", 0,
+                                                  u"", &out_));
+    l.push_back(
+        std::make_unique<InterfaceObject>(&level_, u"Level", kDirOut, kDtFloat, u"", u"", 0, u""));
+    l.push_back(
+        std::make_unique<InterfaceObject>(nullptr, u"MIDI In", kDirIn, kDtMidi, u"", u"", 0, u""));
+    l.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"",
+                                                  u"", 0, u""));
   }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) override {
     if (plug->index == 1) {
@@ -37,8 +42,9 @@ class Scaler : public ug_base {
   }
   void HandleEvent(TimedEvent* e) override {
     if (e->type == UET_EVENT_MIDI) {
-      std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(e->PayloadBytes()),
-                                      static_cast<const std::uint8_t*>(e->PayloadBytes()) + e->parm2);
+      std::vector<std::uint8_t> bytes(
+          static_cast<const std::uint8_t*>(e->PayloadBytes()),
+          static_cast<const std::uint8_t*>(e->PayloadBytes()) + e->parm2);
       if (bytes[0] == 0xF0) {
         MessageBoxToGui(u"sysex", 0);
       } else {
@@ -83,7 +89,8 @@ TEST(ModuleBench, CapturesOutputsStatesValuesMidiMessagesAndSleep) {
   EXPECT_FALSE(bench.SleepingSince());
   for (int i = 0; i < 100; ++i)
     ASSERT_FLOAT_EQ(bench.Output(2)[300 + i], ramp[i] * (i < 50 ? 2.0f : 3.0f)) << i;
-  EXPECT_EQ(bench.States(2), (std::vector<StateAnnouncement>{{0, kStateOneOff}, {300, kStateStreaming}}));
+  EXPECT_EQ(bench.States(2),
+            (std::vector<StateAnnouncement>{{0, kStateOneOff}, {300, kStateStreaming}}));
   const auto levels = bench.Values(3);
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_EQ(levels[0].time, 0);
@@ -107,7 +114,8 @@ TEST(ModuleBench, StaticInputChangesArriveAtTheirSampleAndWakeTheModule) {
   EXPECT_EQ(out[209], 0.5f);
   EXPECT_EQ(out[210], -1.0f);
   EXPECT_EQ(out[299], -1.0f);
-  EXPECT_EQ(bench.States(2), (std::vector<StateAnnouncement>{{0, kStateOneOff}, {210, kStateOneOff}}));
+  EXPECT_EQ(bench.States(2),
+            (std::vector<StateAnnouncement>{{0, kStateOneOff}, {210, kStateOneOff}}));
 }
 
 }  // namespace

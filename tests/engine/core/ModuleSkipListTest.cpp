@@ -17,7 +17,8 @@ struct Node : EventProcessor {
 
 std::vector<int> Walk(const ModuleSkipList& list) {
   std::vector<int> ids;
-  for (EventProcessor* n = list.First(); n; n = list.Next(n)) ids.push_back(static_cast<Node*>(n)->id);
+  for (EventProcessor* n = list.First(); n; n = list.Next(n))
+    ids.push_back(static_cast<Node*>(n)->id);
   return ids;
 }
 
@@ -51,7 +52,8 @@ TEST(ModuleSkipList, MatchesAStableSortedReferenceUnderRandomInsertsAndRemoves) 
     std::vector<Node*> reference;
     for (int step = 0; step < 2000; ++step) {
       if (!reference.empty() && rng() % 4 == 0) {
-        const auto victim = reference.begin() + static_cast<std::ptrdiff_t>(rng() % reference.size());
+        const auto victim =
+            reference.begin() + static_cast<std::ptrdiff_t>(rng() % reference.size());
         list.Remove(*victim);
         reference.erase(victim);
         continue;

@@ -15,9 +15,9 @@ namespace {
 
 TEST(QnAudioMaster, InternalBlockLengthIsNear96AndDividesTheHostBlock) {
   const std::pair<std::int32_t, std::int32_t> table[] = {
-      {32, 32},   {64, 64},   {95, 95},     {96, 96},     {100, 100},  {150, 75},
-      {192, 96},  {256, 128}, {384, 96},    {441, 63},    {480, 96},   {512, 128},
-      {1000, 100}, {1024, 128}, {4096, 128}, {44100, 98}, {0, 96},     {-7, 96},
+      {32, 32},    {64, 64},    {95, 95},    {96, 96},    {100, 100}, {150, 75},
+      {192, 96},   {256, 128},  {384, 96},   {441, 63},   {480, 96},  {512, 128},
+      {1000, 100}, {1024, 128}, {4096, 128}, {44100, 98}, {0, 96},    {-7, 96},
   };
   for (auto [host, expected] : table) {
     EXPECT_EQ(QnAudioMaster::BlockSizeFor(host), expected) << host;
@@ -31,13 +31,14 @@ TEST(QnAudioMaster, SubBlocksNeverCrossAnInternalBlockBoundary) {
   EngineFixture fx(512);
   ProbeModule& m = fx.AddProbe(1);
   fx.engine.Process(512);
-  EXPECT_EQ(m.calls, (std::vector<ProcessCall>{{0, 128, 0}, {0, 128, 128}, {0, 128, 256},
-                                                {0, 128, 384}}));
+  EXPECT_EQ(m.calls,
+            (std::vector<ProcessCall>{{0, 128, 0}, {0, 128, 128}, {0, 128, 256}, {0, 128, 384}}));
   // The host now calls with 100 samples although it announced 512.
   m.calls.clear();
   for (int i = 0; i < 3; ++i) fx.engine.Process(100);
-  EXPECT_EQ(m.calls, (std::vector<ProcessCall>{{0, 100, 512}, {100, 28, 612}, {0, 72, 640},
-                                                {72, 56, 712}, {0, 44, 768}}));
+  EXPECT_EQ(m.calls,
+            (std::vector<ProcessCall>{
+                {0, 100, 512}, {100, 28, 612}, {0, 72, 640}, {72, 56, 712}, {0, 44, 768}}));
   EXPECT_EQ(fx.engine.SampleClock(), 812);
 }
 
@@ -225,9 +226,11 @@ TEST(QnAudioMaster, SharedTablesAreSharedAcrossEnginesOnlyWhenAllInstancesAskFor
   EXPECT_NE(own1, nullptr);
   EXPECT_NE(own1, own2);
   EXPECT_NE(own1, shared);
-  EXPECT_EQ(one.engine.AllocateSharedTable(u"engine-test absent", -1, 4, false, false, true), nullptr);
+  EXPECT_EQ(one.engine.AllocateSharedTable(u"engine-test absent", -1, 4, false, false, true),
+            nullptr);
   EXPECT_EQ(one.engine.AllocateSharedTable(u"engine-test bad", -1, -1, false, true, true), nullptr);
-  EXPECT_EQ(one.engine.AllocateSharedTable(u"engine-test bad", -1, -1, false, false, true), nullptr);
+  EXPECT_EQ(one.engine.AllocateSharedTable(u"engine-test bad", -1, -1, false, false, true),
+            nullptr);
 }
 
 TEST(QnAudioMaster, OpenResolvedFilePutsARelativeNameInTheDataFolder) {

@@ -61,7 +61,9 @@ TEST(UPlug, StreamStatesAreAnnouncedWithoutRepeats) {
       {"static at first", {{0, 0}}, {}},
       {"two one-offs at one sample", {{7, 1}, {7, 1}}, {{7, kStop}}},
       {"one-offs at two samples", {{7, 1}, {8, 1}}, {{7, kStop}, {8, kStop}}},
-      {"one-off right after streaming", {{3, 2}, {4, 1}, {5, 1}}, {{3, kStart}, {4, kStop}, {5, kStop}}},
+      {"one-off right after streaming",
+       {{3, 2}, {4, 1}, {5, 1}},
+       {{3, kStart}, {4, kStop}, {5, kStop}}},
       {"a later state of one sample replaces the earlier", {{3, 2}, {3, 1}}, {{3, kStop}}},
       {"stop after streaming", {{3, 2}, {9, 0}}, {{3, kStart}, {9, kStop}}},
   };
@@ -89,9 +91,12 @@ TEST(UPlug, StateEventsReachTheDrivenModuleAsTimedStateChanges) {
   out->TransmitState(10, kStateStreaming);
   out->TransmitState(50, kStateOneOff);
   std::vector<std::int32_t> statesSeen;
-  dst.onProcess = [&](ProbeModule&, std::int32_t, std::int32_t) { statesSeen.push_back(in->streamState); };
+  dst.onProcess = [&](ProbeModule&, std::int32_t, std::int32_t) {
+    statesSeen.push_back(in->streamState);
+  };
   fx.engine.Process(96);
-  EXPECT_EQ(dst.states, (std::vector<StateChange>{{10, 0, kStateStreaming}, {50, 0, kStateOneOff}}));
+  EXPECT_EQ(dst.states,
+            (std::vector<StateChange>{{10, 0, kStateStreaming}, {50, 0, kStateOneOff}}));
   EXPECT_EQ(statesSeen, (std::vector<std::int32_t>{kStateStatic, kStateStreaming, kStateStatic}));
 }
 
