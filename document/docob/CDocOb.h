@@ -35,10 +35,10 @@ inline constexpr std::int32_t kChildAdded = 17;         // the child
 inline constexpr std::int32_t kChildPlugsChanged = 25;  // the child, sent to the parent
 inline constexpr std::int32_t kPlugValue = 27;
 inline constexpr std::int32_t kProgramList = 28;
-inline constexpr std::int32_t kPlugList = 29;           // the module
-inline constexpr std::int32_t kGrab = 31;               // 1 started, 0 ended
-inline constexpr std::int32_t kRect = 35;               // the view kind
-inline constexpr std::int32_t kOptionByte = 44;         // the byte
+inline constexpr std::int32_t kPlugList = 29;    // the module
+inline constexpr std::int32_t kGrab = 31;        // 1 started, 0 ended
+inline constexpr std::int32_t kRect = 35;        // the view kind
+inline constexpr std::int32_t kOptionByte = 44;  // the byte
 inline constexpr std::int32_t kGuiLinkRemoved = 54;
 inline constexpr std::int32_t kExternalGuiData = 60;
 }  // namespace docob_code
@@ -50,11 +50,7 @@ inline constexpr std::int32_t kStructureView = 256;
 // The first file version whose records carry the module type and the handle.
 inline constexpr std::int32_t kFirstVersionWithModuleType = 110001;
 
-class CDocOb : public platform::CObject,
-               public Notifier,
-               public has_features,
-               public ui_msg_target,
-               public IdleClient {
+class CDocOb : public platform::CObject, public Notifier, public has_features, public ui_msg_target, public IdleClient {
   QUILLON_DECLARE_DYNAMIC(CDocOb)
 
  public:

@@ -4,8 +4,7 @@
 
 namespace quillon {
 
-it_doc_ob::it_doc_ob(const IStructure& structure)
-    : children_(&structure.GetChildren()), position_(children_->end()) {}
+it_doc_ob::it_doc_ob(const IStructure& structure) : children_(&structure.GetChildren()), position_(children_->end()) {}
 
 void it_doc_ob::First() { position_ = children_->begin(); }
 

@@ -1,10 +1,9 @@
-#include "document/docob/CDocOb.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "document/docob/CDocOb.h"
 #include "tests/document/DocumentFakes.h"
 
 namespace quillon {

@@ -1,9 +1,9 @@
-#include "document/features/generic_feature.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "document/features/generic_feature.h"
 
 namespace quillon {
 namespace {

@@ -1,11 +1,11 @@
-#include "document/features/generic_parameter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "document/features/generic_parameter.h"
 
 namespace quillon {
 namespace {
@@ -43,10 +43,10 @@ struct Case {
   std::u16string list;
   std::u16string value;
   float x;
-  float normalized;           // GetNormalized of `value`
-  std::u16string display;     // GetDisplayText of `value`
-  std::u16string afterSet;    // the value text after SetNormalized (x)
-  std::u16string textAtX;     // NormalizedToText (x)
+  float normalized;         // GetNormalized of `value`
+  std::u16string display;   // GetDisplayText of `value`
+  std::u16string afterSet;  // the value text after SetNormalized (x)
+  std::u16string textAtX;   // NormalizedToText (x)
 };
 
 TEST(GenericParameterTest, NormalisesByDatatype) {

@@ -1,11 +1,10 @@
-#include "document/iterators/it_doc_ob.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/iterators/it_doc_ob.h"
 #include "platform/text/TextCodec.h"
 #include "tests/document/DocumentFakes.h"
 

@@ -1,10 +1,10 @@
-#include "document/iterators/it_plug_destinations.h"
-
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
+
+#include "document/iterators/it_plug_destinations.h"
 
 namespace quillon {
 namespace {
