@@ -1,0 +1,38 @@
+#pragma once
+// A plug of a document module, its wires, and the plug on a structure boundary, as far as the
+// document iterators walk them. The plug and wire documents implement these. GUI thread only.
+
+#include <list>
+
+namespace quillon {
+
+class ILine;
+class IPlug;
+
+// Every wire attached to a plug, in the order they were added.
+using LineList = std::list<ILine*>;
+
+class IPlug {
+ public:
+  virtual ~IPlug() = default;
+  virtual const LineList& GetLines() const = 0;
+};
+
+// A wire: the driving end and the driven end; either may be null while the wire is being made
+// or taken apart.
+class ILine {
+ public:
+  virtual ~ILine() = default;
+  virtual IPlug* GetFrom() const = 0;
+  virtual IPlug* GetTo() const = 0;
+};
+
+// A plug on a structure boundary (the IO plug), paired with the plug on the other side.
+class IPlugIO {
+ public:
+  virtual ~IPlugIO() = default;
+  // The paired plug, or null.
+  virtual IPlug* GetPartner() const = 0;
+};
+
+}  // namespace quillon
