@@ -1,7 +1,8 @@
 #pragma once
 // The interface of a document plug: one pin of a module instance in the document, the head of its
 // description chain. Most operations pass the plug to the description of the same name at the top
-// of its chain. Implemented by the document's plugs; GUI thread.
+// of its chain. Declared here, below the document, because pin descriptions answer from it; the
+// document's plugs implement it (wires: ILine, document/plugs/IPlug.h). GUI thread.
 
 #include <cstdint>
 #include <list>
@@ -14,10 +15,13 @@ namespace quillon {
 namespace platform {
 class CObject;
 }
-class CLine2;
 class CUG;
+class ILine;
 class IPlugDescriptionDecorator;
 class UPlug;
+
+// Every wire attached to a plug, in the order they were added.
+using LineList = std::list<ILine*>;
 
 class IPlug {
  public:
@@ -72,19 +76,19 @@ class IPlug {
   virtual std::u16string GetDescriptionText() = 0;
   virtual PinRange GetRange() = 0;
   virtual std::u16string GetUnitText() = 0;
-  virtual std::list<CLine2*>& GetLines() = 0;
+  virtual const LineList& GetLines() const = 0;
   virtual void SetHidden(bool hidden) = 0;
   virtual void SetDefault(const std::u16string& text) = 0;
   virtual void SetDefaultQuietly(const std::u16string& text) = 0;
   virtual void SetName(const std::u16string& text) = 0;
   virtual void ReservedHook(std::int32_t value) = 0;
   virtual void SetOwner(CUG* owner) = 0;
-  virtual void AddLine(CLine2* line) = 0;
+  virtual void AddLine(ILine* line) = 0;
   virtual void OnPlugRemoving() = 0;
   virtual void DetachGuiControl() = 0;
   virtual void ConnectParameter(bool flag) = 0;
-  virtual void RemoveLine(CLine2* line) = 0;
-  virtual void OnLineRemoved(CLine2* line) = 0;
+  virtual void RemoveLine(ILine* line) = 0;
+  virtual void OnLineRemoved(ILine* line) = 0;
   virtual void DisconnectAll() = 0;
   virtual void NotifyLines(std::int32_t code, void* data) = 0;
   virtual void NotifyUpstream(IPlug* from, std::int32_t code) = 0;

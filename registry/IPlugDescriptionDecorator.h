@@ -14,7 +14,7 @@ namespace quillon {
 namespace platform {
 class CObject;
 }
-class CLine2;
+class ILine;
 class IPlug;
 class UPlug;
 
@@ -72,7 +72,7 @@ class IPlugDescriptionDecorator {
   virtual void SetName(IPlug& plug, const std::u16string& text) = 0;
   virtual void ReservedHook(IPlug& plug, std::int32_t value) = 0;
   virtual void ReservedHook2(IPlug& plug, std::int32_t value) = 0;
-  virtual void OnLineAdded(IPlug& plug, CLine2* line) = 0;
+  virtual void OnLineAdded(IPlug& plug, ILine* line) = 0;
   virtual void OnPlugRemoving(IPlug& plug) = 0;
   virtual void DetachGuiControl(IPlug& plug) = 0;
   // Releases what lies below and, for a decorator, deletes it; the shared description stays.

@@ -151,7 +151,7 @@ class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObje
   void SetName(IPlug& plug, const std::u16string& text) override;
   void ReservedHook(IPlug&, std::int32_t) override {}
   void ReservedHook2(IPlug&, std::int32_t) override {}
-  void OnLineAdded(IPlug&, CLine2*) override {}
+  void OnLineAdded(IPlug&, ILine*) override {}
   void OnPlugRemoving(IPlug&) override {}
   void DetachGuiControl(IPlug&) override {}
   void Release(IPlug&) override {}

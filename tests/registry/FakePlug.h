@@ -70,7 +70,7 @@ class FakePlug : public IPlug {
   std::u16string GetDescriptionText() override { return top_->GetDescriptionText(*this); }
   PinRange GetRange() override { return top_->GetRange(*this); }
   std::u16string GetUnitText() override { return top_->GetUnitText(*this); }
-  std::list<CLine2*>& GetLines() override { return noLines_; }
+  const LineList& GetLines() const override { return noLines_; }
   void SetHidden(bool h) override { hidden = h; }
   void SetDefault(const std::u16string& text) override { top_->SetDefault(*this, text); }
   void SetDefaultQuietly(const std::u16string& text) override {
@@ -79,12 +79,12 @@ class FakePlug : public IPlug {
   void SetName(const std::u16string& text) override { top_->SetName(*this, text); }
   void ReservedHook(std::int32_t) override {}
   void SetOwner(CUG*) override {}
-  void AddLine(CLine2*) override {}
+  void AddLine(ILine*) override {}
   void OnPlugRemoving() override {}
   void DetachGuiControl() override {}
   void ConnectParameter(bool) override {}
-  void RemoveLine(CLine2*) override {}
-  void OnLineRemoved(CLine2*) override {}
+  void RemoveLine(ILine*) override {}
+  void OnLineRemoved(ILine*) override {}
   void DisconnectAll() override {}
   void NotifyLines(std::int32_t, void*) override {}
   void NotifyUpstream(IPlug*, std::int32_t) override {}
@@ -108,7 +108,7 @@ class FakePlug : public IPlug {
 
  private:
   IPlugDescriptionDecorator* top_;
-  std::list<CLine2*> noLines_;
+  LineList noLines_;
 };
 
 }  // namespace quillon::test

@@ -1,0 +1,29 @@
+#pragma once
+// What document objects need of the project document that holds them: its handle registry, its
+// modified and change hooks, and the application's idle list. The shell's project document
+// implements it. GUI thread only.
+
+#include <cstdint>
+
+namespace quillon {
+
+class CDocOb;
+class HandleRegistry;
+class IdleClient;
+
+class IDocument {
+ public:
+  virtual ~IDocument() = default;
+
+  // Every document object and patch parameter registers its handle here.
+  virtual HandleRegistry& GetHandleRegistry() = 0;
+  // The document was modified (or saved). Nothing happens in the plug-in.
+  virtual void SetModifiedFlag(bool /*modified*/) {}
+  // Told by NotifyChange before the object's observers. Nothing happens in the plug-in.
+  virtual void OnDocObChanged(CDocOb& /*object*/, std::int32_t /*code*/, std::int32_t /*data*/) {}
+  // The application's idle list.
+  virtual void AddIdleClient(IdleClient* client) = 0;
+  virtual void RemoveIdleClient(IdleClient* client) = 0;
+};
+
+}  // namespace quillon
