@@ -1,22 +1,10 @@
 #pragma once
-// A plug of a document module, its wires, and the plug on a structure boundary, as far as the
-// document iterators walk them. The plug and wire documents implement these. GUI thread only.
+// A plug of a document module (the plug interface itself is registry/IPlug.h), its wires, and the
+// plug on a structure boundary. The plug and wire documents implement these. GUI thread only.
 
-#include <list>
+#include "registry/IPlug.h"
 
 namespace quillon {
-
-class ILine;
-class IPlug;
-
-// Every wire attached to a plug, in the order they were added.
-using LineList = std::list<ILine*>;
-
-class IPlug {
- public:
-  virtual ~IPlug() = default;
-  virtual const LineList& GetLines() const = 0;
-};
 
 // A wire: the driving end and the driven end; either may be null while the wire is being made
 // or taken apart.

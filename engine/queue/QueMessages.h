@@ -33,6 +33,9 @@ inline constexpr std::int32_t kMsgMessageBox = MakeFourCC("mbox");          // t
 inline constexpr std::int32_t kMsgRefresh = MakeFourCC("refr");             // none
 inline constexpr std::int32_t kMsgRestart = MakeFourCC("rest");             // none
 inline constexpr std::int32_t kMsgFadeDone = MakeFourCC("fade");            // none
+// A module asks the application to fade out and stop the engine (the waiting and deleting happen
+// on the GUI thread, never inside a block).
+inline constexpr std::int32_t kMsgStop = MakeFourCC("stop");                // none
 inline constexpr std::int32_t kMsgIdleClient = MakeFourCC("idle");          // uint64 address
 inline constexpr std::int32_t kMsgPrint = MakeFourCC("prnt");               // wide text
 inline constexpr std::int32_t kMsgSampleRate = MakeFourCC("srte");          // int32 Hz
@@ -42,7 +45,7 @@ std::int32_t WideTextSize(const std::u16string& text);
 
 void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t length);
 
-// "refr", "rest", "fade".
+// "refr", "rest", "fade", "stop".
 void WriteEmptyMessage(my_output_stream& out, std::int32_t handle, std::int32_t id);
 // "setp", "setc", "CCID", "lern", "pat2", "srte".
 void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t value);

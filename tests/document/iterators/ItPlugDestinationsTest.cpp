@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "document/iterators/it_plug_destinations.h"
+#include "tests/support/PlugStub.h"
 
 namespace quillon {
 namespace {
 
-class FakePlug : public IPlug {
+class FakePlug : public test::PlugStub {
  public:
   explicit FakePlug(std::string name) : name(std::move(name)) {}
   const LineList& GetLines() const override { return lines; }

@@ -1,0 +1,54 @@
+#pragma once
+// The services the application (the plug-in shell) offers the engine and its modules. The
+// application implements it; the engine holds it from construction. Operations marked "audio"
+// run on the audio thread, the others on the GUI thread while the engine is built.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/HostTimeInfo.h"
+
+namespace quillon {
+
+class my_output_stream;
+class QueClient;
+
+class IQnShellDsp {
+ public:
+  virtual ~IQnShellDsp() = default;
+
+  // (audio) The DSP-to-GUI queue's output stream: each write appends and publishes at once, so a
+  // sender writes one whole frame (int32 handle, int32 id, int32 payload length, payload) with
+  // consecutive writes.
+  virtual my_output_stream& GetDspToGuiStream() = 0;
+  // (audio) Reads the GUI-to-DSP queue, handing each message to the engine by handle, then lets
+  // DSP-side writers that wait for room continue.
+  virtual void ServiceGuiToDspQueue() = 0;
+  // (audio) Adds a writer that waits for room in the DSP-to-GUI queue.
+  virtual void AddWaitingDspWriter(QueClient* client, bool immediate) = 0;
+  // (audio) Asks the plug-in object to fetch the host's time info every block and hand it to
+  // QnAudioMaster::UpdateTimeInfoClients.
+  virtual void RequestTimeInfo() = 0;
+  // An absolute path stays; another name goes into the folder of the file type registered for
+  // the extension ("*" any file; the plug-in data folder by default).
+  virtual std::u16string ResolveFilename(const std::u16string& name,
+                                         const std::u16string& extension) = 0;
+  // The plug-in data folder, ending in a separator.
+  virtual std::u16string GetPluginDataFolder() = 0;
+  virtual void GetHostStrings(std::u16string& vendor, std::u16string& second) = 0;
+  virtual void RequestRestart() = 0;
+  virtual void StopForRestart() = 0;
+
+  // The plug-in object's services, which the engine reaches through the application.
+  // (audio) The host's time info for the filter flags, or null when the host gives none.
+  virtual const HostTimeInfo* GetHostTimeInfo(std::int32_t filter) = 0;
+  // (audio) The host callback with the plug-in's effect record; returns its answer.
+  virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float option) = 0;
+  // (audio) Starts the output module's 50 ms fade: out (to silence) or in.
+  virtual void StartOutputFade(bool fadeOut) = 0;
+  // (audio) The output fade reached silence: processing is no longer active.
+  virtual void OnFadeOutComplete() = 0;
+};
+
+}  // namespace quillon

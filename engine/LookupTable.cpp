@@ -1,0 +1,54 @@
+#include "engine/LookupTable.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/ug_base.h"
+
+namespace quillon {
+namespace {
+constexpr std::align_val_t kTableAlignment{32};
+
+void freeData(float* data) {
+  if (data) ::operator delete[](data, kTableAlignment);
+}
+}  // namespace
+
+LookupTable::~LookupTable() { freeData(data_); }
+
+void LookupTable::SetSize(std::int32_t count) {
+  freeData(data_);
+  data_ = nullptr;
+  if (count < 0) return;
+  const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+  data_ = static_cast<float*>(
+      ::operator new[](bytes ? bytes : sizeof(float), kTableAlignment, std::nothrow));
+  if (data_) size_ = count;
+}
+
+void LookupTable::SetValue(std::int32_t index, float value) {
+  const bool tiny = value > -1e-20f && value < 1e-20f;
+  data_[index] = tiny ? 0.0f : value;
+}
+
+void LookupTable::SetRawValue(std::int32_t index, std::int32_t word) {
+  std::memcpy(&data_[index], &word, sizeof word);
+}
+
+std::int32_t LookupTable::GetRawValue(std::int32_t index) const {
+  std::int32_t word;
+  std::memcpy(&word, &data_[index], sizeof word);
+  return word;
+}
+
+bool SharedLookupRef::Allocate(ug_base& module, const std::u16string& name,
+                               std::int32_t sampleRate) {
+  table = module.AllocateSharedFloatTable(name, sampleRate, kEntries, true, true);
+  if (!table) return false;
+  const bool first = !table->IsInitialised();
+  table->SetInitialised();
+  rate = sampleRate;
+  return first;
+}
+
+}  // namespace quillon

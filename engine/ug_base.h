@@ -1,0 +1,169 @@
+#pragma once
+// Base of every DSP module. Adds to EventProcessor the module's pins, its module type, document
+// twin and parent structure, the current process function (a member-function pointer switched at
+// run time: the module's own, or the static-output chain that ends in sleep), the clone chain of
+// polyphony and the per-voice id.
+//
+// Threads: construction, setup, wiring and Open on the GUI thread while the engine is stopped;
+// processing, events and GUI messages on the audio thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/EventProcessor.h"
+#include "engine/UPlug.h"
+
+namespace quillon {
+
+class CUG;
+class IDspStructure;
+class IModuleType;
+class InterfaceObject;
+class LookupTable;
+class my_input_stream;
+
+using InterfaceList = std::vector<std::unique_ptr<InterfaceObject>>;
+
+// Module flags set or tested by the module base (EventProcessor holds the word).
+inline constexpr std::uint32_t kFlagNoVoiceMutes = 0x2;
+inline constexpr std::uint32_t kFlagPerVoice = 0x4;
+inline constexpr std::uint32_t kFlagPolyVisited = 0x10;
+inline constexpr std::uint32_t kFlagPolyPathEnd = 0x20;
+inline constexpr std::uint32_t kFlagPolyStop = 0x40;
+inline constexpr std::uint32_t kFlagOpen = 0x100;
+inline constexpr std::uint32_t kFlagNeverSuspend = 0x200;
+inline constexpr std::uint32_t kFlagSelected = 0x1000;
+inline constexpr std::uint32_t kFlagRunsEarly = 0x2000;
+inline constexpr std::uint32_t kFlagVoiceMute = 0x200000;
+
+class ug_base : public EventProcessor {
+ public:
+  using ProcessFunction = void (ug_base::*)(std::int32_t offset, std::int32_t count);
+
+  ug_base();
+  ~ug_base() override;
+
+  // A sleeping, not suspended module is woken; then HandleGuiMessage.
+  void OnMessage(std::int32_t id, my_input_stream& stream) override;
+  // Splits the sub-block at the queued events: new pin values of a sample are in place before any
+  // event of that sample is handled; an event at the sub-block end waits for the next one.
+  void Process(std::int32_t offset, std::int32_t count) override;
+  // Code 1 resends the outputs marked changed.
+  void OnGuiNotify(std::int32_t code, std::int32_t value) override;
+  void HandleEvent(TimedEvent* event) override;
+
+  // A new module of the concrete class; null in the base.
+  virtual ug_base* Create() { return nullptr; }
+  virtual void OnProgramChange(std::int64_t time) {}
+  // Unless never suspended: out of the run list, flag suspended.
+  virtual void Suspend(std::int64_t time);
+  virtual void Resume();
+  virtual void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {}
+  // Built-in module classes append their pin descriptions; the caller owns them.
+  virtual void ListInterface(InterfaceList& list) {}
+  // Into the run list, buffer variables bound, flag open, an open event at time 0. Returns 0.
+  virtual std::int32_t Open();
+  virtual void Close();
+  // "noti" queues a GUI notification; other ids are ignored.
+  virtual void HandleGuiMessage(std::int32_t id, my_input_stream& stream);
+  virtual bool HasPolyphonicInput();
+  virtual void AssignVoice(std::int32_t voiceId);
+  virtual void AllocateBuffers();
+  // Module families point the plug at their member variable.
+  virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug) {}
+  virtual bool NoEventsPending() { return !HasEvents(); }
+
+  // Process functions of the base.
+  void EmptyProcess(std::int32_t offset, std::int32_t count) {}
+  void RunOneStaticSample(std::int32_t offset, std::int32_t count);
+  void FillStaticOutputs(std::int32_t offset, std::int32_t count);
+  void SleepProcess(std::int32_t offset, std::int32_t count);
+  template <typename Module>
+  void SetProcessFunction(void (Module::*function)(std::int32_t, std::int32_t)) {
+    processFunction_ = static_cast<ProcessFunction>(function);
+  }
+  ProcessFunction GetProcessFunction() const { return processFunction_; }
+
+  // Every output has become constant: one real sample, one block of copies, then sleep.
+  void OutputsGoingStatic();
+  void ResetStaticCountdown();
+  std::int32_t StaticCountdown() const { return staticCountdown_; }
+  // Leaves the run list when no event is queued.
+  void Sleep();
+
+  // Pins. AddPlug takes ownership; a plug with id -1 gets its index as id.
+  UPlug* AddPlug(std::unique_ptr<UPlug> plug);
+  const std::vector<std::unique_ptr<UPlug>>& Plugs() const { return plugs_; }
+  UPlug* Plug(std::int32_t index) const;
+  UPlug* GetPlugById(std::int32_t id) const;
+  UPlug* GetPlugByName(std::u16string_view name);
+  void AllocateAllPlugBuffers();
+  // Queues a value (datatype other than MIDI) or MIDI message for the pin: up to 4 bytes travel in
+  // the event, more in pooled extra data. A suspended module keeps one pending value per pin.
+  void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
+                      std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0);
+  // Sends the value of an output plug to every connected module.
+  void SendPinValue(std::int64_t time, UPlug* plug);
+  void ApplyPinValueEvent(const TimedEvent& event);
+  void ResendChangedOutputs();
+  // Wires an output to an input (following both pins' proxies). A further wire into an input that
+  // has one goes through the parent structure's summing adder; MIDI inputs take any number.
+  void Connect(UPlug* from, UPlug* to);
+
+  // Messages to the GUI thread (audio thread).
+  void MessageBoxToGui(std::u16string_view text, std::int32_t flags);
+  void SendRefreshToGui();
+  // Reads code and value and posts a UET_UI_NOTIFY at the sub-block end to this module and every
+  // later clone.
+  void QueueGuiNotify(my_input_stream& stream);
+
+  // Shared tables (GUI thread, when opening).
+  LookupTable* AllocateSharedFloatTable(const std::u16string& name, std::int32_t sampleRate,
+                                        std::int32_t size, bool create, bool allInstances);
+  LookupTable* AllocateSharedIntTable(const std::u16string& name, std::int32_t sampleRate,
+                                      std::int32_t size, bool create, bool allInstances);
+  // Shared bytes: 0 and the data, with needsInitialising set for the first user; -1 without table.
+  std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
+                                    std::int32_t bytes, bool* needsInitialising, bool allInstances);
+  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
+  LookupTable* GetSineCTable();
+
+  // The module type's name, or the class name without a module type; optionally "[handle]".
+  std::u16string ModuleName(bool withHandle = false);
+
+  std::int32_t VoiceId() const { return voiceId_; }
+  void SetVoiceId(std::int32_t id) { voiceId_ = id; }
+  IDspStructure* Parent() const { return parent_; }
+  void SetParent(IDspStructure* parent) { parent_ = parent; }
+  IDspStructure* ParameterOwner() const { return parameterOwner_; }
+  void SetParameterOwner(IDspStructure* owner) { parameterOwner_ = owner; }
+  ug_base* GetFirstClone() const { return cloneRoot_; }
+  void SetCloneRoot(ug_base* root) { cloneRoot_ = root; }
+  ug_base* NextClone() const { return nextClone_; }
+  void SetNextClone(ug_base* clone) { nextClone_ = clone; }
+  IModuleType* ModuleInfo() const { return moduleInfo_; }
+  void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
+  CUG* Document() const { return document_; }
+  void SetDocument(CUG* document) { document_ = document; }
+
+ private:
+  void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
+  bool InStaticChain() const;
+
+  std::int32_t voiceId_ = -1;
+  std::vector<std::unique_ptr<UPlug>> plugs_;
+  IDspStructure* parent_ = nullptr;
+  IDspStructure* parameterOwner_ = nullptr;
+  ProcessFunction processFunction_ = &ug_base::EmptyProcess;
+  ug_base* cloneRoot_;
+  ug_base* nextClone_ = nullptr;
+  ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
+  std::int32_t staticCountdown_ = 0;
+  IModuleType* moduleInfo_ = nullptr;
+  CUG* document_ = nullptr;
+};
+
+}  // namespace quillon

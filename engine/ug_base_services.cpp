@@ -1,0 +1,130 @@
+// The module base's messages to the GUI thread, shared tables and naming.
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <string>
+#include <typeinfo>
+
+#include "engine/IModuleType.h"
+#include "engine/IQnAudioMaster.h"
+#include "engine/IQnShellDsp.h"
+#include "engine/LookupTable.h"
+#include "engine/queue/MyStreams.h"
+#include "engine/queue/QueMessages.h"
+#include "engine/ug_base.h"
+#include "platform/text/TextCodec.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::int32_t kSineCEntries = 320;
+constexpr std::int32_t kSineCRows = 33;
+constexpr std::int32_t kSineCTaps = 8;
+
+std::u16string ClassNameOf(const ug_base& module) {
+  const char* mangled = typeid(module).name();
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  constexpr std::string_view kNamespace = "quillon::";
+  if (name.starts_with(kNamespace)) name.erase(0, kNamespace.size());
+  return platform::Utf8ToUtf16(name);
+}
+
+// cos²(πx/256) · sin(πx/32) / (πx/32), 1 at x = 0.
+double WindowedSinc(int x) {
+  if (x == 0) return 1.0;
+  const double window = std::cos(std::numbers::pi * x / 256.0);
+  const double arg = std::numbers::pi * x / 32.0;
+  return window * window * std::sin(arg) / arg;
+}
+
+void FillSineCTable(float* t) {
+  for (int i = 0; i < 32; ++i)
+    for (int k = 0; k < kSineCTaps; ++k)
+      t[8 * i + 7 - k] = static_cast<float>(WindowedSinc(i + 32 * (k - 4)));
+  for (int k = 0; k < kSineCTaps; ++k) t[257 + k] = t[k];
+  t[256] = 0.0f;
+  for (int row = 0; row < kSineCRows; ++row) {
+    float* r = t + row * kSineCTaps;
+    double sum = 0;
+    for (int k = 0; k < kSineCTaps; ++k) sum += r[k];
+    for (int k = 0; k < kSineCTaps; ++k) {
+      const float v = static_cast<float>(r[k] / sum);
+      r[k] = std::fpclassify(v) == FP_SUBNORMAL ? 0.0f : v;
+    }
+  }
+}
+
+}  // namespace
+
+// An error path (a module tells the user about a failure): the text is composed here.
+void ug_base::MessageBoxToGui(std::u16string_view text, std::int32_t flags) {
+  std::u16string message = ModuleName();
+  message += u" : ";
+  message += text;
+  WriteMessageBoxMessage(AudioMaster()->Shell()->GetDspToGuiStream(), message, flags);
+}
+
+void ug_base::SendRefreshToGui() {
+  WriteEmptyMessage(AudioMaster()->Shell()->GetDspToGuiStream(), Handle(), kMsgRefresh);
+}
+
+void ug_base::QueueGuiNotify(my_input_stream& stream) {
+  std::int32_t code = 0;
+  std::int32_t value = 0;
+  stream >> code >> value;
+  const std::int64_t time = AudioMaster()->SubBlockEndClock();
+  for (ug_base* m = this; m; m = m->NextClone())
+    m->AddEvent(Events().Make(time, UET_UI_NOTIFY, code, value));
+}
+
+LookupTable* ug_base::AllocateSharedFloatTable(const std::u16string& name, std::int32_t sampleRate,
+                                               std::int32_t size, bool create, bool allInstances) {
+  return AudioMaster()->AllocateSharedTable(name, sampleRate, size, false, create, allInstances);
+}
+
+LookupTable* ug_base::AllocateSharedIntTable(const std::u16string& name, std::int32_t sampleRate,
+                                             std::int32_t size, bool create, bool allInstances) {
+  return AudioMaster()->AllocateSharedTable(name, sampleRate, size, true, create, allInstances);
+}
+
+std::int32_t ug_base::AllocateSharedMemory(const std::u16string& name, void** data,
+                                           float sampleRate, std::int32_t bytes,
+                                           bool* needsInitialising, bool allInstances) {
+  *data = nullptr;
+  *needsInitialising = false;
+  const auto entries = static_cast<std::int32_t>((std::int64_t{bytes} + 3) / 4);
+  LookupTable* table = AllocateSharedFloatTable(name, static_cast<std::int32_t>(sampleRate),
+                                                entries, bytes > 0, allInstances);
+  if (!table) return -1;
+  *needsInitialising = !table->IsInitialised();
+  table->SetInitialised();
+  *data = table->FloatData();
+  return 0;
+}
+
+LookupTable* ug_base::GetSineCTable() {
+  LookupTable* table =
+      AllocateSharedFloatTable(u"Sine-C Interpolation", -1, kSineCEntries, true, true);
+  if (table && !table->IsInitialised()) {
+    FillSineCTable(table->FloatData());
+    table->SetInitialised();
+  }
+  return table;
+}
+
+std::u16string ug_base::ModuleName(bool withHandle) {
+  std::u16string name = moduleInfo_ ? moduleInfo_->GetNameText() : ClassNameOf(*this);
+  if (withHandle) {
+    name += u'[';
+    name += platform::Utf8ToUtf16(std::to_string(Handle()));
+    name += u']';
+  }
+  return name;
+}
+
+}  // namespace quillon

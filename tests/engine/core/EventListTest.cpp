@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/EventPool.h"
+#include "tests/engine/core/ProbeModule.h"
+
+namespace quillon::test {
+namespace {
+
+struct Ev {
+  std::int64_t time;
+  std::int32_t type;
+  std::int32_t pin;
+  char tag;
+};
+
+std::string Tags(const EventProcessor& p) {
+  std::string out;
+  for (TimedEvent* e = p.EarliestEvent(); e; e = p.LaterEvent(e))
+    out += static_cast<char>(e->parm3);
+  return out;
+}
+
+void Add(EventProcessor& p, EventPool& pool, const Ev& ev) {
+  p.AddEvent(pool.Make(ev.time, ev.type, ev.pin, 0, ev.tag));
+}
+
+TEST(EventList, InsertionOrderFollowsTimePinIndexAndArrival) {
+  constexpr std::int32_t kOther = 50, kSet = UET_EVENT_SETPIN, kStart = UET_EVENT_STREAMING_START;
+  struct Case {
+    const char* what;
+    std::vector<Ev> added;
+    std::string order;
+  };
+  const Case cases[] = {
+      {"equal times keep arrival order",
+       {{10, kOther, 0, 'a'}, {10, 51, 0, 'b'}, {5, kOther, 0, 'c'}},
+       "cab"},
+      {"second value of a pin at one time replaces the first",
+       {{10, kSet, 2, 'a'}, {10, kSet, 2, 'b'}},
+       "b"},
+      {"a value replaces a stream state of that pin and time",
+       {{10, kStart, 1, 'a'}, {10, kSet, 1, 'b'}},
+       "b"},
+      {"a stream state replaces a value too",
+       {{10, kSet, 1, 'a'}, {10, UET_EVENT_STREAMING_STOP, 1, 'b'}},
+       "b"},
+      {"pin events of one time ascend by pin",
+       {{10, kSet, 3, 'a'}, {10, kSet, 1, 'b'}, {10, kSet, 2, 'c'}},
+       "bca"},
+      {"a later time keeps both values", {{10, kSet, 1, 'a'}, {11, kSet, 1, 'b'}}, "ab"},
+      {"pin events go before other events of their time",
+       {{10, kOther, 0, 'a'}, {10, kSet, 1, 'b'}},
+       "ba"},
+      {"after a lower pin, past other events",
+       {{10, kSet, 1, 'a'}, {10, kOther, 0, 'b'}, {10, kSet, 2, 'c'}},
+       "acb"},
+      {"an earlier event goes first", {{10, kOther, 0, 'a'}, {3, kSet, 1, 'b'}}, "ba"},
+  };
+  EngineFixture fx;
+  for (const auto& c : cases) {
+    ProbeModule& m = fx.Adopt(std::make_unique<ProbeModule>());
+    for (const auto& ev : c.added) Add(m, fx.engine.Events(), ev);
+    EXPECT_EQ(Tags(m), c.order) << c.what;
+  }
+}
+
+class EventListAtLaterBlock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fx.engine.Process(192);  // the block-start clock is now 96
+    ASSERT_EQ(fx.engine.BlockStartClock(), 96);
+  }
+  EngineFixture fx;
+  ProbeModule& m = fx.Adopt(std::make_unique<ProbeModule>());
+  EventPool& pool = fx.engine.Events();
+};
+
+TEST_F(EventListAtLaterBlock, DropOlderPinEventsKeepsTheLatestUpToBlockStart) {
+  Add(m, pool, {50, UET_EVENT_SETPIN, 1, 'a'});
+  Add(m, pool, {60, UET_EVENT_STREAMING_START, 1, 'b'});
+  Add(m, pool, {96, UET_EVENT_SETPIN, 1, 'c'});
+  Add(m, pool, {100, UET_EVENT_SETPIN, 1, 'd'});
+  Add(m, pool, {50, UET_EVENT_SETPIN, 2, 'e'});
+  m.DropOlderPinEvents(1);
+  EXPECT_EQ(Tags(m), "ecd");
+}
+
+TEST_F(EventListAtLaterBlock, DeleteEventsOfTypeSparesLaterAndOtherEvents) {
+  Add(m, pool, {90, 50, 0, 'a'});
+  Add(m, pool, {96, 50, 0, 'b'});
+  Add(m, pool, {97, 50, 0, 'c'});
+  Add(m, pool, {90, 51, 0, 'd'});
+  m.DeleteEventsOfType(50);
+  EXPECT_EQ(Tags(m), "dc");
+}
+
+TEST(EventList, SetBlockStartMovesOnlyEarlierEvents) {
+  EngineFixture fx;
+  ProbeModule& m = fx.Adopt(std::make_unique<ProbeModule>());
+  for (std::int64_t t : {90, 95, 100, 120}) m.AddEvent(fx.engine.Events().Make(t, 50));
+  m.SetBlockStart(100);
+  std::vector<std::int64_t> times;
+  for (TimedEvent* e = m.EarliestEvent(); e; e = m.LaterEvent(e)) times.push_back(e->time);
+  EXPECT_EQ(times, (std::vector<std::int64_t>{100, 100, 100, 120}));
+  EXPECT_EQ(m.Clock(), 100);
+}
+
+TEST(EventList, AnEventWakesASleepingModuleUnlessItIsSuspended) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  fx.engine.SuspendModule(&m);
+  m.SetSleeping(true);
+  m.AddFlags(kFlagSuspended);
+  m.AddEvent(fx.engine.Events().Make(5, 50));
+  EXPECT_TRUE(m.IsSleeping());
+  EXPECT_FALSE(m.IsInRunList());
+
+  m.ClearFlags(kFlagSuspended);
+  m.AddEvent(fx.engine.Events().Make(6, 50));
+  EXPECT_FALSE(m.IsSleeping());
+  EXPECT_TRUE(m.IsInRunList());
+}
+
+TEST(EventList, TimedCallRunsTheMemberAtItsTime) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  m.AddTimedCall<&ProbeModule::Tick>(40);
+  m.onProcess = [](ProbeModule& p, std::int32_t, std::int32_t) {
+    EXPECT_EQ(p.ticks, p.Clock() >= 40 ? 1 : 0);
+  };
+  fx.engine.Process(96);
+  EXPECT_EQ(m.ticks, 1);
+  EXPECT_EQ(m.calls, (std::vector<ProcessCall>{{0, 40, 0}, {40, 56, 40}}));
+}
+
+TEST(EventPool, ExhaustedPoolGivesNoEventAndRecoversOnRelease) {
+  EventPool pool(2);
+  TimedEvent* a = pool.Make(0, 50);
+  TimedEvent* b = pool.Make(0, 50);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(pool.Make(0, 50), nullptr);
+  EXPECT_EQ(pool.Failures(), 1);
+  EventPool::Release(a);
+  TimedEvent* c = pool.Make(7, 51, 1, 2, 3, 4);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->time, 7);
+  EXPECT_EQ(c->parm4, 4);
+  EXPECT_EQ(c->extraData, nullptr);
+  EventPool::Release(b);
+  EventPool::Release(c);
+  EXPECT_EQ(pool.FreeEvents(), 2);
+}
+
+TEST(EventPool, PayloadsUpToTheLargestClassFitAndAreCopied) {
+  EventPool pool(4);
+  TimedEvent* e = pool.Make(0, UET_EVENT_MIDI);
+  const std::string head = "\xF0\x7E", tail(100, 'x');
+  ASSERT_TRUE(pool.AttachPayload(*e, head.data(), 2, tail.data(), 100));
+  EXPECT_EQ(std::string(static_cast<const char*>(e->extraData), 102), head + tail);
+  const std::vector<char> huge(EventPool::kLargestPayload + 1);
+  EXPECT_FALSE(pool.AttachPayload(*e, huge.data(), static_cast<std::int32_t>(huge.size())));
+  EventPool::Release(e);
+}
+
+TEST(EventTypeNames, NamesTheUetTypesOnly) {
+  EXPECT_STREQ(EventTypeName(UET_EVENT_SETPIN), "UET_EVENT_SETPIN");
+  EXPECT_STREQ(EventTypeName(UET_DEACTIVATE_VOICE), "UET_DEACTIVATE_VOICE");
+  EXPECT_STREQ(EventTypeName(kEventNoteOn), "UnKnowen");
+  EXPECT_STREQ(EventTypeName(kEventOpen), "UnKnowen");
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+
+#include "engine/LookupTable.h"
+#include "engine/MpBlob.h"
+#include "engine/text/FourCC.h"
+#include "tests/engine/core/ProbeModule.h"
+
+namespace quillon::test {
+namespace {
+
+// The module processes, and handles events, in this order.
+struct Step {
+  char what;  // 'p' process, 'e' event
+  std::int64_t at;
+  std::int32_t count;
+  bool operator==(const Step&) const = default;
+};
+
+TEST(ModuleBase, EventsSplitTheSubBlockAndAnEventAtItsEndWaits) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  std::vector<Step> steps;
+  m.onProcess = [&](ProbeModule& p, std::int32_t, std::int32_t n) {
+    steps.push_back({'p', p.Clock(), n});
+  };
+  m.onEvent = [&](ProbeModule&, const TimedEvent& e) {
+    if (e.type != kEventOpen) steps.push_back({'e', e.time, 0});
+  };
+  fx.engine.Process(96);
+  EXPECT_EQ(steps, (std::vector<Step>{{'p', 0, 96}}));  // no event: one call
+
+  steps.clear();
+  for (std::int64_t t : {96, 130, 192}) m.AddEvent(fx.engine.Events().Make(t, 50));
+  fx.engine.Process(96);
+  EXPECT_EQ(steps, (std::vector<Step>{{'e', 96, 0}, {'p', 96, 34}, {'e', 130, 0}, {'p', 130, 62}}));
+  steps.clear();
+  fx.engine.Process(96);
+  EXPECT_EQ(steps.front(), (Step{'e', 192, 0}));
+}
+
+// A module woken behind the walk starts at the next sub-block; an event dated inside the sub-block
+// it missed is taken at once instead of stalling the module.
+TEST(ModuleBase, EventDatedBeforeTheWokenModulesClockIsHandledFirst) {
+  EngineFixture fx;
+  ProbeModule& sleeper = fx.AddProbe(40);
+  ProbeModule& poster = fx.AddProbe(30);
+  fx.engine.Process(96);
+  fx.engine.SuspendModule(&sleeper);
+  sleeper.SetSleeping(true);
+  std::int64_t clockAtEvent = -1;
+  sleeper.onEvent = [&](ProbeModule& p, const TimedEvent&) { clockAtEvent = p.Clock(); };
+  poster.onProcess = [&](ProbeModule& p, std::int32_t, std::int32_t) {
+    sleeper.AddEvent(fx.engine.Events().Make(p.Clock() + 4, 50));
+    poster.onProcess = nullptr;
+  };
+  sleeper.calls.clear();
+  fx.engine.Process(96);
+  EXPECT_TRUE(sleeper.calls.empty());
+  fx.engine.Process(96);
+  EXPECT_EQ(sleeper.handled, (std::vector<HandledEvent>{{100, 50, 0}}));
+  EXPECT_EQ(clockAtEvent, 192);
+  EXPECT_EQ(sleeper.calls, (std::vector<ProcessCall>{{0, 96, 192}}));
+}
+
+TEST(ModuleBase, PinValuesOfASampleAreInPlaceBeforeItsMidiIsHandled) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  UPlug* a = m.AddPin(kDirIn, kDtFloat);
+  UPlug* b = m.AddPin(kDirIn, kDtInt);
+  m.AddPin(kDirIn, kDtMidi);
+  float seenA = 0;
+  std::int32_t seenB = 0;
+  m.onEvent = [&](ProbeModule&, const TimedEvent& e) {
+    if (e.type != UET_EVENT_MIDI) return;
+    seenA = *static_cast<float*>(a->valueHolder);
+    seenB = *static_cast<std::int32_t*>(b->valueHolder);
+  };
+  const unsigned char noteOn[3] = {0x90, 60, 100};
+  const float va = 0.25f;
+  const std::int32_t vb = 42;
+  m.QueueDataEvent(10, 2, kDtMidi, noteOn, 3);
+  m.QueueDataEvent(10, 1, kDtInt, &vb, 4);
+  m.QueueDataEvent(10, 0, kDtFloat, &va, 4);
+  fx.engine.Process(96);
+  EXPECT_EQ(seenA, 0.25f);
+  EXPECT_EQ(seenB, 42);
+  EXPECT_EQ(m.states, (std::vector<StateChange>{{10, 0, kStateOneOff}, {10, 1, kStateOneOff}}));
+  EXPECT_EQ(a->streamState, kStateStatic);
+}
+
+// A module whose output is a ramp of its clock until it calls OutputsGoingStatic.
+class RampModule : public ProbeModule {
+ public:
+  RampModule() { SetProcessFunction(&RampModule::Ramp); }
+  void Ramp(std::int32_t offset, std::int32_t count) {
+    ++realCalls;
+    realSamples += count;
+    float* out = Plug(0)->GetSamplePtr();
+    for (std::int32_t i = 0; i < count; ++i) out[offset + i] = static_cast<float>(Clock() + i);
+    if (goStatic) OutputsGoingStatic();
+  }
+  int realCalls = 0;
+  int realSamples = 0;
+  bool goStatic = false;
+};
+
+TEST(ModuleBase, StaticOutputWritesOneRealSampleThenABlockOfCopiesThenSleeps) {
+  EngineFixture fx(96);
+  RampModule& m = fx.Adopt(std::make_unique<RampModule>());
+  m.AddPin(kDirOut, kDtAudio);
+  m.SetSortOrder(1);
+  m.Open();
+  m.goStatic = true;
+  fx.engine.Process(96);  // ramp 0..95, then static
+  m.goStatic = false;
+  m.realSamples = 0;
+  fx.engine.Process(96);  // 1 real sample (96) and 95 copies
+  EXPECT_EQ(m.realSamples, 1);
+  EXPECT_EQ(m.StaticCountdown(), 1);
+  fx.engine.Process(96);  // the 96th copy
+  EXPECT_EQ(m.StaticCountdown(), 0);
+  EXPECT_TRUE(m.IsInRunList());
+  fx.engine.Process(96);  // asleep at its next call, no event pending
+  EXPECT_TRUE(m.IsSleeping());
+  EXPECT_FALSE(m.IsInRunList());
+  const float* out = m.Plug(0)->GetSamplePtr();
+  for (int i = 0; i < 96; ++i) ASSERT_EQ(out[i], 96.0f) << i;
+  EXPECT_EQ(m.realSamples, 1);
+
+  // An event wakes it; its process function is unchanged, so it sleeps again afterwards.
+  m.AddEvent(fx.engine.Events().Make(fx.engine.SampleClock() + 10, 50));
+  EXPECT_FALSE(m.IsSleeping());
+  fx.engine.Process(96);
+  EXPECT_EQ(m.handled.back().time, 394);
+  fx.engine.Process(96);
+  EXPECT_TRUE(m.IsSleeping());
+  EXPECT_EQ(m.realSamples, 1);
+}
+
+TEST(ModuleBase, StaticFillAtBufferStartCopiesTheLastSampleOfTheBlock) {
+  EngineFixture fx(96);
+  ProbeModule& m = fx.AddProbe(1);
+  float* out = m.AddPin(kDirOut, kDtAudio)->GetSamplePtr();
+  for (int i = 0; i < 96; ++i) out[i] = static_cast<float>(i);
+  m.OutputsGoingStatic();
+  m.FillStaticOutputs(0, 4);
+  EXPECT_EQ(std::vector<float>(out, out + 5), (std::vector<float>{95, 95, 95, 95, 4}));
+  m.FillStaticOutputs(10, 2);
+  EXPECT_EQ(out[10], 9.0f);
+  EXPECT_EQ(out[11], 9.0f);
+}
+
+TEST(ModuleBase, SuspendAndResume) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  const auto flags = m.Flags();
+  m.Resume();  // not suspended: nothing
+  EXPECT_EQ(m.Flags(), flags);
+  EXPECT_TRUE(m.IsInRunList());
+
+  m.Suspend(0);
+  EXPECT_TRUE(m.IsSuspended());
+  EXPECT_FALSE(m.IsInRunList());
+  m.Resume();
+  EXPECT_FALSE(m.IsSuspended());
+  EXPECT_TRUE(m.IsInRunList());
+
+  m.AddFlags(kFlagNeverSuspend);
+  m.Suspend(0);
+  EXPECT_FALSE(m.IsSuspended());
+  EXPECT_TRUE(m.IsInRunList());
+}
+
+TEST(ModuleBase, ASuspendedModuleKeepsOnePendingValuePerPin) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  m.AddPin(kDirIn, kDtFloat);
+  m.Suspend(0);
+  for (float v : {1.0f, 2.0f, 3.0f}) m.QueueDataEvent(0, 0, kDtFloat, &v, 4);
+  int count = 0;
+  float last = 0;
+  for (TimedEvent* e = m.EarliestEvent(); e; e = m.LaterEvent(e)) {
+    if (e->type != UET_EVENT_SETPIN) continue;
+    ++count;
+    std::memcpy(&last, &e->parm3, 4);
+  }
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(last, 3.0f);
+}
+
+// Each datatype's value sent from an output reaches the wired input as the same value.
+TEST(ModuleBase, PinValuesTravelByDatatype) {
+  EngineFixture fx;
+  ProbeModule& src = fx.AddProbe(2);
+  ProbeModule& dst = fx.AddProbe(1);
+  struct Case {
+    std::int32_t datatype;
+    std::function<void(void*)> set;
+    std::function<bool(const void*)> arrived;
+  };
+  const std::u16string longText = u"a text longer than four bytes";
+  const unsigned char bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const Case cases[] = {
+      {kDtEnum, [](void* h) { *static_cast<std::int16_t*>(h) = -3; },
+       [](const void* h) { return *static_cast<const std::int16_t*>(h) == -3; }},
+      {kDtText, [&](void* h) { *static_cast<std::u16string*>(h) = longText; },
+       [&](const void* h) { return *static_cast<const std::u16string*>(h) == longText; }},
+      {kDtText, [](void* h) { *static_cast<std::u16string*>(h) = u"ab"; },
+       [](const void* h) { return *static_cast<const std::u16string*>(h) == u"ab"; }},
+      {kDtDouble, [](void* h) { *static_cast<double*>(h) = 3.25; },
+       [](const void* h) { return *static_cast<const double*>(h) == 3.25; }},
+      {kDtBool, [](void* h) { *static_cast<bool*>(h) = true; },
+       [](const void* h) { return *static_cast<const bool*>(h); }},
+      {kDtFloat, [](void* h) { *static_cast<float*>(h) = 1.5f; },
+       [](const void* h) { return *static_cast<const float*>(h) == 1.5f; }},
+      {kDtInt, [](void* h) { *static_cast<std::int32_t*>(h) = -5; },
+       [](const void* h) { return *static_cast<const std::int32_t*>(h) == -5; }},
+      {kDtBlob, [&](void* h) { static_cast<MpBlob*>(h)->Assign(bytes, 10); },
+       [&](const void* h) { return *static_cast<const MpBlob*>(h) == MpBlob(bytes, 10); }},
+  };
+  for (const auto& c : cases) {
+    UPlug* out = src.AddPin(kDirOut, c.datatype);
+    UPlug* in = dst.AddPin(kDirIn, c.datatype);
+    dst.Connect(out, in);
+    c.set(out->valueHolder);
+    src.SendPinValue(fx.engine.SampleClock() + 5, out);
+    fx.engine.Process(96);
+    EXPECT_TRUE(c.arrived(in->valueHolder)) << "datatype " << c.datatype;
+  }
+}
+
+TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  NamedType type(u"Osc", 0);
+  m.SetModuleInfo(&type);
+  m.MessageBoxToGui(u"boom", 0x30);
+  const auto messages = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].handle, -4);
+  EXPECT_EQ(messages[0].id, MakeFourCC("mbox"));
+  const std::u16string text = u"Osc : boom";
+  ASSERT_EQ(messages[0].payload.size(), 2 * text.size() + 8);
+  std::int32_t count = 0, flags = 0;
+  std::memcpy(&count, messages[0].payload.data(), 4);
+  std::u16string got(text.size(), u'\0');
+  std::memcpy(got.data(), messages[0].payload.data() + 4, 2 * text.size());
+  std::memcpy(&flags, messages[0].payload.data() + 4 + 2 * text.size(), 4);
+  EXPECT_EQ(count, static_cast<std::int32_t>(text.size()));
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(flags, 0x30);
+
+  fx.engine.RegisterHandle(&m, 12);
+  m.SendRefreshToGui();
+  const auto refresh = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(refresh.size(), 1u);
+  EXPECT_EQ(refresh[0].handle, 12);
+  EXPECT_EQ(refresh[0].id, MakeFourCC("refr"));
+  EXPECT_EQ(m.ModuleName(true), u"Osc[12]");
+}
+
+TEST(ModuleBase, GuiNotifyReachesTheModuleAndItsLaterClonesAtSubBlockEnd) {
+  EngineFixture fx;
+  ProbeModule& proto = fx.AddProbe(2);
+  ProbeModule& clone = fx.AddProbe(1);
+  proto.SetNextClone(&clone);
+  clone.SetCloneRoot(&proto);
+  fx.engine.RegisterHandle(&proto, 5);
+  proto.onProcess = [&](ProbeModule&, std::int32_t, std::int32_t) {
+    if (proto.Clock() == 96) fx.engine.PumpGuiMessages();
+  };
+  std::vector<std::uint8_t> noti = {3, 0, 0, 0, 9, 0, 0, 0};
+  fx.shell.PostToDsp(5, kMsgNotify, noti);
+  fx.engine.Process(192);
+  fx.engine.Process(96);
+  const std::vector<HandledEvent> expected = {{192, UET_UI_NOTIFY, 3}};
+  EXPECT_EQ(proto.handled, expected);
+  EXPECT_EQ(clone.handled, expected);
+}
+
+TEST(ModuleBase, SineCInterpolationTableRowsSumToOneAndFollowTheWindowedSinc) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  LookupTable* t = m.GetSineCTable();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetSize(), 320);
+  EXPECT_TRUE(t->IsInitialised());
+  EXPECT_EQ(m.GetSineCTable(), t);
+  // Row 0 is the unit impulse at entry 3 (every other tap lands on a zero of the sinc).
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(t->GetValue(k), k == 3 ? 1.0 : 0.0, 1e-12) << k;
+  for (int row = 0; row < 33; ++row) {
+    double sum = 0;
+    for (int k = 0; k < 8; ++k) sum += t->GetValue(row * 8 + k);
+    EXPECT_NEAR(sum, 1.0, 1e-6) << row;
+  }
+  // Row 16, half way between samples: taps 3 and 4 are equal (x = 16 and -16) by symmetry.
+  EXPECT_FLOAT_EQ(t->GetValue(16 * 8 + 3), t->GetValue(16 * 8 + 4));
+  const double tap = std::pow(std::cos(std::numbers::pi / 16), 2) * 2 / std::numbers::pi;
+  double rowSum = 0;
+  for (int k = 0; k < 8; ++k) {
+    const int x = 16 + 32 * (k - 4);
+    const double a = std::numbers::pi * x / 32;
+    rowSum += std::pow(std::cos(std::numbers::pi * x / 256), 2) * std::sin(a) / a;
+  }
+  EXPECT_NEAR(t->GetValue(16 * 8 + 3), tap / rowSum, 1e-6);
+}
+
+TEST(ModuleBase, SharedMemoryIsInitialisedByItsFirstUserOnly) {
+  EngineFixture fx;
+  ProbeModule& a = fx.AddProbe(1);
+  void* data = nullptr;
+  bool first = false;
+  EXPECT_EQ(a.AllocateSharedMemory(u"module-test memory", &data, 44100, 10, &first, true), 0);
+  EXPECT_TRUE(first);
+  ASSERT_NE(data, nullptr);
+  void* again = nullptr;
+  EXPECT_EQ(a.AllocateSharedMemory(u"module-test memory", &again, 44100, 10, &first, true), 0);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(again, data);
+  EXPECT_EQ(a.AllocateSharedMemory(u"module-test none", &again, 44100, 0, &first, true), -1);
+  EXPECT_EQ(again, nullptr);
+
+  SharedLookupRef ref;
+  EXPECT_TRUE(ref.Allocate(a, u"module-test lookup", 48000));
+  EXPECT_EQ(ref.rate, 48000);
+  EXPECT_EQ(ref.table->GetSize(), SharedLookupRef::kEntries);
+  SharedLookupRef other;
+  EXPECT_FALSE(other.Allocate(a, u"module-test lookup", 48000));
+  EXPECT_EQ(other.table, ref.table);
+}
+
+TEST(LookupTable, TinyValuesAreStoredAsZero) {
+  ULookup t;
+  t.SetSize(3);
+  t.SetValue(0, 1e-25f);
+  t.SetValue(1, -1e-19f);
+  t.SetValue(2, 0.5f);
+  EXPECT_EQ(t.GetValue(0), 0.0f);
+  EXPECT_EQ(t.GetValue(1), -1e-19f);
+  EXPECT_EQ(t.GetValue(2), 0.5f);
+  t.SetSize(-1);  // a failed allocation leaves the old size
+  EXPECT_EQ(t.GetSize(), 3);
+}
+
+}  // namespace
+}  // namespace quillon::test

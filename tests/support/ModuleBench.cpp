@@ -1,0 +1,353 @@
+#include "tests/support/ModuleBench.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/IDspStructure.h"
+#include "engine/IModuleType.h"
+#include "engine/MpBlob.h"
+#include "engine/text/NumberText.h"
+#include "platform/text/TextCodec.h"
+#include "registry/InterfaceObject.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr std::int32_t kBenchChange = 60;  // the source's own event: apply a feed now
+constexpr std::int32_t kSourceOrder = 3, kModuleOrder = 2, kSinkOrder = 1;
+
+class BenchType : public IModuleType {
+ public:
+  BenchType(std::u16string name, std::int32_t flags) : name_(std::move(name)), flags_(flags) {}
+  std::u16string GetNameText() override { return name_; }
+  std::int32_t GetModuleFlags() const override { return flags_; }
+
+ private:
+  std::u16string name_;
+  std::int32_t flags_;
+};
+
+// Stand-in for a structure's setter modules: carries the outputs that feed unconnected inputs,
+// sends those marked changed when it opens, then sleeps.
+class BenchSetter : public ug_base {
+ public:
+  explicit BenchSetter(IModuleType* type) {
+    SetModuleInfo(type);
+    SetProcessFunction(&ug_base::SleepProcess);
+  }
+  std::int32_t Open() override {
+    ug_base::Open();
+    AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
+    return 0;
+  }
+};
+
+template <typename T>
+T Decode(const std::vector<std::uint8_t>& bytes) {
+  T value{};
+  std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+  return value;
+}
+
+}  // namespace
+
+float SentValue::AsFloat() const { return Decode<float>(bytes); }
+std::int32_t SentValue::AsInt() const { return Decode<std::int32_t>(bytes); }
+double SentValue::AsDouble() const { return Decode<double>(bytes); }
+std::u16string SentValue::AsText() const {
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+
+class BenchSource : public ug_base {
+ public:
+  struct AudioFeed {
+    bool streaming = false;
+    float value = 0;
+    std::vector<float> samples;
+    std::int64_t start = 0;
+    float At(std::int64_t t) const {
+      if (!streaming || samples.empty()) return value;
+      const auto i = std::clamp<std::int64_t>(t - start, 0, std::ssize(samples) - 1);
+      return samples[static_cast<std::size_t>(i)];
+    }
+  };
+  struct Change {
+    std::int32_t pin;
+    std::function<void(BenchSource&, UPlug&)> apply;
+  };
+
+  BenchSource() { SetProcessFunction(&BenchSource::Generate); }
+
+  void Generate(std::int32_t offset, std::int32_t count) {
+    for (auto& [pin, feed] : audio) {
+      float* out = outputFor[pin]->GetSamplePtr();
+      for (std::int32_t i = 0; i < count; ++i) out[offset + i] = feed.At(Clock() + i);
+    }
+  }
+  void HandleEvent(TimedEvent* event) override {
+    if (event->type != kBenchChange) {
+      ug_base::HandleEvent(event);
+      return;
+    }
+    Change& c = changes[static_cast<std::size_t>(event->parm1)];
+    c.apply(*this, *outputFor[c.pin]);
+  }
+
+  std::map<std::int32_t, UPlug*> outputFor;  // by module pin
+  std::map<std::int32_t, AudioFeed> audio;   // by module pin
+  std::vector<Change> changes;
+};
+
+class BenchSink : public ug_base {
+ public:
+  explicit BenchSink(ug_base& module) : module_(module) { SetProcessFunction(&BenchSink::Capture); }
+
+  void Capture(std::int32_t offset, std::int32_t count) {
+    for (auto& [pin, in] : audioIn) {
+      const float* s = in->GetSamplePtr();
+      auto& v = outputs[pin];
+      v.insert(v.end(), s + offset, s + offset + count);
+    }
+    if (!module_.IsSleeping())
+      sleepingSince.reset();
+    else if (!sleepingSince)
+      sleepingSince = Clock() + count;
+  }
+  void HandleEvent(TimedEvent* event) override {
+    const auto it = pinOf.find(event->parm1);
+    if (it != pinOf.end()) Record(it->second, *event);
+    ug_base::HandleEvent(event);
+  }
+
+  std::map<std::int32_t, std::int32_t> pinOf;  // sink plug -> module pin
+  std::map<std::int32_t, UPlug*> audioIn;      // by module pin
+  std::map<std::int32_t, std::vector<float>> outputs;
+  std::map<std::int32_t, std::vector<StateAnnouncement>> states;
+  std::map<std::int32_t, std::vector<SentValue>> values;
+  std::map<std::int32_t, std::vector<SentMidi>> midi;
+  std::optional<std::int64_t> sleepingSince;
+
+ private:
+  void Record(std::int32_t pin, const TimedEvent& e) {
+    const auto* p = static_cast<const std::uint8_t*>(e.PayloadBytes());
+    const std::vector<std::uint8_t> bytes(p, p + std::max(e.parm2, 0));
+    switch (e.type) {
+      case UET_EVENT_SETPIN:
+        values[pin].push_back({e.time, bytes});
+        break;
+      case UET_EVENT_MIDI:
+        midi[pin].push_back({e.time, bytes});
+        break;
+      case UET_EVENT_STREAMING_START:
+        states[pin].push_back({e.time, kStateStreaming});
+        break;
+      case UET_EVENT_STREAMING_STOP:
+        states[pin].push_back({e.time, kStateOneOff});
+        break;
+      default:
+        break;
+    }
+  }
+  ug_base& module_;
+};
+
+class BenchStructure : public ug_base, public IDspStructure {
+ public:
+  template <typename Module>
+  Module* Add(std::unique_ptr<Module> module, std::int32_t sortOrder) {
+    module->SetAudioMaster(AudioMaster());
+    module->SetParent(this);
+    module->SetParameterOwner(this);
+    module->SetSortOrder(sortOrder);
+    Module* m = module.get();
+    children_.push_back(std::move(module));
+    return m;
+  }
+
+  ug_base* GetParameterSetter() override { return Setter(parameterSetter_, &parameterSetterType_); }
+  ug_base* GetDefaultSetter() override { return Setter(defaultSetter_, &defaultSetterType_); }
+  void ConnectThroughAdder(UPlug*, UPlug*) override {}  // the bench wires each input once
+  void SuspendVoice(std::int64_t, std::int32_t voice) override { suspended.push_back(voice); }
+  void DeactivateVoice(std::int64_t, std::int32_t voice) override { suspended.push_back(voice); }
+
+  std::int32_t Open() override {
+    for (const auto& child : children_) child->Open();
+    AddFlags(kFlagOpen);
+    return 0;
+  }
+
+  std::vector<std::int32_t> suspended;
+
+ private:
+  ug_base* Setter(ug_base*& slot, IModuleType* type) {
+    if (!slot) slot = Add(std::make_unique<BenchSetter>(type), kSourceOrder);
+    return slot;
+  }
+
+  BenchType defaultSetterType_{u"QN Default Setter", 0x400041};
+  BenchType parameterSetterType_{u"QN Patch Parameter Setter", 0};
+  ug_base* defaultSetter_ = nullptr;
+  ug_base* parameterSetter_ = nullptr;
+  std::vector<std::unique_ptr<ug_base>> children_;
+};
+
+namespace {
+
+bool IsDspPin(const InterfaceObject& d) {
+  const std::uint32_t f = d.GetFlags();
+  const bool guiOnly = (f & kPinGui) && !(f & kPinInvertedParameter);
+  return !guiOnly && !(f & (kPinFromPlug | kPinAutoDuplicate));
+}
+
+}  // namespace
+
+ModuleBench::ModuleBench(std::unique_ptr<ug_base> module)
+    : ModuleBench(std::move(module), Options{}) {}
+
+ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
+    : engine_(options.sampleRate, &shell_), hostBlock_(options.hostBlock) {
+  shell_.SetQueueUser(&engine_);
+  engine_.ChooseBlockSize(options.hostBlock);
+  auto structure = std::make_unique<BenchStructure>();
+  structure->SetAudioMaster(&engine_);
+  structure_ = structure.get();
+  engine_.AdoptTopContainer(std::move(structure));
+
+  source_ = structure_->Add(std::make_unique<BenchSource>(), kSourceOrder);
+  module_ = structure_->Add(std::move(module), kModuleOrder);
+  sink_ = structure_->Add(std::make_unique<BenchSink>(*module_), kSinkOrder);
+
+  InterfaceList pins;
+  module_->ListInterface(pins);
+  // The description of each plug, by position: the module's own plugs follow its pin list.
+  std::vector<const InterfaceObject*> described;
+  if (module_->Plugs().empty()) {
+    for (const auto& d : pins) {
+      if (!IsDspPin(*d)) continue;
+      module_->AddPlug(std::make_unique<UPlug>(module_, *d));
+      described.push_back(d.get());
+    }
+    module_->AllocateAllPlugBuffers();
+  } else {
+    for (std::size_t i = 0; i < module_->Plugs().size(); ++i)
+      described.push_back(i < pins.size() ? pins[i].get() : nullptr);
+  }
+  for (const auto& plug : module_->Plugs()) {
+    const std::int32_t pin = plug->index;
+    if (plug->IsInput()) {
+      UPlug* out = source_->AddPlug(std::make_unique<UPlug>(source_, kDirOut, plug->datatype));
+      out->AllocateBuffer();
+      source_->outputFor[pin] = out;
+      module_->Connect(out, plug.get());
+      if (plug->datatype == kDtAudio) source_->audio[pin];
+    } else {
+      UPlug* in = sink_->AddPlug(std::make_unique<UPlug>(sink_, kDirIn, plug->datatype));
+      in->AllocateBuffer();
+      sink_->pinOf[in->index] = pin;
+      sink_->Connect(plug.get(), in);
+      if (plug->datatype == kDtAudio) sink_->audioIn[pin] = in;
+    }
+  }
+  // Inputs start at their described default, sent at time 0 like a default setter's outputs.
+  for (const auto& plug : module_->Plugs()) {
+    if (!plug->IsInput() || plug->datatype == kDtMidi) continue;
+    const InterfaceObject* d = described[static_cast<std::size_t>(plug->index)];
+    const std::u16string text = d ? d->DefaultRef() : std::u16string();
+    if (plug->datatype == kDtAudio)
+      SetStatic(plug->index, static_cast<float>(StringToDouble(text) * 0.1), 0);
+    else
+      SetValueText(plug->index, platform::Utf16ToUtf8(text), 0);
+  }
+}
+
+ModuleBench::~ModuleBench() = default;
+
+void ModuleBench::Feed(std::int32_t pin, std::int64_t time,
+                       std::function<void(BenchSource&, UPlug&)> apply) {
+  const auto index = static_cast<std::int32_t>(source_->changes.size());
+  source_->changes.push_back({pin, std::move(apply)});
+  source_->AddEvent(engine_.Events().Make(time, kBenchChange, index));
+}
+
+void ModuleBench::SetStatic(std::int32_t pin, float value, std::int64_t time) {
+  Feed(pin, time, [pin, value](BenchSource& s, UPlug& out) {
+    auto& feed = s.audio[pin];
+    feed.streaming = false;
+    feed.value = value;
+    out.TransmitState(s.Clock(), kStateOneOff);
+  });
+}
+
+void ModuleBench::SetStreaming(std::int32_t pin, std::vector<float> samples, std::int64_t time) {
+  Feed(pin, time, [pin, samples = std::move(samples)](BenchSource& s, UPlug& out) {
+    auto& feed = s.audio[pin];
+    feed.streaming = true;
+    feed.samples = samples;
+    feed.start = s.Clock();
+    out.TransmitState(s.Clock(), kStateStreaming);
+  });
+}
+
+void ModuleBench::SetValueText(std::int32_t pin, const std::string& text, std::int64_t time) {
+  Feed(pin, time, [text](BenchSource& s, UPlug& out) {
+    out.SetValueFromText(text);
+    s.SendPinValue(s.Clock(), &out);
+  });
+}
+
+void ModuleBench::SetBlob(std::int32_t pin, std::vector<std::uint8_t> bytes, std::int64_t time) {
+  Feed(pin, time, [bytes = std::move(bytes)](BenchSource& s, UPlug& out) {
+    static_cast<MpBlob*>(out.valueHolder)
+        ->Assign(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    s.SendPinValue(s.Clock(), &out);
+  });
+}
+
+void ModuleBench::SendMidi(std::int32_t pin, std::vector<std::uint8_t> bytes, std::int64_t time) {
+  Feed(pin, time, [bytes = std::move(bytes)](BenchSource& s, UPlug& out) {
+    static_cast<MidiOutputPin*>(out.valueHolder)
+        ->Send(s.Clock(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  });
+}
+
+void ModuleBench::Run(std::int64_t samples) {
+  if (!started_) {
+    engine_.Start();
+    engine_.SetRunning(true);
+    started_ = true;
+  }
+  while (samples > 0) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(samples, hostBlock_));
+    engine_.Process(n);
+    samples -= n;
+  }
+}
+
+const std::vector<float>& ModuleBench::Output(std::int32_t pin) const {
+  return sink_->outputs[pin];
+}
+
+std::vector<StateAnnouncement> ModuleBench::States(std::int32_t pin) const {
+  const auto it = sink_->states.find(pin);
+  return it == sink_->states.end() ? std::vector<StateAnnouncement>{} : it->second;
+}
+
+std::vector<SentValue> ModuleBench::Values(std::int32_t pin) const {
+  const auto it = sink_->values.find(pin);
+  return it == sink_->values.end() ? std::vector<SentValue>{} : it->second;
+}
+
+std::vector<SentMidi> ModuleBench::Midi(std::int32_t pin) const {
+  const auto it = sink_->midi.find(pin);
+  return it == sink_->midi.end() ? std::vector<SentMidi>{} : it->second;
+}
+
+std::optional<std::int64_t> ModuleBench::SleepingSince() const { return sink_->sleepingSince; }
+
+const std::vector<std::int32_t>& ModuleBench::SuspendedVoices() const {
+  return structure_->suspended;
+}
+
+}  // namespace quillon::test
