@@ -8,9 +8,7 @@
 
 namespace quillon {
 
-std::int32_t SmoothedOutput::BlockSize() const {
-  return plug_->owner->AudioMaster()->BlockSize();
-}
+std::int32_t SmoothedOutput::BlockSize() const { return plug_->owner->AudioMaster()->BlockSize(); }
 
 void SmoothedOutput::Open(UPlug* plug) {
   plug_ = plug;

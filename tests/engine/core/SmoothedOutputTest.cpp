@@ -1,9 +1,8 @@
-#include "engine/SmoothedOutput.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "engine/SmoothedOutput.h"
 #include "registry/InterfaceObject.h"
 #include "tests/support/ModuleBench.h"
 
@@ -16,8 +15,8 @@ class Glide : public ug_base {
   explicit Glide(std::int32_t mode) : out_(mode, 0) { SetProcessFunction(&Glide::Render); }
 
   void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(&target_, u"Target", kDirIn, kDtFloat, u"0",
-                                                  u"", 0, u""));
+    l.push_back(std::make_unique<InterfaceObject>(&target_, u"Target", kDirIn, kDtFloat, u"0", u"",
+                                                  0, u""));
     l.push_back(
         std::make_unique<InterfaceObject>(&ramp_, u"Ramp", kDirIn, kDtInt, u"0", u"", 0, u""));
     l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"", 0,
@@ -98,8 +97,8 @@ TEST(SmoothedOutput, ACubicRampFollowsTheSmoothstepCurveAndEndsExactlyOnTheTarge
   const auto got = Slice(bench, 300, m + 2);
   for (std::int32_t s = 1; s <= m; ++s) {
     const double x = static_cast<double>(s) / m;
-    EXPECT_NEAR(got[static_cast<std::size_t>(s - 1)], from + (to - from) * (3 * x * x - 2 * x * x * x),
-                1e-6)
+    EXPECT_NEAR(got[static_cast<std::size_t>(s - 1)],
+                from + (to - from) * (3 * x * x - 2 * x * x * x), 1e-6)
         << s;
   }
   EXPECT_EQ(got[m - 1], to);
