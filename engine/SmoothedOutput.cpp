@@ -66,22 +66,31 @@ void SmoothedOutput::Process(std::int32_t offset, std::int32_t count, bool& canS
 }
 
 bool SmoothedOutput::RenderRamp(std::int32_t offset, std::int32_t count) {
+  // Locals: the output buffer could alias the members, which would keep them in memory.
   float* out = samples_ + offset;
-  for (std::int32_t i = 0; i < count; ++i) {
-    out[i] = nextValue_;
-    if (--rampRemaining_ < 0) {
-      nextValue_ = value_ = target_;
-      std::fill(out + i, out + count, target_);
-      plug_->TransmitState(plug_->owner->AudioMaster()->BlockStartClock() + offset + i,
-                           kStateOneOff);
-      return true;
-    }
-    nextValue_ += increment_;
-    increment_ += increment2_;
-    increment2_ += increment3_;
+  float next = nextValue_, step = increment_, step2 = increment2_;
+  const float step3 = increment3_;
+  const std::int32_t n = std::min(count, rampRemaining_);
+  for (std::int32_t i = 0; i < n; ++i) {
+    out[i] = next;
+    next += step;
+    step += step2;
+    step2 += step3;
   }
-  value_ = nextValue_;
-  return false;
+  rampRemaining_ -= n;
+  nextValue_ = next;
+  increment_ = step;
+  increment2_ = step2;
+  if (n == count) {
+    value_ = nextValue_;
+    return false;
+  }
+  // The last sample of the ramp is the target itself, and so is the rest of the call.
+  rampRemaining_ = -1;
+  nextValue_ = value_ = target_;
+  std::fill(out + n, out + count, target_);
+  plug_->TransmitState(plug_->owner->AudioMaster()->BlockStartClock() + offset + n, kStateOneOff);
+  return true;
 }
 
 }  // namespace quillon
