@@ -14,6 +14,18 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kOlderSdkModuleFlags = 256;
+// A library that answers for every index would otherwise keep the host loading forever.
+constexpr std::int32_t kMaxModulesPerLibrary = 4096;
+
+// Whether the library has a module of that index; a throw from its code counts as no.
+bool AnswersFor(GetModulePropertiesFunction get, std::int32_t index) {
+  OlderSdkModuleProperties properties{};
+  try {
+    return get(index, &properties) != 0;
+  } catch (...) {
+    return false;
+  }
+}
 
 void ErrorBox(const std::u16string& text) {
   platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
@@ -54,11 +66,7 @@ void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string
                registered->LibraryPath());
   };
   if (const auto get = library.SymbolAs<GetModulePropertiesFunction>(kGetModulePropertiesExport)) {
-    for (std::int32_t i = 0;; ++i) {
-      OlderSdkModuleProperties properties{};
-      if (get(i, &properties) == 0) break;
-      make(i);
-    }
+    for (std::int32_t i = 0; i < kMaxModulesPerLibrary && AnswersFor(get, i); ++i) make(i);
   } else {
     make(static_cast<std::int32_t>(types_.size()));
   }

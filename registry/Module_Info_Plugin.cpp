@@ -64,7 +64,11 @@ void Module_Info_Plugin::ReadModuleProperties() {
   const auto get = library_.SymbolAs<GetModulePropertiesFunction>(kGetModulePropertiesExport);
   if (!get) return;
   OlderSdkModuleProperties properties{};
-  get(moduleIndex_, &properties);
+  try {
+    get(moduleIndex_, &properties);
+  } catch (...) {
+    return;  // a throw from the library's code reads as no properties
+  }
   SetName(Narrow(properties.name));
   sdkVersion_ = properties.sdkVersion;
   if (!properties.id || !*properties.id) return;
