@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/IQnAudioMaster.h"
+#include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {
@@ -27,6 +28,8 @@ void AnnounceOutputs(ug_base& m) {
 }
 
 }  // namespace
+
+QUILLON_REGISTER_DSP_FACTORY(u"Feedback Delay", ug_feedback_delay);
 
 float FeedbackDelayTimeValue(std::int32_t blockLength, float sampleRate) {
   return static_cast<float>(blockLength) * 100.0f / sampleRate;

@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "engine/IQnAudioMaster.h"
+#include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {
+
+QUILLON_REGISTER_DSP_FACTORY(u"Feedback Delay - MIDI", ug_feedback_delay_midi);
 
 void ug_feedback_delay_midi::Link(ug_feedback_delay_midi& sink, ug_feedback_delay_midi_out& out) {
   sink.partner_ = &out;

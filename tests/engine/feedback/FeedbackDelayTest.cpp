@@ -4,6 +4,7 @@
 
 #include "engine/feedback/ug_feedback_delay.h"
 #include "engine/feedback/ug_feedback_delay_midi.h"
+#include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 #include "tests/engine/core/ProbeModule.h"
 #include "tests/support/ModuleBench.h"
@@ -45,6 +46,17 @@ struct DelayPair {
 
 using AudioPair = DelayPair<ug_feedback_delay, ug_feedback_delay_out>;
 using MidiPair = DelayPair<ug_feedback_delay_midi, ug_feedback_delay_midi_out>;
+
+TEST(FeedbackDelay, BothModuleTypesMakeTheirSinks) {
+  for (const auto& [id, isAudio] :
+       {std::pair{u"Feedback Delay", true}, {u"Feedback Delay - MIDI", false}}) {
+    const DspFactory make = DspFactoryTable::Find(id);
+    ASSERT_NE(make, nullptr);
+    std::unique_ptr<ug_base> m(make());
+    EXPECT_EQ(dynamic_cast<ug_feedback_delay*>(m.get()) != nullptr, isAudio);
+    EXPECT_EQ(dynamic_cast<ug_feedback_delay_midi*>(m.get()) != nullptr, !isAudio);
+  }
+}
 
 TEST(FeedbackDelay, DelayTimeOutReadsTheBlockLengthInMillisecondsAsVolts) {
   struct Case {
