@@ -91,6 +91,8 @@ class ug_base : public EventProcessor {
   void OutputsGoingStatic();
   void ResetStaticCountdown();
   std::int32_t StaticCountdown() const { return staticCountdown_; }
+  // Takes `count` samples off the static countdown; true once it has run out.
+  bool CountDownStatic(std::int32_t count) { return (staticCountdown_ -= count) < 1; }
   // Leaves the run list when no event is queued.
   void Sleep();
 
