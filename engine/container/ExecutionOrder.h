@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/container/FeedbackTrace.h"
+#include "engine/FeedbackTrace.h"
 
 namespace quillon {
 

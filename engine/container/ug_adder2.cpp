@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/IQnAudioMaster.h"
+#include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {
@@ -60,6 +61,9 @@ void Add(float* out, const float* in, std::int32_t n) {
 }
 
 }  // namespace
+
+QUILLON_REGISTER_DSP_FACTORY(u"Float Adder2", ug_adder2);
+QUILLON_REGISTER_DSP_FACTORY(u"Voice Combiner", ug_voice_combiner);
 
 ug_adder2::ug_adder2() {
   AddFlags(kFlagAdder);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {
@@ -10,6 +11,8 @@ constexpr std::uint32_t kIoModFlags = 0x41;
 constexpr std::uint32_t kSparePinFlags =
     kPinStructureBoundary | kPinFromPlug | kPinAutoDuplicate | kPinAutoRename;
 }  // namespace
+
+QUILLON_REGISTER_DSP_FACTORY(u"IO Mod", ug_io_mod);
 
 ug_io_mod::ug_io_mod() {
   AddFlags(kIoModFlags);

@@ -1,4 +1,4 @@
-#include "engine/container/FeedbackTrace.h"
+#include "engine/FeedbackTrace.h"
 
 namespace quillon {
 
