@@ -133,8 +133,14 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   ug_container* Outer() const;
   ug_container& Top();
   ug_base* ServiceModule(ug_base*& slot, std::u16string_view id);
-  // A "QN Voice Mute" for a signal of `structure`'s voice, or null when the type is missing.
+  // A "QN Voice Mute" adopted and set up in this structure; null (the user told once per graph)
+  // when the registry lacks the type.
   ug_base* CreateVoiceMute();
+  // The output of the voice mute made for `signal`, or `signal` itself without one.
+  UPlug* ThroughVoiceMute(UPlug* signal);
+  // One voice's signal into an input outside the voice: an adder's input takes it directly,
+  // any other input through a summing adder made for it (flag 0x2 of the destination copied).
+  void JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes);
   void TellMidiChannel(std::int32_t channel);
 
   ug_base* patchAutomator_ = nullptr;

@@ -16,12 +16,12 @@ namespace {
 constexpr std::u16string_view kAdderId = u"Float Adder2";
 constexpr std::u16string_view kVoiceMuteId = u"QN Voice Mute";
 constexpr std::uint32_t kVoiceMuteFlags = kFlagVoiceMute | kFlagPerVoice;
-// Voice-mute pins: signal in, signal out, and the input told to follow the note source's gate.
+// Voice-mute pins: the signal in and out, and an input set to 1 under a note source with flag
+// 0x400.
 constexpr std::int32_t kMuteIn = 0;
 constexpr std::int32_t kMuteOut = 2;
-constexpr std::int32_t kMuteGateMode = 3;
-// Note-source flag that asks the voice mutes to follow it.
-constexpr std::uint32_t kFlagNoteSourceMutes = 0x400;
+constexpr std::int32_t kMuteMode = 3;
+constexpr std::uint32_t kFlagNoteSourceSetsMuteMode = 0x400;
 
 constexpr char16_t kMissingVoiceMuteText[] =
     u"The module type \"QN Voice Mute\" is missing, so the voices of a polyphonic structure are "
@@ -115,8 +115,8 @@ ug_base* ug_container::CreateVoiceMute() {
   ug_base* mute = AdoptModule(std::move(made));
   SetupFromModuleInfo(*mute, *type);
   const ug_base* source = GetVoice(0).noteSource;
-  if (source && (source->Flags() & kFlagNoteSourceMutes))
-    if (UPlug* gate = mute->Plug(kMuteGateMode)) gate->SetDefault("1");
+  if (source && (source->Flags() & kFlagNoteSourceSetsMuteMode))
+    if (UPlug* mode = mute->Plug(kMuteMode)) mode->SetDefault("1");
   return mute;
 }
 
@@ -128,38 +128,43 @@ void ug_container::InsertVoiceMutes(ug_base& module) {
     if (!plug->IsOutput() || plug->datatype == kDtMidi) continue;
     const std::vector<PlugConnection*> wires = plug->connections;
     for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
-      ug_base& destination = *(*it)->to->owner;
+      const ug_base& destination = *(*it)->to->owner;
       if (destination.Flags() & kFlagPerVoice) continue;
       UPlug* input = (*it)->to;
       RemoveWire(*it);
       UPlug* signal = plug.get();
-      if (!(destination.Flags() & kFlagNoVoiceMutes)) {
-        ug_base* mute = structure->CreateVoiceMute();
-        UPlug* muteIn = mute ? mute->Plug(kMuteIn) : nullptr;
-        UPlug* muteOut = mute ? mute->Plug(kMuteOut) : nullptr;
-        if (muteIn && muteOut) {
-          module.Connect(signal, muteIn);
-          signal = muteOut;
-        }
-      }
-      if (input->flags & kPlugSummingInput) {
-        input->proxy = nullptr;
-        module.Connect(signal, input);
-        input->owner->AddFlags(kFlagPolyStop);
-        continue;
-      }
-      ug_adder2* adder = structure->CreateAdder(input->datatype);
-      if (!adder) {
-        module.Connect(signal, input);
-        continue;
-      }
-      module.Connect(signal, adder->Plug(1));
-      input->proxy = nullptr;
-      module.Connect(adder->Plug(0), input);
-      input->proxy = adder->Plug(1);
-      adder->AddFlags(kFlagPolyStop | (destination.Flags() & kFlagNoVoiceMutes));
+      if (!(destination.Flags() & kFlagNoVoiceMutes)) signal = structure->ThroughVoiceMute(signal);
+      structure->JoinVoices(signal, input, destination.Flags() & kFlagNoVoiceMutes);
     }
   }
+}
+
+UPlug* ug_container::ThroughVoiceMute(UPlug* signal) {
+  ug_base* mute = CreateVoiceMute();
+  UPlug* in = mute ? mute->Plug(kMuteIn) : nullptr;
+  UPlug* out = mute ? mute->Plug(kMuteOut) : nullptr;
+  if (!in || !out) return signal;
+  Connect(signal, in);
+  return out;
+}
+
+void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes) {
+  if (input->flags & kPlugSummingInput) {
+    input->proxy = nullptr;
+    Connect(signal, input);
+    input->owner->AddFlags(kFlagPolyStop);
+    return;
+  }
+  ug_adder2* adder = CreateAdder(input->datatype);
+  if (!adder) {
+    Connect(signal, input);
+    return;
+  }
+  Connect(signal, adder->Plug(1));
+  input->proxy = nullptr;
+  Connect(adder->Plug(0), input);
+  input->proxy = adder->Plug(1);
+  adder->AddFlags(kFlagPolyStop | noVoiceMutes);
 }
 
 }  // namespace quillon

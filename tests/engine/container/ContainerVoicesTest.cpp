@@ -191,6 +191,35 @@ TEST(ContainerVoicesTest, CloneIsWiredLikeItsPrototype) {
   EXPECT_EQ(prototype.Plug(1)->connections.size(), 1u);
 }
 
+TEST(ContainerVoicesTest, CloneOfAStructureClonesItsModulesAndPairsItsBoundaryPins) {
+  ContainerFixture f;
+  ug_container& inner = f.Nested(1, 1);
+  ug_base& io = f.IoModuleOf(inner);
+  auto& thru = f.Thru(&inner);
+  f.Wire(io, 0, thru, 0);
+  f.Wire(thru, 1, io, 1);
+
+  CloneMap map;
+  std::unique_ptr<ug_base> made = inner.CloneInto(f.top, map);
+  auto* clone = dynamic_cast<ug_container*>(made.get());
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(map.Find(&inner), clone);
+  auto* ioClone = map.Find(&io);
+  auto* thruClone = dynamic_cast<TestThru*>(map.Find(&thru));
+  ASSERT_NE(ioClone, nullptr);
+  ASSERT_NE(thruClone, nullptr);
+  EXPECT_EQ(ioClone->Parent(), clone);
+  EXPECT_EQ(clone->GetVoice(0).modules.size(), 2u);
+  for (std::int32_t pin = 0; pin < 2; ++pin) {
+    EXPECT_EQ(clone->Plug(pin)->partner, ioClone->Plug(pin));
+    EXPECT_EQ(ioClone->Plug(pin)->partner, clone->Plug(pin));
+  }
+  ASSERT_EQ(thruClone->Plug(0)->connections.size(), 1u);
+  EXPECT_EQ(thruClone->Plug(0)->connections[0]->from, ioClone->Plug(0));
+  ASSERT_EQ(thruClone->Plug(1)->connections.size(), 1u);
+  EXPECT_EQ(thruClone->Plug(1)->connections[0]->to, ioClone->Plug(1));
+}
+
 TEST(ContainerVoicesTest, VoiceIdSpreadsDownstreamUntilMixedOrStopped) {
   ContainerFixture f;
   auto& a = f.Thru();
