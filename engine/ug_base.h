@@ -21,6 +21,7 @@ namespace quillon {
 class CUG;
 class CloneMap;
 class FeedbackTrace;
+class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
 class InterfaceObject;
@@ -97,6 +98,8 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
+  // The patch manager of the module's structure.
+  virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
   // in `map` (to their clones), incoming wires from modules that are not per voice (to the same
   // source). Every wire goes through Connect.

@@ -94,6 +94,10 @@ void ug_base::ApplyDescribedDefaults() {
   }
 }
 
+IDspPatchManager* ug_base::GetPatchManager() {
+  return parent_ ? parent_->GetPatchManager() : nullptr;
+}
+
 void ug_base::SetPerVoice(bool perVoice) {
   if (perVoice)
     AddFlags(kFlagPerVoice);

@@ -75,7 +75,7 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   void SetPatchManager(std::unique_ptr<IDspPatchManager> manager);
   bool HasPatchManager() const { return patchManager_ != nullptr; }
   // The own patch manager, else the enclosing structure's; null at the top without one.
-  IDspPatchManager* GetPatchManager();
+  IDspPatchManager* GetPatchManager() override;
 
   // Hands a pin fed by a host control to whoever supplies that control: the voice-control pins
   // (Active, VirtualVoiceId, and Gate when the voices are driven by a MIDI note source) to the

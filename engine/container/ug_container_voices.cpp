@@ -69,8 +69,7 @@ void ug_container::ApplyModuleDescribedDefaults(ug_base& module) {
 }
 
 IVoiceListener* ug_container::ModulePatchManager(ug_base& module) {
-  auto* structure = dynamic_cast<ug_container*>(module.Parent());
-  return structure ? structure->GetPatchManager() : nullptr;
+  return module.GetPatchManager();
 }
 
 bool ug_container::IsDrumTrigger(ug_base& module) {

@@ -102,7 +102,7 @@ TEST(ContainerServicesTest, PatchAutomatorPairIsWiredAndFollowsTheMidiChannel) {
             (std::vector<std::pair<std::int32_t, std::int32_t>>{{kMsgSetProgram, 12}}));
 }
 
-TEST(ContainerServicesTest, HostControlsGoToWhoeverSuppliesThem) {
+TEST(ContainerServicesTest, HostControlsAndPatchManagersAreFoundOutwards) {
   constexpr std::int32_t kActive = 12, kVoiceId = 11, kGate = 6, kPolyphony = 21;
   ContainerFixture f;
   auto outerManager = std::make_unique<FakePatchManager>(-1, std::set<std::int32_t>{kGate});
@@ -111,6 +111,9 @@ TEST(ContainerServicesTest, HostControlsGoToWhoeverSuppliesThem) {
   ug_container& inner = f.Nested(0, 0);
   auto& target = f.Make<TestMidi>(u"Test MIDI", &inner);
   UPlug* pin = target.Plug(2);
+
+  // A module without a patch manager in its own structure uses the enclosing one.
+  EXPECT_EQ(target.GetPatchManager(), &outerPm);
 
   // Voice controls of a structure that does not own its voices go to the top.
   EXPECT_TRUE(inner.RouteHostControl(kActive, pin));
@@ -140,6 +143,7 @@ TEST(ContainerServicesTest, HostControlsGoToWhoeverSuppliesThem) {
   auto innerManager = std::make_unique<FakePatchManager>(-1, std::set<std::int32_t>{kPolyphony});
   FakePatchManager& innerPm = *innerManager;
   inner.SetPatchManager(std::move(innerManager));
+  EXPECT_EQ(target.GetPatchManager(), &innerPm);
   EXPECT_TRUE(inner.RouteHostControl(kPolyphony, pin));
   EXPECT_EQ(innerPm.taken.size(), 1u);
 }
