@@ -147,6 +147,8 @@ TEST(ContainerVoicesTest, CloneCopiesThePrototypeAndJoinsItsChain) {
     auto& prototype = f.Source(0.5f);
     prototype.SetSortOrder(7);
     prototype.SetFlags(c.prototype);
+    // A plug beyond the class's pin list (as a document adds) is copied with a buffer of its own.
+    prototype.AddPlug(std::make_unique<UPlug>(&prototype, kDirOut, kDtAudio))->AllocateBuffer();
     CloneMap map;
     std::unique_ptr<ug_base> first = prototype.Clone(map);
     std::unique_ptr<ug_base> second = prototype.Clone(map);
@@ -159,9 +161,11 @@ TEST(ContainerVoicesTest, CloneCopiesThePrototypeAndJoinsItsChain) {
     EXPECT_EQ(first->SortOrder(), 7);
     EXPECT_EQ(first->Parent(), prototype.Parent());
     EXPECT_EQ(first->ModuleInfo(), prototype.ModuleInfo());
-    ASSERT_EQ(first->Plugs().size(), 1u);
-    ASSERT_NE(first->Plug(0)->GetSamplePtr(), nullptr);
-    EXPECT_NE(first->Plug(0)->GetSamplePtr(), prototype.Plug(0)->GetSamplePtr());
+    ASSERT_EQ(first->Plugs().size(), 2u);
+    for (std::int32_t pin = 0; pin < 2; ++pin) {
+      ASSERT_NE(first->Plug(pin)->GetSamplePtr(), nullptr);
+      EXPECT_NE(first->Plug(pin)->GetSamplePtr(), prototype.Plug(pin)->GetSamplePtr());
+    }
   }
 }
 
