@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/FeedbackTrace.h"
 #include "engine/IQnAudioMaster.h"
+#include "engine/feedback/FeedbackPairClone.h"
 #include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
@@ -56,6 +58,22 @@ std::int32_t ug_feedback_delay::Open() {
   SetProcessFunction(&ug_feedback_delay::CopyToPartner);
   AnnounceOutputs(*this);
   return 0;
+}
+
+std::unique_ptr<ug_base> ug_feedback_delay::Clone(CloneMap& map) {
+  std::unique_ptr<ug_base> clone = ug_base::Clone(map);
+  LinkCloneOfPair<ug_feedback_delay, ug_feedback_delay_out>(clone.get(), partner_, map);
+  return clone;
+}
+
+std::unique_ptr<FeedbackTrace> ug_feedback_delay::FindPolyphonicPath() {
+  ug_base::FindPolyphonicPath();
+  return partner_ ? partner_->FindPolyphonicPath() : nullptr;
+}
+
+void ug_feedback_delay::PropagateVoiceDownstream(std::int32_t voiceId) {
+  ug_base::PropagateVoiceDownstream(voiceId);
+  if (partner_) partner_->PropagateVoiceDownstream(voiceId);
 }
 
 void ug_feedback_delay::CopyToPartner(std::int32_t offset, std::int32_t count) {
@@ -112,6 +130,22 @@ void ug_feedback_delay_out::HandleEvent(TimedEvent* event) {
     return;
   }
   if (UPlug* out = Plug(kAudioOut)) out->TransmitState(event->time, event->parm1);
+}
+
+std::unique_ptr<ug_base> ug_feedback_delay_out::Clone(CloneMap& map) {
+  std::unique_ptr<ug_base> clone = ug_base::Clone(map);
+  LinkCloneOfPair<ug_feedback_delay, ug_feedback_delay_out>(clone.get(), partner_, map);
+  return clone;
+}
+
+void ug_feedback_delay_out::MarkPolyphonicUpstream() {
+  ug_base::MarkPolyphonicUpstream();
+  if (partner_) partner_->MarkPolyphonicUpstream();
+}
+
+void ug_feedback_delay_out::PropagateVoiceUpstream(std::int32_t voiceId) {
+  ug_base::PropagateVoiceUpstream(voiceId);
+  if (partner_) partner_->PropagateVoiceUpstream(voiceId);
 }
 
 void ug_feedback_delay_out::OutputDelayTime(std::int32_t offset, std::int32_t count) {

@@ -10,6 +10,7 @@
 // Threads: made, linked and opened while the graph is built; processing on the audio thread.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/ug_base.h"
 
@@ -30,6 +31,12 @@ class ug_feedback_delay : public ug_base {
   void ListInterface(InterfaceList& list) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+  // The pair clones, and its polyphony marks spread, as if it were one module: downstream from
+  // the sink goes on at the output side's outputs, upstream from the output side at the sink's
+  // input.
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
+  std::unique_ptr<FeedbackTrace> FindPolyphonicPath() override;
+  void PropagateVoiceDownstream(std::int32_t voiceId) override;
 
   // Process functions: the block's input samples into the output side's output.
   void CopyToPartner(std::int32_t offset, std::int32_t count);
@@ -60,6 +67,9 @@ class ug_feedback_delay_out : public ug_base {
   std::int32_t Open() override;
   // Event 19 from the sink: "Audio Out" announces the state in parm1.
   void HandleEvent(TimedEvent* event) override;
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
+  void MarkPolyphonicUpstream() override;
+  void PropagateVoiceUpstream(std::int32_t voiceId) override;
 
   // Fills "Delay Time Out" for one block, then sleeps.
   void OutputDelayTime(std::int32_t offset, std::int32_t count);

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "engine/FeedbackTrace.h"
 #include "engine/IQnAudioMaster.h"
+#include "engine/feedback/FeedbackPairClone.h"
 #include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
@@ -47,6 +49,23 @@ void ug_feedback_delay_midi::HandleEvent(TimedEvent* event) {
   partner_->AddEvent(later);
 }
 
+std::unique_ptr<ug_base> ug_feedback_delay_midi::Clone(CloneMap& map) {
+  std::unique_ptr<ug_base> clone = ug_base::Clone(map);
+  LinkCloneOfPair<ug_feedback_delay_midi, ug_feedback_delay_midi_out>(clone.get(), partner_, map);
+  return clone;
+}
+
+std::unique_ptr<FeedbackTrace> ug_feedback_delay_midi::FindPolyphonicPath() {
+  ug_base::FindPolyphonicPath();
+  if (partner_) partner_->FindPolyphonicPath();
+  return nullptr;
+}
+
+void ug_feedback_delay_midi::PropagateVoiceDownstream(std::int32_t voiceId) {
+  ug_base::PropagateVoiceDownstream(voiceId);
+  if (partner_) partner_->PropagateVoiceDownstream(voiceId);
+}
+
 void ug_feedback_delay_midi_out::ListInterface(InterfaceList& list) {
   list.push_back(
       std::make_unique<InterfaceObject>(nullptr, u"", kDirIn, kDtEnum, u"0", u"", 0, u""));
@@ -60,6 +79,22 @@ void ug_feedback_delay_midi_out::HandleEvent(TimedEvent* event) {
     return;
   }
   midiOut_.Send(Clock(), event->PayloadBytes(), event->parm2);
+}
+
+std::unique_ptr<ug_base> ug_feedback_delay_midi_out::Clone(CloneMap& map) {
+  std::unique_ptr<ug_base> clone = ug_base::Clone(map);
+  LinkCloneOfPair<ug_feedback_delay_midi, ug_feedback_delay_midi_out>(clone.get(), partner_, map);
+  return clone;
+}
+
+void ug_feedback_delay_midi_out::MarkPolyphonicUpstream() {
+  ug_base::MarkPolyphonicUpstream();
+  if (partner_) partner_->MarkPolyphonicUpstream();
+}
+
+void ug_feedback_delay_midi_out::PropagateVoiceUpstream(std::int32_t voiceId) {
+  ug_base::PropagateVoiceUpstream(voiceId);
+  if (partner_) partner_->PropagateVoiceUpstream(voiceId);
 }
 
 }  // namespace quillon

@@ -5,6 +5,8 @@
 //
 // Threads: made, linked and opened while the graph is built; events on the audio thread.
 
+#include <memory>
+
 #include "engine/PlugConnection.h"
 #include "engine/ug_base.h"
 
@@ -25,6 +27,11 @@ class ug_feedback_delay_midi : public ug_base {
   std::int32_t Open() override;
   // MIDI (type 103): a copy, one block later, to the output side.
   void HandleEvent(TimedEvent* event) override;
+  // Cloned and marked with its output side as one module (see ug_feedback_delay); a polyphonic
+  // audio path cannot run through MIDI, so the search answers none.
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
+  std::unique_ptr<FeedbackTrace> FindPolyphonicPath() override;
+  void PropagateVoiceDownstream(std::int32_t voiceId) override;
 
  private:
   ug_feedback_delay_midi_out* partner_ = nullptr;
@@ -40,6 +47,9 @@ class ug_feedback_delay_midi_out : public ug_base {
   void ListInterface(InterfaceList& list) override;
   // MIDI (type 103): sent through "MIDI Out" at the module's clock.
   void HandleEvent(TimedEvent* event) override;
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
+  void MarkPolyphonicUpstream() override;
+  void PropagateVoiceUpstream(std::int32_t voiceId) override;
 
  private:
   friend class ug_feedback_delay_midi;

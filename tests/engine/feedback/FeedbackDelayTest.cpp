@@ -7,21 +7,11 @@
 #include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 #include "tests/engine/core/ProbeModule.h"
+#include "tests/engine/feedback/FeedbackTestSupport.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
 namespace {
-
-// Gives a module its plugs from its pin list, as the graph build does.
-template <typename M>
-std::unique_ptr<M> WithPlugs(std::unique_ptr<M> m, IQnAudioMaster& engine) {
-  m->SetAudioMaster(&engine);
-  InterfaceList pins;
-  m->ListInterface(pins);
-  for (const auto& d : pins) m->AddPlug(std::make_unique<UPlug>(m.get(), *d));
-  m->AllocateAllPlugBuffers();
-  return m;
-}
 
 // The sink under a bench; its output side and a reader of the output side's outputs run in the
 // same engine, the output side first (a source), the reader next, the bench's modules after.
