@@ -44,20 +44,20 @@ enum VstTimeInfoFlags : std::int32_t {
 };
 
 struct VstTimeInfo {
-  double samplePos;
-  double sampleRate;
-  double nanoSeconds;
-  double ppqPos;
-  double tempo;
-  double barStartPos;
-  double cycleStartPos;
-  double cycleEndPos;
-  std::int32_t timeSigNumerator;
-  std::int32_t timeSigDenominator;
-  std::int32_t smpteOffset;
-  std::int32_t smpteFrameRate;
-  std::int32_t samplesToNextClock;
-  std::int32_t flags;
+  double samplePos = 0;
+  double sampleRate = 0;
+  double nanoSeconds = 0;
+  double ppqPos = 0;
+  double tempo = 0;
+  double barStartPos = 0;
+  double cycleStartPos = 0;
+  double cycleEndPos = 0;
+  std::int32_t timeSigNumerator = 0;
+  std::int32_t timeSigDenominator = 0;
+  std::int32_t smpteOffset = 0;
+  std::int32_t smpteFrameRate = 0;
+  std::int32_t samplesToNextClock = 0;
+  std::int32_t flags = 0;
 };
 static_assert(offsetof(VstTimeInfo, sampleRate) == 8 && offsetof(VstTimeInfo, ppqPos) == 24 &&
               offsetof(VstTimeInfo, tempo) == 32 && offsetof(VstTimeInfo, cycleEndPos) == 56);
