@@ -88,6 +88,13 @@ class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObje
     parameterId_ = id;
     parameterField_ = field;
   }
+  std::int32_t ParameterId() const { return parameterId_; }
+  std::int32_t ParameterField() const { return parameterField_; }
+  // Forgets the module variables the description pointed into (their object is gone).
+  void ClearBindings() {
+    valueBinding_ = nullptr;
+    sampleBinding_ = nullptr;
+  }
 
   // Reads the archived record (load only: a storing archive raises its write-only error). From
   // file version 120260 the host control is stored by id, before by name. The audio-input rule

@@ -1,0 +1,432 @@
+#include "registry/BuiltinModuleTable.h"
+
+#include <array>
+
+#include "engine/PinDatatype.h"
+#include "platform/archive/CObject.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+namespace {
+
+// Document and GUI classes, found by name when a type makes an object (ClassFactories.h).
+template <const char* kClass>
+CDocOb* NewDocumentOf(Module_Info& type) {
+  const DocumentFactory make = DocumentClassTable::Find(kClass);
+  return make ? make(type) : nullptr;
+}
+
+template <const char* kClass>
+CVisualOb* NewVisualOf(Module_Info& type) {
+  const GuiFactory make = GuiClassTable::Find(kClass);
+  return make ? make(type) : nullptr;
+}
+
+template <const char* kClass>
+bool GuiPinsOf(std::int32_t index, StaticPinRecord& pin) {
+  const GuiModulePinFunction pins = GuiPinTable::Find(kClass);
+  return pins && pins(index, pin);
+}
+
+constexpr std::int32_t kStructureView = kModuleOnStructure;
+constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
+
+// Built-in types in registration order; the comment names the DSP class that registers the
+// factory for the id.
+constexpr std::array kBuiltinModules{
+    BuiltinModule{u"Voice Combiner", 518, 324, kStructureView},         // ug_voice_combiner
+    BuiltinModule{u"ADSR", 402, 144, kStructureView},                   // ug_adsr
+    BuiltinModule{u"Clipper", 419, 317, kStructureView},                // ug_clipper
+    BuiltinModule{u"Comparator", 498, 303, kStructureView},             // ug_comparator
+    BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
+    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
+    BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
+    BuiltinModule{u"Delay2", 517, 317, kStructureView},                 // ug_delay2
+    BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
+    BuiltinModule{u"Denormal Detector", 505, 150, kStructureView},      // ug_denormal_detect
+    BuiltinModule{u"Denormal Cleaner", 504, 150, kStructureView},       // ug_denormal_stop
+    BuiltinModule{u"Feedback Delay", 524, 324, kStructureView},         // ug_feedback_delay
+    BuiltinModule{u"Feedback Delay - MIDI", 526, 324, kStructureView},  // ug_feedback_delay_midi
+    BuiltinModule{u"1 Pole HP", 501, 301, kStructureView},              // ug_filter_1pole_hp
+    BuiltinModule{u"1 Pole LP", 458, 301, kStructureView},              // ug_filter_1pole
+    BuiltinModule{u"All Pass", 467, 301, kStructureView},               // ug_filter_allpass
+    BuiltinModule{u"Moog Filter", 448, 301, kStructureView},            // ug_filter_biquad
+    BuiltinModule{u"SV Filter", 412, 144, kStructureView},              // ug_filter_sv
+    BuiltinModule{u"Fixed Values", 462, 32828, kStructureView},         // ug_fixed_values
+    BuiltinModule{u"Rectifier", 451, 303, kStructureView},              // ug_rectifier
+    BuiltinModule{u"Binary Counter", 482, 325, kStructureView},         // ug_logic_Bin_Count
+    BuiltinModule{u"Step Counter2", 525, 325, kStructureView},          // ug_logic_counter2
+    BuiltinModule{u"Step Counter", 493, 32829, kStructureView},         // ug_logic_counter
+    BuiltinModule{u"Decade Counter", 483, 32829, kStructureView},       // ug_logic_decade
+    BuiltinModule{u"AND Gate", 452, 325, kStructureView},               // ug_logic_AND
+    BuiltinModule{u"OR Gate", 453, 325, kStructureView},                // ug_logic_OR
+    BuiltinModule{u"XOR Gate", 454, 325, kStructureView},               // ug_logic_XOR
+    BuiltinModule{u"NAND Gate", 455, 325, kStructureView},              // ug_logic_NAND
+    BuiltinModule{u"NOR Gate", 357, 325, kStructureView},               // ug_logic_NOR
+    BuiltinModule{u"NOT Gate", 456, 325, kStructureView},               // ug_logic_not
+    BuiltinModule{u"Shift Register", 485, 325, kStructureView},         // ug_logic_shift
+    BuiltinModule{u"Multiply", 506, 312, kStructureView},               // ug_math_mult
+    BuiltinModule{u"Divide", 507, 312, kStructureView},                 // ug_math_div
+    BuiltinModule{u"Subtract", 508, 312, kStructureView},               // ug_math_sub
+    BuiltinModule{u"Ceil", 512, 312, kStructureView},                   // ug_math_ceil
+    BuiltinModule{u"Floor", 511, 312, kStructureView},                  // ug_math_floor
+    BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
+    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
+    BuiltinModule{u"Monostable", 489, 325, kStructureView},             // ug_monostable
+    BuiltinModule{u"Level Adj", 411, 303, kStructureView},              // ug_multiplier
+    BuiltinModule{u"Ring Modulator", 461, 317, kStructureView},         // ug_multiplier
+    BuiltinModule{u"Oscillator", 32819, 32820, kStructureView},         // ug_oscillator2
+    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
+    BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
+    BuiltinModule{u"QN Patch Parameter Setter", 146, 32829,
+                  kStructureView},  // ug_patch_param_setter
+    BuiltinModule{u"QN Patch Parameter Watcher", 153, 32829,
+                  kStructureView},                                 // ug_patch_param_watcher
+    BuiltinModule{u"Peak Follower", 441, 303, kStructureView},     // ug_peak_det
+    BuiltinModule{u"Quantiser", 503, 303, kStructureView},         // ug_quantiser
+    BuiltinModule{u"random", 148, 324, kStructureView},            // ug_random
+    BuiltinModule{u"Sample and Hold", 465, 303, kStructureView},   // ug_sample_hold
+    BuiltinModule{u"Switch (1->Many)", 438, 239, kStructureView},  // ug_switch
+    BuiltinModule{u"Switch (Many->1)", 439, 239, kStructureView},  // ug_switch2
+    BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
+    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
+    BuiltinModule{u"VCA", 413, 303, kStructureView},               // ug_vca
+    BuiltinModule{u"VoiceSplitter", 152, 324, kStructureView},     // ug_voice_splitter
+    BuiltinModule{u"Voltage To List", 499, 299, kStructureView},   // ug_voltage_to_enum
+    BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
+    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
+    BuiltinModule{u"Parametric EQ", 509, 32829, kStructureView},   // ug_filter_eq_parametric
+    BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in
+    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},          // ug_midi_out
+    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},   // ug_midi_recorder
+    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
+    BuiltinModule{u"Wave Player", 522, 323, kStructureView},       // ug_wave_player
+    BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},     // ug_wave_recorder
+    BuiltinModule{u"List Entry", 407, 32828, kBothViews},          // ug_combobox
+    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},       // ug_led
+    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},          // ug_peak_meter
+    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},            // ug_midi_keyboard
+    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},          // ug_midi_monitor
+    BuiltinModule{u"Scope", 463, 32829, kBothViews},               // ug_scope
+    BuiltinModule{u"Slider", 405, 32828, kBothViews},              // ug_slider
+    BuiltinModule{u"Text Entry", 406, 32828, kBothViews},          // ug_text_entry
+    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},          // ug_volt_meter
+    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},          // ug_wave_shaper
+    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},           // ug_wave_shaper2
+    BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},      // ug_step_sequencer
+    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},      // ug_envelope_ms
+    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},       // ug_freq_anal
+    BuiltinModule{u"Monitor", 420, 150, kBothViews},               // ug_monitor
+    BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
+    BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
+    // Made by the system itself, shown in no view.
+    BuiltinModule{u"Float Adder2", 155, 32829, kModuleCarried8},           // ug_adder2
+    BuiltinModule{u"MIDI Automator Output", 491, 32829, kModuleCarried8},  // ug_patch_automator_out
+    BuiltinModule{u"VoiceMonitor", 0, 32829, kModuleCarried8},             // ug_voice_monitor
+    BuiltinModule{u"VST Input", 494, 32829, kModuleCarried8},              // ug_vst_in
+    BuiltinModule{u"VST Output", 495, 32829, kModuleCarried8},             // ug_vst_out
+    BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
+    BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1
+    BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
+    BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
+    BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
+    BuiltinModule{u"IO Mod", 404, 0, 0x106},                               // ug_io_mod
+    BuiltinModule{u"MIDI Automator", 490, 32829, 0x140},                   // ug_midi_automator
+    BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
+    BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
+    BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin
+    BuiltinModule{u"Soundfont Player", 486, 144, 0x1E0},                   // ug_sample_player2
+};
+
+constexpr std::int32_t kIn = kDirIn;
+constexpr std::int32_t kOut = kDirOut;
+constexpr std::uint32_t kGui = kPinGui;
+
+constexpr StaticPinRecord Pin(const char16_t* name, std::int32_t direction, std::int32_t datatype,
+                              const char16_t* defaultText = nullptr,
+                              const char16_t* metadata = nullptr, std::uint32_t flags = 0,
+                              const char16_t* marker = nullptr) {
+  return {name, direction, datatype, defaultText, metadata, flags, marker};
+}
+
+constexpr StaticPinRecord kFloatToVoltsPins[] = {
+    Pin(u"Smoothing", kIn, kDtEnum, u"2", u"None,Fast (4 samp),Smooth (30ms)"),
+    Pin(u"Float In", kIn, kDtFloat),
+    Pin(u"Volts Out", kOut, kDtAudio),
+};
+constexpr StaticPinRecord kPatchAutomatorPins[] = {
+    Pin(u"Channel", kIn, kDtEnum, nullptr, u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x103),
+    Pin(u"MIDI In", kIn, kDtMidi, u"0"),
+    Pin(u"MIDI Out", kOut, kDtMidi),
+    Pin(u"Hidden Output", kOut, kDtMidi, u"0", nullptr, 0x100),
+    Pin(u"Send All On Patch Change", kIn, kDtBool, u"0", nullptr, 0x40000),
+};
+// One table for both volts-to-float types.
+constexpr StaticPinRecord kVoltsToFloatPins[] = {
+    Pin(u"Volts In", kIn, kDtAudio, nullptr, nullptr, 0x200),
+    Pin(u"Response", kIn, kDtEnum, u"4",
+        u"dB VU,dB PPM,dB Peak,dB HeadRoom, Volts DC (Fast), Volts DC Average, Volts RMS, Clip "
+        u"Detect"),
+    Pin(u"Update Rate", kIn, kDtEnum, u"10", u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40"),
+    Pin(u"Float Out", kOut, kDtFloat),
+};
+
+template <std::size_t N>
+constexpr std::int32_t Count(const StaticPinRecord (&)[N]) {
+  return static_cast<std::int32_t>(N);
+}
+
+// DSP classes register their factories by id (DspFactory.h), so the records carry none.
+constexpr std::array kDspModuleRecords{
+    DspModuleRecord{"FloatToVolts", 141, 299, nullptr, 0x100, kFloatToVoltsPins,
+                    Count(kFloatToVoltsPins)},
+    DspModuleRecord{"QN Patch Automator", 415, 292, nullptr, 0x140, kPatchAutomatorPins,
+                    Count(kPatchAutomatorPins)},
+    DspModuleRecord{"VoltsToFloat2", 156, 299, nullptr, 0x100, kVoltsToFloatPins,
+                    Count(kVoltsToFloatPins)},
+    DspModuleRecord{"VoltsToFloat", 142, 144, nullptr, 0x100, kVoltsToFloatPins,
+                    Count(kVoltsToFloatPins)},
+};
+
+constexpr StaticPinRecord kContainerPins[] = {
+    Pin(u"Spare", kIn, kDtAudio, u"0", nullptr, 0x8004C),
+    Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", 0x40100),
+    Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr, 0x40100),
+    Pin(u"Show Controls", kIn, kDtEnum, u"0", u"Off,On Panel,On Module", 0x40100),
+};
+constexpr StaticPinRecord kBoolsToListPins[] = {
+    Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
+    Pin(u"Spare", kOut, kDtBool, nullptr, nullptr, 0x404),
+};
+constexpr StaticPinRecord kEnumToIntTextPins[] = {
+    Pin(u"Value (List)", kIn, kDtEnum, nullptr, nullptr, kGui),
+    Pin(u"Choice", kOut, kDtInt, nullptr, nullptr, kGui),
+    Pin(u"Item List", kOut, kDtText, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kIntTextToEnumPins[] = {
+    Pin(u"Choice", kIn, kDtInt, nullptr, nullptr, kGui),
+    Pin(u"Item List", kIn, kDtText, nullptr, nullptr, kGui),
+    Pin(u"Value (List)", kOut, kDtEnum, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kListToBoolsPins[] = {
+    Pin(u"Value", kOut, kDtEnum, nullptr, u"{AUTO}", 0xC00),
+    Pin(u"Spare", kIn, kDtBool, nullptr, nullptr, 0x40C),
+};
+constexpr StaticPinRecord kIncrementPins[] = {
+    Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
+    Pin(u"Increment", kIn, kDtBool, nullptr, nullptr, kGui),
+    Pin(u"Decrement", kIn, kDtBool, nullptr, nullptr, kGui),
+    Pin(u"Wrap", kOut, kDtBool, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kIncrement2Pins[] = {
+    Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
+    Pin(u"Increment", kOut, kDtBool, nullptr, nullptr, kGui),
+    Pin(u"Decrement", kOut, kDtBool, nullptr, nullptr, kGui),
+    Pin(u"Wrap", kOut, kDtBool, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kPatchMemListInPins[] = {
+    Pin(u"Name", kOut, kDtText, nullptr, nullptr, 0x10400, u"{FT_SHORT_NAME}"),
+    Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, 0x10400),
+    Pin(u"List Out", kIn, kDtEnum, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kSystemCommandPins[] = {
+    Pin(u"Trigger", kOut, kDtBool, nullptr, nullptr, kGui),
+    Pin(u"Command", kOut, kDtEnum, nullptr, u",edit,explore,find,open,print,properties", kGui),
+    Pin(u"Filename", kOut, kDtText, nullptr, nullptr, kGui),
+};
+constexpr StaticPinRecord kTextToFloatPins[] = {
+    Pin(u"Value", kIn, kDtFloat, nullptr, nullptr, kGui),
+    Pin(u"Text", kOut, kDtText, nullptr, nullptr, kGui),
+    Pin(u"Decimal Places", kOut, kDtEnum, nullptr, nullptr, kGui),
+};
+
+constexpr char kCContainer[] = "CContainer";
+constexpr char kUiBoolsToEnum[] = "ui_bools_to_enum";
+constexpr char kUiConvEnumIntText[] = "ui_conv_enum_int_text";
+constexpr char kUiConvIntTextEnum[] = "ui_conv_int_text_enum";
+constexpr char kUiEnumToBools[] = "ui_enum_to_bools";
+constexpr char kUiIncrementor[] = "ui_incrementor";
+constexpr char kUiIncrementor2[] = "ui_incrementor2";
+constexpr char kUiParamEnumInB[] = "ui_param_enum_in_B";
+constexpr char kUiSystemCommand[] = "ui_system_command";
+constexpr char kUiTextToFloat[] = "ui_text_to_float";
+
+constexpr std::array kGuiModuleRecords{
+    GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr, 0x103,
+                    kContainerPins, Count(kContainerPins)},
+    GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr, 0x100,
+                    kBoolsToListPins, Count(kBoolsToListPins)},
+    GuiModuleRecord{0, "Sdk2 Enum To IntText", 201, 131, &NewDocumentOf<kUiConvEnumIntText>,
+                    nullptr, 0x100, kEnumToIntTextPins, Count(kEnumToIntTextPins)},
+    GuiModuleRecord{0, "Sdk2 IntText to Enum", 154, 131, &NewDocumentOf<kUiConvIntTextEnum>,
+                    nullptr, 0x100, kIntTextToEnumPins, Count(kIntTextToEnumPins)},
+    GuiModuleRecord{0, "List To Bools", 130, 131, &NewDocumentOf<kUiEnumToBools>, nullptr, 0x100,
+                    kListToBoolsPins, Count(kListToBoolsPins)},
+    GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr, 0x100,
+                    kIncrementPins, Count(kIncrementPins)},
+    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, 0x100,
+                    kIncrement2Pins, Count(kIncrement2Pins)},
+    GuiModuleRecord{0, "PatchMemListIn_B", 196, 32829, &NewDocumentOf<kUiParamEnumInB>, nullptr,
+                    0x100, kPatchMemListInPins, Count(kPatchMemListInPins)},
+    GuiModuleRecord{0, "System Command2", 134, 131, &NewDocumentOf<kUiSystemCommand>, nullptr,
+                    0x100, kSystemCommandPins, Count(kSystemCommandPins)},
+    GuiModuleRecord{0, "Text To Float", 32841, 144, &NewDocumentOf<kUiTextToFloat>, nullptr, 0x100,
+                    kTextToFloatPins, Count(kTextToFloatPins)},
+};
+
+constexpr char kControlGroupAutoSize[] = "control_group_auto_size";
+constexpr char kCMyBmpCtrl3[] = "CMyBmpCtrl3";
+constexpr char kCMyBmpCtrl3Joystick[] = "CMyBmpCtrl3Joystick";
+constexpr char kCMyBmpCtrl3Tinted[] = "CMyBmpCtrl3Tinted";
+constexpr char kCPanelBoxWnd[] = "CPanelBoxWnd";
+constexpr char kCPatchSelDecorator[] = "CPatchSelDecorator";
+constexpr char kUiFileDialog[] = "ui_file_dialog";
+constexpr char kUiListEntry3[] = "ui_list_entry3";
+constexpr char kUiMenuPopup[] = "ui_menu_popup";
+constexpr char kUiQueMonitor[] = "ui_que_monitor";
+constexpr char kUiTextEntry3[] = "ui_text_entry3";
+
+constexpr std::array kGuiModules{
+    BuiltinGuiModule{"Container", u"Container", 0x180, kControlGroupAutoSize},
+    BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", 0x180, kCMyBmpCtrl3},
+    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", 0x180, kCMyBmpCtrl3Joystick},
+    BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", 0x180, kCMyBmpCtrl3Tinted},
+    BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", 0x180, kCPanelBoxWnd},
+    BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator", 0x2080, kCPatchSelDecorator},
+    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", 0x2180, kUiFileDialog},
+    BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", 0x180, kUiListEntry3},
+    BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", 0x180, kUiMenuPopup},
+    BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", 0x180, kUiQueMonitor},
+    BuiltinGuiModule{"TextEntry3", u"Sub-Controls/Text Entry3", 0x180, kUiTextEntry3},
+};
+
+// The factory and pin function of each GUI class, by the class-name constant above.
+struct GuiClassHooks {
+  const char* name;
+  GuiFactory factory;
+  GuiModulePinFunction pins;
+};
+template <const char* kClass>
+constexpr GuiClassHooks HooksOf() {
+  return {kClass, &NewVisualOf<kClass>, &GuiPinsOf<kClass>};
+}
+constexpr std::array kGuiClassHooks{
+    HooksOf<kControlGroupAutoSize>(), HooksOf<kCMyBmpCtrl3>(),  HooksOf<kCMyBmpCtrl3Joystick>(),
+    HooksOf<kCMyBmpCtrl3Tinted>(),    HooksOf<kCPanelBoxWnd>(), HooksOf<kCPatchSelDecorator>(),
+    HooksOf<kUiFileDialog>(),         HooksOf<kUiListEntry3>(), HooksOf<kUiMenuPopup>(),
+    HooksOf<kUiQueMonitor>(),         HooksOf<kUiTextEntry3>(),
+};
+
+const GuiClassHooks* FindHooks(const char* guiClass) {
+  for (const auto& hooks : kGuiClassHooks)
+    if (hooks.name == guiClass) return &hooks;
+  return nullptr;
+}
+
+constexpr std::string_view kBuiltinXml =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+    "<PluginList>\n"
+    "  <Plugin id=\"QN Structure Group\" name=\"Structure Group\" category=\"Controls\" "
+    "graphicsApi=\"WPF-internal\" helpUrl=\"StructureGroup.htm\">\n"
+    "    <GUI DisplayOnPanel=\"false\">\n"
+    "      <Pin id=\"0\" name=\"Color\" direction=\"in\" datatype=\"string\" default=\"#40575CDB\" "
+    "/>\n"
+    "    </GUI>\n"
+    "  </Plugin>\n"
+    "</PluginList>\n";
+
+constexpr std::uint32_t kContainerSchema = platform::kVersionableSchema | 95;
+
+constexpr std::array kArchiveClasses{
+    ArchiveClassName{"InterfaceObject", 1},
+    ArchiveClassName{"Module_Info3", 1},
+    ArchiveClassName{"Module_Info3_internal", 1},
+    ArchiveClassName{"Module_Info", 1},
+    ArchiveClassName{"CAnimBitmap", 1},
+    ArchiveClassName{"CFeedbackDelayMidi", 1},
+    ArchiveClassName{"Plug_decorator_vst", 1},
+    ArchiveClassName{"CContainer", kContainerSchema},
+    ArchiveClassName{"CFeedbackDelay", 1},
+    ArchiveClassName{"CLine2", 1},
+    ArchiveClassName{"CMidiAutomator", 1},
+    ArchiveClassName{"CControl", 1},
+    ArchiveClassName{"Cosc_sf", 1},
+    ArchiveClassName{"CPlugin", 1},
+    ArchiveClassName{"CSwitch", 1},
+    ArchiveClassName{"Ctl_Combo", 1},
+    ArchiveClassName{"Ctl_Env_Edit", 1},
+    ArchiveClassName{"Ctl_FreqAn", 1},
+    ArchiveClassName{"Ctl_Keyboard", 1},
+    ArchiveClassName{"Ctl_Keyboard2", 1},
+    ArchiveClassName{"Ctl_LED", 1},
+    ArchiveClassName{"Ctl_PeakMeter", 1},
+    ArchiveClassName{"Ctl_PushButton", 1},
+    ArchiveClassName{"Ctl_SamplePlay2", 1},
+    ArchiveClassName{"Ctl_SelfDrawing", 1},
+    ArchiveClassName{"Ctl_SelfDrawing2", 1},
+    ArchiveClassName{"Ctl_Slider", 1},
+    ArchiveClassName{"Ctl_Soundfont_base", 1},
+    ArchiveClassName{"Ctl_Text", 1},
+    ArchiveClassName{"Ctl_tty", 1},
+    ArchiveClassName{"Ctl_VoltMeter", 1},
+    ArchiveClassName{"Ctl_VST_Plugin", 1},
+    ArchiveClassName{"Ctl_WaveShape", 1},
+    ArchiveClassName{"Ctl_WaveShape2", 1},
+    ArchiveClassName{"CUG", 1},
+    ArchiveClassName{"CUG_with_patches", 1},
+    ArchiveClassName{"CDocOb", 1},
+    ArchiveClassName{"CDrumSeq", 1},
+    ArchiveClassName{"imbedded_file", 1},
+    ArchiveClassName{"Module_Info_Plugin", 1},
+    ArchiveClassName{"CPatchManager", 1},
+    ArchiveClassName{"CPattSeq", 1},
+    ArchiveClassName{"CPlug4", 1},
+    ArchiveClassName{"Plug_decorator_autoduplicate", 1},
+    ArchiveClassName{"Plug_decorator_default", 1},
+    ArchiveClassName{"Plug_decorator_namable", 1},
+    ArchiveClassName{"Plug_decorator_sdk2", 1},
+    ArchiveClassName{"PlugDescriptionDecorator", 1},
+    ArchiveClassName{"CPlugin2", 1},
+    ArchiveClassName{"CPlugIO4", 1},
+    ArchiveClassName{"CPlugSdk2Dynamic", 1},
+    ArchiveClassName{"PlugDescriptionSelfContained", 1},
+    ArchiveClassName{"CSkinBitmap", 1},
+    ArchiveClassName{"SkinFontInfo", 1},
+    ArchiveClassName{"SkinInfo", 1},
+    ArchiveClassName{"CStepSeq", 1},
+    ArchiveClassName{"CStepSeq2", 1},
+    ArchiveClassName{"CUG2", 1},
+    ArchiveClassName{"ui_bools_to_enum", 1},
+    ArchiveClassName{"ui_control2", 1},
+    ArchiveClassName{"ui_conv_enum_int_text", 1},
+    ArchiveClassName{"ui_conv_int_text_enum", 1},
+    ArchiveClassName{"ui_enum_to_bools", 1},
+    ArchiveClassName{"ui_incrementor", 1},
+    ArchiveClassName{"ui_incrementor2", 1},
+    ArchiveClassName{"ui_param_enum_in_B", 1},
+    ArchiveClassName{"ui_system_command", 1},
+    ArchiveClassName{"ui_text_to_float", 1},
+};
+
+}  // namespace
+
+std::span<const BuiltinModule> BuiltinModules() { return kBuiltinModules; }
+std::span<const DspModuleRecord> BuiltinDspModuleRecords() { return kDspModuleRecords; }
+std::span<const GuiModuleRecord> BuiltinGuiModuleRecords() { return kGuiModuleRecords; }
+std::span<const BuiltinGuiModule> BuiltinGuiModules() { return kGuiModules; }
+std::string_view BuiltinModuleXml() { return kBuiltinXml; }
+std::span<const ArchiveClassName> ArchiveClassNames() { return kArchiveClasses; }
+
+void RegisterBuiltinModules(ModuleFactory& registry) {
+  for (const BuiltinModule& m : kBuiltinModules)
+    registry.RegisterModule(std::make_unique<Module_Info>(m.id, m.nameStringId, m.groupStringId,
+                                                          nullptr, nullptr, m.flags));
+  for (const DspModuleRecord& record : kDspModuleRecords) registry.RegisterDspModuleRecord(record);
+  for (const GuiModuleRecord& record : kGuiModuleRecords) registry.RegisterGuiModuleRecord(record);
+  for (const BuiltinGuiModule& m : kGuiModules) {
+    const GuiClassHooks* hooks = FindHooks(m.guiClass);
+    registry.RegisterGuiModule({m.id, m.menuText, m.flags}, hooks->pins, hooks->factory);
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,53 @@
+#pragma once
+// The module types compiled into the system, as data in one place: the built-in types (ids,
+// string ids, flags; pins from their DSP class), the DSP and GUI module records with their pin
+// records, the GUI modules, the built-in module XML, and the run-time classes the project archive
+// names. The classes themselves register their factories beside their code (DspFactory.h,
+// ClassFactories.h); a type whose class is not built has its flags and table pins and makes no
+// object.
+//
+// RegisterBuiltinModules runs once, when the process registry is made (ModuleFactory::Instance).
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "registry/ModuleRecords.h"
+
+namespace quillon {
+
+class ModuleFactory;
+
+// A type of the built-in form (Module_Info's built-in constructor; 0x1000 is added to flags).
+struct BuiltinModule {
+  const char16_t* id;
+  std::int32_t nameStringId;
+  std::int32_t groupStringId;
+  std::int32_t flags;
+};
+
+// A GUI module: id, menu text, flags, GUI class.
+struct BuiltinGuiModule {
+  const char* id;
+  const char16_t* menuText;
+  std::int32_t flags;
+  const char* guiClass;
+};
+
+// A run-time class of the project archive, in registration order.
+struct ArchiveClassName {
+  const char* name;
+  std::uint32_t schema;  // may carry platform::kVersionableSchema
+};
+
+std::span<const BuiltinModule> BuiltinModules();
+std::span<const DspModuleRecord> BuiltinDspModuleRecords();
+std::span<const GuiModuleRecord> BuiltinGuiModuleRecords();
+std::span<const BuiltinGuiModule> BuiltinGuiModules();
+std::string_view BuiltinModuleXml();
+std::span<const ArchiveClassName> ArchiveClassNames();
+
+// Registers the five kinds in order: built-in types, DSP records, GUI records, GUI modules, XML.
+void RegisterBuiltinModules(ModuleFactory& registry);
+
+}  // namespace quillon

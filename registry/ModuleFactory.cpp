@@ -1,0 +1,171 @@
+#include "registry/ModuleFactory.h"
+
+#include "engine/ug_base.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
+#include "registry/BuiltinModuleTable.h"
+
+namespace quillon {
+namespace {
+
+void ErrorBox(std::u16string_view text) {
+  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+std::u16string Widen(const char* id) { return platform::Utf8ToUtf16(id ? id : ""); }
+
+// A record without a DSP factory takes the one its class registered for the id, if any.
+DspFactory DspFactoryOf(const char* id, DspFactory given) {
+  return given ? given : DspFactoryTable::Find(Widen(id));
+}
+
+}  // namespace
+
+ModuleFactory::ModuleFactory() = default;
+
+ModuleFactory::~ModuleFactory() {
+  types_.clear();
+  projectTypes_.clear();
+  for (auto& object : cleanupList_) object.reset();
+  cleanupList_.clear();
+}
+
+ModuleFactory& ModuleFactory::Instance() {
+  static ModuleFactory& registry = []() -> ModuleFactory& {
+    static ModuleFactory made;
+    RegisterBuiltinModules(made);
+    DspFactoryTable::SetListener(
+        [](std::u16string_view id, DspFactory factory) { made.BindDspFactory(id, factory); });
+    DspFactoryTable::SetCreator([](std::u16string_view id) { return made.CreateDspObject(id); });
+    return made;
+  }();
+  return registry;
+}
+
+bool ModuleFactory::Insert(std::unique_ptr<Module_Info>& record) {
+  std::u16string id = record->GetUniqueId();
+  if (types_.contains(id)) return false;
+  types_.emplace(std::move(id), std::move(record));
+  return true;
+}
+
+bool ModuleFactory::RegisterModule(std::unique_ptr<Module_Info> record) {
+  if (!record || record->GetUniqueId().empty()) return false;
+  if (Insert(record)) return true;
+  ErrorBox(u"RegisterModule Error. Module found twice. " + record->GetUniqueId());
+  return false;
+}
+
+Module_Info* ModuleFactory::FindInfo(std::u16string_view id) const {
+  const auto it = types_.find(id);
+  return it == types_.end() ? nullptr : it->second.get();
+}
+
+Module_Info* ModuleFactory::FindOrCreateInfo(std::u16string_view id) {
+  if (Module_Info* type = FindInfo(id)) return type;
+  auto made = std::make_unique<Module_Info>(std::u16string(id));
+  Module_Info* type = made.get();
+  types_.emplace(std::u16string(id), std::move(made));
+  return type;
+}
+
+CDocOb* ModuleFactory::CreateDocumentObject(std::u16string_view id) {
+  Module_Info* type = FindInfo(id);
+  return type && type->CanCreate() ? type->CreateDocumentObject() : nullptr;
+}
+
+ug_base* ModuleFactory::CreateDspObject(std::u16string_view id) {
+  Module_Info* type = FindInfo(id);
+  return type ? type->CreateDspObject() : nullptr;
+}
+
+void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id) {
+  Module_Info* type = FindInfo(id);
+  return type ? type->CreateSdkInstance(kind) : nullptr;
+}
+
+void ModuleFactory::BindDspFactory(std::u16string_view id, DspFactory factory) {
+  if (Module_Info* type = FindInfo(id)) type->AttachDspFactory(factory);
+}
+
+bool ModuleFactory::RegisterGuiModule(GuiModuleInfoFunction info, GuiModulePinFunction pins,
+                                      GuiFactory factory) {
+  GuiModuleInfo described;
+  info(described);
+  return RegisterGuiModule(described, pins, factory);
+}
+
+bool ModuleFactory::RegisterGuiModule(const GuiModuleInfo& described, GuiModulePinFunction pins,
+                                      GuiFactory factory) {
+  Module_Info* type = FindOrCreateInfo(Widen(described.id.c_str()));
+  type->SetGuiFactory(factory);
+  type->AddFlags(described.flags);
+  const std::u16string& menu = described.menuText;
+  const auto slash = menu.find(u'/');
+  if (slash == std::u16string::npos) {
+    type->SetName(menu);
+  } else {
+    type->SetCategory(menu.substr(0, slash));
+    type->SetName(menu.substr(slash + 1));
+  }
+  if (!type->GetDocumentFactory() || type->GetDocumentFactory() == &NewPlainCug)
+    type->SetDocumentFactory(&NewCug2);
+  for (std::int32_t i = 0; pins; ++i) {
+    StaticPinRecord pin{};
+    if (!pins(i, pin)) break;
+    auto description = std::make_unique<InterfaceObject>(i, pin);
+    description->AddFlags(kPinGui);
+    type->SetGuiPlug(i, std::move(description));
+  }
+  type->SetHasGuiPart();
+  return true;
+}
+
+namespace {
+
+// The pins of a static record, into the type's DSP pin map. `parameter` says whether a pin
+// describes a parameter.
+template <class IsParameter>
+void AddRecordPins(Module_Info& type, const StaticPinRecord* pins, std::int32_t count, bool markGui,
+                   IsParameter isParameter) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto pin = std::make_unique<InterfaceObject>(i, pins[i]);
+    if (markGui && (pins[i].flags & kPinGui)) pin->AddFlags(kPinBuiltInGui);
+    if (isParameter(*pin)) {
+      pin->SetParameterBinding(0, pin->ParameterField());
+      if (pin->ParameterField() == 0 || !markGui) type.RegisterParameter(*pin);
+    }
+    type.SetPlug(i, std::move(pin));
+  }
+}
+
+}  // namespace
+
+bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
+  Module_Info* type = FindOrCreateInfo(Widen(record.id));
+  type->AddFlags(record.flags);
+  type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
+  type->SetDocumentFactory(record.documentFactory);
+  if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);
+  type->SetRegistered(true);
+  AddRecordPins(*type, record.pins, record.pinCount, true, [](const InterfaceObject& pin) {
+    return (pin.GetFlags() & (kPinInvertedParameter | kPinParameter)) != 0;
+  });
+  type->SetHasDspPart();
+  return true;
+}
+
+bool ModuleFactory::RegisterDspModuleRecord(const DspModuleRecord& record) {
+  Module_Info* type = FindOrCreateInfo(Widen(record.id));
+  type->AddFlags(record.flags | kModuleOnStructure);
+  type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
+  if (!type->GetDocumentFactory()) type->SetDocumentFactory(&NewPlainCug);
+  if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);
+  type->SetRegistered(true);
+  AddRecordPins(*type, record.pins, record.pinCount, false,
+                [](const InterfaceObject& pin) { return (pin.GetFlags() & kPinParameter) != 0; });
+  type->SetHasDspPart();
+  return true;
+}
+
+}  // namespace quillon

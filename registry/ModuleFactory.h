@@ -1,0 +1,102 @@
+#pragma once
+// The registry of module types: one process-wide map from module id (exact, case-sensitive) to
+// the owning Module_Info. Filled at library load by the built-in module table, then by the module
+// library files a project carries and by the module types stored in the project archive. Every
+// module of the system is created through it.
+//
+// Threads: no lock. Written at library load (static initialisation) and while a plug-in
+// instance is constructed (GUI thread, under the construction lock); every other use, including
+// the creation of service modules while a DSP graph is built, only reads.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "registry/ModuleRecords.h"
+#include "registry/Module_Info.h"
+
+namespace quillon {
+
+namespace platform {
+class CArchive;
+}
+
+class ModuleFactory {
+ public:
+  using TypeMap = std::map<std::u16string, std::unique_ptr<Module_Info>, std::less<>>;
+
+  // An empty registry (tests). The process's registry is Instance().
+  ModuleFactory();
+  // Deletes every registered type, then every project type, then the adopted objects.
+  ~ModuleFactory();
+  ModuleFactory(const ModuleFactory&) = delete;
+  ModuleFactory& operator=(const ModuleFactory&) = delete;
+
+  // The process's registry, made on first use with the built-in module table registered; it
+  // binds the DSP factories of DspFactory.h to its types and serves CreateDspModuleById.
+  static ModuleFactory& Instance();
+
+  // Takes the record. False for an empty id, and for an id already registered: then the error
+  // box "RegisterModule Error. Module found twice. " + id is shown and the first type stays.
+  bool RegisterModule(std::unique_ptr<Module_Info> record);
+  // Null when the id is not registered.
+  Module_Info* FindInfo(std::u16string_view id) const;
+  // The registered type, or a new one made from the id alone and inserted.
+  Module_Info* FindOrCreateInfo(std::u16string_view id);
+  // Null for an unknown id and when the type cannot create; else the type's document object.
+  CDocOb* CreateDocumentObject(std::u16string_view id);
+  // Null for an unknown id and for a type without a DSP side; else a new DSP object of the type.
+  ug_base* CreateDspObject(std::u16string_view id);
+  // Null for an unknown id; else the type's CreateSdkInstance.
+  void* CreateSdkInstance(std::int32_t kind, std::u16string_view id);
+
+  // Static registrations of the built-in table (always true).
+  bool RegisterGuiModule(GuiModuleInfoFunction info, GuiModulePinFunction pins, GuiFactory factory);
+  bool RegisterGuiModule(const GuiModuleInfo& info, GuiModulePinFunction pins, GuiFactory factory);
+  bool RegisterGuiModuleRecord(const GuiModuleRecord& record);
+  bool RegisterDspModuleRecord(const DspModuleRecord& record);
+  // Module types described by module XML; a text that does not parse shows an error box and
+  // registers nothing.
+  void RegisterXml(std::string_view text);
+  static void RegisterBuiltinXml(std::string_view text) { Instance().RegisterXml(text); }
+
+  // One module file of a project: qn1 and dll files are remembered by relative path ("\" joins
+  // subfolder and name); qnp and qnm older-SDK libraries register their module types; a library
+  // that does not load registers nothing.
+  void LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
+                      std::u16string_view fullPath);
+  // Reads the project's module types up to a null object: a new id becomes the registered type,
+  // a taken one is kept aside until pruned.
+  void SerializeProjectModuleInfos(platform::CArchive& ar);
+  // Deletes the kept-aside project types whose library is not loaded.
+  void PruneProjectModuleInfos();
+
+  bool IsProjectInstalled() const { return projectInstalled_; }
+  void SetProjectInstalled() { projectInstalled_ = true; }
+
+  // Keeps an object until the registry goes (at process exit).
+  template <class T>
+  void AdoptForCleanup(std::unique_ptr<T> object) {
+    cleanupList_.emplace_back(std::move(object));
+  }
+
+  const TypeMap& Types() const { return types_; }
+  const std::vector<std::unique_ptr<Module_Info>>& ProjectTypes() const { return projectTypes_; }
+  const std::vector<std::u16string>& ModuleFiles() const { return moduleFiles_; }
+
+ private:
+  // Inserts under the record's own id; false (the record handed back) when taken.
+  bool Insert(std::unique_ptr<Module_Info>& record);
+  void BindDspFactory(std::u16string_view id, DspFactory factory);
+
+  std::vector<std::u16string> moduleFiles_;
+  bool projectInstalled_ = false;
+  TypeMap types_;
+  std::vector<std::unique_ptr<Module_Info>> projectTypes_;
+  std::vector<std::shared_ptr<void>> cleanupList_;
+};
+
+}  // namespace quillon
