@@ -8,6 +8,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"
 #include "registry/InterfaceObject.h"
+#include "registry/ParameterDescription.h"
 
 namespace quillon {
 namespace {
@@ -43,7 +44,7 @@ dsp_patch_parameter_base* DspPatchManager::CreateParameter(std::int32_t classId)
 }
 
 dsp_patch_parameter_base* DspPatchManager::CreateParameterForPin(
-    const PinParameterDescription& description, const InterfaceObject& pin) {
+    const ParameterDescription& description, const InterfaceObject& pin) {
   const std::int32_t classId = DspParameterClassForDatatype(pin.GetDatatype());
   if (classId < 0) return nullptr;
   dsp_patch_parameter_base* parameter = CreateParameter(classId);

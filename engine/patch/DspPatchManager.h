@@ -47,7 +47,7 @@ class DspPatchManager final : public IDspPatchManager {
   void SetHostParameterNormalized(std::int32_t index, double value) override;
   dsp_patch_parameter_base* FindParameter(std::int32_t handle) override;
   dsp_patch_parameter_base* CreateParameter(std::int32_t classId) override;
-  dsp_patch_parameter_base* CreateParameterForPin(const PinParameterDescription& parameter,
+  dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription& parameter,
                                                   const InterfaceObject& pin) override;
   void ConnectPin(std::int32_t handle, UPlug* pin) override;
   bool ConnectHostControl(std::int32_t hostControl, UPlug* pin) override;

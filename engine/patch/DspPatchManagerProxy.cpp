@@ -5,7 +5,7 @@
 namespace quillon {
 
 dsp_patch_parameter_base* DspPatchManagerProxy::CreateParameterForPin(
-    const PinParameterDescription& parameter, const InterfaceObject& pin) {
+    const ParameterDescription& parameter, const InterfaceObject& pin) {
   return outer_ ? outer_->CreateParameterForPin(parameter, pin) : nullptr;
 }
 

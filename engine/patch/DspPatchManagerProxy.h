@@ -14,7 +14,7 @@ class DspPatchManagerProxy final : public IDspPatchManager {
   DspPatchManagerProxy(IDspPatchManager* outer, IPatchStructure* parent)
       : outer_(outer), parent_(parent) {}
 
-  dsp_patch_parameter_base* CreateParameterForPin(const PinParameterDescription& parameter,
+  dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription& parameter,
                                                   const InterfaceObject& pin) override;
   void ConnectPin(std::int32_t handle, UPlug* pin) override;
   void ConnectPinByHandle(std::int32_t handle, UPlug* pin) override;

@@ -14,7 +14,7 @@ class InterfaceObject;
 class UPlug;
 class dsp_patch_parameter_base;
 class my_input_stream;
-struct PinParameterDescription;
+struct ParameterDescription;
 
 class IDspPatchManager {
  public:
@@ -41,7 +41,7 @@ class IDspPatchManager {
   virtual void SetHostParameterNormalized(std::int32_t index, double value) = 0;
   virtual dsp_patch_parameter_base* FindParameter(std::int32_t handle) = 0;
   virtual dsp_patch_parameter_base* CreateParameter(std::int32_t classId) = 0;
-  virtual dsp_patch_parameter_base* CreateParameterForPin(const PinParameterDescription& parameter,
+  virtual dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription& parameter,
                                                           const InterfaceObject& pin) = 0;
   virtual void ConnectPin(std::int32_t handle, UPlug* pin) = 0;
   virtual bool ConnectHostControl(std::int32_t hostControl, UPlug* pin) = 0;

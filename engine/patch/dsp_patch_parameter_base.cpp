@@ -13,6 +13,7 @@
 #include "engine/ug_base.h"
 #include "registry/HostControls.h"
 #include "registry/InterfaceObject.h"
+#include "registry/ParameterDescription.h"
 
 namespace quillon {
 
@@ -75,14 +76,14 @@ bool dsp_patch_parameter_base::StoreAll(const void* data, std::int32_t size) {
   return changed;
 }
 
-void dsp_patch_parameter_base::SetupFromDescription(const PinParameterDescription& parameter,
+void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& parameter,
                                                     const InterfaceObject& pin) {
   localOnly_ = true;
   isPolyphonic_ = (pin.GetFlags() & kPinPolyphonic) != 0;
   isPolyphonicGate_ = (pin.GetFlags() & kPinPolyphonicGate) != 0;
   const bool voiceIds = AutomationType(automation_) == kAutomationVirtualVoiceId;
   if (voiceIds) isPolyphonic_ = true;
-  const bool oneProgram = (parameter.flags & kParameterIgnoresProgramChange) != 0;
+  const bool oneProgram = (parameter.flags & kPinIgnorePatchChange) != 0;
   CreateStorage(oneProgram ? 1 : kMaxPrograms, isPolyphonic_ ? kMaxVoices : 1);
   if (!voiceIds) {
     SetDefaultText(pin.DefaultRef());

@@ -33,19 +33,13 @@ namespace quillon {
 class DspPatchManager;
 class IPatchStructure;
 class InterfaceObject;
+struct ParameterDescription;
 class UPlug;
 class my_input_stream;
 class my_output_stream;
 
 // An input pin driven by a patch parameter. (On outputs the same bit means "changed".)
 inline constexpr std::uint32_t kPlugDrivenByParameter = 0x20;
-
-// The fields of a module type's parameter description that a parameter made for a pin reads.
-struct PinParameterDescription {
-  std::int32_t automation = -1;
-  std::int32_t flags = 0;  // kParameterIgnoresProgramChange
-};
-inline constexpr std::int32_t kParameterIgnoresProgramChange = 0x2;
 
 // Automation codes: type in the top byte.
 inline constexpr std::int32_t AutomationType(std::int32_t code) {
@@ -103,7 +97,7 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // For a pin without an editor twin: local only, per-voice flags from the pin, 1 or 128
   // programs, 128 voices when per-voice, the pin's default (Voice/VirtualVoiceId: voice i holds
   // i). The automation code must be set first.
-  void SetupFromDescription(const PinParameterDescription& parameter, const InterfaceObject& pin);
+  void SetupFromDescription(const ParameterDescription& parameter, const InterfaceObject& pin);
   void SetPolyphonic(bool on) { isPolyphonic_ = on; }
   void SetPolyphonicGate(bool on) { isPolyphonicGate_ = on; }
   void SetSendImmediately(bool on) { sendImmediately_ = on; }

@@ -7,6 +7,7 @@
 #include "engine/patch/DspPatchManagerProxy.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "registry/InterfaceObject.h"
+#include "registry/ParameterDescription.h"
 #include "tests/engine/patch/PatchRig.h"
 
 namespace quillon::test {
@@ -177,6 +178,13 @@ TEST(DspPatchManager, VoiceStartSendsPerVoiceValuesAndCountsRetriggers) {
             (std::vector<PinValue>{{41, 0, RawOf(1.0f)}, {42, 0, RawOf(2.0f)}}));
 }
 
+ParameterDescription Description(std::int32_t automation = -1, std::int32_t flags = 0) {
+  ParameterDescription d;
+  d.automation = automation;
+  d.flags |= flags;
+  return d;
+}
+
 InterfaceObject Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
   return InterfaceObject(nullptr, u"pin", kDirIn, datatype, std::move(defaultText), u"", flags, u"");
 }
@@ -190,7 +198,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
                         {kDtInt, 24},  {kDtBlob, 28}, {kDtMidi, -1}, {kDtDouble, -1}, {kDtAudio, -1}};
   for (const Case& c : cases) {
     PatchRig rig;
-    dsp_patch_parameter_base* p = rig.manager.CreateParameterForPin({}, Pin(c.datatype, u"1"));
+    dsp_patch_parameter_base* p = rig.manager.CreateParameterForPin(Description(), Pin(c.datatype, u"1"));
     if (c.classId < 0) {
       EXPECT_EQ(p, nullptr) << c.datatype;
       continue;
@@ -203,7 +211,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   }
   PatchRig rig;
   auto* f = dynamic_cast<DspParameterFloat*>(rig.manager.CreateParameterForPin(
-      {0x02000001, kParameterIgnoresProgramChange}, Pin(kDtFloat, u"2.5")));
+      Description(0x02000001, kPinIgnorePatchChange), Pin(kDtFloat, u"2.5")));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Handle(), -20);
   EXPECT_EQ(f->PatchCount(), 1);
@@ -212,7 +220,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   EXPECT_EQ(f->Value(0, 0), 10.0f) << "mapped to its description's code";
   EXPECT_TRUE(rig.ToGui().empty()) << "a local parameter reports nothing";
 
-  auto* poly = rig.manager.CreateParameterForPin({}, Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
+  auto* poly = rig.manager.CreateParameterForPin(Description(), Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
   ASSERT_NE(poly, nullptr);
   EXPECT_EQ(poly->PatchCount(), 128);
   EXPECT_EQ(poly->VoiceCount(), 128);
@@ -220,7 +228,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   EXPECT_EQ(poly->GetValueText(127, 127), "1.5");
 
   auto* ids = dynamic_cast<DspParameterInt*>(
-      rig.manager.CreateParameterForPin({0x1B000000, 0}, Pin(kDtInt, u"5")));
+      rig.manager.CreateParameterForPin(Description(0x1B000000), Pin(kDtInt, u"5")));
   ASSERT_NE(ids, nullptr);
   EXPECT_EQ(ids->Handle(), -22);
   EXPECT_TRUE(ids->IsPolyphonic());
@@ -256,7 +264,7 @@ TEST(DspPatchManager, ProxyHandsPinsOutwardsAndHostControlsToTheParent) {
   UPlug* in = m.AddPin(kDirIn, kDtFloat);
   proxy.ConnectPin(10, in);
   EXPECT_EQ(p.Pins().size(), 1u);
-  EXPECT_NE(proxy.CreateParameterForPin({}, Pin(kDtFloat, u"0")), nullptr);
+  EXPECT_NE(proxy.CreateParameterForPin(Description(), Pin(kDtFloat, u"0")), nullptr);
   EXPECT_EQ(rig.manager.Parameters().size(), 2u);
   EXPECT_TRUE(proxy.ConnectHostControl(6, in));
   ASSERT_EQ(rig.structure.routed.size(), 1u);
