@@ -148,6 +148,17 @@ TEST(DspParameterChanges, HostChangeIsAppliedOnceAndGoesBackAsTheCatalogueBytes)
   EXPECT_TRUE(rig.ToGui().empty());
 }
 
+TEST(DspParameterChanges, ASendImmediatelyParameterWritesWithoutWaitingForTheService) {
+  PatchRig rig;
+  auto& p = rig.Twin<DspParameterFloat>(22, kHandle);
+  p.SetSendImmediately(true);
+  p.SetNormalizedAt(0, 0, 1.0f);
+  RecordingReceiver receiver;
+  rig.fx.shell.DspToGuiQueue().ReadAndDispatch(receiver);  // no service first
+  ASSERT_EQ(receiver.got.size(), 1u);
+  EXPECT_EQ(receiver.got[0].payload, Hex("00 00000000 00000000 00002041 ffffffff"));
+}
+
 TEST(DspParameterChanges, MidiChangesGoBackVoicesAscendingProgramsDescendingLatestValues) {
   PatchRig rig;
   auto& p = rig.Twin<DspParameterInt>(24, kHandle, 128, 128);
