@@ -1,0 +1,163 @@
+// Starting notes: the choice of a voice (free, round robin, stealing by score, overlap, mono),
+// pending notes and the mono priority check. Audio thread.
+#include <algorithm>
+#include <array>
+
+#include "engine/IQnAudioMaster.h"
+#include "engine/TimedEvent.h"
+#include "engine/voices/IVoiceListener.h"
+#include "engine/voices/VoiceList.h"
+
+namespace quillon {
+namespace {
+
+std::int32_t LowByte(std::int32_t mode) { return mode & 0xFF; }
+bool IsMono(std::int32_t mode) { return LowByte(mode) >= kMonoLegato; }
+
+// Scoring keeps the voice met first among equal scores and needs a score above 0 to pick one.
+struct Best {
+  Voice* voice = nullptr;
+  double score = 0.0;
+  void Offer(Voice* v, double s) {
+    if (s > score) {
+      score = s;
+      voice = v;
+    }
+  }
+};
+
+}  // namespace
+
+void VoiceList::PushHistory(std::int32_t key) {
+  historyIndex_ = (historyIndex_ + 1) % kHistorySize;
+  noteHistory_[static_cast<std::size_t>(historyIndex_)] = static_cast<std::int8_t>(key);
+}
+
+Voice* VoiceList::NoteOn(std::int64_t time, std::int32_t key, std::int32_t velocity,
+                         std::int32_t mode, std::int32_t voiceIndex) {
+  if (!IsKey(key)) return nullptr;
+  const auto k = static_cast<std::size_t>(key);
+  const auto vel = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
+  const bool mono = IsMono(mode);
+  const std::int32_t priority = mode >> 8;
+  const bool retrigger = LowByte(mode) != kMonoLegato || lastKey_ == -1;
+
+  lastKey_ = key;
+  keyVelocity_[k] = vel;
+  keyDown_[k] = 1;
+  PushHistory(key);
+
+  if (mono && priority == kPriorityLow &&
+      std::any_of(keyDown_.begin(), keyDown_.begin() + key, [](std::uint8_t d) { return d; }))
+    return voices_.front().get();
+  if (mono && priority == kPriorityHigh &&
+      std::any_of(keyDown_.begin() + key + 1, keyDown_.end(), [](std::uint8_t d) { return d; }))
+    return voices_.front().get();
+
+  Voice* voice =
+      voiceIndex >= 0
+          ? voices_[static_cast<std::size_t>(std::min(voiceIndex, GetVoiceCount() - 1))].get()
+          : AllocateVoice(time, key, mode);
+  if (!voice) {
+    pendingVelocity_[k] = vel;
+    pendingMode_ = mode;
+    return nullptr;
+  }
+  const bool wasIdle = voice->state != Voice::kActive;
+  voice->NoteOn(time, key);
+  if (listener_) listener_->SendVoiceParameters(time, key, retrigger);
+  SetVoiceControls(time, *voice, wasIdle ? 1.0f : voice->activeValue, 1.0f, key);
+  pendingVelocity_[k] = 0;
+  voice->PostToNoteSource(time, kEventNoteOn, GetTuningRaw(key), key, vel);
+  return voice;
+}
+
+Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_t mode) {
+  Voice* candidate = nullptr;
+  if (IsMono(mode)) {
+    candidate = voices_.front().get();
+  } else {
+    const std::int32_t low = LowByte(mode);
+    const std::int32_t voiceCount = GetVoiceCount();
+    roundRobin_ = (roundRobin_ + 1) % voiceCount;
+    std::int32_t count = 0;
+    if (Voice* next = voices_[static_cast<std::size_t>(roundRobin_)].get(); next->IsFree()) {
+      candidate = next;
+      count = 1;
+    }
+    std::array<std::int32_t, kKeyCount> perKey{};
+    if (low == kOverlap)
+      for (const auto& v : voices_)
+        if (v->state == Voice::kActive && IsKey(v->key)) ++perKey[static_cast<std::size_t>(v->key)];
+
+    Voice* victim = nullptr;
+    Best held;
+    Best released;
+    for (const auto& owned : voices_) {
+      Voice* v = owned.get();
+      if (v->IsFree() || v->releaseTime == 0) {
+        if (!candidate) {
+          candidate = v;
+          ++count;
+        }
+        continue;
+      }
+      if (v->state != Voice::kActive) continue;
+      if (v->key == key) {
+        if (low == kSoftSteal) {
+          candidate = v;
+          continue;
+        }
+        if (low != kOverlap) {  // hard steal (1, and 3 alike)
+          victim = v;
+          --count;
+          continue;
+        }
+        if (v->IsHeld()) ReleaseVoice(time, *v, kKeepActive);
+      }
+      ++count;
+      const double rate = v->audioMaster ? v->audioMaster->SampleRate() : 1.0;
+      const double quietness = 1.0 - v->velocity;
+      if (v->IsHeld()) {
+        if (v->noteOnTime < time)
+          held.Offer(v,
+                     std::min(static_cast<double>(time - v->noteOnTime) / rate, 1.0) + quietness);
+      } else {
+        const std::int32_t sameKey = IsKey(v->key) ? perKey[static_cast<std::size_t>(v->key)] : 0;
+        released.Offer(v, static_cast<double>(time - v->releaseTime) / rate + sameKey + quietness);
+      }
+    }
+
+    if (victim) {
+      StealVoice(time, *victim, candidate != nullptr);
+    } else if (count > polyphony_ || !candidate) {
+      victim = released.voice ? released.voice : held.voice;
+      if (!victim) return nullptr;
+      StealVoice(time, *victim, candidate != nullptr);
+    }
+  }
+  if (candidate) candidate->velocity = keyVelocity_[static_cast<std::size_t>(key)] * 0.0078125f;
+  return candidate;
+}
+
+void VoiceList::StealVoice(std::int64_t time, Voice& victim, bool haveCandidate) {
+  // A note that started at this very sample is cut one sample later, after its own start.
+  const std::int64_t cut = victim.noteOnTime == time ? time + 1 : time;
+  ReleaseVoice(cut, victim, haveCandidate ? 0.0f : -1.0f);
+  victim.pedalHeld = false;
+  victim.state = Voice::kCut;
+  victim.releaseTime = cut;
+  VoiceNoteOff(cut, victim.key, kSoftSteal);
+}
+
+void VoiceList::StartPendingNote(std::int64_t time) {
+  const auto it = std::find_if(pendingVelocity_.begin(), pendingVelocity_.end(),
+                               [](std::uint8_t v) { return v != 0; });
+  if (it == pendingVelocity_.end()) return;
+  const std::uint8_t velocity = *it;
+  *it = 0;
+  NoteOn(time, static_cast<std::int32_t>(it - pendingVelocity_.begin()), velocity, pendingMode_,
+         -1);
+}
+
+}  // namespace quillon

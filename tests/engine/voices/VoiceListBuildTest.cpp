@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/voices/CloneMap.h"
+#include "tests/engine/voices/VoiceFixture.h"
+
+namespace quillon::test {
+namespace {
+
+CloneableModule& AddModule(TestStructure& s, const std::string& label, std::uint32_t flags) {
+  auto& m = s.Adopt(std::make_unique<CloneableModule>());
+  m.label = label;
+  m.SetFlags(flags);
+  return m;
+}
+
+TEST(VoiceList, StartsWithOneNeverSoundedVoiceAndDefaultSettings) {
+  EngineFixture fx;
+  TestStructure s(fx);
+  ASSERT_EQ(s.GetVoiceCount(), 1);
+  const Voice& v = s.GetVoice(0);
+  EXPECT_EQ(v.index, 0);
+  EXPECT_EQ(v.state, Voice::kActive);
+  EXPECT_EQ(v.releaseTime, 0);
+  EXPECT_EQ(v.activeValue, 1.0f);
+  EXPECT_EQ(v.noteSource, nullptr);
+  EXPECT_EQ(s.GetPolyphony(), 8);
+  EXPECT_EQ(s.GetReserveVoices(), 3);
+  EXPECT_EQ(s.LastKey(), -1);
+  EXPECT_FALSE(s.OwnsVoices());
+  EXPECT_FALSE(s.HoldPedal());
+  EXPECT_FALSE(s.IsNoteSourceDriven());
+}
+
+TEST(VoiceList, PolyphonyAndReserveAreClampedFromAboveOnly) {
+  struct Case {
+    std::int32_t set, polyphony, reserve;
+  };
+  for (const Case c : {Case{6, 6, 6},
+                       {32, 32, 32},
+                       {33, 33, 32},
+                       {128, 128, 32},
+                       {129, 128, 32},
+                       {100000, 128, 32},
+                       {0, 0, 0},
+                       {-2, -2, -2}}) {
+    EngineFixture fx;
+    TestStructure s(fx);
+    s.SetPolyphony(c.set);
+    s.SetReserveVoices(c.set);
+    EXPECT_EQ(s.GetPolyphony(), c.polyphony) << c.set;
+    EXPECT_EQ(s.GetReserveVoices(), c.reserve) << c.set;
+  }
+}
+
+TEST(CloneMap, LookupGivesTheCloneElseNullForPerVoiceAndSelfForSharedModules) {
+  ProbeModule prototype, clone, perVoice, shared;
+  perVoice.AddFlags(kFlagPerVoice);
+  CloneMap map;
+  map.Add(&prototype, &clone);
+  EXPECT_EQ(map.Lookup(&prototype), &clone);
+  EXPECT_EQ(map.LookupOrSelf(&prototype), &clone);
+  EXPECT_EQ(map.Lookup(&perVoice), nullptr);
+  EXPECT_EQ(map.LookupOrSelf(&perVoice), &perVoice);
+  EXPECT_EQ(map.Lookup(&shared), &shared);
+  EXPECT_EQ(map.LookupOrSelf(&shared), &shared);
+}
+
+TEST(VoiceList, CreateVoicesClonesThePerVoiceModulesOfVoiceZeroIntoPolyphonyPlusReserveVoices) {
+  EngineFixture fx;
+  TestStructure s(fx);
+  auto& source = s.Adopt(std::make_unique<FakeNoteSource>());
+  source.label = "source";
+  AddModule(s, "osc", kFlagPerVoice);
+  AddModule(s, "mixer", 0);
+  s.SetPolyphony(2);
+  s.SetReserveVoices(1);
+  s.CreateVoices();
+
+  ASSERT_EQ(s.GetVoiceCount(), 3);
+  EXPECT_EQ(s.GetVoice(0).modules.size(), 3u);
+  for (std::int32_t i = 1; i < 3; ++i) {
+    const Voice& v = s.GetVoice(i);
+    EXPECT_EQ(v.index, i);
+    ASSERT_EQ(v.modules.size(), 2u) << "the shared mixer is not cloned";
+    EXPECT_EQ(v.noteSource, v.modules[0].get()) << "the cloned note source drives its voice";
+    EXPECT_TRUE(v.modules[1]->Flags() & kFlagPerVoice);
+  }
+  const std::vector<std::string> perVoice = {"clone:source", "clone:osc", "connect:source",
+                                             "connect:osc"};
+  std::vector<std::string> expected = perVoice;
+  expected.insert(expected.end(), perVoice.begin(), perVoice.end());
+  EXPECT_EQ(s.steps, expected);
+}
+
+TEST(VoiceList, CreateVoicesMakesNoVoicesUnlessTheNoteSourceIsClonedPerVoice) {
+  for (const std::uint32_t flags : {kNoteSourceFlags, 0u}) {
+    EngineFixture fx;
+    TestStructure s(fx);
+    if (flags) s.Adopt(std::make_unique<FakeNoteSource>(flags));
+    AddModule(s, "osc", kFlagPerVoice);
+    s.CreateVoices();
+    EXPECT_EQ(s.GetVoiceCount(), 1) << flags;
+  }
+}
+
+TEST(VoiceList, ASecondVoiceAllocatorInAVoiceWarnsWithTheExactTextAndStays) {
+  EngineFixture fx;
+  TestStructure s(fx);
+  auto& first = s.Adopt(std::make_unique<FakeNoteSource>());
+  s.Adopt(std::make_unique<FakeNoteSource>());
+  EXPECT_EQ(s.GetVoice(0).noteSource, &first);
+  EXPECT_EQ(s.GetVoice(0).modules.size(), 2u);
+
+  const auto messages = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  const auto& p = messages[0].payload;
+  std::int32_t count = 0, flags = -1;
+  std::memcpy(&count, p.data(), 4);
+  ASSERT_EQ(p.size(), 8u + 2u * static_cast<std::size_t>(count));
+  std::u16string text(static_cast<std::size_t>(count), u'\0');
+  std::memcpy(text.data(), p.data() + 4, 2 * text.size());
+  std::memcpy(&flags, p.data() + 4 + 2 * text.size(), 4);
+  EXPECT_TRUE(text.ends_with(
+      u" : You have several 'MIDI to CV', 'Soundfont Player', or 'Drum Trigger' modules "
+      u"together. Put each in it's own container."))
+      << std::string(text.begin(), text.end());
+  EXPECT_EQ(flags, 0);
+}
+
+TEST(VoiceList, DrumTriggerGivesOneUnclonedVoicePerDrumGroupKeyedByItsIndex) {
+  EngineFixture fx;
+  TestStructure s(fx);
+  auto& drum = s.Adopt(std::make_unique<FakeNoteSource>((kNoteSourceFlags & ~0x4u) | 0x400));
+  drum.label = "drum";
+  drum.drumTrigger = true;
+  auto& kick = AddModule(s, "kick", 0);
+  auto& snare = AddModule(s, "snare", 0);
+  auto& outOfRange = AddModule(s, "far", 0);
+  auto& shared = AddModule(s, "mixer", 0);
+  drum.assignDrumVoices = [&](CloneableModule&) {
+    kick.SetVoiceId(1);
+    snare.SetVoiceId(2);
+    outOfRange.SetVoiceId(200);
+  };
+  s.PrepareVoices();
+
+  ASSERT_EQ(s.GetVoiceCount(), 3);
+  EXPECT_EQ(drum.VoiceId(), 0);
+  for (std::int32_t i = 1; i < 3; ++i) {
+    const Voice& v = s.GetVoice(i);
+    EXPECT_EQ(v.key, i);
+    EXPECT_EQ(v.noteSource, &drum);
+    ASSERT_EQ(v.modules.size(), 1u);
+    EXPECT_TRUE(v.modules[0]->Flags() & kFlagPerVoice);
+  }
+  EXPECT_EQ(s.GetVoice(1).modules[0].get(), &kick);
+  EXPECT_EQ(s.GetVoice(2).modules[0].get(), &snare);
+  // A group beyond the key range gets no voice: its modules stay in voice 0.
+  const auto& first = s.GetVoice(0).modules;
+  EXPECT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[1].get(), &outOfRange);
+  EXPECT_EQ(first[2].get(), &shared);
+  EXPECT_FALSE(shared.Flags() & kFlagPerVoice);
+  s.CreateVoices();
+  EXPECT_EQ(s.GetVoiceCount(), 3) << "drum voices are not cloned";
+}
+
+}  // namespace
+}  // namespace quillon::test
