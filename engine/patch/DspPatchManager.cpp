@@ -7,6 +7,7 @@
 #include "engine/patch/IPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"
+#include "engine/voices/VoiceList.h"
 #include "registry/InterfaceObject.h"
 #include "registry/ParameterDescription.h"
 
@@ -24,7 +25,8 @@ bool IsProgram(std::int32_t program) {
 
 }  // namespace
 
-DspPatchManager::DspPatchManager(IPatchStructure* structure) : structure_(structure) {}
+DspPatchManager::DspPatchManager(IPatchStructure* structure)
+    : structure_(structure), allocationMode_(kDefaultAllocationMode) {}
 
 DspPatchManager::~DspPatchManager() = default;
 

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "engine/patch/IDspPatchManager.h"
+#include "engine/voices/IVoiceListener.h"
 
 namespace quillon {
 
-class DspPatchManager final : public IDspPatchManager {
+class DspPatchManager final : public IDspPatchManager, public IVoiceListener {
  public:
   static constexpr std::int32_t kPrograms = 128;
-  static constexpr std::int32_t kDefaultAllocationMode = 768;
 
   explicit DspPatchManager(IPatchStructure* structure);
   ~DspPatchManager() override;
@@ -35,6 +35,10 @@ class DspPatchManager final : public IDspPatchManager {
   void BuildHostParameterIndex() override;
   void SendVoiceParameters(std::int64_t time, std::int32_t key, std::int32_t unused,
                            bool retrigger) override;
+  // The voice list's note start.
+  void SendVoiceParameters(std::int64_t time, std::int32_t key, bool retrigger) override {
+    SendVoiceParameters(time, key, 0, retrigger);
+  }
   void OnProgramChanged() override;
   void OnQueMessage(std::int32_t id, my_input_stream& stream) override;
   void OnMidiController(std::int64_t time, std::int32_t code, float normalised) override;
@@ -89,7 +93,7 @@ class DspPatchManager final : public IDspPatchManager {
   IPatchStructure* structure_;
   std::int32_t program_ = 0;
   std::int32_t midiChannel_ = -1;
-  std::int32_t allocationMode_ = kDefaultAllocationMode;
+  std::int32_t allocationMode_;
   std::int32_t retriggerCounter_ = 0;
   std::vector<dsp_patch_parameter_base*> hostParameters_;
 };
