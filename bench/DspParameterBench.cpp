@@ -39,7 +39,9 @@ namespace {
 // A structure with a parameter setter and nothing else.
 class BenchStructure final : public IPatchStructure {
  public:
-  explicit BenchStructure(IQnAudioMaster* engine) : engine_(engine) { setter_.SetAudioMaster(engine); }
+  explicit BenchStructure(IQnAudioMaster* engine) : engine_(engine) {
+    setter_.SetAudioMaster(engine);
+  }
   IQnAudioMaster* AudioMaster() override { return engine_; }
   std::int32_t Handle() override { return 1; }
   std::int64_t TranslateTime(ug_base*, std::int64_t time) override { return time; }
@@ -73,8 +75,8 @@ class NullStream final : public my_output_stream {
 };
 
 void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
 }
 
 // 64 parameters on 64 controllers; the routed one drives `modules` inputs.

@@ -193,20 +193,23 @@ void DspPatchManager::SetHostParameterNormalized(std::int32_t index, double valu
 
 template <typename Visit>
 void DspPatchManager::forEachMapped(std::int32_t code, Visit&& visit) const {
-  auto first = std::lower_bound(controllers_.begin(), controllers_.end(), code,
-                                [](const ControllerEntry& e, std::int32_t c) { return e.first < c; });
+  auto first =
+      std::lower_bound(controllers_.begin(), controllers_.end(), code,
+                       [](const ControllerEntry& e, std::int32_t c) { return e.first < c; });
   for (; first != controllers_.end() && first->first == code; ++first) visit(first->second);
 }
 
 void DspPatchManager::RemapAutomation(dsp_patch_parameter_base* parameter, std::int32_t code) {
-  const auto held = std::find_if(controllers_.begin(), controllers_.end(),
-                                 [parameter](const ControllerEntry& e) { return e.second == parameter; });
+  const auto held =
+      std::find_if(controllers_.begin(), controllers_.end(),
+                   [parameter](const ControllerEntry& e) { return e.second == parameter; });
   if (held != controllers_.end()) controllers_.erase(held);
   if (learnTarget_ == parameter) learnTarget_ = nullptr;
   if (code >= 0) {
     const std::int32_t key = parameter->IsPolyphonic() ? code & kAutomationTypeMask : code;
-    const auto at = std::upper_bound(controllers_.begin(), controllers_.end(), key,
-                                     [](std::int32_t c, const ControllerEntry& e) { return c < e.first; });
+    const auto at =
+        std::upper_bound(controllers_.begin(), controllers_.end(), key,
+                         [](std::int32_t c, const ControllerEntry& e) { return c < e.first; });
     controllers_.insert(at, {key, parameter});
   } else if (code == kAutomationLearn) {
     learnTarget_ = parameter;

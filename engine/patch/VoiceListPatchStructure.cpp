@@ -22,8 +22,7 @@ std::int32_t VoiceListPatchStructure::FindVoiceForKey(std::int32_t key) {
   return voice ? voice->index : kNoVoice;
 }
 
-void VoiceListPatchStructure::VoiceNoteOff(std::int64_t time, std::int32_t key,
-                                           std::int32_t mode) {
+void VoiceListPatchStructure::VoiceNoteOff(std::int64_t time, std::int32_t key, std::int32_t mode) {
   voices_.VoiceNoteOff(time, key, mode);
 }
 

@@ -44,9 +44,12 @@ float clampNormalised(float value) { return value > 0.0f ? std::min(value, 1.0f)
 
 template <typename T>
 T fromNumber(double value) {
-  if constexpr (std::is_same_v<T, bool>) return value != 0.0;
-  else if constexpr (std::is_same_v<T, float>) return narrowToFloat(value);
-  else return truncateToInt(value);
+  if constexpr (std::is_same_v<T, bool>)
+    return value != 0.0;
+  else if constexpr (std::is_same_v<T, float>)
+    return narrowToFloat(value);
+  else
+    return truncateToInt(value);
 }
 
 template <typename Raw, typename T>
@@ -64,17 +67,24 @@ bool dsp_patch_parameter<T, Meta>::IsVariableSize() const {
 
 template <typename T, typename Meta>
 std::int32_t dsp_patch_parameter<T, Meta>::ValueSize() const {
-  if constexpr (PatchValueType<T>::kVariableSize) return 0;
-  else return PatchValueType<T>::kFixedSize;
+  if constexpr (PatchValueType<T>::kVariableSize)
+    return 0;
+  else
+    return PatchValueType<T>::kFixedSize;
 }
 
 template <typename T, typename Meta>
 std::int32_t dsp_patch_parameter<T, Meta>::TypeCode() const {
-  if constexpr (std::is_same_v<T, float>) return 6;
-  else if constexpr (std::is_same_v<T, std::int32_t>) return 9;
-  else if constexpr (std::is_same_v<T, bool>) return -1;
-  else if constexpr (std::is_same_v<T, std::u16string>) return 1;
-  else return 10;
+  if constexpr (std::is_same_v<T, float>)
+    return 6;
+  else if constexpr (std::is_same_v<T, std::int32_t>)
+    return 9;
+  else if constexpr (std::is_same_v<T, bool>)
+    return -1;
+  else if constexpr (std::is_same_v<T, std::u16string>)
+    return 1;
+  else
+    return 10;
 }
 
 template <typename T, typename Meta>
@@ -152,8 +162,10 @@ void dsp_patch_parameter<T, Meta>::SetMaximum(double value) {
 
 template <typename T, typename Meta>
 void dsp_patch_parameter<T, Meta>::SetEnumList(const std::u16string& text) {
-  if constexpr (kEnum<Meta>) meta_.SetEnumList(text);
-  else if constexpr (kFilename<Meta>) meta_.SetFileExtension(text);
+  if constexpr (kEnum<Meta>)
+    meta_.SetEnumList(text);
+  else if constexpr (kFilename<Meta>)
+    meta_.SetFileExtension(text);
 }
 
 template <typename T, typename Meta>
@@ -182,7 +194,8 @@ float dsp_patch_parameter<T, Meta>::NormalizedFromRaw(const std::uint8_t* data,
   if constexpr (kRanged<T, Meta>) {
     const double low = meta_.Minimum(), high = meta_.Maximum();
     if (high == low) return 0.0f;
-    return clampNormalised(static_cast<float>(static_cast<double>(value) - low) / static_cast<float>(high - low));
+    return clampNormalised(static_cast<float>(static_cast<double>(value) - low) /
+                           static_cast<float>(high - low));
   } else if constexpr (kEnum<Meta>) {
     return EnumValueToNormalized(meta_.GetEnumList(), value);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -250,12 +263,10 @@ constexpr ClassOfDatatype kClassOfDatatype[] = {
     {kDtEnum, 21}, {kDtText, 20}, {kDtBool, 23}, {kDtFloat, 22}, {kDtInt, 24}, {kDtBlob, 28},
 };
 
-const bool kRegistered = RegisterPersistentClass<DspParameterText>(20) &
-                         RegisterPersistentClass<DspParameterEnum>(21) &
-                         RegisterPersistentClass<DspParameterFloat>(22) &
-                         RegisterPersistentClass<DspParameterBool>(23) &
-                         RegisterPersistentClass<DspParameterInt>(24) &
-                         RegisterPersistentClass<DspParameterBlob>(28);
+const bool kRegistered =
+    RegisterPersistentClass<DspParameterText>(20) & RegisterPersistentClass<DspParameterEnum>(21) &
+    RegisterPersistentClass<DspParameterFloat>(22) & RegisterPersistentClass<DspParameterBool>(23) &
+    RegisterPersistentClass<DspParameterInt>(24) & RegisterPersistentClass<DspParameterBlob>(28);
 
 }  // namespace
 

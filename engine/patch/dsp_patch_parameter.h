@@ -1,14 +1,14 @@
 #pragma once
 // The six DSP-side parameter classes: a value type and its metadata over the common base.
 //
-// | class id | value        | metadata                 | normalised n -> value             | TypeCode |
-// | 22       | float        | range (default 0..10)    | min + n (max - min)               | 6        |
-// | 24       | int32        | range (default 0..10)    | the same in float, truncated      | 9        |
-// | 21       | int32        | enum list                | NormalizedToEnumValue (list, n)   | 9        |
-// | 23       | bool         | none                     | n >= 0.5                          | -1       |
-// | 20       | wide text    | file extension           | no effect                         | 1        |
-// | 28       | blob         | none                     | no effect                         | 10       |
-// Value to normalised: (v - min) / (max - min) clamped to 0..1 (0 for an empty range),
+// | class id | value        | metadata                 | normalised n -> value             |
+// TypeCode | | 22       | float        | range (default 0..10)    | min + n (max - min) | 6 | | 24
+// | int32        | range (default 0..10)    | the same in float, truncated      | 9        | | 21
+// | int32        | enum list                | NormalizedToEnumValue (list, n)   | 9        | | 23
+// | bool         | none                     | n >= 0.5                          | -1       | | 20
+// | wide text    | file extension           | no effect                         | 1        | | 28
+// | blob         | none                     | no effect                         | 10       | Value
+// to normalised: (v - min) / (max - min) clamped to 0..1 (0 for an empty range),
 // EnumValueToNormalized, 1 or 0, and 0 for text and blob.
 // Each class registers under its id with the persistence register at library load.
 // Threads: as the base.

@@ -47,8 +47,10 @@ std::int32_t dsp_patch_parameter_base::CurrentProgram() const {
 // ---- Set-up ----
 
 void dsp_patch_parameter_base::RegisterHandle(std::int32_t handle) {
-  if (IPatchStructure* s = structure()) s->AudioMaster()->RegisterHandle(this, handle);
-  else SetHandle(handle);
+  if (IPatchStructure* s = structure())
+    s->AudioMaster()->RegisterHandle(this, handle);
+  else
+    SetHandle(handle);
 }
 
 void dsp_patch_parameter_base::CreateStorage(std::int32_t programs, std::int32_t voices) {
@@ -56,8 +58,10 @@ void dsp_patch_parameter_base::CreateStorage(std::int32_t programs, std::int32_t
   voices = std::clamp(voices, 1, kMaxVoices);
   storages_.clear();
   for (std::int32_t v = 0; v < voices; ++v) {
-    if (IsVariableSize()) storages_.push_back(std::make_unique<PatchStorageVariableSize>(programs));
-    else storages_.push_back(std::make_unique<PatchStorageFixedSize>(programs, ValueSize()));
+    if (IsVariableSize())
+      storages_.push_back(std::make_unique<PatchStorageVariableSize>(programs));
+    else
+      storages_.push_back(std::make_unique<PatchStorageFixedSize>(programs, ValueSize()));
   }
   voiceIds_.fill(kNoVoiceId);
 }
@@ -284,8 +288,10 @@ void dsp_patch_parameter_base::updateVoice(std::int64_t time, std::int32_t voice
   const std::uint8_t* data = nullptr;
   std::int32_t size = 0;
   if (!GetValueBytes(voice, data, size)) return;
-  if (NumberFromRaw(data, size) > 0.0) s->NoteOn(time, voice, 1, manager_->GetVoiceAllocationMode());
-  else releaseGate(time, voice);
+  if (NumberFromRaw(data, size) > 0.0)
+    s->NoteOn(time, voice, 1, manager_->GetVoiceAllocationMode());
+  else
+    releaseGate(time, voice);
 }
 
 void dsp_patch_parameter_base::releaseGate(std::int64_t time, std::int32_t key) {
@@ -307,8 +313,10 @@ void dsp_patch_parameter_base::SendToPins(std::int64_t time, std::int32_t key,
   if (!GetValueBytes(isPolyphonic_ ? key : 0, data, size)) return;
   for (UPlug* pin : pins_) {
     const std::int64_t at = s->TranslateTime(pin->owner, time);
-    if (isPolyphonic_) pin->SendDataToVoice(at, voiceIndex, size, data);
-    else pin->SendData(at, size, data);
+    if (isPolyphonic_)
+      pin->SendDataToVoice(at, voiceIndex, size, data);
+    else
+      pin->SendData(at, size, data);
   }
 }
 
@@ -350,7 +358,8 @@ void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDs
 }
 
 void dsp_patch_parameter_base::queue() {
-  if (IPatchStructure* s = structure()) s->AudioMaster()->Shell()->AddWaitingDspWriter(this, sendImmediately_);
+  if (IPatchStructure* s = structure())
+    s->AudioMaster()->Shell()->AddWaitingDspWriter(this, sendImmediately_);
 }
 
 template <typename Visit>
@@ -374,8 +383,8 @@ std::int32_t describe(std::int32_t handle, char16_t (&text)[32]) {
   std::int32_t n = 0;
   for (char16_t c : kPrefix) text[n++] = c;
   if (handle < 0) text[n++] = u'-';
-  auto magnitude = handle < 0 ? 0u - static_cast<std::uint32_t>(handle)
-                              : static_cast<std::uint32_t>(handle);
+  auto magnitude =
+      handle < 0 ? 0u - static_cast<std::uint32_t>(handle) : static_cast<std::uint32_t>(handle);
   char16_t digits[10];
   std::int32_t d = 0;
   do {
@@ -398,13 +407,15 @@ std::int32_t dsp_patch_parameter_base::MessageSize(std::int32_t maxPayload) {
     first = false;
     return size <= maxPayload;
   });
-  return static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max()));
 }
 
 void dsp_patch_parameter_base::WriteMessage(my_output_stream& stream, std::int32_t payloadSize) {
   WritePatchValuesBegin(stream, Handle(), payloadSize, changedByDsp_ ? 0 : 1);
   std::int64_t written = kPatchValuesOverhead;
-  const bool complete = forEachDirty([&](std::int32_t v, std::int32_t p, PatchStorageBase& storage) {
+  const bool complete = forEachDirty([&](std::int32_t v, std::int32_t p,
+                                         PatchStorageBase& storage) {
     const std::int64_t entry = entrySize(IsVariableSize(), storage, p);
     if (written + entry > payloadSize) return false;
     WritePatchValuesEntry(stream, v, p, IsVariableSize(), storage.GetData(p), storage.GetSize(p));
@@ -415,8 +426,10 @@ void dsp_patch_parameter_base::WriteMessage(my_output_stream& stream, std::int32
   WritePatchValuesEnd(stream);
   // The rest follows in a later message, with the same flag; queued only once this frame is
   // whole, since an immediate client writes its next frame at once.
-  if (complete) changedByDsp_ = false;
-  else queue();
+  if (complete)
+    changedByDsp_ = false;
+  else
+    queue();
 }
 
 void dsp_patch_parameter_base::OnMessageRefused(std::int32_t payloadSize, std::int32_t maxPayload) {
@@ -429,8 +442,8 @@ void dsp_patch_parameter_base::OnMessageRefused(std::int32_t payloadSize, std::i
     char16_t who[32];
     const std::int32_t n = describe(Handle(), who);
     WriteRefusedValueMessageBox(s->AudioMaster()->Shell()->GetDspToGuiStream(),
-                                std::u16string_view(who, static_cast<std::size_t>(n)),
-                                payloadSize, maxPayload);
+                                std::u16string_view(who, static_cast<std::size_t>(n)), payloadSize,
+                                maxPayload);
   }
   if (!forEachDirty([](std::int32_t, std::int32_t, PatchStorageBase&) { return false; })) queue();
 }

@@ -69,7 +69,8 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   virtual std::int32_t ValueSize() const = 0;
   virtual std::int32_t TypeCode() const = 0;
   // UTF-8 text forms (XML values and presets); false when nothing changed or out of range.
-  virtual bool SetValueFromText(std::string_view text, std::int32_t voice, std::int32_t program) = 0;
+  virtual bool SetValueFromText(std::string_view text, std::int32_t voice,
+                                std::int32_t program) = 0;
   virtual std::string GetValueText(std::int32_t program, std::int32_t voice) const = 0;
   // "meta": minimum and maximum (ranged), one wide text (enum list, extension), or nothing.
   virtual void ReadMetadata(my_input_stream& in) = 0;

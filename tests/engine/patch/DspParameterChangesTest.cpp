@@ -53,7 +53,8 @@ ValuesBlock ReadValues(const Bytes& payload, std::int32_t fixedSize) {
     }
     const std::int32_t program = int32();
     const std::int32_t size = fixedSize ? fixedSize : int32();
-    block.entries.push_back({voice, program, Bytes(payload.begin() + at, payload.begin() + at + size)});
+    block.entries.push_back(
+        {voice, program, Bytes(payload.begin() + at, payload.begin() + at + size)});
     at += static_cast<std::size_t>(size);
   }
   return block;
@@ -119,9 +120,10 @@ TEST(DspParameterChanges, DamagedGuiValuesTouchNoStorage) {
   };
   for (const Case& c : cases) {
     PatchRig rig;
-    dsp_patch_parameter_base* p = c.text ? static_cast<dsp_patch_parameter_base*>(
-                                               &rig.Twin<DspParameterText>(20, kHandle, 128, c.perVoice ? 128 : 1))
-                                         : &rig.Twin<DspParameterFloat>(22, kHandle, 128, c.perVoice ? 128 : 1);
+    dsp_patch_parameter_base* p =
+        c.text ? static_cast<dsp_patch_parameter_base*>(
+                     &rig.Twin<DspParameterText>(20, kHandle, 128, c.perVoice ? 128 : 1))
+               : &rig.Twin<DspParameterFloat>(22, kHandle, 128, c.perVoice ? 128 : 1);
     ProbeModule& m = rig.BoundModule(*p, c.text ? kDtText : kDtFloat, c.perVoice ? 0 : -1);
     rig.structure.voiceOfKey[0] = 0;
     rig.Post(kHandle, kMsgPatchValue, c.payload);
@@ -165,9 +167,9 @@ TEST(DspParameterChanges, MidiChangesGoBackVoicesAscendingProgramsDescendingLate
   rig.manager.SetProgramNumber(1);
   p.SetNormalizedAt(0, 2, 0.1f);  // 1
   rig.manager.SetProgramNumber(3);
-  p.SetNormalizedAt(0, 5, 0.2f);  // 2
+  p.SetNormalizedAt(0, 5, 0.2f);   // 2
   p.SetNormalizedAt(0, 5, 0.75f);  // 7: the latest counts
-  p.SetNormalizedAt(0, 2, 0.3f);  // 3
+  p.SetNormalizedAt(0, 2, 0.3f);   // 3
   const auto messages = rig.ToGui();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].payload, Hex("00"
@@ -213,8 +215,9 @@ TEST(DspParameterChanges, AValueTooLargeForTheQueueIsDroppedWithAMessageAndTheRe
   EXPECT_EQ(messages[0].handle, -4);
   EXPECT_EQ(messages[0].id, kMsgMessageBox);
   ByteSink expected;
-  expected.WriteWstring(u"Patch parameter 10 : A value of 12017 bytes is too large to send (at most "
-                        u"9987 bytes fit); it was not sent.");
+  expected.WriteWstring(
+      u"Patch parameter 10 : A value of 12017 bytes is too large to send (at most "
+      u"9987 bytes fit); it was not sent.");
   expected << std::int32_t{0x10};
   EXPECT_EQ(messages[0].payload, expected.bytes);
   EXPECT_FALSE(p.IsDirty(0, 0));

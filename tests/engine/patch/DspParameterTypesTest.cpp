@@ -54,18 +54,19 @@ TEST(DspParameterTypes, FloatNormalisesLinearlyOverItsRangeAndClamps) {
     float minimum, maximum, normalised, value;
   };
   const Case toValue[] = {
-      {0, 10, 0.5f, 5.0f}, {0, 10, 0.0f, 0.0f}, {0, 10, 1.0f, 10.0f}, {0, 10, 0.25f, 2.5f},
-      {-5, 5, 0.5f, 0.0f}, {-5, 5, 0.1f, -4.0f},
+      {0, 10, 0.5f, 5.0f},  {0, 10, 0.0f, 0.0f}, {0, 10, 1.0f, 10.0f},
+      {0, 10, 0.25f, 2.5f}, {-5, 5, 0.5f, 0.0f}, {-5, 5, 0.1f, -4.0f},
   };
   for (const Case& c : toValue) {
     auto p = Make<DspParameterFloat>(22);
     p->SetMinimum(c.minimum);
     p->SetMaximum(c.maximum);
     p->SetNormalizedAt(0, 0, c.normalised);
-    EXPECT_FLOAT_EQ(p->Value(0, 0), c.value) << c.normalised << " in " << c.minimum << ".." << c.maximum;
+    EXPECT_FLOAT_EQ(p->Value(0, 0), c.value)
+        << c.normalised << " in " << c.minimum << ".." << c.maximum;
   }
   const Case toNormalised[] = {
-      {0, 10, 0.5f, 5.0f}, {0, 10, 0.25f, 2.5f}, {0, 10, 0.0f, -3.0f}, {0, 10, 1.0f, 12.0f},
+      {0, 10, 0.5f, 5.0f},  {0, 10, 0.25f, 2.5f}, {0, 10, 0.0f, -3.0f}, {0, 10, 1.0f, 12.0f},
       {-5, 5, 0.75f, 2.5f}, {3, 3, 0.0f, 3.0f},  // an empty range normalises to 0, not NaN
   };
   for (const Case& c : toNormalised) {
@@ -73,7 +74,8 @@ TEST(DspParameterTypes, FloatNormalisesLinearlyOverItsRangeAndClamps) {
     p->SetMinimum(c.minimum);
     p->SetMaximum(c.maximum);
     p->SetRawValue(0, 0, &c.value, 4);
-    EXPECT_FLOAT_EQ(p->GetNormalized(0), c.normalised) << c.value << " in " << c.minimum << ".." << c.maximum;
+    EXPECT_FLOAT_EQ(p->GetNormalized(0), c.normalised)
+        << c.value << " in " << c.minimum << ".." << c.maximum;
   }
 }
 
@@ -85,9 +87,9 @@ TEST(DspParameterTypes, IntTruncatesTowardZero) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {0, 10, 0.99f, 9},    // 9.9
+      {0, 10, 0.99f, 9},                        // 9.9
       {0, 10, 0.5f, 5},     {0, 10, 0.05f, 0},  // 0.5
-      {-10, 10, 0.01f, -9},  // -9.8: toward zero, not down
+      {-10, 10, 0.01f, -9},                     // -9.8: toward zero, not down
       {0, 10, 1.0f, 10},
   };
   for (const Case& c : cases) {
@@ -115,12 +117,14 @@ TEST(DspParameterTypes, IntTruncatesTowardZero) {
 TEST(DspParameterTypes, EnumMapsThroughItsList) {
   auto p = Make<DspParameterEnum>(21);
   p->SetEnumList(u"Off=0,Low=10,High=20");
-  const std::pair<float, std::int32_t> toValue[] = {{0.0f, 0}, {0.5f, 10}, {0.66f, 10}, {0.67f, 20}, {1.0f, 20}};
+  const std::pair<float, std::int32_t> toValue[] = {
+      {0.0f, 0}, {0.5f, 10}, {0.66f, 10}, {0.67f, 20}, {1.0f, 20}};
   for (auto [n, value] : toValue) {
     p->SetNormalizedAt(0, 0, n);
     EXPECT_EQ(p->Value(0, 0), value) << n;
   }
-  const std::pair<std::int32_t, float> toNormalised[] = {{0, 0.0f}, {10, 0.5f}, {20, 1.0f}, {15, 0.0f}};
+  const std::pair<std::int32_t, float> toNormalised[] = {
+      {0, 0.0f}, {10, 0.5f}, {20, 1.0f}, {15, 0.0f}};
   for (auto [value, n] : toNormalised) {
     p->SetRawValue(0, 0, &value, 4);
     EXPECT_FLOAT_EQ(p->GetNormalized(0), n) << value;
@@ -131,7 +135,8 @@ TEST(DspParameterTypes, EnumMapsThroughItsList) {
 
 TEST(DspParameterTypes, BoolIsTrueFromOneHalf) {
   auto p = Make<DspParameterBool>(23);
-  const std::pair<float, bool> cases[] = {{0.5f, true}, {0.49f, false}, {1.0f, true}, {0.0f, false}};
+  const std::pair<float, bool> cases[] = {
+      {0.5f, true}, {0.49f, false}, {1.0f, true}, {0.0f, false}};
   for (auto [n, value] : cases) {
     p->SetNormalizedAt(0, 0, n);
     EXPECT_EQ(p->Value(0, 0), value) << n;
@@ -165,7 +170,10 @@ TEST(DspParameterTypes, TextFormsReadAndWriteEveryType) {
   b->SetValueFromText("2", 0, 0);
   EXPECT_EQ(b->GetValueText(0, 0), "1");
   auto t = Make<DspParameterText>(20);
-  t->SetValueFromText("Gr\xC3\xBC\xC3\x9F" "e", 0, 0);
+  t->SetValueFromText(
+      "Gr\xC3\xBC\xC3\x9F"
+      "e",
+      0, 0);
   EXPECT_EQ(t->Value(0, 0), u"Gr\u00FC\u00DFe");
   auto blob = Make<DspParameterBlob>(28);
   blob->SetValueFromText("AQID", 0, 0);

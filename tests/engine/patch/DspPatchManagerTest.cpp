@@ -151,10 +151,10 @@ TEST(DspPatchManager, StartSendsFirstValuesAsksForTimeInfoAndReappliesValues) {
   rig.manager.OnProgramChanged();
   EXPECT_EQ(rig.structure.midiPrograms, std::vector<std::int32_t>{0});
   EXPECT_EQ(rig.structure.voicePrograms, std::vector<std::int32_t>{0});
-  EXPECT_EQ(PatchRig::Values(a), (std::vector<PinValue>{{0, 0, RawOf(2.0f)}, {96, 0, RawOf(2.0f)}}));
+  EXPECT_EQ(PatchRig::Values(a),
+            (std::vector<PinValue>{{0, 0, RawOf(2.0f)}, {96, 0, RawOf(2.0f)}}));
   EXPECT_TRUE(PatchRig::Values(b).empty());
-  EXPECT_EQ(rig.structure.controllerSends,
-            (std::vector<ControllerSend>{{0.2f, 0, 0x08000000, 1}}));
+  EXPECT_EQ(rig.structure.controllerSends, (std::vector<ControllerSend>{{0.2f, 0, 0x08000000, 1}}));
 }
 
 TEST(DspPatchManager, VoiceStartSendsPerVoiceValuesAndCountsRetriggers) {
@@ -186,7 +186,8 @@ ParameterDescription Description(std::int32_t automation = -1, std::int32_t flag
 }
 
 InterfaceObject Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
-  return InterfaceObject(nullptr, u"pin", kDirIn, datatype, std::move(defaultText), u"", flags, u"");
+  return InterfaceObject(nullptr, u"pin", kDirIn, datatype, std::move(defaultText), u"", flags,
+                         u"");
 }
 
 TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
@@ -194,17 +195,19 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
     std::int32_t datatype;
     std::int32_t classId;  // -1: none
   };
-  const Case cases[] = {{kDtEnum, 21}, {kDtText, 20}, {kDtBool, 23}, {kDtFloat, 22},
-                        {kDtInt, 24},  {kDtBlob, 28}, {kDtMidi, -1}, {kDtDouble, -1}, {kDtAudio, -1}};
+  const Case cases[] = {{kDtEnum, 21}, {kDtText, 20}, {kDtBool, 23},   {kDtFloat, 22}, {kDtInt, 24},
+                        {kDtBlob, 28}, {kDtMidi, -1}, {kDtDouble, -1}, {kDtAudio, -1}};
   for (const Case& c : cases) {
     PatchRig rig;
-    dsp_patch_parameter_base* p = rig.manager.CreateParameterForPin(Description(), Pin(c.datatype, u"1"));
+    dsp_patch_parameter_base* p =
+        rig.manager.CreateParameterForPin(Description(), Pin(c.datatype, u"1"));
     if (c.classId < 0) {
       EXPECT_EQ(p, nullptr) << c.datatype;
       continue;
     }
     ASSERT_NE(p, nullptr) << c.datatype;
-    EXPECT_TRUE(typeid(*p) == typeid(*PersistanceRegisterMap::Instance().Create(c.classId))) << c.datatype;
+    EXPECT_TRUE(typeid(*p) == typeid(*PersistanceRegisterMap::Instance().Create(c.classId)))
+        << c.datatype;
     EXPECT_EQ(p->Handle(), -20);
     EXPECT_EQ(rig.fx.engine.HandleToObject(-20), p);
     EXPECT_TRUE(p->IsLocalOnly());
@@ -220,7 +223,8 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   EXPECT_EQ(f->Value(0, 0), 10.0f) << "mapped to its description's code";
   EXPECT_TRUE(rig.ToGui().empty()) << "a local parameter reports nothing";
 
-  auto* poly = rig.manager.CreateParameterForPin(Description(), Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
+  auto* poly = rig.manager.CreateParameterForPin(
+      Description(), Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
   ASSERT_NE(poly, nullptr);
   EXPECT_EQ(poly->PatchCount(), 128);
   EXPECT_EQ(poly->VoiceCount(), 128);
@@ -311,9 +315,9 @@ TEST(DspPatchManager, DamagedPresetTextIsRefusedAndChangesNothing) {
   PatchRig rig;
   auto& f = rig.Twin<DspParameterFloat>(22, 10);
   f.SetRawValue(0, 0, RawOf(5.0f).data(), 4);
-  const char* damaged[] = {
-      "", "<Parameters><Param id=\"10\" val=\"1\"/>", "<Parameters><Param id=\"10\" val=\"1\"></Parameters>",
-      "not xml at all", "<Preset><Param id=\"10\" val=\"1\"/></Preset>"};
+  const char* damaged[] = {"", "<Parameters><Param id=\"10\" val=\"1\"/>",
+                           "<Parameters><Param id=\"10\" val=\"1\"></Parameters>", "not xml at all",
+                           "<Preset><Param id=\"10\" val=\"1\"/></Preset>"};
   for (const char* text : damaged) {
     std::string error;
     EXPECT_FALSE(rig.manager.ImportXml(text, &error)) << text;
