@@ -427,6 +427,7 @@ void RegisterBuiltinModules(ModuleFactory& registry) {
     const GuiClassHooks* hooks = FindHooks(m.guiClass);
     registry.RegisterGuiModule({m.id, m.menuText, m.flags}, hooks->pins, hooks->factory);
   }
+  registry.RegisterXml(kBuiltinXml);
 }
 
 }  // namespace quillon

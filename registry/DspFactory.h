@@ -11,7 +11,12 @@
 //
 // CreateDspModuleById makes a module of a registered type by id (its module type set) for code
 // below the registry, such as the DSP containers making their service modules; null for an
-// unknown id or a type without a DSP side.
+// unknown id, a type without a DSP side, or before the process registry is made
+// (ModuleFactory::Instance(), which the plug-in calls at start-up).
+//
+// As with every self-registration, an object file that nothing else references must be linked
+// whole (its static library as a whole archive, or one of its symbols referenced), or the linker
+// drops the line with it.
 //
 // Header-only on purpose: the engine's module classes use it without linking the registry.
 // Registrations run during static initialisation (one thread); creation on the thread that

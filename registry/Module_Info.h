@@ -136,6 +136,10 @@ class Module_Info : public platform::CObject, public IModuleType {
   void SetPlug(std::int32_t pinIndex, std::unique_ptr<InterfaceObject> pin);
   void SetGuiPlug(std::int32_t pinIndex, std::unique_ptr<InterfaceObject> pin);
 
+ protected:
+  // For kinds that learn their id after construction, before they are registered.
+  void SetId(std::u16string id) { id_ = std::move(id); }
+
  private:
   void ReadPinList(platform::CArchive& ar, PinMap& pins);
   void ReadParameters(platform::CArchive& ar);

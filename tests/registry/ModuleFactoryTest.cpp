@@ -86,6 +86,23 @@ TEST(ModuleFactory, TypeWithoutDspClassMakesNoDspObject) {
   EXPECT_TRUE(type->HasDspPart());
 }
 
+// Objects handed over at exit go with the registry, after its types.
+TEST(ModuleFactory, AdoptedObjectsAreDeletedWithTheRegistry) {
+  struct Counted {
+    explicit Counted(int* deleted) : deleted(deleted) {}
+    ~Counted() { ++*deleted; }
+    int* deleted;
+  };
+  int deleted = 0;
+  {
+    ModuleFactory registry;
+    registry.AdoptForCleanup(std::make_unique<Counted>(&deleted));
+    registry.AdoptForCleanup(std::make_unique<Counted>(&deleted));
+    EXPECT_EQ(deleted, 0);
+  }
+  EXPECT_EQ(deleted, 2);
+}
+
 // The process registry, as the DSP containers use it: service modules by id.
 TEST(ModuleFactory, ProcessRegistryCreatesRegisteredStandInsById) {
   ModuleFactory& registry = ModuleFactory::Instance();

@@ -1,0 +1,92 @@
+// The registry's module library files and the module types a project archive stores.
+#include <algorithm>
+
+#include "engine/text/Paths.h"
+#include "platform/archive/CArchive.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/text/TextCodec.h"
+#include "registry/ModuleFactory.h"
+#include "registry/Module_Info_Plugin.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr std::int32_t kOlderSdkModuleFlags = 256;
+// A library that answers for every index would otherwise keep the host loading forever.
+constexpr std::int32_t kMaxModulesPerLibrary = 4096;
+
+// Whether the library has a module of that index; a throw from its code counts as no.
+bool AnswersFor(GetModulePropertiesFunction get, std::int32_t index) {
+  OlderSdkModuleProperties properties{};
+  try {
+    return get(index, &properties) != 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ErrorBox(const std::u16string& text) {
+  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+}  // namespace
+
+void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
+                                   std::u16string_view fullPath) {
+  const std::u16string extension = GetFileExtension(fileName);
+  if (extension == u"qn1" || extension == u"dll") {
+    std::u16string relative(subfolder);
+    relative += u'\\';
+    relative += fileName;
+    moduleFiles_.push_back(std::move(relative));
+    return;
+  }
+  if (extension != u"qnp" && extension != u"qnm") return;
+
+  platform::DynamicLibrary library;
+  if (!library.Load(platform::Utf16ToUtf8(fullPath))) {
+    ErrorBox(u"Can't load Module:" + platform::Utf8ToUtf16(library.ErrorText()) + u". File: " +
+             std::u16string(fullPath) + u".");
+    return;
+  }
+  if (library.Symbol("MP_GetFactory")) return;  // newer SDK: its types come from the archive
+
+  const std::u16string id = StripExtension(fileName);
+  auto make = [&](std::int32_t index) {
+    std::unique_ptr<Module_Info> record = std::make_unique<Module_Info_Plugin>(
+        std::u16string(fullPath), id, std::u16string(subfolder), kOlderSdkModuleFlags,
+        std::u16string(), index);
+    if (Insert(record)) return;
+    const auto* registered =
+        dynamic_cast<const Module_Info_Plugin*>(FindInfo(record->GetUniqueId()));
+    if (registered && registered->LibraryPath() != fullPath)
+      ErrorBox(u"Module FOUND TWICE!, only one loaded\n" + std::u16string(fullPath) + u"\n" +
+               registered->LibraryPath());
+  };
+  if (const auto get = library.SymbolAs<GetModulePropertiesFunction>(kGetModulePropertiesExport)) {
+    for (std::int32_t i = 0; i < kMaxModulesPerLibrary && AnswersFor(get, i); ++i) make(i);
+  } else {
+    make(static_cast<std::int32_t>(types_.size()));
+  }
+}
+
+void ModuleFactory::SerializeProjectModuleInfos(platform::CArchive& ar) {
+  while (auto* type = ar.ReadObjectAs<Module_Info>()) {
+    ar.Adopt(nullptr, type);
+    std::unique_ptr<Module_Info> record(type);
+    if (Insert(record)) {
+      type->SetRegistered(true);
+    } else {
+      projectTypes_.push_back(std::move(record));
+    }
+  }
+}
+
+void ModuleFactory::PruneProjectModuleInfos() {
+  std::erase_if(projectTypes_,
+                [](const std::unique_ptr<Module_Info>& type) { return !type->IsModuleLoaded(); });
+}
+
+}  // namespace quillon

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "engine/PinDatatype.h"
+#include "platform/archive/CArchive.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "registry/ModuleFactory.h"
+#include "tests/support/ArchiveWriter.h"
+
+namespace quillon::test {
+namespace {
+
+using platform::CArchive;
+using platform::CArchiveException;
+
+ArchiveObject& Pin(ArchiveModel& model, std::int32_t version, std::int32_t index,
+                   std::u16string name) {
+  auto& o = model.Make("InterfaceObject", 1);
+  o.Int32(kDirIn).Wstring(std::move(name)).Wstring(u"0").Wstring(u"").UInt32(0);
+  o.Int32(kDtFloat).Int32(index).Int32(-1).Int32(0);
+  if (version >= 120260)
+    o.Int32(-1);
+  else
+    o.Wstring(u"");
+  return o;
+}
+
+// One type record as a project of `version` stores it: two DSP pins, one GUI pin, two parameters.
+ArchiveObject& TypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext") {
+  auto& o = model.Make("Module_Info", 1);
+  o.Wstring(std::move(id)).Int32(0).Int32(0).Int32(0x180);
+  if (version >= 118000) o.Wstring(u"Name").Wstring(u"Category");
+  if (version >= 119070) o.Wstring(u"help.htm");
+  o.Int32(2).Ref(&Pin(model, version, 0, u"A")).Ref(&Pin(model, version, 1, u"B"));
+  o.Int32(1).Ref(&Pin(model, version, 0, u"G"));
+  o.Int32(2);
+  for (std::int32_t id : {7, 3}) {
+    o.Int32(id).Int32(kDtInt).Int32(0x20000);
+    if (version >= 119082) o.Wstring(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + id)));
+  }
+  return o;
+}
+
+std::unique_ptr<Module_Info> LoadType(const std::vector<std::uint8_t>& bytes,
+                                      std::int32_t version) {
+  LoadingFileVersionScope scope(version);
+  CArchive ar(bytes);
+  auto* type = ar.ReadObjectAs<Module_Info>();
+  ar.Adopt(nullptr, type);
+  ar.FinishLoad();
+  return std::unique_ptr<Module_Info>(type);
+}
+
+TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
+  struct Case {
+    std::int32_t version;
+    bool names, help, parameterNames;
+  };
+  const Case cases[] = {{117999, false, false, false}, {118000, true, false, false},
+                        {119069, true, false, false},  {119070, true, true, false},
+                        {119081, true, true, false},   {119082, true, true, true}};
+  for (const Case& c : cases) {
+    ArchiveModel model;
+    auto type = LoadType(WriteArchive(&TypeRecord(model, c.version)), c.version);
+    ASSERT_NE(type, nullptr) << c.version;
+    EXPECT_EQ(type->Id(), u"Ext");
+    EXPECT_EQ(type->GetModuleFlags(), 0x180);
+    EXPECT_FALSE(type->IsRegistered());
+    EXPECT_TRUE(type->IsAvailable());
+    EXPECT_EQ(type->Name(), c.names ? u"Name" : u"") << c.version;
+    EXPECT_EQ(type->Category(), c.names ? u"Category" : u"") << c.version;
+    EXPECT_EQ(type->HelpUrl(), c.help ? u"help.htm" : u"") << c.version;
+    ASSERT_EQ(type->Plugs().size(), 2u);
+    EXPECT_EQ(type->FindPlug(1)->NameRef(), u"B");
+    ASSERT_EQ(type->GuiPlugs().size(), 1u);
+    EXPECT_EQ(type->FindGuiPlug(0)->NameRef(), u"G");
+    ASSERT_EQ(type->Parameters().size(), 2u);
+    const ParameterDescription* p = type->FindParameter(3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->datatype, kDtInt);
+    EXPECT_EQ(p->flags, 0x20000);
+    EXPECT_EQ(p->automation, -1);
+    EXPECT_EQ(p->name, c.parameterNames ? u"P3" : u"") << c.version;
+  }
+}
+
+TEST(ModuleInfoArchive, DamagedCountsAreArchiveErrors) {
+  for (std::int32_t count : {-1, 100000}) {
+    ArchiveModel model;
+    auto& o = model.Make("Module_Info", 1);
+    o.Wstring(u"X").Int32(0).Int32(0).Int32(0).Wstring(u"").Wstring(u"").Wstring(u"").Int32(count);
+    EXPECT_THROW(LoadType(WriteArchive(&o), kCurrentFileVersion), CArchiveException) << count;
+  }
+}
+
+// The type keeps the first pin of an index; the second goes back to the loader, which owns it.
+TEST(ModuleInfoArchive, SecondPinOfAnIndexStaysWithTheArchive) {
+  ArchiveModel model;
+  auto& o = model.Make("Module_Info", 1);
+  o.Wstring(u"X").Int32(0).Int32(0).Int32(0).Wstring(u"").Wstring(u"").Wstring(u"");
+  o.Int32(2).Ref(&Pin(model, kCurrentFileVersion, 4, u"First"));
+  o.Ref(&Pin(model, kCurrentFileVersion, 4, u"Second"));
+  o.Int32(0).Int32(0);
+  const auto bytes = WriteArchive(&o);
+  CArchive ar(bytes);
+  auto* type = ar.ReadObjectAs<Module_Info>();
+  ar.Adopt(nullptr, type);
+  std::unique_ptr<Module_Info> owned(type);
+  const auto handedBack = ar.FinishLoad();
+  ASSERT_EQ(handedBack.size(), 1u);
+  EXPECT_EQ(static_cast<InterfaceObject*>(handedBack[0].get())->NameRef(), u"Second");
+  ASSERT_EQ(type->Plugs().size(), 1u);
+  EXPECT_EQ(type->FindPlug(4)->NameRef(), u"First");
+}
+
+TEST(ModuleInfoArchive, TypesAreNeverStored) {
+  Module_Info type(u"X");
+  CArchive ar(CArchive::store);
+  try {
+    type.Serialize(ar);
+    FAIL() << "no error";
+  } catch (const CArchiveException& e) {
+    EXPECT_EQ(e.GetCause(), CArchiveException::writeOnly);
+  }
+}
+
+// The project's list of types: a new id becomes the registered type, a taken one waits for the
+// pruning, which drops it since no library of it is loaded.
+TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
+  ModuleFactory registry;
+  Module_Info* builtin = registry.FindOrCreateInfo(u"Taken");
+  ArchiveModel model;
+  ArchiveWriter writer;
+  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Taken"));
+  writer.WriteObject(nullptr);
+  const auto bytes = writer.TakeBytes();
+
+  CArchive ar(bytes);
+  registry.SerializeProjectModuleInfos(ar);
+  EXPECT_TRUE(ar.FinishLoad().empty());
+  Module_Info* fresh = registry.FindInfo(u"Fresh");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_TRUE(fresh->IsRegistered());
+  EXPECT_EQ(fresh->Plugs().size(), 2u);
+  EXPECT_EQ(registry.FindInfo(u"Taken"), builtin);
+  ASSERT_EQ(registry.ProjectTypes().size(), 1u);
+  EXPECT_FALSE(registry.ProjectTypes()[0]->IsRegistered());
+
+  registry.PruneProjectModuleInfos();
+  EXPECT_TRUE(registry.ProjectTypes().empty());
+  EXPECT_EQ(registry.FindInfo(u"Fresh"), fresh);
+}
+
+}  // namespace
+}  // namespace quillon::test
