@@ -7,6 +7,7 @@
 
 namespace quillon {
 
+class IDspPatchManager;
 class UPlug;
 class ug_base;
 
@@ -23,6 +24,8 @@ class IDspStructure {
   // deactivates the voice, UET_DEACTIVATE_VOICE cuts it (both only once it has a release time).
   virtual void SuspendVoice(std::int64_t time, std::int32_t voice) = 0;
   virtual void DeactivateVoice(std::int64_t time, std::int32_t voice) = 0;
+  // The patch manager that keeps the parameters of this structure's modules; null without one.
+  virtual IDspPatchManager* GetPatchManager() { return nullptr; }
 };
 
 }  // namespace quillon

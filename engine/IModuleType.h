@@ -1,11 +1,14 @@
 #pragma once
-// The module type as the DSP side sees it: its display name and its module-type flags. The
-// registry's module type record implements it.
+// The module type as the DSP side sees it: its display name, its module-type flags and the
+// descriptions of its DSP pins. The registry's module type record implements it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace quillon {
+
+class InterfaceObject;
 
 // Module-type flag of the structure's default setter: inputs it feeds have no real connection.
 inline constexpr std::int32_t kModuleTypeDefaultSetter = 0x400000;
@@ -15,6 +18,10 @@ class IModuleType {
   virtual ~IModuleType() = default;
   virtual std::u16string GetNameText() = 0;
   virtual std::int32_t GetModuleFlags() const = 0;
+  // The description of the DSP pin of that pin index; null when there is none.
+  virtual InterfaceObject* FindPlug(std::int32_t pinIndex) const = 0;
+  // The n-th DSP pin description in pin-index order; null past the end.
+  virtual InterfaceObject* PinAt(std::size_t n) const = 0;
 };
 
 }  // namespace quillon

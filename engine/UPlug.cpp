@@ -61,7 +61,7 @@ UPlug::UPlug(ug_base* o, const UPlug& other)
     : owner(o),
       direction(other.direction),
       datatype(other.datatype),
-      flags(other.flags),
+      flags(other.flags & ~kPlugOwnsHolder),  // the copy has no holder of its own yet
       id(other.id) {}
 
 UPlug::~UPlug() {

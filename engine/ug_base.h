@@ -19,6 +19,9 @@
 namespace quillon {
 
 class CUG;
+class CloneMap;
+class FeedbackTrace;
+class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
 class InterfaceObject;
@@ -76,6 +79,49 @@ class ug_base : public EventProcessor {
   virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug) {}
   virtual bool NoEventsPending() { return !HasEvents(); }
 
+  // ---- Graph build: cloning, polyphony marks and pins from the module type (GUI thread, engine
+  // stopped) ----
+  // A new module of the class (Create) made a copy of this one (CopyTo); null without Create.
+  virtual std::unique_ptr<ug_base> Clone(CloneMap& map);
+  // Clone, parented by `structure` and recorded in the map.
+  virtual std::unique_ptr<ug_base> CloneInto(IDspStructure* structure, CloneMap& map);
+  // Marks this module visited and follows the audio and control outputs downstream, marking each
+  // input reached polyphonic; a path that reaches a voice allocator (flag 0x20) comes back as a
+  // trace of kind 3, its last wire first. Modules already visited or with flag 0x40 end the walk.
+  virtual std::unique_ptr<FeedbackTrace> FindPolyphonicPath();
+  // A visited module that is not yet per voice becomes per voice, and so do its drivers.
+  virtual void MarkPolyphonicUpstream();
+  // The voice id spreads to the modules driven in the same structure (downstream) or to the
+  // drivers of non-MIDI inputs (upstream): an unassigned module takes it, one holding another
+  // voice gets 0 (several voices); modules holding 0 or the id already, or with flag 0x40, stop it.
+  virtual void PropagateVoiceDownstream(std::int32_t voiceId);
+  virtual void PropagateVoiceUpstream(std::int32_t voiceId);
+  // Runs after the structure's modules are sorted.
+  virtual void PostSortStep() {}
+  // The patch manager of the module's structure.
+  virtual IDspPatchManager* GetPatchManager();
+  // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
+  // in `map` (to their clones), incoming wires from modules that are not per voice (to the same
+  // source). Every wire goes through Connect.
+  virtual void ConnectLikeOriginal(ug_base& prototype, CloneMap& map);
+  // This clone's outputs wired like `otherPrototype`'s, to the clones of its destinations.
+  virtual void ConnectClonedOutputs(ug_base& otherPrototype, CloneMap& map);
+
+  void SetPerVoice(bool perVoice);
+  // Appends `clone` to this module's clone chain and gives it this module's type, document,
+  // handle, rank, parent, parameter owner, engine, plugs and flags (per voice stays per voice;
+  // neither open nor suspended).
+  void CopyTo(ug_base& clone);
+  // The plugs of the module type, then copies of `prototype`'s further plugs; buffers allocated.
+  void CopyPlugs(const ug_base& prototype);
+  // The plugs of a module without document: the pins its class lists (a built-in type) or its
+  // module type describes (bound by BindPinVariable), but no GUI-only, plug-made (0x40) or
+  // auto-duplicating pins.
+  void CreatePlugsFromModuleInfo();
+  // Every unwired input that is not MIDI takes its described default (empty without a module
+  // type).
+  void ApplyDescribedDefaults();
+
   // Process functions of the base.
   void EmptyProcess(std::int32_t offset, std::int32_t count) {}
   void RunOneStaticSample(std::int32_t offset, std::int32_t count);
@@ -91,6 +137,8 @@ class ug_base : public EventProcessor {
   void OutputsGoingStatic();
   void ResetStaticCountdown();
   std::int32_t StaticCountdown() const { return staticCountdown_; }
+  // Takes `count` samples off the static countdown; true once it has run out.
+  bool CountDownStatic(std::int32_t count) { return (staticCountdown_ -= count) < 1; }
   // Leaves the run list when no event is queued.
   void Sleep();
 

@@ -76,11 +76,11 @@ class Module_Info : public platform::CObject, public IModuleType {
   std::int32_t GetModuleFlags() const override { return flags_; }
 
   // Pin and parameter look-ups; null when absent.
-  InterfaceObject* FindPlug(std::int32_t pinIndex) const;
+  InterfaceObject* FindPlug(std::int32_t pinIndex) const override;
   InterfaceObject* FindGuiPlug(std::int32_t pinIndex) const;
   const ParameterDescription* FindParameter(std::int32_t parameterId) const;
   // The n-th entry in key order; null past the end.
-  InterfaceObject* PinAt(std::size_t n) const;
+  InterfaceObject* PinAt(std::size_t n) const override;
   const ParameterDescription* ParameterAt(std::size_t n) const;
 
   // Learns the DSP pins from `object` (taking and deleting it): pin i is the i-th listed, its

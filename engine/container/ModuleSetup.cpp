@@ -1,0 +1,47 @@
+#include "engine/container/ModuleSetup.h"
+
+#include <memory>
+
+#include "engine/IDspStructure.h"
+#include "engine/IQnAudioMaster.h"
+#include "engine/container/ServiceModules.h"
+#include "engine/ug_base.h"
+#include "registry/HostControls.h"
+#include "registry/Module_Info.h"
+
+namespace quillon {
+namespace {
+
+void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
+  IDspStructure* structure = module.Parent();
+  if (!structure) return;
+  if (auto* setter = dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()))
+    setter->ConnectHostControl(LookupHostControl(pin.NameRef()), plug);
+}
+
+}  // namespace
+
+void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
+  if (auto* structure = dynamic_cast<ug_base*>(module.Parent())) {
+    module.SetAudioMaster(structure->AudioMaster());
+    module.SetParameterOwner(structure->ParameterOwner());
+  }
+  if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
+
+  const bool builtIn = (type.GetModuleFlags() & kModuleBuiltIn) != 0;
+  InterfaceList listed;
+  if (builtIn) module.ListInterface(listed);
+  for (std::size_t n = 0;; ++n) {
+    const InterfaceObject* pin =
+        builtIn ? (n < listed.size() ? listed[n].get() : nullptr) : type.PinAt(n);
+    if (!pin) break;
+    if (pin->GetFlags() & kPinAutoDuplicate) continue;
+    UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));
+    // A type described outside its class points its plugs at the module's variables here.
+    if (!builtIn) module.BindPinVariable(pin->GetPinIndex(), plug);
+    if (plug->flags & kPlugHostControl) RouteToSetter(module, *pin, plug);
+  }
+  module.AllocateBuffers();
+}
+
+}  // namespace quillon

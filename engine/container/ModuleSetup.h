@@ -1,0 +1,16 @@
+#pragma once
+// Setting up a module the engine makes itself (service modules, adders' companions, voice mutes,
+// the patch automator), without a document: a handle from the engine, the engine and parameter
+// owner of its structure, its plugs from the pins its class lists (a built-in type) or its module
+// type describes, pins fed by host controls handed to the structure's parameter setter, buffers.
+//
+// GUI thread, while the graph is built; the module's parent structure is set.
+
+namespace quillon {
+
+class Module_Info;
+class ug_base;
+
+void SetupFromModuleInfo(ug_base& module, Module_Info& type);
+
+}  // namespace quillon

@@ -1,0 +1,59 @@
+#pragma once
+// The summing adder ("Float Adder2") that a structure puts in front of an audio input driven by
+// several wires, and the voice combiner ("Voice Combiner") that sums the voices of a polyphonic
+// signal. Static inputs are folded into one constant whenever an input's stream state changes; per
+// sample only the streaming inputs are touched, four samples at a time on aligned data.
+//
+// Threads: construction, AddInput and Open on the GUI thread while the graph is built; state
+// changes and processing on the audio thread, without allocation.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ug_base.h"
+
+namespace quillon {
+
+// Module flag of every adder.
+inline constexpr std::uint32_t kFlagAdder = 0x800;
+
+class ug_adder2 : public ug_base {
+ public:
+  ug_adder2();
+
+  ug_base* Create() override { return new ug_adder2; }
+  // Pin 0 "Out", pin 1 "In" (summing input); wiring adds further copies of pin 1.
+  void ListInterface(InterfaceList& list) override;
+  // Sizes the list of streaming inputs for the final pin count.
+  std::int32_t Open() override;
+  // Recomputes the constant, the streaming inputs and the process function from every input.
+  void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+
+  // Wires `source` to the first input while it has no wire, else to a new copy of it.
+  void AddInput(UPlug* source);
+  // The number of input pins (every pin but "Out").
+  std::int32_t InputCount() const { return static_cast<std::int32_t>(Plugs().size()) - 1; }
+  float Constant() const { return constant_; }
+
+  // Process functions.
+  void FillConstant(std::int32_t offset, std::int32_t count);
+  void SumInputs(std::int32_t offset, std::int32_t count);
+  void SumInputsPlusConstant(std::int32_t offset, std::int32_t count);
+
+ private:
+  void AddStreamingInputs(float* out, std::int32_t offset, std::int32_t count) const;
+
+  float constant_ = 0.0f;
+  std::vector<const float*> inputSamples_;  // the streaming inputs' samples, sized at Open
+  float* outputSamples_ = nullptr;
+  std::int32_t lastStreaming_ = -1;
+};
+
+// An adder offered as a module: polyphony stops here, what follows is not per voice.
+class ug_voice_combiner : public ug_adder2 {
+ public:
+  ug_voice_combiner();
+  ug_base* Create() override { return new ug_voice_combiner; }
+};
+
+}  // namespace quillon

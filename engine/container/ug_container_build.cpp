@@ -1,0 +1,170 @@
+// The structure's part of building the graph: wiring through summing adders, voice mutes,
+// boundary pins and the execution sort. GUI thread, engine stopped.
+#include <vector>
+
+#include "engine/PlugConnection.h"
+#include "engine/container/ExecutionOrder.h"
+#include "engine/container/ModuleSetup.h"
+#include "engine/container/ug_adder2.h"
+#include "engine/container/ug_container.h"
+#include "platform/gui/MessageBox.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::u16string_view kAdderId = u"Float Adder2";
+constexpr std::u16string_view kVoiceMuteId = u"QN Voice Mute";
+constexpr std::uint32_t kVoiceMuteFlags = kFlagVoiceMute | kFlagPerVoice;
+// Voice-mute pins: the signal in and out, and an input set to 1 under a note source with flag
+// 0x400.
+constexpr std::int32_t kMuteIn = 0;
+constexpr std::int32_t kMuteOut = 2;
+constexpr std::int32_t kMuteMode = 3;
+constexpr std::uint32_t kFlagNoteSourceSetsMuteMode = 0x400;
+
+constexpr char16_t kMissingVoiceMuteText[] =
+    u"The module type \"QN Voice Mute\" is missing, so the voices of a polyphonic structure are "
+    u"summed without muting. Add the module library that provides it to the project.";
+
+void RemoveWire(PlugConnection* wire) {
+  wire->Detach();
+  delete wire;
+}
+
+}  // namespace
+
+ug_adder2* ug_container::CreateAdder(std::int32_t datatype) {
+  if (datatype != kDtAudio) return nullptr;
+  Module_Info* type = Registry().FindInfo(kAdderId);
+  std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
+  auto* adder = dynamic_cast<ug_adder2*>(made.get());
+  if (!adder) return nullptr;
+  adder->SetAudioMaster(AudioMaster());
+  adder->SetParent(this);
+  adder->CreatePlugsFromModuleInfo();
+  AdoptModule(std::move(made));
+  adder->AllocateBuffers();
+  return adder;
+}
+
+void ug_container::ConnectThroughAdder(UPlug* from, UPlug* to) {
+  if (to->flags & kPlugSummingInput) {
+    if (auto* adder = dynamic_cast<ug_adder2*>(to->owner)) {
+      adder->AddInput(from);
+      return;
+    }
+  }
+  ug_adder2* adder = to->connections.empty() ? nullptr : CreateAdder(to->datatype);
+  if (!adder) {
+    PlugConnection::Join(from, to);
+    return;
+  }
+  PlugConnection* old = to->connections.front();
+  UPlug* oldSource = old->from;
+  RemoveWire(old);
+  adder->AddInput(from);
+  adder->AddInput(oldSource);
+  to->owner->Connect(adder->Plug(0), to);
+  to->proxy = adder->Plug(1);
+}
+
+void ug_container::ResolveProxyPlugs() {
+  ResolveSubContainerPlugs();
+  PrepareVoices();
+  const auto& plugs = Plugs();
+  for (auto it = plugs.rbegin(); it != plugs.rend(); ++it) {
+    UPlug& pin = **it;
+    if (!pin.partner || pin.partner->connections.empty()) continue;
+    if (pin.IsOutput())
+      pin.DisconnectAll();
+    else
+      pin.partner->DisconnectAll();
+  }
+}
+
+std::int32_t ug_container::SortModules() {
+  std::vector<ug_base*> modules;
+  CollectAllModules(modules);
+  return quillon::SortModules(modules);
+}
+
+void ug_container::BuildAndSort() {
+  ResolveProxyPlugs();
+  SortModules();
+  PostSortStep();
+  SortVoiceModules();
+}
+
+void ug_container::PostSortStep() {
+  for (const auto& voice : Voices()) voice->RunPostSortSteps();
+  CreateVoices();
+}
+
+ug_base* ug_container::CreateVoiceMute() {
+  Module_Info* type = Registry().FindInfo(kVoiceMuteId);
+  std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
+  if (!made) {
+    ug_container& top = Top();
+    if (!top.missingVoiceMuteReported_)
+      platform::MessageBox(kMissingVoiceMuteText, platform::MB_OK | platform::MB_ICONWARNING);
+    top.missingVoiceMuteReported_ = true;
+    return nullptr;
+  }
+  made->AddFlags(kVoiceMuteFlags);
+  ug_base* mute = AdoptModule(std::move(made));
+  SetupFromModuleInfo(*mute, *type);
+  const ug_base* source = GetVoice(0).noteSource;
+  if (source && (source->Flags() & kFlagNoteSourceSetsMuteMode))
+    if (UPlug* mode = mute->Plug(kMuteMode)) mode->SetDefault("1");
+  return mute;
+}
+
+void ug_container::InsertVoiceMutes(ug_base& module) {
+  if (!(module.Flags() & kFlagPerVoice) || (module.Flags() & kFlagVoiceMute)) return;
+  auto* structure = dynamic_cast<ug_container*>(module.Parent());
+  if (!structure) structure = this;
+  for (const auto& plug : module.Plugs()) {
+    if (!plug->IsOutput() || plug->datatype == kDtMidi) continue;
+    const std::vector<PlugConnection*> wires = plug->connections;
+    for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
+      const ug_base& destination = *(*it)->to->owner;
+      if (destination.Flags() & kFlagPerVoice) continue;
+      UPlug* input = (*it)->to;
+      RemoveWire(*it);
+      UPlug* signal = plug.get();
+      if (!(destination.Flags() & kFlagNoVoiceMutes)) signal = structure->ThroughVoiceMute(signal);
+      structure->JoinVoices(signal, input, destination.Flags() & kFlagNoVoiceMutes);
+    }
+  }
+}
+
+UPlug* ug_container::ThroughVoiceMute(UPlug* signal) {
+  ug_base* mute = CreateVoiceMute();
+  UPlug* in = mute ? mute->Plug(kMuteIn) : nullptr;
+  UPlug* out = mute ? mute->Plug(kMuteOut) : nullptr;
+  if (!in || !out) return signal;
+  Connect(signal, in);
+  return out;
+}
+
+void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes) {
+  if (input->flags & kPlugSummingInput) {
+    input->proxy = nullptr;
+    Connect(signal, input);
+    input->owner->AddFlags(kFlagPolyStop);
+    return;
+  }
+  ug_adder2* adder = CreateAdder(input->datatype);
+  if (!adder) {
+    Connect(signal, input);
+    return;
+  }
+  Connect(signal, adder->Plug(1));
+  input->proxy = nullptr;
+  Connect(adder->Plug(0), input);
+  input->proxy = adder->Plug(1);
+  adder->AddFlags(kFlagPolyStop | noVoiceMutes);
+}
+
+}  // namespace quillon

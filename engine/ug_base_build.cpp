@@ -1,0 +1,195 @@
+// The module base's build-time operations: cloning for polyphony, the polyphony and voice marks,
+// plugs from the module type and described defaults. GUI thread, while the graph is built.
+#include <memory>
+#include <vector>
+
+#include "engine/FeedbackTrace.h"
+#include "engine/IDspStructure.h"
+#include "engine/IModuleType.h"
+#include "engine/PlugConnection.h"
+#include "engine/ug_base.h"
+#include "engine/voices/CloneMap.h"
+#include "platform/text/TextCodec.h"
+#include "registry/InterfaceObject.h"
+#include "registry/ModuleFlags.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::uint32_t kCloneClearedFlags = kFlagSuspended | kFlagOpen;
+
+bool IsGuiOnly(const InterfaceObject& d) {
+  return (d.GetFlags() & kPinGui) && !(d.GetFlags() & kPinInvertedParameter);
+}
+
+bool MakesDspPlug(const InterfaceObject& d) {
+  return !IsGuiOnly(d) && !(d.GetFlags() & (kPinFromPlug | kPinAutoDuplicate));
+}
+
+// Wires are copied first: connecting may change the lists being walked.
+std::vector<PlugConnection*> WiresOf(const UPlug& plug) { return plug.connections; }
+
+}  // namespace
+
+std::unique_ptr<ug_base> ug_base::Clone(CloneMap&) {
+  std::unique_ptr<ug_base> clone(Create());
+  if (clone) CopyTo(*clone);
+  return clone;
+}
+
+std::unique_ptr<ug_base> ug_base::CloneInto(IDspStructure* structure, CloneMap& map) {
+  std::unique_ptr<ug_base> clone = Clone(map);
+  if (!clone) return nullptr;
+  clone->SetParent(structure);
+  map.Add(this, clone.get());
+  return clone;
+}
+
+void ug_base::CopyTo(ug_base& clone) {
+  ug_base* last = this;
+  while (last->nextClone_) last = last->nextClone_;
+  last->nextClone_ = &clone;
+  clone.cloneRoot_ = this;
+  clone.moduleInfo_ = moduleInfo_;
+  clone.document_ = document_;
+  clone.SetHandle(Handle());
+  clone.SetSortOrder(SortOrder());
+  clone.parent_ = parent_;
+  clone.parameterOwner_ = parameterOwner_;
+  clone.SetAudioMaster(AudioMaster());
+  clone.CopyPlugs(*this);
+  const bool perVoice = (Flags() & kFlagPerVoice) != 0;
+  clone.SetFlags(perVoice ? (Flags() | kFlagPerVoice) & ~kCloneClearedFlags
+                          : Flags() & ~(kCloneClearedFlags | kFlagPerVoice));
+}
+
+void ug_base::CopyPlugs(const ug_base& prototype) {
+  CreatePlugsFromModuleInfo();
+  for (std::size_t i = plugs_.size(); i < prototype.plugs_.size(); ++i)
+    AddPlug(std::make_unique<UPlug>(this, *prototype.plugs_[i]));
+  AllocateBuffers();
+}
+
+void ug_base::CreatePlugsFromModuleInfo() {
+  const bool builtIn = !moduleInfo_ || (moduleInfo_->GetModuleFlags() & kModuleBuiltIn);
+  if (builtIn) {
+    InterfaceList pins;
+    ListInterface(pins);
+    for (const auto& d : pins)
+      if (MakesDspPlug(*d)) AddPlug(std::make_unique<UPlug>(this, *d));
+    return;
+  }
+  for (std::size_t n = 0; const InterfaceObject* d = moduleInfo_->PinAt(n); ++n) {
+    if (!MakesDspPlug(*d)) continue;
+    UPlug* plug = AddPlug(std::make_unique<UPlug>(this, *d));
+    BindPinVariable(d->GetPinIndex(), plug);
+  }
+}
+
+void ug_base::ApplyDescribedDefaults() {
+  for (const auto& plug : plugs_) {
+    if (!plug->IsInput() || !plug->connections.empty() || plug->datatype == kDtMidi) continue;
+    const InterfaceObject* d = moduleInfo_ ? moduleInfo_->FindPlug(plug->id) : nullptr;
+    plug->SetDefault(d ? platform::Utf16ToUtf8(d->DefaultRef()) : std::string());
+  }
+}
+
+IDspPatchManager* ug_base::GetPatchManager() {
+  return parent_ ? parent_->GetPatchManager() : nullptr;
+}
+
+void ug_base::SetPerVoice(bool perVoice) {
+  if (perVoice)
+    AddFlags(kFlagPerVoice);
+  else
+    ClearFlags(kFlagPerVoice);
+}
+
+std::unique_ptr<FeedbackTrace> ug_base::FindPolyphonicPath() {
+  if (Flags() & (kFlagPolyVisited | kFlagPolyStop)) return nullptr;
+  AddFlags(kFlagPolyVisited);
+  for (const auto& plug : plugs_) {
+    if (!plug->IsOutput() || plug->datatype == kDtMidi) continue;
+    for (PlugConnection* wire : WiresOf(*plug)) {
+      ug_base& next = *wire->to->owner;
+      if (next.Flags() & kFlagPolyPathEnd)
+        return std::make_unique<FeedbackTrace>(FeedbackTrace::kPolyphonicPath, wire);
+      wire->to->flags |= kPlugPolyphonic;
+      if (auto trace = next.FindPolyphonicPath()) {
+        trace->connections.push_back(wire);
+        return trace;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void ug_base::MarkPolyphonicUpstream() {
+  if (!(Flags() & kFlagPolyVisited) || (Flags() & kFlagPerVoice)) return;
+  AddFlags(kFlagPerVoice);
+  for (const auto& plug : plugs_) {
+    if (!plug->IsInput()) continue;
+    for (PlugConnection* wire : WiresOf(*plug)) wire->from->owner->MarkPolyphonicUpstream();
+  }
+}
+
+namespace {
+// Takes the voice id; false when the spread stops at this module.
+bool TakeVoice(ug_base& m, std::int32_t id) {
+  const std::int32_t held = m.VoiceId();
+  if (held == 0 || held == id || (m.Flags() & kFlagPolyStop)) return false;
+  m.SetVoiceId(held > 0 ? 0 : id);
+  return true;
+}
+}  // namespace
+
+void ug_base::PropagateVoiceDownstream(std::int32_t voiceId) {
+  if (!TakeVoice(*this, voiceId)) return;
+  for (const auto& plug : plugs_) {
+    if (!plug->IsOutput()) continue;
+    for (PlugConnection* wire : WiresOf(*plug)) {
+      ug_base& next = *wire->to->owner;
+      if (next.Parent() == parent_) next.PropagateVoiceDownstream(voiceId);
+    }
+  }
+}
+
+void ug_base::PropagateVoiceUpstream(std::int32_t voiceId) {
+  if (!TakeVoice(*this, voiceId)) return;
+  for (const auto& plug : plugs_) {
+    if (!plug->IsInput()) continue;
+    for (PlugConnection* wire : WiresOf(*plug))
+      if (wire->from->datatype != kDtMidi) wire->from->owner->PropagateVoiceUpstream(voiceId);
+  }
+}
+
+void ug_base::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
+  for (const auto& plug : prototype.plugs_) {
+    UPlug* mine = Plug(plug->index);
+    if (!mine) continue;
+    const std::vector<PlugConnection*> wires = WiresOf(*plug);
+    for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
+      PlugConnection* wire = *it;
+      if (wire->from == plug.get()) {
+        ug_base* to = map.Lookup(wire->to->owner);
+        if (UPlug* target = to ? to->Plug(wire->to->index) : nullptr) Connect(mine, target);
+      } else if (!(wire->from->owner->Flags() & kFlagPerVoice)) {
+        Connect(wire->from, mine);
+      }
+    }
+  }
+}
+
+void ug_base::ConnectClonedOutputs(ug_base& otherPrototype, CloneMap& map) {
+  for (const auto& plug : otherPrototype.plugs_) {
+    if (!plug->IsOutput()) continue;
+    UPlug* mine = Plug(plug->index);
+    if (!mine) continue;
+    for (PlugConnection* wire : WiresOf(*plug)) {
+      ug_base* to = map.Lookup(wire->to->owner);
+      if (UPlug* target = to ? to->Plug(wire->to->index) : nullptr) Connect(mine, target);
+    }
+  }
+}
+
+}  // namespace quillon
