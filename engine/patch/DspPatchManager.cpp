@@ -28,6 +28,11 @@ bool IsProgram(std::int32_t program) {
 DspPatchManager::DspPatchManager(IPatchStructure* structure)
     : structure_(structure), allocationMode_(kDefaultAllocationMode) {}
 
+DspPatchManager::DspPatchManager(std::unique_ptr<IPatchStructure> structure)
+    : DspPatchManager(structure.get()) {
+  ownedStructure_ = std::move(structure);
+}
+
 DspPatchManager::~DspPatchManager() = default;
 
 // ---- Parameters and pins ----
@@ -107,8 +112,7 @@ void DspPatchManager::BuildHostParameterIndex() {
   }
 }
 
-void DspPatchManager::SendVoiceParameters(std::int64_t time, std::int32_t key, std::int32_t,
-                                          bool retrigger) {
+void DspPatchManager::SendVoiceParameters(std::int64_t time, std::int32_t key, bool retrigger) {
   const std::int32_t voice = structure_->FindVoiceForKey(key);
   for (dsp_patch_parameter_base* parameter : perVoice_) {
     if (AutomationType(parameter->Automation()) == kAutomationVoiceTrigger) {

@@ -18,27 +18,26 @@
 #include <utility>
 #include <vector>
 
-#include "engine/patch/IDspPatchManager.h"
-#include "engine/voices/IVoiceListener.h"
+#include "engine/IDspPatchManager.h"
+#include "engine/patch/IPatchStructure.h"
 
 namespace quillon {
 
-class DspPatchManager final : public IDspPatchManager, public IVoiceListener {
+class DspPatchManager final : public IDspPatchManager {
  public:
   static constexpr std::int32_t kPrograms = 128;
 
   explicit DspPatchManager(IPatchStructure* structure);
+  // Owning its structure adapter.
+  explicit DspPatchManager(std::unique_ptr<IPatchStructure> structure);
   ~DspPatchManager() override;
   DspPatchManager(const DspPatchManager&) = delete;
   DspPatchManager& operator=(const DspPatchManager&) = delete;
 
   void BuildHostParameterIndex() override;
-  void SendVoiceParameters(std::int64_t time, std::int32_t key, std::int32_t unused,
-                           bool retrigger) override;
-  // The voice list's note start.
-  void SendVoiceParameters(std::int64_t time, std::int32_t key, bool retrigger) override {
-    SendVoiceParameters(time, key, 0, retrigger);
-  }
+  // The voice list's note start: the per-voice values go to the voice (Voice/Trigger only on
+  // retrigger, after counting it).
+  void SendVoiceParameters(std::int64_t time, std::int32_t key, bool retrigger) override;
   void OnProgramChanged() override;
   void OnQueMessage(std::int32_t id, my_input_stream& stream) override;
   void OnMidiController(std::int64_t time, std::int32_t code, float normalised) override;
@@ -86,6 +85,7 @@ class DspPatchManager final : public IDspPatchManager, public IVoiceListener {
   void forEachMapped(std::int32_t code, Visit&& visit) const;
   void sendLearnt(dsp_patch_parameter_base* parameter, std::int32_t code);
 
+  std::unique_ptr<IPatchStructure> ownedStructure_;
   std::vector<std::unique_ptr<dsp_patch_parameter_base>> parameters_;
   std::vector<dsp_patch_parameter_base*> perVoice_;
   dsp_patch_parameter_base* learnTarget_ = nullptr;

@@ -4,7 +4,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/patch/DspPatchManagerProxy.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "registry/InterfaceObject.h"
 #include "registry/ParameterDescription.h"
@@ -168,11 +167,11 @@ TEST(DspPatchManager, VoiceStartSendsPerVoiceValuesAndCountsRetriggers) {
   ProbeModule& triggerPin = rig.BoundModule(trigger, kDtFloat, 1);
   rig.structure.voiceOfKey[60] = 1;
   rig.manager.BuildHostParameterIndex();
-  rig.manager.SendVoiceParameters(40, 60, 0, false);
+  rig.manager.SendVoiceParameters(40, 60, false);
   EXPECT_EQ(PatchRig::Values(pitchPin), (std::vector<PinValue>{{40, 0, RawOf(6.0f)}}));
   EXPECT_TRUE(PatchRig::Values(triggerPin).empty()) << "no retrigger";
-  rig.manager.SendVoiceParameters(41, 60, 0, true);
-  rig.manager.SendVoiceParameters(42, 60, 0, true);
+  rig.manager.SendVoiceParameters(41, 60, true);
+  rig.manager.SendVoiceParameters(42, 60, true);
   EXPECT_EQ(rig.manager.RetriggerCount(), 2);
   EXPECT_EQ(PatchRig::Values(triggerPin),
             (std::vector<PinValue>{{41, 0, RawOf(1.0f)}, {42, 0, RawOf(2.0f)}}));
@@ -258,23 +257,6 @@ TEST(DspPatchManager, HostControlAndHandlePinsGoToTheirParameter) {
   EXPECT_EQ(second.Pins(), std::vector<UPlug*>{out});
   rig.manager.SetParameterText(11, u"4.5");
   EXPECT_EQ(second.Value(0, 0), 4.5f);
-}
-
-TEST(DspPatchManager, ProxyHandsPinsOutwardsAndHostControlsToTheParent) {
-  PatchRig rig;
-  auto& p = rig.Twin<DspParameterFloat>(22, 10);
-  DspPatchManagerProxy proxy(&rig.manager, &rig.structure);
-  ProbeModule& m = rig.fx.Adopt(std::make_unique<ProbeModule>());
-  UPlug* in = m.AddPin(kDirIn, kDtFloat);
-  proxy.ConnectPin(10, in);
-  EXPECT_EQ(p.Pins().size(), 1u);
-  EXPECT_NE(proxy.CreateParameterForPin(Description(), Pin(kDtFloat, u"0")), nullptr);
-  EXPECT_EQ(rig.manager.Parameters().size(), 2u);
-  EXPECT_TRUE(proxy.ConnectHostControl(6, in));
-  ASSERT_EQ(rig.structure.routed.size(), 1u);
-  EXPECT_EQ(rig.structure.routed[0].first, 6);
-  EXPECT_EQ(proxy.FindParameter(10), nullptr);
-  EXPECT_EQ(proxy.CreateParameter(22), nullptr);
 }
 
 constexpr const char* kPreset =
