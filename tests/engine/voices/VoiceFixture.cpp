@@ -1,5 +1,7 @@
 #include "tests/engine/voices/VoiceFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <utility>
 
@@ -96,6 +98,11 @@ std::vector<NoteEvent> TestStructure::TakeNotes(std::int32_t voice) {
   return std::exchange(source->notes, {});
 }
 
+void TestStructure::DeliverAll() {
+  for (const auto& v : Voices())
+    if (auto* source = dynamic_cast<FakeNoteSource*>(v->noteSource)) source->Deliver();
+}
+
 std::string TestStructure::Describe() {
   std::string out;
   for (const auto& v : Voices()) {
@@ -186,6 +193,38 @@ ug_base* TestStructure::CreateVoiceMonitor(Voice& voice, ug_base& pinOwner) {
   monitor->AddPin(kDirIn, kDtAudio);
   Step("monitor", *monitor);
   return voice.AddModule(std::move(monitor));
+}
+
+void PlayScenario(TestStructure& s, std::int32_t mode, const std::vector<NoteStep>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const NoteStep& st = steps[i];
+    switch (st.op) {
+      case 'n':
+        s.NoteOn(st.time, st.key, st.velocity, mode, -1);
+        break;
+      case 'o':
+        s.NoteOff(st.time, st.key, 0.0f, mode);
+        break;
+      case 'P':
+      case 'p':
+        s.SetHoldPedal(st.time, st.op == 'P');
+        break;
+      case 'A':
+        s.ReleaseVoiceForKey(st.time, -1);
+        break;
+      case 'S':
+        s.SuspendVoice(st.time, st.key);
+        break;
+      case 'C':
+        s.DeactivateVoice(st.time, st.key);
+        break;
+      default:
+        FAIL() << "unknown step " << st.op;
+    }
+    s.DeliverAll();
+    EXPECT_EQ(s.Describe(), st.voices)
+        << "after row " << i << " (" << st.op << st.key << " at " << st.time << ")";
+  }
 }
 
 }  // namespace quillon::test

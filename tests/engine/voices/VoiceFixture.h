@@ -105,6 +105,8 @@ class TestStructure : public VoiceList, public ug_base, public IDspStructure {
   std::vector<ControlValue> TakeControls(std::int32_t voice);
   // Note events every note source received since the last call, delivered in time order.
   std::vector<NoteEvent> TakeNotes(std::int32_t voice);
+  // Hands every note source its queued events (answers to event 19 included).
+  void DeliverAll();
   // "60 64r - 67x f": per voice its key, r released, p pedal-held, x cut, "-" never sounded,
   // "f" free.
   std::string Describe();
@@ -157,5 +159,18 @@ class TestStructure : public VoiceList, public ug_base, public IDspStructure {
 
 // Thrown by ThrowOnPolyphonicPath when `polyphonicPath` is set.
 struct PolyphonicPathFound {};
+
+// One row of a note scenario and the voices it leaves (TestStructure::Describe).
+struct NoteStep {
+  std::int64_t time;
+  char op;  // 'n' note on, 'o' note off, 'P' pedal down, 'p' pedal up, 'A' all notes off,
+            // 'S' the voice `key` is silent (UET_SUSPEND), 'C' cut event (UET_DEACTIVATE_VOICE)
+  std::int32_t key;
+  std::int32_t velocity;
+  std::string voices;
+};
+// Plays the rows with the allocation mode, checking the voices after each; note sources get
+// their events after each row.
+void PlayScenario(TestStructure& s, std::int32_t mode, const std::vector<NoteStep>& steps);
 
 }  // namespace quillon::test

@@ -169,3 +169,143 @@ TEST(VoiceList, DrumTriggerGivesOneUnclonedVoicePerDrumGroupKeyedByItsIndex) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// The module's audio output, made on first use.
+UPlug* OutputOf(CloneableModule& m) {
+  for (const auto& p : m.Plugs())
+    if (p->IsOutput()) return p.get();
+  return m.AddPin(kDirOut, kDtAudio);
+}
+
+// The output of `from` wired to a new audio input of `to`; returns that input.
+UPlug* Wire(CloneableModule& from, CloneableModule& to) {
+  UPlug* in = to.AddPin(kDirIn, kDtAudio);
+  to.Connect(OutputOf(from), in);
+  return in;
+}
+
+struct PolyVoice {
+  EngineFixture fx;
+  TestStructure s{fx};
+  FakeNoteSource& source = s.Adopt(std::make_unique<FakeNoteSource>());
+  CloneableModule& Add(const std::string& label, std::uint32_t flags) {
+    return AddModule(s, label, flags);
+  }
+  std::vector<std::string> Steps(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const auto& st : s.steps)
+      if (st.starts_with(kind + ":")) out.push_back(st);
+    return out;
+  }
+};
+
+TEST(VoiceList, PreparingVoiceZeroMarksPolyphonyInsertsMutesAndMonitorsWhatLeavesTheVoice) {
+  PolyVoice p;
+  p.source.label = "source";
+  auto& osc = p.Add("osc", kFlagPerVoice);
+  auto& filter = p.Add("filter", kFlagPerVoice);
+  auto& mixer = p.Add("mixer", 0);
+  auto& ignored = p.Add("scope", kFlagNoVoiceMutes);
+  Wire(osc, filter)->flags |= kPlugPolyphonic | kPlugNonLinear;  // a polyphonic input
+  Wire(filter, mixer);
+  Wire(filter, ignored);
+  p.s.PrepareVoices();
+
+  EXPECT_EQ(p.Steps("path"), (std::vector<std::string>{"path:source"}));
+  EXPECT_EQ(p.Steps("mark"), (std::vector<std::string>{"mark:filter"}));
+  EXPECT_EQ(p.Steps("mutes"), (std::vector<std::string>{"mutes:source", "mutes:osc", "mutes:filter",
+                                                        "mutes:mixer", "mutes:scope"}));
+  EXPECT_EQ(p.Steps("monitor"), (std::vector<std::string>{"monitor:monitor"}));
+  const Voice& v = p.s.GetVoice(0);
+  ASSERT_EQ(v.modules.size(), 6u);
+  ug_base& monitor = *v.modules.back();
+  EXPECT_TRUE(monitor.Flags() & kFlagPerVoice);
+  // Only the filter's output leaves the voice (the scope is ignored by monitors).
+  ASSERT_EQ(monitor.Plug(1)->connections.size(), 1u);
+  EXPECT_EQ(monitor.Plug(1)->connections[0]->from, OutputOf(filter));
+  EXPECT_EQ(OutputOf(osc)->connections.size(), 1u);
+}
+
+TEST(VoiceList, WithoutAnOutputLeavingTheVoiceTheMonitorTakesTheEndsOfTheChain) {
+  PolyVoice p;
+  auto& osc = p.Add("osc", kFlagPerVoice);
+  auto& env = p.Add("env", kFlagPerVoice);
+  auto& vca = p.Add("vca", kFlagPerVoice);
+  Wire(osc, vca);
+  Wire(env, vca);
+  p.s.PrepareVoices();
+  const Voice& v = p.s.GetVoice(0);
+  ASSERT_EQ(v.modules.size(), 5u);
+  const UPlug* monitorIn = v.modules.back()->Plug(1);
+  ASSERT_EQ(monitorIn->connections.size(), 1u) << "one monitor input, summed by the structure";
+  EXPECT_EQ(p.s.steps.back(), "monitor:monitor");
+  // The structure sums further wires into one input; the fake structure leaves them out, so only
+  // the first chain end is wired directly.
+  EXPECT_EQ(monitorIn->connections[0]->from, OutputOf(osc));
+}
+
+TEST(VoiceList, APolyphonicPathBetweenNoteSourcesIsThrownByPreparation) {
+  PolyVoice p;
+  p.s.polyphonicPath = true;
+  EXPECT_THROW(p.s.PrepareVoices(), PolyphonicPathFound);
+}
+
+TEST(VoiceList, CollectingListsNestedStructuresModulesBeforeTheStructureAndSortingIsByRank) {
+  EngineFixture fx;
+  TestStructure outer(fx);
+  auto& a = AddModule(outer, "a", 0);
+  auto& inner = outer.Adopt(std::make_unique<TestStructure>(fx));
+  auto& b = AddModule(outer, "b", 0);
+  auto& c = AddModule(inner, "c", 0);
+  auto& d = AddModule(inner, "d", 0);
+  std::vector<ug_base*> all;
+  outer.CollectAllModules(all);
+  EXPECT_EQ(all, (std::vector<ug_base*>{&a, &c, &d, &inner, &b}));
+
+  a.SetSortOrder(1);
+  inner.SetSortOrder(3);
+  b.SetSortOrder(3);
+  c.SetSortOrder(0);
+  d.SetSortOrder(7);
+  outer.SortVoiceModules();
+  const auto order = [](const Voice& v) {
+    std::vector<ug_base*> out;
+    for (const auto& m : v.modules) out.push_back(m.get());
+    return out;
+  };
+  EXPECT_EQ(order(outer.GetVoice(0)), (std::vector<ug_base*>{&inner, &b, &a})) << "stable on ties";
+  EXPECT_EQ(order(inner.GetVoice(0)), (std::vector<ug_base*>{&d, &c}));
+}
+
+TEST(VoiceList, CloningAWholeStructureClonesEveryModuleThenWiresEachCloneOnce) {
+  EngineFixture fx;
+  TestStructure prototype(fx);
+  AddModule(prototype, "osc", kFlagPerVoice);
+  AddModule(prototype, "mixer", 0);
+  TestStructure clone(fx);
+  CloneMap map;
+  clone.GetVoice(0).CloneAllModules(prototype.GetVoice(0), map);
+  ASSERT_EQ(clone.GetVoice(0).modules.size(), 2u);
+  EXPECT_EQ(map.size(), 2u);
+  for (const auto& m : prototype.GetVoice(0).modules) {
+    ug_base* c = map.Find(m.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Parent(), static_cast<IDspStructure*>(&clone));
+  }
+  auto outputs = clone.steps;
+  std::erase_if(outputs, [](const std::string& s) { return !s.starts_with("outputs:"); });
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(outputs, (std::vector<std::string>{"outputs:mixer", "outputs:osc"}));
+
+  clone.ConnectVoicesLikeOriginal(prototype, map);
+  EXPECT_EQ(clone.steps.back().substr(0, 8), "connect:");
+  EXPECT_EQ(std::count_if(clone.steps.begin(), clone.steps.end(),
+                          [](const std::string& s) { return s.starts_with("connect:"); }),
+            2);
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,23 @@
+#pragma once
+// Feedback-delay sides with their plugs, as the graph build makes them.
+
+#include <memory>
+
+#include "engine/IQnAudioMaster.h"
+#include "engine/ug_base.h"
+#include "registry/InterfaceObject.h"
+
+namespace quillon::test {
+
+// The module with its audio master and its plugs from its pin list, buffers allocated.
+template <typename M>
+std::unique_ptr<M> WithPlugs(std::unique_ptr<M> m, IQnAudioMaster& engine) {
+  m->SetAudioMaster(&engine);
+  InterfaceList pins;
+  m->ListInterface(pins);
+  for (const auto& d : pins) m->AddPlug(std::make_unique<UPlug>(m.get(), *d));
+  m->AllocateAllPlugBuffers();
+  return m;
+}
+
+}  // namespace quillon::test

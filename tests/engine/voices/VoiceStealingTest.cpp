@@ -1,0 +1,120 @@
+// Which voice a note gets: free voices, stealing in each mode by score, pending notes.
+// 44100 Hz: a held voice scores min(age in s, 1) + 1 - velocity/128, a released one its time since
+// release in s + the voices of its key (overlap only) + 1 - velocity/128.
+#include <gtest/gtest.h>
+
+#include "tests/engine/voices/VoiceFixture.h"
+
+namespace quillon::test {
+namespace {
+
+struct Scenario {
+  const char* name;
+  std::int32_t mode, polyphony, reserve;
+  std::vector<NoteStep> steps;
+};
+
+class VoiceStealing : public testing::TestWithParam<Scenario> {};
+
+TEST_P(VoiceStealing, LeavesTheVoicesOfEachRow) {
+  const Scenario& sc = GetParam();
+  EngineFixture fx;
+  TestStructure s(fx);
+  s.BuildPolyphonic(sc.polyphony, sc.reserve);
+  PlayScenario(s, sc.mode, sc.steps);
+}
+
+const Scenario kScenarios[] = {
+    {"SoftStealReusesTheVoiceOfTheKeyThenStealsTheOldestHeld",
+     kSoftSteal,
+     2,
+     1,
+     {
+         {0, 'n', 60, 64, "60 - -"},
+         {10, 'n', 64, 64, "60 64 -"},
+         {20, 'n', 60, 64, "60 64 -"},    // same key: voice 0 again, not counted
+         {30, 'n', 67, 64, "60 64x 67"},  // 3 voices > 2: 64 (struck at 10) is older than 60 (20)
+     }},
+    {"HardStealCutsTheVoiceOfTheKeyAndPlaysOnAFreeOneOrWaits",
+     kHardSteal,
+     2,
+     1,
+     {
+         {0, 'n', 60, 64, "60 - -"},
+         {10, 'n', 60, 64, "60x 60 -"},
+         {20, 'n', 64, 64, "60x 60 64"},
+         {30, 'n', 64, 64, "60x 60 64x"},  // no free voice: the new 64 is pending
+         {40, 'S', 0, 0, "64 60 64x"},     // voice 0 fell silent: the pending 64 starts there
+     }},
+    {"ModeThreeIsHardSteal",
+     3,
+     2,
+     1,
+     {
+         {0, 'n', 60, 64, "60 - -"},
+         {10, 'n', 60, 64, "60x 60 -"},
+     }},
+    {"OverlapReleasesTheHeldVoiceOfTheKeyAndStealsKeysWithSeveralVoicesFirst",
+     kOverlap,
+     3,
+     0,
+     {
+         {0, 'n', 60, 64, "60 - -"},
+         {1000, 'n', 62, 64, "60 62 -"},
+         {2000, 'o', 62, 0, "60 62r -"},
+         {3000, 'n', 60, 64, "60r 62r 60"},
+         // 60 released at 3000: 100/44100 + 2 voices of 60 + 0.5 beats 62 released at 2000:
+         // 1100/44100 + 1 + 0.5. No voice left free: 64 waits.
+         {3100, 'n', 64, 64, "60x 62r 60"},
+     }},
+    {"SofterNotesAreStolenBeforeOlderLouderOnes",
+     kSoftSteal,
+     2,
+     1,
+     {
+         {0, 'n', 60, 127, "60 - -"},    // 200/44100 + 1/128 at the third note: 0.012
+         {100, 'n', 62, 32, "60 62 -"},  // 100/44100 + 0.75: 0.752
+         {200, 'n', 64, 64, "60 62x 64"},
+     }},
+    {"ANoteStruckAtTheSameSampleIsNeverStolen",
+     kSoftSteal,
+     1,
+     1,
+     {
+         {0, 'n', 60, 64, "60 -"},
+         {0, 'n', 62, 64, "60 -"},  // 2 voices > 1, but 60 is not a victim: 62 waits
+         {5, 'o', 62, 0, "60 -"},   // its key-up cancels it
+         {9, 'o', 60, 0, "60r -"},
+         {20, 'S', 0, 0, "f -"},  // nothing pending: nothing starts
+     }},
+    {"AReleasedVoiceIsStolenBeforeAHeldOneWhateverTheScores",
+     kSoftSteal,
+     2,
+     0,
+     {
+         {0, 'n', 60, 127, "60 -"},
+         {10, 'n', 62, 1, "60 62"},
+         {20, 'o', 60, 0, "60r 62"},
+         {21, 'n', 64, 64, "60x 62"},  // 1/44100 + 1/128 released beats 11/44100 + 127/128 held
+     }},
+    {"ANoteArrivingWhileEveryVoiceAndReserveIsBusyWaitsForAVoiceToEnd",
+     kSoftSteal,
+     2,
+     1,
+     {
+         {0, 'n', 60, 64, "60 - -"},
+         {10, 'n', 62, 64, "60 62 -"},
+         {20, 'n', 64, 64, "60x 62 64"},    // 3 > 2: the oldest goes, the reserve voice plays
+         {30, 'n', 65, 64, "60x 62x 64"},   // every voice busy: 62 goes too and 65 waits
+         {40, 'n', 67, 64, "60x 62x 64x"},  // and 67 waits, 64 stolen for it
+         {50, 'C', 0, 0, "60x 62x 64x"},
+         {60, 'S', 1, 0, "60x 65 64x"},  // the lowest pending key starts first
+         {70, 'S', 0, 0, "67 65 64x"},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, VoiceStealing, testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillon::test
