@@ -1,5 +1,3 @@
-#include "engine/patch/PatchStorage.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/patch/PatchStorage.h"
 
 namespace quillon {
 namespace {
@@ -73,16 +73,33 @@ const MakeStorage kVariable = [](std::int32_t n) {
 };
 
 TEST(PatchStorage, SetValueReportsAChangeOnlyWhenTheBytesDiffer) {
-  struct Step { Bytes value; bool changed; };
-  struct Case { const char* name; MakeStorage make; std::vector<Step> steps; };
+  struct Step {
+    Bytes value;
+    bool changed;
+  };
+  struct Case {
+    const char* name;
+    MakeStorage make;
+    std::vector<Step> steps;
+  };
   const Case cases[] = {
-      {"fixed", kFixed4,
-       {{{1, 2, 3, 4}, true}, {{1, 2, 3, 4}, false}, {{1, 2, 3, 5}, true}, {{9, 2, 3, 5}, true},
+      {"fixed",
+       kFixed4,
+       {{{1, 2, 3, 4}, true},
+        {{1, 2, 3, 4}, false},
+        {{1, 2, 3, 5}, true},
+        {{9, 2, 3, 5}, true},
         {{9, 2, 3, 5}, false}}},
-      {"variable", kVariable,
+      {"variable",
+       kVariable,
        {{{}, true},  // a fresh slot holds no value, so even an empty text is news
-        {{}, false}, {{'a', 0, 'b', 0}, true}, {{'a', 0, 'b', 0}, false},
-        {{'a', 0, 'c', 0}, true}, {{'a', 0, 'c', 0, 'd', 0}, true}, {{}, true}, {{}, false}}},
+        {{}, false},
+        {{'a', 0, 'b', 0}, true},
+        {{'a', 0, 'b', 0}, false},
+        {{'a', 0, 'c', 0}, true},
+        {{'a', 0, 'c', 0, 'd', 0}, true},
+        {{}, true},
+        {{}, false}}},
   };
   for (const Case& c : cases) {
     auto storage = c.make(128);
@@ -145,14 +162,10 @@ TEST(PatchStorage, ResizeSpreadsProgramZeroOrKeepsTheFirstPrograms) {
     std::int32_t keptPrograms;  // programs that keep their own value; the rest get program 0's
   };
   const Case cases[] = {
-      {"fixed 128 to 1", kFixed4, 128, 1, 1},
-      {"fixed 1 to 128", kFixed4, 1, 128, 1},
-      {"fixed 128 to 4", kFixed4, 128, 4, 4},
-      {"fixed same size", kFixed4, 8, 8, 8},
-      {"variable 128 to 1", kVariable, 128, 1, 1},
-      {"variable 1 to 128", kVariable, 1, 128, 1},
-      {"variable 128 to 4", kVariable, 128, 4, 1},
-      {"variable same size", kVariable, 8, 8, 1},
+      {"fixed 128 to 1", kFixed4, 128, 1, 1},      {"fixed 1 to 128", kFixed4, 1, 128, 1},
+      {"fixed 128 to 4", kFixed4, 128, 4, 4},      {"fixed same size", kFixed4, 8, 8, 8},
+      {"variable 128 to 1", kVariable, 128, 1, 1}, {"variable 1 to 128", kVariable, 1, 128, 1},
+      {"variable 128 to 4", kVariable, 128, 4, 1}, {"variable same size", kVariable, 8, 8, 1},
   };
   for (const Case& c : cases) {
     auto storage = c.make(c.from);
@@ -212,7 +225,11 @@ TEST(PatchStorage, StreamFormIsBareBytesForFixedAndCountedBytesForVariable) {
 }
 
 TEST(PatchStorage, DamagedStreamsAreRefusedAndChangeNothing) {
-  struct Case { const char* name; MakeStorage make; Bytes stream; };
+  struct Case {
+    const char* name;
+    MakeStorage make;
+    Bytes stream;
+  };
   const Case cases[] = {
       {"fixed value cut short", kFixed4, {9, 9}},
       {"fixed empty stream", kFixed4, {}},

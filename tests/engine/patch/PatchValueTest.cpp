@@ -1,5 +1,3 @@
-#include "engine/patch/PatchValue.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "engine/patch/Base64.h"
+#include "engine/patch/PatchValue.h"
 
 namespace quillon {
 namespace {
@@ -20,10 +19,18 @@ MpBlob blobOf(const Bytes& bytes) {
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardTestVectors) {
-  struct Case { std::string data; std::string text; };
+  struct Case {
+    std::string data;
+    std::string text;
+  };
   const Case cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
       {"\xfb\xff", "+/8="},  // the last two letters of the alphabet
   };
   for (const Case& c : cases) {
@@ -37,8 +44,8 @@ TEST(Base64, DecodingToleratesMissingPaddingAndLineBreaksButRefusesDamage) {
   EXPECT_EQ(Base64Decode("Zm8"), bytesOf("fo"));
   EXPECT_EQ(Base64Decode("Zg"), bytesOf("f"));
   EXPECT_EQ(Base64Decode(" Zm9v\r\n\tYmFy\n"), bytesOf("foobar"));
-  for (const char* damaged : {"Zm9v!", "Z", "Zm9vY", "Zm===", "Zg==Zg==", "Zg=x", "Zm9v=", "Zg=",
-                              "Zm9\xc3\xa9"}) {
+  for (const char* damaged :
+       {"Zm9v!", "Z", "Zm9vY", "Zm===", "Zg==Zg==", "Zg=x", "Zm9v=", "Zg=", "Zm9\xc3\xa9"}) {
     EXPECT_FALSE(Base64Decode(damaged).has_value()) << damaged;
   }
 }
@@ -65,12 +72,24 @@ TEST(PatchValueText, BlobTextIsBase64AndWideTextLeavesTheBlobAlone) {
 }
 
 TEST(PatchValueText, NumbersAndBoolsParseLikeTheCLibraryConversions) {
-  struct Case { std::string text; float f; std::int32_t i; bool b; };
+  struct Case {
+    std::string text;
+    float f;
+    std::int32_t i;
+    bool b;
+  };
   const Case cases[] = {
-      {"2", 2.0f, 2, true},          {"0", 0.0f, 0, false},         {"-1", -1.0f, -1, true},
-      {"1.5", 1.5f, 1, true},        {"0.49", 0.49f, 0, false},     {" 42abc", 42.0f, 42, true},
-      {"2e3", 2000.0f, 2, true},     {"true", 0.0f, 0, false},      {"", 0.0f, 0, false},
-      {"-0.25", -0.25f, 0, false},   {"99999999999", 1e11f, 2147483647, true},
+      {"2", 2.0f, 2, true},
+      {"0", 0.0f, 0, false},
+      {"-1", -1.0f, -1, true},
+      {"1.5", 1.5f, 1, true},
+      {"0.49", 0.49f, 0, false},
+      {" 42abc", 42.0f, 42, true},
+      {"2e3", 2000.0f, 2, true},
+      {"true", 0.0f, 0, false},
+      {"", 0.0f, 0, false},
+      {"-0.25", -0.25f, 0, false},
+      {"99999999999", 1e11f, 2147483647, true},
   };
   for (const Case& c : cases) {
     const std::u16string wide(c.text.begin(), c.text.end());
@@ -108,10 +127,15 @@ TEST(PatchValueText, TextStopsAtItsTerminatorAndTravelsAsUtf8) {
 }
 
 TEST(PatchValueText, NumbersPrintWithSixSignificantDigits) {
-  struct Case { float value; const char* text; };
+  struct Case {
+    float value;
+    const char* text;
+  };
   const Case cases[] = {
-      {5.0f, "5"},          {0.1f, "0.1"},         {-2.5f, "-2.5"},         {1.0f / 3, "0.333333"},
-      {123456.0f, "123456"}, {1234567.0f, "1.23457e+06"}, {0.0001f, "0.0001"}, {0.00001f, "1e-05"},
+      {5.0f, "5"},           {0.1f, "0.1"},
+      {-2.5f, "-2.5"},       {1.0f / 3, "0.333333"},
+      {123456.0f, "123456"}, {1234567.0f, "1.23457e+06"},
+      {0.0001f, "0.0001"},   {0.00001f, "1e-05"},
       {0.0f, "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToUtf8Text(c.value), c.text);
@@ -137,8 +161,7 @@ TEST(PatchValueRaw, FixedValuesAreTheirLittleEndianBytes) {
   using B = PatchValueType<bool>;
   EXPECT_EQ(Bytes(F::RawData(one), F::RawData(one) + F::RawSize(one)),
             (Bytes{0x00, 0x00, 0x80, 0x3F}));
-  EXPECT_EQ(Bytes(I::RawData(minusTwo), I::RawData(minusTwo) + 4),
-            (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(I::RawData(minusTwo), I::RawData(minusTwo) + 4), (Bytes{0xFE, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(B::RawSize(true), 1);
   EXPECT_EQ(*B::RawData(true), 1);
   EXPECT_FALSE(F::kVariableSize || I::kVariableSize || B::kVariableSize);

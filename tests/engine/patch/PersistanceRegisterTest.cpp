@@ -1,6 +1,6 @@
-#include "engine/patch/PersistanceRegister.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/patch/PersistanceRegister.h"
 
 namespace quillon {
 namespace {
