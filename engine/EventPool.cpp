@@ -19,12 +19,12 @@ constexpr ClassSpec kPayloadClasses[] = {
 EventPool::EventPool(std::int32_t events) {
   for (std::size_t c = 0; c < payloads_.size(); ++c) {
     auto& pc = payloads_[c];
-    const auto spec = kPayloadClasses[c];
-    pc.blockSize = spec.blockSize;
+    const auto payloadClass = kPayloadClasses[c];
+    pc.blockSize = payloadClass.blockSize;
     pc.storage =
-        std::make_unique<std::byte[]>(static_cast<std::size_t>(spec.blockSize) * spec.count);
-    for (std::int32_t i = spec.count - 1; i >= 0; --i) {
-      void* block = pc.storage.get() + static_cast<std::size_t>(i) * spec.blockSize;
+        std::make_unique<std::byte[]>(static_cast<std::size_t>(payloadClass.blockSize) * payloadClass.count);
+    for (std::int32_t i = payloadClass.count - 1; i >= 0; --i) {
+      void* block = pc.storage.get() + static_cast<std::size_t>(i) * payloadClass.blockSize;
       std::memcpy(block, &pc.free, sizeof(void*));
       pc.free = block;
     }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kMaxWidth = 4096;
 
-struct Spec {
+struct FieldFormat {
   bool left = false, plus = false, blank = false, zero = false, alternate = false;
   int width = 0;
   int precision = -1;
@@ -28,27 +28,27 @@ int readNumber(std::u16string_view format, std::size_t& i) {
 
 // Parses the conversion after a '%' at format[i - 1]; leaves i after it. False when the format
 // ends before a conversion character.
-bool parseSpec(std::u16string_view format, std::size_t& i, Spec& spec) {
+bool parseFieldFormat(std::u16string_view format, std::size_t& i, FieldFormat& field) {
   for (; i < format.size(); ++i) {
     const char16_t c = format[i];
-    if (c == u'-') spec.left = true;
-    else if (c == u'+') spec.plus = true;
-    else if (c == u' ') spec.blank = true;
-    else if (c == u'0') spec.zero = true;
-    else if (c == u'#') spec.alternate = true;
+    if (c == u'-') field.left = true;
+    else if (c == u'+') field.plus = true;
+    else if (c == u' ') field.blank = true;
+    else if (c == u'0') field.zero = true;
+    else if (c == u'#') field.alternate = true;
     else break;
   }
-  spec.width = readNumber(format, i);
+  field.width = readNumber(format, i);
   if (i < format.size() && format[i] == u'.') {
     ++i;
-    spec.precision = readNumber(format, i);
+    field.precision = readNumber(format, i);
   }
   while (i < format.size() && std::u16string_view(u"hlLqjztI").find(format[i]) != std::u16string_view::npos) {
     if (format[i] == u'I') readNumber(format, ++i);  // I32, I64
     else ++i;
   }
   if (i >= format.size()) return false;
-  spec.conversion = format[i++];
+  field.conversion = format[i++];
   return true;
 }
 
@@ -60,21 +60,21 @@ void asciiUpper(std::string& text) {
 }
 
 // Pads `body` (after its sign or prefix `lead`) to the field width.
-void appendField(std::u16string& out, const Spec& spec, std::u16string_view lead,
+void appendField(std::u16string& out, const FieldFormat& field, std::u16string_view lead,
                  std::u16string_view body, bool zeroPadAllowed) {
   const int length = static_cast<int>(lead.size() + body.size());
-  const int pad = std::max(0, spec.width - length);
-  if (spec.left) {
+  const int pad = std::max(0, field.width - length);
+  if (field.left) {
     out.append(lead).append(body).append(pad, u' ');
-  } else if (spec.zero && zeroPadAllowed) {
+  } else if (field.zero && zeroPadAllowed) {
     out.append(lead).append(pad, u'0').append(body);
   } else {
     out.append(pad, u' ').append(lead).append(body);
   }
 }
 
-void appendInteger(std::u16string& out, const Spec& spec, const FormatArg& arg) {
-  const char16_t conv = spec.conversion;
+void appendInteger(std::u16string& out, const FieldFormat& field, const FormatArg& arg) {
+  const char16_t conv = field.conversion;
   const bool isSignedConv = conv == u'd' || conv == u'i';
   bool negative = false;
   std::uint64_t magnitude;
@@ -93,24 +93,24 @@ void appendInteger(std::u16string& out, const Spec& spec, const FormatArg& arg) 
   char digits[32];
   std::string text(digits, std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr);
   if (conv == u'X') asciiUpper(text);
-  if (spec.precision == 0 && magnitude == 0) text.clear();
-  if (spec.precision > static_cast<int>(text.size())) text.insert(0, spec.precision - text.size(), '0');
+  if (field.precision == 0 && magnitude == 0) text.clear();
+  if (field.precision > static_cast<int>(text.size())) text.insert(0, field.precision - text.size(), '0');
   std::u16string lead;
   if (negative) lead = u"-";
-  else if (isSignedConv && spec.plus) lead = u"+";
-  else if (isSignedConv && spec.blank) lead = u" ";
-  if (spec.alternate && magnitude != 0 && base == 16) lead += conv == u'X' ? u"0X" : u"0x";
-  if (spec.alternate && base == 8 && (text.empty() || text[0] != '0')) text.insert(text.begin(), '0');
-  appendField(out, spec, lead, widen(text), spec.precision < 0);
+  else if (isSignedConv && field.plus) lead = u"+";
+  else if (isSignedConv && field.blank) lead = u" ";
+  if (field.alternate && magnitude != 0 && base == 16) lead += conv == u'X' ? u"0X" : u"0x";
+  if (field.alternate && base == 8 && (text.empty() || text[0] != '0')) text.insert(text.begin(), '0');
+  appendField(out, field, lead, widen(text), field.precision < 0);
 }
 
-void appendFloat(std::u16string& out, const Spec& spec, double value) {
-  const char16_t conv = spec.conversion;
+void appendFloat(std::u16string& out, const FieldFormat& field, double value) {
+  const char16_t conv = field.conversion;
   const char16_t lower = conv | 0x20;
   const auto format = lower == u'f' ? std::chars_format::fixed
                       : lower == u'e' ? std::chars_format::scientific
                                       : std::chars_format::general;
-  const int precision = std::min(spec.precision < 0 ? 6 : spec.precision, kMaxFixedDecimals);
+  const int precision = std::min(field.precision < 0 ? 6 : field.precision, kMaxFixedDecimals);
   char buffer[400];
   std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr);
   if (conv != lower) asciiUpper(text);
@@ -118,42 +118,42 @@ void appendFloat(std::u16string& out, const Spec& spec, double value) {
   if (!text.empty() && text[0] == '-') {
     lead = u"-";
     text.erase(0, 1);
-  } else if (spec.plus) {
+  } else if (field.plus) {
     lead = u"+";
-  } else if (spec.blank) {
+  } else if (field.blank) {
     lead = u" ";
   }
   const bool finite = !text.empty() && isDigit(static_cast<char16_t>(text[0]));
-  appendField(out, spec, lead, widen(text), finite);
+  appendField(out, field, lead, widen(text), finite);
 }
 
-void appendText(std::u16string& out, const Spec& spec, std::u16string text) {
-  if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) text.resize(spec.precision);
-  appendField(out, spec, {}, text, false);
+void appendText(std::u16string& out, const FieldFormat& field, std::u16string text) {
+  if (field.precision >= 0 && static_cast<std::size_t>(field.precision) < text.size()) text.resize(field.precision);
+  appendField(out, field, {}, text, false);
 }
 
-void appendConversion(std::u16string& out, const Spec& spec, const FormatArg* arg) {
+void appendConversion(std::u16string& out, const FieldFormat& field, const FormatArg* arg) {
   using Kind = FormatArg::Kind;
   if (!arg) return;
   const Kind kind = arg->kind();
   const bool integral = kind == Kind::kSigned || kind == Kind::kUnsigned || kind == Kind::kChar;
-  switch (spec.conversion) {
+  switch (field.conversion) {
     case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
-      if (integral) appendInteger(out, spec, *arg);
+      if (integral) appendInteger(out, field, *arg);
       return;
     case u'f': case u'F': case u'e': case u'E': case u'g': case u'G':
-      if (kind == Kind::kFloat) appendFloat(out, spec, arg->asFloat());
+      if (kind == Kind::kFloat) appendFloat(out, field, arg->asFloat());
       return;
     case u'c':
       if (integral) {
         const auto c = kind == Kind::kSigned ? static_cast<char16_t>(arg->asSigned())
                                              : static_cast<char16_t>(arg->asUnsigned());
-        appendText(out, spec, std::u16string(1, c));
+        appendText(out, field, std::u16string(1, c));
       }
       return;
     case u's': case u'S':
-      if (kind == Kind::kWideText) appendText(out, spec, std::u16string(arg->asWide()));
-      else if (kind == Kind::kNarrowText) appendText(out, spec, Utf8StringToWstring(arg->asNarrow()));
+      if (kind == Kind::kWideText) appendText(out, field, std::u16string(arg->asWide()));
+      else if (kind == Kind::kNarrowText) appendText(out, field, Utf8StringToWstring(arg->asNarrow()));
       return;
     default:
       return;
@@ -169,17 +169,17 @@ std::u16string formatText(std::u16string_view format, std::span<const FormatArg>
       continue;
     }
     const std::size_t start = i++;
-    Spec spec;
-    if (!parseSpec(format, i, spec)) {
+    FieldFormat field;
+    if (!parseFieldFormat(format, i, field)) {
       out.append(format.substr(start));
       break;
     }
-    if (spec.conversion == u'%') {
+    if (field.conversion == u'%') {
       out.push_back(u'%');
-    } else if (std::u16string_view(u"diuxXocsSfFeEgG").find(spec.conversion) == std::u16string_view::npos) {
+    } else if (std::u16string_view(u"diuxXocsSfFeEgG").find(field.conversion) == std::u16string_view::npos) {
       out.append(format.substr(start, i - start));
     } else {
-      appendConversion(out, spec, next < args.size() ? &args[next] : nullptr);
+      appendConversion(out, field, next < args.size() ? &args[next] : nullptr);
       ++next;
     }
   }

@@ -8,14 +8,14 @@
 namespace quillon {
 namespace {
 
-std::u16string format(std::u16string_view spec, const std::vector<FormatArg>& args) {
+std::u16string format(std::u16string_view pattern, const std::vector<FormatArg>& args) {
   char16_t buffer[128];
-  FormatWideArgs(buffer, 128, spec, args);
+  FormatWideArgs(buffer, 128, pattern, args);
   return buffer;
 }
 
 TEST(FormatWide, FormatsThePrintfSubset) {
-  struct Case { std::u16string spec; std::vector<FormatArg> args; std::u16string out; };
+  struct Case { std::u16string pattern; std::vector<FormatArg> args; std::u16string out; };
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
       {u"%d", {42}, u"42"},
@@ -39,7 +39,7 @@ TEST(FormatWide, FormatsThePrintfSubset) {
       {u"[%d][%s]", {u"x", 5}, u"[][]"},   // argument of another kind
       {u"%q %", {}, u"%q %"},               // unknown or unfinished conversions stay
   };
-  for (const auto& c : cases) EXPECT_EQ(format(c.spec, c.args), c.out) << std::string(c.spec.begin(), c.spec.end());
+  for (const auto& c : cases) EXPECT_EQ(format(c.pattern, c.args), c.out) << std::string(c.pattern.begin(), c.pattern.end());
 }
 
 TEST(FormatWide, CutsToTheBufferAndTerminates) {
