@@ -1,10 +1,13 @@
 #include "engine/container/ModuleSetup.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "engine/IDspPatchManager.h"
 #include "engine/IDspStructure.h"
 #include "engine/IQnAudioMaster.h"
 #include "engine/container/ServiceModules.h"
+#include "engine/patch/dsp_patch_parameter_base.h"
 #include "engine/ug_base.h"
 #include "registry/HostControls.h"
 #include "registry/Module_Info.h"
@@ -17,6 +20,16 @@ void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
   if (!structure) return;
   if (auto* setter = dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()))
     setter->ConnectHostControl(LookupHostControl(pin.NameRef()), plug);
+}
+
+// A parameter pin of a module without a document gets a local DSP parameter of its own.
+void ConnectToNewParameter(ug_base& module, const Module_Info& type, const InterfaceObject& pin,
+                           UPlug* plug) {
+  IDspPatchManager* manager = module.GetPatchManager();
+  const ParameterDescription* description = type.FindParameter(std::max(0, pin.ParameterId()));
+  if (!manager || !description) return;
+  if (dsp_patch_parameter_base* parameter = manager->CreateParameterForPin(*description, pin))
+    parameter->ConnectPlug(plug);
 }
 
 }  // namespace
@@ -40,6 +53,7 @@ void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
     // A type described outside its class points its plugs at the module's variables here.
     if (!builtIn) module.BindPinVariable(pin->GetPinIndex(), plug);
     if (plug->flags & kPlugHostControl) RouteToSetter(module, *pin, plug);
+    else if (pin->GetFlags() & kPinParameter) ConnectToNewParameter(module, type, *pin, plug);
   }
   module.AllocateBuffers();
 }

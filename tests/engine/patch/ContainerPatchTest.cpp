@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/container/ModuleSetup.h"
 #include "engine/patch/ContainerPatchStructure.h"
 #include "engine/patch/DspPatchManagerProxy.h"
 #include "engine/patch/PatchServiceModules.h"
@@ -104,6 +105,26 @@ TEST(ContainerPatch, ProxyHandsPinsOutwardsAndHostControlsToTheOversamplersParen
   EXPECT_EQ(proxy.FindParameter(50), nullptr);
   EXPECT_EQ(proxy.CreateParameter(22), nullptr);
   EXPECT_EQ(proxy.GetProgram(), 0);
+}
+
+// A module the engine makes itself (no document) gets a local DSP parameter for each parameter
+// pin, and a negative parameter id counts as 0.
+TEST(ContainerPatch, ParameterPinsOfAServiceModuleGetTheirOwnParameter) {
+  PatchedStructure s;
+  const std::size_t before = s.manager.Parameters().size();
+  Module_Info type(u"Engine Made");
+  auto pin = std::make_unique<InterfaceObject>(
+      0, StaticPinRecord{u"Level", kDirIn, kDtFloat, u"2.5", nullptr, kPinParameter, nullptr});
+  pin->SetParameterBinding(-1, 0);
+  type.GetOrCreateParameter(0).datatype = kDtFloat;
+  type.SetPlug(0, std::move(pin));
+  auto module = std::make_unique<TestModule>();
+  module->SetModuleInfo(&type);
+  ug_base* m = s.f.top->AdoptModule(std::move(module));
+  SetupFromModuleInfo(*m, type);
+  ASSERT_EQ(m->Plugs().size(), 1u);
+  EXPECT_EQ(s.manager.Parameters().size(), before + 1);
+  EXPECT_TRUE(m->Plug(0)->flags & kPlugDrivenByParameter);
 }
 
 }  // namespace
