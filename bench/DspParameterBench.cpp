@@ -5,12 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/QnAudioMaster.h"
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
@@ -18,23 +16,11 @@
 #include "engine/ug_base.h"
 #include "tests/support/FakeShell.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The counting operator new below takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace quillon {
 namespace {
+
+using bench::allocationCount;
+using bench::reportAllocations;
 
 // A structure with a parameter setter and nothing else.
 class BenchStructure final : public IPatchStructure {
@@ -74,11 +60,6 @@ class NullStream final : public my_output_stream {
   long bytes = 0;
 };
 
-void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
-}
-
 // 64 parameters on 64 controllers; the routed one drives `modules` inputs.
 void BM_ControllerToBoundModules(benchmark::State& state) {
   test::FakeShell shell;
@@ -102,7 +83,7 @@ void BM_ControllerToBoundModules(benchmark::State& state) {
       modules.push_back(std::move(m));
     }
     float value = 0.0f;
-    const long before = gAllocations.load();
+    const long before = allocationCount();
     for (auto _ : state) {
       value = value > 0.5f ? 0.0f : value + 0.001f;
       manager.OnMidiController(0, 0x02000007, value);
@@ -127,7 +108,7 @@ void BM_PerVoiceValuesBlock(benchmark::State& state) {
   p->CreateStorage(128, 128);
   NullStream out;
   float value = 0.0f;
-  const long before = gAllocations.load();
+  const long before = allocationCount();
   for (auto _ : state) {
     value = value > 0.5f ? 0.0f : value + 0.001f;
     for (std::int32_t voice = 0; voice < 128; ++voice) p->SetNormalizedAt(0, voice, value);
