@@ -15,6 +15,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/ug_base.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/QuietPatchServices.h"
 
 namespace quillon {
 namespace {
@@ -23,7 +24,7 @@ using bench::allocationCount;
 using bench::reportAllocations;
 
 // A structure with a parameter setter and nothing else.
-class BenchStructure final : public IPatchStructure {
+class BenchStructure final : public test::QuietPatchServices<IPatchStructure> {
  public:
   explicit BenchStructure(IQnAudioMaster* engine) : engine_(engine) {
     setter_.SetAudioMaster(engine);
@@ -39,15 +40,6 @@ class BenchStructure final : public IPatchStructure {
   void ReleaseAllVoices(std::int64_t) override {}
   void SendProgramChangeToVoices(std::int32_t) override {}
   ug_base* GetParameterSetter() override { return &setter_; }
-  void AddWatchPin(dsp_patch_parameter_base*, UPlug*) override {}
-  bool RouteHostControl(std::int32_t, UPlug*) override { return false; }
-  bool HasMidiAutomatorOutput() override { return false; }
-  void SendControllerForParameter(float, std::int32_t, std::int32_t, const std::u16string&,
-                                  std::int32_t, const std::int32_t*) override {}
-  void SendProgramChange(std::int32_t) override {}
-  void RequestHostTimeInfo() override {}
-  void SetPatchAutomatorChannel(std::int32_t) override {}
-  void SetPluginProgram(std::int32_t) override {}
 
  private:
   IQnAudioMaster* engine_;
