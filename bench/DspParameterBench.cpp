@@ -5,39 +5,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "engine/QnAudioMaster.h"
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/ug_base.h"
 #include "tests/support/FakeShell.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The counting operator new below takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/QuietPatchServices.h"
 
 namespace quillon {
 namespace {
 
+using bench::allocationCount;
+using bench::reportAllocations;
+
 // A structure with a parameter setter and nothing else.
-class BenchStructure final : public IPatchStructure {
+class BenchStructure final : public test::QuietPatchServices<IPatchStructure> {
  public:
   explicit BenchStructure(IQnAudioMaster* engine) : engine_(engine) {
     setter_.SetAudioMaster(engine);
@@ -53,15 +40,6 @@ class BenchStructure final : public IPatchStructure {
   void ReleaseAllVoices(std::int64_t) override {}
   void SendProgramChangeToVoices(std::int32_t) override {}
   ug_base* GetParameterSetter() override { return &setter_; }
-  void AddWatchPin(dsp_patch_parameter_base*, UPlug*) override {}
-  bool RouteHostControl(std::int32_t, UPlug*) override { return false; }
-  bool HasMidiAutomatorOutput() override { return false; }
-  void SendControllerForParameter(float, std::int32_t, std::int32_t, const std::u16string&,
-                                  std::int32_t, const std::int32_t*) override {}
-  void SendProgramChange(std::int32_t) override {}
-  void RequestHostTimeInfo() override {}
-  void SetPatchAutomatorChannel(std::int32_t) override {}
-  void SetPluginProgram(std::int32_t) override {}
 
  private:
   IQnAudioMaster* engine_;
@@ -73,11 +51,6 @@ class NullStream final : public my_output_stream {
   void Write(const void*, std::int32_t count) override { bytes += count; }
   long bytes = 0;
 };
-
-void reportAllocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
-}
 
 // 64 parameters on 64 controllers; the routed one drives `modules` inputs.
 void BM_ControllerToBoundModules(benchmark::State& state) {
@@ -102,7 +75,7 @@ void BM_ControllerToBoundModules(benchmark::State& state) {
       modules.push_back(std::move(m));
     }
     float value = 0.0f;
-    const long before = gAllocations.load();
+    const long before = allocationCount();
     for (auto _ : state) {
       value = value > 0.5f ? 0.0f : value + 0.001f;
       manager.OnMidiController(0, 0x02000007, value);
@@ -127,7 +100,7 @@ void BM_PerVoiceValuesBlock(benchmark::State& state) {
   p->CreateStorage(128, 128);
   NullStream out;
   float value = 0.0f;
-  const long before = gAllocations.load();
+  const long before = allocationCount();
   for (auto _ : state) {
     value = value > 0.5f ? 0.0f : value + 0.001f;
     for (std::int32_t voice = 0; voice < 128; ++voice) p->SetNormalizedAt(0, voice, value);

@@ -33,6 +33,17 @@ class Graph {
   std::vector<std::unique_ptr<ug_base>> modules_;
 };
 
+// Sorts the graph afresh each iteration; only the sort is timed.
+void TimeSorting(benchmark::State& state, Graph& g) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto list = g.Reset();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(SortModules(list));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_SortChain(benchmark::State& state) {
   Graph g;
   ug_base* previous = &g.Add();
@@ -41,13 +52,7 @@ void BM_SortChain(benchmark::State& state) {
     g.Wire(*previous, next);
     previous = &next;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto list = g.Reset();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(SortModules(list));
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  TimeSorting(state, g);
 }
 
 void BM_SortLattice(benchmark::State& state) {
@@ -64,13 +69,7 @@ void BM_SortLattice(benchmark::State& state) {
     }
     row = next;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto list = g.Reset();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(SortModules(list));
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  TimeSorting(state, g);
 }
 
 BENCHMARK(BM_SortChain)->Arg(100)->Arg(10000);

@@ -1,16 +1,17 @@
 #pragma once
 // A document plug reduced to what pin descriptions ask of it: its line count, hidden state and
 // enabled-module line, a description chain it forwards to, and the decorators inserted into it.
+// Everything else is the stub's neutral answer.
 
 #include <memory>
 #include <vector>
 
-#include "registry/IPlug.h"
 #include "registry/IPlugDescriptionDecorator.h"
+#include "tests/support/PlugStub.h"
 
 namespace quillon::test {
 
-class FakePlug : public IPlug {
+class FakePlug : public PlugStub {
  public:
   explicit FakePlug(IPlugDescriptionDecorator& bottom) : top_(&bottom) {}
 
@@ -53,9 +54,6 @@ class FakePlug : public IPlug {
   bool RequiresMatchingList() override { return top_->RequiresMatchingList(*this); }
   bool IsPrivate() override { return top_->IsPrivate(*this); }
   bool HasAutoEnumList() override { return top_->HasAutoEnumList(*this); }
-  bool IsConnectedTo(IPlug*) override { return false; }
-  CUG* GetOwner() override { return nullptr; }
-  IPlug* GetFirstConnectedPlug() override { return nullptr; }
   std::u16string GetValueText() override { return top_->GetValueText(*this); }
   std::u16string GetName() override { return top_->GetName(*this); }
   std::int32_t GetDatatype() override { return top_->GetDatatype(*this); }
@@ -70,45 +68,25 @@ class FakePlug : public IPlug {
   std::u16string GetDescriptionText() override { return top_->GetDescriptionText(*this); }
   PinRange GetRange() override { return top_->GetRange(*this); }
   std::u16string GetUnitText() override { return top_->GetUnitText(*this); }
-  const LineList& GetLines() const override { return noLines_; }
   void SetHidden(bool h) override { hidden = h; }
   void SetDefault(const std::u16string& text) override { top_->SetDefault(*this, text); }
   void SetDefaultQuietly(const std::u16string& text) override {
     top_->SetDefaultQuietly(*this, text);
   }
   void SetName(const std::u16string& text) override { top_->SetName(*this, text); }
-  void ReservedHook(std::int32_t) override {}
-  void SetOwner(CUG*) override {}
-  void AddLine(ILine*) override {}
-  void OnPlugRemoving() override {}
-  void DetachGuiControl() override {}
-  void ConnectParameter(bool) override {}
-  void RemoveLine(ILine*) override {}
-  void OnLineRemoved(ILine*) override {}
-  void DisconnectAll() override {}
-  void NotifyLines(std::int32_t, void*) override {}
-  void NotifyUpstream(IPlug*, std::int32_t) override {}
-  void NotifyDownstream(IPlug*, std::int32_t) override {}
-  void ConnectGuiLinks() override {}
-  IPlug* CreateDuplicate() override { return nullptr; }
   IPlugDescriptionDecorator* InsertDecorator(IPlugDescriptionDecorator* d) override {
     d->SetInner(top_);
     top_ = d;
     inserted.push_back(d);
     return d;
   }
-  void RemoveDecorator(IPlugDescriptionDecorator*) override {}
-  void NotifyObservers(std::int32_t, void*) override {}
   std::int32_t GetPinIndex() override { return top_->GetPinIndex(*this); }
   void SetPinIndex(std::int32_t index) override { top_->SetPinIndex(*this, index); }
-  IPlug* FindPlugInDirection(std::int32_t) override { return nullptr; }
   void* GetGuiVariable() override { return top_->GetGuiVariable(*this); }
   void* GetGuiControl() override { return top_->GetGuiControl(*this); }
-  platform::CObject* AsObject() override { return nullptr; }
 
  private:
   IPlugDescriptionDecorator* top_;
-  LineList noLines_;
 };
 
 }  // namespace quillon::test

@@ -9,25 +9,13 @@
 #include "engine/text/NumberText.h"
 #include "platform/text/TextCodec.h"
 #include "registry/InterfaceObject.h"
+#include "tests/support/NamedModuleType.h"
 
 namespace quillon::test {
 namespace {
 
 constexpr std::int32_t kBenchChange = 60;  // the source's own event: apply a feed now
 constexpr std::int32_t kSourceOrder = 3, kModuleOrder = 2, kSinkOrder = 1;
-
-class BenchType : public IModuleType {
- public:
-  BenchType(std::u16string name, std::int32_t flags) : name_(std::move(name)), flags_(flags) {}
-  std::u16string GetNameText() override { return name_; }
-  std::int32_t GetModuleFlags() const override { return flags_; }
-  InterfaceObject* FindPlug(std::int32_t) const override { return nullptr; }
-  InterfaceObject* PinAt(std::size_t) const override { return nullptr; }
-
- private:
-  std::u16string name_;
-  std::int32_t flags_;
-};
 
 // Stand-in for a structure's setter modules: carries the outputs that feed unconnected inputs,
 // sends those marked changed when it opens, then sleeps.
@@ -188,8 +176,8 @@ class BenchStructure : public ug_base, public IDspStructure {
     return slot;
   }
 
-  BenchType defaultSetterType_{u"QN Default Setter", 0x400041};
-  BenchType parameterSetterType_{u"QN Patch Parameter Setter", 0};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x400041};
+  NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", 0};
   ug_base* defaultSetter_ = nullptr;
   ug_base* parameterSetter_ = nullptr;
   std::vector<std::unique_ptr<ug_base>> children_;

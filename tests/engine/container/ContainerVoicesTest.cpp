@@ -19,17 +19,28 @@ float SumOfVoices(std::int32_t voices) {
   return sum;
 }
 
+// A note source into a per-voice module, and a sink that is not wired yet.
+struct VoiceChain {
+  TestNoteSource& notes;
+  TestThru& osc;
+  TestSink& sink;
+};
+VoiceChain MakeVoiceChain(ContainerFixture& f, std::int32_t polyphony, std::int32_t reserve) {
+  f.top->SetPolyphony(polyphony);
+  f.top->SetReserveVoices(reserve);
+  auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
+  auto& osc = f.Thru();
+  auto& sink = f.Sink();
+  f.Wire(notes, 0, osc, 0);
+  return {notes, osc, sink};
+}
+
 // note source -> oscillator (per voice, cloned) -> [combiner ->] sink (one for all voices).
 TEST(ContainerVoicesTest, PerVoiceModulesAreClonedAndCombined) {
   for (const bool combiner : {false, true}) {
     SCOPED_TRACE(combiner ? "through a voice combiner" : "straight into a single-voice input");
     ContainerFixture f;
-    f.top->SetPolyphony(2);
-    f.top->SetReserveVoices(1);
-    auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
-    auto& osc = f.Thru();
-    auto& sink = f.Sink();
-    f.Wire(notes, 0, osc, 0);
+    auto [notes, osc, sink] = MakeVoiceChain(f, 2, 1);
     if (combiner) {
       auto& sum = f.Make<ug_voice_combiner>(u"Voice Combiner");
       f.Wire(osc, 1, sum, 1);
@@ -61,12 +72,7 @@ TEST(ContainerVoicesTest, PerVoiceModulesAreClonedAndCombined) {
 
 TEST(ContainerVoicesTest, PerVoiceOutputIntoTwoInputsGetsTwoMutesAndTwoAdders) {
   ContainerFixture f;
-  f.top->SetPolyphony(1);
-  f.top->SetReserveVoices(0);
-  auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
-  auto& osc = f.Thru();
-  auto& sink = f.Sink();
-  f.Wire(notes, 0, osc, 0);
+  auto [notes, osc, sink] = MakeVoiceChain(f, 1, 0);
   f.Wire(osc, 1, sink, 0);
   f.Wire(osc, 1, sink, 1);
   f.top->BuildAndSort();
@@ -93,12 +99,7 @@ TEST(ContainerVoicesTest, PerVoiceOutputIntoTwoInputsGetsTwoMutesAndTwoAdders) {
 TEST(ContainerVoicesTest, MissingVoiceMuteTypeSumsTheVoicesAndWarnsOnce) {
   ScopedMessageBoxRecorder boxes;
   ContainerFixture f(/*withVoiceMute=*/false);
-  f.top->SetPolyphony(2);
-  f.top->SetReserveVoices(1);
-  auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
-  auto& osc = f.Thru();
-  auto& sink = f.Sink();
-  f.Wire(notes, 0, osc, 0);
+  auto [notes, osc, sink] = MakeVoiceChain(f, 2, 1);
   f.Wire(osc, 1, sink, 0);
   f.Wire(osc, 1, sink, 1);
   f.Start();

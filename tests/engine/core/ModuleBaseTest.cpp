@@ -237,7 +237,7 @@ TEST(ModuleBase, PinValuesTravelByDatatype) {
 TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  NamedType type(u"Osc", 0);
+  NamedModuleType type(u"Osc", 0);
   m.SetModuleInfo(&type);
   m.MessageBoxToGui(u"boom", 0x30);
   const auto messages = fx.shell.TakeGuiMessages();

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/IModuleType.h"
 #include "engine/QnAudioMaster.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/ug_base.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/NamedModuleType.h"
 
 namespace quillon::test {
 
@@ -68,19 +68,6 @@ class ProbeModule : public ug_base {
   std::int32_t ticks = 0;
   std::function<void(ProbeModule&, std::int32_t, std::int32_t)> onProcess;
   std::function<void(ProbeModule&, const TimedEvent&)> onEvent;
-};
-
-class NamedType : public IModuleType {
- public:
-  NamedType(std::u16string name, std::int32_t flags) : name_(std::move(name)), flags_(flags) {}
-  std::u16string GetNameText() override { return name_; }
-  std::int32_t GetModuleFlags() const override { return flags_; }
-  InterfaceObject* FindPlug(std::int32_t) const override { return nullptr; }
-  InterfaceObject* PinAt(std::size_t) const override { return nullptr; }
-
- private:
-  std::u16string name_;
-  std::int32_t flags_;
 };
 
 // Modules go before the engine, so their events return to a living pool.

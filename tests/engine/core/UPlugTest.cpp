@@ -40,7 +40,7 @@ class FakeStructure : public IDspStructure {
     return slot;
   }
   EngineFixture& fx_;
-  NamedType defaultSetterType_{u"QN Default Setter", 0x400041};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x400041};
 };
 
 struct Announced {

@@ -4,26 +4,18 @@
 #include "engine/patch/VoiceListPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "tests/engine/voices/VoiceFixture.h"
+#include "tests/support/QuietPatchServices.h"
 
 namespace quillon::test {
 namespace {
 
 // The voice list of a test structure, nothing else.
-class VoicesOnly final : public VoiceListPatchStructure {
+class VoicesOnly final : public QuietPatchServices<VoiceListPatchStructure> {
  public:
-  VoicesOnly(TestStructure& s, EngineFixture& fx) : VoiceListPatchStructure(s, &s), fx_(fx) {}
+  VoicesOnly(TestStructure& s, EngineFixture& fx) : QuietPatchServices(s, &s), fx_(fx) {}
   IQnAudioMaster* AudioMaster() override { return &fx_.engine; }
   std::int32_t Handle() override { return 1; }
   ug_base* GetParameterSetter() override { return nullptr; }
-  void AddWatchPin(dsp_patch_parameter_base*, UPlug*) override {}
-  bool RouteHostControl(std::int32_t, UPlug*) override { return false; }
-  bool HasMidiAutomatorOutput() override { return false; }
-  void SendControllerForParameter(float, std::int32_t, std::int32_t, const std::u16string&,
-                                  std::int32_t, const std::int32_t*) override {}
-  void SendProgramChange(std::int32_t) override {}
-  void RequestHostTimeInfo() override {}
-  void SetPatchAutomatorChannel(std::int32_t) override {}
-  void SetPluginProgram(std::int32_t) override {}
 
  private:
   EngineFixture& fx_;

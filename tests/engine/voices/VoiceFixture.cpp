@@ -195,7 +195,12 @@ ug_base* TestStructure::CreateVoiceMonitor(Voice& voice, ug_base& pinOwner) {
   return voice.AddModule(std::move(monitor));
 }
 
-void PlayScenario(TestStructure& s, std::int32_t mode, const std::vector<NoteStep>& steps) {
+void PlayScenario(const NoteScenario& scenario) {
+  EngineFixture fx;
+  TestStructure s(fx);
+  s.BuildPolyphonic(scenario.polyphony, scenario.reserve);
+  const std::int32_t mode = scenario.mode;
+  const std::vector<NoteStep>& steps = scenario.steps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const NoteStep& st = steps[i];
     switch (st.op) {

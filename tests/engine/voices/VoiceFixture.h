@@ -169,8 +169,21 @@ struct NoteStep {
   std::int32_t velocity;
   std::string voices;
 };
-// Plays the rows with the allocation mode, checking the voices after each; note sources get
-// their events after each row.
-void PlayScenario(TestStructure& s, std::int32_t mode, const std::vector<NoteStep>& steps);
+// A named note scenario: the allocation mode, the voices to build and the rows to play.
+struct NoteScenario {
+  const char* name;
+  std::int32_t mode, polyphony, reserve;
+  std::vector<NoteStep> steps;
+};
+// Builds a structure of the scenario's voices (BuildPolyphonic) and plays the rows with its
+// allocation mode, checking the voices after each; note sources get their events after each row.
+void PlayScenario(const NoteScenario& scenario);
+// Names each case of a parameterised suite of scenarios after its scenario.
+struct ScenarioName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    return info.param.name;
+  }
+};
 
 }  // namespace quillon::test

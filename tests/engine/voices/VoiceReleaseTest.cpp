@@ -11,23 +11,11 @@ constexpr std::int32_t Mono(std::int32_t priority, std::int32_t low = kMonoLegat
   return (priority << 8) + low;
 }
 
-struct Scenario {
-  const char* name;
-  std::int32_t mode, polyphony, reserve;
-  std::vector<NoteStep> steps;
-};
+class NoteRelease : public testing::TestWithParam<NoteScenario> {};
 
-class NoteRelease : public testing::TestWithParam<Scenario> {};
+TEST_P(NoteRelease, LeavesTheVoicesOfEachRow) { PlayScenario(GetParam()); }
 
-TEST_P(NoteRelease, LeavesTheVoicesOfEachRow) {
-  const Scenario& sc = GetParam();
-  EngineFixture fx;
-  TestStructure s(fx);
-  s.BuildPolyphonic(sc.polyphony, sc.reserve);
-  PlayScenario(s, sc.mode, sc.steps);
-}
-
-const Scenario kScenarios[] = {
+const NoteScenario kScenarios[] = {
     {"MonoLowPriorityIgnoresHigherKeysAndHandsOverUpwards",
      Mono(kPriorityLow),
      1,
@@ -99,7 +87,7 @@ const Scenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, NoteRelease, testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ScenarioName());
 
 TEST(NoteRelease, MonoHandOverIsLegatoWithoutANoteOffForTheKeyLeft) {
   EngineFixture fx;

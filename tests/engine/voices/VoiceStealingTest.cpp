@@ -8,23 +8,11 @@
 namespace quillon::test {
 namespace {
 
-struct Scenario {
-  const char* name;
-  std::int32_t mode, polyphony, reserve;
-  std::vector<NoteStep> steps;
-};
+class VoiceStealing : public testing::TestWithParam<NoteScenario> {};
 
-class VoiceStealing : public testing::TestWithParam<Scenario> {};
+TEST_P(VoiceStealing, LeavesTheVoicesOfEachRow) { PlayScenario(GetParam()); }
 
-TEST_P(VoiceStealing, LeavesTheVoicesOfEachRow) {
-  const Scenario& sc = GetParam();
-  EngineFixture fx;
-  TestStructure s(fx);
-  s.BuildPolyphonic(sc.polyphony, sc.reserve);
-  PlayScenario(s, sc.mode, sc.steps);
-}
-
-const Scenario kScenarios[] = {
+const NoteScenario kScenarios[] = {
     {"SoftStealReusesTheVoiceOfTheKeyThenStealsTheOldestHeld",
      kSoftSteal,
      2,
@@ -114,7 +102,7 @@ const Scenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, VoiceStealing, testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ScenarioName());
 
 }  // namespace
 }  // namespace quillon::test

@@ -1,0 +1,27 @@
+#pragma once
+// A module type with a name and flags and no pin descriptions, for modules that tests place by
+// hand (a setter, a probe).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/IModuleType.h"
+
+namespace quillon::test {
+
+class NamedModuleType : public IModuleType {
+ public:
+  NamedModuleType(std::u16string name, std::int32_t flags)
+      : name_(std::move(name)), flags_(flags) {}
+  std::u16string GetNameText() override { return name_; }
+  std::int32_t GetModuleFlags() const override { return flags_; }
+  InterfaceObject* FindPlug(std::int32_t) const override { return nullptr; }
+  InterfaceObject* PinAt(std::size_t) const override { return nullptr; }
+
+ private:
+  std::u16string name_;
+  std::int32_t flags_;
+};
+
+}  // namespace quillon::test
