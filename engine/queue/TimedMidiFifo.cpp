@@ -53,7 +53,8 @@ std::int32_t TimedMidiFifo::Read(Record& record) {
   if (IsEmpty()) return 0;
   const auto length = static_cast<std::int32_t>(getWord(readIndex_ + 8));
   const std::int32_t used = capacity_ - 1 - FreeSpace();
-  if (length < 0 || RecordSize(length) > used) {
+  // The length is bounded before RecordSize, which would overflow for a huge one.
+  if (length < 0 || length > used || RecordSize(length) > used) {
     // Not a record we wrote: drop everything rather than read past the data.
     readIndex_ = writeIndex_;
     return 0;

@@ -101,5 +101,21 @@ TEST(TimedMidiFifoTest, MessageWithoutRoomIsDropped) {
   EXPECT_TRUE(fifo.IsEmpty());
 }
 
+// A reader that advances by the wrong count lands mid-record; a word there read as a huge length
+// must not pass as a record (16 + length would wrap negative) and hand out bytes past the buffer.
+TEST(TimedMidiFifoTest, HugeLengthWordAfterAWrongAdvanceDropsEverything) {
+  TimedMidiFifo fifo(64);
+  const Bytes message(4, 0);
+  ASSERT_TRUE(fifo.Write(0, message.data(), 4));           // bytes 0..19
+  ASSERT_TRUE(fifo.Write(0x7FFFFFF0, message.data(), 4));  // its time's low word at byte 20
+  TimedMidiFifo::Record record;
+  ASSERT_EQ(fifo.Read(record), 8);
+  // Advance(8) skipped: the next Read takes byte 20 as the length.
+  EXPECT_EQ(fifo.Read(record), 0);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_EQ(record.secondSize, 0);
+  EXPECT_TRUE(fifo.IsEmpty());
+}
+
 }  // namespace
 }  // namespace quillon
