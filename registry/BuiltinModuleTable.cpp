@@ -11,12 +11,6 @@ namespace {
 
 // Document and GUI classes, found by name when a type makes an object (ClassFactories.h).
 template <const char* kClass>
-CDocOb* NewDocumentOf(Module_Info& type) {
-  const DocumentFactory make = DocumentClassTable::Find(kClass);
-  return make ? make(type) : nullptr;
-}
-
-template <const char* kClass>
 CVisualOb* NewVisualOf(Module_Info& type) {
   const GuiFactory make = GuiClassTable::Find(kClass);
   return make ? make(type) : nullptr;

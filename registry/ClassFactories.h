@@ -55,6 +55,13 @@ using DocumentClassTable = NamedClassTable<DocumentFactory>;
 using GuiClassTable = NamedClassTable<GuiFactory>;
 using GuiPinTable = NamedClassTable<GuiModulePinFunction>;
 
+// A document factory that makes an object of the class registered as kClass; null while none is.
+template <const char* kClass>
+CDocOb* NewDocumentOf(Module_Info& type) {
+  const DocumentFactory make = DocumentClassTable::Find(kClass);
+  return make ? make(type) : nullptr;
+}
+
 }  // namespace quillon
 
 #define QUILLON_CLASS_FACTORY_JOIN2_(a, b) a##b

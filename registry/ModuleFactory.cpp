@@ -1,22 +1,15 @@
 #include "registry/ModuleFactory.h"
 
 #include "engine/ug_base.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/text/TextCodec.h"
 #include "registry/BuiltinModuleTable.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 namespace {
 
-void ErrorBox(std::u16string_view text) {
-  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
-}
-
-std::u16string Widen(const char* id) { return platform::Utf8ToUtf16(id ? id : ""); }
-
 // A record without a DSP factory takes the one its class registered for the id, if any.
 DspFactory DspFactoryOf(const char* id, DspFactory given) {
-  return given ? given : DspFactoryTable::Find(Widen(id));
+  return given ? given : DspFactoryTable::Find(WidenOrEmpty(id));
 }
 
 }  // namespace
@@ -52,7 +45,7 @@ bool ModuleFactory::Insert(std::unique_ptr<Module_Info>& record) {
 bool ModuleFactory::RegisterModule(std::unique_ptr<Module_Info> record) {
   if (!record || record->GetUniqueId().empty()) return false;
   if (Insert(record)) return true;
-  ErrorBox(u"RegisterModule Error. Module found twice. " + record->GetUniqueId());
+  ShowRegistryError(u"RegisterModule Error. Module found twice. " + record->GetUniqueId());
   return false;
 }
 
@@ -97,7 +90,7 @@ bool ModuleFactory::RegisterGuiModule(GuiModuleInfoFunction info, GuiModulePinFu
 
 bool ModuleFactory::RegisterGuiModule(const GuiModuleInfo& described, GuiModulePinFunction pins,
                                       GuiFactory factory) {
-  Module_Info* type = FindOrCreateInfo(Widen(described.id.c_str()));
+  Module_Info* type = FindOrCreateInfo(WidenOrEmpty(described.id.c_str()));
   type->SetGuiFactory(factory);
   type->AddFlags(described.flags);
   const std::u16string& menu = described.menuText;
@@ -142,7 +135,7 @@ void AddRecordPins(Module_Info& type, const StaticPinRecord* pins, std::int32_t 
 }  // namespace
 
 bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
-  Module_Info* type = FindOrCreateInfo(Widen(record.id));
+  Module_Info* type = FindOrCreateInfo(WidenOrEmpty(record.id));
   type->AddFlags(record.flags);
   type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
   type->SetDocumentFactory(record.documentFactory);
@@ -156,7 +149,7 @@ bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
 }
 
 bool ModuleFactory::RegisterDspModuleRecord(const DspModuleRecord& record) {
-  Module_Info* type = FindOrCreateInfo(Widen(record.id));
+  Module_Info* type = FindOrCreateInfo(WidenOrEmpty(record.id));
   type->AddFlags(record.flags | kModuleOnStructure);
   type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
   if (!type->GetDocumentFactory()) type->SetDocumentFactory(&NewPlainCug);

@@ -3,11 +3,11 @@
 
 #include "engine/text/Paths.h"
 #include "platform/archive/CArchive.h"
-#include "platform/gui/MessageBox.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 
@@ -27,10 +27,6 @@ bool AnswersFor(GetModulePropertiesFunction get, std::int32_t index) {
   }
 }
 
-void ErrorBox(const std::u16string& text) {
-  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
-}
-
 }  // namespace
 
 void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
@@ -47,8 +43,7 @@ void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string
 
   platform::DynamicLibrary library;
   if (!library.Load(platform::Utf16ToUtf8(fullPath))) {
-    ErrorBox(u"Can't load Module:" + platform::Utf8ToUtf16(library.ErrorText()) + u". File: " +
-             std::u16string(fullPath) + u".");
+    ShowCantLoadModule(library.ErrorText(), fullPath);
     return;
   }
   if (library.Symbol("MP_GetFactory")) return;  // newer SDK: its types come from the archive
@@ -62,7 +57,7 @@ void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string
     const auto* registered =
         dynamic_cast<const Module_Info_Plugin*>(FindInfo(record->GetUniqueId()));
     if (registered && registered->LibraryPath() != fullPath)
-      ErrorBox(u"Module FOUND TWICE!, only one loaded\n" + std::u16string(fullPath) + u"\n" +
+      ShowRegistryError(u"Module FOUND TWICE!, only one loaded\n" + std::u16string(fullPath) + u"\n" +
                registered->LibraryPath());
   };
   if (const auto get = library.SymbolAs<GetModulePropertiesFunction>(kGetModulePropertiesExport)) {

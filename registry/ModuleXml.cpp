@@ -1,10 +1,9 @@
 // The registry's reading of module-description XML.
 #include <tinyxml.h>
 
-#include "platform/gui/MessageBox.h"
-#include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info3.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 
@@ -16,10 +15,8 @@ void ModuleFactory::RegisterXml(std::string_view text) {
   TiXmlDocument document;
   document.Parse(std::string(text).c_str());
   if (document.Error()) {
-    platform::MessageBox(u"Module XML Error: [Quillon.exe]" +
-                             platform::Utf8ToUtf16(document.ErrorDesc()) + u"." +
-                             platform::Utf8ToUtf16(document.Value()),
-                         platform::MB_OK | platform::MB_ICONERROR);
+    ShowRegistryError(u"Module XML Error: [Quillon.exe]" + WidenOrEmpty(document.ErrorDesc()) + u"." +
+                      WidenOrEmpty(document.Value()));
     return;
   }
   const TiXmlElement* list = document.FirstChildElement("PluginList");

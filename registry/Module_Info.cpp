@@ -43,15 +43,14 @@ std::int32_t ReadElementCount(platform::CArchive& ar, std::size_t minBytes) {
 
 }  // namespace
 
-CDocOb* NewPlainCug(Module_Info& type) {
-  const DocumentFactory make = DocumentClassTable::Find("CUG");
-  return make ? make(type) : nullptr;
-}
+namespace {
+constexpr char kCug[] = "CUG";
+constexpr char kCug2[] = "CUG2";
+}  // namespace
 
-CDocOb* NewCug2(Module_Info& type) {
-  const DocumentFactory make = DocumentClassTable::Find("CUG2");
-  return make ? make(type) : nullptr;
-}
+CDocOb* NewPlainCug(Module_Info& type) { return NewDocumentOf<kCug>(type); }
+
+CDocOb* NewCug2(Module_Info& type) { return NewDocumentOf<kCug2>(type); }
 
 Module_Info::Module_Info() = default;
 

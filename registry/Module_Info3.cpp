@@ -8,8 +8,7 @@
 
 #include "engine/PinDatatype.h"
 #include "engine/text/NameTables.h"
-#include "platform/gui/MessageBox.h"
-#include "platform/text/TextCodec.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 
@@ -32,13 +31,7 @@ constexpr std::array kGraphicsApis{
     GraphicsApiName{"VSTGUI", kGraphicsVstGui, false},
 };
 
-std::u16string Text(const char* utf8) { return platform::Utf8ToUtf16(utf8 ? utf8 : ""); }
-
 bool Is(const char* value, std::string_view expected) { return value && value == expected; }
-
-void ErrorBox(const std::u16string& text) {
-  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
-}
 
 }  // namespace
 
@@ -49,18 +42,18 @@ Module_Info3_base::Module_Info3_base(std::u16string id) : Module_Info(std::move(
 
 void Module_Info3_base::ReadPluginXml(const TiXmlElement& plugin) {
   if (const char* name = plugin.Attribute("name"); name && *name)
-    SetName(Text(name));
+    SetName(WidenOrEmpty(name));
   else
     SetName(Id());
-  SetCategory(Text(plugin.Attribute("category")));
-  SetHelpUrl(Text(plugin.Attribute("helpUrl")));
+  SetCategory(WidenOrEmpty(plugin.Attribute("category")));
+  SetHelpUrl(WidenOrEmpty(plugin.Attribute("helpUrl")));
   ReadGraphicsApi(plugin.Attribute("graphicsApi"));
   for (const bool gui : {false, true}) {
     const TiXmlElement* list = plugin.FirstChildElement(gui ? "GUI" : "Audio");
     if (!list) continue;
     bool& read = gui ? guiListRead_ : audioListRead_;
     if (read) {
-      ErrorBox(u"Module FOUND TWICE!, only one loaded\n\n" + GetHostExeName());
+      ShowRegistryError(u"Module FOUND TWICE!, only one loaded\n\n" + GetHostExeName());
       continue;
     }
     read = true;
@@ -83,7 +76,7 @@ void Module_Info3_base::ReadGraphicsApi(const char* value) {
     if (api.noPanelFrame) AddFlags(kModuleNoPanelFrame);
     return;
   }
-  ErrorBox(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
+  ShowRegistryError(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
            GetHostExeName());
 }
 
@@ -102,13 +95,13 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
   const std::int32_t direction = Is(pin.Attribute("direction"), "out") ? kDirOut : kDirIn;
   const Module_Info::PinMap& pins = gui ? GuiPlugs() : Plugs();
   if (pins.contains(index)) {
-    ErrorBox(u"ERROR. module XML file (" + GetHostExeName() + u"): pin id " +
-             Text(std::to_string(index).c_str()) + u" used twice.");
+    ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() + u"): pin id " +
+             WidenOrEmpty(std::to_string(index).c_str()) + u" used twice.");
     return;
   }
   auto description = std::make_unique<InterfaceObject>(
-      index, gui ? kPinGui : 0u, direction, datatype, Text(pin.Attribute("name")),
-      Text(pin.Attribute("default")), std::u16string(), std::u16string());
+      index, gui ? kPinGui : 0u, direction, datatype, WidenOrEmpty(pin.Attribute("name")),
+      WidenOrEmpty(pin.Attribute("default")), std::u16string(), std::u16string());
   if (gui)
     SetGuiPlug(index, std::move(description));
   else

@@ -1,7 +1,7 @@
 #include "registry/Module_Info_Plugin.h"
 
-#include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 
@@ -10,17 +10,10 @@ QUILLON_IMPLEMENT_DYNAMIC(Module_Info_Plugin, Module_Info)
 namespace {
 
 // Older-SDK documents: CPlugin2 for libraries that export "makeModule", CPlugin for the rest.
-CDocOb* NewPluginDocument(Module_Info& type) {
-  const DocumentFactory make = DocumentClassTable::Find("CPlugin");
-  return make ? make(type) : nullptr;
-}
-
-CDocOb* NewPlugin2Document(Module_Info& type) {
-  const DocumentFactory make = DocumentClassTable::Find("CPlugin2");
-  return make ? make(type) : nullptr;
-}
-
-std::u16string Narrow(const char* text) { return platform::Utf8ToUtf16(text ? text : ""); }
+constexpr char kPlugin[] = "CPlugin";
+constexpr char kPlugin2[] = "CPlugin2";
+constexpr DocumentFactory NewPluginDocument = &NewDocumentOf<kPlugin>;
+constexpr DocumentFactory NewPlugin2Document = &NewDocumentOf<kPlugin2>;
 
 }  // namespace
 
@@ -32,7 +25,7 @@ Module_Info_Plugin::Module_Info_Plugin(std::u16string fullPath, std::u16string i
       libraryPath_(std::move(fullPath)),
       infoText_(std::move(text)) {
   SetFlags(flags | kModuleBuiltIn);
-  SetDocumentFactory(&NewPluginDocument);
+  SetDocumentFactory(NewPluginDocument);
   SetCategory(std::move(subfolder));
   ReadModuleProperties();
   library_.Free();
@@ -41,13 +34,11 @@ Module_Info_Plugin::Module_Info_Plugin(std::u16string fullPath, std::u16string i
 bool Module_Info_Plugin::LoadLibrary() {
   if (!library_.Load(platform::Utf16ToUtf8(libraryPath_))) {
     SetAvailable(false);
-    platform::MessageBox(u"Can't load Module:" + platform::Utf8ToUtf16(library_.ErrorText()) +
-                             u". File: " + libraryPath_ + u".",
-                         platform::MB_OK | platform::MB_ICONERROR);
+    ShowCantLoadModule(library_.ErrorText(), libraryPath_);
     return false;
   }
   SetAvailable(true);
-  SetDocumentFactory(library_.Symbol("makeModule") ? &NewPlugin2Document : &NewPluginDocument);
+  SetDocumentFactory(library_.Symbol("makeModule") ? NewPlugin2Document : NewPluginDocument);
   return true;
 }
 
@@ -69,11 +60,11 @@ void Module_Info_Plugin::ReadModuleProperties() {
   } catch (...) {
     return;  // a throw from the library's code reads as no properties
   }
-  SetName(Narrow(properties.name));
+  SetName(WidenOrEmpty(properties.name));
   sdkVersion_ = properties.sdkVersion;
   if (!properties.id || !*properties.id) return;
-  SetId(Narrow(properties.id));
-  infoText_ = Narrow(properties.infoText);
+  SetId(WidenOrEmpty(properties.id));
+  infoText_ = WidenOrEmpty(properties.infoText);
   dspFlags_ |= properties.dspFlags;
   if (properties.moduleFlags != 0) SetFlags(properties.moduleFlags | kModuleBuiltIn);
 }

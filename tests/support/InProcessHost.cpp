@@ -2,8 +2,6 @@
 
 #include "platform/vst2/HostText.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -83,10 +81,8 @@ InProcessHost::~InProcessHost() { unload(); }
 bool InProcessHost::load(const std::filesystem::path& library, EntryName entry) {
   unload();
   error_.clear();
-  library_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) {
-    const char* reason = dlerror();
-    error_ = "cannot load " + library.string() + ": " + (reason != nullptr ? reason : "unknown error");
+  if (!library_.Load(library)) {
+    error_ = "cannot load " + library.string() + ": " + library_.ErrorText();
     return false;
   }
   const PluginEntryProc proc = findEntry(entry);
@@ -109,8 +105,7 @@ bool InProcessHost::load(const std::filesystem::path& library, EntryName entry) 
 
 PluginEntryProc InProcessHost::findEntry(EntryName entry) {
   const auto lookUp = [this](const char* name, EntryName used) {
-    dlerror();
-    auto* proc = reinterpret_cast<PluginEntryProc>(dlsym(library_, name));
+    auto* proc = library_.SymbolAs<PluginEntryProc>(name);
     if (proc != nullptr) usedEntry_ = used;
     return proc;
   };
@@ -127,8 +122,7 @@ PluginEntryProc InProcessHost::findEntry(EntryName entry) {
 
 void InProcessHost::unload() {
   close();
-  if (library_ != nullptr) dlclose(library_);
-  library_ = nullptr;
+  library_.Free();
 }
 
 std::intptr_t InProcessHost::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,

@@ -1,11 +1,12 @@
 #pragma once
-// A VST 2 host inside the test process. It loads a plug-in library with dlopen through its
+// A VST 2 host inside the test process. It loads a plug-in library through its
 // exported entry, answers the plug-in's host calls (recording automation, MIDI, idle requests and
 // every call's opcode), and drives the dispatcher the way real hosts do: open, sample rate and
 // block size, resume, then per block processEvents followed by processReplacing (or process),
 // suspend and close. Everything runs on the calling thread, which plays the host's GUI and audio
 // threads in turn. One host holds one plug-in instance; several hosts may load the same library.
 
+#include "platform/os/DynamicLibrary.h"
 #include "platform/vst2/AEffect.h"
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
@@ -142,7 +143,7 @@ class InProcessHost {
   HostOptions options_;
   std::string error_;
   EntryName usedEntry_ = EntryName::automatic;
-  void* library_ = nullptr;
+  platform::DynamicLibrary library_;
   vst2::AEffect* effect_ = nullptr;
   bool resumed_ = false;
   std::optional<vst2::VstTimeInfo> timeInfo_;
