@@ -72,6 +72,11 @@ TimedEvent* EventPool::Make(std::int64_t time, std::int32_t type, std::int32_t p
 bool EventPool::AttachPayload(TimedEvent& event, const void* bytes, std::int32_t size,
                               const void* bytes2, std::int32_t size2) {
   const std::int64_t total = std::int64_t{size} + size2;
+  // A negative length would copy outside the block.
+  if (size < 0 || size2 < 0) {
+    ++failures_;
+    return false;
+  }
   for (std::size_t c = 0; c < payloads_.size(); ++c) {
     auto& pc = payloads_[c];
     if (total > pc.blockSize || !pc.free) continue;

@@ -31,7 +31,7 @@ class EventPool {
   TimedEvent* Make(std::int64_t time, std::int32_t type, std::int32_t parm1 = 0,
                    std::int32_t parm2 = 0, std::int32_t parm3 = 0, std::int32_t parm4 = 0);
   // Copies the two byte runs, one after the other, into owned extra data of the event.
-  // False when no payload block is free or the payload is too large.
+  // False when no payload block is free, the payload is too large or a size is negative.
   bool AttachPayload(TimedEvent& event, const void* bytes, std::int32_t size,
                      const void* bytes2 = nullptr, std::int32_t size2 = 0);
   // Returns the event and its payload to the pool they came from. Null is ignored.

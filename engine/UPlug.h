@@ -71,7 +71,6 @@ class UPlug {
   void SetDefault(std::string_view text);
   bool HasRealConnection() const;
   bool IsAutoDuplicate() const { return (flags & kPlugSummingInput) != 0; }
-  UPlug* GetProxy() const { return partner; }
   bool IsInput() const { return direction == kDirIn; }
   bool IsOutput() const { return direction == kDirOut; }
 

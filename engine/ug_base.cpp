@@ -220,8 +220,10 @@ void ug_base::QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t d
                              const void* bytes, std::int32_t size, const void* bytes2,
                              std::int32_t size2) {
   if (IsSuspended() && datatype != kDtMidi) DropOlderPinEvents(pin);
-  size = std::max(size, 0);
-  size2 = std::max(size2, 0);
+  // Bounded so that the sum cannot wrap round; a payload over the largest class still fails.
+  constexpr std::int32_t kOversize = EventPool::kLargestPayload + 1;
+  size = std::clamp(size, 0, kOversize);
+  size2 = std::clamp(size2, 0, kOversize);
   const std::int32_t total = size + size2;
   const std::int32_t type = datatype == kDtMidi ? UET_EVENT_MIDI : UET_EVENT_SETPIN;
   TimedEvent* e = Events().Make(time, type, pin, total);

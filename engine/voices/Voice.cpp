@@ -31,10 +31,6 @@ void Voice::SetReleaseTime(std::int64_t time) {
   pedalHeld = false;
 }
 
-void Voice::ReleaseIfPedalHeld(std::int64_t time) {
-  if (pedalHeld) NoteOff(time);
-}
-
 void Voice::Cut(std::int64_t time) {
   releaseTime = time;
   pedalHeld = false;

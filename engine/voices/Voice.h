@@ -35,7 +35,6 @@ class Voice {
   // ---- Notes (audio thread) ----
   bool IsFree() const { return state == kFree; }
   bool IsHeld() const { return releaseTime == kHeld; }
-  void SetKey(std::int16_t k) { key = k; }
   // Starts a note: held from `time`; a free voice first resumes its per-voice modules.
   void NoteOn(std::int64_t time, std::int32_t key);
   // Releases at `time` and posts a note-off (type 8) with the key to the note source.
@@ -43,7 +42,6 @@ class Voice {
   // Releases without event or pin value.
   void SetReleaseTime(std::int64_t time);
   void MarkPedalHeld() { pedalHeld = true; }
-  void ReleaseIfPedalHeld(std::int64_t time);
   // Stopped at once (state 2), nothing sent.
   void Cut(std::int64_t time);
   // After silence: per-voice modules suspended, state free; a pending note may start then.

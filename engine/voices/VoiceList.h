@@ -95,7 +95,6 @@ class VoiceList : public hasMidiTuning {
   void CutVoicesOfKey(std::int64_t time, std::int32_t key);
   // Polyphonic aftertouch (event 11) to the voice of the key.
   void PostEventToKeyVoice(std::int64_t time, std::int16_t key, std::int16_t value);
-  void ClearKeyStates() { keyDown_.fill(0); }
   // The held, not pedal-held voice of the key, else the one released last, else null.
   Voice* FindVoiceForKey(std::int16_t key);
   void MarkPedalHeldForKey(std::int64_t time, std::int32_t key);

@@ -166,6 +166,23 @@ TEST(EventPool, PayloadsUpToTheLargestClassFitAndAreCopied) {
   EventPool::Release(e);
 }
 
+// A negative length must not move the copy outside the block it was given.
+TEST(EventPool, NegativePayloadSizesAreRefused) {
+  struct Case {
+    std::int32_t size, size2;
+  };
+  const std::string bytes(16, 'x');
+  for (const Case c : {Case{-4, 8}, Case{8, -4}, Case{-1, 0}}) {
+    EventPool pool(1);
+    TimedEvent* e = pool.Make(0, UET_EVENT_MIDI);
+    EXPECT_FALSE(pool.AttachPayload(*e, bytes.data(), c.size, bytes.data(), c.size2))
+        << c.size << ", " << c.size2;
+    EXPECT_EQ(e->extraData, nullptr);
+    EXPECT_EQ(pool.Failures(), 1);
+    EventPool::Release(e);
+  }
+}
+
 TEST(EventTypeNames, NamesTheUetTypesOnly) {
   EXPECT_STREQ(EventTypeName(UET_EVENT_SETPIN), "UET_EVENT_SETPIN");
   EXPECT_STREQ(EventTypeName(UET_DEACTIVATE_VOICE), "UET_DEACTIVATE_VOICE");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -191,6 +192,21 @@ TEST(ModuleBase, ASuspendedModuleKeepsOnePendingValuePerPin) {
   }
   EXPECT_EQ(count, 1);
   EXPECT_EQ(last, 3.0f);
+}
+
+// Two sizes that sum past the int range must not wrap into a small (or negative) value: the
+// value is dropped as too large, never queued with a bogus length.
+TEST(ModuleBase, ADataEventWhoseSizesOverflowIsDropped) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  m.AddPin(kDirIn, kDtMidi);
+  m.ClearEvents();
+  const char byte = 0;
+  const std::int64_t failuresBefore = fx.engine.Events().Failures();
+  m.QueueDataEvent(5, 0, kDtMidi, &byte, std::numeric_limits<std::int32_t>::max(), &byte,
+                   std::numeric_limits<std::int32_t>::max());
+  EXPECT_FALSE(m.HasEvents());
+  EXPECT_EQ(fx.engine.Events().Failures(), failuresBefore + 1);
 }
 
 // Each datatype's value sent from an output reaches the wired input as the same value.
