@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QnAudioMaster.h"
+#include "engine/master/QnAudioMaster.h"
 #include "engine/container/ug_adder2.h"
 #include "registry/InterfaceObject.h"
 #include "tests/support/FakeShell.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
-#include "engine/QnAudioMaster.h"
+#include "engine/master/QnAudioMaster.h"
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/QuietPatchServices.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/QnAudioMaster.h"
-#include "engine/ug_base.h"
+#include "engine/master/QnAudioMaster.h"
+#include "engine/module/ug_base.h"
 #include "tests/support/FakeShell.h"
 
 namespace quillon {

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/QnAudioMaster.h"
-#include "engine/SmoothedOutput.h"
-#include "engine/ug_base.h"
+#include "engine/master/QnAudioMaster.h"
+#include "engine/module/SmoothedOutput.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/VoiceList.h"
 #include "tests/support/FakeShell.h"
 

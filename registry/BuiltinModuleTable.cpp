@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 #include "platform/archive/CObject.h"
 #include "registry/ModuleFactory.h"
 

@@ -1,6 +1,6 @@
 #include "registry/HostControls.h"
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 
 namespace quillon {
 namespace {

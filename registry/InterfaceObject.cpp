@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 #include "engine/text/NumberText.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"

@@ -1,6 +1,6 @@
 #include "registry/ModuleFactory.h"
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "registry/BuiltinModuleTable.h"
 #include "registry/RegistryNotices.h"
 

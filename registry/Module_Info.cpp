@@ -1,7 +1,7 @@
 #include "registry/Module_Info.h"
 
-#include "engine/PinDatatype.h"
-#include "engine/ug_base.h"
+#include "engine/module/PinDatatype.h"
+#include "engine/module/ug_base.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"

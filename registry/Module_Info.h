@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/IModuleType.h"
+#include "engine/module/IModuleType.h"
 #include "platform/archive/CObject.h"
 #include "registry/ClassFactories.h"
 #include "registry/DspFactory.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 #include "engine/text/NameTables.h"
 #include "registry/RegistryNotices.h"
 

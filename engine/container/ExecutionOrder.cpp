@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/PlugConnection.h"
-#include "engine/ug_base.h"
+#include "engine/module/PlugConnection.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 namespace {

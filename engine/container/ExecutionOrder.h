@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/FeedbackTrace.h"
+#include "engine/module/FeedbackTrace.h"
 
 namespace quillon {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/IDspPatchManager.h"
-#include "engine/IDspStructure.h"
-#include "engine/IQnAudioMaster.h"
+#include "engine/module/IDspPatchManager.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/master/IQnAudioMaster.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "registry/HostControls.h"
 #include "registry/Module_Info.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/IQnAudioMaster.h"
+#include "engine/master/IQnAudioMaster.h"
 #include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
 #include "engine/container/ug_container.h"
 
-#include "engine/IQnAudioMaster.h"
+#include "engine/master/IQnAudioMaster.h"
 #include "engine/container/ModuleSetup.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/queue/MyStreams.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/IDspPatchManager.h"
-#include "engine/IDspStructure.h"
-#include "engine/ug_base.h"
+#include "engine/module/IDspPatchManager.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/VoiceList.h"
 
 namespace quillon {

@@ -2,7 +2,7 @@
 // boundary pins and the execution sort. GUI thread, engine stopped.
 #include <vector>
 
-#include "engine/PlugConnection.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/container/ExecutionOrder.h"
 #include "engine/container/ModuleSetup.h"
 #include "engine/container/ug_adder2.h"

@@ -3,7 +3,7 @@
 // graph is built.
 #include <memory>
 
-#include "engine/FeedbackTrace.h"
+#include "engine/module/FeedbackTrace.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
 #include "registry/ModuleFactory.h"

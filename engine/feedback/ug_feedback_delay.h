@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/FeedbackTrace.h"
-#include "engine/IQnAudioMaster.h"
+#include "engine/module/FeedbackTrace.h"
+#include "engine/master/IQnAudioMaster.h"
 #include "engine/feedback/FeedbackPairClone.h"
 #include "registry/DspFactory.h"
 #include "registry/InterfaceObject.h"

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "engine/PlugConnection.h"
-#include "engine/ug_base.h"
+#include "engine/module/PlugConnection.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

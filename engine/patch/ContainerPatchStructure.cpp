@@ -1,7 +1,7 @@
 #include "engine/patch/ContainerPatchStructure.h"
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/IQnShellDsp.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
 #include "engine/patch/PatchServiceModules.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/IQnShellDsp.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/patch/IPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/IDspPatchManager.h"
+#include "engine/module/IDspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
 
 namespace quillon {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/IDspPatchManager.h"
+#include "engine/module/IDspPatchManager.h"
 
 namespace quillon {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/MpBlob.h"
+#include "engine/module/MpBlob.h"
 
 namespace quillon {
 

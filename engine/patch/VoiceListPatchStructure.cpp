@@ -1,6 +1,6 @@
 #include "engine/patch/VoiceListPatchStructure.h"
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/VoiceList.h"
 
 namespace quillon {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 #include "engine/patch/PatchValue.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/text/EnumList.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/MpBlob.h"
+#include "engine/module/MpBlob.h"
 #include "engine/patch/ParameterMetadata.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
 

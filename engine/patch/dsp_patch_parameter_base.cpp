@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/IQnShellDsp.h"
-#include "engine/PinDatatype.h"
-#include "engine/UPlug.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/module/PinDatatype.h"
+#include "engine/module/UPlug.h"
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
 #include "engine/queue/QueMessages.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "registry/HostControls.h"
 #include "registry/InterfaceObject.h"
 #include "registry/ParameterDescription.h"

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/dsp_msg_target.h"
+#include "engine/module/dsp_msg_target.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
 #include "engine/queue/QueClient.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/MpBlob.h"
+#include "engine/module/MpBlob.h"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
 #include "engine/voices/CloneMap.h"
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

@@ -1,8 +1,8 @@
 #include "engine/voices/Voice.h"
 
-#include "engine/IDspStructure.h"
-#include "engine/TimedEvent.h"
-#include "engine/ug_base.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/events/TimedEvent.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/VoiceList.h"
 
 namespace quillon {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/TimedEvent.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/events/TimedEvent.h"
 #include "engine/voices/IVoiceListener.h"
 #include "engine/voices/VoiceList.h"
 

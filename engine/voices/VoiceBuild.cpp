@@ -4,10 +4,10 @@
 #include <functional>
 #include <utility>
 
-#include "engine/IDspStructure.h"
-#include "engine/IQnAudioMaster.h"
-#include "engine/PlugConnection.h"
-#include "engine/ug_base.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/PlugConnection.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/CloneMap.h"
 #include "engine/voices/Voice.h"
 #include "engine/voices/VoiceList.h"

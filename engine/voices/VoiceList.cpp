@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/IDspStructure.h"
-#include "engine/IQnAudioMaster.h"
-#include "engine/TimedEvent.h"
-#include "engine/UPlug.h"
-#include "engine/ug_base.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/events/TimedEvent.h"
+#include "engine/module/UPlug.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/IVoiceListener.h"
 
 namespace quillon {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/PinDatatype.h"
+#include "engine/module/PinDatatype.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/InterfaceObject.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/PinDatatype.h"
-#include "engine/UPlug.h"
+#include "engine/module/PinDatatype.h"
+#include "engine/module/UPlug.h"
 #include "registry/InterfaceObject.h"
 #include "registry/PlugDocumentServices.h"
 #include "tests/registry/FakePlug.h"

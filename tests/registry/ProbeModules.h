@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/PinDatatype.h"
-#include "engine/ug_base.h"
+#include "engine/module/PinDatatype.h"
+#include "engine/module/ug_base.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/IQnShellDsp.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/interThreadQue.h"
 

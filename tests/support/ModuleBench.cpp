@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/IDspStructure.h"
-#include "engine/IModuleType.h"
-#include "engine/MpBlob.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/module/IModuleType.h"
+#include "engine/module/MpBlob.h"
 #include "engine/text/NumberText.h"
 #include "platform/text/TextCodec.h"
 #include "registry/InterfaceObject.h"

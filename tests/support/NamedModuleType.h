@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/IModuleType.h"
+#include "engine/module/IModuleType.h"
 
 namespace quillon::test {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/USampBlock.h"
+#include "engine/module/USampBlock.h"
 #include "engine/container/ug_adder2.h"
 #include "registry/InterfaceObject.h"
 #include "tests/engine/core/ProbeModule.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/QnAudioMaster.h"
+#include "engine/master/QnAudioMaster.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
 #include "registry/ModuleFactory.h"

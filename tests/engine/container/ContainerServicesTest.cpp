@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/PlugConnection.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/container/ModuleSetup.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/FeedbackTrace.h"
-#include "engine/PlugConnection.h"
+#include "engine/module/FeedbackTrace.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/container/ug_adder2.h"
 #include "tests/engine/container/ContainerFixture.h"
 

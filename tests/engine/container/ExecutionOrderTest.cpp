@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/PlugConnection.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/container/ExecutionOrder.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EventPool.h"
+#include "engine/events/EventPool.h"
 #include "tests/engine/core/ProbeModule.h"
 
 namespace quillon::test {

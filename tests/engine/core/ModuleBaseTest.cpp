@@ -6,8 +6,8 @@
 #include <numbers>
 #include <string>
 
-#include "engine/LookupTable.h"
-#include "engine/MpBlob.h"
+#include "engine/master/LookupTable.h"
+#include "engine/module/MpBlob.h"
 #include "engine/text/FourCC.h"
 #include "tests/engine/core/ProbeModule.h"
 

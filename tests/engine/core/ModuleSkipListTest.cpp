@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/ModuleSkipList.h"
+#include "engine/events/ModuleSkipList.h"
 
 namespace quillon::test {
 namespace {

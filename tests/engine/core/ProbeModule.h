@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/QnAudioMaster.h"
+#include "engine/master/QnAudioMaster.h"
 #include "engine/queue/QueMessages.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/NamedModuleType.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/LookupTable.h"
+#include "engine/master/LookupTable.h"
 #include "engine/text/FourCC.h"
 #include "platform/text/TextCodec.h"
 #include "tests/engine/core/ProbeModule.h"

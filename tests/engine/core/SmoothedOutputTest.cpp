@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/SmoothedOutput.h"
+#include "engine/module/SmoothedOutput.h"
 #include "registry/InterfaceObject.h"
 #include "tests/support/ModuleBench.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/IDspStructure.h"
-#include "engine/USampBlock.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/module/USampBlock.h"
 #include "tests/engine/core/ProbeModule.h"
 
 namespace quillon::test {

@@ -3,7 +3,7 @@
 // polyphonic structure gets its own linked pair.
 #include <gtest/gtest.h>
 
-#include "engine/FeedbackTrace.h"
+#include "engine/module/FeedbackTrace.h"
 #include "engine/feedback/ug_feedback_delay.h"
 #include "engine/feedback/ug_feedback_delay_midi.h"
 #include "tests/engine/container/ContainerFixture.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/ug_base.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/ug_base.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon::test {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/PlugConnection.h"
+#include "engine/module/PlugConnection.h"
 
 namespace quillon::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/IDspStructure.h"
+#include "engine/module/IDspStructure.h"
 #include "engine/voices/IVoiceListener.h"
 #include "engine/voices/VoiceList.h"
 #include "tests/engine/core/ProbeModule.h"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/FeedbackTrace.h"
-#include "engine/IDspStructure.h"
-#include "engine/IModuleType.h"
-#include "engine/PlugConnection.h"
-#include "engine/ug_base.h"
+#include "engine/module/FeedbackTrace.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/module/IModuleType.h"
+#include "engine/module/PlugConnection.h"
+#include "engine/module/ug_base.h"
 #include "engine/voices/CloneMap.h"
 #include "platform/text/TextCodec.h"
 #include "registry/InterfaceObject.h"

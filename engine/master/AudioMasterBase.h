@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/ModuleSkipList.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/events/ModuleSkipList.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "engine/FeedbackTrace.h"
+#include "engine/module/FeedbackTrace.h"
 
 namespace quillon {
 

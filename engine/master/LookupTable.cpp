@@ -1,9 +1,9 @@
-#include "engine/LookupTable.h"
+#include "engine/master/LookupTable.h"
 
 #include <cstring>
 #include <new>
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 namespace {

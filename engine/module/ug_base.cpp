@@ -1,13 +1,13 @@
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "engine/IDspStructure.h"
-#include "engine/IQnAudioMaster.h"
-#include "engine/MpBlob.h"
-#include "engine/USampBlock.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/MpBlob.h"
+#include "engine/module/USampBlock.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "registry/InterfaceObject.h"

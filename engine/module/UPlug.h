@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/PinDatatype.h"
-#include "engine/PlugConnection.h"
+#include "engine/module/PinDatatype.h"
+#include "engine/module/PlugConnection.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "engine/EventPool.h"
+#include "engine/events/EventPool.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "engine/AudioMasterBase.h"
+#include "engine/master/AudioMasterBase.h"
 
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

@@ -1,9 +1,9 @@
-#include "engine/PlugConnection.h"
+#include "engine/module/PlugConnection.h"
 
 #include <algorithm>
 
-#include "engine/UPlug.h"
-#include "engine/ug_base.h"
+#include "engine/module/UPlug.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

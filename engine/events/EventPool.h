@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/TimedEvent.h"
+#include "engine/events/TimedEvent.h"
 
 namespace quillon {
 

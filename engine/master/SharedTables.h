@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/LookupTable.h"
+#include "engine/master/LookupTable.h"
 
 namespace quillon {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/EventProcessor.h"
-#include "engine/UPlug.h"
+#include "engine/events/EventProcessor.h"
+#include "engine/module/UPlug.h"
 
 namespace quillon {
 

@@ -1,15 +1,15 @@
-#include "engine/QnAudioMaster.h"
+#include "engine/master/QnAudioMaster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 
-#include "engine/IQnShellDsp.h"
-#include "engine/SharedTables.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/master/SharedTables.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/text/TextCodec.h"
 

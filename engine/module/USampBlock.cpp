@@ -1,4 +1,4 @@
-#include "engine/USampBlock.h"
+#include "engine/module/USampBlock.h"
 
 #include <algorithm>
 #include <new>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/EventProcessor.h"
+#include "engine/events/EventProcessor.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "engine/TimedEvent.h"
+#include "engine/events/TimedEvent.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "engine/HostParameterRing.h"
+#include "engine/master/HostParameterRing.h"
 
 namespace quillon {
 

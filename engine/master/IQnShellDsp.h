@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/HostTimeInfo.h"
+#include "engine/master/HostTimeInfo.h"
 
 namespace quillon {
 

@@ -15,10 +15,10 @@
 #include <map>
 #include <vector>
 
-#include "engine/AudioMasterBase.h"
-#include "engine/EventPool.h"
-#include "engine/EventProcessor.h"
-#include "engine/HostParameterRing.h"
+#include "engine/master/AudioMasterBase.h"
+#include "engine/events/EventPool.h"
+#include "engine/events/EventProcessor.h"
+#include "engine/master/HostParameterRing.h"
 #include "engine/queue/interThreadQueUser.h"
 
 namespace quillon {

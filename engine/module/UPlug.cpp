@@ -1,16 +1,16 @@
-#include "engine/UPlug.h"
+#include "engine/module/UPlug.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
-#include "engine/IDspStructure.h"
-#include "engine/IModuleType.h"
-#include "engine/IQnAudioMaster.h"
-#include "engine/MpBlob.h"
-#include "engine/USampBlock.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/module/IModuleType.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/MpBlob.h"
+#include "engine/module/USampBlock.h"
 #include "engine/text/NumberText.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "platform/text/TextCodec.h"
 #include "registry/InterfaceObject.h"
 

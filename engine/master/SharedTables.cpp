@@ -1,4 +1,4 @@
-#include "engine/SharedTables.h"
+#include "engine/master/SharedTables.h"
 
 namespace quillon {
 

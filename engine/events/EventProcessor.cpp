@@ -1,6 +1,6 @@
-#include "engine/EventProcessor.h"
+#include "engine/events/EventProcessor.h"
 
-#include "engine/IQnAudioMaster.h"
+#include "engine/master/IQnAudioMaster.h"
 
 namespace quillon {
 

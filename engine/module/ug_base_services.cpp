@@ -7,13 +7,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "engine/IModuleType.h"
-#include "engine/IQnAudioMaster.h"
-#include "engine/IQnShellDsp.h"
-#include "engine/LookupTable.h"
+#include "engine/module/IModuleType.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/master/LookupTable.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
-#include "engine/ug_base.h"
+#include "engine/module/ug_base.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon {

@@ -1,4 +1,4 @@
-#include "engine/ModuleSkipList.h"
+#include "engine/events/ModuleSkipList.h"
 
 #include <bit>
 #include <climits>

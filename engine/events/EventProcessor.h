@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/EventPool.h"
-#include "engine/TimedEvent.h"
-#include "engine/dsp_msg_target.h"
+#include "engine/events/EventPool.h"
+#include "engine/events/TimedEvent.h"
+#include "engine/module/dsp_msg_target.h"
 
 namespace quillon {
 

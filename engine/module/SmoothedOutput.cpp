@@ -1,10 +1,10 @@
-#include "engine/SmoothedOutput.h"
+#include "engine/module/SmoothedOutput.h"
 
 #include <algorithm>
 
-#include "engine/IQnAudioMaster.h"
-#include "engine/UPlug.h"
-#include "engine/ug_base.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/UPlug.h"
+#include "engine/module/ug_base.h"
 
 namespace quillon {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/HostTimeInfo.h"
+#include "engine/master/HostTimeInfo.h"
 
 namespace quillon {
 
