@@ -54,7 +54,10 @@ void PatchParameter_base::Serialize(CArchive& ar) {
     ar.Fail(CArchiveException::genericException, "parameter voice count does not match its flags");
   if (patches < 1 || patches > kPatches)
     ar.Fail(CArchiveException::genericException, "parameter patch count out of range");
-  AllocateStorage(!persistent_, patches);
+  // A multi-patch parameter stored with fewer patches gets all 128; the patches the file did not
+  // hold take patch 0's value, and the ones it held keep theirs.
+  const bool widen = !polyphonic_ && !ignoreProgramChange_ && patches < kPatches;
+  AllocateStorage(!persistent_, widen ? kPatches : patches);
   if (persistent_) {
     ar.CheckCount(static_cast<std::uint64_t>(voices) * static_cast<std::uint64_t>(patches), 4);
     std::vector<std::uint8_t> bytes;
@@ -67,10 +70,12 @@ void PatchParameter_base::Serialize(CArchive& ar) {
         bytes.resize(ar.CheckCount(static_cast<std::uint64_t>(size), 1));
         ar.ReadBytes(bytes.data(), bytes.size());
         StoreValue(voice, patch, bytes.data(), size);
+        if (!widen || patch != 0) continue;
+        for (std::int32_t rest = patches; rest < kPatches; ++rest)
+          StoreValue(voice, rest, bytes.data(), size);
       }
     }
   }
-  if (!polyphonic_ && !ignoreProgramChange_ && patches < kPatches) storage_.front()->Resize(kPatches);
 }
 
 void PatchParameter_base::SerializePatchValues(CArchive& ar, std::int32_t program,
