@@ -45,15 +45,6 @@ T fromRaw(const void* data, std::int32_t size) {
   return value;
 }
 
-// Toward zero, within int32.
-std::int32_t truncateToInt(float value) {
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::clamp(static_cast<double>(value), kLow, kHigh));
-}
-
-float clampNormalised(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
-
 }  // namespace
 
 template <typename T, typename Meta>
@@ -93,10 +84,7 @@ bool PatchParameter<T, Meta>::IsVariableSize() const {
 
 template <typename T, typename Meta>
 std::int32_t PatchParameter<T, Meta>::ValueSize() const {
-  if constexpr (PatchValueType<T>::kVariableSize)
-    return 0;
-  else
-    return PatchValueType<T>::kFixedSize;
+  return FixedValueSize<T>();
 }
 
 template <typename T, typename Meta>
@@ -206,14 +194,14 @@ std::int32_t PatchParameter<T, Meta>::GetFieldDatatype(std::int32_t field) const
 template <typename T, typename Meta>
 void PatchParameter<T, Meta>::SetNormalized(float x) {
   if (std::isnan(x)) return;
-  x = clampNormalised(x);
+  x = ClampNormalised(x);
   T value{};
   if constexpr (kRanged<T, Meta> && std::is_same_v<T, float>) {
     value = (meta_.Maximum() - meta_.Minimum()) * x + meta_.Minimum();
   } else if constexpr (kRanged<T, Meta>) {
     const auto low = static_cast<float>(meta_.Minimum());
     const auto high = static_cast<float>(meta_.Maximum());
-    value = truncateToInt((high - low) * x + low);
+    value = TruncateToInt((high - low) * x + low);
   } else if constexpr (kEnum<Meta>) {
     value = NormalizedToEnumValue(meta_.GetEnumList(), x);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -234,7 +222,7 @@ float PatchParameter<T, Meta>::GetNormalized(std::int32_t patch, std::int32_t vo
     const T low = meta_.Minimum(), high = meta_.Maximum();
     if (high == low) return value > low ? 1.0f : 0.0f;
     const float n = static_cast<float>(value - low) / static_cast<float>(high - low);
-    return std::isnan(n) ? 0.0f : clampNormalised(n);
+    return ClampNormalised(n);
   } else if constexpr (kEnum<Meta>) {
     return EnumValueToNormalized(meta_.GetEnumList(), value);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -336,10 +324,17 @@ template class PatchParameter<MpBlob, MetaData_none>;
 template class PatchParameter<std::u16string, MetaData_filename>;
 
 namespace {
-[[maybe_unused]] const bool kRegistered =
-    RegisterPersistentClass<PatchParameterEnum>(0) & RegisterPersistentClass<PatchParameterText>(1) &
-    RegisterPersistentClass<PatchParameterBool>(4) & RegisterPersistentClass<PatchParameterFloat>(6) &
-    RegisterPersistentClass<PatchParameterInt>(8) & RegisterPersistentClass<PatchParameterBlob>(10);
+// Every class registers, whatever an earlier one answered.
+[[maybe_unused]] const bool kRegistered = [] {
+  bool all = true;
+  all = RegisterPersistentClass<PatchParameterEnum>(0) && all;
+  all = RegisterPersistentClass<PatchParameterText>(1) && all;
+  all = RegisterPersistentClass<PatchParameterBool>(4) && all;
+  all = RegisterPersistentClass<PatchParameterFloat>(6) && all;
+  all = RegisterPersistentClass<PatchParameterInt>(8) && all;
+  all = RegisterPersistentClass<PatchParameterBlob>(10) && all;
+  return all;
+}();
 }  // namespace
 
 }  // namespace quillon

@@ -203,9 +203,14 @@ void PatchParameter_host_ProgramName::OnProgramChange(std::int32_t) {
 }
 
 namespace {
-[[maybe_unused]] const bool kRegistered = RegisterPersistentClass<PatchParameter_host_Program>(25) &
-                                          RegisterPersistentClass<PatchParameter_host_ProgramName>(26) &
-                                          RegisterPersistentClass<PatchParameter_host_ProgramNamesList>(27);
+// Every class registers, whatever an earlier one answered.
+[[maybe_unused]] const bool kRegistered = [] {
+  bool all = true;
+  all = RegisterPersistentClass<PatchParameter_host_Program>(25) && all;
+  all = RegisterPersistentClass<PatchParameter_host_ProgramName>(26) && all;
+  all = RegisterPersistentClass<PatchParameter_host_ProgramNamesList>(27) && all;
+  return all;
+}();
 }  // namespace
 
 }  // namespace quillon
