@@ -68,3 +68,12 @@ function(quillon_add_vst2_plugin name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
 endfunction()
+
+# quillon_link_core_group(TARGET)
+#   Engine code still names registry classes (the sanitizers' type checks reference their type
+#   information), so a target that pulls engine objects in after the registry lets the linker go
+#   round both libraries.
+function(quillon_link_core_group target)
+  target_link_libraries(${target} PRIVATE "-Wl,--start-group" $<TARGET_FILE:quillon_registry>
+                        $<TARGET_FILE:quillon_engine> "-Wl,--end-group")
+endfunction()

@@ -241,7 +241,12 @@ bool CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
     // A damaged or truncated block (or one too large to hold): nothing was changed.
     return false;
   }
-  reader.Commit();
+  try {
+    reader.Commit();
+  } catch (const std::exception&) {
+    // Out of memory while applying: the host must not see the exception.
+    return false;
+  }
   return true;
 }
 
