@@ -76,6 +76,8 @@ std::int32_t QnAudioMaster::BlockPosition() {
 void QnAudioMaster::Process(std::int32_t count) noexcept {
   platform::DenormalGuard denormals;
   if (pending_.load(std::memory_order_acquire)) HandlePendingRequests();
+  // The ring itself is checked, so changes queued before the engine ran are applied too.
+  if (IsRunning() && parameterRing_.HasEntries()) ApplyQueuedParameters();
   hostBlockStartClock_ = sampleClock_;
   std::int32_t remaining = count;
   while (remaining > 0) {
@@ -104,7 +106,6 @@ void QnAudioMaster::RunSubBlock(std::int32_t count) {
 
 void QnAudioMaster::HandlePendingRequests() {
   pending_.store(false, std::memory_order_relaxed);
-  if (ringPending_.exchange(false, std::memory_order_acq_rel)) ApplyQueuedParameters();
   if (fadeRequest_.exchange(false, std::memory_order_acq_rel)) shell_->StartOutputFade(true);
 }
 
@@ -112,14 +113,7 @@ void QnAudioMaster::ApplyQueuedParameters() {
   while (QueuedParameter* object = parameterRing_.Pop()) object->ApplyQueued(*this);
 }
 
-bool QnAudioMaster::QueueParameter(QueuedParameter* object) {
-  if (!parameterRing_.Push(object)) return false;
-  if (IsRunning()) {
-    ringPending_.store(true, std::memory_order_release);
-    pending_.store(true, std::memory_order_release);
-  }
-  return true;
-}
+bool QnAudioMaster::QueueParameter(QueuedParameter* object) { return parameterRing_.Push(object); }
 
 void QnAudioMaster::RequestFade() {
   fadeRequest_.store(true, std::memory_order_release);

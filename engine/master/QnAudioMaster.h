@@ -48,9 +48,10 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   // engine on the GUI thread. Never waits.
   void RequestStop();
 
-  // Any thread. Queues a host parameter change for the next block; false when the ring is full
-  // (the change is then not queued).
-  bool QueueParameter(QueuedParameter* object);
+  // Any thread. Queues a host parameter change for the first block that runs. False when the ring
+  // is full: the object is then not queued, and a caller that marks its object as queued must
+  // clear that mark, so that its next change tries again.
+  [[nodiscard]] bool QueueParameter(QueuedParameter* object);
   // GUI thread: the output fades out at the start of the next block.
   void RequestFade();
   void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
@@ -95,7 +96,6 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::int64_t subBlockEndClock_ = 0;
   std::int64_t hostBlockStartClock_ = 0;
   std::atomic<bool> pending_{false};
-  std::atomic<bool> ringPending_{false};
   std::atomic<bool> fadeRequest_{false};
   std::atomic<bool> running_{false};
   HostParameterRing parameterRing_;
