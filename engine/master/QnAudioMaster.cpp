@@ -17,6 +17,9 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kTimeInfoClientsReserved = 8;
+const std::u16string kProcessFailureText =
+    u"The audio engine met an error and outputs silence. Please save your work and reload the "
+    u"plug-in.";
 
 }  // namespace
 
@@ -73,8 +76,22 @@ std::int32_t QnAudioMaster::BlockPosition() {
                                    static_cast<std::uint32_t>(blockStartClock_));
 }
 
-void QnAudioMaster::Process(std::int32_t count) noexcept {
+bool QnAudioMaster::Process(std::int32_t count) noexcept {
   platform::DenormalGuard denormals;
+  try {
+    RunHostBlock(count);
+    return true;
+  } catch (...) {
+    // Anything thrown below would otherwise terminate the host.
+    if (!failureReported_) {
+      failureReported_ = true;
+      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText, kMessageBoxIconError);
+    }
+    return false;
+  }
+}
+
+void QnAudioMaster::RunHostBlock(std::int32_t count) {
   if (pending_.load(std::memory_order_acquire)) HandlePendingRequests();
   // The ring itself is checked, so changes queued before the engine ran are applied too.
   if (IsRunning() && parameterRing_.HasEntries()) ApplyQueuedParameters();
@@ -181,6 +198,8 @@ void QnAudioMaster::RegisterTimeInfoClient(HostTimeInfoClient* client) {
 }
 
 void QnAudioMaster::UpdateTimeInfoClients(const HostTimeInfo& info) {
+  // Called by the plug-in before Process, outside its guard.
+  platform::DenormalGuard denormals;
   for (HostTimeInfoClient* client : timeInfoClients_) client->OnHostTimeInfo(info);
 }
 

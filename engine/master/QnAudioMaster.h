@@ -40,9 +40,11 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   // Resets the clocks and the run list, then opens the top structure. Returns 0.
   std::int32_t Start();
 
-  // Runs one host block of `count` samples. Denormals are flushed for the call.
+  // Runs one host block of `count` samples. Denormals are flushed for the call. False when
+  // something below threw: the caller then outputs silence for the block (the user is told once).
   using EventProcessor::Process;
-  void Process(std::int32_t count) noexcept;
+  bool Process(std::int32_t count) noexcept;
+  // Denormals are flushed for the call.
   void UpdateTimeInfoClients(const HostTimeInfo& info);
   // A module hit a fatal error: posts "stop" to the application, which fades out and stops the
   // engine on the GUI thread. Never waits.
@@ -85,6 +87,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   EventPool& Events() override { return events_; }
 
  private:
+  void RunHostBlock(std::int32_t count);
   void HandlePendingRequests();
   void ApplyQueuedParameters();
   void RunSubBlock(std::int32_t count);
@@ -98,6 +101,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::atomic<bool> pending_{false};
   std::atomic<bool> fadeRequest_{false};
   std::atomic<bool> running_{false};
+  bool failureReported_ = false;
   HostParameterRing parameterRing_;
   IQnShellDsp* shell_;
   HostTimeInfo timeInfo_;
