@@ -1,4 +1,4 @@
-#include "modules/signal/FilterPitch.h"
+#include "modules/signal/FilterShared.h"
 
 #include <cmath>
 
@@ -31,6 +31,13 @@ void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedBy
   own_.assign(kFilterTableSize, 0.0f);
   fill(own_.data(), fs);
   data_ = own_.data();
+}
+
+void CountDownHold(ug_base& module, std::int32_t count, std::initializer_list<std::int32_t> outputs) {
+  if (!module.CountDownStatic(count)) return;
+  module.SetProcessFunction(&ug_base::SleepProcess);
+  for (const std::int32_t pin : outputs)
+    module.Plug(pin)->TransmitState(module.Clock() + count, kStateStatic);
 }
 
 }  // namespace quillon

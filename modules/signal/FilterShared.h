@@ -1,12 +1,15 @@
 #pragma once
 // What the pitch-controlled filters share: the pitch law, the 514-entry coefficient tables read
-// with linear interpolation at 512 x position, and the shared-table opening with a private
-// fallback. Units: a pitch h is volts / 10; frequencies in hertz.
+// with linear interpolation at 512 x position, the shared-table opening with a private fallback,
+// the reset of a state that has become non-finite, and the hold of a settled output before
+// sleep. Units: a pitch h is volts / 10; frequencies in hertz.
 //
 // Tables are opened and filled when a module opens (GUI thread, engine stopped); everything else
 // is plain arithmetic for the audio thread.
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,5 +56,19 @@ class FilterTable {
   const float* data_ = nullptr;
   std::vector<float> own_;
 };
+
+// When any of `state` is NaN or infinite, all of it becomes 0 and the answer is true: a filter
+// fed one non-finite sample recovers once its input is finite again.
+template <typename... Floats>
+bool ZeroIfNotFinite(Floats&... state) {
+  if ((std::isfinite(state) && ...)) return false;
+  ((state = 0.0f), ...);
+  return true;
+}
+
+// A settled filter's hold, after it wrote `count` constant samples: the static countdown runs
+// down; once it has run out the module sleeps and `outputs` are announced static at the end of
+// the call. Audio thread.
+void CountDownHold(ug_base& module, std::int32_t count, std::initializer_list<std::int32_t> outputs);
 
 }  // namespace quillon
