@@ -1,0 +1,115 @@
+#include "modules/signal/ug_filter_eq_parametric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "registry/DspFactory.h"
+#include "registry/InterfaceObject.h"
+
+namespace quillon {
+namespace {
+
+enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kMode, kBoostCut, kFreqScale };
+constexpr float kTiny = 1.5e-6f;
+
+bool Near(float a, float b) { return std::fabs(a - b) < kTiny; }
+
+}  // namespace
+
+QUILLON_REGISTER_DSP_FACTORY(u"Parametric EQ", ug_filter_eq_parametric);
+
+void ug_filter_eq_parametric::ListInterface(InterfaceList& list) {
+  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal", kDirIn, kDtAudio, u"0", u"",
+                                                   kPinLinearInput, u"", &signal_));
+  list.push_back(std::make_unique<InterfaceObject>(
+      nullptr, u"Pitch", kDirIn, kDtAudio, u"5", u"", kPinAudioInputMark,
+      u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable", &pitch_));
+  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Resonance", kDirIn, kDtAudio, u"5",
+                                                   u"", kPinAudioInputMark,
+                                                   u"Emphasises the Cutoff frequency", &resonance_));
+  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
+                                                   u"", 0, u"", &output_));
+  list.push_back(std::make_unique<InterfaceObject>(&mode_, u"Mode", kDirIn, kDtEnum, u"0",
+                                                   u"4 Pole LP", 0, u"Not used at present"));
+  list.push_back(std::make_unique<InterfaceObject>(
+      nullptr, u"Boost/Cut", kDirIn, kDtAudio, u"0", u"10,-10,10,-10", kPinAudioInputMark,
+      u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT", &boost_));
+  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
+                                                   u"0", kFreqScaleList,
+                                                   kPinMinimised | kPinAudioInputMark,
+                                                   kFreqScaleNotes));
+}
+
+std::int32_t ug_filter_eq_parametric::Open() {
+  ug_base::Open();
+  SetProcessFunction(&ug_filter_eq_parametric::ProcessModulated);
+  history_ = BiquadHistory{};
+  settledValue_ = 0.0f;
+  CheckState();
+  return 0;
+}
+
+void ug_filter_eq_parametric::SetCoefficients(float pitch, float resonance, float boost) {
+  coefficients_ = PeakingEqFor(pitch, resonance, boost, freqScale_, SampleRate());
+}
+
+void ug_filter_eq_parametric::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
+  const std::int32_t pin = plug->index;
+  if (pin == kBoostCut || pin == kResonance || pin == kPitch || pin == kFreqScale)
+    SetCoefficients(Plug(kPitch)->GetValue(), Plug(kResonance)->GetValue(),
+                    Plug(kBoostCut)->GetValue());
+  if (pin == kSignal) Plug(kOutput)->TransmitState(time, kStateStreaming);
+  // Any wake restarts the check, so a filter woken by a control change sleeps again once settled.
+  if (settled_ && pin != kMode) {
+    settled_ = false;
+    AddTimedCall<&ug_filter_eq_parametric::CheckState>(
+        Clock() + static_cast<std::int64_t>(SampleRate()));
+  }
+  if (Plug(kPitch)->streamState == kStateStreaming)
+    SetProcessFunction(&ug_filter_eq_parametric::ProcessModulated);
+  else
+    SetProcessFunction(&ug_filter_eq_parametric::ProcessFixed);
+}
+
+void ug_filter_eq_parametric::CheckState() {
+  BiquadHistory& h = history_;
+  if (!std::isfinite(h.y1)) h = BiquadHistory{};
+  if (settled_) return;
+  if (Plug(kSignal)->streamState != kStateStreaming) {
+    const float x = Plug(kSignal)->GetValue();
+    if (Near(h.x1, x) && Near(h.x2, x) && Near(h.y1, x) && Near(h.y2, x)) {
+      settledValue_ = x;
+      settled_ = true;
+      ResetStaticCountdown();
+      SetProcessFunction(&ug_filter_eq_parametric::ProcessStatic);
+      return;
+    }
+  }
+  AddTimedCall<&ug_filter_eq_parametric::CheckState>(
+      Clock() + static_cast<std::int64_t>(SampleRate()));
+}
+
+void ug_filter_eq_parametric::ProcessModulated(std::int32_t offset, std::int32_t count) {
+  for (std::int32_t i = offset; i < offset + count; ++i) {
+    SetCoefficients(pitch_[i], resonance_[i], boost_[i]);
+    output_[i] = BiquadStep(history_, coefficients_, signal_[i]);
+  }
+  ZeroIfNotFinite(history_.x1, history_.x2, history_.y1, history_.y2);
+}
+
+void ug_filter_eq_parametric::ProcessFixed(std::int32_t offset, std::int32_t count) {
+  BiquadHistory h = history_;
+  const BiquadCoefficients c = coefficients_;
+  for (std::int32_t i = offset; i < offset + count; ++i)
+    output_[i] = BiquadStep(h, c, signal_[i]);
+  history_ = h;
+  ZeroIfNotFinite(history_.x1, history_.x2, history_.y1, history_.y2);
+}
+
+void ug_filter_eq_parametric::ProcessStatic(std::int32_t offset, std::int32_t count) {
+  std::fill_n(output_ + offset, count, settledValue_);
+  CountDownHold(*this, count, {kOutput});
+}
+
+}  // namespace quillon
