@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/master/LookupTable.h"
+#include "engine/module/PinList.h"
 #include "engine/module/ug_base.h"
 
 namespace quillon {
@@ -10,6 +11,14 @@ namespace quillon {
 float PitchToHz(float h, std::int16_t scale) {
   if (scale == kVoltPerKHz) return 10000.0f * h;
   return 440.0f * std::exp2(10.0f * h - 5.0f);
+}
+
+void ListFreqScalePin(PinList& pins, std::int16_t* scale) {
+  pins.EnumIn(u"Freq Scale", scale)
+      .Default(u"0")
+      .List(u"1 Volt/Octave, 1 Volt/kHz ")
+      .Flags(kPinMinimised | kPinAudioInputMark)
+      .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
 float TableEntryHz(std::int32_t i) {

@@ -15,6 +15,7 @@
 
 namespace quillon {
 
+class PinList;
 class ug_base;
 
 // 2 pi and pi as the filters' coefficient formulas take them (single precision).
@@ -23,9 +24,15 @@ inline constexpr float kPi = 3.1415927f;
 
 // "Freq Scale": 1 V per octave (5 V = 440 Hz) or 1 V per kHz.
 enum FreqScale : std::int16_t { kVoltPerOctave = 0, kVoltPerKHz = 1 };
-inline constexpr char16_t kFreqScaleList[] = u"1 Volt/Octave, 1 Volt/kHz ";
-inline constexpr char16_t kFreqScaleNotes[] =
-    u"Switches between 1 Volt per Octave or 1 Volt per kHz response.";
+
+// Notes texts the filters' pins share.
+inline constexpr char16_t kSwitchablePitchNotes[] =
+    u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable";
+inline constexpr char16_t kOctavePitchNotes[] = u"Controls the Filter's 'Cutoff'. 1 Volt per Octave";
+inline constexpr char16_t kEmphasisNotes[] = u"Emphasises the Cutoff frequency";
+
+// The "Freq Scale" pin line, the same on every pitch-controlled filter.
+void ListFreqScalePin(PinList& pins, std::int16_t* scale);
 
 // Entries of a coefficient table: 513 points (pitch 0 to 10 V) and one spare.
 inline constexpr std::int32_t kFilterTableSize = 514;

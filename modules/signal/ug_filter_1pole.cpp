@@ -5,34 +5,25 @@
 #include <memory>
 
 #include "modules/signal/OnePoleFilter.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
 
 enum Pin : std::int32_t { kSignal, kPitch, kOutput, kFreqScale };
-constexpr char16_t kPitchNotes[] =
-    u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable";
 // Values below this are flushed by adding and subtracting it.
 constexpr double kFlush = 1e-18;
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"1 Pole LP", ug_filter_1pole);
-QUILLON_REGISTER_DSP_FACTORY(u"1 Pole HP", ug_filter_1pole_hp);
+QUILLON_REGISTER_MODULE(ug_filter_1pole, u"1 Pole LP", 458, 301, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_1pole_hp, u"1 Pole HP", 501, 301, kModuleOnStructure);
 
-void ug_filter_1pole::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal", kDirIn, kDtAudio, u"0", u"",
-                                                   kPinLinearInput, u"", &signal_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Pitch", kDirIn, kDtAudio, u"5", u"",
-                                                   kPinAudioInputMark, kPitchNotes, &pitch_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
-                                                   u"", 0, u"", &output_));
-  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
-                                                   u"0", kFreqScaleList,
-                                                   kPinMinimised | kPinAudioInputMark,
-                                                   kFreqScaleNotes));
+void ug_filter_1pole::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kSwitchablePitchNotes);
+  pins.AudioOut(u"Output", &output_).Default(u"0");
+  ListFreqScalePin(pins, &freqScale_);
 }
 
 std::int32_t ug_filter_1pole::Open() {

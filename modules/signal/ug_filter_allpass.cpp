@@ -5,31 +5,23 @@
 #include <memory>
 
 #include "modules/signal/AllPassFilter.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kFreqScale };
 }
 
-QUILLON_REGISTER_DSP_FACTORY(u"All Pass", ug_filter_allpass);
+QUILLON_REGISTER_MODULE(ug_filter_allpass, u"All Pass", 467, 301, kModuleOnStructure);
 
-void ug_filter_allpass::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal", kDirIn, kDtAudio, u"0", u"",
-                                                   kPinLinearInput, u"", &signal_));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Pitch", kDirIn, kDtAudio, u"5", u"", kPinAudioInputMark,
-      u"Controls the Filter's 'Cutoff'. 1 Volt per Octave", &pitch_));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Resonance", kDirIn, kDtAudio, u"5", u"", kPinAudioInputMark,
-      u"Controls the rollover frequency band width", &resonance_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
-                                                   u"", 0, u"", &output_));
-  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
-                                                   u"0", kFreqScaleList,
-                                                   kPinMinimised | kPinAudioInputMark,
-                                                   kFreqScaleNotes));
+void ug_filter_allpass::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kOctavePitchNotes);
+  pins.AudioIn(u"Resonance", &resonance_)
+      .Default(u"5")
+      .Notes(u"Controls the rollover frequency band width");
+  pins.AudioOut(u"Output", &output_).Default(u"0");
+  ListFreqScalePin(pins, &freqScale_);
 }
 
 std::int32_t ug_filter_allpass::Open() {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/module/ug_base.h"
+#include "engine/module/ModuleClass.h"
 #include "modules/signal/FilterShared.h"
 
 namespace quillon {
@@ -19,7 +19,7 @@ class ug_filter_allpass : public ug_base {
  public:
   ug_base* Create() override { return new ug_filter_allpass; }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
 
   // Process functions.

@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "engine/master/IQnAudioMaster.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -25,30 +24,22 @@ void FlushTiny(float& v) {
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Moog Filter", ug_filter_biquad);
+QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, kModuleOnStructure);
 
-void ug_filter_biquad::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal", kDirIn, kDtAudio, u"0", u"",
-                                                   kPinLinearInput, u"", &signal_));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Pitch", kDirIn, kDtAudio, u"5", u"", kPinAudioInputMark,
-      u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable", &pitch_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Resonance", kDirIn, kDtAudio, u"5",
-                                                   u"", kPinAudioInputMark,
-                                                   u"Emphasises the Cutoff frequency", &resonance_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
-                                                   u"", 0, u"", &output_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Mode", kDirIn, kDtEnum, u"0",
-                                                   u"4 Pole LP", kPinPrivate,
-                                                   u"Not used at present"));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Boost/Cut", kDirIn, kDtAudio, u"0", u"10,-10,10,-10",
-      kPinPrivate | kPinAudioInputMark,
-      u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT"));
-  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
-                                                   u"0", kFreqScaleList,
-                                                   kPinMinimised | kPinAudioInputMark,
-                                                   kFreqScaleNotes));
+void ug_filter_biquad::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kSwitchablePitchNotes);
+  pins.AudioIn(u"Resonance", &resonance_).Default(u"5").Notes(kEmphasisNotes);
+  pins.AudioOut(u"Output", &output_).Default(u"0");
+  // Declared and never read.
+  pins.EnumIn(u"Mode").Default(u"0").List(u"4 Pole LP").Private().Notes(u"Not used at present");
+  pins.AudioIn(u"Boost/Cut")
+      .Default(u"0")
+      .Range(u"10,-10,10,-10")
+      .Private()
+      .Flags(kPinAudioInputMark)
+      .Notes(u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
+  ListFreqScalePin(pins, &freqScale_);
 }
 
 std::int32_t ug_filter_biquad::Open() {

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -17,28 +16,20 @@ bool Near(float a, float b) { return std::fabs(a - b) < kTiny; }
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Parametric EQ", ug_filter_eq_parametric);
+QUILLON_REGISTER_MODULE(ug_filter_eq_parametric, u"Parametric EQ", 509, 32829, kModuleOnStructure);
 
-void ug_filter_eq_parametric::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal", kDirIn, kDtAudio, u"0", u"",
-                                                   kPinLinearInput, u"", &signal_));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Pitch", kDirIn, kDtAudio, u"5", u"", kPinAudioInputMark,
-      u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable", &pitch_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Resonance", kDirIn, kDtAudio, u"5",
-                                                   u"", kPinAudioInputMark,
-                                                   u"Emphasises the Cutoff frequency", &resonance_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
-                                                   u"", 0, u"", &output_));
-  list.push_back(std::make_unique<InterfaceObject>(&mode_, u"Mode", kDirIn, kDtEnum, u"0",
-                                                   u"4 Pole LP", 0, u"Not used at present"));
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Boost/Cut", kDirIn, kDtAudio, u"0", u"10,-10,10,-10", kPinAudioInputMark,
-      u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT", &boost_));
-  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
-                                                   u"0", kFreqScaleList,
-                                                   kPinMinimised | kPinAudioInputMark,
-                                                   kFreqScaleNotes));
+void ug_filter_eq_parametric::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kSwitchablePitchNotes);
+  pins.AudioIn(u"Resonance", &resonance_).Default(u"5").Notes(kEmphasisNotes);
+  pins.AudioOut(u"Output", &output_).Default(u"0");
+  pins.EnumIn(u"Mode", &mode_).Default(u"0").List(u"4 Pole LP").Notes(u"Not used at present");
+  // Read, despite its notes text.
+  pins.AudioIn(u"Boost/Cut", &boost_)
+      .Default(u"0")
+      .Range(u"10,-10,10,-10")
+      .Notes(u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
+  ListFreqScalePin(pins, &freqScale_);
 }
 
 std::int32_t ug_filter_eq_parametric::Open() {

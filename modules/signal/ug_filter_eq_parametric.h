@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/module/ug_base.h"
+#include "engine/module/ModuleClass.h"
 #include "modules/signal/FilterShared.h"
 #include "modules/signal/PeakingEq.h"
 
@@ -20,7 +20,7 @@ class ug_filter_eq_parametric : public ug_base {
  public:
   ug_base* Create() override { return new ug_filter_eq_parametric; }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
 
   // Process functions.

@@ -6,8 +6,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "modules/signal/StateVariableFilter.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -16,30 +15,17 @@ enum Pin : std::int32_t {
 };
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"SV Filter", ug_filter_sv);
+QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, kModuleOnStructure);
 
-void ug_filter_sv::ListInterface(InterfaceList& list) {
-  const auto audioIn = [&](const char16_t* name, const char16_t* def, std::uint32_t flags,
-                           const char16_t* notes, float** samples) {
-    list.push_back(std::make_unique<InterfaceObject>(nullptr, name, kDirIn, kDtAudio, def, u"",
-                                                     flags, notes, samples));
-  };
-  const auto audioOut = [&](const char16_t* name, float** samples) {
-    list.push_back(std::make_unique<InterfaceObject>(nullptr, name, kDirOut, kDtAudio, u"0", u"",
-                                                     0, u"", samples));
-  };
-  audioIn(u"Signal", u"0", kPinLinearInput, u"", &signal_);
-  audioIn(u"Pitch", u"5", kPinAudioInputMark, u"Controls the Filter's 'Cutoff'. 1 Volt per Octave",
-          &pitch_);
-  audioIn(u"Resonance", u"5", kPinAudioInputMark, u"Emphasises the Cutoff frequency", &resonance_);
-  audioOut(u"Low Pass", &lowPass_);
-  audioOut(u"Hi Pass", &highPass_);
-  audioOut(u"Band Pass", &bandPass_);
-  audioOut(u"Band Reject", &bandReject_);
-  list.push_back(std::make_unique<InterfaceObject>(&freqScale_, u"Freq Scale", kDirIn, kDtEnum,
-                                                   u"0", kFreqScaleList,
-                                                   kPinMinimised | kPinAudioInputMark,
-                                                   kFreqScaleNotes));
+void ug_filter_sv::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kOctavePitchNotes);
+  pins.AudioIn(u"Resonance", &resonance_).Default(u"5").Notes(kEmphasisNotes);
+  pins.AudioOut(u"Low Pass", &lowPass_).Default(u"0");
+  pins.AudioOut(u"Hi Pass", &highPass_).Default(u"0");
+  pins.AudioOut(u"Band Pass", &bandPass_).Default(u"0");
+  pins.AudioOut(u"Band Reject", &bandReject_).Default(u"0");
+  ListFreqScalePin(pins, &freqScale_);
 }
 
 std::int32_t ug_filter_sv::Open() {
