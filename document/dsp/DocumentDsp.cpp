@@ -9,6 +9,7 @@
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/IDspPatchManager.h"
+#include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
 #include "registry/HostControls.h"
 #include "registry/IPlug.h"
@@ -19,13 +20,13 @@ namespace {
 
 // The pin a document plug stands for: from the class's list (built-in) or the module type; a
 // plug made by the user (flag 0x40, auto-duplicated) from its direction and datatype alone.
-std::unique_ptr<UPlug> MakePin(ug_base& module, IPlug& plug, bool builtIn, const InterfaceList& listed,
+std::unique_ptr<UPlug> MakePin(ug_base& module, IPlug& plug, bool builtIn, const PinList& listed,
                                Module_Info* type) {
   const std::int32_t index = plug.GetPinIndex();
   if (!plug.HasPinFlag40() && !plug.AutoDuplicates()) {
-    const InterfaceObject* pin = nullptr;
+    const PinDescription* pin = nullptr;
     if (builtIn) {
-      if (index >= 0 && static_cast<std::size_t>(index) < listed.size()) pin = listed[index].get();
+      if (index >= 0 && static_cast<std::size_t>(index) < listed.size()) pin = &listed[index];
     } else if (type) {
       pin = type->FindPlug(index);
     }
@@ -64,7 +65,7 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   module.SetAudioMaster(engine);
   Module_Info* type = document.GetModuleType();
   const bool builtIn = type && (type->GetModuleFlags() & kModuleBuiltIn);
-  InterfaceList listed;
+  PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (IPlug* plug : document.Plugs())
     if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));

@@ -6,7 +6,7 @@
 #include "engine/module/PinDatatype.h"
 #include "platform/archive/CArchive.h"
 #include "registry/InterfaceObject.h"
-#include "registry/ModuleFlags.h"
+#include "engine/module/ModuleFlags.h"
 
 namespace quillon {
 

@@ -13,7 +13,7 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/queue/interThreadQue.h"
 #include "registry/IPlug.h"
-#include "registry/ModuleFlags.h"
+#include "engine/module/ModuleFlags.h"
 
 namespace quillon {
 namespace {
