@@ -26,12 +26,15 @@ void ForEachObject(CContainer& root, Visit visit) {
   for (it.First(); !it.IsDone(); it.Next()) visit(*it.Current());
 }
 
-// Every object's module type must be registered (by the system or by the project).
-void CheckModuleTypes(platform::CArchive& ar, CContainer& root) {
+// Every object's module type must be registered, by the system or by the project's own type list
+// (not committed to the registry until the whole load has succeeded).
+void CheckModuleTypes(platform::CArchive& ar, CContainer& root,
+                      const ModuleFactory::PendingProjectTypes& projectTypes) {
   const ModuleTypeLink* link = GetModuleTypeLink();
+  const std::set<Module_Info*> own(projectTypes.types.begin(), projectTypes.types.end());
   ForEachObject(root, [&](CDocOb& object) {
     Module_Info* type = object.GetModuleType();
-    if (type && !ResolveModuleType(type))
+    if (type && !own.contains(type) && !ResolveModuleType(type))
       ar.Fail(platform::CArchiveException::badClass,
               "the module type \"" + Narrow(link->GetId(*type)) + "\" is not registered");
   });
@@ -103,8 +106,9 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   auto* root = ar.ReadObjectAs<CContainer>();
   if (!root) ar.Fail(platform::CArchiveException::badClass, "the project has no root structure");
   const bool typed = version >= kFirstVersionWithTypeList;
-  if (typed) ModuleFactory::Instance().SerializeProjectModuleInfos(ar);
-  CheckModuleTypes(ar, *root);
+  ModuleFactory::PendingProjectTypes projectTypes;
+  if (typed) projectTypes = ModuleFactory::ReadProjectModuleInfos(ar);
+  CheckModuleTypes(ar, *root, projectTypes);
   CheckWiring(ar, *root);
 
   // From here the tree is ours: a refusal below deletes it with `tree`.
@@ -112,6 +116,7 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   ProjectTree tree;
   tree.root_.reset(root);
   tree.leftovers_ = ar.FinishLoad();
+  if (typed) ModuleFactory::Instance().CommitProjectModuleInfos(std::move(projectTypes));
   root->SetDocument(&document);
   root->LinkParents(nullptr);
   root->ResolveModuleInfos(typed);
