@@ -66,6 +66,10 @@ void PatchParameter_base::SetHostControl(std::int32_t id, const std::u16string& 
   hostControlName_ = name;
 }
 
+void PatchParameter_base::SetEnumList(const std::u16string& list) {
+  SetField(patch_field::kEnumList, RawDataOfWstring(list), RawSizeOfWstring(list), 0, -1);
+}
+
 void PatchParameter_base::SetStoredHandle(std::int32_t handle, std::uint8_t kind) {
   storedHandle_ = handle;
   storedHandleKind_ = kind;
