@@ -7,8 +7,7 @@
 // patch-memory block (the plug-in's chunk and the payload of program and bank files).
 //
 // Persistent as "CPatchManager", schema 1 (the project record is read only).
-// GUI thread only. LoadPatchMemory may also run on another thread while the engine is stopped
-// (the owner then gives no queue): it changes only the patch memory.
+// GUI thread only, except a host's chunk (LoadPatchMemory below).
 
 #include <cstdint>
 #include <map>
@@ -116,7 +115,13 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   // raises the archive's exception and changes nothing (program and bank files).
   void LoadPatchMemory(platform::CArchive& ar, bool preset) override;
   // A host's chunk: false, and nothing changed, for a damaged block. Never throws.
+  // On a thread other than the GUI thread call it only while no editor is open: the values
+  // cannot reach a running engine from there, so they wait for SendPendingValuesToDsp.
   bool LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset);
+  // GUI thread, periodically: after a load that could not reach the running engine, every
+  // value of voice 0 (and every automation code) goes to the DSP twins; nothing otherwise.
+  void SendPendingValuesToDsp();
+  bool HasPendingDspValues() const { return dspPending_; }
 
   // ---- Project record ----
   void Serialize(platform::CArchive& ar) override;
@@ -141,6 +146,7 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   std::map<std::int32_t, std::u16string> names_;
   ParameterMap parameters_;
   std::vector<IGuiHostClient*> clients_;
+  bool dspPending_ = false;
 };
 
 }  // namespace quillon

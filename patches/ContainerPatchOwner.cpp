@@ -11,7 +11,14 @@ HandleRegistry& ContainerPatchOwner::GetHandleRegistry() {
   return document ? document->GetHandleRegistry() : detached_;
 }
 
+bool ContainerPatchOwner::HasEngine() {
+  IDocument* document = structure_.GetDocument();
+  return document && document->GetEngine();
+}
+
 interThreadQue* ContainerPatchOwner::GetDspQueue() {
+  // The queue has a single writer: a host calling from its own thread must not write it.
+  if (std::this_thread::get_id() != guiThread_) return nullptr;
   IDocument* document = structure_.GetDocument();
   return document ? document->GetGuiToDspQueue() : nullptr;
 }

@@ -18,9 +18,10 @@ class IPatchOwner : public IPatchPlugin {
  public:
   // The document's registry: every parameter's handle is entered there.
   virtual HandleRegistry& GetHandleRegistry() = 0;
-  // The GUI-to-DSP queue while an engine exists; null otherwise, and then nothing is sent: the
-  // values reach the DSP side when the engine is next built. Only its writer (the GUI thread)
-  // may be given it.
+  // True while an engine exists.
+  virtual bool HasEngine() = 0;
+  // The GUI-to-DSP queue while an engine exists and the caller is its single writer (the GUI
+  // thread); null otherwise, and then nothing is sent.
   virtual interThreadQue* GetDspQueue() = 0;
   // The structure's document object: the owner of its own host-control parameters (may be null).
   virtual CDocOb* GetStructureObject() = 0;

@@ -236,7 +236,16 @@ void PatchMemoryReader::Commit() {
 void CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
   PatchMemoryReader reader(*this, preset);
   // A damaged block raises the archive's exception here, before anything changed.
-  if (reader.Read(ar)) reader.Commit();
+  if (!reader.Read(ar)) return;
+  reader.Commit();
+  if (owner_ && owner_->HasEngine() && !owner_->GetDspQueue()) dspPending_ = true;
+}
+
+void CPatchManager::SendPendingValuesToDsp() {
+  if (!dspPending_ || !owner_ || !owner_->GetDspQueue()) return;
+  dspPending_ = false;
+  for (auto& [key, parameter] : parameters_)
+    if (parameter->HasDspTwin()) parameter->SendLoadedValuesToDsp();
 }
 
 bool CPatchManager::LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset) {

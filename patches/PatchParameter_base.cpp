@@ -363,6 +363,12 @@ void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string
   SendTextToDsp(kMsgControllerSysex, sysex);
 }
 
+void PatchParameter_base::SendLoadedValuesToDsp() {
+  for (std::int32_t p = 0; p < PatchCount(); ++p) SendValueToDsp(p, 0, 1);
+  SendIntToDsp(kMsgControllerId, automation_);
+  SendTextToDsp(kMsgControllerSysex, sysex_);
+}
+
 // ---- DSP twin ----
 
 void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice, std::uint8_t flag) {

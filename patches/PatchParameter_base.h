@@ -135,6 +135,9 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
   // current program lies outside the loaded range.
   void AnnounceLoaded(std::int32_t first, std::int32_t last);
   void LoadAutomation(std::int32_t code, const std::u16string& sysex, bool notify);
+  // Everything patch memory holds (voice 0 of every patch, the automation code and SysEx text)
+  // to the DSP twin, as loaded values.
+  void SendLoadedValuesToDsp();
 
   // ---- DSP twin ----
   virtual void AttachDspTwin(dsp_patch_parameter_base& twin);
