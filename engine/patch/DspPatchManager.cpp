@@ -9,7 +9,7 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/voices/VoiceList.h"
 #include "engine/module/PinDescription.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {

@@ -11,9 +11,9 @@
 #include "engine/patch/IPatchStructure.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "engine/module/PinDescription.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 

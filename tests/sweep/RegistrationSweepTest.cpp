@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/module/DspFactory.h"
+#include "engine/module/ModuleTypes.h"
 #include "engine/module/ModuleFlags.h"
 #include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"

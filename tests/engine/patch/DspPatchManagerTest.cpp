@@ -6,7 +6,7 @@
 
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/module/PinDescription.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 #include "tests/engine/patch/PatchRig.h"
 
 namespace quillon::test {
