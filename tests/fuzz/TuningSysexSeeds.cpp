@@ -5,21 +5,7 @@
 #include <vector>
 
 #include "tests/fuzz/FuzzSeeds.h"
-
-namespace {
-
-std::vector<std::uint8_t> Dump(std::uint8_t subId, std::size_t firstEntry) {
-  std::vector<std::uint8_t> m(firstEntry, 0x00);
-  m[0] = 0xF0;
-  m[1] = 0x7E;
-  m[3] = 0x08;
-  m[4] = subId;
-  for (int k = 0; k < 128; ++k) m.insert(m.end(), {static_cast<std::uint8_t>(127 - k), 0x10, 0x20});
-  m.insert(m.end(), {0x00, 0xF7});
-  return m;
-}
-
-}  // namespace
+#include "tests/support/TuningMessages.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::test;
@@ -29,7 +15,7 @@ int main(int argc, char** argv) {
            std::vector<std::uint8_t>{0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0x02, 60, 61, 0x10, 0x00, 64, 64, 0x7F, 0x7F, 0xF7});
   SaveSeed(folder, "bank-single-note",
            std::vector<std::uint8_t>{0xF0, 0x7F, 0x00, 0x08, 0x07, 0x01, 0x00, 0x01, 69, 69, 0x00, 0x00, 0xF7});
-  SaveSeed(folder, "bulk-dump", Dump(0x01, 22));
-  SaveSeed(folder, "key-based-dump", Dump(0x04, 23));
+  SaveSeed(folder, "bulk-dump", ReversedTuningDump(0x01, 22));
+  SaveSeed(folder, "key-based-dump", ReversedTuningDump(0x04, 23));
   return 0;
 }
