@@ -1,6 +1,6 @@
 #include "document/loader/ProjectTree.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
 
 #include "document/docob/ModuleTypeLink.h"
@@ -26,14 +26,53 @@ void ForEachObject(CContainer& root, Visit visit) {
   for (it.First(); !it.IsDone(); it.Next()) visit(*it.Current());
 }
 
-// Every object's module type must be registered (by the system or by the project).
-void CheckModuleTypes(platform::CArchive& ar, CContainer& root) {
+// The project's module-type list, read but not yet given to the registry.
+class PendingTypes {
+ public:
+  void Read(platform::CArchive& ar) {
+    while (auto* type = ar.ReadObjectAs<Module_Info>()) list_.push_back(type);
+  }
+  // The type an id will resolve to once the list is committed.
+  Module_Info* Lookup(const std::u16string& id) const {
+    if (Module_Info* registered = ModuleFactory::Instance().FindInfo(id)) return registered;
+    const auto it = std::find_if(list_.begin(), list_.end(), [&](Module_Info* t) { return t->GetUniqueId() == id; });
+    return it == list_.end() ? nullptr : *it;
+  }
+  // Types of new ids go to the registry; the others stay with the tree's leftovers.
+  void Commit(std::vector<std::unique_ptr<platform::CObject>>& leftovers) {
+    for (Module_Info* type : list_) {
+      if (ModuleFactory::Instance().FindInfo(type->GetUniqueId())) continue;
+      const auto it = std::find_if(leftovers.begin(), leftovers.end(), [&](const auto& o) { return o.get() == type; });
+      if (it == leftovers.end()) continue;  // adopted elsewhere: not ours to hand on
+      it->release();
+      leftovers.erase(it);
+      type->SetRegistered(true);
+      ModuleFactory::Instance().RegisterModule(std::unique_ptr<Module_Info>(type));
+    }
+  }
+
+ private:
+  std::vector<Module_Info*> list_;
+};
+
+// Every module type named in the tree is registered or comes with the project; every plug that
+// points at a type's pin finds the pin of its index in the type it will be rebound to.
+void CheckTypesAndPins(platform::CArchive& ar, CContainer& root, const PendingTypes& pending, bool typed) {
   const ModuleTypeLink* link = GetModuleTypeLink();
+  if (!link) ar.Fail(platform::CArchiveException::badClass, "no module registry is linked");
   ForEachObject(root, [&](CDocOb& object) {
-    Module_Info* type = object.GetModuleType();
-    if (type && !ResolveModuleType(type))
-      ar.Fail(platform::CArchiveException::badClass,
-              "the module type \"" + Narrow(link->GetId(*type)) + "\" is not registered");
+    Module_Info* record = object.GetModuleType();
+    if (!record) return;
+    Module_Info* type = pending.Lookup(link->GetId(*record));
+    if (!type) ar.Fail(platform::CArchiveException::badClass, "the module type \"" + Narrow(link->GetId(*record)) + "\" is not registered");
+    auto* module = dynamic_cast<CUG*>(&object);
+    if (!module || !typed) return;
+    for (IPlug* plug : module->Plugs()) {
+      auto* owned = dynamic_cast<CPlug4*>(plug);
+      if (!owned || !IsSharedDescription(owned->Innermost()) || FindTypeDescription(*type, *owned)) continue;
+      ar.Fail(platform::CArchiveException::badClass, "the module \"" + Narrow(module->GetTitle()) + "\" has a pin \"" +
+                                                         Narrow(plug->GetName()) + "\" that its type lacks");
+    }
   });
 }
 
@@ -41,8 +80,8 @@ void CheckModuleTypes(platform::CArchive& ar, CContainer& root) {
 void CheckWiring(platform::CArchive& ar, CContainer& root) {
   auto checkPlug = [&](IPlug& plug) {
     if (!plug.GetOwner()) ar.Fail(platform::CArchiveException::genericException, "a wire leads to a plug of no module");
-    if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug); boundary && boundary->Partner() &&
-                                                         boundary->Partner()->Partner() != boundary)
+    if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug);
+        boundary && boundary->Partner() && boundary->Partner()->Partner() != boundary)
       ar.Fail(platform::CArchiveException::genericException, "a structure plug's partner does not pair back");
     for (ILine* line : plug.GetLines()) {
       IPlug* from = line->GetFrom();
@@ -63,18 +102,6 @@ void CheckWiring(platform::CArchive& ar, CContainer& root) {
         ar.Fail(platform::CArchiveException::genericException, "a wire lacks one of its plugs");
       for (IPlug* end : {wire->GetFrom(), wire->GetTo()}) checkPlug(*end);
     }
-  });
-}
-
-// After rebinding, no plug may still point at an archived description of a type.
-void CheckPinBindings(platform::CArchive& ar, CContainer& root) {
-  ForEachObject(root, [&](CDocOb& object) {
-    auto* module = dynamic_cast<CUG*>(&object);
-    std::u16string missing;
-    if (module && !module->RebindPlugs(&missing))
-      ar.Fail(platform::CArchiveException::badClass,
-              "the module \"" + Narrow(module->GetTitle()) + "\" has a pin \"" + Narrow(missing) +
-                  "\" that its type lacks");
   });
 }
 
@@ -103,19 +130,20 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   auto* root = ar.ReadObjectAs<CContainer>();
   if (!root) ar.Fail(platform::CArchiveException::badClass, "the project has no root structure");
   const bool typed = version >= kFirstVersionWithTypeList;
-  if (typed) ModuleFactory::Instance().SerializeProjectModuleInfos(ar);
-  CheckModuleTypes(ar, *root);
+  PendingTypes pending;
+  if (typed) pending.Read(ar);
+  // Everything that can refuse the project runs while the archive still owns what it read.
+  CheckTypesAndPins(ar, *root, pending, typed);
   CheckWiring(ar, *root);
 
-  // From here the tree is ours: a refusal below deletes it with `tree`.
   ar.Adopt(nullptr, root);
   ProjectTree tree;
   tree.root_.reset(root);
   tree.leftovers_ = ar.FinishLoad();
+  pending.Commit(tree.leftovers_);
   root->SetDocument(&document);
   root->LinkParents(nullptr);
   root->ResolveModuleInfos(typed);
-  if (typed) CheckPinBindings(ar, *root);
   root->RegisterHandles(false);
   root->ConnectParameters(true);
   SetLoadingFileVersion(kCurrentFileVersion);

@@ -18,6 +18,7 @@
 
 namespace quillon {
 
+class CPlug4;
 class ILine;
 class IPlug;
 class IPlugDescriptionDecorator;
@@ -142,6 +143,10 @@ class CUG2 : public CUG {
  private:
   platform::RECT panelRect_{};
 };
+
+// The type's description a plug is rebound to after load (its GUI or DSP pin of the index the
+// plug's chain names); null when the type lacks it.
+IPlugDescriptionDecorator* FindTypeDescription(Module_Info& type, CPlug4& plug);
 
 // Reads a 16-byte rectangle (end of file when short).
 platform::RECT ReadRect(platform::CArchive& ar);
