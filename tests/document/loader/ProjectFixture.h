@@ -65,6 +65,12 @@ class DocSink : public DocTestModule {
   void Work(std::int32_t offset, std::int32_t count) override;
 };
 
+class DocSpread : public DocTestModule {
+ public:
+  ug_base* Create() override { return new DocSpread; }
+  void ListInterface(PinList& pins) override;
+};
+
 // Pin tables of the test types as the project's type records describe them.
 std::vector<PinSpec> SourcePins();
 std::vector<PinSpec> ThruPins();
