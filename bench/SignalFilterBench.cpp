@@ -164,8 +164,8 @@ void BM_SleepingFilters(benchmark::State& state, std::u16string_view id) {
   bench->Run(3 * 44100);  // static input: settles, holds a block, sleeps within seconds
   for (auto _ : state) bench->Run(kChunk);
   state.counters["ns_per_voice_sample"] = benchmark::Counter(
-      static_cast<double>(kChunk) * 64, benchmark::Counter::kIsIterationInvariantRate |
-                                            benchmark::Counter::kInvert);
+      static_cast<double>(kChunk) * 64,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["asleep"] = bench->IsSleeping();
 }
 BENCHMARK_CAPTURE(BM_SleepingFilters, ladder, u"Moog Filter");

@@ -64,7 +64,8 @@ class BenchSource : public ug_base {
         return;
       }
       const std::int64_t from = std::clamp<std::int64_t>(t - start, 0, std::ssize(samples));
-      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::ssize(samples) - from));
+      const auto n =
+          static_cast<std::int32_t>(std::min<std::int64_t>(count, std::ssize(samples) - from));
       std::copy_n(samples.begin() + from, n, out);
       std::fill_n(out + n, count - n, samples.back());
     }
@@ -77,7 +78,8 @@ class BenchSource : public ug_base {
   BenchSource() { SetProcessFunction(&BenchSource::Generate); }
 
   void Generate(std::int32_t offset, std::int32_t count) {
-    for (auto& [pin, feed] : audio) feed.Write(outputFor[pin]->GetSamplePtr() + offset, Clock(), count);
+    for (auto& [pin, feed] : audio)
+      feed.Write(outputFor[pin]->GetSamplePtr() + offset, Clock(), count);
   }
   void HandleEvent(TimedEvent* event) override {
     if (event->type != kBenchChange) {
