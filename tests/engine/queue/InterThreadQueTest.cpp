@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/queue/MyMsgQueStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "tests/engine/queue/QueTestSupport.h"
 
 namespace quillon::test {
@@ -128,19 +129,39 @@ TEST(InterThreadQueTest, ReadingPastThePayloadGivesZerosAndLeavesTheNextFrame) {
   EXPECT_EQ(receiver.values[1], (std::array<std::int32_t, 3>{2, 8, 9}));
 }
 
-TEST(InterThreadQueTest, NegativeLengthDropsWhatIsReadableAndLaterFramesArrive) {
+// A length no writer produces is damage: counted, what is readable dropped, and the frames
+// written afterwards all arrive instead of being swallowed by a wait for bytes that never come.
+TEST(InterThreadQueTest, ImpossibleLengthIsAFramingErrorAndLaterFramesArrive) {
+  for (const std::int32_t length : {-8, INT32_MIN, INT32_MAX, kMaxQuePayload + 1}) {
+    interThreadQue queue(kRing);
+    RecordingReceiver receiver;
+    const std::int32_t bad[4] = {1, kId, length, 0x55555555};
+    queue.Write(16, bad);
+    queue.Publish();
+    queue.ReadAndDispatch(receiver);
+    EXPECT_TRUE(receiver.got.empty()) << length;
+    EXPECT_EQ(queue.FramingErrorCount(), 1) << length;
+    for (std::int32_t i = 0; i < 1000; ++i) {
+      WriteFrame(queue, 2, kId, Pattern(i % 40, static_cast<std::uint32_t>(i)));
+      queue.ReadAndDispatch(receiver);
+    }
+    ASSERT_EQ(receiver.got.size(), 1000u) << length;
+    EXPECT_EQ(receiver.got[999], (Delivered{2, kId, Pattern(999 % 40, 999)}));
+    EXPECT_EQ(queue.FramingErrorCount(), 1);
+    EXPECT_TRUE(queue.IsEmpty());
+  }
+}
+
+// The largest payload is still a frame: the reader gathers it and counts no error.
+TEST(InterThreadQueTest, LargestPayloadIsGatheredNotRefused) {
   interThreadQue queue(kRing);
   RecordingReceiver receiver;
-  const std::int32_t bad[4] = {1, kId, -8, 0x55555555};
-  queue.Write(16, bad);
+  const std::int32_t header[3] = {1, kId, kMaxQuePayload};
+  queue.Write(12, header);
   queue.Publish();
   queue.ReadAndDispatch(receiver);
+  EXPECT_EQ(queue.FramingErrorCount(), 0);
   EXPECT_TRUE(receiver.got.empty());
-  EXPECT_EQ(queue.FramingErrorCount(), 1);
-  WriteFrame(queue, 2, kId, Pattern(3, 8));
-  queue.ReadAndDispatch(receiver);
-  ASSERT_EQ(receiver.got.size(), 1u);
-  EXPECT_EQ(receiver.got[0], (Delivered{2, kId, Pattern(3, 8)}));
 }
 
 TEST(InterThreadQueTest, OnceAWriteSpillsLaterWritesFollowThroughTheOverflow) {
@@ -194,6 +215,36 @@ class FakeClient final : public QueClient {
   std::int32_t handle_;
   std::int32_t size_;
 };
+
+// A writer on the audio thread whose reader never drains: frames written field by field, as the
+// publishing stream does. 18 frames of 112 bytes fit the 63 ring bytes and the 2048-byte limit
+// (112 x 18 = 2016 <= 2111, a 19th would not); the first dropped frame leaves one "mbox" in its
+// place; nothing allocates after construction; after Reset a new loss is reported again.
+TEST(InterThreadQueTest, LimitedOverflowDropsWholeFramesCountsThemAndReportsOnce) {
+  constexpr std::int32_t kLimit = 2048;
+  interThreadQue queue(kRing, kLimit);
+  const std::int32_t blocks = queue.OverflowBlockCount();
+  for (int round = 0; round < 2; ++round) {
+    for (std::int32_t i = 0; i < 30; ++i) {
+      const Bytes payload = Pattern(100, static_cast<std::uint32_t>(i));
+      const std::int32_t fields[3] = {i, kId, 100};
+      for (const std::int32_t& field : fields) queue.PublishingStream().Write(&field, 4);
+      queue.PublishingStream().Write(payload.data(), 60);
+      queue.PublishingStream().Write(payload.data() + 60, 40);
+    }
+    EXPECT_EQ(queue.DroppedCount(), 12 * (round + 1));
+    EXPECT_EQ(queue.OverflowBlockCount(), blocks);
+    RecordingReceiver receiver;
+    serviceAndPump(queue, receiver, 19);
+    ASSERT_EQ(receiver.got.size(), 19u);
+    for (std::int32_t i = 0; i < 18; ++i)
+      EXPECT_EQ(receiver.got[i], (Delivered{i, kId, Pattern(100, static_cast<std::uint32_t>(i))}));
+    EXPECT_EQ(receiver.got[18].handle, kShellHandle);
+    EXPECT_EQ(receiver.got[18].id, kMsgMessageBox);
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Reset();
+  }
+}
 
 TEST(InterThreadQueTest, WaitingClientIsServedOnlyWithItsSizePlus108Free) {
   constexpr std::int32_t kBig = 256;  // free 255 when empty
@@ -299,11 +350,20 @@ TEST(InterThreadQueTest, ImmediateClientWritesAtOnceAndSpillsWhenTheRingIsFull) 
   FakeClient now(queue, 2, 100);
   queue.AddWaitingClient(&now, true);
   EXPECT_EQ(now.writes, 1);
-  EXPECT_EQ(now.asked, std::vector<std::int32_t>{INT32_MAX});
+  EXPECT_EQ(now.asked, std::vector<std::int32_t>{kMaxQuePayload});
   EXPECT_FALSE(now.IsQueued());
   serviceAndPump(queue, receiver, 2);
   ASSERT_EQ(receiver.got.size(), 2u);
   EXPECT_EQ(receiver.got[1], (Delivered{2, kId, Pattern(100, 2)}));
+}
+
+TEST(InterThreadQueTest, ImmediateMessageLargerThanAnyFrameIsRefused) {
+  interThreadQue queue(kRing);
+  FakeClient huge(queue, 2, kMaxQuePayload + 1);
+  queue.AddWaitingClient(&huge, true);
+  EXPECT_EQ(huge.writes, 0);
+  EXPECT_EQ(huge.refusals, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kMaxQuePayload + 1, kMaxQuePayload}}));
+  EXPECT_TRUE(queue.IsEmpty());
 }
 
 TEST(InterThreadQueTest, ResetDropsEverythingAndForgetsWaitingClients) {
