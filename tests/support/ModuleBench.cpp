@@ -223,6 +223,7 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   } else {
     for (std::size_t i = 0; i < module_->Plugs().size(); ++i)
       described.push_back(i < pins.size() ? pins[i].get() : nullptr);
+    module_->AllocateAllPlugBuffers();  // plugs made before the module had an engine have none
   }
   for (const auto& plug : module_->Plugs()) {
     const std::int32_t pin = plug->index;
