@@ -2,18 +2,15 @@
 
 #include <memory>
 
-#include "registry/InterfaceObject.h"
 
 namespace quillon {
 namespace {
 constexpr std::int32_t kOutput = 1;
 }
 
-void ug_generic_1_1::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal in", kDirIn, kDtAudio, u"0",
-                                                   u"", kPinAudioInputMark, u"", &in_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal Out", kDirOut, kDtAudio, u"",
-                                                   u"", 0, u"", &out_));
+void ug_generic_1_1::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark);
+  pins.AudioOut(u"Signal Out", &out_);
 }
 
 std::int32_t ug_generic_1_1::Open() {

@@ -13,13 +13,13 @@
 
 #include <cstdint>
 
-#include "engine/module/ug_base.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 
 class ug_generic_1_1 : public ug_base {
  public:
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 

@@ -1,17 +1,21 @@
 #pragma once
 // What the pitch-controlled filters share: the pitch law, the 514-entry coefficient tables read
-// with linear interpolation at 512 x position, and the shared-table opening with a private
-// fallback. Units: a pitch h is volts / 10; frequencies in hertz.
+// with linear interpolation at 512 x position, the shared-table opening with a private fallback,
+// the reset of a state that has become non-finite, and the hold of a settled output before
+// sleep. Units: a pitch h is volts / 10; frequencies in hertz.
 //
 // Tables are opened and filled when a module opens (GUI thread, engine stopped); everything else
 // is plain arithmetic for the audio thread.
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace quillon {
 
+class PinList;
 class ug_base;
 
 // 2 pi and pi as the filters' coefficient formulas take them (single precision).
@@ -20,9 +24,15 @@ inline constexpr float kPi = 3.1415927f;
 
 // "Freq Scale": 1 V per octave (5 V = 440 Hz) or 1 V per kHz.
 enum FreqScale : std::int16_t { kVoltPerOctave = 0, kVoltPerKHz = 1 };
-inline constexpr char16_t kFreqScaleList[] = u"1 Volt/Octave, 1 Volt/kHz ";
-inline constexpr char16_t kFreqScaleNotes[] =
-    u"Switches between 1 Volt per Octave or 1 Volt per kHz response.";
+
+// Notes texts the filters' pins share.
+inline constexpr char16_t kSwitchablePitchNotes[] =
+    u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable";
+inline constexpr char16_t kOctavePitchNotes[] = u"Controls the Filter's 'Cutoff'. 1 Volt per Octave";
+inline constexpr char16_t kEmphasisNotes[] = u"Emphasises the Cutoff frequency";
+
+// The "Freq Scale" pin line, the same on every pitch-controlled filter.
+void ListFreqScalePin(PinList& pins, std::int16_t* scale);
 
 // Entries of a coefficient table: 513 points (pitch 0 to 10 V) and one spare.
 inline constexpr std::int32_t kFilterTableSize = 514;
@@ -53,5 +63,19 @@ class FilterTable {
   const float* data_ = nullptr;
   std::vector<float> own_;
 };
+
+// When any of `state` is NaN or infinite, all of it becomes 0 and the answer is true: a filter
+// fed one non-finite sample recovers once its input is finite again.
+template <typename... Floats>
+bool ZeroIfNotFinite(Floats&... state) {
+  if ((std::isfinite(state) && ...)) return false;
+  ((state = 0.0f), ...);
+  return true;
+}
+
+// A settled filter's hold, after it wrote `count` constant samples: the static countdown runs
+// down; once it has run out the module sleeps and `outputs` are announced static at the end of
+// the call. Audio thread.
+void CountDownHold(ug_base& module, std::int32_t count, std::initializer_list<std::int32_t> outputs);
 
 }  // namespace quillon
