@@ -1,10 +1,10 @@
 #include "modules/control/CeilFloor.h"
 
-#include "registry/DspFactory.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 
-QUILLON_REGISTER_DSP_FACTORY(u"Floor", ug_math_floor);
-QUILLON_REGISTER_DSP_FACTORY(u"Ceil", ug_math_ceil);
+QUILLON_REGISTER_MODULE(ug_math_floor, u"Floor", 511, 312, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_math_ceil, u"Ceil", 512, 312, kModuleOnStructure);
 
 }  // namespace quillon

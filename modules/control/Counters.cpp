@@ -1,11 +1,9 @@
 #include "modules/control/Counters.h"
 
-#include <memory>
 #include <string>
 
 #include "modules/control/LogicLevels.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -14,31 +12,26 @@ constexpr std::int32_t kClock = 0;
 constexpr std::int32_t kCounterReset = 1;
 constexpr std::int32_t kShiftInput = 1, kShiftReset = 2;
 
-void AddInputs(InterfaceList& list, std::initializer_list<const char16_t*> names) {
-  for (const char16_t* name : names)
-    list.push_back(std::make_unique<InterfaceObject>(nullptr, name, kDirIn, kDtAudio, u"", u"",
-                                                     kPinAudioInputMark, u""));
+void AddInputs(PinList& pins, std::initializer_list<const char16_t*> names) {
+  for (const char16_t* name : names) pins.AudioIn(name).Flags(kPinAudioInputMark);
 }
 
 // "B0" to "B<n-1>".
-void AddBitOutputs(InterfaceList& list, int n) {
-  for (int k = 0; k < n; ++k)
-    list.push_back(std::make_unique<InterfaceObject>(
-        nullptr, u"B" + std::u16string(1, static_cast<char16_t>(u'0' + k)), kDirOut, kDtAudio, u"",
-        u"", 0, u""));
+void AddBitOutputs(PinList& pins, int n) {
+  for (int k = 0; k < n; ++k) pins.AudioOut(u"B" + std::u16string(1, static_cast<char16_t>(u'0' + k)));
 }
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Binary Counter", ug_logic_Bin_Count);
-QUILLON_REGISTER_DSP_FACTORY(u"Step Counter", ug_logic_counter);
-QUILLON_REGISTER_DSP_FACTORY(u"Step Counter2", ug_logic_counter2);
-QUILLON_REGISTER_DSP_FACTORY(u"Decade Counter", ug_logic_decade);
-QUILLON_REGISTER_DSP_FACTORY(u"Shift Register", ug_logic_shift);
+QUILLON_REGISTER_MODULE(ug_logic_Bin_Count, u"Binary Counter", 482, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter, u"Step Counter", 493, 32829, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter2, u"Step Counter2", 525, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_decade, u"Decade Counter", 483, 32829, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_shift, u"Shift Register", 485, 325, kModuleOnStructure);
 
-void ug_logic_Bin_Count::ListInterface(InterfaceList& list) {
-  AddInputs(list, {u"Clock", u"Reset"});
-  AddBitOutputs(list, 8);
+void ug_logic_Bin_Count::ListInterface(PinList& pins) {
+  AddInputs(pins, {u"Clock", u"Reset"});
+  AddBitOutputs(pins, 8);
 }
 
 void ug_logic_Bin_Count::Evaluate() {
@@ -48,10 +41,9 @@ void ug_logic_Bin_Count::Evaluate() {
   SetChangedBits(before, count_);
 }
 
-void ug_logic_counter::ListInterface(InterfaceList& list) {
-  AddInputs(list, {u"Clock", u"Reset"});
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"",
-                                                   kPinAutoDuplicate, u""));
+void ug_logic_counter::ListInterface(PinList& pins) {
+  AddInputs(pins, {u"Clock", u"Reset"});
+  pins.AudioOut(u"Out").AutoDuplicate();
 }
 
 std::int32_t ug_logic_counter::Open() {
@@ -74,14 +66,14 @@ void ug_logic_counter::Evaluate() {
   SetOutput(count_, true);
 }
 
-void ug_logic_decade::ListInterface(InterfaceList& list) {
-  AddInputs(list, {u"Clock", u"Reset"});
-  AddBitOutputs(list, 10);
+void ug_logic_decade::ListInterface(PinList& pins) {
+  AddInputs(pins, {u"Clock", u"Reset"});
+  AddBitOutputs(pins, 10);
 }
 
-void ug_logic_shift::ListInterface(InterfaceList& list) {
-  AddInputs(list, {u"Clock", u"Input", u"Reset"});
-  AddBitOutputs(list, 10);
+void ug_logic_shift::ListInterface(PinList& pins) {
+  AddInputs(pins, {u"Clock", u"Input", u"Reset"});
+  AddBitOutputs(pins, 10);
 }
 
 void ug_logic_shift::Evaluate() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/module/ModuleClass.h"
 #include "modules/control/ug_logic_complex.h"
 
 namespace quillon {
@@ -17,7 +18,7 @@ namespace quillon {
 class ug_logic_Bin_Count : public ug_logic_complex {
  public:
   ug_base* Create() override { return new ug_logic_Bin_Count; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void Evaluate() override;
 
  private:
@@ -29,7 +30,7 @@ class ug_logic_Bin_Count : public ug_logic_complex {
 class ug_logic_counter : public ug_logic_complex {
  public:
   ug_base* Create() override { return new ug_logic_counter; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   // The first output starts high.
   std::int32_t Open() override;
   void Evaluate() override;
@@ -56,13 +57,13 @@ class ug_logic_counter2 : public ug_logic_counter {
 class ug_logic_decade : public ug_logic_counter {
  public:
   ug_base* Create() override { return new ug_logic_decade; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
 };
 
 class ug_logic_shift : public ug_logic_complex {
  public:
   ug_base* Create() override { return new ug_logic_shift; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void Evaluate() override;
 
  private:

@@ -1,30 +1,25 @@
 #include "modules/control/ug_comparator.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
 constexpr std::int32_t kInputA = 0, kInputB = 1, kOutput = 2, kHigh = 3, kLow = 4;
 }
 
-QUILLON_REGISTER_DSP_FACTORY(u"Comparator", ug_comparator);
+QUILLON_REGISTER_MODULE(ug_comparator, u"Comparator", 498, 303, kModuleOnStructure);
 
-void ug_comparator::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Input A", kDirIn, kDtAudio, u"8", u"", kPinAudioInputMark,
-      u"The 2 inputs are compared.  The output goes either high or low depending", &inA_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Input B", kDirIn, kDtAudio, u"8",
-                                                   u"", kPinAudioInputMark, u"", &inB_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Output", kDirOut, kDtAudio, u"0",
-                                                   u"", 0, u"", &out_));
-  list.push_back(std::make_unique<InterfaceObject>(&high_, u"Hi Out Val", kDirIn, kDtFloat, u"5",
-                                                   u"", 0, u""));
-  list.push_back(std::make_unique<InterfaceObject>(&low_, u"Lo Out Val", kDirIn, kDtFloat, u"-5",
-                                                   u"", 0, u""));
+void ug_comparator::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Input A", &inA_)
+      .Default(u"8")
+      .Flags(kPinAudioInputMark)
+      .Notes(u"The 2 inputs are compared.  The output goes either high or low depending");
+  pins.AudioIn(u"Input B", &inB_).Default(u"8").Flags(kPinAudioInputMark);
+  pins.AudioOut(u"Output", &out_).Default(u"0");
+  pins.FloatIn(u"Hi Out Val", &high_).Default(u"5");
+  pins.FloatIn(u"Lo Out Val", &low_).Default(u"-5");
 }
 
 void ug_comparator::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {

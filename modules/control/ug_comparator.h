@@ -9,14 +9,14 @@
 
 #include <cstdint>
 
-#include "engine/module/ug_base.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 
 class ug_comparator : public ug_base {
  public:
   ug_base* Create() override { return new ug_comparator; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 
   // Process functions.

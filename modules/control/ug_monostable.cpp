@@ -1,12 +1,10 @@
 #include "modules/control/ug_monostable.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "modules/control/LogicLevels.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -14,18 +12,15 @@ constexpr std::int32_t kSignalIn = 0, kPulseLength = 1, kSignalOut = 2;
 constexpr double kLongestPulse = 2147483647.0;
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Monostable", ug_monostable);
+QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, kModuleOnStructure);
 
 ug_monostable::ug_monostable() = default;
 
-void ug_monostable::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal in", kDirIn, kDtAudio, u"0",
-                                                   u"", kPinAudioInputMark, u"", &in_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Pulse Length", kDirIn, kDtAudio,
-                                                   u"0.1", u"", kPinAudioInputMark,
-                                                   u"10 Volt = 1 Second"));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Signal Out", kDirOut, kDtAudio, u"",
-                                                   u"", 0, u"", &out_));
+void ug_monostable::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark);
+  // Read with UPlug::GetValue when a pulse starts.
+  pins.AudioIn(u"Pulse Length").Default(u"0.1").Flags(kPinAudioInputMark).Notes(u"10 Volt = 1 Second");
+  pins.AudioOut(u"Signal Out", &out_);
 }
 
 std::int32_t ug_monostable::Open() {

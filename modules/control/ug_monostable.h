@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/module/UPlug.h"
-#include "engine/module/ug_base.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 
@@ -20,7 +20,7 @@ class ug_monostable : public ug_base {
   ug_monostable();
 
   ug_base* Create() override { return new ug_monostable; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "registry/InterfaceObject.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"
 
@@ -19,9 +18,9 @@ constexpr std::int32_t kClock = 0, kReset = 1;
 std::unique_ptr<ug_base> WithOutputs(std::u16string_view id, int extra = 0) {
   auto module = MakeModule(id);
   module->CreatePlugsFromModuleInfo();
-  InterfaceList pins;
+  PinList pins;
   module->ListInterface(pins);
-  for (int k = 0; k < extra; ++k) module->AddPlug(std::make_unique<UPlug>(module.get(), *pins.back()));
+  for (int k = 0; k < extra; ++k) module->AddPlug(std::make_unique<UPlug>(module.get(), pins.Pins().back()));
   return module;
 }
 
