@@ -36,7 +36,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
     BuiltinModule{u"Delay2", 517, 317, kStructureView},                 // ug_delay2
     BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
-    BuiltinModule{u"Fixed Values", 462, 32828, kStructureView},         // ug_fixed_values
     BuiltinModule{u"AND Gate", 452, 325, kStructureView},               // ug_logic_AND
     BuiltinModule{u"OR Gate", 453, 325, kStructureView},                // ug_logic_OR
     BuiltinModule{u"XOR Gate", 454, 325, kStructureView},               // ug_logic_XOR
@@ -67,7 +66,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
     BuiltinModule{u"VCA", 413, 303, kStructureView},               // ug_vca
     BuiltinModule{u"VoiceSplitter", 152, 324, kStructureView},     // ug_voice_splitter
-    BuiltinModule{u"Voltage To List", 499, 299, kStructureView},   // ug_voltage_to_enum
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in

@@ -13,17 +13,6 @@ namespace {
 constexpr float kHigh = 0.5f;  // 5 V
 constexpr std::int32_t kClock = 0, kReset = 1;
 
-// A module of `id` as the document gives it: its listed pins, plus `extra` copies of its
-// auto-duplicating output.
-std::unique_ptr<ug_base> WithOutputs(std::u16string_view id, int extra = 0) {
-  auto module = MakeModule(id);
-  module->CreatePlugsFromModuleInfo();
-  PinList pins;
-  module->ListInterface(pins);
-  for (int k = 0; k < extra; ++k) module->AddPlug(std::make_unique<UPlug>(module.get(), pins.Pins().back()));
-  return module;
-}
-
 // A logic signal of `length` samples, high for two samples from each rising-edge time.
 std::vector<float> Pulses(const std::vector<std::int64_t>& edges, std::size_t length) {
   std::vector<float> x(length, 0.0f);
@@ -60,7 +49,7 @@ TEST(StepCounter, ThreeOutputsStepZeroOneTwoZeroAtTheExactEdgeSamples) {
   // Edges inside blocks and on a block boundary (96).
   const std::vector<std::int64_t> edges = {10, 37, 96, 150, 151 + 40};
   constexpr std::size_t kLength = 300;
-  ModuleBench bench(WithOutputs(u"Step Counter", 3));
+  ModuleBench bench(MakeModuleWithPlugs(u"Step Counter", 3));
   bench.SetStreaming(kClock, Pulses(edges, kLength));
   bench.Run(kLength);
   const auto bits = Bits(bench, 2, 3, kLength);
@@ -72,7 +61,7 @@ TEST(BinaryCounter, ShowsTheLowEightBitsAndWrapsAfter255) {
   std::vector<std::int64_t> edges;
   for (std::int64_t k = 0; k < 260; ++k) edges.push_back(4 * k + 1);
   const std::size_t length = 4 * 260 + 8;
-  ModuleBench bench(WithOutputs(u"Binary Counter"));
+  ModuleBench bench(MakeModuleWithPlugs(u"Binary Counter"));
   bench.SetStreaming(kClock, Pulses(edges, length));
   bench.Run(static_cast<std::int64_t>(length));
   const auto bits = Bits(bench, 2, 8, length);
@@ -89,7 +78,7 @@ TEST(Counters, AHeldResetBlocksTheClockUntilItFalls) {
   std::fill(reset.begin() + 15, reset.begin() + 35, kHigh);
   const std::vector<std::int64_t> edges = {10, 20, 30, 40};
 
-  ModuleBench step(WithOutputs(u"Step Counter", 3));
+  ModuleBench step(MakeModuleWithPlugs(u"Step Counter", 3));
   step.SetStreaming(kClock, Pulses(edges, kLength));
   step.SetStreaming(kReset, reset);
   step.Run(kLength);
@@ -99,7 +88,7 @@ TEST(Counters, AHeldResetBlocksTheClockUntilItFalls) {
   EXPECT_EQ(steps[39], 0b001u);
   EXPECT_EQ(steps[40], 0b010u);
 
-  ModuleBench binary(WithOutputs(u"Binary Counter"));
+  ModuleBench binary(MakeModuleWithPlugs(u"Binary Counter"));
   binary.SetStreaming(kClock, Pulses(edges, kLength));
   binary.SetStreaming(kReset, reset);
   binary.Run(kLength);
@@ -120,7 +109,7 @@ TEST(ShiftRegister, ShiftsTheInputInAtB0EvenWhileResetIsHeld) {
   std::vector<float> reset(kLength, 0.0f);
   std::fill(reset.begin() + 30, reset.begin() + 40, kHigh);  // rises with the clock at 30
 
-  ModuleBench bench(WithOutputs(u"Shift Register"));
+  ModuleBench bench(MakeModuleWithPlugs(u"Shift Register"));
   bench.SetStreaming(0, Pulses(clocks, kLength));
   bench.SetStreaming(kInput, input);
   bench.SetStreaming(kShiftReset, reset);
@@ -137,7 +126,7 @@ TEST(ShiftRegister, OlderBitsLeaveTheTenOutputs) {
   constexpr std::size_t kLength = 150;
   std::vector<std::int64_t> clocks;
   for (std::int64_t k = 0; k < 12; ++k) clocks.push_back(10 * k + 5);
-  ModuleBench bench(WithOutputs(u"Shift Register"));
+  ModuleBench bench(MakeModuleWithPlugs(u"Shift Register"));
   bench.SetStreaming(0, Pulses(clocks, kLength));
   bench.SetStatic(1, kHigh);
   bench.Run(kLength);
@@ -155,7 +144,7 @@ TEST(Counters, AClockHighAtTheStartCountsOnlyForStepAndDecadeCounters) {
   };
   for (const Case& c : {Case{u"Binary Counter", 0, 8, 0u}, Case{u"Step Counter2", 3, 3, 0b001u},
                         Case{u"Step Counter", 3, 3, 0b010u}, Case{u"Decade Counter", 0, 10, 0b10u}}) {
-    ModuleBench bench(WithOutputs(c.id, c.extraOutputs));
+    ModuleBench bench(MakeModuleWithPlugs(c.id, c.extraOutputs));
     bench.SetStatic(kClock, kHigh, 0);
     bench.Run(200);
     EXPECT_EQ(Bits(bench, 2, c.outputs, 200)[199], c.expected)
@@ -164,7 +153,7 @@ TEST(Counters, AClockHighAtTheStartCountsOnlyForStepAndDecadeCounters) {
 }
 
 TEST(Counters, StaticClockEventsStepAtTheirSampleAndTheModuleSleepsBetween) {
-  ModuleBench bench(WithOutputs(u"Decade Counter"));
+  ModuleBench bench(MakeModuleWithPlugs(u"Decade Counter"));
   bench.SetStatic(kClock, kHigh, 300);
   bench.SetStatic(kClock, 0.0f, 400);
   bench.SetStatic(kClock, kHigh, 1000);
@@ -188,7 +177,7 @@ TEST(Counters, AClockResting2_5VoltsNeverMakesAnEdge) {
   clock[45] = kHigh;
   std::fill(clock.begin() + 46, clock.begin() + 50, 0.25f);
   std::fill(clock.begin() + 50, clock.end(), kHigh);
-  ModuleBench bench(WithOutputs(u"Binary Counter"));
+  ModuleBench bench(MakeModuleWithPlugs(u"Binary Counter"));
   bench.SetStreaming(kClock, clock);
   bench.Run(60);
   const auto bits = Bits(bench, 2, 8, 60);
@@ -197,7 +186,7 @@ TEST(Counters, AClockResting2_5VoltsNeverMakesAnEdge) {
 }
 
 TEST(StepCounter, WithoutOutputsItRunsAndCountsNothing) {
-  ModuleBench bench(WithOutputs(u"Step Counter", 0));
+  ModuleBench bench(MakeModuleWithPlugs(u"Step Counter", 0));
   bench.SetStreaming(kClock, Pulses({5, 15, 25, 35}, 50));
   bench.Run(200);
   EXPECT_EQ(bench.Module().Plugs().size(), 2u);
