@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "modules/control/LogicLevels.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/control/LogicLevels.h"
 
 namespace quillon {
 namespace {
@@ -18,7 +18,8 @@ void AddInputs(PinList& pins, std::initializer_list<const char16_t*> names) {
 
 // "B0" to "B<n-1>".
 void AddBitOutputs(PinList& pins, int n) {
-  for (int k = 0; k < n; ++k) pins.AudioOut(u"B" + std::u16string(1, static_cast<char16_t>(u'0' + k)));
+  for (int k = 0; k < n; ++k)
+    pins.AudioOut(u"B" + std::u16string(1, static_cast<char16_t>(u'0' + k)));
 }
 
 }  // namespace

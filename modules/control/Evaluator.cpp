@@ -42,7 +42,8 @@ constexpr FunctionRow kFunctions[] = {
     {"abs", 1, [](double a, double, double) { return std::fabs(a); }},
     {"hypot", 2, [](double a, double b, double) { return std::hypot(a, b); }},
     {"deg", 1, [](double a, double, double) { return a * 180 * 0.3183098861837907; }},
-    {"rad", 1, [](double a, double, double) { return a * 3.141592653589793 * 0.005555555555555556; }},
+    {"rad", 1,
+     [](double a, double, double) { return a * 3.141592653589793 * 0.005555555555555556; }},
     {"sgn", 1, [](double a, double, double) { return a < 0 ? -1.0 : 1.0; }},
     {"min", 2, [](double a, double b, double) { return a > b ? b : a; }},
     {"max", 2, [](double a, double b, double) { return b > a ? b : a; }},
@@ -163,7 +164,8 @@ double Evaluator::NumberValue() const {
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
   if (error == std::errc::result_out_of_range) {
     // Too many digits before the point overflow to infinity; after it, the value is 0.
-    const bool large = std::any_of(first, std::find(first, last, '.'), [](char d) { return d != '0'; });
+    const bool large =
+        std::any_of(first, std::find(first, last, '.'), [](char d) { return d != '0'; });
     return large ? std::numeric_limits<double>::infinity() : 0.0;
   }
   return error == std::errc() ? value : 0.0;
@@ -256,8 +258,9 @@ bool Evaluator::ParsePrimary(double& result) {
 }
 
 bool Evaluator::ParseCall(double& result) {
-  const auto* row = std::find_if(std::begin(kFunctions), std::end(kFunctions),
-                                 [&](const FunctionRow& f) { return token_.data() == std::string_view(f.name); });
+  const auto* row =
+      std::find_if(std::begin(kFunctions), std::end(kFunctions),
+                   [&](const FunctionRow& f) { return token_.data() == std::string_view(f.name); });
   if (row == std::end(kFunctions)) return Fail(kUnknownFunction);
   double arguments[3] = {};
   std::int32_t count = 0;

@@ -53,7 +53,8 @@ void ug_logic_complex::ProcessOutputs(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_logic_complex::ProcessScan(std::int32_t offset, std::int32_t count) {
-  for (std::size_t n = 0; n < inputs_.size(); ++n) inputSamples_[n] = inputs_[n]->GetSamplePtr() + offset;
+  for (std::size_t n = 0; n < inputs_.size(); ++n)
+    inputSamples_[n] = inputs_[n]->GetSamplePtr() + offset;
   const std::int64_t start = Clock();
   std::int32_t flushed = 0;
   for (std::int32_t i = 0; i < count; ++i) {

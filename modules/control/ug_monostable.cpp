@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/master/IQnAudioMaster.h"
-#include "modules/control/LogicLevels.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/control/LogicLevels.h"
 
 namespace quillon {
 namespace {
@@ -19,7 +19,10 @@ ug_monostable::ug_monostable() = default;
 void ug_monostable::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark);
   // Read with UPlug::GetValue when a pulse starts.
-  pins.AudioIn(u"Pulse Length").Default(u"0.1").Flags(kPinAudioInputMark).Notes(u"10 Volt = 1 Second");
+  pins.AudioIn(u"Pulse Length")
+      .Default(u"0.1")
+      .Flags(kPinAudioInputMark)
+      .Notes(u"10 Volt = 1 Second");
   pins.AudioOut(u"Signal Out", &out_);
 }
 

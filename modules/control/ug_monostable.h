@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/module/UPlug.h"
 #include "engine/module/ModuleClass.h"
+#include "engine/module/UPlug.h"
 
 namespace quillon {
 

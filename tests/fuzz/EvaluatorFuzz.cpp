@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code != 0) {
       const auto& error = evaluator.LastError();
       if (result != 0.0 || assigned != -1 || error.code != code) std::abort();
-      if (error.position < -1 || error.position > static_cast<std::int32_t>(
-                                                       quillon::Evaluator::kMaxTextLength))
+      if (error.position < -1 ||
+          error.position > static_cast<std::int32_t>(quillon::Evaluator::kMaxTextLength))
         std::abort();
     }
   }

@@ -16,7 +16,7 @@ struct Case {
 
 // Whole volts by hand; "Ceil" is one volt above "Floor" even for whole voltages.
 const std::vector<Case> kCases = {
-    {2.7f, 2, 3},   {2.3f, 2, 3},   {2.0f, 2, 3},     {1.9999999f, 2, 3}, {0.0f, 0, 1},
+    {2.7f, 2, 3},    {2.3f, 2, 3},    {2.0f, 2, 3},   {1.9999999f, 2, 3}, {0.0f, 0, 1},
     {-2.3f, -3, -2}, {-2.0f, -2, -1}, {-0.4f, -1, 0}, {9.5f, 9, 10},
 };
 

@@ -16,7 +16,8 @@ constexpr std::int32_t kA = 0, kB = 1, kOut = 2, kHigh = 3, kLow = 4;
 std::vector<float> Sine(std::size_t n, float peak, double period) {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i)
-    x[i] = peak * static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / period));
+    x[i] =
+        peak * static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / period));
   return x;
 }
 

@@ -25,7 +25,7 @@ std::vector<float> Pulses(const std::vector<std::int64_t>& edges, std::size_t le
 // Per sample, the outputs from plug `first` on read as bits (output k is bit k); every output
 // must be exactly 0 V or 5 V.
 std::vector<std::uint32_t> Bits(const ModuleBench& bench, std::int32_t first, int outputs,
-                                 std::size_t length) {
+                                std::size_t length) {
   std::vector<std::uint32_t> bits(length, 0);
   for (int k = 0; k < outputs; ++k) {
     const auto& out = bench.Output(first + k);
@@ -78,25 +78,24 @@ TEST(Counters, AHeldResetBlocksTheClockUntilItFalls) {
   std::fill(reset.begin() + 15, reset.begin() + 35, kHigh);
   const std::vector<std::int64_t> edges = {10, 20, 30, 40};
 
-  ModuleBench step(MakeModuleWithPlugs(u"Step Counter", 3));
-  step.SetStreaming(kClock, Pulses(edges, kLength));
-  step.SetStreaming(kReset, reset);
-  step.Run(kLength);
-  const auto steps = Bits(step, 2, 3, kLength);
-  EXPECT_EQ(steps[14], 0b010u);
-  EXPECT_EQ(steps[15], 0b001u);
-  EXPECT_EQ(steps[39], 0b001u);
-  EXPECT_EQ(steps[40], 0b010u);
-
-  ModuleBench binary(MakeModuleWithPlugs(u"Binary Counter"));
-  binary.SetStreaming(kClock, Pulses(edges, kLength));
-  binary.SetStreaming(kReset, reset);
-  binary.Run(kLength);
-  const auto counts = Bits(binary, 2, 8, kLength);
-  EXPECT_EQ(counts[14], 1u);
-  EXPECT_EQ(counts[15], 0u);
-  EXPECT_EQ(counts[39], 0u);
-  EXPECT_EQ(counts[40], 1u);
+  struct Case {
+    std::u16string_view id;
+    int extraOutputs;
+    int outputs;
+    std::uint32_t zero, one;  // the outputs showing a count of 0 and of 1
+  };
+  for (const Case& c :
+       {Case{u"Step Counter", 3, 3, 0b001u, 0b010u}, Case{u"Binary Counter", 0, 8, 0u, 1u}}) {
+    ModuleBench bench(MakeModuleWithPlugs(c.id, c.extraOutputs));
+    bench.SetStreaming(kClock, Pulses(edges, kLength));
+    bench.SetStreaming(kReset, reset);
+    bench.Run(kLength);
+    const auto bits = Bits(bench, 2, c.outputs, kLength);
+    EXPECT_EQ(bits[14], c.one);
+    EXPECT_EQ(bits[15], c.zero);
+    EXPECT_EQ(bits[39], c.zero);
+    EXPECT_EQ(bits[40], c.one);
+  }
 }
 
 TEST(ShiftRegister, ShiftsTheInputInAtB0EvenWhileResetIsHeld) {
@@ -142,8 +141,9 @@ TEST(Counters, AClockHighAtTheStartCountsOnlyForStepAndDecadeCounters) {
     int outputs;
     std::uint32_t expected;
   };
-  for (const Case& c : {Case{u"Binary Counter", 0, 8, 0u}, Case{u"Step Counter2", 3, 3, 0b001u},
-                        Case{u"Step Counter", 3, 3, 0b010u}, Case{u"Decade Counter", 0, 10, 0b10u}}) {
+  for (const Case& c :
+       {Case{u"Binary Counter", 0, 8, 0u}, Case{u"Step Counter2", 3, 3, 0b001u},
+        Case{u"Step Counter", 3, 3, 0b010u}, Case{u"Decade Counter", 0, 10, 0b10u}}) {
     ModuleBench bench(MakeModuleWithPlugs(c.id, c.extraOutputs));
     bench.SetStatic(kClock, kHigh, 0);
     bench.Run(200);

@@ -31,7 +31,9 @@ using Runs = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 std::vector<float> Gate(std::size_t n, std::vector<std::pair<std::size_t, std::size_t>> highs) {
   std::vector<float> x(n, 0.0f);
-  for (auto [from, to] : highs) std::fill(x.begin() + static_cast<std::ptrdiff_t>(from), x.begin() + static_cast<std::ptrdiff_t>(to), kHigh);
+  for (auto [from, to] : highs)
+    std::fill(x.begin() + static_cast<std::ptrdiff_t>(from),
+              x.begin() + static_cast<std::ptrdiff_t>(to), kHigh);
   return x;
 }
 

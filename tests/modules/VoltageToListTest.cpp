@@ -32,11 +32,14 @@ TEST(VoltageToList, ARampUpAndDownSwitchesAtTheWindowEdgesEachValueOnce) {
   for (const std::int64_t length : {96, 1200}) {
     std::vector<float> in;
     for (std::int64_t i = 0; i < length; ++i) in.push_back((static_cast<float>(i) + 0.5f) / length);
-    for (std::int64_t i = 0; i < length; ++i) in.push_back((static_cast<float>(length - i) - 0.5f) / length);
+    for (std::int64_t i = 0; i < length; ++i)
+      in.push_back((static_cast<float>(length - i) - 0.5f) / length);
     auto bench = Chooser(u"a,b,c,d");
     bench->SetStreaming(kIn, in);
     bench->Run(2 * length);
-    const auto at = [&](double tenths) { return static_cast<std::int64_t>(tenths * static_cast<double>(length)); };
+    const auto at = [&](double tenths) {
+      return static_cast<std::int64_t>(tenths * static_cast<double>(length));
+    };
     EXPECT_EQ(Sent(*bench), (Sends{{0, 0},
                                    {at(1.0 / 3), 1},
                                    {at(7.0 / 12), 2},

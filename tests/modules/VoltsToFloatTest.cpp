@@ -13,7 +13,8 @@ namespace {
 constexpr std::int32_t kIn = 0, kResponse = 1, kRate = 2, kOut = 3;
 
 std::unique_ptr<ModuleBench> Meter(const char* response, const char* rate = "10",
-                                   float sampleRate = 44100.0f, std::u16string_view id = u"VoltsToFloat") {
+                                   float sampleRate = 44100.0f,
+                                   std::u16string_view id = u"VoltsToFloat") {
   auto bench = std::make_unique<ModuleBench>(MakeModuleWithPlugs(id),
                                              ModuleBench::Options{.sampleRate = sampleRate});
   bench->SetValueText(kResponse, response);
@@ -24,7 +25,8 @@ std::unique_ptr<ModuleBench> Meter(const char* response, const char* rate = "10"
 std::vector<float> Sine(std::size_t n, float peak, double period) {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i)
-    x[i] = peak * static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / period));
+    x[i] =
+        peak * static_cast<float>(std::sin(2 * std::numbers::pi * static_cast<double>(i) / period));
   return x;
 }
 
@@ -64,10 +66,12 @@ TEST(VoltsToFloat, SilenceGivesTheFloorOfEachScaleAndTheMeterSleeps) {
     const char* response;
     float floor;
   };
-  for (const Case& c : {Case{"0", -157.0f}, Case{"1", -157.0f}, Case{"2", -160.0f}, Case{"3", 160.0f}}) {
+  for (const Case& c :
+       {Case{"0", -157.0f}, Case{"1", -157.0f}, Case{"2", -160.0f}, Case{"3", 160.0f}}) {
     auto bench = Meter(c.response);
     bench->Run(20000);
-    EXPECT_EQ(Sent(*bench), (std::vector<std::pair<std::int64_t, float>>{{0, c.floor}})) << c.response;
+    EXPECT_EQ(Sent(*bench), (std::vector<std::pair<std::int64_t, float>>{{0, c.floor}}))
+        << c.response;
     EXPECT_TRUE(bench->IsSleeping()) << c.response;
   }
 }
@@ -88,7 +92,8 @@ TEST(VoltsToFloat, DcFastReportsTheSampleAtEachUpdateInVolts) {
     float sampleRate;
     std::int64_t period;  // trunc(rate / (hz + 0.03))
   };
-  for (const Case& c : {Case{"10", 44100.0f, 4396}, Case{"40", 48000.0f, 1199}, Case{"1", 48000.0f, 46601}}) {
+  for (const Case& c :
+       {Case{"10", 44100.0f, 4396}, Case{"40", 48000.0f, 1199}, Case{"1", 48000.0f, 46601}}) {
     std::vector<float> ramp(100000);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) * 1e-5f;
     auto bench = Meter("4", c.rate, c.sampleRate);
@@ -126,7 +131,8 @@ TEST(VoltsToFloat, AnUpdateRateOutsideTheListNeitherHangsNorStopsTheMeter) {
 TEST(VoltsToFloat, OnlyTheFirstTypeCombinesVoices) {
   const auto combiner = MakeModule(u"VoltsToFloat");
   const auto perVoice = MakeModule(u"VoltsToFloat2");
-  EXPECT_EQ(combiner->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop), kFlagNoVoiceMutes | kFlagPolyStop);
+  EXPECT_EQ(combiner->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop),
+            kFlagNoVoiceMutes | kFlagPolyStop);
   EXPECT_EQ(perVoice->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop), kFlagNoVoiceMutes);
 }
 
