@@ -25,8 +25,10 @@ class FakeDocument final : public IDocument {
   void OnDocObChanged(CDocOb&, std::int32_t code, std::int32_t data) override;
   void AddIdleClient(IdleClient* client) override { idleClients.push_back(client); }
   void RemoveIdleClient(IdleClient* client) override;
+  IQnAudioMaster* GetEngine() override { return engine; }
 
   HandleRegistry registry{1};
+  IQnAudioMaster* engine = nullptr;
   bool modified = false;
   std::vector<IdleClient*> idleClients;
 
