@@ -17,8 +17,8 @@
 #include "patches/IPatchOwner.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameterFactory.h"
-#include "registry/HostControls.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 

@@ -10,7 +10,7 @@
 #include "engine/queue/QueMessages.h"
 #include "patches/CPatchManager.h"
 #include "patches/DspLink.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {

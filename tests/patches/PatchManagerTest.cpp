@@ -6,8 +6,8 @@
 #include "engine/queue/QueMessages.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameter_host.h"
+#include "engine/module/HostControls.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "registry/HostControls.h"
 #include "tests/engine/patch/PatchRig.h"
 #include "tests/patches/PatchTestSupport.h"
 

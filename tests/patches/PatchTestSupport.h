@@ -18,7 +18,7 @@
 #include "patches/IPatchOwner.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 #include "tests/engine/queue/QueTestSupport.h"
 
 namespace quillon::test {
