@@ -66,6 +66,10 @@ void PatchParameter_base::SetHostControl(std::int32_t id, const std::u16string& 
   hostControlName_ = name;
 }
 
+void PatchParameter_base::SetEnumList(const std::u16string& list) {
+  SetField(patch_field::kEnumList, RawDataOfWstring(list), RawSizeOfWstring(list), 0, -1);
+}
+
 void PatchParameter_base::SetStoredHandle(std::int32_t handle, std::uint8_t kind) {
   storedHandle_ = handle;
   storedHandleKind_ = kind;
@@ -357,6 +361,12 @@ void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string
   if (!notify) return;
   SendIntToDsp(kMsgControllerId, code);
   SendTextToDsp(kMsgControllerSysex, sysex);
+}
+
+void PatchParameter_base::SendLoadedValuesToDsp() {
+  for (std::int32_t p = 0; p < PatchCount(); ++p) SendValueToDsp(p, 0, 1);
+  SendIntToDsp(kMsgControllerId, automation_);
+  SendTextToDsp(kMsgControllerSysex, sysex_);
 }
 
 // ---- DSP twin ----

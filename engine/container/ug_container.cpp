@@ -176,8 +176,7 @@ void ug_container::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
     if (patchManager_) patchManager_->OnQueMessage(id, stream);
   } else if (id == kMsgSetChannel) {
     std::int32_t channel = 0;
-    stream >> channel;
-    TellMidiChannel(channel);
+    if (ReadMidiChannelMessage(stream, channel)) TellMidiChannel(channel);
   } else {
     ug_base::HandleGuiMessage(id, stream);
   }

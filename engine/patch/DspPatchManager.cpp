@@ -164,8 +164,7 @@ void DspPatchManager::OnQueMessage(std::int32_t id, my_input_stream& stream) {
     stream >> value;
     ChangeProgram(value);
   } else if (id == kMsgSetChannel) {
-    stream >> value;
-    if (value < -1 || value > 15) return;
+    if (!ReadMidiChannelMessage(stream, value)) return;
     midiChannel_ = value;
     structure_->SetPatchAutomatorChannel(value);
   } else if (id == kMsgHostParameter) {

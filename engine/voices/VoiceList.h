@@ -162,6 +162,8 @@ class VoiceList : public hasMidiTuning {
   // ---- Supplied by the structure ----
   virtual void ResolveProxyPlugs() = 0;
   virtual ug_base* GetParameterSetter() = 0;
+  // The parameter setter if it was made, else null; never makes one (audio thread).
+  virtual ug_base* ExistingParameterSetter() = 0;
   // `time` of this structure as a time of the structure `target` (oversampling differs).
   virtual std::int64_t TranslateTime(IDspStructure* target, std::int64_t time) = 0;
 
