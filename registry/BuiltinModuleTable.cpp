@@ -49,7 +49,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
     BuiltinModule{u"Level Adj", 411, 303, kStructureView},              // ug_multiplier
     BuiltinModule{u"Ring Modulator", 461, 317, kStructureView},         // ug_multiplier
-    BuiltinModule{u"Oscillator", 32819, 32820, kStructureView},         // ug_oscillator2
     BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
     BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
     BuiltinModule{u"QN Patch Parameter Setter", 146, 32829,
