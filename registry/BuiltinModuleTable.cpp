@@ -29,7 +29,6 @@ constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"ADSR", 402, 144, kStructureView},                   // ug_adsr
     BuiltinModule{u"Clipper", 419, 317, kStructureView},                // ug_clipper
     BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
