@@ -62,7 +62,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Switch (Many->1)", 439, 239, kStructureView},  // ug_switch2
     BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
-    BuiltinModule{u"VCA", 413, 303, kStructureView},               // ug_vca
     BuiltinModule{u"VoiceSplitter", 152, 324, kStructureView},     // ug_voice_splitter
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
