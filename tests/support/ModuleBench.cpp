@@ -220,8 +220,10 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   module_->ListInterface(pins);
   const std::vector<const PinDescription*> described = MakePlugs(*module_, pins);
   Wire(*module_, options, true);
+  voices_.push_back(module_);
   for (std::int32_t v = 1; v < options.voices; ++v) {
     ug_base* copy = structure_->Add(std::unique_ptr<ug_base>(module_->Create()), kModuleOrder);
+    voices_.push_back(copy);
     copy->SetModuleInfo(module_->ModuleInfo());
     PinList copyPins;
     copy->ListInterface(copyPins);
