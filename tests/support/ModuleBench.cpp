@@ -262,6 +262,7 @@ std::vector<const PinDescription*> ModuleBench::MakePlugs(ug_base& m, const PinL
   } else {
     for (std::size_t i = 0; i < m.Plugs().size(); ++i)
       described.push_back(i < pins.size() ? &pins[i] : nullptr);
+    m.AllocateAllPlugBuffers();  // plugs made before the module had an engine have none
   }
   return described;
 }

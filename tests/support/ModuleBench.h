@@ -7,7 +7,7 @@
 // stream states its outputs announce, the values and MIDI they send, its DSP-to-GUI messages and
 // whether it sleeps.
 //
-// A module without plugs gets them from its pin list (ListInterface), with buffers allocated.
+// A module without plugs gets them from its pin list (ListInterface); every plug gets its buffer.
 // Single-threaded; the test is the host.
 
 #include <cstdint>
