@@ -171,8 +171,14 @@ class BenchStructure : public ug_base, public IDspStructure {
   ug_base* GetParameterSetter() override { return Setter(parameterSetter_, &parameterSetterType_); }
   ug_base* GetDefaultSetter() override { return Setter(defaultSetter_, &defaultSetterType_); }
   void ConnectThroughAdder(UPlug*, UPlug*) override {}  // the bench wires each input once
-  void SuspendVoice(std::int64_t, std::int32_t voice) override { suspended.push_back(voice); }
-  void DeactivateVoice(std::int64_t, std::int32_t voice) override { suspended.push_back(voice); }
+  void SuspendVoice(std::int64_t time, std::int32_t voice) override {
+    suspended.push_back(voice);
+    voiceEnds.push_back({time, voice, false});
+  }
+  void DeactivateVoice(std::int64_t time, std::int32_t voice) override {
+    suspended.push_back(voice);
+    voiceEnds.push_back({time, voice, true});
+  }
 
   std::int32_t Open() override {
     for (const auto& child : children_) child->Open();
@@ -181,6 +187,7 @@ class BenchStructure : public ug_base, public IDspStructure {
   }
 
   std::vector<std::int32_t> suspended;
+  std::vector<VoiceEnd> voiceEnds;
 
  private:
   ug_base* Setter(ug_base*& slot, IModuleType* type) {
@@ -372,6 +379,8 @@ std::vector<SentMidi> ModuleBench::Midi(std::int32_t pin) const {
 }
 
 std::optional<std::int64_t> ModuleBench::SleepingSince() const { return sink_->sleepingSince; }
+
+const std::vector<VoiceEnd>& ModuleBench::VoiceEnds() const { return structure_->voiceEnds; }
 
 const std::vector<std::int32_t>& ModuleBench::SuspendedVoices() const {
   return structure_->suspended;

@@ -49,6 +49,14 @@ struct SentMidi {
   bool operator==(const SentMidi&) const = default;
 };
 
+// A voice the module had its structure cut (event 23) or deactivate (event 1).
+struct VoiceEnd {
+  std::int64_t time;
+  std::int32_t voice;
+  bool cut;
+  bool operator==(const VoiceEnd&) const = default;
+};
+
 class ModuleBench {
  public:
   struct Options {
@@ -96,6 +104,8 @@ class ModuleBench {
   std::optional<std::int64_t> SleepingSince() const;
   // Voice-end events the module passed to its structure (voice indices).
   const std::vector<std::int32_t>& SuspendedVoices() const;
+  // The same with their times and kinds, in the order the structure was asked.
+  const std::vector<VoiceEnd>& VoiceEnds() const;
 
   ug_base& Module() { return *module_; }
   // Instance v of Options::voices (0 is Module()).
