@@ -5,12 +5,12 @@
 // nothing.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench/support/BesideHandLoop.h"
 #include "engine/module/DspFactory.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ModuleBench.h"
@@ -125,28 +125,14 @@ std::unique_ptr<test::ModuleBench> MakeBench(std::u16string_view id, std::int32_
 
 template <class Hand>
 void ModuleBesideHandLoop(benchmark::State& state, std::u16string_view id) {
-  using Clock = std::chrono::steady_clock;
   const auto voices = static_cast<std::int32_t>(state.range(0));
   const std::vector<float> input = Noise(1 << 16);
   auto bench = MakeBench(id, voices);
   bench->SetStreaming(0, input);
-  bench->Run(kChunk);
   Hand hand(voices, input);
-  hand.Run(kChunk);
-  double moduleNs = 0, handNs = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    bench->Run(kChunk);
-    const auto t1 = Clock::now();
-    hand.Run(kChunk);
-    const auto t2 = Clock::now();
-    moduleNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    handNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-  }
-  const double voiceSamples = static_cast<double>(state.iterations()) * kChunk * voices;
-  state.counters["module_ns"] = moduleNs / voiceSamples;
-  state.counters["hand_ns"] = handNs / voiceSamples;
-  state.counters["ratio"] = moduleNs / handNs;
+  TimeBesideHandLoop(
+      state, voices, kChunk, [&](std::int32_t n) { bench->Run(n); },
+      [&](std::int32_t n) { hand.Run(n); });
 }
 
 void BM_LadderBesideHandLoop(benchmark::State& state) {

@@ -6,12 +6,12 @@
 // suspended with its voice) are timed too: they should cost next to nothing.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench/support/BesideHandLoop.h"
 #include "modules/signal/OscTables.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ModuleBench.h"
@@ -120,26 +120,12 @@ class HandVoices {
 };
 
 void BM_VoiceBesideHandLoop(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const auto voices = static_cast<std::int32_t>(state.range(0));
   ModuleVoices modules(voices);
   HandVoices hand(voices);
-  modules.Run(kChunk);
-  hand.Run(kChunk);
-  double moduleNs = 0, handNs = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    modules.Run(kChunk);
-    const auto t1 = Clock::now();
-    hand.Run(kChunk);
-    const auto t2 = Clock::now();
-    moduleNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    handNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-  }
-  const double voiceSamples = static_cast<double>(state.iterations()) * kChunk * voices;
-  state.counters["module_ns"] = moduleNs / voiceSamples;
-  state.counters["hand_ns"] = handNs / voiceSamples;
-  state.counters["ratio"] = moduleNs / handNs;
+  TimeBesideHandLoop(
+      state, voices, kChunk, [&](std::int32_t n) { modules.Run(n); },
+      [&](std::int32_t n) { hand.Run(n); });
 }
 BENCHMARK(BM_VoiceBesideHandLoop)->Arg(1)->Arg(16)->Arg(64);
 

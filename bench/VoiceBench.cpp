@@ -8,6 +8,7 @@
 #include "engine/module/SmoothedOutput.h"
 #include "engine/module/ug_base.h"
 #include "engine/voices/VoiceList.h"
+#include "tests/support/BareVoiceList.h"
 #include "tests/support/FakeShell.h"
 
 namespace quillon {
@@ -21,7 +22,7 @@ class NoteSource : public ug_base {
 };
 
 // A structure that only clones its note source into every voice.
-class BusyVoices : public VoiceList {
+class BusyVoices : public test::BareVoiceList {
  public:
   explicit BusyVoices(QnAudioMaster& engine) {
     auto source = std::make_unique<NoteSource>();
@@ -41,31 +42,12 @@ class BusyVoices : public VoiceList {
     }
   }
 
-  void ResolveProxyPlugs() override {}
-  ug_base* GetParameterSetter() override { return nullptr; }
-  ug_base* ExistingParameterSetter() override { return nullptr; }
-  std::int64_t TranslateTime(IDspStructure*, std::int64_t time) override { return time; }
-
  protected:
   std::unique_ptr<ug_base> CloneModule(ug_base& prototype, CloneMap&) override {
     auto clone = std::make_unique<NoteSource>();
     clone->SetAudioMaster(prototype.AudioMaster());
     return clone;
   }
-  std::unique_ptr<ug_base> CloneModuleInto(ug_base&, CloneMap&) override { return nullptr; }
-  void ConnectCloneLikeOriginal(ug_base&, ug_base&, CloneMap&) override {}
-  void ConnectCloneOutputs(ug_base&, ug_base&, CloneMap&) override {}
-  void ThrowOnPolyphonicPath(ug_base&) override {}
-  void MarkModulePolyphonicUpstream(ug_base&) override {}
-  void PropagateModuleVoiceUpstream(ug_base&, std::int32_t) override {}
-  void InsertModuleVoiceMutes(ug_base&) override {}
-  void ApplyModuleDescribedDefaults(ug_base&) override {}
-  void RunModulePostSortStep(ug_base&) override {}
-  IVoiceListener* ModulePatchManager(ug_base&) override { return nullptr; }
-  bool IsDrumTrigger(ug_base&) override { return false; }
-  void AssignDrumVoices(ug_base&) override {}
-  bool IsPatchAutomator(ug_base&) override { return false; }
-  ug_base* CreateVoiceMonitor(Voice&, ug_base&) override { return nullptr; }
 };
 
 // One note on and one note off, every voice sounding; stolen voices end every 16 notes.

@@ -113,14 +113,20 @@ void ug_envelope_base::ProcessStreamingGate(std::int32_t offset, std::int32_t co
   }
 }
 
-void ug_envelope_base::RampStatic(std::int32_t offset, std::int32_t count) {
+std::int32_t ug_envelope_base::TakeRampSamples(std::int32_t count) {
   if (samplesLeft_ == 0) {
     NextSegment();
-    return;
+    return 0;
   }
   const std::int32_t m = std::min(count, samplesLeft_);
   samplesLeft_ -= m;
   Advance(m);
+  return m;
+}
+
+void ug_envelope_base::RampStatic(std::int32_t offset, std::int32_t count) {
+  const std::int32_t m = TakeRampSamples(count);
+  if (m == 0) return;
   level_ += increment_ * static_cast<float>(m);
   float v = overallLevel_;
   for (std::int32_t k = offset; k < offset + m; ++k) out_[k] = v += overallIncrement_;
@@ -132,15 +138,9 @@ void ug_envelope_base::RampStatic(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_envelope_base::RampStreamingOverall(std::int32_t offset, std::int32_t count) {
-  if (samplesLeft_ == 0) {
-    NextSegment();
-    return;
-  }
-  const std::int32_t m = std::min(count, samplesLeft_);
-  samplesLeft_ -= m;
-  Advance(m);
+  const std::int32_t m = TakeRampSamples(count);
   for (std::int32_t k = offset; k < offset + m; ++k) out_[k] = overallIn_[k] * (level_ += increment_);
-  if (samplesLeft_ == 0) {
+  if (m > 0 && samplesLeft_ == 0) {
     level_ = target_;
     out_[offset + m - 1] = overallIn_[offset + m - 1] * target_;
   }

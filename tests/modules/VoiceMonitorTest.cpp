@@ -5,9 +5,9 @@
 
 #include "engine/module/IDspStructure.h"
 #include "engine/voices/Voice.h"
-#include "engine/voices/VoiceList.h"
 #include "modules/control/ug_voice_monitor.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/BareVoiceList.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
@@ -15,32 +15,6 @@ namespace {
 
 constexpr std::int32_t kIn = 1;
 constexpr std::int64_t kHeld = Voice::kHeld;
-
-// A voice list that only owns the watched voice: the monitor reads its release time and index.
-class OneVoiceList : public VoiceList {
- public:
-  void ResolveProxyPlugs() override {}
-  ug_base* GetParameterSetter() override { return nullptr; }
-  ug_base* ExistingParameterSetter() override { return nullptr; }
-  std::int64_t TranslateTime(IDspStructure*, std::int64_t time) override { return time; }
-
- protected:
-  std::unique_ptr<ug_base> CloneModule(ug_base&, CloneMap&) override { return nullptr; }
-  std::unique_ptr<ug_base> CloneModuleInto(ug_base&, CloneMap&) override { return nullptr; }
-  void ConnectCloneLikeOriginal(ug_base&, ug_base&, CloneMap&) override {}
-  void ConnectCloneOutputs(ug_base&, ug_base&, CloneMap&) override {}
-  void ThrowOnPolyphonicPath(ug_base&) override {}
-  void MarkModulePolyphonicUpstream(ug_base&) override {}
-  void PropagateModuleVoiceUpstream(ug_base&, std::int32_t) override {}
-  void InsertModuleVoiceMutes(ug_base&) override {}
-  void ApplyModuleDescribedDefaults(ug_base&) override {}
-  void RunModulePostSortStep(ug_base&) override {}
-  IVoiceListener* ModulePatchManager(ug_base&) override { return nullptr; }
-  bool IsDrumTrigger(ug_base&) override { return false; }
-  void AssignDrumVoices(ug_base&) override {}
-  bool IsPatchAutomator(ug_base&) override { return false; }
-  ug_base* CreateVoiceMonitor(Voice&, ug_base&) override { return nullptr; }
-};
 
 // A monitor watching voice 3, its input streaming from 0 and static from `silentAt`.
 struct Fixture {
@@ -54,7 +28,7 @@ struct Fixture {
   }
   ug_voice_monitor& Monitor() { return dynamic_cast<ug_voice_monitor&>(bench.Module()); }
 
-  OneVoiceList list;
+  BareVoiceList list;  // the monitor reads the voice's release time and index
   Voice voice{list, 3};
   ModuleBench bench;
 };
