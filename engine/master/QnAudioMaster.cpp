@@ -17,6 +17,9 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kTimeInfoClientsReserved = 8;
+const std::u16string kPoolExhaustedText =
+    u"The audio engine ran out of room for events: some changes were lost. The patch may be too "
+    u"large for its polyphony.";
 const std::u16string kProcessFailureText =
     u"The audio engine met an error and outputs silence. Please save your work and reload the "
     u"plug-in.";
@@ -66,6 +69,10 @@ std::int32_t QnAudioMaster::Start() {
   runList().Clear();
   if (ug_base* top = TopContainer()) {
     top->SetAudioMaster(this);
+    // The pool is sized here, where the whole graph is known and allocating is allowed.
+    EventDemand demand{EventPool::kDefaultEvents, 2};
+    top->CountEventDemand(demand);
+    events_.Provide(demand);
     top->Open();
   }
   return 0;
@@ -106,6 +113,10 @@ void QnAudioMaster::RunHostBlock(std::int32_t count) {
     const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(remaining, room));
     RunSubBlock(m);
     remaining -= m;
+  }
+  if (events_.Failures() > 0 && !poolReported_) {
+    poolReported_ = true;
+    WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kPoolExhaustedText, kMessageBoxIconError);
   }
 }
 

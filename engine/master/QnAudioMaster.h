@@ -102,6 +102,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::atomic<bool> fadeRequest_{false};
   std::atomic<bool> running_{false};
   bool failureReported_ = false;
+  bool poolReported_ = false;
   HostParameterRing parameterRing_;
   IQnShellDsp* shell_;
   HostTimeInfo timeInfo_;

@@ -161,6 +161,18 @@ TEST(QnAudioMaster, TimeInfoClientsRunWithDenormalsFlushed) {
   EXPECT_EQ(_mm_getcsr(), before);
 }
 
+TEST(QnAudioMaster, AnExhaustedEventPoolIsReportedOnce) {
+  EngineFixture fx;
+  std::vector<TimedEvent*> held;
+  while (TimedEvent* e = fx.engine.Events().Make(0, kEventTimedCall)) held.push_back(e);
+  fx.engine.Process(96);
+  fx.engine.Process(96);
+  const auto messages = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, kMsgMessageBox);
+  for (TimedEvent* e : held) EventPool::Release(e);
+}
+
 // A throw below Process must not reach the host: the block fails (the caller outputs silence),
 // the user is told once however many blocks fail, and the engine runs on once the fault is gone.
 TEST(QnAudioMaster, AThrowInsideABlockFailsThatBlockAndIsReportedOnce) {
