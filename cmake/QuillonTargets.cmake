@@ -1,12 +1,22 @@
-# quillon_add_library(AREA SOURCES ... [DEPS ...])
+# quillon_add_library(AREA [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
 #   One static library per top-level folder, aliased quillon::AREA, includes from the repository root.
+#   WHOLE_ARCHIVE: every program or library that links quillon::AREA takes all of its objects, for
+#   libraries whose classes register themselves from static initialisers (module classes, archive
+#   classes), which an ordinary link would drop when nothing names them.
 function(quillon_add_library area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
   add_library(quillon_${area} STATIC ${ARG_SOURCES})
-  add_library(quillon::${area} ALIAS quillon_${area})
   target_include_directories(quillon_${area} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quillon_${area} PUBLIC ${ARG_DEPS} PRIVATE quillon_warnings)
   set_target_properties(quillon_${area} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_WHOLE_ARCHIVE)
+    add_library(quillon_${area}_whole INTERFACE)
+    target_link_libraries(quillon_${area}_whole
+      INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,quillon_${area}>")
+    add_library(quillon::${area} ALIAS quillon_${area}_whole)
+  else()
+    add_library(quillon::${area} ALIAS quillon_${area})
+  endif()
 endfunction()
 
 # quillon_add_test_area(AREA SOURCES ... [DEPS ...])
@@ -30,12 +40,13 @@ endfunction()
 # quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
 #   A libFuzzer executable fuzz_NAME (fuzz preset, clang). With SEED_SOURCES, a small program
 #   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
-#   `fuzz_NAME corpus/NAME`.
+#   `fuzz_NAME corpus/NAME`. The target fuzz_all builds every target and its seeds.
 function(quillon_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEED_SOURCES;SEED_DEPS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} quillon_warnings)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name})
   if(ARG_SEED_SOURCES)
     add_executable(fuzz_${name}_seeds ${ARG_SEED_SOURCES})
     target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_SEED_DEPS} quillon_warnings)
@@ -47,6 +58,7 @@ function(quillon_add_fuzz_target name)
       DEPENDS fuzz_${name}_seeds
       COMMENT "Writing the seeds of fuzz_${name}")
     add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
+    set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name}_corpus)
   endif()
 endfunction()
 
@@ -68,3 +80,4 @@ function(quillon_add_vst2_plugin name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
 endfunction()
+

@@ -12,6 +12,9 @@ DspFactory DspFactoryOf(const char* id, DspFactory given) {
   return given ? given : DspFactoryTable::Find(WidenOrEmpty(id));
 }
 
+[[maybe_unused]] const bool kInstalled =
+    InstallModuleTypes([]() -> IModuleTypes& { return ModuleFactory::Instance(); });
+
 }  // namespace
 
 ModuleFactory::ModuleFactory() = default;
@@ -27,9 +30,9 @@ ModuleFactory& ModuleFactory::Instance() {
   static ModuleFactory& registry = []() -> ModuleFactory& {
     static ModuleFactory made;
     RegisterBuiltinModules(made);
-    DspFactoryTable::SetListener(
-        [](std::u16string_view id, DspFactory factory) { made.BindDspFactory(id, factory); });
-    DspFactoryTable::SetCreator([](std::u16string_view id) { return made.CreateDspObject(id); });
+    DspFactoryTable::SetListener([](std::u16string_view id, const DspFactoryTable::Entry& entry) {
+      made.BindDspFactory(id, entry);
+    });
     return made;
   }();
   return registry;
@@ -77,8 +80,13 @@ void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id
   return type ? type->CreateSdkInstance(kind) : nullptr;
 }
 
-void ModuleFactory::BindDspFactory(std::u16string_view id, DspFactory factory) {
-  if (Module_Info* type = FindInfo(id)) type->AttachDspFactory(factory);
+void ModuleFactory::BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry) {
+  if (Module_Info* type = FindInfo(id))
+    type->AttachDspFactory(entry.factory);
+  else if (entry.hasTypeRow)
+    RegisterModule(std::make_unique<Module_Info>(std::u16string(id), entry.row.nameStringId,
+                                                 entry.row.groupStringId, nullptr, entry.factory,
+                                                 entry.row.flags));
 }
 
 bool ModuleFactory::RegisterGuiModule(GuiModuleInfoFunction info, GuiModulePinFunction pins,

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/module/ModuleTypes.h"
 #include "registry/ModuleRecords.h"
 #include "registry/Module_Info.h"
 
@@ -24,19 +25,19 @@ namespace platform {
 class CArchive;
 }
 
-class ModuleFactory {
+class ModuleFactory : public IModuleTypes {
  public:
   using TypeMap = std::map<std::u16string, std::unique_ptr<Module_Info>, std::less<>>;
 
   // An empty registry (tests). The process's registry is Instance().
   ModuleFactory();
   // Deletes every registered type, then every project type, then the adopted objects.
-  ~ModuleFactory();
+  virtual ~ModuleFactory();
   ModuleFactory(const ModuleFactory&) = delete;
   ModuleFactory& operator=(const ModuleFactory&) = delete;
 
   // The process's registry, made on first use with the built-in module table registered; it
-  // binds the DSP factories of DspFactory.h to its types and serves CreateDspModuleById.
+  // binds the DSP factories of DspFactory.h to its types and is the engine's ProcessModuleTypes.
   static ModuleFactory& Instance();
 
   // Takes the record. False for an empty id, and for an id already registered: then the error
@@ -44,6 +45,7 @@ class ModuleFactory {
   bool RegisterModule(std::unique_ptr<Module_Info> record);
   // Null when the id is not registered.
   Module_Info* FindInfo(std::u16string_view id) const;
+  IModuleType* FindModuleType(std::u16string_view id) override { return FindInfo(id); }
   // The registered type, or a new one made from the id alone and inserted.
   Module_Info* FindOrCreateInfo(std::u16string_view id);
   // Null for an unknown id and when the type cannot create; else the type's document object.
@@ -68,9 +70,18 @@ class ModuleFactory {
   // that does not load registers nothing.
   void LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
                       std::u16string_view fullPath);
-  // Reads the project's module types up to a null object: a new id becomes the registered type,
-  // a taken one is kept aside until pruned.
-  void SerializeProjectModuleInfos(platform::CArchive& ar);
+  // Module types read from a project archive and not registered yet. The archive owns them
+  // until its load finishes; a failed load frees them with the archive and the registry never
+  // saw them. Every reader that fills a shared table from an archive works this way: collect
+  // while reading, commit after FinishLoad.
+  struct PendingProjectTypes {
+    std::vector<Module_Info*> types;
+  };
+  // Reads the project's module types up to a null object, without touching the registry.
+  [[nodiscard]] static PendingProjectTypes ReadProjectModuleInfos(platform::CArchive& ar);
+  // After the whole load succeeded (FinishLoad called): takes the types; a new id becomes the
+  // registered type, a taken one is kept aside until pruned.
+  void CommitProjectModuleInfos(PendingProjectTypes pending);
   // Deletes the kept-aside project types whose library is not loaded.
   void PruneProjectModuleInfos();
 
@@ -90,7 +101,8 @@ class ModuleFactory {
  private:
   // Inserts under the record's own id; false (the record handed back) when taken.
   bool Insert(std::unique_ptr<Module_Info>& record);
-  void BindDspFactory(std::u16string_view id, DspFactory factory);
+  // A class registered late: its factory to the type of its id, or a new type of its row.
+  void BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry);
 
   std::vector<std::u16string> moduleFiles_;
   bool projectInstalled_ = false;

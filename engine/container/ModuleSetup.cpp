@@ -9,13 +9,15 @@
 #include "engine/container/ServiceModules.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
 #include "engine/module/ug_base.h"
-#include "registry/HostControls.h"
-#include "registry/Module_Info.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/IModuleType.h"
+#include "engine/module/ModuleFlags.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {
 
-void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
+void RouteToSetter(ug_base& module, const PinDescription& pin, UPlug* plug) {
   IDspStructure* structure = module.Parent();
   if (!structure) return;
   if (auto* setter = dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()))
@@ -23,7 +25,7 @@ void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
 }
 
 // A parameter pin of a module without a document gets a local DSP parameter of its own.
-void ConnectToNewParameter(ug_base& module, const Module_Info& type, const InterfaceObject& pin,
+void ConnectToNewParameter(ug_base& module, const IModuleType& type, const PinDescription& pin,
                            UPlug* plug) {
   IDspPatchManager* manager = module.GetPatchManager();
   const ParameterDescription* description = type.FindParameter(std::max(0, pin.ParameterId()));
@@ -34,7 +36,7 @@ void ConnectToNewParameter(ug_base& module, const Module_Info& type, const Inter
 
 }  // namespace
 
-void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
+void SetupFromModuleInfo(ug_base& module, IModuleType& type) {
   if (auto* structure = dynamic_cast<ug_base*>(module.Parent())) {
     module.SetAudioMaster(structure->AudioMaster());
     module.SetParameterOwner(structure->ParameterOwner());
@@ -42,11 +44,11 @@ void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
   if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
 
   const bool builtIn = (type.GetModuleFlags() & kModuleBuiltIn) != 0;
-  InterfaceList listed;
+  PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (std::size_t n = 0;; ++n) {
-    const InterfaceObject* pin =
-        builtIn ? (n < listed.size() ? listed[n].get() : nullptr) : type.PinAt(n);
+    const PinDescription* pin =
+        builtIn ? (n < listed.size() ? &listed[n] : nullptr) : type.PinAt(n);
     if (!pin) break;
     if (pin->GetFlags() & kPinAutoDuplicate) continue;
     UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));

@@ -11,9 +11,9 @@
 #include "engine/patch/IPatchStructure.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
-#include "registry/HostControls.h"
-#include "registry/InterfaceObject.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/PinDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 
@@ -81,7 +81,7 @@ bool dsp_patch_parameter_base::StoreAll(const void* data, std::int32_t size) {
 }
 
 void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& parameter,
-                                                    const InterfaceObject& pin) {
+                                                    const PinDescription& pin) {
   localOnly_ = true;
   isPolyphonic_ = (pin.GetFlags() & kPinPolyphonic) != 0;
   isPolyphonicGate_ = (pin.GetFlags() & kPinPolyphonicGate) != 0;

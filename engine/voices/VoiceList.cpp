@@ -48,13 +48,13 @@ Voice* VoiceList::VoiceAt(std::int32_t index) {
 
 void VoiceList::AddVoiceControlPin(std::int32_t hostControl, UPlug* pin) {
   switch (hostControl) {
-    case kHostControlVoiceActive:
+    case kHcVoiceActive:
       activePins_.push_back(pin);
       break;
-    case kHostControlVoiceId:
+    case kHcVoiceVirtualVoiceId:
       voiceIdPins_.push_back(pin);
       break;
-    case kHostControlVoiceGate:
+    case kHcVoiceGate:
       gatePins_.push_back(pin);
       break;
     default:

@@ -1,44 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/module/PinDatatype.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/ModuleTypeRecords.h"
 
 namespace quillon::test {
 namespace {
 
 using platform::CArchive;
 using platform::CArchiveException;
-
-ArchiveObject& Pin(ArchiveModel& model, std::int32_t version, std::int32_t index,
-                   std::u16string name) {
-  auto& o = model.Make("InterfaceObject", 1);
-  o.Int32(kDirIn).Wstring(std::move(name)).Wstring(u"0").Wstring(u"").UInt32(0);
-  o.Int32(kDtFloat).Int32(index).Int32(-1).Int32(0);
-  if (version >= 120260)
-    o.Int32(-1);
-  else
-    o.Wstring(u"");
-  return o;
-}
-
-// One type record as a project of `version` stores it: two DSP pins, one GUI pin, two parameters.
-ArchiveObject& TypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext") {
-  auto& o = model.Make("Module_Info", 1);
-  o.Wstring(std::move(id)).Int32(0).Int32(0).Int32(0x180);
-  if (version >= 118000) o.Wstring(u"Name").Wstring(u"Category");
-  if (version >= 119070) o.Wstring(u"help.htm");
-  o.Int32(2).Ref(&Pin(model, version, 0, u"A")).Ref(&Pin(model, version, 1, u"B"));
-  o.Int32(1).Ref(&Pin(model, version, 0, u"G"));
-  o.Int32(2);
-  for (std::int32_t id : {7, 3}) {
-    o.Int32(id).Int32(kDtInt).Int32(0x20000);
-    if (version >= 119082) o.Wstring(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + id)));
-  }
-  return o;
-}
 
 std::unique_ptr<Module_Info> LoadType(const std::vector<std::uint8_t>& bytes,
                                       std::int32_t version) {
@@ -60,7 +35,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
                         {119081, true, true, false},   {119082, true, true, true}};
   for (const Case& c : cases) {
     ArchiveModel model;
-    auto type = LoadType(WriteArchive(&TypeRecord(model, c.version)), c.version);
+    auto type = LoadType(WriteArchive(&ModuleTypeRecord(model, c.version)), c.version);
     ASSERT_NE(type, nullptr) << c.version;
     EXPECT_EQ(type->Id(), u"Ext");
     EXPECT_EQ(type->GetModuleFlags(), 0x180);
@@ -97,8 +72,8 @@ TEST(ModuleInfoArchive, SecondPinOfAnIndexStaysWithTheArchive) {
   ArchiveModel model;
   auto& o = model.Make("Module_Info", 1);
   o.Wstring(u"X").Int32(0).Int32(0).Int32(0).Wstring(u"").Wstring(u"").Wstring(u"");
-  o.Int32(2).Ref(&Pin(model, kCurrentFileVersion, 4, u"First"));
-  o.Ref(&Pin(model, kCurrentFileVersion, 4, u"Second"));
+  o.Int32(2).Ref(&PinRecord(model, kCurrentFileVersion, 4, u"First"));
+  o.Ref(&PinRecord(model, kCurrentFileVersion, 4, u"Second"));
   o.Int32(0).Int32(0);
   const auto bytes = WriteArchive(&o);
   CArchive ar(bytes);
@@ -130,14 +105,16 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
   Module_Info* builtin = registry.FindOrCreateInfo(u"Taken");
   ArchiveModel model;
   ArchiveWriter writer;
-  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Fresh"));
-  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Taken"));
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Taken"));
   writer.WriteObject(nullptr);
   const auto bytes = writer.TakeBytes();
 
   CArchive ar(bytes);
-  registry.SerializeProjectModuleInfos(ar);
+  auto pending = ModuleFactory::ReadProjectModuleInfos(ar);
+  EXPECT_EQ(registry.FindInfo(u"Fresh"), nullptr);  // nothing registered before the load ends
   EXPECT_TRUE(ar.FinishLoad().empty());
+  registry.CommitProjectModuleInfos(std::move(pending));
   Module_Info* fresh = registry.FindInfo(u"Fresh");
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->IsRegistered());
@@ -149,6 +126,94 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
   registry.PruneProjectModuleInfos();
   EXPECT_TRUE(registry.ProjectTypes().empty());
   EXPECT_EQ(registry.FindInfo(u"Fresh"), fresh);
+}
+
+// What the registry holds, by id and object, to compare before and after a load.
+std::vector<std::pair<std::u16string, const Module_Info*>> Snapshot(const ModuleFactory& registry) {
+  std::vector<std::pair<std::u16string, const Module_Info*>> out;
+  for (const auto& [id, type] : registry.Types()) out.emplace_back(id, type.get());
+  for (const auto& type : registry.ProjectTypes()) out.emplace_back(u"(aside) " + type->Id(), type.get());
+  return out;
+}
+
+// A project load that fails anywhere, inside the type list or after it, registers nothing: the
+// archive frees what it read, so a registered type would be a dangling pointer shared by every
+// plug-in instance of the process.
+TEST(ProjectModuleInfos, AFailedLoadLeavesTheRegistryAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(ArchiveModel&, ArchiveWriter&)> write;
+  };
+  auto two = [](ArchiveModel& m, ArchiveWriter& w) {
+    w.WriteObject(&ModuleTypeRecord(m, kCurrentFileVersion, u"First"));
+    w.WriteObject(&ModuleTypeRecord(m, kCurrentFileVersion, u"Taken"));
+  };
+  const Case cases[] = {
+      {"back-reference to a class record",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteTag(0x0001);  // "01 00": id 1 names the class record of Module_Info
+       }},
+      {"truncated third record",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&m.Make("Module_Info").Wstring(u"Third").Int32(0));
+       }},
+      {"a pin where a type belongs",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&PinRecord(m, kCurrentFileVersion, 0, u"P"));
+       }},
+      {"damaged pin count",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&m.Make("Module_Info").Wstring(u"X").Int32(0).Int32(0).Int32(0)
+                            .Wstring(u"").Wstring(u"").Wstring(u"").Int32(-5));
+       }},
+      {"list ends without its null", two},
+  };
+  for (const Case& c : cases) {
+    ModuleFactory registry;
+    registry.FindOrCreateInfo(u"Taken");
+    registry.FindOrCreateInfo(u"Other");
+    const auto before = Snapshot(registry);
+    ArchiveModel model;
+    ArchiveWriter writer;
+    c.write(model, writer);
+    const auto bytes = writer.TakeBytes();
+    {
+      CArchive ar(bytes);
+      EXPECT_THROW(registry.CommitProjectModuleInfos(ModuleFactory::ReadProjectModuleInfos(ar)),
+                   CArchiveException)
+          << c.name;
+    }
+    EXPECT_EQ(Snapshot(registry), before) << c.name;
+    EXPECT_NE(registry.FindInfo(u"Taken"), nullptr);  // still readable after the archive went
+  }
+}
+
+// The list itself reads cleanly but a later part of the project is damaged: the caller never
+// commits, and the archive frees the types it read.
+TEST(ProjectModuleInfos, TypesReadBeforeALaterFailureAreNeverCommitted) {
+  ModuleFactory registry;
+  const auto before = Snapshot(registry);
+  ArchiveModel model;
+  ArchiveWriter writer;
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(nullptr);
+  writer.WriteTag(0x0001);  // the project's next object: a class id
+  const auto bytes = writer.TakeBytes();
+  try {
+    CArchive ar(bytes);
+    auto pending = ModuleFactory::ReadProjectModuleInfos(ar);
+    EXPECT_EQ(pending.types.size(), 1u);
+    ar.ReadObject();
+    ar.FinishLoad();
+    registry.CommitProjectModuleInfos(std::move(pending));
+    FAIL() << "no error";
+  } catch (const CArchiveException&) {
+  }
+  EXPECT_EQ(Snapshot(registry), before);
 }
 
 }  // namespace

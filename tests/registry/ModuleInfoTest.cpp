@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/docob/CDocOb.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/StringTable.h"
@@ -13,7 +14,7 @@ constexpr std::uint32_t kGuiParameter = kPinGui | kPinParameter;
 // Pins that exercise every rule of the pin scan.
 class ScanProbe : public ProbeModule {
  public:
-  void ListInterface(InterfaceList& list) override {
+  void ListInterface(PinList& list) override {
     Add(list, u"Audio", kDirIn, kDtAudio);
     Add(list, u"Gui In", kDirIn, kDtFloat, kGuiParameter, 3);    // GUI input: no parameter
     Add(list, u"Gui Out", kDirOut, kDtFloat, kGuiParameter, 4);  // GUI output: parameter 4
@@ -62,7 +63,7 @@ TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
 
 class SharedParameterProbe : public ProbeModule {
  public:
-  void ListInterface(InterfaceList& list) override {
+  void ListInterface(PinList& list) override {
     Add(list, u"First", kDirIn, kDtFloat, kPinParameter, 2);
     Add(list, u"Last", kDirIn, kDtInt, kPinParameter, 2);
   }
@@ -87,7 +88,9 @@ TEST(ModuleInfo, ConstructorsSetFlagsAndRegistration) {
   EXPECT_FALSE(builtin.HasNoPanelFrame());
   builtin.AddFlags(kModuleNoPanelFrame);
   EXPECT_TRUE(builtin.HasNoPanelFrame());
-  EXPECT_EQ(builtin.CreateDocumentObject(), nullptr);  // no document class registered here
+  const std::unique_ptr<CDocOb> document(builtin.CreateDocumentObject());
+  ASSERT_NE(document, nullptr);
+  EXPECT_STREQ(document->GetRuntimeClass()->className, "CUG");
   EXPECT_EQ(builtin.CreateGuiVisual(), nullptr);
 }
 

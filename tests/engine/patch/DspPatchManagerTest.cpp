@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/patch/dsp_patch_parameter.h"
-#include "registry/InterfaceObject.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/PinDescription.h"
+#include "engine/module/ParameterDescription.h"
+#include "engine/text/XmlNesting.h"
 #include "tests/engine/patch/PatchRig.h"
 
 namespace quillon::test {
@@ -184,9 +186,11 @@ ParameterDescription Description(std::int32_t automation = -1, std::int32_t flag
   return d;
 }
 
-InterfaceObject Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
-  return InterfaceObject(nullptr, u"pin", kDirIn, datatype, std::move(defaultText), u"", flags,
-                         u"");
+PinDescription Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
+  PinDescription pin(u"pin", kDirIn, datatype);
+  pin.SetDefaultText(std::move(defaultText));
+  pin.AddFlags(flags);
+  return pin;
 }
 
 TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
@@ -307,6 +311,62 @@ TEST(DspPatchManager, DamagedPresetTextIsRefusedAndChangesNothing) {
     EXPECT_NE(error.find("no parameter was changed"), std::string::npos) << error;
     EXPECT_EQ(f.Value(0, 0), 5.0f) << text;
   }
+}
+
+// Runs `work` on a thread with a stack of `bytes`, as some hosts give their threads.
+template <class Work>
+void RunOnStackOf(std::size_t bytes, Work work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_t thread;
+  auto entry = [](void* w) -> void* {
+    (*static_cast<Work*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, entry, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string NestedPreset(int depth, const std::string& inner) {
+  std::string text = "<Parameters><Param id=\"10\" val=\"7\">";
+  for (int i = 2; i < depth; ++i) text += "<x>";
+  text += inner;
+  for (int i = 2; i < depth; ++i) text += "</x>";
+  return text + "</Param></Parameters>";
+}
+
+// The parser recurses per element: deep text would overflow a host thread's stack. Refused
+// before parsing, whatever hides the depth, with nothing changed; the deepest allowed applies.
+TEST(DspPatchManager, PresetNestedDeeperThanTheFormatNeedsIsRefusedOnASmallStack) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string deep[] = {
+      NestedPreset(5000, ""),
+      NestedPreset(kMaxXmlNesting + 1, ""),
+      "<Parameters>" + repeat("<a>", 40000),                    // never closed
+      NestedPreset(3, repeat("<y a='/>'>", 5000)),              // a quoted "/>" closes nothing
+  };
+  for (const std::string& text : deep) {
+    PatchRig rig;
+    auto& f = rig.Twin<DspParameterFloat>(22, 10);
+    f.SetRawValue(0, 0, RawOf(5.0f).data(), 4);
+    bool imported = true;
+    std::string error;
+    RunOnStackOf(1 << 20, [&] { imported = rig.manager.ImportXml(text, &error); });
+    EXPECT_FALSE(imported) << text.substr(0, 60);
+    EXPECT_NE(error.find("deeper than"), std::string::npos) << error;
+    EXPECT_EQ(f.Value(0, 0), 5.0f);
+  }
+  PatchRig rig;
+  auto& f = rig.Twin<DspParameterFloat>(22, 10);
+  std::string error;
+  EXPECT_TRUE(rig.manager.ImportXml(NestedPreset(kMaxXmlNesting, ""), &error)) << error;
+  EXPECT_EQ(f.Value(0, 0), 7.0f);
 }
 
 }  // namespace
