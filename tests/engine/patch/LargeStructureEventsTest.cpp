@@ -10,7 +10,6 @@
 #include "engine/patch/ContainerPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"
-#include "registry/InterfaceObject.h"
 #include "tests/engine/container/ContainerFixture.h"
 
 namespace quillon::test {
@@ -27,17 +26,12 @@ constexpr std::int32_t kProgram = 5;
 class TestKnobs : public TestModule {
  public:
   ug_base* Create() override { return new TestKnobs; }
-  void ListInterface(InterfaceList& list) override {
-    auto pin = [&](void* binding, const char16_t* name, std::int32_t direction,
-                   std::int32_t datatype, float** samples = nullptr) {
-      list.push_back(std::make_unique<InterfaceObject>(binding, name, direction, datatype, u"0",
-                                                       u"", 0, u"", samples));
-    };
-    pin(nullptr, u"In", kDirIn, kDtAudio, &in_);
-    pin(nullptr, u"Out", kDirOut, kDtAudio, &out_);
-    pin(&text, u"Text", kDirIn, kDtText);
-    pin(&knob[0], u"Knob 1", kDirIn, kDtFloat);
-    pin(&knob[1], u"Knob 2", kDirIn, kDtFloat);
+  void ListInterface(PinList& pins) override {
+    pins.AudioIn(u"In", &in_).Default(u"0");
+    pins.AudioOut(u"Out", &out_).Default(u"0");
+    pins.TextIn(u"Text", &text);
+    pins.FloatIn(u"Knob 1", &knob[0]).Default(u"0");
+    pins.FloatIn(u"Knob 2", &knob[1]).Default(u"0");
   }
   std::u16string text;
   float knob[kKnobs] = {};
