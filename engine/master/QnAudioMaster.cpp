@@ -11,7 +11,7 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
 #include "platform/dsp/DenormalGuard.h"
-#include "platform/text/TextCodec.h"
+#include "platform/files/Files.h"
 
 namespace quillon {
 namespace {
@@ -234,12 +234,11 @@ void QnAudioMaster::OnFadeOutComplete() {
 
 void QnAudioMaster::RequestStop() { WriteAppMessage(kMsgStop); }
 
-bool QnAudioMaster::OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                                     const std::u16string& extension,
-                                     std::ios_base::openmode mode) {
-  const std::u16string path = shell_->ResolveFilename(name, extension);
-  file.open(std::filesystem::path(platform::Utf16ToUtf8(path)), mode);
-  return file.is_open();
+bool QnAudioMaster::OpenResolvedFile(platform::File& file, const std::u16string& name,
+                                     const std::u16string& extension, platform::FileMode mode) {
+  std::filesystem::path path = platform::NativePath(shell_->ResolveFilename(name, extension));
+  if (mode == platform::FileMode::read) path = platform::FindIgnoringCase(path).value_or(path);
+  return file.Open(path, mode);
 }
 
 }  // namespace quillon

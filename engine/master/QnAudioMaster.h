@@ -82,8 +82,8 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
                          float option) override;
   void RequestRestart() override;
   void OnFadeOutComplete() override;
-  bool OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                        const std::u16string& extension, std::ios_base::openmode mode) override;
+  bool OpenResolvedFile(platform::File& file, const std::u16string& name,
+                        const std::u16string& extension, platform::FileMode mode) override;
   EventPool& Events() override { return events_; }
 
  private:
