@@ -92,7 +92,8 @@ bool QnAudioMaster::Process(std::int32_t count) noexcept {
     // Anything thrown below would otherwise terminate the host.
     if (!failureReported_) {
       failureReported_ = true;
-      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText, kMessageBoxIconError);
+      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText,
+                             kMessageBoxIconError);
     }
     return false;
   }

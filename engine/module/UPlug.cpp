@@ -238,7 +238,8 @@ class SharedValue {
 void UPlug::SendData(std::int64_t time, std::int32_t size, const void* bytes) const {
   const SharedValue shared(*this, size, bytes);
   for (const PlugConnection* c : connections)
-    c->to->owner->QueueDataEvent(time, c->to->index, datatype, bytes, size, nullptr, 0, shared.Get());
+    c->to->owner->QueueDataEvent(time, c->to->index, datatype, bytes, size, nullptr, 0,
+                                 shared.Get());
 }
 
 void UPlug::SendDataToVoice(std::int64_t time, std::int32_t voiceId, std::int32_t size,

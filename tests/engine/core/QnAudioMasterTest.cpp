@@ -298,7 +298,8 @@ TEST(QnAudioMaster, OpenResolvedFilePutsARelativeNameInTheDataFolder) {
   EXPECT_TRUE(fx.engine.OpenResolvedFile(otherCase, u"TAKE.WAV", u"wav", platform::FileMode::read));
   EXPECT_EQ(otherCase.Path(), folder / "take.wav");
   platform::File written;
-  ASSERT_TRUE(fx.engine.OpenResolvedFile(written, u"new.mid", u"mid", platform::FileMode::createWrite));
+  ASSERT_TRUE(
+      fx.engine.OpenResolvedFile(written, u"new.mid", u"mid", platform::FileMode::createWrite));
   EXPECT_TRUE(written.Write("MThd", 4));
 }
 
