@@ -29,8 +29,12 @@ void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedBy
   const float fs = module.SampleRate();
   const std::int32_t key = keyedByRate ? static_cast<std::int32_t>(fs) : -1;
   LookupTable* table = module.AllocateSharedFloatTable(name, key, kFilterTableSize, true, true);
-  if (table && table->GetSize() >= kFilterTableSize) {
-    if (!table->IsInitialised()) {
+  // Another instance may be filling the same table on another thread: one fills, the rest wait.
+  const LookupTable::Claim claim = table && table->GetSize() >= kFilterTableSize
+                                       ? table->ClaimOrWait()
+                                       : LookupTable::kFailed;
+  if (claim != LookupTable::kFailed) {
+    if (claim == LookupTable::kFill) {
       fill(table->FloatData(), fs);
       table->SetInitialised();
     }
