@@ -11,7 +11,7 @@
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "registry/IPlug.h"
 #include "registry/Module_Info.h"
 
