@@ -116,3 +116,31 @@ TEST_F(Structures, SparePlugsAndGuiPinsHaveNoDspPin) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+TEST_F(Structures, CopiedProgramsAreNamedAfterTheCurrentOne) {
+  root.ConnectParameters(true);
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  root.SetProgramName(u"Lead");
+  root.CopyPatchNames(3, 4);
+  EXPECT_EQ(root.GetProgramName(3), u"(Copy 1) Lead");
+  EXPECT_EQ(root.GetProgramName(4), u"(Copy 2) Lead");
+  EXPECT_EQ(manager->copied, (std::pair<std::int32_t, std::int32_t>{3, 4}));
+}
+
+TEST_F(Structures, ADamagedChunkChangesNothingAndReachesNoHost) {
+  root.ConnectParameters(true);
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  manager->program = 9;
+  const std::vector<std::uint8_t> chunk = root.SavePatchMemory(true);
+  manager->program = 2;
+  EXPECT_FALSE(root.LoadPatchMemory(chunk.data(), 2, true));  // truncated
+  EXPECT_EQ(manager->program, 2);
+  EXPECT_TRUE(root.LoadPatchMemory(chunk.data(), chunk.size(), true));
+  EXPECT_EQ(manager->program, 9);
+}
+
+}  // namespace
+}  // namespace quillon::test
