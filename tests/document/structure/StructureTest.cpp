@@ -3,11 +3,16 @@
 // DSP pin a document plug stands for.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "document/dsp/DocumentDsp.h"
 #include "document/plugs/IPlug.h"
 #include "document/structure/CContainer.h"
 #include "engine/module/ug_base.h"
+#include "engine/queue/MyStreams.h"
+#include "engine/queue/interThreadQue.h"
+#include "engine/queue/interThreadQueUser.h"
 #include "registry/ModuleFactory.h"
 #include "tests/document/loader/ProjectFixture.h"
 
@@ -140,6 +145,45 @@ TEST_F(Structures, ADamagedChunkChangesNothingAndReachesNoHost) {
   EXPECT_EQ(manager->program, 2);
   EXPECT_TRUE(root.LoadPatchMemory(chunk.data(), chunk.size(), true));
   EXPECT_EQ(manager->program, 9);
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+
+namespace quillon::test {
+namespace {
+
+// Every message the queue delivers: handle, id and the payload as int32 values.
+struct Received : interThreadQueUser {
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
+    std::int32_t a = 0, b = 0;
+    stream >> a >> b;
+    messages.push_back({handle, id, a, b});
+    return true;
+  }
+  std::vector<std::array<std::int32_t, 4>> messages;
+};
+
+TEST_F(Structures, MessagesToTheDspTwinGoOnlyWhileAnEngineExists) {
+  interThreadQue queue(4096);
+  document.toDsp = &queue;
+  CUG& module = Add(root, u"Doc Source");
+  module.SetHandle(77);
+  root.SetHandle(5);
+  document.engine = nullptr;
+  module.SendNotiMessage(3, 4);
+  root.SendToDsp(0x73657470, 6);  // "setp"
+  Received received;
+  queue.ReadAndDispatch(received);
+  EXPECT_TRUE(received.messages.empty());
+  document.engine = &engine;
+  module.SendNotiMessage(3, 4);
+  root.SendToDsp(0x73657470, 6);
+  queue.ReadAndDispatch(received);
+  ASSERT_EQ(received.messages.size(), 2u);
+  EXPECT_EQ(received.messages[0], (std::array<std::int32_t, 4>{77, 0x6E6F7469, 3, 4}));  // "noti"
+  EXPECT_EQ(received.messages[1], (std::array<std::int32_t, 4>{5, 0x73657470, 6, 0}));  // four bytes only
 }
 
 }  // namespace
