@@ -52,7 +52,9 @@ CContainer::CContainer(Module_Info* type) : CUG(type) {}
 
 CContainer::~CContainer() {
   DetachAll(docob_code::kDestroyed);
-  HandleRegistry* registry = document_ ? &document_->GetHandleRegistry() : nullptr;
+  // The document is reached through the parents, which outlive their children.
+  IDocument* document = GetDocument();
+  HandleRegistry* registry = document ? &document->GetHandleRegistry() : nullptr;
   while (!children_.empty()) {
     CDocOb* child = children_.back();
     children_.pop_back();

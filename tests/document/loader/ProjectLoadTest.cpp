@@ -145,6 +145,9 @@ TEST(ProjectLoad, AStructureHoldingAPatchAutomatorOwnsItsPatchMemory) {
   EXPECT_NE(topStructure->GetPatchManager(), f.Root().GetPatchManager());
   EXPECT_EQ(plainStructure->GetPatchManager(), f.Root().GetPatchManager());
   EXPECT_EQ(f.Find(u"Automator")->Plugs().size(), 22u);  // every GUI plug found its pin
+  EXPECT_NE(f.document.registry.Find(4), nullptr);
+  f.tree = ProjectTree();
+  EXPECT_EQ(f.document.registry.Size(), 0u);  // nested objects leave the registry too
 }
 
 }  // namespace
