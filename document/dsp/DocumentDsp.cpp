@@ -74,6 +74,7 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
   module.AllocateBuffers();
+  module.SetupFromDocument(document);
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {
