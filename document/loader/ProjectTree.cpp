@@ -1,6 +1,6 @@
 #include "document/loader/ProjectTree.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
 
 #include "document/docob/ModuleTypeLink.h"
@@ -26,17 +26,32 @@ void ForEachObject(CContainer& root, Visit visit) {
   for (it.First(); !it.IsDone(); it.Next()) visit(*it.Current());
 }
 
-// Every object's module type must be registered, by the system or by the project's own type list
-// (not committed to the registry until the whole load has succeeded).
-void CheckModuleTypes(platform::CArchive& ar, CContainer& root,
-                      const ModuleFactory::PendingProjectTypes& projectTypes) {
+// The type an id will resolve to once the project's types are committed.
+Module_Info* Lookup(const ModuleFactory::PendingProjectTypes& pending, const std::u16string& id) {
+  if (Module_Info* registered = ModuleFactory::Instance().FindInfo(id)) return registered;
+  const auto it = std::find_if(pending.types.begin(), pending.types.end(),
+                               [&](Module_Info* t) { return t->GetUniqueId() == id; });
+  return it == pending.types.end() ? nullptr : *it;
+}
+
+// Every module type named in the tree is registered or comes with the project; every plug that
+// points at a type's pin finds the pin of its index in the type it will be rebound to.
+void CheckTypesAndPins(platform::CArchive& ar, CContainer& root, const ModuleFactory::PendingProjectTypes& pending, bool typed) {
   const ModuleTypeLink* link = GetModuleTypeLink();
-  const std::set<Module_Info*> own(projectTypes.types.begin(), projectTypes.types.end());
+  if (!link) ar.Fail(platform::CArchiveException::badClass, "no module registry is linked");
   ForEachObject(root, [&](CDocOb& object) {
-    Module_Info* type = object.GetModuleType();
-    if (type && !own.contains(type) && !ResolveModuleType(type))
-      ar.Fail(platform::CArchiveException::badClass,
-              "the module type \"" + Narrow(link->GetId(*type)) + "\" is not registered");
+    Module_Info* record = object.GetModuleType();
+    if (!record) return;
+    Module_Info* type = Lookup(pending, link->GetId(*record));
+    if (!type) ar.Fail(platform::CArchiveException::badClass, "the module type \"" + Narrow(link->GetId(*record)) + "\" is not registered");
+    auto* module = dynamic_cast<CUG*>(&object);
+    if (!module || !typed) return;
+    for (IPlug* plug : module->Plugs()) {
+      auto* owned = dynamic_cast<CPlug4*>(plug);
+      if (!owned || !IsSharedDescription(owned->Innermost()) || FindTypeDescription(*type, *owned)) continue;
+      ar.Fail(platform::CArchiveException::badClass, "the module \"" + Narrow(module->GetTitle()) + "\" has a pin \"" +
+                                                         Narrow(plug->GetName()) + "\" that its type lacks");
+    }
   });
 }
 
@@ -44,8 +59,8 @@ void CheckModuleTypes(platform::CArchive& ar, CContainer& root,
 void CheckWiring(platform::CArchive& ar, CContainer& root) {
   auto checkPlug = [&](IPlug& plug) {
     if (!plug.GetOwner()) ar.Fail(platform::CArchiveException::genericException, "a wire leads to a plug of no module");
-    if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug); boundary && boundary->Partner() &&
-                                                         boundary->Partner()->Partner() != boundary)
+    if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug);
+        boundary && boundary->Partner() && boundary->Partner()->Partner() != boundary)
       ar.Fail(platform::CArchiveException::genericException, "a structure plug's partner does not pair back");
     for (ILine* line : plug.GetLines()) {
       IPlug* from = line->GetFrom();
@@ -66,18 +81,6 @@ void CheckWiring(platform::CArchive& ar, CContainer& root) {
         ar.Fail(platform::CArchiveException::genericException, "a wire lacks one of its plugs");
       for (IPlug* end : {wire->GetFrom(), wire->GetTo()}) checkPlug(*end);
     }
-  });
-}
-
-// After rebinding, no plug may still point at an archived description of a type.
-void CheckPinBindings(platform::CArchive& ar, CContainer& root) {
-  ForEachObject(root, [&](CDocOb& object) {
-    auto* module = dynamic_cast<CUG*>(&object);
-    std::u16string missing;
-    if (module && !module->RebindPlugs(&missing))
-      ar.Fail(platform::CArchiveException::badClass,
-              "the module \"" + Narrow(module->GetTitle()) + "\" has a pin \"" + Narrow(missing) +
-                  "\" that its type lacks");
   });
 }
 
@@ -106,21 +109,20 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   auto* root = ar.ReadObjectAs<CContainer>();
   if (!root) ar.Fail(platform::CArchiveException::badClass, "the project has no root structure");
   const bool typed = version >= kFirstVersionWithTypeList;
-  ModuleFactory::PendingProjectTypes projectTypes;
-  if (typed) projectTypes = ModuleFactory::ReadProjectModuleInfos(ar);
-  CheckModuleTypes(ar, *root, projectTypes);
+  ModuleFactory::PendingProjectTypes pending;
+  if (typed) pending = ModuleFactory::ReadProjectModuleInfos(ar);
+  // Everything that can refuse the project runs while the archive still owns what it read.
+  CheckTypesAndPins(ar, *root, pending, typed);
   CheckWiring(ar, *root);
 
-  // From here the tree is ours: a refusal below deletes it with `tree`.
   ar.Adopt(nullptr, root);
   ProjectTree tree;
   tree.root_.reset(root);
   tree.leftovers_ = ar.FinishLoad();
-  if (typed) ModuleFactory::Instance().CommitProjectModuleInfos(std::move(projectTypes));
+  if (typed) ModuleFactory::Instance().CommitProjectModuleInfos(std::move(pending));
   root->SetDocument(&document);
   root->LinkParents(nullptr);
   root->ResolveModuleInfos(typed);
-  if (typed) CheckPinBindings(ar, *root);
   root->RegisterHandles(false);
   root->ConnectParameters(true);
   SetLoadingFileVersion(kCurrentFileVersion);

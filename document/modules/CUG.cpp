@@ -157,10 +157,7 @@ void CUG::ResolveModuleInfo(bool flag) {
   if (flag) RebindPlugs(nullptr);
 }
 
-namespace {
-
-// The type's description for a plug, as the rebinding after load picks it.
-IPlugDescriptionDecorator* TypeDescriptionFor(Module_Info& type, CPlug4& plug) {
+IPlugDescriptionDecorator* FindTypeDescription(Module_Info& type, CPlug4& plug) {
   IPlugDescriptionDecorator* bottom = plug.Innermost();
   if (!bottom) return nullptr;
   const std::int32_t index = bottom->GetPinIndex(plug);
@@ -171,15 +168,13 @@ IPlugDescriptionDecorator* TypeDescriptionFor(Module_Info& type, CPlug4& plug) {
   return type.FindPlug(index);
 }
 
-}  // namespace
-
 bool CUG::RebindPlugs(std::u16string* missing) {
   Module_Info* type = GetModuleType();
   bool complete = true;
   for (IPlug* plug : plugs_) {
     auto* owned = dynamic_cast<CPlug4*>(plug);
     if (!owned) continue;
-    if (IPlugDescriptionDecorator* found = type ? TypeDescriptionFor(*type, *owned) : nullptr) {
+    if (IPlugDescriptionDecorator* found = type ? FindTypeDescription(*type, *owned) : nullptr) {
       owned->ReplaceInnermost(found);
       continue;
     }
@@ -347,8 +342,9 @@ UPlug* CUG::GetDspPlug(IPlug* plug) const {
   if (!dspObject_) return nullptr;
   std::int32_t position = 0;
   for (IPlug* p : plugs_) {
-    if (p == plug) return dspObject_->Plug(position);
-    if (!p->IsSpare() && (!p->IsGuiPin() || p->HasPinFlags8400())) ++position;
+    const bool hasPin = HasDspPin(*p);
+    if (p == plug) return hasPin ? dspObject_->Plug(position) : nullptr;
+    if (hasPin) ++position;
   }
   return nullptr;
 }

@@ -18,6 +18,7 @@
 
 namespace quillon {
 
+class CPlug4;
 class ILine;
 class IPlug;
 class IPlugDescriptionDecorator;
@@ -101,7 +102,8 @@ class CUG : public CDocOb, public Refreshable {
   IPlug* FindMidiInputPlug() const;
   IPlug* FindMidiOutputPlug() const;
   std::int32_t CountAudioPlugs(std::int32_t direction) const;
-  // The DSP twin's pin that stands for the document plug; null without a twin.
+  // The DSP twin's pin that stands for the document plug; null without a twin and for a plug
+  // that has no pin (a spare, a GUI-only pin).
   UPlug* GetDspPlug(IPlug* plug) const;
 
   // ---- DSP twin and messages ----
@@ -142,6 +144,10 @@ class CUG2 : public CUG {
  private:
   platform::RECT panelRect_{};
 };
+
+// The type's description a plug is rebound to after load (its GUI or DSP pin of the index the
+// plug's chain names); null when the type lacks it.
+IPlugDescriptionDecorator* FindTypeDescription(Module_Info& type, CPlug4& plug);
 
 // Reads a 16-byte rectangle (end of file when short).
 platform::RECT ReadRect(platform::CArchive& ar);

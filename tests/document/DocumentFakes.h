@@ -26,9 +26,11 @@ class FakeDocument final : public IDocument {
   void AddIdleClient(IdleClient* client) override { idleClients.push_back(client); }
   void RemoveIdleClient(IdleClient* client) override;
   IQnAudioMaster* GetEngine() override { return engine; }
+  bool IsLoaded() const override { return loaded; }
 
   HandleRegistry registry{1};
   IQnAudioMaster* engine = nullptr;
+  bool loaded = true;
   bool modified = false;
   std::vector<IdleClient*> idleClients;
 

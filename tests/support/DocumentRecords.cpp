@@ -208,7 +208,8 @@ std::vector<std::uint8_t> DocumentRecords::Write(ModuleRecord& root, ProjectHead
   FillAll();
   header.version = version_;
   std::vector<const ArchiveObject*> types;
-  for (auto& type : types_) types.push_back(type->record);
+  for (auto& type : types_)
+    if (type->listed) types.push_back(type->record);
   return WriteProject(header, root.record, types);
 }
 
@@ -217,7 +218,8 @@ std::vector<std::uint8_t> DocumentRecords::WriteTree(ModuleRecord& root) {
   ArchiveWriter writer;
   writer.WriteObject(root.record);
   if (version_ > 110000) {
-    for (auto& type : types_) writer.WriteObject(type->record);
+    for (auto& type : types_)
+      if (type->listed) writer.WriteObject(type->record);
     writer.WriteObject(nullptr);
   }
   return writer.TakeBytes();

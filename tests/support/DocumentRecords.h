@@ -30,6 +30,7 @@ struct TypeRecord {
   std::int32_t flags = 0;
   std::vector<PinSpec> pins;
   std::vector<PinSpec> guiPins;
+  bool listed = true;  // in the project's type list
   ArchiveObject* record = nullptr;
   std::vector<ArchiveObject*> pinRecords;
   std::vector<ArchiveObject*> guiPinRecords;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/module/DspFactory.h"
+#include "engine/module/ModuleTypes.h"
 #include "engine/module/ModuleFlags.h"
 #include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
@@ -35,16 +36,10 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Module_Info3_internal",
     "Module_Info_Plugin",
     "CAnimBitmap",
-    "CFeedbackDelayMidi",
     "Plug_decorator_vst",
-    "CContainer",
-    "CFeedbackDelay",
-    "CLine2",
-    "CMidiAutomator",
     "CControl",
     "Cosc_sf",
     "CPlugin",
-    "CSwitch",
     "Ctl_Combo",
     "Ctl_Env_Edit",
     "Ctl_FreqAn",
@@ -64,28 +59,16 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_VST_Plugin",
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
-    "CUG",
     "CUG_with_patches",
     "CDrumSeq",
     "imbedded_file",
-    "CPatchManager",
     "CPattSeq",
-    "CPlug4",
-    "Plug_decorator_autoduplicate",
-    "Plug_decorator_default",
-    "Plug_decorator_namable",
-    "Plug_decorator_sdk2",
-    "PlugDescriptionDecorator",
     "CPlugin2",
-    "CPlugIO4",
-    "CPlugSdk2Dynamic",
-    "PlugDescriptionSelfContained",
     "CSkinBitmap",
     "SkinFontInfo",
     "SkinInfo",
     "CStepSeq",
     "CStepSeq2",
-    "CUG2",
     "ui_bools_to_enum",
     "ui_control2",
     "ui_conv_enum_int_text",
@@ -134,7 +117,11 @@ TEST(RegistrationSweep, EveryTypeWithADspSideMakesItsObjectByIdWithItsPins) {
 
 TEST(RegistrationSweep, EveryWrittenArchiveClassOfTheTableResolvesByName) {
   for (const ArchiveClassName& c : ArchiveClassNames()) {
-    if (kArchiveClassesToWrite.contains(c.name)) continue;
+    if (kArchiveClassesToWrite.contains(c.name)) {
+      EXPECT_EQ(platform::CRuntimeClass::FromName(c.name), nullptr)
+          << c.name << ": written now; take it off the list";
+      continue;
+    }
     const platform::CRuntimeClass* cls = platform::CRuntimeClass::FromName(c.name);
     ASSERT_NE(cls, nullptr) << c.name << ": not linked";
     EXPECT_EQ(cls->schema, c.schema) << c.name;

@@ -129,3 +129,44 @@ TEST(GraphBuild, ADisabledFeedbackDelayMakesNeitherSide) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// Root: Source -> [S: IO in -> Thru -> IO out] -> Sink, S flattened into the root.
+TEST(GraphBuild, ASubStructureIsFlattenedAndItsBoundaryCarriesTheSignal) {
+  DocumentRecords r(kV);
+  Types t(r);
+  auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, 5, 0x8004D, u"0"}});
+  auto& root = r.Structure(u"Main", 1);
+  auto& source = r.Module(t.source, u"A", 2);
+  auto& sink = r.Module(t.sink, u"C", 3);
+  auto& s = r.Structure(u"S", 4);
+  auto& io = r.Module(ioType, u"IO", 5);
+  auto& thru = r.Module(t.thru, u"B", 6);
+  auto& sIn = r.AddIoPlug(s, 0, 5);
+  auto& sOut = r.AddIoPlug(s, 1, 5);
+  auto& ioOut = r.AddIoPlug(io, 1, 5);
+  auto& ioIn = r.AddIoPlug(io, 0, 5);
+  DocumentRecords::Pair(sIn, ioOut);
+  DocumentRecords::Pair(sOut, ioIn);
+  AddAll(r, s, {io.record, thru.record, r.Wire(ioOut, *thru.plugs[0], 7), r.Wire(*thru.plugs[1], ioIn, 8)});
+  AddAll(r, root, {source.record, s.record, sink.record, r.Wire(*source.plugs[0], sIn, 9), r.Wire(sOut, *sink.plugs[0], 10)});
+  ProjectFixture f;
+  f.Load(r.WriteTree(root), kV);
+  auto* structure = dynamic_cast<CContainer*>(f.Find(u"S"));
+  ASSERT_NE(structure, nullptr);
+  EXPECT_TRUE(structure->CanExpandInline());
+  f.Start();
+  f.Run(2);
+  auto* b = f.Dsp<DocThru>(u"B");
+  auto* c = f.Dsp<DocSink>(u"C");
+  ASSERT_TRUE(b && c);
+  EXPECT_LT(f.Dsp<DocSource>(u"A")->firstRun, b->firstRun);
+  EXPECT_LT(b->firstRun, c->firstRun);
+  ASSERT_FALSE(c->heard[0].empty());
+  EXPECT_FLOAT_EQ(c->heard[0].back(), 0.5f);
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -15,6 +15,12 @@ std::int64_t DocTestModule::runCounter = 0;
 QUILLON_REGISTER_MODULE(DocSource, u"Doc Source", 0, 0, kModuleOnStructure);
 QUILLON_REGISTER_MODULE(DocThru, u"Doc Thru", 0, 0, kModuleOnStructure);
 QUILLON_REGISTER_MODULE(DocSink, u"Doc Sink", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(DocSpread, u"Doc Spread", 0, 0, kModuleOnStructure);
+
+void DocSpread::ListInterface(PinList& pins) {
+  pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(kPinAutoRename);
+  pins.AudioOut(u"Out").Default(u"0");
+}
 
 DocTestModule::DocTestModule() { SetProcessFunction(&DocTestModule::Run); }
 
@@ -58,9 +64,7 @@ void DocSink::Work(std::int32_t offset, std::int32_t count) {
   }
 }
 
-std::vector<PinSpec> SourcePins() { return {{u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> ThruPins() { return {{u"In", 0, 5, 0x1, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> SinkPins() { return {{u"In", 0, 5, 0x200, u"0"}, {u"In 2", 0, 5, 0x200, u"0"}}; }
+std::vector<PinSpec> SpreadPins() { return {{u"In", 0, 5, 0xD, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
 
 ProjectFixture::ProjectFixture() : engine(44100.0f, &shell) {
   InstallRegistryModuleTypeLink();
