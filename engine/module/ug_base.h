@@ -96,6 +96,9 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
+  // Runs when the document's setup of this module is done (pins, twin and handle in place): a
+  // module that takes more from its document twin than its pins takes it here.
+  virtual void SetupFromDocument(CUG& document) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
