@@ -1,0 +1,50 @@
+#include "plugin/project/CQuillonDocBase.h"
+
+#include "document/files/imbedded_file.h"
+#include "engine/text/FourCC.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "plugin/app/CQuillonAppBase.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+namespace {
+
+// Puts the current file version back however the load ends.
+struct LoadingVersionRestore {
+  ~LoadingVersionRestore() { SetLoadingFileVersion(kCurrentFileVersion); }
+};
+
+}  // namespace
+
+CQuillonDocBase::CQuillonDocBase(CQuillonAppBase& app) : app_(app) {}
+
+CQuillonDocBase::~CQuillonDocBase() { DeleteContents(); }
+
+void CQuillonDocBase::DeleteContents() {
+  root_.reset();
+  loaded_ = false;
+}
+
+bool CQuillonDocBase::Load(platform::CArchive& ar) {
+  LoadingVersionRestore restore;
+  EmbeddedFileList embedded;
+  if (!ReadProjectHeader(ar, header_, embedded)) return false;
+  app_.ExtractEmbeddedFiles(std::move(embedded));
+  const ProjectTreeReader reader = GetProjectTreeReader();
+  if (reader == nullptr) {
+    throw platform::CArchiveException(platform::CArchiveException::badClass, ar.GetFileName(), ar.GetPosition(),
+                                      "this build has no reader for the document tree");
+  }
+  root_ = reader(ar, header_.version, *this);
+  loaded_ = true;
+  ModuleFactory::Instance().PruneProjectModuleInfos();
+  return root_ != nullptr;
+}
+
+std::int32_t CQuillonDocBase::GetUniqueId() const { return StringToFourcc(header_.uniqueIdText); }
+
+void CQuillonDocBase::AddIdleClient(IdleClient* client) { app_.AddIdleClient(client); }
+
+void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
+
+}  // namespace quillon
