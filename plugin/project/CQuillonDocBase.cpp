@@ -22,6 +22,7 @@ CQuillonDocBase::~CQuillonDocBase() { DeleteContents(); }
 
 void CQuillonDocBase::DeleteContents() {
   root_.reset();
+  looseObjects_.clear();
   loaded_ = false;
 }
 
@@ -36,6 +37,7 @@ bool CQuillonDocBase::Load(platform::CArchive& ar) {
                                       "this build has no reader for the document tree");
   }
   root_ = reader(ar, header_.version, *this);
+  looseObjects_ = ar.FinishLoad();
   loaded_ = true;
   ModuleFactory::Instance().PruneProjectModuleInfos();
   return root_ != nullptr;

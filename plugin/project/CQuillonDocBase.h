@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "document/docob/IDocument.h"
 #include "engine/handles/HandleRegistry.h"
@@ -47,6 +48,7 @@ class CQuillonDocBase : public IDocument {
   ProjectHeader header_;
   HandleRegistry handles_;  // outlives the tree, whose objects leave it when they go
   std::unique_ptr<ProjectTree> root_;
+  std::vector<std::unique_ptr<platform::CObject>> looseObjects_;  // read, kept by no object
   bool loaded_ = false;
 };
 

@@ -81,7 +81,10 @@ class ProjectTree {
 };
 
 // Reads the root and, from version 110001, the project's module types, then links, resolves,
-// registers handles with `document` and connects parameters. Archive errors propagate.
+// registers handles with `document` and connects parameters. Archive errors propagate. The
+// reader adopts the root it keeps (CArchive::Adopt with no owner) and raises nothing once it has
+// made the tree: the document then ends the load (CArchive::FinishLoad) and keeps the objects
+// nobody adopted alive with the tree.
 using ProjectTreeReader = std::unique_ptr<ProjectTree> (*)(platform::CArchive& ar, std::int32_t version,
                                                          IDocument& document);
 

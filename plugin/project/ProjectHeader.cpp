@@ -47,10 +47,10 @@ void ReadEmbeddedFiles(CArchive& ar, std::int32_t version, EmbeddedFileList& emb
   // Each reference takes at least two bytes.
   ar.CheckCount(count, 2);
   for (std::uint64_t i = 0; i < count; ++i) {
-    imbedded_file* file = ar.ReadObjectAs<imbedded_file>();
-    if (file == nullptr) continue;
-    ar.Adopt(nullptr, file);
-    embedded.emplace_back(file);
+    // The archive keeps what it read until the whole load succeeds; the list gets copies, which
+    // outlive a load that fails later.
+    const imbedded_file* file = ar.ReadObjectAs<imbedded_file>();
+    if (file != nullptr) embedded.push_back(std::make_unique<imbedded_file>(file->Name(), file->Data()));
   }
 }
 
