@@ -11,12 +11,14 @@
 #include "platform/files/ModulePath.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
+#include "registry/ModuleFactory.h"
 
 namespace quillon {
 
 CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
     : libraryPath_(std::move(libraryPath)),
       guiThread_(std::this_thread::get_id()),
+      moduleRegistry_(&ModuleFactory::Instance()),
       fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   SetInterval(kTimerIntervalMs);

@@ -27,6 +27,7 @@
 namespace quillon {
 
 class HandleRegistry;
+class ModuleFactory;
 class QnAudioMaster;
 
 class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public TimerClient {
@@ -67,6 +68,10 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // registered, once per process.
   void ExtractEmbeddedFiles(EmbeddedFileList files);
   const EmbeddedFileList& EmbeddedFiles() const { return embeddedFiles_; }
+  // The module registry that learns the written libraries: the process's own unless a test
+  // gives another.
+  ModuleFactory& ModuleRegistry() const { return *moduleRegistry_; }
+  void UseModuleRegistry(ModuleFactory& registry) { moduleRegistry_ = &registry; }
 
   QnAudioMaster* Engine() const { return engine_.get(); }
   void SetSampleRate(float rate) { sampleRate_ = rate; }
@@ -111,6 +116,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
+  ModuleFactory* moduleRegistry_;
   float sampleRate_ = 44100.0f;
   FileTypes fileTypes_;
   bool restartPending_ = false;

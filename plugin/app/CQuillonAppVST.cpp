@@ -15,7 +15,7 @@ int CQuillonAppVST::InitInstance() {
   if (LibraryPath().empty()) return 0;
   document_ = std::make_unique<CQuillonDocVST>(*this);
   const bool loaded = document_->LoadFromResource(LibraryPath());
-  ModuleFactory::Instance().SetProjectInstalled();
+  ModuleRegistry().SetProjectInstalled();
   return loaded ? 1 : 0;
 }
 

@@ -35,7 +35,7 @@ void CQuillonAppBase::ExtractEmbeddedFiles(EmbeddedFileList files) {
   if (files.empty()) return;
   if (!embeddedFiles_.empty()) return;  // a second load: the new objects go with `files`
   embeddedFiles_ = std::move(files);
-  ModuleFactory& registry = ModuleFactory::Instance();
+  ModuleFactory& registry = ModuleRegistry();
   if (registry.IsProjectInstalled()) return;
   const std::filesystem::path folder = DataFolder();
   bool folderReady = false;
