@@ -10,6 +10,7 @@
 // int32 private, float value} parameters; int32 n, n x wide program names.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class TestParameter : public HostParameterSource {
   void SetNormalized(float v) override {
     value = v;
     ++sets;
+    if (onSet) onSet(v);
   }
   bool IsPersistent() const override { return persistent; }
   bool IsPrivate() const override { return isPrivate; }
@@ -46,6 +48,7 @@ class TestParameter : public HostParameterSource {
   std::int32_t hostIndex = -1;
   std::int32_t handle = 0;
   int sets = 0;
+  std::function<void(float)> onSet;  // the document's echo of a change, for tests
 };
 
 struct TestPlug {
@@ -74,7 +77,10 @@ class TestStructure : public platform::CObject, public HostStructure {
   std::vector<std::uint8_t> SavePatchMemory(bool preset) override;
   bool LoadPatchMemory(std::span<const std::uint8_t> block, bool preset) override;
   std::vector<HostParameterSource*> CollectHostParameters() override;
-  void SetDspProgram(std::int32_t program) override { dspProgram = program; }
+  void SetDspProgram(std::int32_t program) override {
+    dspProgram = program;
+    ++dspProgramSets;
+  }
 
   std::u16string title;
   bool automator = false;
@@ -84,6 +90,7 @@ class TestStructure : public platform::CObject, public HostStructure {
   std::vector<std::u16string> programNames;
   std::int32_t currentProgram = -1;
   std::int32_t dspProgram = -1;
+  int dspProgramSets = 0;
 };
 
 // The ProjectTreeReader for projects whose root is a TestStructure.
