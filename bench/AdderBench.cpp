@@ -7,7 +7,7 @@
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/container/ug_adder2.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 #include "tests/support/FakeShell.h"
 
 namespace quillon {
@@ -25,9 +25,9 @@ void RunAdder(benchmark::State& state, bool withConstant) {
   {
     ug_adder2 adder;
     adder.SetAudioMaster(&engine);
-    InterfaceList pins;
+    PinList pins;
     adder.ListInterface(pins);
-    for (const auto& d : pins) adder.AddPlug(std::make_unique<UPlug>(&adder, *d));
+    for (const PinDescription& d : pins.Pins()) adder.AddPlug(std::make_unique<UPlug>(&adder, d));
     adder.AllocateAllPlugBuffers();
     const auto streaming = state.range(0);
     for (std::int64_t i = 0; i < streaming + (withConstant ? 1 : 0); ++i) {

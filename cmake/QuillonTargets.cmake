@@ -1,12 +1,22 @@
-# quillon_add_library(AREA SOURCES ... [DEPS ...])
+# quillon_add_library(AREA [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
 #   One static library per top-level folder, aliased quillon::AREA, includes from the repository root.
+#   WHOLE_ARCHIVE: every program or library that links quillon::AREA takes all of its objects, for
+#   libraries whose classes register themselves from static initialisers (module classes, archive
+#   classes), which an ordinary link would drop when nothing names them.
 function(quillon_add_library area)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
   add_library(quillon_${area} STATIC ${ARG_SOURCES})
-  add_library(quillon::${area} ALIAS quillon_${area})
   target_include_directories(quillon_${area} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quillon_${area} PUBLIC ${ARG_DEPS} PRIVATE quillon_warnings)
   set_target_properties(quillon_${area} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_WHOLE_ARCHIVE)
+    add_library(quillon_${area}_whole INTERFACE)
+    target_link_libraries(quillon_${area}_whole
+      INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,quillon_${area}>")
+    add_library(quillon::${area} ALIAS quillon_${area}_whole)
+  else()
+    add_library(quillon::${area} ALIAS quillon_${area})
+  endif()
 endfunction()
 
 # quillon_add_test_area(AREA SOURCES ... [DEPS ...])

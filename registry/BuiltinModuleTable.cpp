@@ -25,10 +25,10 @@ bool GuiPinsOf(std::int32_t index, StaticPinRecord& pin) {
 constexpr std::int32_t kStructureView = kModuleOnStructure;
 constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
 
-// Built-in types in registration order; the comment names the DSP class that registers the
-// factory for the id.
+// Built-in types whose DSP class is not written yet, in registration order; the comment names
+// the class. A class, once written, takes its row into its registration line (DspFactory.h) and
+// the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"Voice Combiner", 518, 324, kStructureView},         // ug_voice_combiner
     BuiltinModule{u"ADSR", 402, 144, kStructureView},                   // ug_adsr
     BuiltinModule{u"Clipper", 419, 317, kStructureView},                // ug_clipper
     BuiltinModule{u"Comparator", 498, 303, kStructureView},             // ug_comparator
@@ -39,8 +39,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
     BuiltinModule{u"Denormal Detector", 505, 150, kStructureView},      // ug_denormal_detect
     BuiltinModule{u"Denormal Cleaner", 504, 150, kStructureView},       // ug_denormal_stop
-    BuiltinModule{u"Feedback Delay", 524, 324, kStructureView},         // ug_feedback_delay
-    BuiltinModule{u"Feedback Delay - MIDI", 526, 324, kStructureView},  // ug_feedback_delay_midi
     BuiltinModule{u"1 Pole HP", 501, 301, kStructureView},              // ug_filter_1pole_hp
     BuiltinModule{u"1 Pole LP", 458, 301, kStructureView},              // ug_filter_1pole
     BuiltinModule{u"All Pass", 467, 301, kStructureView},               // ug_filter_allpass
@@ -114,7 +112,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"Float Adder2", 155, 32829, kModuleCarried8},           // ug_adder2
     BuiltinModule{u"MIDI Automator Output", 491, 32829, kModuleCarried8},  // ug_patch_automator_out
     BuiltinModule{u"VoiceMonitor", 0, 32829, kModuleCarried8},             // ug_voice_monitor
     BuiltinModule{u"VST Input", 494, 32829, kModuleCarried8},              // ug_vst_in
@@ -124,7 +121,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
-    BuiltinModule{u"IO Mod", 404, 0, 0x106},                               // ug_io_mod
     BuiltinModule{u"MIDI Automator", 490, 32829, 0x140},                   // ug_midi_automator
     BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
     BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
@@ -404,7 +400,13 @@ constexpr std::array kArchiveClasses{
 
 }  // namespace
 
-std::span<const BuiltinModule> BuiltinModules() { return kBuiltinModules; }
+std::vector<BuiltinModule> BuiltinModules() {
+  std::vector<BuiltinModule> all(kBuiltinModules.begin(), kBuiltinModules.end());
+  for (const auto& [id, entry] : DspFactoryTable::Entries())
+    if (entry.hasTypeRow)
+      all.push_back({id.c_str(), entry.row.nameStringId, entry.row.groupStringId, entry.row.flags});
+  return all;
+}
 std::span<const DspModuleRecord> BuiltinDspModuleRecords() { return kDspModuleRecords; }
 std::span<const GuiModuleRecord> BuiltinGuiModuleRecords() { return kGuiModuleRecords; }
 std::span<const BuiltinGuiModule> BuiltinGuiModules() { return kGuiModules; }
@@ -412,7 +414,7 @@ std::string_view BuiltinModuleXml() { return kBuiltinXml; }
 std::span<const ArchiveClassName> ArchiveClassNames() { return kArchiveClasses; }
 
 void RegisterBuiltinModules(ModuleFactory& registry) {
-  for (const BuiltinModule& m : kBuiltinModules)
+  for (const BuiltinModule& m : BuiltinModules())
     registry.RegisterModule(std::make_unique<Module_Info>(m.id, m.nameStringId, m.groupStringId,
                                                           nullptr, nullptr, m.flags));
   for (const DspModuleRecord& record : kDspModuleRecords) registry.RegisterDspModuleRecord(record);

@@ -1,16 +1,17 @@
 #pragma once
-// The module types compiled into the system, as data in one place: the built-in types (ids,
-// string ids, flags; pins from their DSP class), the DSP and GUI module records with their pin
-// records, the GUI modules, the built-in module XML, and the run-time classes the project archive
-// names. The classes themselves register their factories beside their code (DspFactory.h,
-// ClassFactories.h); a type whose class is not built has its flags and table pins and makes no
-// object.
+// The module types compiled into the system: the built-in types whose class is not written yet
+// (ids, string ids, flags), the DSP and GUI module records with their pin records, the GUI
+// modules, the built-in module XML, and the run-time classes the project archive names. Written
+// DSP classes register their type, factory and pins beside their code (DspFactory.h); document
+// and GUI classes their factories (ClassFactories.h). A type whose class is not built has its
+// flags and table pins and makes no object.
 //
 // RegisterBuiltinModules runs once, when the process registry is made (ModuleFactory::Instance).
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "registry/ModuleRecords.h"
 
@@ -40,7 +41,8 @@ struct ArchiveClassName {
   std::uint32_t schema;  // may carry platform::kVersionableSchema
 };
 
-std::span<const BuiltinModule> BuiltinModules();
+// The table's types, then those of the module classes' registration lines (DspFactory.h).
+std::vector<BuiltinModule> BuiltinModules();
 std::span<const DspModuleRecord> BuiltinDspModuleRecords();
 std::span<const GuiModuleRecord> BuiltinGuiModuleRecords();
 std::span<const BuiltinGuiModule> BuiltinGuiModules();

@@ -51,32 +51,18 @@ std::vector<std::u16string_view> SplitItems(std::u16string_view rest) {
 
 }  // namespace
 
-InterfaceObject::InterfaceObject(void* valueBinding, std::u16string name, std::int32_t direction,
-                                 std::int32_t datatype, std::u16string defaultText,
-                                 std::u16string metadata, std::uint32_t flags, std::u16string notes,
-                                 float** sampleBinding)
-    : sampleBinding_(sampleBinding),
-      direction_(direction),
-      notes_(std::move(notes)),
-      name_(std::move(name)),
-      default_(std::move(defaultText)),
-      metadata_(std::move(metadata)),
-      flags_(flags),
-      datatype_(datatype),
-      valueBinding_(valueBinding) {
+InterfaceObject::InterfaceObject(const PinDescription& pin) : PinDescription(pin) {
   if (flags_ & kPinHostConnected) hostControlId_ = LookupHostControl(name_);
   ApplyAudioInputRule();
 }
 
 InterfaceObject::InterfaceObject(std::int32_t pinIndex, const StaticPinRecord& record)
-    : direction_(record.direction),
-      name_(OrEmpty(record.name)),
-      default_(OrEmpty(record.defaultText)),
-      metadata_(OrEmpty(record.metadata)),
-      flags_(record.flags),
-      datatype_(record.datatype),
-      pinIndex_(pinIndex),
-      parameterField_(FieldOfMarker(record.marker)) {
+    : PinDescription(OrEmpty(record.name), record.direction, record.datatype) {
+  default_ = OrEmpty(record.defaultText);
+  metadata_ = OrEmpty(record.metadata);
+  flags_ = record.flags;
+  pinIndex_ = pinIndex;
+  parameterField_ = FieldOfMarker(record.marker);
   ApplyAudioInputRule();
 }
 
@@ -84,14 +70,12 @@ InterfaceObject::InterfaceObject(std::int32_t pinIndex, std::uint32_t flags, std
                                  std::int32_t datatype, std::u16string name,
                                  std::u16string defaultText, std::u16string metadata,
                                  const std::u16string& hostControlName)
-    : direction_(direction),
-      name_(std::move(name)),
-      default_(std::move(defaultText)),
-      metadata_(std::move(metadata)),
-      flags_(flags),
-      datatype_(datatype),
-      pinIndex_(pinIndex),
-      hostControlId_(LookupHostControl(hostControlName)) {
+    : PinDescription(std::move(name), direction, datatype) {
+  default_ = std::move(defaultText);
+  metadata_ = std::move(metadata);
+  flags_ = flags;
+  pinIndex_ = pinIndex;
+  hostControlId_ = LookupHostControl(hostControlName);
   ApplyAudioInputRule();
 }
 

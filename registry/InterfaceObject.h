@@ -1,47 +1,19 @@
 #pragma once
-// One pin description of a module type: direction, datatype, name, default text, metadata (enum
-// list, file extension or value range), notes, pin flags, index, parameter binding and host
-// control. The registry's module type owns one per pin; every plug of every instance shares it,
-// and per-plug changes (default, name, index) go into decorators above it, never into it.
+// One pin description of a module type (PinDescription) as the registry keeps and archives it,
+// with the rules the document asks of a pin. The registry's module type owns one per pin; every
+// plug of every instance shares it, and per-plug changes (default, name, index) go into decorators
+// above it, never into it.
 // Made at library load and by the project loader (GUI thread); read-only afterwards. A persistent
 // object ("InterfaceObject", schema 1) that is only ever read.
 
 #include <cstdint>
 #include <string>
 
+#include "engine/module/PinDescription.h"
 #include "platform/archive/CObject.h"
 #include "registry/IPlugDescriptionDecorator.h"
 
 namespace quillon {
-
-// Pin flags.
-inline constexpr std::uint32_t kPinAudioInputMark = 0x1;
-inline constexpr std::uint32_t kPinIgnorePatchChange = 0x2;
-inline constexpr std::uint32_t kPinAutoRename = 0x4;
-inline constexpr std::uint32_t kPinAutoDuplicate = 0x8;
-inline constexpr std::uint32_t kPinFilename = 0x10;
-inline constexpr std::uint32_t kPinAdoptsInputDefault = 0x20;
-inline constexpr std::uint32_t kPinFromPlug = 0x40;
-inline constexpr std::uint32_t kPinAdderInput = 0x80;
-inline constexpr std::uint32_t kPinPrivate = 0x100;
-inline constexpr std::uint32_t kPinLinearInput = 0x200;
-inline constexpr std::uint32_t kPinGui = 0x400;
-inline constexpr std::uint32_t kPinGuiAutoEnumList = 0x800;
-inline constexpr std::uint32_t kPinHiddenWithSpareOption = 0x1000;
-inline constexpr std::uint32_t kPinNoAutomation = 0x2000;
-inline constexpr std::uint32_t kPinListsNeedNotMatch = 0x4000;
-inline constexpr std::uint32_t kPinInvertedParameter = 0x8000;
-inline constexpr std::uint32_t kPinParameter = 0x10000;
-inline constexpr std::uint32_t kPinParameterPrivate = 0x20000;
-inline constexpr std::uint32_t kPinMinimised = 0x40000;
-inline constexpr std::uint32_t kPinStructureBoundary = 0x80000;
-inline constexpr std::uint32_t kPinBuiltInGui = 0x100000;
-inline constexpr std::uint32_t kPinHostConnected = 0x200000;
-inline constexpr std::uint32_t kPinPolyphonic = 0x400000;
-inline constexpr std::uint32_t kPinPolyphonicGate = 0x800000;
-inline constexpr std::uint32_t kPinAutoConfigureParameter = 0x2000000;
-inline constexpr std::uint32_t kPinSdkFlag = 0x4000000;
-inline constexpr std::uint32_t kPinReserved8000000 = 0x8000000;
 
 // A pin of a static registration record; texts may be null (empty).
 struct StaticPinRecord {
@@ -54,15 +26,15 @@ struct StaticPinRecord {
   const char16_t* marker;  // "{FT_SHORT_NAME}" binds field 1, "{FT_ENUM_LIST}" field 7
 };
 
-class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObject {
+class InterfaceObject : public PinDescription,
+                        public IPlugDescriptionDecorator,
+                        public platform::CObject {
   QUILLON_DECLARE_DYNAMIC(InterfaceObject)
 
  public:
-  // Built-in form, from a module class's pin list: the host control is looked up from the name
-  // when the pin is host-connected.
-  InterfaceObject(void* valueBinding, std::u16string name, std::int32_t direction,
-                  std::int32_t datatype, std::u16string defaultText, std::u16string metadata,
-                  std::uint32_t flags, std::u16string notes, float** sampleBinding = nullptr);
+  // Built-in form, from a module class's pin list (PinList.h): the host control is looked up
+  // from the name when the pin is host-connected.
+  explicit InterfaceObject(const PinDescription& pin);
   // Static-record form: no bindings, no notes, host control -1.
   InterfaceObject(std::int32_t pinIndex, const StaticPinRecord& record);
   // Module-XML form: the host control is looked up from its name.
@@ -70,31 +42,9 @@ class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObje
                   std::int32_t datatype, std::u16string name, std::u16string defaultText,
                   std::u16string metadata, const std::u16string& hostControlName);
 
-  void* GetBinding() const { return valueBinding_; }
-  float** GetSampleBinding() const { return sampleBinding_; }
-  std::int32_t GetDirection() const { return direction_; }
-  std::int32_t GetDatatype() const { return datatype_; }
-  std::uint32_t GetFlags() const { return flags_; }
-  std::int32_t GetPinIndex() const { return pinIndex_; }
-  const std::u16string& NameRef() const { return name_; }
-  const std::u16string& MetadataRef() const { return metadata_; }
-  const std::u16string& DefaultRef() const { return default_; }
-  bool IsNotLinearInput() const { return !(flags_ & kPinLinearInput); }
-
-  // Set by the registry when it numbers and scans a type's pins, and by the XML reader.
-  void SetPinIndexField(std::int32_t index) { pinIndex_ = index; }
-  void AddFlags(std::uint32_t flags) { flags_ |= flags; }
-  void SetParameterBinding(std::int32_t id, std::int32_t field) {
-    parameterId_ = id;
-    parameterField_ = field;
-  }
-  std::int32_t ParameterId() const { return parameterId_; }
-  std::int32_t ParameterField() const { return parameterField_; }
-  // Forgets the module variables the description pointed into (their object is gone).
-  void ClearBindings() {
-    valueBinding_ = nullptr;
-    sampleBinding_ = nullptr;
-  }
+  using PinDescription::GetDatatype;
+  using PinDescription::GetDirection;
+  using PinDescription::GetPinIndex;
 
   // Reads the archived record (load only: a storing archive raises its write-only error). From
   // file version 120260 the host control is stored by id, before by name. The audio-input rule
@@ -180,23 +130,8 @@ class InterfaceObject : public IPlugDescriptionDecorator, public platform::CObje
   // The archive's factory: all texts empty, pin index -1.
   InterfaceObject() = default;
 
-  bool Has(std::uint32_t bits) const { return (flags_ & bits) != 0; }
   void ApplyAudioInputRule();
   void InsertDefaultDecorator(IPlug& plug, const std::u16string& text, bool quietly);
-
-  float** sampleBinding_ = nullptr;
-  std::int32_t direction_ = 0;
-  std::u16string notes_;
-  std::u16string name_;
-  std::u16string default_;
-  std::u16string metadata_;
-  std::uint32_t flags_ = 0;
-  std::int32_t datatype_ = 0;
-  void* valueBinding_ = nullptr;
-  std::int32_t pinIndex_ = -1;
-  std::int32_t parameterId_ = -1;
-  std::int32_t parameterField_ = 0;
-  std::int32_t hostControlId_ = -1;
 };
 
 }  // namespace quillon

@@ -27,8 +27,9 @@ ModuleFactory& ModuleFactory::Instance() {
   static ModuleFactory& registry = []() -> ModuleFactory& {
     static ModuleFactory made;
     RegisterBuiltinModules(made);
-    DspFactoryTable::SetListener(
-        [](std::u16string_view id, DspFactory factory) { made.BindDspFactory(id, factory); });
+    DspFactoryTable::SetListener([](std::u16string_view id, const DspFactoryTable::Entry& entry) {
+      made.BindDspFactory(id, entry);
+    });
     DspFactoryTable::SetCreator([](std::u16string_view id) { return made.CreateDspObject(id); });
     return made;
   }();
@@ -77,8 +78,13 @@ void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id
   return type ? type->CreateSdkInstance(kind) : nullptr;
 }
 
-void ModuleFactory::BindDspFactory(std::u16string_view id, DspFactory factory) {
-  if (Module_Info* type = FindInfo(id)) type->AttachDspFactory(factory);
+void ModuleFactory::BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry) {
+  if (Module_Info* type = FindInfo(id))
+    type->AttachDspFactory(entry.factory);
+  else if (entry.hasTypeRow)
+    RegisterModule(std::make_unique<Module_Info>(std::u16string(id), entry.row.nameStringId,
+                                                 entry.row.groupStringId, nullptr, entry.factory,
+                                                 entry.row.flags));
 }
 
 bool ModuleFactory::RegisterGuiModule(GuiModuleInfoFunction info, GuiModulePinFunction pins,

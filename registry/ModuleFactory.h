@@ -90,7 +90,8 @@ class ModuleFactory {
  private:
   // Inserts under the record's own id; false (the record handed back) when taken.
   bool Insert(std::unique_ptr<Module_Info>& record);
-  void BindDspFactory(std::u16string_view id, DspFactory factory);
+  // A class registered late: its factory to the type of its id, or a new type of its row.
+  void BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry);
 
   std::vector<std::u16string> moduleFiles_;
   bool projectInstalled_ = false;

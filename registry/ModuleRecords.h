@@ -6,7 +6,7 @@
 #include <string>
 
 #include "registry/ClassFactories.h"
-#include "registry/DspFactory.h"
+#include "engine/module/DspFactory.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {

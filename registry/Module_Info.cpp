@@ -167,11 +167,11 @@ const ParameterDescription* Module_Info::ParameterAt(std::size_t n) const {
 
 void Module_Info::ScanPins(ug_base* object) {
   if (!object) return;
-  InterfaceList list;
+  PinList list;
   object->ListInterface(list);
   delete object;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    std::unique_ptr<InterfaceObject> pin = std::move(list[i]);
+    auto pin = std::make_unique<InterfaceObject>(list[i]);
     const auto index = static_cast<std::int32_t>(i);
     pin->SetPinIndexField(index);
     pin->ClearBindings();

@@ -16,9 +16,9 @@
 #include "engine/module/IModuleType.h"
 #include "platform/archive/CObject.h"
 #include "registry/ClassFactories.h"
-#include "registry/DspFactory.h"
+#include "engine/module/DspFactory.h"
 #include "registry/InterfaceObject.h"
-#include "registry/ModuleFlags.h"
+#include "engine/module/ModuleFlags.h"
 #include "registry/ParameterDescription.h"
 
 namespace quillon {

@@ -15,7 +15,7 @@
 namespace quillon {
 namespace {
 
-void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
+void RouteToSetter(ug_base& module, const PinDescription& pin, UPlug* plug) {
   IDspStructure* structure = module.Parent();
   if (!structure) return;
   if (auto* setter = dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()))
@@ -23,7 +23,7 @@ void RouteToSetter(ug_base& module, const InterfaceObject& pin, UPlug* plug) {
 }
 
 // A parameter pin of a module without a document gets a local DSP parameter of its own.
-void ConnectToNewParameter(ug_base& module, const Module_Info& type, const InterfaceObject& pin,
+void ConnectToNewParameter(ug_base& module, const Module_Info& type, const PinDescription& pin,
                            UPlug* plug) {
   IDspPatchManager* manager = module.GetPatchManager();
   const ParameterDescription* description = type.FindParameter(std::max(0, pin.ParameterId()));
@@ -42,11 +42,11 @@ void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
   if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
 
   const bool builtIn = (type.GetModuleFlags() & kModuleBuiltIn) != 0;
-  InterfaceList listed;
+  PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (std::size_t n = 0;; ++n) {
-    const InterfaceObject* pin =
-        builtIn ? (n < listed.size() ? listed[n].get() : nullptr) : type.PinAt(n);
+    const PinDescription* pin =
+        builtIn ? (n < listed.size() ? &listed[n] : nullptr) : type.PinAt(n);
     if (!pin) break;
     if (pin->GetFlags() & kPinAutoDuplicate) continue;
     UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));

@@ -6,13 +6,10 @@
 #include <memory>
 
 #include "engine/master/IQnAudioMaster.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
-
-constexpr std::uint32_t kSummingInputPinFlags = kPinLinearInput | kPinAdderInput;
 
 // Samples before `out` reaches a 16-byte boundary (at most n).
 std::int32_t HeadLength(const float* out, std::int32_t n) {
@@ -62,8 +59,8 @@ void Add(float* out, const float* in, std::int32_t n) {
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Float Adder2", ug_adder2);
-QUILLON_REGISTER_DSP_FACTORY(u"Voice Combiner", ug_voice_combiner);
+QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_voice_combiner, u"Voice Combiner", 518, 324, kModuleOnStructure);
 
 ug_adder2::ug_adder2() {
   AddFlags(kFlagAdder);
@@ -73,11 +70,9 @@ ug_adder2::ug_adder2() {
 
 ug_voice_combiner::ug_voice_combiner() { AddFlags(kFlagPolyStop); }
 
-void ug_adder2::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"0", u"", 0,
-                                                   u"", &outputSamples_));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"In", kDirIn, kDtAudio, u"0", u"",
-                                                   kSummingInputPinFlags, u""));
+void ug_adder2::ListInterface(PinList& pins) {
+  pins.AudioOut(u"Out", &outputSamples_).Default(u"0");
+  pins.AudioIn(u"In").Default(u"0").Linear().Flags(kPinAdderInput);
 }
 
 std::int32_t ug_adder2::Open() {

@@ -23,7 +23,7 @@ class ug_adder2 : public ug_base {
 
   ug_base* Create() override { return new ug_adder2; }
   // Pin 0 "Out", pin 1 "In" (summing input); wiring adds further copies of pin 1.
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   // Sizes the list of streaming inputs for the final pin count.
   std::int32_t Open() override;
   // Recomputes the constant, the streaming inputs and the process function from every input.

@@ -5,7 +5,7 @@
 #include "engine/container/ServiceModules.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
-#include "registry/DspFactory.h"
+#include "engine/module/DspFactory.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {

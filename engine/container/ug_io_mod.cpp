@@ -1,28 +1,26 @@
 #include "engine/container/ug_io_mod.h"
 
-#include <memory>
-
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
 constexpr std::uint32_t kIoModFlags = 0x41;
-constexpr std::uint32_t kSparePinFlags =
-    kPinStructureBoundary | kPinFromPlug | kPinAutoDuplicate | kPinAutoRename;
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"IO Mod", ug_io_mod);
+QUILLON_REGISTER_MODULE(ug_io_mod, u"IO Mod", 404, 0,
+                        kModuleOnStructure | kModuleContainerIo | kModuleCarried2);
 
 ug_io_mod::ug_io_mod() {
   AddFlags(kIoModFlags);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 
-void ug_io_mod::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(
-      nullptr, u"Spare", kDirIn, kDtAudio, u"0", u"", kSparePinFlags,
-      u"Connection to modules outside (at higher level of structure)"));
+void ug_io_mod::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Spare")
+      .Default(u"0")
+      .AutoDuplicate()
+      .Flags(kPinStructureBoundary | kPinFromPlug | kPinAutoRename)
+      .Notes(u"Connection to modules outside (at higher level of structure)");
 }
 
 std::int32_t ug_io_mod::Open() {

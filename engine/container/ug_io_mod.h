@@ -18,7 +18,7 @@ class ug_io_mod : public ug_base {
 
   ug_base* Create() override { return new ug_io_mod; }
   // One pin, the auto-duplicating "Spare" that stands for the connections outside.
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
 };
 

@@ -2,13 +2,12 @@
 
 #include <bit>
 #include <climits>
-#include <cstdlib>
 
 namespace quillon {
 
-ModuleSkipList::ModuleSkipList() : ModuleSkipList(static_cast<std::uint32_t>(std::rand())) {}
+ModuleSkipList::ModuleSkipList() : ModuleSkipList(NextSeed()) {}
 
-ModuleSkipList::ModuleSkipList(std::uint32_t seed) : randomState_(seed) {
+ModuleSkipList::ModuleSkipList(std::uint64_t seed) : levels_(seed) {
   SetSortOrder(INT_MIN);
   Clear();
 }
@@ -29,8 +28,8 @@ SkipListNode* ModuleSkipList::FurtherOf(SkipListNode* a, SkipListNode* b) const 
 }
 
 EventProcessor* ModuleSkipList::Insert(EventProcessor* node) {
-  randomState_ = randomState_ * 1664525u + 1013904223u;
-  const int levels = 1 + std::countr_zero(randomState_ | 0x10u);
+  // Level l + 1 with probability 2^-(l+1), from the generator's top five bits.
+  const int levels = 1 + std::countr_zero((levels_.Next() >> 27) | 0x10u);
   const std::int32_t order = node->SortOrder();
   // The last inserted node ranks above the new one: every finger lies before the insertion point.
   const bool fromFinger = finger_[0] && OrderOf(finger_[0]) > order;

@@ -6,14 +6,15 @@
 #include <cstdint>
 
 #include "engine/events/EventProcessor.h"
+#include "engine/random/SeededRandom.h"
 
 namespace quillon {
 
 class ModuleSkipList : public EventProcessor {
  public:
-  // Seeds the level generator from the C library's rand().
+  // Seeds the level generator from the engine's seed sequence.
   ModuleSkipList();
-  explicit ModuleSkipList(std::uint32_t seed);
+  explicit ModuleSkipList(std::uint64_t seed);
 
   // Links the node after every node of equal or higher sort order. Returns null when it became
   // the first node, else its level-0 predecessor.
@@ -41,7 +42,7 @@ class ModuleSkipList : public EventProcessor {
   // The predecessors found by the last insertion, with the new node at the levels it was linked
   // into. Valid while fingers_[0] is set; Remove clears it.
   SkipListNode* finger_[kLevels] = {};
-  std::uint32_t randomState_;
+  SeededRandom levels_;
 };
 
 }  // namespace quillon

@@ -6,8 +6,7 @@
 #include "engine/module/FeedbackTrace.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/feedback/FeedbackPairClone.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 namespace {
@@ -17,11 +16,9 @@ constexpr std::int32_t kDelayTimeOut = 2;
 constexpr char16_t kDelayTimeNotes[] =
     u"The delay in milliseconds that this module adds to the signal (OUTPUT ONLY).";
 
-void ListOutputs(InterfaceList& list, float** audio, float** delayTime) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Audio Out", kDirOut, kDtAudio, u"5",
-                                                   u"", 0, u"", audio));
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Delay Time Out", kDirOut, kDtAudio,
-                                                   u"5", u"", 0, kDelayTimeNotes, delayTime));
+void ListOutputs(PinList& pins, float** audio, float** delayTime) {
+  pins.AudioOut(u"Audio Out", audio).Default(u"5");
+  pins.AudioOut(u"Delay Time Out", delayTime).Default(u"5").Notes(kDelayTimeNotes);
 }
 
 void AnnounceOutputs(ug_base& m) {
@@ -31,7 +28,7 @@ void AnnounceOutputs(ug_base& m) {
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Feedback Delay", ug_feedback_delay);
+QUILLON_REGISTER_MODULE(ug_feedback_delay, u"Feedback Delay", 524, 324, kModuleOnStructure);
 
 float FeedbackDelayTimeValue(std::int32_t blockLength, float sampleRate) {
   return static_cast<float>(blockLength) * 100.0f / sampleRate;
@@ -47,10 +44,9 @@ void ug_feedback_delay::Link(ug_feedback_delay& sink, ug_feedback_delay_out& out
   }
 }
 
-void ug_feedback_delay::ListInterface(InterfaceList& list) {
-  list.push_back(std::make_unique<InterfaceObject>(nullptr, u"Audio In", kDirIn, kDtAudio, u"0",
-                                                   u"", kPinLinearInput, u"", &inputSamples_));
-  ListOutputs(list, &outputSamples_, &delayTimeSamples_);
+void ug_feedback_delay::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Audio In", &inputSamples_).Default(u"0").Linear();
+  ListOutputs(pins, &outputSamples_, &delayTimeSamples_);
 }
 
 std::int32_t ug_feedback_delay::Open() {
@@ -111,10 +107,9 @@ void ug_feedback_delay::OnPlugStateChange(std::int64_t time, UPlug* plug, std::i
   }
 }
 
-void ug_feedback_delay_out::ListInterface(InterfaceList& list) {
-  list.push_back(
-      std::make_unique<InterfaceObject>(nullptr, u"", kDirIn, kDtEnum, u"0", u"", 0, u""));
-  ListOutputs(list, &outputSamples_, &delayTimeSamples_);
+void ug_feedback_delay_out::ListInterface(PinList& pins) {
+  pins.EnumIn(u"").Default(u"0");
+  ListOutputs(pins, &outputSamples_, &delayTimeSamples_);
 }
 
 std::int32_t ug_feedback_delay_out::Open() {

@@ -28,7 +28,7 @@ class ug_feedback_delay : public ug_base {
   ug_feedback_delay_out* Partner() const { return partner_; }
 
   ug_base* Create() override { return new ug_feedback_delay; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   // The pair clones, and its polyphony marks spread, as if it were one module: downstream from
@@ -63,7 +63,7 @@ class ug_feedback_delay_out : public ug_base {
   float* OutputSamples() const { return outputSamples_; }
 
   ug_base* Create() override { return new ug_feedback_delay_out; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   // Event 19 from the sink: "Audio Out" announces the state in parm1.
   void HandleEvent(TimedEvent* event) override;

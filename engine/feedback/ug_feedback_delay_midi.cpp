@@ -5,12 +5,12 @@
 #include "engine/module/FeedbackTrace.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/feedback/FeedbackPairClone.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/ModuleClass.h"
 
 namespace quillon {
 
-QUILLON_REGISTER_DSP_FACTORY(u"Feedback Delay - MIDI", ug_feedback_delay_midi);
+QUILLON_REGISTER_MODULE(ug_feedback_delay_midi, u"Feedback Delay - MIDI", 526, 324,
+                        kModuleOnStructure);
 
 void ug_feedback_delay_midi::Link(ug_feedback_delay_midi& sink, ug_feedback_delay_midi_out& out) {
   sink.partner_ = &out;
@@ -20,11 +20,9 @@ void ug_feedback_delay_midi::Link(ug_feedback_delay_midi& sink, ug_feedback_dela
   if (from && to) from->proxy = to;
 }
 
-void ug_feedback_delay_midi::ListInterface(InterfaceList& list) {
-  list.push_back(
-      std::make_unique<InterfaceObject>(nullptr, u"MIDI In", kDirIn, kDtMidi, u"", u"", 0, u""));
-  list.push_back(
-      std::make_unique<InterfaceObject>(nullptr, u"MIDI Out", kDirOut, kDtMidi, u"", u"", 0, u""));
+void ug_feedback_delay_midi::ListInterface(PinList& pins) {
+  pins.MidiIn(u"MIDI In");
+  pins.MidiOut(u"MIDI Out");
 }
 
 std::int32_t ug_feedback_delay_midi::Open() {
@@ -66,11 +64,9 @@ void ug_feedback_delay_midi::PropagateVoiceDownstream(std::int32_t voiceId) {
   if (partner_) partner_->PropagateVoiceDownstream(voiceId);
 }
 
-void ug_feedback_delay_midi_out::ListInterface(InterfaceList& list) {
-  list.push_back(
-      std::make_unique<InterfaceObject>(nullptr, u"", kDirIn, kDtEnum, u"0", u"", 0, u""));
-  list.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"",
-                                                   u"", 0, u""));
+void ug_feedback_delay_midi_out::ListInterface(PinList& pins) {
+  pins.EnumIn(u"").Default(u"0");
+  pins.MidiOut(u"MIDI Out", &midiOut_);
 }
 
 void ug_feedback_delay_midi_out::HandleEvent(TimedEvent* event) {

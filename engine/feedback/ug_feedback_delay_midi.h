@@ -23,7 +23,7 @@ class ug_feedback_delay_midi : public ug_base {
   ug_feedback_delay_midi_out* Partner() const { return partner_; }
 
   ug_base* Create() override { return new ug_feedback_delay_midi; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   // MIDI (type 103): a copy, one block later, to the output side.
   void HandleEvent(TimedEvent* event) override;
@@ -44,7 +44,7 @@ class ug_feedback_delay_midi_out : public ug_base {
   ug_feedback_delay_midi* Partner() const { return partner_; }
 
   ug_base* Create() override { return new ug_feedback_delay_midi_out; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   // MIDI (type 103): sent through "MIDI Out" at the module's clock.
   void HandleEvent(TimedEvent* event) override;
   std::unique_ptr<ug_base> Clone(CloneMap& map) override;

@@ -1,6 +1,6 @@
 #include "engine/handles/HandleRegistry.h"
 
-#include <ctime>
+#include "engine/random/SeededRandom.h"
 
 namespace quillon {
 
@@ -14,8 +14,7 @@ std::uint32_t seedFrom(std::uint64_t value) {
 }
 }  // namespace
 
-HandleRegistry::HandleRegistry()
-    : randomState_(seedFrom(static_cast<std::uint64_t>(std::time(nullptr)))) {}
+HandleRegistry::HandleRegistry() : randomState_(seedFrom(NextSeed())) {}
 
 HandleRegistry::HandleRegistry(std::uint32_t seed) : randomState_(seedFrom(seed)) {}
 

@@ -15,7 +15,7 @@ class HandleRegistry {
  public:
   enum class Pick { random, lowestFree };
 
-  // Seeded with the calendar time in seconds.
+  // Seeded from the engine's seed sequence (NextSeed).
   HandleRegistry();
   // A fixed seed (1 is used for 0).
   explicit HandleRegistry(std::uint32_t seed);

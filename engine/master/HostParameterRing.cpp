@@ -28,6 +28,10 @@ bool HostParameterRing::Push(QueuedParameter* object) {
   }
 }
 
+bool HostParameterRing::HasEntries() const {
+  return cells_[readIndex_ % kSlots].sequence.load(std::memory_order_acquire) == readIndex_ + 1;
+}
+
 QueuedParameter* HostParameterRing::Pop() {
   Cell& cell = cells_[readIndex_ % kSlots];
   if (cell.sequence.load(std::memory_order_acquire) != readIndex_ + 1) return nullptr;

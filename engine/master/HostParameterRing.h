@@ -27,10 +27,12 @@ class HostParameterRing {
 
   // Any thread. False when all 1024 entries are taken: the object is not queued and the caller
   // keeps its change.
-  bool Push(QueuedParameter* object);
+  [[nodiscard]] bool Push(QueuedParameter* object);
   // Reader only: the oldest entry, or null when the ring is empty or the oldest entry is still
   // being written.
   QueuedParameter* Pop();
+  // Reader only: Pop would give an entry.
+  bool HasEntries() const;
 
  private:
   struct Cell {

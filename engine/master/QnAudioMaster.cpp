@@ -17,6 +17,9 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kTimeInfoClientsReserved = 8;
+const std::u16string kProcessFailureText =
+    u"The audio engine met an error and outputs silence. Please save your work and reload the "
+    u"plug-in.";
 
 }  // namespace
 
@@ -73,9 +76,25 @@ std::int32_t QnAudioMaster::BlockPosition() {
                                    static_cast<std::uint32_t>(blockStartClock_));
 }
 
-void QnAudioMaster::Process(std::int32_t count) noexcept {
+bool QnAudioMaster::Process(std::int32_t count) noexcept {
   platform::DenormalGuard denormals;
+  try {
+    RunHostBlock(count);
+    return true;
+  } catch (...) {
+    // Anything thrown below would otherwise terminate the host.
+    if (!failureReported_) {
+      failureReported_ = true;
+      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText, kMessageBoxIconError);
+    }
+    return false;
+  }
+}
+
+void QnAudioMaster::RunHostBlock(std::int32_t count) {
   if (pending_.load(std::memory_order_acquire)) HandlePendingRequests();
+  // The ring itself is checked, so changes queued before the engine ran are applied too.
+  if (IsRunning() && parameterRing_.HasEntries()) ApplyQueuedParameters();
   hostBlockStartClock_ = sampleClock_;
   std::int32_t remaining = count;
   while (remaining > 0) {
@@ -104,7 +123,6 @@ void QnAudioMaster::RunSubBlock(std::int32_t count) {
 
 void QnAudioMaster::HandlePendingRequests() {
   pending_.store(false, std::memory_order_relaxed);
-  if (ringPending_.exchange(false, std::memory_order_acq_rel)) ApplyQueuedParameters();
   if (fadeRequest_.exchange(false, std::memory_order_acq_rel)) shell_->StartOutputFade(true);
 }
 
@@ -112,14 +130,7 @@ void QnAudioMaster::ApplyQueuedParameters() {
   while (QueuedParameter* object = parameterRing_.Pop()) object->ApplyQueued(*this);
 }
 
-bool QnAudioMaster::QueueParameter(QueuedParameter* object) {
-  if (!parameterRing_.Push(object)) return false;
-  if (IsRunning()) {
-    ringPending_.store(true, std::memory_order_release);
-    pending_.store(true, std::memory_order_release);
-  }
-  return true;
-}
+bool QnAudioMaster::QueueParameter(QueuedParameter* object) { return parameterRing_.Push(object); }
 
 void QnAudioMaster::RequestFade() {
   fadeRequest_.store(true, std::memory_order_release);
@@ -187,6 +198,8 @@ void QnAudioMaster::RegisterTimeInfoClient(HostTimeInfoClient* client) {
 }
 
 void QnAudioMaster::UpdateTimeInfoClients(const HostTimeInfo& info) {
+  // Called by the plug-in before Process, outside its guard.
+  platform::DenormalGuard denormals;
   for (HostTimeInfoClient* client : timeInfoClients_) client->OnHostTimeInfo(info);
 }
 

@@ -40,17 +40,20 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   // Resets the clocks and the run list, then opens the top structure. Returns 0.
   std::int32_t Start();
 
-  // Runs one host block of `count` samples. Denormals are flushed for the call.
+  // Runs one host block of `count` samples. Denormals are flushed for the call. False when
+  // something below threw: the caller then outputs silence for the block (the user is told once).
   using EventProcessor::Process;
-  void Process(std::int32_t count) noexcept;
+  bool Process(std::int32_t count) noexcept;
+  // Denormals are flushed for the call.
   void UpdateTimeInfoClients(const HostTimeInfo& info);
   // A module hit a fatal error: posts "stop" to the application, which fades out and stops the
   // engine on the GUI thread. Never waits.
   void RequestStop();
 
-  // Any thread. Queues a host parameter change for the next block; false when the ring is full
-  // (the change is then not queued).
-  bool QueueParameter(QueuedParameter* object);
+  // Any thread. Queues a host parameter change for the first block that runs. False when the ring
+  // is full: the object is then not queued, and a caller that marks its object as queued must
+  // clear that mark, so that its next change tries again.
+  [[nodiscard]] bool QueueParameter(QueuedParameter* object);
   // GUI thread: the output fades out at the start of the next block.
   void RequestFade();
   void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
@@ -84,6 +87,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   EventPool& Events() override { return events_; }
 
  private:
+  void RunHostBlock(std::int32_t count);
   void HandlePendingRequests();
   void ApplyQueuedParameters();
   void RunSubBlock(std::int32_t count);
@@ -95,9 +99,9 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::int64_t subBlockEndClock_ = 0;
   std::int64_t hostBlockStartClock_ = 0;
   std::atomic<bool> pending_{false};
-  std::atomic<bool> ringPending_{false};
   std::atomic<bool> fadeRequest_{false};
   std::atomic<bool> running_{false};
+  bool failureReported_ = false;
   HostParameterRing parameterRing_;
   IQnShellDsp* shell_;
   HostTimeInfo timeInfo_;

@@ -19,7 +19,7 @@
 namespace quillon {
 
 class IPatchStructure;
-class InterfaceObject;
+class PinDescription;
 class UPlug;
 class dsp_patch_parameter_base;
 class my_input_stream;
@@ -43,7 +43,7 @@ class IDspPatchManager : public IVoiceListener {
   virtual dsp_patch_parameter_base* CreateParameter(std::int32_t) { return nullptr; }
   // A local parameter for a module pin without an editor twin; null for datatypes without one.
   virtual dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription&,
-                                                          const InterfaceObject&) {
+                                                          const PinDescription&) {
     return nullptr;
   }
   virtual void ConnectPin(std::int32_t, UPlug*) {}

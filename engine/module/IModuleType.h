@@ -8,7 +8,7 @@
 
 namespace quillon {
 
-class InterfaceObject;
+class PinDescription;
 
 // Module-type flag of the structure's default setter: inputs it feeds have no real connection.
 inline constexpr std::int32_t kModuleTypeDefaultSetter = 0x400000;
@@ -19,9 +19,9 @@ class IModuleType {
   virtual std::u16string GetNameText() = 0;
   virtual std::int32_t GetModuleFlags() const = 0;
   // The description of the DSP pin of that pin index; null when there is none.
-  virtual InterfaceObject* FindPlug(std::int32_t pinIndex) const = 0;
+  virtual PinDescription* FindPlug(std::int32_t pinIndex) const = 0;
   // The n-th DSP pin description in pin-index order; null past the end.
-  virtual InterfaceObject* PinAt(std::size_t n) const = 0;
+  virtual PinDescription* PinAt(std::size_t n) const = 0;
 };
 
 }  // namespace quillon

@@ -8,11 +8,11 @@
 #include "engine/module/IModuleType.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/MpBlob.h"
+#include "engine/module/PinDescription.h"
 #include "engine/module/USampBlock.h"
 #include "engine/text/NumberText.h"
 #include "engine/module/ug_base.h"
 #include "platform/text/TextCodec.h"
-#include "registry/InterfaceObject.h"
 
 namespace quillon {
 namespace {
@@ -42,7 +42,7 @@ T& Holder(void* holder) {
 
 }  // namespace
 
-UPlug::UPlug(ug_base* o, const InterfaceObject& description)
+UPlug::UPlug(ug_base* o, const PinDescription& description)
     : owner(o),
       valueHolder(description.GetBinding()),
       bufferVariable(description.GetSampleBinding()),

@@ -15,7 +15,7 @@
 
 namespace quillon {
 
-class InterfaceObject;
+class PinDescription;
 class USampBlock;
 class ug_base;
 
@@ -37,7 +37,7 @@ class UPlug {
 
   // From a pin description: bindings, direction (inverted by pin flag 0x8000), datatype, pin index
   // and the plug flags the description implies.
-  UPlug(ug_base* owner, const InterfaceObject& description);
+  UPlug(ug_base* owner, const PinDescription& description);
   UPlug(ug_base* owner, std::int32_t direction, std::int32_t datatype);
   // For clones: direction, datatype, flags and id of `other`; no value holder.
   UPlug(ug_base* owner, const UPlug& other);

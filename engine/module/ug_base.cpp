@@ -10,7 +10,7 @@
 #include "engine/module/USampBlock.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 
 namespace quillon {
 
@@ -204,11 +204,11 @@ UPlug* ug_base::GetPlugById(std::int32_t id) const {
 }
 
 UPlug* ug_base::GetPlugByName(std::u16string_view name) {
-  InterfaceList list;
+  PinList list;
   ListInterface(list);
   const std::size_t n = std::min(list.size(), plugs_.size());
   for (std::size_t i = 0; i < n; ++i)
-    if (list[i]->NameRef() == name) return plugs_[i].get();
+    if (list[i].NameRef() == name) return plugs_[i].get();
   return nullptr;
 }
 

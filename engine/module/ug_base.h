@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/events/EventProcessor.h"
+#include "engine/module/PinList.h"
 #include "engine/module/UPlug.h"
 
 namespace quillon {
@@ -24,11 +25,8 @@ class FeedbackTrace;
 class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
-class InterfaceObject;
 class LookupTable;
 class my_input_stream;
-
-using InterfaceList = std::vector<std::unique_ptr<InterfaceObject>>;
 
 // Module flags set or tested by the module base (EventProcessor holds the word).
 inline constexpr std::uint32_t kFlagNoVoiceMutes = 0x2;
@@ -65,8 +63,8 @@ class ug_base : public EventProcessor {
   virtual void Suspend(std::int64_t time);
   virtual void Resume();
   virtual void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {}
-  // Built-in module classes append their pin descriptions; the caller owns them.
-  virtual void ListInterface(InterfaceList& list) {}
+  // Built-in module classes list their pins, one line each, in pin order (PinList.h).
+  virtual void ListInterface(PinList& pins) {}
   // Into the run list, buffer variables bound, flag open, an open event at time 0. Returns 0.
   virtual std::int32_t Open();
   virtual void Close();

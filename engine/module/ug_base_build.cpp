@@ -10,19 +10,19 @@
 #include "engine/module/ug_base.h"
 #include "engine/voices/CloneMap.h"
 #include "platform/text/TextCodec.h"
-#include "registry/InterfaceObject.h"
-#include "registry/ModuleFlags.h"
+#include "engine/module/ModuleFlags.h"
+#include "engine/module/PinDescription.h"
 
 namespace quillon {
 namespace {
 
 constexpr std::uint32_t kCloneClearedFlags = kFlagSuspended | kFlagOpen;
 
-bool IsGuiOnly(const InterfaceObject& d) {
+bool IsGuiOnly(const PinDescription& d) {
   return (d.GetFlags() & kPinGui) && !(d.GetFlags() & kPinInvertedParameter);
 }
 
-bool MakesDspPlug(const InterfaceObject& d) {
+bool MakesDspPlug(const PinDescription& d) {
   return !IsGuiOnly(d) && !(d.GetFlags() & (kPinFromPlug | kPinAutoDuplicate));
 }
 
@@ -73,13 +73,13 @@ void ug_base::CopyPlugs(const ug_base& prototype) {
 void ug_base::CreatePlugsFromModuleInfo() {
   const bool builtIn = !moduleInfo_ || (moduleInfo_->GetModuleFlags() & kModuleBuiltIn);
   if (builtIn) {
-    InterfaceList pins;
+    PinList pins;
     ListInterface(pins);
-    for (const auto& d : pins)
-      if (MakesDspPlug(*d)) AddPlug(std::make_unique<UPlug>(this, *d));
+    for (const PinDescription& d : pins.Pins())
+      if (MakesDspPlug(d)) AddPlug(std::make_unique<UPlug>(this, d));
     return;
   }
-  for (std::size_t n = 0; const InterfaceObject* d = moduleInfo_->PinAt(n); ++n) {
+  for (std::size_t n = 0; const PinDescription* d = moduleInfo_->PinAt(n); ++n) {
     if (!MakesDspPlug(*d)) continue;
     UPlug* plug = AddPlug(std::make_unique<UPlug>(this, *d));
     BindPinVariable(d->GetPinIndex(), plug);
@@ -89,7 +89,7 @@ void ug_base::CreatePlugsFromModuleInfo() {
 void ug_base::ApplyDescribedDefaults() {
   for (const auto& plug : plugs_) {
     if (!plug->IsInput() || !plug->connections.empty() || plug->datatype == kDtMidi) continue;
-    const InterfaceObject* d = moduleInfo_ ? moduleInfo_->FindPlug(plug->id) : nullptr;
+    const PinDescription* d = moduleInfo_ ? moduleInfo_->FindPlug(plug->id) : nullptr;
     plug->SetDefault(d ? platform::Utf16ToUtf8(d->DefaultRef()) : std::string());
   }
 }

@@ -8,7 +8,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/voices/VoiceList.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 #include "registry/ParameterDescription.h"
 
 namespace quillon {
@@ -51,7 +51,7 @@ dsp_patch_parameter_base* DspPatchManager::CreateParameter(std::int32_t classId)
 }
 
 dsp_patch_parameter_base* DspPatchManager::CreateParameterForPin(
-    const ParameterDescription& description, const InterfaceObject& pin) {
+    const ParameterDescription& description, const PinDescription& pin) {
   const std::int32_t classId = DspParameterClassForDatatype(pin.GetDatatype());
   if (classId < 0) return nullptr;
   dsp_patch_parameter_base* parameter = CreateParameter(classId);

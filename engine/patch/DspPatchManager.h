@@ -51,7 +51,7 @@ class DspPatchManager final : public IDspPatchManager {
   dsp_patch_parameter_base* FindParameter(std::int32_t handle) override;
   dsp_patch_parameter_base* CreateParameter(std::int32_t classId) override;
   dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription& parameter,
-                                                  const InterfaceObject& pin) override;
+                                                  const PinDescription& pin) override;
   void ConnectPin(std::int32_t handle, UPlug* pin) override;
   bool ConnectHostControl(std::int32_t hostControl, UPlug* pin) override;
   void ConnectPinByHandle(std::int32_t handle, UPlug* pin) override;

@@ -9,7 +9,7 @@ IDspPatchManager* DspPatchManagerProxy::outer() const {
 }
 
 dsp_patch_parameter_base* DspPatchManagerProxy::CreateParameterForPin(
-    const ParameterDescription& parameter, const InterfaceObject& pin) {
+    const ParameterDescription& parameter, const PinDescription& pin) {
   IDspPatchManager* manager = outer();
   return manager ? manager->CreateParameterForPin(parameter, pin) : nullptr;
 }

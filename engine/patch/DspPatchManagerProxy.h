@@ -18,7 +18,7 @@ class DspPatchManagerProxy final : public IDspPatchManager {
   DspPatchManagerProxy(std::int32_t, ug_base* oversampler) : oversampler_(oversampler) {}
 
   dsp_patch_parameter_base* CreateParameterForPin(const ParameterDescription& parameter,
-                                                  const InterfaceObject& pin) override;
+                                                  const PinDescription& pin) override;
   void ConnectPin(std::int32_t handle, UPlug* pin) override;
   void ConnectPinByHandle(std::int32_t handle, UPlug* pin) override;
   bool ConnectHostControl(std::int32_t hostControl, UPlug* pin) override;

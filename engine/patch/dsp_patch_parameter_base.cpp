@@ -12,7 +12,7 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
 #include "registry/HostControls.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 #include "registry/ParameterDescription.h"
 
 namespace quillon {
@@ -81,7 +81,7 @@ bool dsp_patch_parameter_base::StoreAll(const void* data, std::int32_t size) {
 }
 
 void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& parameter,
-                                                    const InterfaceObject& pin) {
+                                                    const PinDescription& pin) {
   localOnly_ = true;
   isPolyphonic_ = (pin.GetFlags() & kPinPolyphonic) != 0;
   isPolyphonicGate_ = (pin.GetFlags() & kPinPolyphonicGate) != 0;

@@ -32,7 +32,7 @@ namespace quillon {
 
 class DspPatchManager;
 class IPatchStructure;
-class InterfaceObject;
+class PinDescription;
 struct ParameterDescription;
 class UPlug;
 class my_input_stream;
@@ -98,7 +98,7 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // For a pin without an editor twin: local only, per-voice flags from the pin, 1 or 128
   // programs, 128 voices when per-voice, the pin's default (Voice/VirtualVoiceId: voice i holds
   // i). The automation code must be set first.
-  void SetupFromDescription(const ParameterDescription& parameter, const InterfaceObject& pin);
+  void SetupFromDescription(const ParameterDescription& parameter, const PinDescription& pin);
   void SetPolyphonic(bool on) { isPolyphonic_ = on; }
   void SetPolyphonicGate(bool on) { isPolyphonicGate_ = on; }
   void SetSendImmediately(bool on) { sendImmediately_ = on; }

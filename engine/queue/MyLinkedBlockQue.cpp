@@ -34,6 +34,12 @@ void MyLinkedBlockQue::advanceWriteBlock() {
   writeOffset_ = 0;
 }
 
+void MyLinkedBlockQue::Reserve(std::int32_t bytes) {
+  // The writer never enters the block the reader is in, so one block more than the bytes need.
+  const std::int32_t needed = (count_ + bytes + readOffset_) / kBlockSize + 2;
+  for (; blockCount_ < needed; ++blockCount_) writeBlock_->next = new Block{{}, writeBlock_->next};
+}
+
 void MyLinkedBlockQue::advanceReadBlockIfDone() {
   if (readOffset_ == kBlockSize) {
     readBlock_ = readBlock_->next;

@@ -1,6 +1,6 @@
 #pragma once
 // Unbounded byte queue: a ring of 1024-byte blocks that starts with two and only grows (a block
-// is allocated only when a burst outgrows the ring, and kept until destruction). Used by one
+// is allocated only when a burst outgrows the ring or by Reserve, and kept until destruction). Used by one
 // thread at a time: the queue's writer for its overflow, its reader for reassembly.
 
 #include <cstdint>
@@ -33,6 +33,8 @@ class MyLinkedBlockQue final : public InterThreadQueBase {
   std::int32_t MoveInto(lock_free_fifo& ring);
 
   std::int32_t BlockCount() const { return blockCount_; }
+  // Adds blocks now, so that `bytes` can be stored at once without allocating.
+  void Reserve(std::int32_t bytes);
 
  private:
   struct Block {

@@ -1,23 +1,93 @@
 #include "engine/queue/interThreadQue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "engine/queue/MyMsgQueStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/queue/interThreadQueUser.h"
 
 namespace quillon {
 
-interThreadQue::interThreadQue(std::int32_t ringSize) : ring_(ringSize) {}
+namespace {
+
+// Room kept beyond the overflow limit for the one report of lost messages.
+constexpr std::int32_t kDropReportRoom = 512;
+const std::u16string kDropReport =
+    u"Messages from the audio engine to the editor were lost: the editor did not collect them in "
+    u"time.";
+
+}  // namespace
+
+interThreadQue::interThreadQue(std::int32_t ringSize, std::int32_t overflowLimit)
+    : ring_(ringSize), overflowLimit_(std::max(overflowLimit, 0)) {
+  if (overflowLimit_ > 0) overflow_.Reserve(overflowLimit_ + kDropReportRoom);
+}
 
 void interThreadQue::PublishingOutput::Write(const void* data, std::int32_t count) {
   queue_.Write(count, data);
   queue_.Publish();
 }
 
+void interThreadQue::UnframedOutput::Write(const void* data, std::int32_t count) {
+  queue_.writeBytes(count, static_cast<const std::uint8_t*>(data));
+}
+
 void interThreadQue::Write(std::int32_t count, const void* data) {
   if (count <= 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (overflowLimit_ > 0)
+    writeFramed(count, bytes);
+  else
+    writeBytes(count, bytes);
+}
+
+// The header is held until it is whole; then the frame is either written or dropped whole.
+void interThreadQue::writeFramed(std::int32_t count, const std::uint8_t* bytes) {
+  while (count > 0) {
+    if (headerFill_ < kQueHeaderSize) {
+      const std::int32_t n = std::min(count, kQueHeaderSize - headerFill_);
+      std::memcpy(header_ + headerFill_, bytes, static_cast<std::size_t>(n));
+      headerFill_ += n;
+      bytes += n;
+      count -= n;
+      if (headerFill_ < kQueHeaderSize) return;
+      QueMessageHeader header;
+      std::memcpy(&header, header_, sizeof header);
+      payloadLeft_ = std::max(header.length, 0);
+      droppingFrame_ = !hasRoomFor(kQueHeaderSize + payloadLeft_);
+      if (droppingFrame_)
+        dropFrame();
+      else
+        writeBytes(kQueHeaderSize, header_);
+    } else {
+      const std::int32_t n = std::min(count, payloadLeft_);
+      if (!droppingFrame_) writeBytes(n, bytes);
+      bytes += n;
+      count -= n;
+      payloadLeft_ -= n;
+    }
+    if (payloadLeft_ == 0) headerFill_ = 0;
+  }
+}
+
+bool interThreadQue::hasRoomFor(std::int32_t count) const {
+  const std::int32_t overflowRoom = overflowLimit_ - overflow_.ReadAvailable();
+  const std::int32_t ringRoom = ringMode_.load(std::memory_order_relaxed) ? ring_.FreeSpace() : 0;
+  return count <= std::int64_t{overflowRoom} + ringRoom;
+}
+
+void interThreadQue::dropFrame() {
+  dropped_.fetch_add(1, std::memory_order_relaxed);
+  if (dropReported_) return;
+  dropReported_ = true;
+  UnframedOutput out(*this);
+  WriteMessageBoxMessage(out, kDropReport, kMessageBoxIconError);
+}
+
+void interThreadQue::writeBytes(std::int32_t count, const std::uint8_t* bytes) {
   if (ringMode_.load(std::memory_order_relaxed)) {
     const std::int32_t free = ring_.FreeSpace();
     if (count <= free) {
@@ -166,6 +236,8 @@ void interThreadQue::Reset() {
   reassembly_.Reset();
   ringMode_.store(true, std::memory_order_relaxed);
   overflowBytes_.store(0, std::memory_order_relaxed);
+  headerFill_ = payloadLeft_ = 0;
+  droppingFrame_ = dropReported_ = false;
   waitingForPayload_ = false;
   waiting_.Clear();
 }

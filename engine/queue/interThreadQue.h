@@ -6,6 +6,11 @@
 // message only when there is room wait as QueClients. The reader pump hands each complete
 // message to a receiver by handle; a message too large for the ring is gathered whole first.
 //
+// A queue whose writer is the audio thread (DSP-to-GUI) is made with an overflow limit: its
+// overflow blocks are allocated at construction and never grow. A frame that does not fit whole
+// into the ring and the rest of the limit is dropped and counted; the first drop since
+// construction or Reset also writes one "mbox" frame (into room kept for it) telling the user.
+//
 // Threads: one writer thread and one reader thread per queue, no locks. Writer: Write, Publish,
 // PublishingStream, AddWaitingClient, ServiceWaitingClients. Reader: ReadAndDispatch. The
 // statistics (IsEmpty, ReadAvailable, IsRingMode, counters) may be read from any thread and are
@@ -30,12 +35,17 @@ class interThreadQue {
   static constexpr std::int32_t kDspToGuiRingSize = 10000;
   // Room a waiting client leaves beyond its frame, for writers that do not wait.
   static constexpr std::int32_t kWaitingClientSpare = 96;
+  // Overflow limit of the DSP-to-GUI queue: bursts of more than this wait in no queue.
+  static constexpr std::int32_t kDspToGuiOverflowLimit = 65536;
 
-  explicit interThreadQue(std::int32_t ringSize);
+  // An overflow limit of 0: unbounded (a writer that may allocate).
+  explicit interThreadQue(std::int32_t ringSize, std::int32_t overflowLimit = 0);
   interThreadQue(const interThreadQue&) = delete;
   interThreadQue& operator=(const interThreadQue&) = delete;
 
-  // Writer: appends bytes; never blocks, never fails. Visible to the reader after Publish().
+  // Writer: appends bytes; never blocks. Visible to the reader after Publish(). With an overflow
+  // limit the bytes must be whole frames written in order (any split), and a frame past the
+  // limit is dropped whole.
   void Write(std::int32_t count, const void* data);
   // Writer: makes every whole frame written so far visible (in ring mode; in overflow mode the
   // service publishes once the overflow has moved into the ring).
@@ -65,7 +75,11 @@ class interThreadQue {
   // Messages of waiting clients refused as too large; frames dropped as damaged.
   std::int32_t RefusedCount() const { return refused_.load(std::memory_order_relaxed); }
   std::int32_t FramingErrorCount() const { return framingErrors_.load(std::memory_order_relaxed); }
+  // Frames dropped at the overflow limit.
+  std::int32_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
   std::int32_t RingSize() const { return ring_.Size(); }
+  // Writer: blocks of the overflow chain (they are never freed before destruction).
+  std::int32_t OverflowBlockCount() const { return overflow_.BlockCount(); }
 
   // Empties ring, overflow and reassembly, forgets a pending header and the waiting clients
   // (their queued marks cleared). Undelivered messages are dropped.
@@ -81,6 +95,20 @@ class interThreadQue {
     interThreadQue& queue_;
   };
 
+  // Writes straight into ring or overflow, past the frame tracking (the drop report).
+  class UnframedOutput final : public my_output_stream {
+   public:
+    explicit UnframedOutput(interThreadQue& queue) : queue_(queue) {}
+    void Write(const void* data, std::int32_t count) override;
+
+   private:
+    interThreadQue& queue_;
+  };
+
+  void writeBytes(std::int32_t count, const std::uint8_t* bytes);
+  void writeFramed(std::int32_t count, const std::uint8_t* bytes);
+  bool hasRoomFor(std::int32_t count) const;
+  void dropFrame();
   void moveOverflow();
   void refuse(QueClient* client, std::int32_t size, std::int32_t limit);
   void noteOverflowBytes() { overflowBytes_.store(overflow_.ReadAvailable(), std::memory_order_relaxed); }
@@ -95,6 +123,14 @@ class interThreadQue {
   std::atomic<bool> ringMode_{true};
   std::atomic<std::int32_t> overflowBytes_{0};
   std::atomic<std::int32_t> refused_{0};
+  // Overflow limit and the writer's place in the frame it is writing (limited queues only).
+  std::int32_t overflowLimit_;
+  std::uint8_t header_[kQueHeaderSize] = {};
+  std::int32_t headerFill_ = 0;
+  std::int32_t payloadLeft_ = 0;
+  bool droppingFrame_ = false;
+  bool dropReported_ = false;
+  std::atomic<std::int32_t> dropped_{0};
   // Reader side.
   MyLinkedBlockQue reassembly_;
   QueMessageHeader pending_{};

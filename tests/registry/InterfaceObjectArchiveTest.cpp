@@ -75,7 +75,7 @@ TEST(InterfaceObjectArchive, ATruncatedRecordIsAnEndOfFileError) {
 }
 
 TEST(InterfaceObjectArchive, DescriptionsAreNeverStored) {
-  InterfaceObject pin(nullptr, u"In", kDirIn, kDtFloat, u"0", u"", 0, u"");
+  InterfaceObject pin(PinDescription(u"In", kDirIn, kDtFloat));
   CArchive ar(CArchive::store);
   try {
     pin.Serialize(ar);

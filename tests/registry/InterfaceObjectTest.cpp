@@ -11,10 +11,21 @@
 namespace quillon::test {
 namespace {
 
+// A pin as a module class lists it, kept by the registry.
+InterfaceObject Listed(std::u16string name, std::int32_t direction, std::int32_t datatype,
+                       std::u16string defaultText, std::uint32_t flags, void* value = nullptr,
+                       float** samples = nullptr, std::u16string metadata = u"") {
+  PinDescription pin(std::move(name), direction, datatype, value, samples);
+  pin.SetDefaultText(std::move(defaultText));
+  pin.SetMetadata(std::move(metadata));
+  pin.AddFlags(flags);
+  return InterfaceObject(pin);
+}
+
 InterfaceObject BuiltIn(std::int32_t direction, std::int32_t datatype, std::uint32_t flags,
                         std::u16string name = u"Pin", std::u16string metadata = u"") {
-  return InterfaceObject(nullptr, std::move(name), direction, datatype, u"0", std::move(metadata),
-                         flags, u"");
+  return Listed(std::move(name), direction, datatype, u"0", flags, nullptr, nullptr,
+                std::move(metadata));
 }
 
 TEST(InterfaceObject, AudioInputsGetTheMarkUnlessLinearOrMarked) {
@@ -192,7 +203,7 @@ class RecordingServices : public PlugDocumentServices {
 
 TEST(InterfaceObject, ChangesOfDefaultNameAndIndexGoIntoOneNewDecoratorOnlyWhenDifferent) {
   RecordingServices services;
-  InterfaceObject d(nullptr, u"Gain", kDirIn, kDtFloat, u"5", u"", 0, u"");
+  InterfaceObject d = Listed(u"Gain", kDirIn, kDtFloat, u"5", 0);
   d.SetPinIndexField(2);
   FakePlug plug(d);
 
@@ -226,7 +237,7 @@ TEST(InterfaceObject, SparePlugOptionHidesFlaggedPins) {
 TEST(InterfaceObject, DspPinTakesBindingsDirectionAndFlagsFromTheDescription) {
   float value = 0;
   float* samples = nullptr;
-  InterfaceObject param(&value, u"P", kDirOut, kDtFloat, u"0", u"", kPinInvertedParameter, u"");
+  InterfaceObject param = Listed(u"P", kDirOut, kDtFloat, u"0", kPinInvertedParameter, &value);
   param.SetPinIndexField(3);
   UPlug p(nullptr, param);
   EXPECT_EQ(p.direction, kDirIn);  // a parameter pin the module writes is a DSP input
@@ -234,12 +245,11 @@ TEST(InterfaceObject, DspPinTakesBindingsDirectionAndFlagsFromTheDescription) {
   EXPECT_EQ(p.id, 3);
   EXPECT_EQ(p.flags, kPlugParameter | kPlugNonLinear);
 
-  InterfaceObject adder(nullptr, u"In", kDirIn, kDtAudio, u"0", u"", 0x280, u"", &samples);
+  InterfaceObject adder = Listed(u"In", kDirIn, kDtAudio, u"0", 0x280, nullptr, &samples);
   UPlug a(nullptr, adder);
   EXPECT_EQ(a.flags, kPlugSummingInput);
   EXPECT_EQ(a.bufferVariable, &samples);
-  InterfaceObject host(nullptr, u"Bender", kDirIn, kDtFloat, u"0", u"",
-                       kPinHostConnected | kPinSdkFlag, u"");
+  InterfaceObject host = Listed(u"Bender", kDirIn, kDtFloat, u"0", kPinHostConnected | kPinSdkFlag);
   EXPECT_EQ(UPlug(nullptr, host).flags, kPlugNonLinear | kPlugHostControl | kPlugSdkFlag);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "registry/DspFactory.h"
+#include "engine/module/DspFactory.h"
 #include "registry/ModuleFactory.h"
 #include "tests/registry/ProbeModules.h"
 #include "tests/support/MessageBoxRecorder.h"

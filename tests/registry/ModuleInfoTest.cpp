@@ -13,7 +13,7 @@ constexpr std::uint32_t kGuiParameter = kPinGui | kPinParameter;
 // Pins that exercise every rule of the pin scan.
 class ScanProbe : public ProbeModule {
  public:
-  void ListInterface(InterfaceList& list) override {
+  void ListInterface(PinList& list) override {
     Add(list, u"Audio", kDirIn, kDtAudio);
     Add(list, u"Gui In", kDirIn, kDtFloat, kGuiParameter, 3);    // GUI input: no parameter
     Add(list, u"Gui Out", kDirOut, kDtFloat, kGuiParameter, 4);  // GUI output: parameter 4
@@ -62,7 +62,7 @@ TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
 
 class SharedParameterProbe : public ProbeModule {
  public:
-  void ListInterface(InterfaceList& list) override {
+  void ListInterface(PinList& list) override {
     Add(list, u"First", kDirIn, kDtFloat, kPinParameter, 2);
     Add(list, u"Last", kDirIn, kDtInt, kPinParameter, 2);
   }

@@ -19,20 +19,22 @@ class ProbeModule : public ug_base {
   float value = 0;
 
  protected:
-  void Add(InterfaceList& list, const char16_t* name, std::int32_t direction, std::int32_t datatype,
+  // A pin of any datatype bound to `value`, below the typed pin lines, for the scan's rules.
+  void Add(PinList& list, const char16_t* name, std::int32_t direction, std::int32_t datatype,
            std::uint32_t flags = 0, std::int32_t parameterId = -1, std::int32_t field = 0,
            const char16_t* metadata = u"") {
-    auto pin = std::make_unique<InterfaceObject>(&value, name, direction, datatype, u"1", metadata,
-                                                 flags, u"");
-    if (parameterId != -1 || field != 0) pin->SetParameterBinding(parameterId, field);
-    list.push_back(std::move(pin));
+    PinDescription& pin = list.Pins().emplace_back(name, direction, datatype, &value);
+    pin.SetDefaultText(u"1");
+    pin.SetMetadata(metadata);
+    pin.AddFlags(flags);
+    if (parameterId != -1 || field != 0) pin.SetParameterBinding(parameterId, field);
   }
 };
 
 // An audio in and out.
 class TwoPinProbe : public ProbeModule {
  public:
-  void ListInterface(InterfaceList& list) override {
+  void ListInterface(PinList& list) override {
     Add(list, u"In", kDirIn, kDtAudio);
     Add(list, u"Out", kDirOut, kDtAudio);
   }

@@ -42,7 +42,7 @@ TEST_F(RegistryModuleTypeLinkTest, UnknownIdsAndOtherObjectsAreNoTypes) {
   EXPECT_EQ(ResolveModuleType(nullptr), nullptr);
   Module_Info3_internal derived(u"Derived");
   EXPECT_EQ(RegistryModuleTypeLink().AsModuleInfo(derived), &derived);
-  InterfaceObject pin(nullptr, u"In", 0, 6, u"", u"", 0, u"");
+  InterfaceObject pin(PinDescription(u"In", kDirIn, kDtFloat));
   EXPECT_EQ(RegistryModuleTypeLink().AsModuleInfo(pin), nullptr);
   EXPECT_EQ(GetModuleTypeLink(), &RegistryModuleTypeLink());
 }

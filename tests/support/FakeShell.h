@@ -68,7 +68,7 @@ class FakeShell : public IQnShellDsp {
   void OnFadeOutComplete() override { ++fadeOutCompletions; }
 
  private:
-  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
+  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize, interThreadQue::kDspToGuiOverflowLimit};
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   interThreadQueUser* queueUser_ = nullptr;
   std::int32_t unclaimed_ = 0;

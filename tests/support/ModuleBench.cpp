@@ -8,7 +8,7 @@
 #include "engine/module/MpBlob.h"
 #include "engine/text/NumberText.h"
 #include "platform/text/TextCodec.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 #include "tests/support/NamedModuleType.h"
 
 namespace quillon::test {
@@ -185,7 +185,7 @@ class BenchStructure : public ug_base, public IDspStructure {
 
 namespace {
 
-bool IsDspPin(const InterfaceObject& d) {
+bool IsDspPin(const PinDescription& d) {
   const std::uint32_t f = d.GetFlags();
   const bool guiOnly = (f & kPinGui) && !(f & kPinInvertedParameter);
   return !guiOnly && !(f & (kPinFromPlug | kPinAutoDuplicate));
@@ -209,20 +209,20 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   module_ = structure_->Add(std::move(module), kModuleOrder);
   sink_ = structure_->Add(std::make_unique<BenchSink>(*module_), kSinkOrder);
 
-  InterfaceList pins;
+  PinList pins;
   module_->ListInterface(pins);
   // The description of each plug, by position: the module's own plugs follow its pin list.
-  std::vector<const InterfaceObject*> described;
+  std::vector<const PinDescription*> described;
   if (module_->Plugs().empty()) {
-    for (const auto& d : pins) {
-      if (!IsDspPin(*d)) continue;
-      module_->AddPlug(std::make_unique<UPlug>(module_, *d));
-      described.push_back(d.get());
+    for (const PinDescription& d : pins.Pins()) {
+      if (!IsDspPin(d)) continue;
+      module_->AddPlug(std::make_unique<UPlug>(module_, d));
+      described.push_back(&d);
     }
     module_->AllocateAllPlugBuffers();
   } else {
     for (std::size_t i = 0; i < module_->Plugs().size(); ++i)
-      described.push_back(i < pins.size() ? pins[i].get() : nullptr);
+      described.push_back(i < pins.size() ? &pins[i] : nullptr);
   }
   for (const auto& plug : module_->Plugs()) {
     const std::int32_t pin = plug->index;
@@ -243,7 +243,7 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   // Inputs start at their described default, sent at time 0 like a default setter's outputs.
   for (const auto& plug : module_->Plugs()) {
     if (!plug->IsInput() || plug->datatype == kDtMidi) continue;
-    const InterfaceObject* d = described[static_cast<std::size_t>(plug->index)];
+    const PinDescription* d = described[static_cast<std::size_t>(plug->index)];
     const std::u16string text = d ? d->DefaultRef() : std::u16string();
     if (plug->datatype == kDtAudio)
       SetStatic(plug->index, static_cast<float>(StringToDouble(text) * 0.1), 0);

@@ -16,8 +16,8 @@ class NamedModuleType : public IModuleType {
       : name_(std::move(name)), flags_(flags) {}
   std::u16string GetNameText() override { return name_; }
   std::int32_t GetModuleFlags() const override { return flags_; }
-  InterfaceObject* FindPlug(std::int32_t) const override { return nullptr; }
-  InterfaceObject* PinAt(std::size_t) const override { return nullptr; }
+  PinDescription* FindPlug(std::int32_t) const override { return nullptr; }
+  PinDescription* PinAt(std::size_t) const override { return nullptr; }
 
  private:
   std::u16string name_;

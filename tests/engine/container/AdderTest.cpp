@@ -7,7 +7,6 @@
 
 #include "engine/module/USampBlock.h"
 #include "engine/container/ug_adder2.h"
-#include "registry/InterfaceObject.h"
 #include "tests/engine/core/ProbeModule.h"
 
 namespace quillon::test {
@@ -32,9 +31,9 @@ class AdderGraph : public EngineFixture {
   }
 
   static void MakePlugsFromList(ug_base& module) {
-    InterfaceList pins;
+    PinList pins;
     module.ListInterface(pins);
-    for (const auto& d : pins) module.AddPlug(std::make_unique<UPlug>(&module, *d));
+    for (const PinDescription& d : pins.Pins()) module.AddPlug(std::make_unique<UPlug>(&module, d));
     module.AllocateAllPlugBuffers();
   }
 
@@ -196,11 +195,11 @@ TEST(AdderTest, CombinerIsAnAdderThatStopsPolyphony) {
   EXPECT_EQ(combiner.Flags() & 0x840u, 0x840u);
   std::unique_ptr<ug_base> made(combiner.Create());
   EXPECT_NE(dynamic_cast<ug_voice_combiner*>(made.get()), nullptr);
-  InterfaceList pins;
+  PinList pins;
   combiner.ListInterface(pins);
   ASSERT_EQ(pins.size(), 2u);
-  EXPECT_EQ(pins[1]->NameRef(), u"In");
-  EXPECT_EQ(pins[1]->GetFlags() & 0x280u, 0x280u);
+  EXPECT_EQ(pins[1].NameRef(), u"In");
+  EXPECT_EQ(pins[1].GetFlags() & 0x280u, 0x280u);
 }
 
 }  // namespace

@@ -4,20 +4,11 @@
 
 #include "engine/container/ug_adder2.h"
 #include "engine/container/ug_io_mod.h"
-#include "registry/InterfaceObject.h"
 
 namespace quillon::test {
 namespace {
 
 std::int64_t gRunCounter = 0;
-
-std::unique_ptr<InterfaceObject> Pin(void* binding, const char16_t* name, std::int32_t direction,
-                                     std::int32_t datatype, std::uint32_t flags = 0,
-                                     float** samples = nullptr,
-                                     const char16_t* defaultText = u"0") {
-  return std::make_unique<InterfaceObject>(binding, name, direction, datatype, defaultText, u"",
-                                           flags, u"", samples);
-}
 
 template <typename M>
 void Register(ModuleFactory& registry, const char16_t* id, std::int32_t flags = 0x100) {
@@ -35,8 +26,8 @@ void TestModule::Run(std::int32_t offset, std::int32_t count) {
   Work(offset, count);
 }
 
-void TestSource::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"Out", kDirOut, kDtAudio, 0, &out_));
+void TestSource::ListInterface(PinList& pins) {
+  pins.AudioOut(u"Out", &out_).Default(u"0");
 }
 
 std::int32_t TestSource::Open() {
@@ -52,9 +43,9 @@ void TestSource::Work(std::int32_t offset, std::int32_t count) {
 
 TestNoteSource::TestNoteSource() { AddFlags(kClonedNoteSourceFlags); }
 
-void TestThru::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"In", kDirIn, kDtAudio, 0, &in_));
-  list.push_back(Pin(nullptr, u"Out", kDirOut, kDtAudio, 0, &out_));
+void TestThru::ListInterface(PinList& pins) {
+  pins.AudioIn(u"In", &in_).Default(u"0");
+  pins.AudioOut(u"Out", &out_).Default(u"0");
 }
 
 void TestThru::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
@@ -69,9 +60,9 @@ void TestThru::Work(std::int32_t offset, std::int32_t count) {
     std::fill_n(out_ + offset, count, 0.0f);
 }
 
-void TestSink::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"In", kDirIn, kDtAudio, kPinLinearInput));
-  list.push_back(Pin(nullptr, u"In 2", kDirIn, kDtAudio, kPinLinearInput));
+void TestSink::ListInterface(PinList& pins) {
+  pins.AudioIn(u"In").Default(u"0").Linear();
+  pins.AudioIn(u"In 2").Default(u"0").Linear();
 }
 
 void TestSink::Work(std::int32_t offset, std::int32_t count) {
@@ -81,35 +72,35 @@ void TestSink::Work(std::int32_t offset, std::int32_t count) {
   }
 }
 
-void TestMidi::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"MIDI In", kDirIn, kDtMidi));
-  list.push_back(Pin(&midiOut, u"MIDI Out", kDirOut, kDtMidi));
-  list.push_back(Pin(&level, u"Level", kDirIn, kDtFloat, 0, nullptr, u"2.5"));
-  list.push_back(Pin(&levelOut, u"Level Out", kDirOut, kDtFloat));
+void TestMidi::ListInterface(PinList& pins) {
+  pins.MidiIn(u"MIDI In");
+  pins.MidiOut(u"MIDI Out", &midiOut);
+  pins.FloatIn(u"Level", &level).Default(u"2.5");
+  pins.FloatOut(u"Level Out", &levelOut).Default(u"0");
 }
 
-void VoiceMuteStandIn::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"In", kDirIn, kDtAudio, kPinLinearInput, &in_));
-  list.push_back(Pin(nullptr, u"Unused", kDirIn, kDtFloat));
-  list.push_back(Pin(nullptr, u"Out", kDirOut, kDtAudio, 0, &out_));
-  list.push_back(Pin(nullptr, u"Mode", kDirIn, kDtFloat));
+void VoiceMuteStandIn::ListInterface(PinList& pins) {
+  pins.AudioIn(u"In", &in_).Default(u"0").Linear();
+  pins.FloatIn(u"Unused").Default(u"0");
+  pins.AudioOut(u"Out", &out_).Default(u"0");
+  pins.FloatIn(u"Mode").Default(u"0");
 }
 
-void SetterStandIn::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(&in, u"In", kDirIn, kDtFloat));
+void SetterStandIn::ListInterface(PinList& pins) {
+  pins.FloatIn(u"In", &in).Default(u"0");
 }
 
-void AutomatorStandIn::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"MIDI In", kDirIn, kDtMidi));
-  list.push_back(Pin(nullptr, u"Unused", kDirIn, kDtFloat));
-  list.push_back(Pin(&midiOut, u"MIDI Out", kDirOut, kDtMidi));
-  list.push_back(Pin(&toSetter, u"To Setter", kDirOut, kDtFloat));
+void AutomatorStandIn::ListInterface(PinList& pins) {
+  pins.MidiIn(u"MIDI In");
+  pins.FloatIn(u"Unused").Default(u"0");
+  pins.MidiOut(u"MIDI Out", &midiOut);
+  pins.FloatOut(u"To Setter", &toSetter).Default(u"0");
 }
 
-void AutomatorOutputStandIn::ListInterface(InterfaceList& list) {
-  list.push_back(Pin(nullptr, u"MIDI In", kDirIn, kDtMidi));
-  list.push_back(Pin(nullptr, u"Unused", kDirIn, kDtFloat));
-  list.push_back(Pin(&midiOut, u"MIDI Out", kDirOut, kDtMidi));
+void AutomatorOutputStandIn::ListInterface(PinList& pins) {
+  pins.MidiIn(u"MIDI In");
+  pins.FloatIn(u"Unused").Default(u"0");
+  pins.MidiOut(u"MIDI Out", &midiOut);
 }
 
 ContainerFixture::ContainerFixture(bool withVoiceMute) : engine(44100.0f, &shell) {

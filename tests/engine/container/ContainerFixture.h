@@ -41,7 +41,7 @@ class TestModule : public ug_base {
 class TestSource : public TestModule {
  public:
   ug_base* Create() override { return new TestSource; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   float value = 0.1f;
 
@@ -61,7 +61,7 @@ class TestNoteSource : public TestSource {
 class TestThru : public TestModule {
  public:
   ug_base* Create() override { return new TestThru; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 
  protected:
@@ -76,7 +76,7 @@ class TestThru : public TestModule {
 class TestSink : public TestModule {
  public:
   ug_base* Create() override { return new TestSink; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   std::vector<float> heard[2];
 
  protected:
@@ -87,7 +87,7 @@ class TestSink : public TestModule {
 class TestMidi : public TestModule {
  public:
   ug_base* Create() override { return new TestMidi; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   float level = 0;
   float levelOut = 0;
   MidiOutputPin midiOut;
@@ -98,13 +98,13 @@ class VoiceMuteStandIn : public TestThru {
  public:
   VoiceMuteStandIn() { outPin_ = 2; }
   ug_base* Create() override { return new VoiceMuteStandIn; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
 };
 
 class SetterStandIn : public TestModule, public IParameterSetter {
  public:
   ug_base* Create() override { return new SetterStandIn; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void ConnectHostControl(std::int32_t hostControl, UPlug* plug) override {
     hostControls.push_back(hostControl);
   }
@@ -115,7 +115,7 @@ class SetterStandIn : public TestModule, public IParameterSetter {
 class AutomatorStandIn : public TestModule, public IPatchAutomator {
  public:
   ug_base* Create() override { return new AutomatorStandIn; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void SetMidiChannel(std::int32_t channel) override { channels.push_back(channel); }
   std::vector<std::int32_t> channels;
   float toSetter = 0;
@@ -125,7 +125,7 @@ class AutomatorStandIn : public TestModule, public IPatchAutomator {
 class AutomatorOutputStandIn : public TestModule, public IMidiAutomatorOutput {
  public:
   ug_base* Create() override { return new AutomatorOutputStandIn; }
-  void ListInterface(InterfaceList& list) override;
+  void ListInterface(PinList& pins) override;
   void SetMidiChannel(std::int32_t channel) override { channels.push_back(channel); }
   void SetPatchAutomator(ug_base* a) override { automator = a; }
   std::vector<std::int32_t> channels;

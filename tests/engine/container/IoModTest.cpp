@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/container/ug_io_mod.h"
-#include "registry/InterfaceObject.h"
 #include "tests/engine/core/ProbeModule.h"
 
 namespace quillon::test {
@@ -10,14 +9,14 @@ namespace {
 TEST(IoModTest, DescribesOneAutoDuplicatingSparePin) {
   ug_io_mod io;
   EXPECT_EQ(io.Flags() & 0x41u, 0x41u);
-  InterfaceList pins;
+  PinList pins;
   io.ListInterface(pins);
   ASSERT_EQ(pins.size(), 1u);
-  EXPECT_EQ(pins[0]->NameRef(), u"Spare");
-  EXPECT_EQ(pins[0]->GetDirection(), kDirIn);
-  EXPECT_EQ(pins[0]->GetDatatype(), kDtAudio);
-  EXPECT_EQ(pins[0]->DefaultRef(), u"0");
-  EXPECT_EQ(pins[0]->GetFlags() & 0x8004Cu, 0x8004Cu);
+  EXPECT_EQ(pins[0].NameRef(), u"Spare");
+  EXPECT_EQ(pins[0].GetDirection(), kDirIn);
+  EXPECT_EQ(pins[0].GetDatatype(), kDtAudio);
+  EXPECT_EQ(pins[0].DefaultRef(), u"0");
+  EXPECT_EQ(pins[0].GetFlags() & 0x8004Cu, 0x8004Cu);
 }
 
 TEST(IoModTest, SendsValuesSetBeforeOpenThenSleeps) {

@@ -47,17 +47,17 @@ TEST(HostParameterRing, AFullRingRefusesTheNextChangeAndLosesNone) {
   EXPECT_EQ(changes.back().order, static_cast<int>(HostParameterRing::kSlots));
 }
 
-TEST(HostParameterRing, ChangesQueuedWhileStoppedWaitForARequestWhileRunning) {
+TEST(HostParameterRing, ChangesQueuedWhileStoppedAreAppliedOnTheFirstRunningBlock) {
   EngineFixture fx;
   fx.engine.SetRunning(false);
   Change::next = 0;
   std::vector<Change> changes(2);
-  fx.engine.QueueParameter(&changes[0]);
+  ASSERT_TRUE(fx.engine.QueueParameter(&changes[0]));
+  ASSERT_TRUE(fx.engine.QueueParameter(&changes[1]));
   fx.engine.Process(96);
-  EXPECT_EQ(changes[0].order, -1);
+  EXPECT_EQ(changes[0].order, -1);  // not while stopped
   fx.engine.SetRunning(true);
-  fx.engine.QueueParameter(&changes[1]);
-  fx.engine.Process(96);
+  EXPECT_EQ(AppliedBeforeTheGraph(fx, changes), 2);  // no further change needed to release them
   EXPECT_EQ(changes[0].order, 0);
   EXPECT_EQ(changes[1].order, 1);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/FourCC.h"
-#include "registry/InterfaceObject.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
@@ -13,19 +12,13 @@ class Scaler : public ug_base {
  public:
   Scaler() { SetProcessFunction(&Scaler::Multiply); }
 
-  void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"In", kDirIn, kDtAudio, u"5", u"", 0,
-                                                  u"", &in_));
-    l.push_back(
-        std::make_unique<InterfaceObject>(&gain_, u"Gain", kDirIn, kDtFloat, u"2", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"", 0,
-                                                  u"", &out_));
-    l.push_back(
-        std::make_unique<InterfaceObject>(&level_, u"Level", kDirOut, kDtFloat, u"", u"", 0, u""));
-    l.push_back(
-        std::make_unique<InterfaceObject>(nullptr, u"MIDI In", kDirIn, kDtMidi, u"", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"",
-                                                  u"", 0, u""));
+  void ListInterface(PinList& pins) override {
+    pins.AudioIn(u"In", &in_).Default(u"5");
+    pins.FloatIn(u"Gain", &gain_).Default(u"2");
+    pins.AudioOut(u"Out", &out_);
+    pins.FloatOut(u"Level", &level_);
+    pins.MidiIn(u"MIDI In");
+    pins.MidiOut(u"MIDI Out", &midiOut_);
   }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) override {
     if (plug->index == 1) {

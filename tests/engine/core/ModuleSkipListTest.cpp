@@ -76,5 +76,49 @@ TEST(ModuleSkipList, MatchesAStableSortedReferenceUnderRandomInsertsAndRemoves) 
   }
 }
 
+
+int LevelsOf(const Node& node) {
+  int levels = 0;
+  while (levels < SkipListNode::kLevels && node.next[levels]) ++levels;
+  return levels;
+}
+
+// Voices of 64 clones inserted one voice after the other: every clone position must get varied
+// levels across voices, or the clones of one sort order form a flat run that each insert walks.
+TEST(ModuleSkipList, ClonesAtOnePositionOfEveryVoiceGetVariedLevels) {
+  constexpr int kModules = 64, kVoices = 32;
+  ModuleSkipList list(2024);
+  std::vector<std::unique_ptr<Node>> nodes;
+  for (int v = 0; v < kVoices; ++v)
+    for (int m = 0; m < kModules; ++m) {
+      nodes.push_back(std::make_unique<Node>(kModules - m, v * kModules + m));
+      list.Insert(nodes.back().get());
+    }
+  int flatPositions = 0;
+  for (int m = 0; m < kModules; ++m) {
+    bool varied = false;
+    for (int v = 1; v < kVoices && !varied; ++v)
+      varied = LevelsOf(*nodes[v * kModules + m]) != LevelsOf(*nodes[m]);
+    if (!varied) ++flatPositions;
+  }
+  EXPECT_EQ(flatPositions, 0);
+}
+
+TEST(ModuleSkipList, AFixedSeedSequenceGivesTheSameLevelsOnEveryRun) {
+  auto build = [] {
+    SetSeedSequence(77);
+    ModuleSkipList list;
+    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<int> levels;
+    for (int i = 0; i < 200; ++i) {
+      nodes.push_back(std::make_unique<Node>(i, i));
+      list.Insert(nodes.back().get());
+      levels.push_back(LevelsOf(*nodes.back()));
+    }
+    return levels;
+  };
+  EXPECT_EQ(build(), build());
+}
+
 }  // namespace
 }  // namespace quillon::test

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <xmmintrin.h>
 
 #include <cstring>
@@ -143,6 +145,41 @@ TEST(QnAudioMaster, TimeInfoClientsGetTheHostRecordAndTheShellIsAskedOnce) {
   EXPECT_EQ(fx.shell.timeInfoRequests, 1);
   fx.engine.UpdateTimeInfoClients(HostInfo(0));
   EXPECT_EQ(client.tempo, 250);
+}
+
+// The plug-in hands time info to the clients before Process, outside its guard.
+TEST(QnAudioMaster, TimeInfoClientsRunWithDenormalsFlushed) {
+  struct Client : HostTimeInfoClient {
+    void OnHostTimeInfo(const HostTimeInfo&) override { csr = _mm_getcsr(); }
+    unsigned csr = 0;
+  } client;
+  EngineFixture fx;
+  fx.engine.RegisterTimeInfoClient(&client);
+  const unsigned before = _mm_getcsr();
+  fx.engine.UpdateTimeInfoClients(HostInfo(0));
+  EXPECT_EQ(client.csr & 0x8040u, 0x8040u);
+  EXPECT_EQ(_mm_getcsr(), before);
+}
+
+// A throw below Process must not reach the host: the block fails (the caller outputs silence),
+// the user is told once however many blocks fail, and the engine runs on once the fault is gone.
+TEST(QnAudioMaster, AThrowInsideABlockFailsThatBlockAndIsReportedOnce) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  bool fail = true;
+  m.onProcess = [&](ProbeModule&, std::int32_t, std::int32_t) {
+    if (fail) throw std::runtime_error("module fault");
+  };
+  const unsigned before = _mm_getcsr();
+  EXPECT_FALSE(fx.engine.Process(96));
+  EXPECT_FALSE(fx.engine.Process(96));
+  EXPECT_EQ(_mm_getcsr(), before);
+  const auto messages = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].handle, kShellHandle);
+  EXPECT_EQ(messages[0].id, kMsgMessageBox);
+  fail = false;
+  EXPECT_TRUE(fx.engine.Process(96));
 }
 
 std::vector<std::int32_t> AppIds(FakeShell& shell) {

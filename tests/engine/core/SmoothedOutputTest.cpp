@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/module/SmoothedOutput.h"
-#include "registry/InterfaceObject.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
@@ -14,13 +13,10 @@ class Glide : public ug_base {
  public:
   explicit Glide(std::int32_t mode) : out_(mode, 0) { SetProcessFunction(&Glide::Render); }
 
-  void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(&target_, u"Target", kDirIn, kDtFloat, u"0", u"",
-                                                  0, u""));
-    l.push_back(
-        std::make_unique<InterfaceObject>(&ramp_, u"Ramp", kDirIn, kDtInt, u"0", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"", u"", 0,
-                                                  u"", &samples_));
+  void ListInterface(PinList& pins) override {
+    pins.FloatIn(u"Target", &target_).Default(u"0");
+    pins.IntIn(u"Ramp", &ramp_).Default(u"0");
+    pins.AudioOut(u"Out", &samples_);
   }
   std::int32_t Open() override {
     ug_base::Open();

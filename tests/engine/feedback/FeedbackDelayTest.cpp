@@ -4,8 +4,7 @@
 
 #include "engine/feedback/ug_feedback_delay.h"
 #include "engine/feedback/ug_feedback_delay_midi.h"
-#include "registry/DspFactory.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/DspFactory.h"
 #include "tests/engine/core/ProbeModule.h"
 #include "tests/engine/feedback/FeedbackTestSupport.h"
 #include "tests/support/ModuleBench.h"

@@ -16,10 +16,7 @@ namespace {
 class Burst : public ug_base {
  public:
   Burst() { SetProcessFunction(&Burst::Run); }
-  void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(nullptr, u"Out", kDirOut, kDtAudio, u"0", u"", 0,
-                                                  u"", &out_));
-  }
+  void ListInterface(PinList& pins) override { pins.AudioOut(u"Out", &out_).Default(u"0"); }
   std::int32_t Open() override {
     ug_base::Open();
     Plug(0)->TransmitState(Clock(), kStateStreaming);
@@ -40,10 +37,7 @@ class Burst : public ug_base {
 class Kick : public ug_base {
  public:
   Kick() { SetProcessFunction(&Kick::Run); }
-  void ListInterface(InterfaceList& l) override {
-    l.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"",
-                                                  u"", 0, u""));
-  }
+  void ListInterface(PinList& pins) override { pins.MidiOut(u"MIDI Out", &midiOut_); }
   void Run(std::int32_t, std::int32_t) {
     midiOut_.Send(Clock() + 10, kNote.data(), static_cast<std::int32_t>(kNote.size()));
     midiOut_.Send(Clock() + 20, kSysex.data(), static_cast<std::int32_t>(kSysex.size()));
@@ -60,11 +54,9 @@ class Kick : public ug_base {
 class Echo : public ug_base {
  public:
   Echo() { SetProcessFunction(&ug_base::SleepProcess); }
-  void ListInterface(InterfaceList& l) override {
-    l.push_back(
-        std::make_unique<InterfaceObject>(nullptr, u"MIDI In", kDirIn, kDtMidi, u"", u"", 0, u""));
-    l.push_back(std::make_unique<InterfaceObject>(&midiOut_, u"MIDI Out", kDirOut, kDtMidi, u"",
-                                                  u"", 0, u""));
+  void ListInterface(PinList& pins) override {
+    pins.MidiIn(u"MIDI In");
+    pins.MidiOut(u"MIDI Out", &midiOut_);
   }
   void HandleEvent(TimedEvent* e) override {
     if (e->type != UET_EVENT_MIDI) return ug_base::HandleEvent(e);

@@ -5,7 +5,6 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/ug_base.h"
-#include "registry/InterfaceObject.h"
 
 namespace quillon::test {
 
@@ -13,9 +12,9 @@ namespace quillon::test {
 template <typename M>
 std::unique_ptr<M> WithPlugs(std::unique_ptr<M> m, IQnAudioMaster& engine) {
   m->SetAudioMaster(&engine);
-  InterfaceList pins;
+  PinList pins;
   m->ListInterface(pins);
-  for (const auto& d : pins) m->AddPlug(std::make_unique<UPlug>(m.get(), *d));
+  for (const PinDescription& d : pins.Pins()) m->AddPlug(std::make_unique<UPlug>(m.get(), d));
   m->AllocateAllPlugBuffers();
   return m;
 }

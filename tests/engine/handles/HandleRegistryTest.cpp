@@ -1,5 +1,7 @@
 #include "engine/handles/HandleRegistry.h"
 
+#include "engine/random/SeededRandom.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -37,6 +39,15 @@ TEST(HandleRegistryTest, RandomHandlesFollowTheParkMillerSequence) {
   EXPECT_EQ(registry.NewHandle(HandleRegistry::Pick::random), 1291394886);
   HandleRegistry zeroSeed(0);  // seeds with 1
   EXPECT_EQ(zeroSeed.NewHandle(HandleRegistry::Pick::random), 48271);
+}
+
+TEST(HandleRegistryTest, DefaultSeedFollowsTheEngineSeedSequence) {
+  auto firstHandle = [] {
+    SetSeedSequence(5);
+    HandleRegistry registry;
+    return registry.NewHandle(HandleRegistry::Pick::random);
+  };
+  EXPECT_EQ(firstHandle(), firstHandle());
 }
 
 TEST(HandleRegistryTest, CollidingObjectGetsANewHandleAndTheFirstKeepsItsOwn) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/patch/dsp_patch_parameter.h"
-#include "registry/InterfaceObject.h"
+#include "engine/module/PinDescription.h"
 #include "registry/ParameterDescription.h"
 #include "tests/engine/patch/PatchRig.h"
 
@@ -184,9 +184,11 @@ ParameterDescription Description(std::int32_t automation = -1, std::int32_t flag
   return d;
 }
 
-InterfaceObject Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
-  return InterfaceObject(nullptr, u"pin", kDirIn, datatype, std::move(defaultText), u"", flags,
-                         u"");
+PinDescription Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
+  PinDescription pin(u"pin", kDirIn, datatype);
+  pin.SetDefaultText(std::move(defaultText));
+  pin.AddFlags(flags);
+  return pin;
 }
 
 TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {

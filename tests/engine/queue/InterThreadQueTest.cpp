@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/queue/MyMsgQueStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "tests/engine/queue/QueTestSupport.h"
 
 namespace quillon::test {
@@ -194,6 +195,36 @@ class FakeClient final : public QueClient {
   std::int32_t handle_;
   std::int32_t size_;
 };
+
+// A writer on the audio thread whose reader never drains: frames written field by field, as the
+// publishing stream does. 18 frames of 112 bytes fit the 63 ring bytes and the 2048-byte limit
+// (112 x 18 = 2016 <= 2111, a 19th would not); the first dropped frame leaves one "mbox" in its
+// place; nothing allocates after construction; after Reset a new loss is reported again.
+TEST(InterThreadQueTest, LimitedOverflowDropsWholeFramesCountsThemAndReportsOnce) {
+  constexpr std::int32_t kLimit = 2048;
+  interThreadQue queue(kRing, kLimit);
+  const std::int32_t blocks = queue.OverflowBlockCount();
+  for (int round = 0; round < 2; ++round) {
+    for (std::int32_t i = 0; i < 30; ++i) {
+      const Bytes payload = Pattern(100, static_cast<std::uint32_t>(i));
+      const std::int32_t fields[3] = {i, kId, 100};
+      for (const std::int32_t& field : fields) queue.PublishingStream().Write(&field, 4);
+      queue.PublishingStream().Write(payload.data(), 60);
+      queue.PublishingStream().Write(payload.data() + 60, 40);
+    }
+    EXPECT_EQ(queue.DroppedCount(), 12 * (round + 1));
+    EXPECT_EQ(queue.OverflowBlockCount(), blocks);
+    RecordingReceiver receiver;
+    serviceAndPump(queue, receiver, 19);
+    ASSERT_EQ(receiver.got.size(), 19u);
+    for (std::int32_t i = 0; i < 18; ++i)
+      EXPECT_EQ(receiver.got[i], (Delivered{i, kId, Pattern(100, static_cast<std::uint32_t>(i))}));
+    EXPECT_EQ(receiver.got[18].handle, kShellHandle);
+    EXPECT_EQ(receiver.got[18].id, kMsgMessageBox);
+    EXPECT_TRUE(queue.IsEmpty());
+    queue.Reset();
+  }
+}
 
 TEST(InterThreadQueTest, WaitingClientIsServedOnlyWithItsSizePlus108Free) {
   constexpr std::int32_t kBig = 256;  // free 255 when empty

@@ -1,0 +1,118 @@
+#pragma once
+// The DSP side of module types, by module id. Each module class registers itself with one line
+// beside its code (see ModuleClass.h):
+//
+//   QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, kModuleCarried8);
+//
+// giving the built-in module type of that id: its name and group string ids, its module-type flags
+// (ModuleFlags.h) and the class, whose ListInterface gives the type its pins. A class whose type
+// is described elsewhere (a static record, the module XML) registers only its factory:
+//
+//   QUILLON_REGISTER_DSP_FACTORY(u"Container", ug_container);
+//
+// The registry makes the types of the module lines when it is made, and gives each factory to the
+// registered type of its id, whether the type came before or after the line ran; a type whose
+// class has not registered answers "no DSP object".
+//
+// CreateDspModuleById makes a module of a registered type by id (its module type set) for code
+// below the registry, such as the DSP containers making their service modules; null for an
+// unknown id, a type without a DSP side, or before the process registry is made.
+//
+// Registrations run from static initialisers: the libraries that hold module classes are linked
+// whole (quillon_add_library(... WHOLE_ARCHIVE)), or the linker drops the lines with them.
+// Registrations run during static initialisation (one thread); creation on the thread that builds
+// the DSP graph, while nothing registers.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+class ug_base;
+
+using DspFactory = ug_base* (*)();
+
+template <class Module>
+ug_base* CreateDsp() {
+  return new Module;
+}
+
+// A built-in module type as its class's registration line gives it.
+struct ModuleTypeRow {
+  std::int32_t nameStringId = 0;
+  std::int32_t groupStringId = 0;
+  std::int32_t flags = 0;
+};
+
+class DspFactoryTable {
+ public:
+  struct Entry {
+    DspFactory factory = nullptr;
+    bool hasTypeRow = false;
+    ModuleTypeRow row;
+  };
+  // Told of every factory added after it is set (the registry binds it to its type).
+  using Listener = void (*)(std::u16string_view id, const Entry& entry);
+  // Makes a module of the registered type of an id.
+  using Creator = ug_base* (*)(std::u16string_view id);
+
+  // False, keeping the first, when the id has a factory already; false for a null factory.
+  static bool Register(std::u16string_view id, DspFactory factory) {
+    return Add(id, Entry{factory, false, {}});
+  }
+  static bool Register(std::u16string_view id, DspFactory factory, ModuleTypeRow row) {
+    return Add(id, Entry{factory, true, row});
+  }
+  static DspFactory Find(std::u16string_view id) {
+    const State& s = Get();
+    const auto it = s.entries.find(id);
+    return it == s.entries.end() ? nullptr : it->second.factory;
+  }
+  // Every registration, in id order.
+  static const std::map<std::u16string, Entry, std::less<>>& Entries() { return Get().entries; }
+  static void SetListener(Listener listener) { Get().listener = listener; }
+  static void SetCreator(Creator creator) { Get().creator = creator; }
+  static ug_base* Create(std::u16string_view id) {
+    const Creator creator = Get().creator;
+    return creator ? creator(id) : nullptr;
+  }
+
+ private:
+  struct State {
+    std::map<std::u16string, Entry, std::less<>> entries;
+    Listener listener = nullptr;
+    Creator creator = nullptr;
+  };
+  static State& Get() {
+    static State state;
+    return state;
+  }
+  static bool Add(std::u16string_view id, const Entry& entry) {
+    State& s = Get();
+    if (!entry.factory || !s.entries.emplace(std::u16string(id), entry).second) return false;
+    if (s.listener) s.listener(id, entry);
+    return true;
+  }
+};
+
+inline bool RegisterDspFactory(std::u16string_view id, DspFactory factory) {
+  return DspFactoryTable::Register(id, factory);
+}
+
+inline ug_base* CreateDspModuleById(std::u16string_view id) { return DspFactoryTable::Create(id); }
+
+}  // namespace quillon
+
+#define QUILLON_DSP_FACTORY_JOIN2_(a, b) a##b
+#define QUILLON_DSP_FACTORY_JOIN_(a, b) QUILLON_DSP_FACTORY_JOIN2_(a, b)
+#define QUILLON_REGISTER_DSP_FACTORY(id, Module)                                         \
+  [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kDspFactory_, __LINE__) = \
+      ::quillon::RegisterDspFactory(id, &::quillon::CreateDsp<Module>)
+#define QUILLON_REGISTER_MODULE(Module, id, nameStringId, groupStringId, flags)          \
+  [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kModuleType_, __LINE__) = \
+      ::quillon::DspFactoryTable::Register(                                              \
+          id, &::quillon::CreateDsp<Module>,                                             \
+          ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags})

@@ -1,0 +1,42 @@
+#pragma once
+// The one header a module class includes. How to write a module:
+//
+//   // ug_gain.h
+//   class ug_gain : public ug_base {
+//    public:
+//     ug_base* Create() override { return new ug_gain; }
+//     void ListInterface(PinList& pins) override {
+//       pins.AudioIn(u"Signal In", &in_).Default(u"0").Linear();
+//       pins.FloatIn(u"Gain", &gain_).Default(u"1");
+//       pins.EnumIn(u"Curve", &curve_).List(u"Linear,Squared").Default(u"0");
+//       pins.MidiIn(u"MIDI In");
+//       pins.AudioOut(u"Signal Out", &out_);
+//     }
+//     std::int32_t Open() override;  // pick the process function, announce output states
+//
+//    private:
+//     float* in_ = nullptr;   // audio pins bind a sample pointer (float*)
+//     float gain_ = 1.0f;     // FloatIn: float; IntIn: int32_t; BoolIn: bool; EnumIn: int16_t;
+//     std::int16_t curve_ = 0;  // TextIn: std::u16string; BlobIn: MpBlob; DoubleIn: double
+//     float* out_ = nullptr;
+//   };
+//
+//   // ug_gain.cpp: one registration line, beside the code: the module id, the string ids of
+//   // its name and group, its module-type flags (ModuleFlags.h).
+//   QUILLON_REGISTER_MODULE(ug_gain, u"Gain", 600, 303, kModuleOnStructure);
+//
+// That is all: the pin list gives the module its plugs, bound to the members, and the module type
+// its pin table in the registry (pin i is the i-th line); the line makes the type and its factory.
+// A member of the wrong type for a pin's datatype does not compile (PinValue in PinList.h). Each
+// pin line may go on with .Default(text), .List(text), .Range(text), .Notes(text), .Linear(),
+// .AutoDuplicate(), .Private(), .Filename() or .Flags(kPin...). New values of input pins arrive
+// in the members before the sample they belong to (ug_base::Process); override
+// OnPlugStateChange to follow stream states, HandleEvent for MIDI.
+//
+// The module's library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the
+// registration line survives the link.
+
+#include "engine/module/DspFactory.h"
+#include "engine/module/ModuleFlags.h"
+#include "engine/module/PinList.h"
+#include "engine/module/ug_base.h"
