@@ -78,15 +78,3 @@ function(quillon_add_vst2_plugin name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
 endfunction()
-
-# quillon_link_whole(TARGET LIB ...)
-#   Links every object of the static libraries LIB into TARGET, so that classes and module types
-#   that only register themselves from their own source files survive the link.
-function(quillon_link_whole target)
-  set(files "")
-  foreach(lib ${ARGN})
-    list(APPEND files "$<TARGET_FILE:${lib}>")
-  endforeach()
-  target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${files} -Wl,--no-whole-archive)
-  add_dependencies(${target} ${ARGN})
-endfunction()
