@@ -47,7 +47,7 @@ class CQuillonDocBase : public IDocument {
  private:
   ProjectHeader header_;
   HandleRegistry handles_;  // outlives the tree, whose objects leave it when they go
-  std::unique_ptr<ProjectTree> root_;
+  std::unique_ptr<LoadedProject> root_;
   std::vector<std::unique_ptr<platform::CObject>> looseObjects_;  // read, kept by no object
   bool loaded_ = false;
 };

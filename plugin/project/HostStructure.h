@@ -73,9 +73,9 @@ class HostStructure {
 };
 
 // A loaded document tree: owns everything it holds.
-class ProjectTree {
+class LoadedProject {
  public:
-  virtual ~ProjectTree() = default;
+  virtual ~LoadedProject() = default;
   // The first enabled structure inside the root, or null.
   virtual HostStructure* TopStructure() = 0;
 };
@@ -85,7 +85,7 @@ class ProjectTree {
 // reader adopts the root it keeps (CArchive::Adopt with no owner) and raises nothing once it has
 // made the tree: the document then ends the load (CArchive::FinishLoad) and keeps the objects
 // nobody adopted alive with the tree.
-using ProjectTreeReader = std::unique_ptr<ProjectTree> (*)(platform::CArchive& ar, std::int32_t version,
+using ProjectTreeReader = std::unique_ptr<LoadedProject> (*)(platform::CArchive& ar, std::int32_t version,
                                                          IDocument& document);
 
 // Process-wide; set once at start-up, before any document is read.

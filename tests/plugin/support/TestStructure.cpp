@@ -49,7 +49,7 @@ const TestPlug* UsedPlug(const std::vector<TestPlug>& plugs, std::int32_t index)
   return nullptr;
 }
 
-class TestTree : public ProjectTree {
+class TestTree : public LoadedProject {
  public:
   explicit TestTree(TestStructure* top) : top_(top) {}
   HostStructure* TopStructure() override { return top_.get(); }
@@ -162,7 +162,7 @@ std::vector<HostParameterSource*> TestStructure::CollectHostParameters() {
   return sources;
 }
 
-std::unique_ptr<ProjectTree> ReadTestProjectTree(CArchive& ar, std::int32_t version, IDocument&) {
+std::unique_ptr<LoadedProject> ReadTestProjectTree(CArchive& ar, std::int32_t version, IDocument&) {
   TestStructure* top = ar.ReadObjectAs<TestStructure>();
   if (top == nullptr) return nullptr;
   ar.Adopt(nullptr, top);

@@ -94,6 +94,6 @@ class TestStructure : public platform::CObject, public HostStructure {
 };
 
 // The ProjectTreeReader for projects whose root is a TestStructure.
-std::unique_ptr<ProjectTree> ReadTestProjectTree(platform::CArchive& ar, std::int32_t version, IDocument& document);
+std::unique_ptr<LoadedProject> ReadTestProjectTree(platform::CArchive& ar, std::int32_t version, IDocument& document);
 
 }  // namespace quillon::test
