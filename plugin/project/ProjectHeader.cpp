@@ -22,24 +22,12 @@ std::u16string VersionNumberText(std::int32_t version) {
   return platform::Utf8ToUtf16(text);
 }
 
-std::int32_t ReadInt(CArchive& ar) {
-  std::int32_t value = 0;
-  ar >> value;
-  return value;
-}
-
-std::u16string ReadWide(CArchive& ar) {
-  std::u16string text;
-  ArchiveReadWstring(ar, text);
-  return text;
-}
-
 void ReadEmbeddedFiles(CArchive& ar, std::int32_t version, EmbeddedFileList& embedded) {
   std::uint64_t count = 0;
   if (version < kCountedEmbeddedFiles) {
     count = ar.ReadCount();
   } else {
-    const std::int32_t stored = ReadInt(ar);
+    const std::int32_t stored = ar.Read<std::int32_t>();
     if (stored < 0) throw CArchiveException(CArchiveException::genericException, ar.GetFileName(), ar.GetPosition(),
                                             "negative embedded file count");
     count = static_cast<std::uint64_t>(stored);
@@ -56,17 +44,17 @@ void ReadEmbeddedFiles(CArchive& ar, std::int32_t version, EmbeddedFileList& emb
 
 void ReadLaterTexts(CArchive& ar, ProjectHeader& h) {
   const std::int32_t v = h.version;
-  if (v > 85) h.thirdText = ReadWide(ar);
+  if (v > 85) h.thirdText = ArchiveReadWstring(ar);
   if (v >= 120690) {
     if (v >= 120910) {
       ArchiveReadString(ar, h.byteText1);
       ArchiveReadString(ar, h.byteText2);
     } else {
-      h.byteText1 = platform::Utf16ToUtf8(ReadWide(ar));
-      h.byteText2 = platform::Utf16ToUtf8(ReadWide(ar));
+      h.byteText1 = platform::Utf16ToUtf8(ArchiveReadWstring(ar));
+      h.byteText2 = platform::Utf16ToUtf8(ArchiveReadWstring(ar));
     }
   }
-  if (v < 94400) ReadWide(ar);
+  if (v < 94400) ArchiveReadWstring(ar);
 }
 
 }  // namespace
@@ -87,7 +75,7 @@ bool ReadProjectHeader(CArchive& ar, ProjectHeader& h, EmbeddedFileList& embedde
   if (!ar.IsLoading()) {
     throw CArchiveException(CArchiveException::writeOnly, ar.GetFileName(), 0, "project header needs a loading archive");
   }
-  h.version = ReadInt(ar);
+  h.version = ar.Read<std::int32_t>();
   if (auto message = RefusedVersionMessage(h.version)) {
     SetLoadingFileVersion(kCurrentFileVersion);
     platform::MessageBox(*message, platform::MB_ICONINFORMATION);
@@ -96,25 +84,25 @@ bool ReadProjectHeader(CArchive& ar, ProjectHeader& h, EmbeddedFileList& embedde
   const std::int32_t v = h.version;
   SetLoadingFileVersion(v);
   if (v > 82) ReadEmbeddedFiles(ar, v, embedded);
-  h.documentName = ReadWide(ar);
-  h.flagA = ReadInt(ar) != 0;
-  h.flagB = v >= 111000 ? ReadInt(ar) != 0 : true;
-  if (v < 94960) ReadInt(ar);
-  ReadInt(ar);
-  h.uniqueIdText = ReadWide(ar);
-  h.secondName = ReadWide(ar);
-  h.flagC = ReadInt(ar) != 0;
-  h.aboutText = ReadWide(ar);
+  h.documentName = ArchiveReadWstring(ar);
+  h.flagA = ar.Read<std::int32_t>() != 0;
+  h.flagB = v >= 111000 ? ar.Read<std::int32_t>() != 0 : true;
+  if (v < 94960) ar.Read<std::int32_t>();
+  ar.Read<std::int32_t>();
+  h.uniqueIdText = ArchiveReadWstring(ar);
+  h.secondName = ArchiveReadWstring(ar);
+  h.flagC = ar.Read<std::int32_t>() != 0;
+  h.aboutText = ArchiveReadWstring(ar);
   // Every writer of an accepted version stores the can-mono word, so it is always read.
-  h.canMono = ReadInt(ar) != 0;
-  h.editorWidth = ReadInt(ar);
-  h.editorHeight = ReadInt(ar);
-  h.flags = ReadInt(ar);
-  h.programCount = ReadInt(ar);
-  h.vendorText = ReadWide(ar);
+  h.canMono = ar.Read<std::int32_t>() != 0;
+  h.editorWidth = ar.Read<std::int32_t>();
+  h.editorHeight = ar.Read<std::int32_t>();
+  h.flags = ar.Read<std::int32_t>();
+  h.programCount = ar.Read<std::int32_t>();
+  h.vendorText = ArchiveReadWstring(ar);
   ReadLaterTexts(ar, h);
-  h.productText = ReadWide(ar);
-  h.hasSkins = ReadInt(ar) == 1;
+  h.productText = ArchiveReadWstring(ar);
+  h.hasSkins = ar.Read<std::int32_t>() == 1;
   if (h.hasSkins) {
     throw CArchiveException(CArchiveException::badClass, ar.GetFileName(), ar.GetPosition(),
                             "project skins cannot be read by this build");

@@ -14,20 +14,8 @@ namespace {
 
 using platform::CArchive;
 
-std::int32_t ReadInt(CArchive& ar) {
-  std::int32_t value = 0;
-  ar >> value;
-  return value;
-}
-
-std::u16string ReadWide(CArchive& ar) {
-  std::u16string text;
-  ArchiveReadWstring(ar, text);
-  return text;
-}
-
 std::uint32_t ReadListSize(CArchive& ar) {
-  const std::int32_t count = ReadInt(ar);
+  const std::int32_t count = ar.Read<std::int32_t>();
   if (count < 0) throw platform::CArchiveException(platform::CArchiveException::genericException, "", 0, "count");
   ar.CheckCount(static_cast<std::uint64_t>(count), 1);
   return static_cast<std::uint32_t>(count);
@@ -36,8 +24,8 @@ std::uint32_t ReadListSize(CArchive& ar) {
 std::vector<TestPlug> ReadPlugs(CArchive& ar) {
   std::vector<TestPlug> plugs(ReadListSize(ar));
   for (TestPlug& plug : plugs) {
-    plug.name = ReadWide(ar);
-    plug.used = ReadInt(ar) != 0;
+    plug.name = ArchiveReadWstring(ar);
+    plug.used = ar.Read<std::int32_t>() != 0;
   }
   return plugs;
 }
@@ -67,24 +55,24 @@ std::u16string TestParameter::ValueText() const {
 }
 
 void TestStructure::Serialize(CArchive& ar) {
-  title = ReadWide(ar);
-  automator = ReadInt(ar) != 0;
+  title = ArchiveReadWstring(ar);
+  automator = ar.Read<std::int32_t>() != 0;
   inputs = ReadPlugs(ar);
   outputs = ReadPlugs(ar);
-  midiIn = ReadInt(ar) != 0;
-  midiOut = ReadInt(ar) != 0;
+  midiIn = ar.Read<std::int32_t>() != 0;
+  midiOut = ar.Read<std::int32_t>() != 0;
   const std::uint32_t count = ReadListSize(ar);
   for (std::uint32_t i = 0; i < count; ++i) {
     auto parameter = std::make_unique<TestParameter>();
-    parameter->name = ReadWide(ar);
-    parameter->persistent = ReadInt(ar) != 0;
-    parameter->isPrivate = ReadInt(ar) != 0;
+    parameter->name = ArchiveReadWstring(ar);
+    parameter->persistent = ar.Read<std::int32_t>() != 0;
+    parameter->isPrivate = ar.Read<std::int32_t>() != 0;
     ar >> parameter->value;
     parameter->handle = static_cast<std::int32_t>(i) + 1;
     parameters.push_back(std::move(parameter));
   }
   programNames.resize(ReadListSize(ar));
-  for (std::u16string& name : programNames) name = ReadWide(ar);
+  for (std::u16string& name : programNames) name = ArchiveReadWstring(ar);
 }
 
 void TestStructure::SetProgramName(const std::u16string& name) {
@@ -135,12 +123,12 @@ std::vector<std::uint8_t> TestStructure::SavePatchMemory(bool preset) {
 bool TestStructure::LoadPatchMemory(std::span<const std::uint8_t> block, bool preset) {
   try {
     CArchive ar(block);
-    if (ReadInt(ar) != kPatchMemoryVersion) return false;
-    if (ReadInt(ar) != static_cast<std::int32_t>(parameters.size())) return false;
+    if (ar.Read<std::int32_t>() != kPatchMemoryVersion) return false;
+    if (ar.Read<std::int32_t>() != static_cast<std::int32_t>(parameters.size())) return false;
     std::vector<float> values(parameters.size());
     for (float& value : values) ar >> value;
     std::vector<std::u16string> names(ReadListSize(ar));
-    for (std::u16string& name : names) name = ReadWide(ar);
+    for (std::u16string& name : names) name = ArchiveReadWstring(ar);
     if (preset ? names.size() != 1 : names.size() != programNames.size()) return false;
     for (std::size_t i = 0; i < values.size(); ++i) parameters[i]->value = values[i];
     if (preset) {
