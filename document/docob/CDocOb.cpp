@@ -88,7 +88,7 @@ platform::POINT CDocOb::GetScrollPosition(std::int32_t /*viewKind*/) { return {}
 
 void CDocOb::ResolveModuleInfo(bool /*flag*/) { moduleType_ = ResolveModuleType(moduleType_); }
 
-CPatchManager* CDocOb::GetPatchManager() { return parent_ ? parent_->GetPatchManager() : nullptr; }
+IPatchManager* CDocOb::GetPatchManager() { return parent_ ? parent_->GetPatchManager() : nullptr; }
 
 bool CDocOb::DescribeFeature(std::int32_t /*index*/, FeatureDescription& /*out*/) { return false; }
 

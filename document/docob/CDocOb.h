@@ -21,7 +21,7 @@
 
 namespace quillon {
 
-class CPatchManager;
+class IPatchManager;
 class CVisualOb;
 class IDocument;
 class Module_Info;
@@ -96,7 +96,7 @@ class CDocOb : public platform::CObject, public Notifier, public has_features, p
   // (or there was no module type to ask). The flag is for subclasses.
   virtual void ResolveModuleInfo(bool flag);
   // The parent's patch manager; null without a parent.
-  virtual CPatchManager* GetPatchManager();
+  virtual IPatchManager* GetPatchManager();
 
   bool DescribeFeature(std::int32_t index, FeatureDescription& out) override;
   void OnFeatureChanged(generic_feature* feature) override;

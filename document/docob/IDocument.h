@@ -9,7 +9,9 @@ namespace quillon {
 
 class CDocOb;
 class HandleRegistry;
+class IQnAudioMaster;
 class IdleClient;
+class interThreadQue;
 
 class IDocument {
  public:
@@ -24,6 +26,12 @@ class IDocument {
   // The application's idle list.
   virtual void AddIdleClient(IdleClient* client) = 0;
   virtual void RemoveIdleClient(IdleClient* client) = 0;
+  // False while the project archive is being read; true once loading has finished (and for a
+  // new document). Plugs hold back their rename notices until then.
+  virtual bool IsLoaded() const { return true; }
+  // The running engine (the audio master) and the GUI-to-DSP queue; null while no engine exists.
+  virtual IQnAudioMaster* GetEngine() { return nullptr; }
+  virtual interThreadQue* GetGuiToDspQueue() { return nullptr; }
 };
 
 }  // namespace quillon

@@ -25,8 +25,12 @@ class FakeDocument final : public IDocument {
   void OnDocObChanged(CDocOb&, std::int32_t code, std::int32_t data) override;
   void AddIdleClient(IdleClient* client) override { idleClients.push_back(client); }
   void RemoveIdleClient(IdleClient* client) override;
+  IQnAudioMaster* GetEngine() override { return engine; }
+  bool IsLoaded() const override { return loaded; }
 
   HandleRegistry registry{1};
+  IQnAudioMaster* engine = nullptr;
+  bool loaded = true;
   bool modified = false;
   std::vector<IdleClient*> idleClients;
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "document/docob/CDocOb.h"
 #include "platform/archive/CObject.h"
 #include "platform/text/TextCodec.h"
 #include "registry/BuiltinModuleTable.h"
@@ -112,28 +114,23 @@ std::map<std::u16string, std::int32_t> ExpectedCensus() {
   return expected;
 }
 
-// Stand-in classes that record what the types asked them for.
-const Module_Info* gDocumentAskedBy = nullptr;
-std::string gDocumentClass;
-template <const char* kName>
-CDocOb* RecordDocument(Module_Info& type) {
-  gDocumentAskedBy = &type;
-  gDocumentClass = kName;
-  return nullptr;
+// The document class a type makes (the document layer registers them), and its module type.
+std::string DocumentClassOf(Module_Info& type) {
+  std::unique_ptr<CDocOb> made(type.CreateDocumentObject());
+  if (!made) return {};
+  EXPECT_EQ(made->GetModuleType(), &type);
+  return made->GetRuntimeClass()->className;
 }
+// A stand-in visual that records which type asked for it.
 const Module_Info* gVisualAskedBy = nullptr;
 CVisualOb* RecordVisual(Module_Info& type) {
   gVisualAskedBy = &type;
   return nullptr;
 }
-constexpr char kCContainer[] = "CContainer";
-constexpr char kCUG2[] = "CUG2";
 
 class BuiltinModuleTable : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    DocumentClassTable::Register(kCContainer, &RecordDocument<kCContainer>);
-    DocumentClassTable::Register(kCUG2, &RecordDocument<kCUG2>);
     GuiClassTable::Register("control_group_auto_size", &RecordVisual);
     RegisterDspFactory(u"Container", &CreateDsp<TwoPinProbe>);
   }
@@ -182,9 +179,7 @@ TEST_F(BuiltinModuleTable, ContainerMergesItsRecordAndItsGuiModule) {
   Module_Info& container = Type(u"Container");
   EXPECT_EQ(container.GetNameText(), u"Container");
   EXPECT_EQ(container.NameStringId(), 403);
-  container.CreateDocumentObject();
-  EXPECT_EQ(gDocumentClass, "CContainer");
-  EXPECT_EQ(gDocumentAskedBy, &container);
+  EXPECT_EQ(DocumentClassOf(container), "CContainer");
   container.CreateGuiVisual();
   EXPECT_EQ(gVisualAskedBy, &container);
   std::unique_ptr<ug_base> dsp(container.CreateDspObject());
@@ -218,8 +213,7 @@ TEST_F(BuiltinModuleTable, PatchAutomatorMergesItsDspRecordAndItsGuiModule) {
   EXPECT_EQ(automator.Category(), u"MIDI");
   EXPECT_EQ(automator.GetNameText(), u"Patch Automator");  // 415 has no text
   EXPECT_EQ(automator.GetGroupText(), u"");                // 292 has no text
-  automator.CreateDocumentObject();
-  EXPECT_EQ(gDocumentClass, "CUG2");
+  EXPECT_EQ(DocumentClassOf(automator), "CUG2");
   const std::pair<const char16_t*, std::uint32_t> pins[] = {{u"Channel", 0x103},
                                                             {u"MIDI In", 0},
                                                             {u"MIDI Out", 0},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/docob/CDocOb.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/StringTable.h"
@@ -87,7 +88,9 @@ TEST(ModuleInfo, ConstructorsSetFlagsAndRegistration) {
   EXPECT_FALSE(builtin.HasNoPanelFrame());
   builtin.AddFlags(kModuleNoPanelFrame);
   EXPECT_TRUE(builtin.HasNoPanelFrame());
-  EXPECT_EQ(builtin.CreateDocumentObject(), nullptr);  // no document class registered here
+  const std::unique_ptr<CDocOb> document(builtin.CreateDocumentObject());
+  ASSERT_NE(document, nullptr);
+  EXPECT_STREQ(document->GetRuntimeClass()->className, "CUG");
   EXPECT_EQ(builtin.CreateGuiVisual(), nullptr);
 }
 

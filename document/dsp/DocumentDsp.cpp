@@ -1,0 +1,110 @@
+#include "document/dsp/DocumentDsp.h"
+
+#include <memory>
+
+#include "document/docob/IDocument.h"
+#include "document/modules/CUG.h"
+#include "document/patchlink/IPatchManager.h"
+#include "engine/container/ServiceModules.h"
+#include "engine/container/ug_container.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/IDspPatchManager.h"
+#include "engine/module/PinList.h"
+#include "platform/text/TextCodec.h"
+#include "registry/HostControls.h"
+#include "registry/IPlug.h"
+#include "registry/Module_Info.h"
+
+namespace quillon {
+namespace {
+
+// The pin a document plug stands for: from the class's list (built-in) or the module type; a
+// plug made by the user (flag 0x40, auto-duplicated) from its direction and datatype alone.
+std::unique_ptr<UPlug> MakePin(ug_base& module, IPlug& plug, bool builtIn, const PinList& listed,
+                               Module_Info* type) {
+  const std::int32_t index = plug.GetPinIndex();
+  if (!plug.HasPinFlag40() && !plug.AutoDuplicates()) {
+    const PinDescription* pin = nullptr;
+    if (builtIn) {
+      if (index >= 0 && static_cast<std::size_t>(index) < listed.size()) pin = &listed[index];
+    } else if (type) {
+      pin = type->FindPlug(index);
+    }
+    if (pin) {
+      auto made = std::make_unique<UPlug>(&module, *pin);
+      if (!builtIn) module.BindPinVariable(index, made.get());
+      return made;
+    }
+  }
+  // Keeps the pins in step with the document plugs even where no description is found.
+  return std::make_unique<UPlug>(&module, plug.GetDirection(), plug.GetDatatype());
+}
+
+void RouteHostControl(ug_base& module, IPlug& plug, UPlug* pin) {
+  std::int32_t id = plug.GetHostControlId();
+  if (id == -1) id = LookupHostControl(plug.GetName());
+  IDspStructure* structure = module.Parent();
+  if (auto* setter = structure ? dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()) : nullptr)
+    setter->ConnectHostControl(id, pin);
+}
+
+void ConnectParameter(ug_base& module, CUG& document, IPlug& plug, UPlug* pin) {
+  IPatchManager* manager = document.GetPatchManager();
+  IPatchParameter* parameter = manager ? manager->FindParameter(document, plug.GetParameterId()) : nullptr;
+  IDspPatchManager* dsp = module.GetPatchManager();
+  if (parameter && dsp) dsp->ConnectPin(parameter->GetHandle(), pin);
+}
+
+}  // namespace
+
+bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
+
+void SetupFromDocument(ug_base& module, CUG& document) {
+  IDocument* doc = document.GetDocument();
+  IQnAudioMaster* engine = doc ? doc->GetEngine() : nullptr;
+  module.SetAudioMaster(engine);
+  Module_Info* type = document.GetModuleType();
+  const bool builtIn = type && (type->GetModuleFlags() & kModuleBuiltIn);
+  PinList listed;
+  if (builtIn) module.ListInterface(listed);
+  for (IPlug* plug : document.Plugs())
+    if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));
+  module.SetDocument(&document);
+  module.SetHandle(document.GetHandle());
+  if (engine) engine->RegisterHandle(&module, document.GetHandle());
+  if (document.IsSelected()) module.AddFlags(kFlagSelected);
+  module.AllocateBuffers();
+}
+
+void ApplyDocumentDefaults(ug_base& module, CUG& document) {
+  std::size_t index = 0;
+  for (IPlug* plug : document.Plugs()) {
+    if (!HasDspPin(*plug)) continue;
+    UPlug* pin = module.Plug(static_cast<std::int32_t>(index++));
+    if (!pin) return;
+    if (plug->IsHostConnected())
+      RouteHostControl(module, *plug, pin);
+    else if (plug->IsParameterPin())
+      ConnectParameter(module, document, *plug, pin);
+    else if (plug->NeedsValueSource())
+      pin->SetDefault(platform::Utf16ToUtf8(plug->GetDefault()));
+  }
+}
+
+void AdoptIntoStructure(ug_container& structure, ug_base* module) {
+  if (module) structure.AdoptModule(std::unique_ptr<ug_base>(module));
+}
+
+void AdoptIntoStructure(ug_container& structure, CUG& document) {
+  AdoptIntoStructure(structure, document.GetDspObject());
+}
+
+void PairDspPins(UPlug* inner, UPlug* outer) {
+  if (!inner || !outer) return;
+  inner->partner = outer;
+  outer->partner = inner;
+}
+
+void SetPatchOwner(ug_base& module, ug_container& owner) { module.SetParameterOwner(&owner); }
+
+}  // namespace quillon

@@ -1,0 +1,32 @@
+#pragma once
+// The DSP module's side of the document: a module made by a document module takes its pins and
+// handle from the document (SetupFromDocument), and once adopted into its DSP structure its pins
+// get their sources: host controls, parameter twins or default texts (ApplyDocumentDefaults).
+// Every document plug that is not a GUI-only pin and not a spare has one DSP pin, in plug order
+// (CUG::GetDspPlug relies on the same rule).
+//
+// GUI thread, while the DSP graph is built and the engine is stopped.
+
+namespace quillon {
+
+class CUG;
+class IPlug;
+class UPlug;
+class ug_base;
+class ug_container;
+
+// Whether the document plug has a DSP pin.
+bool HasDspPin(IPlug& plug);
+// Engine, pins (from the class's pin list for built-in types, else the module type), the
+// document and the handle; buffers allocated.
+void SetupFromDocument(ug_base& module, CUG& document);
+// Host controls, parameter twins and defaults of the pins of `module`, made from `document`.
+void ApplyDocumentDefaults(ug_base& module, CUG& document);
+// The structure adopts the document's DSP twin.
+void AdoptIntoStructure(ug_container& structure, CUG& document);
+void AdoptIntoStructure(ug_container& structure, ug_base* module);
+// Two boundary pins become each other's partner (either may be null: nothing then).
+void PairDspPins(UPlug* inner, UPlug* outer);
+void SetPatchOwner(ug_base& module, ug_container& owner);
+
+}  // namespace quillon

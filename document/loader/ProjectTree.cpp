@@ -1,0 +1,154 @@
+#include "document/loader/ProjectTree.h"
+
+#include <algorithm>
+#include <string>
+
+#include "document/docob/ModuleTypeLink.h"
+#include "document/iterators/it_doc_ob.h"
+#include "document/plugs/CPlugIO4.h"
+#include "document/wires/CLine2.h"
+#include "platform/archive/CArchive.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "platform/text/TextCodec.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::int32_t kFirstVersionWithTypeList = 110001;
+
+std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
+
+template <class Visit>
+void ForEachObject(CContainer& root, Visit visit) {
+  visit(root);
+  it_doc_ob_recursive it(root);
+  for (it.First(); !it.IsDone(); it.Next()) visit(*it.Current());
+}
+
+// The project's module-type list, read but not yet given to the registry.
+class PendingTypes {
+ public:
+  void Read(platform::CArchive& ar) {
+    while (auto* type = ar.ReadObjectAs<Module_Info>()) list_.push_back(type);
+  }
+  // The type an id will resolve to once the list is committed.
+  Module_Info* Lookup(const std::u16string& id) const {
+    if (Module_Info* registered = ModuleFactory::Instance().FindInfo(id)) return registered;
+    const auto it = std::find_if(list_.begin(), list_.end(), [&](Module_Info* t) { return t->GetUniqueId() == id; });
+    return it == list_.end() ? nullptr : *it;
+  }
+  // Types of new ids go to the registry; the others stay with the tree's leftovers.
+  void Commit(std::vector<std::unique_ptr<platform::CObject>>& leftovers) {
+    for (Module_Info* type : list_) {
+      if (ModuleFactory::Instance().FindInfo(type->GetUniqueId())) continue;
+      const auto it = std::find_if(leftovers.begin(), leftovers.end(), [&](const auto& o) { return o.get() == type; });
+      if (it == leftovers.end()) continue;  // adopted elsewhere: not ours to hand on
+      it->release();
+      leftovers.erase(it);
+      type->SetRegistered(true);
+      ModuleFactory::Instance().RegisterModule(std::unique_ptr<Module_Info>(type));
+    }
+  }
+
+ private:
+  std::vector<Module_Info*> list_;
+};
+
+// Every module type named in the tree is registered or comes with the project; every plug that
+// points at a type's pin finds the pin of its index in the type it will be rebound to.
+void CheckTypesAndPins(platform::CArchive& ar, CContainer& root, const PendingTypes& pending, bool typed) {
+  const ModuleTypeLink* link = GetModuleTypeLink();
+  if (!link) ar.Fail(platform::CArchiveException::badClass, "no module registry is linked");
+  ForEachObject(root, [&](CDocOb& object) {
+    Module_Info* record = object.GetModuleType();
+    if (!record) return;
+    Module_Info* type = pending.Lookup(link->GetId(*record));
+    if (!type) ar.Fail(platform::CArchiveException::badClass, "the module type \"" + Narrow(link->GetId(*record)) + "\" is not registered");
+    auto* module = dynamic_cast<CUG*>(&object);
+    if (!module || !typed) return;
+    for (IPlug* plug : module->Plugs()) {
+      auto* owned = dynamic_cast<CPlug4*>(plug);
+      if (!owned || !IsSharedDescription(owned->Innermost()) || FindTypeDescription(*type, *owned)) continue;
+      ar.Fail(platform::CArchiveException::badClass, "the module \"" + Narrow(module->GetTitle()) + "\" has a pin \"" +
+                                                         Narrow(plug->GetName()) + "\" that its type lacks");
+    }
+  });
+}
+
+// Every wire joins two plugs of modules that both list it; boundary plugs pair both ways.
+void CheckWiring(platform::CArchive& ar, CContainer& root) {
+  auto checkPlug = [&](IPlug& plug) {
+    if (!plug.GetOwner()) ar.Fail(platform::CArchiveException::genericException, "a wire leads to a plug of no module");
+    if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug);
+        boundary && boundary->Partner() && boundary->Partner()->Partner() != boundary)
+      ar.Fail(platform::CArchiveException::genericException, "a structure plug's partner does not pair back");
+    for (ILine* line : plug.GetLines()) {
+      IPlug* from = line->GetFrom();
+      IPlug* to = line->GetTo();
+      if (!from || !to || (from != &plug && to != &plug))
+        ar.Fail(platform::CArchiveException::genericException, "a wire does not join its plug to another");
+      IPlug* other = from == &plug ? to : from;
+      const auto& lines = other->GetLines();
+      if (std::find(lines.begin(), lines.end(), line) == lines.end() || !other->GetOwner())
+        ar.Fail(platform::CArchiveException::genericException, "a wire's plug at the other end does not list it");
+    }
+  };
+  ForEachObject(root, [&](CDocOb& object) {
+    if (auto* module = dynamic_cast<CUG*>(&object))
+      for (IPlug* plug : module->Plugs()) checkPlug(*plug);
+    if (auto* wire = dynamic_cast<CLine2*>(&object)) {
+      if (!wire->GetFrom() || !wire->GetTo())
+        ar.Fail(platform::CArchiveException::genericException, "a wire lacks one of its plugs");
+      for (IPlug* end : {wire->GetFrom(), wire->GetTo()}) checkPlug(*end);
+    }
+  });
+}
+
+}  // namespace
+
+ProjectTree& ProjectTree::operator=(ProjectTree&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    root_ = std::move(other.root_);
+    leftovers_ = std::move(other.leftovers_);
+  }
+  return *this;
+}
+
+ProjectTree::~ProjectTree() { Clear(); }
+
+void ProjectTree::Clear() {
+  root_.reset();
+  leftovers_.clear();
+}
+
+ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
+  const std::int32_t version = LoadingFileVersion();
+  // Back at the current version afterwards, whatever happens.
+  LoadingFileVersionScope scope(version);
+  auto* root = ar.ReadObjectAs<CContainer>();
+  if (!root) ar.Fail(platform::CArchiveException::badClass, "the project has no root structure");
+  const bool typed = version >= kFirstVersionWithTypeList;
+  PendingTypes pending;
+  if (typed) pending.Read(ar);
+  // Everything that can refuse the project runs while the archive still owns what it read.
+  CheckTypesAndPins(ar, *root, pending, typed);
+  CheckWiring(ar, *root);
+
+  ar.Adopt(nullptr, root);
+  ProjectTree tree;
+  tree.root_.reset(root);
+  tree.leftovers_ = ar.FinishLoad();
+  pending.Commit(tree.leftovers_);
+  root->SetDocument(&document);
+  root->LinkParents(nullptr);
+  root->ResolveModuleInfos(typed);
+  root->RegisterHandles(false);
+  root->ConnectParameters(true);
+  SetLoadingFileVersion(kCurrentFileVersion);
+  ModuleFactory::Instance().PruneProjectModuleInfos();
+  return tree;
+}
+
+}  // namespace quillon

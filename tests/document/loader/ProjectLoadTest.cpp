@@ -1,0 +1,97 @@
+// Whole projects of the test writer, loaded through the real classes: child order, module types
+// and pins rebound to the registered types, handles registered, parameters connected, and the
+// file-version gates of the records around each gate.
+#include <gtest/gtest.h>
+
+#include "document/plugs/CPlug4.h"
+#include "document/wires/CLine2.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "registry/ModuleFactory.h"
+#include "tests/document/loader/ProjectFixture.h"
+
+namespace quillon::test {
+namespace {
+
+// Root: Source -> Thru -> Sink, stored in that order, then the two wires.
+struct Chain {
+  explicit Chain(std::int32_t version) : r(version) {
+    auto& source = r.Type(u"Doc Source", 0x1100, SourcePins());
+    auto& thru = r.Type(u"Doc Thru", 0x1100, ThruPins());
+    auto& sink = r.Type(u"Doc Sink", 0x1100, SinkPins());
+    root = &r.Structure(u"Main", 10);
+    a = &r.Module(source, u"A", 11);
+    b = &r.Module(thru, u"B", 12);
+    c = &r.Module(sink, u"C", 13);
+    w1 = r.Wire(*a->plugs[0], *b->plugs[0], 14);
+    w2 = r.Wire(*b->plugs[1], *c->plugs[0], 15);
+    for (const ArchiveObject* child : {a->record, b->record, c->record, w1, w2}) r.AddChild(*root, child);
+  }
+  DocumentRecords r;
+  ModuleRecord* root;
+  ModuleRecord *a, *b, *c;
+  ArchiveObject *w1, *w2;
+};
+
+std::vector<std::u16string> ChildTitles(CContainer& structure) {
+  std::vector<std::u16string> titles;
+  for (CDocOb* child : structure.GetChildren())
+    titles.push_back(dynamic_cast<CLine2*>(child) ? u"W" + std::u16string(1, u'0' + child->GetHandle() % 10)
+                                                   : child->GetTitle());
+  return titles;
+}
+
+TEST(ProjectLoad, ModulesStandBeforeWiresInReverseFileOrder) {
+  Chain chain(kCurrentFileVersion);
+  ProjectFixture f;
+  f.Load(chain.r.WriteTree(*chain.root), kCurrentFileVersion);
+  EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"W4", u"W5"}));
+  EXPECT_EQ(LoadingFileVersion(), kCurrentFileVersion);
+}
+
+TEST(ProjectLoad, TypesAndPinsAreTheRegisteredOnesAndHandlesAreRegistered) {
+  Chain chain(kCurrentFileVersion);
+  ProjectFixture f;
+  const std::size_t keptAside = ModuleFactory::Instance().ProjectTypes().size();
+  f.Load(chain.r.WriteTree(*chain.root), kCurrentFileVersion);
+  CUG* b = f.Find(u"B");
+  ASSERT_NE(b, nullptr);
+  Module_Info* registered = ModuleFactory::Instance().FindInfo(u"Doc Thru");
+  EXPECT_EQ(b->GetModuleType(), registered);
+  ASSERT_EQ(b->Plugs().size(), 2u);
+  for (std::int32_t i = 0; i < 2; ++i)
+    EXPECT_EQ(static_cast<CPlug4*>(b->Plugs()[i])->Innermost(), registered->FindPlug(i)) << i;
+  // The project's copies of registered types are gone after the load.
+  EXPECT_EQ(ModuleFactory::Instance().ProjectTypes().size(), keptAside);
+  for (std::int32_t handle : {10, 11, 12, 13, 14, 15}) EXPECT_NE(f.document.registry.Find(handle), nullptr) << handle;
+  EXPECT_EQ(f.document.registry.Find(12), b);
+  EXPECT_NE(f.Root().GetPatchManager(), nullptr);  // the root makes its own
+  EXPECT_EQ(b->GetPatchManager(), f.Root().GetPatchManager());
+}
+
+TEST(ProjectLoad, WiresJoinThePlugsThatListThem) {
+  Chain chain(kCurrentFileVersion);
+  ProjectFixture f;
+  f.Load(chain.r.WriteTree(*chain.root), kCurrentFileVersion);
+  IPlug* out = f.Find(u"A")->Plugs()[0];
+  IPlug* in = f.Find(u"B")->Plugs()[0];
+  ASSERT_EQ(out->GetLineCount(), 1);
+  EXPECT_EQ(out->GetLines().front()->GetTo(), in);
+  EXPECT_TRUE(in->IsConnectedTo(out));
+  EXPECT_EQ(out->GetOwner(), f.Find(u"A"));
+  EXPECT_EQ(f.Find(u"B")->GetParent(), &f.Root());
+}
+
+// One table per record gate: the versions on both sides of each gate load the same tree.
+TEST(ProjectLoad, EveryVersionGateAroundTheRecordsLoads) {
+  for (std::int32_t version : {110001, 111340, 111341, 118000, 118799, 118800, 118899, 118900, 118999, 119000,
+                               119079, 119080, 120240, 120241, 120259, 120260, 120549, 120550, 120960}) {
+    Chain chain(version);
+    ProjectFixture f;
+    ASSERT_NO_THROW(f.Load(chain.r.WriteTree(*chain.root), version)) << version;
+    EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"W4", u"W5"})) << version;
+    EXPECT_EQ(f.Find(u"A")->Plugs()[0]->GetLineCount(), 1) << version;
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
