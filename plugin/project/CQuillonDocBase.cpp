@@ -1,6 +1,7 @@
 #include "plugin/project/CQuillonDocBase.h"
 
 #include "document/files/imbedded_file.h"
+#include "engine/master/QnAudioMaster.h"
 #include "engine/text/FourCC.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "plugin/app/CQuillonAppBase.h"
@@ -46,6 +47,11 @@ bool CQuillonDocBase::Load(platform::CArchive& ar) {
 std::int32_t CQuillonDocBase::GetUniqueId() const { return StringToFourcc(header_.uniqueIdText); }
 
 void CQuillonDocBase::AddIdleClient(IdleClient* client) { app_.AddIdleClient(client); }
+
+IQnAudioMaster* CQuillonDocBase::GetEngine() { return app_.Engine(); }
+
+// Document-side senders write only while an engine exists to read what they send.
+interThreadQue* CQuillonDocBase::GetGuiToDspQueue() { return app_.Engine() != nullptr ? &app_.GuiToDspQueue() : nullptr; }
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
 

@@ -32,7 +32,6 @@ class CQuillonDocBase : public IDocument {
   // The top structure, or null.
   HostStructure* GetRootContainer() { return root_ ? root_->TopStructure() : nullptr; }
   bool HasNoRoot() const { return root_ == nullptr; }
-  bool IsLoaded() const { return loaded_; }
   const ProjectHeader& Header() const { return header_; }
   // The unique id text padded with blanks to four characters, first character most significant.
   std::int32_t GetUniqueId() const;
@@ -40,6 +39,9 @@ class CQuillonDocBase : public IDocument {
   HandleRegistry& GetHandleRegistry() override { return handles_; }
   void AddIdleClient(IdleClient* client) override;
   void RemoveIdleClient(IdleClient* client) override;
+  bool IsLoaded() const override { return loaded_; }
+  IQnAudioMaster* GetEngine() override;
+  interThreadQue* GetGuiToDspQueue() override;
 
  protected:
   CQuillonAppBase& app_;
