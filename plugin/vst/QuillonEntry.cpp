@@ -1,12 +1,12 @@
 // The exported entry of quillon.so.
 #include "platform/vst2/PluginEntry.h"
+#include "plugin/project/ContainerProject.h"
 #include "plugin/vst/PluginMain.h"
 
 namespace {
 
 quillon::vst2::AEffect* createQuillon(quillon::vst2::audioMasterCallback host) {
-  // The document tree reader arrives with the document classes; until then no project loads.
-  return quillon::CreatePlugin(host, nullptr);
+  return quillon::CreatePlugin(host, quillon::ReadContainerProject);
 }
 
 }  // namespace

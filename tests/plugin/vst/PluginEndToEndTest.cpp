@@ -10,6 +10,7 @@
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/DocumentRecords.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -294,6 +295,48 @@ TEST_F(PluginEndToEndTest, QuillonLibraryWithoutAProjectRefusesWithTheWarning) {
   EXPECT_NE(said.find("quillon: Can't find plugin resource data. (" + (folder_ / "quillon.dat").string() + ")"),
             std::string::npos)
       << said;
+}
+
+// quillon.so itself, with a project of the document classes: the first enabled structure inside
+// the root is the plug-in.
+TEST_F(PluginEndToEndTest, QuillonLoadsADocumentProjectAndSkipsADisabledStructure) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& disabled = r.Structure(u"Switched Off", 2);
+  disabled.disabled = 1;
+  auto& synth = r.Structure(u"Real Synth", 3);
+  r.AddChild(root, disabled.record);
+  r.AddChild(root, synth.record);
+  ProjectHeader header;
+  header.uniqueId = u"QnRl";
+  header.vendorText = u"";
+  header.productText = u"Real Product";
+  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Real.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  EXPECT_EQ(host.effectName(), "Real Synth");
+  EXPECT_EQ(host.effect()->uniqueID, static_cast<std::int32_t>(('Q' << 24) | ('n' << 16) | ('R' << 8) | 'l'));
+  EXPECT_EQ(host.effect()->numPrograms, 1) << "no patch automator";
+  EXPECT_EQ(host.effect()->numOutputs, 0);
+  EXPECT_EQ(host.text(effGetVendorString).text, "Quillon") << "no vendor text";
+  EXPECT_EQ(host.text(effGetProductString).text, "Real Product");
+  EXPECT_EQ(host.dispatch(effGetPlugCategory), kPlugCategEffect);
+  EXPECT_EQ(host.canDo("receiveVstMidiEvent"), -1);
+  host.start();
+  host.close();
+}
+
+TEST_F(PluginEndToEndTest, QuillonRefusesAProjectWithoutAnEnabledStructure) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& disabled = r.Structure(u"Switched Off", 2);
+  disabled.disabled = 1;
+  r.AddChild(root, disabled.record);
+  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root), folder_.Path(), "Empty.so");
+  InProcessHost host;
+  EXPECT_FALSE(host.load(library));
+  InProcessHost later;
+  EXPECT_FALSE(later.load(library)) << "refused again, not stuck";
 }
 
 }  // namespace
