@@ -78,3 +78,4 @@ function(quillon_add_vst2_plugin name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
 endfunction()
+

@@ -37,15 +37,7 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
     BuiltinModule{u"Delay2", 517, 317, kStructureView},                 // ug_delay2
     BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
-    BuiltinModule{u"Denormal Detector", 505, 150, kStructureView},      // ug_denormal_detect
-    BuiltinModule{u"Denormal Cleaner", 504, 150, kStructureView},       // ug_denormal_stop
-    BuiltinModule{u"1 Pole HP", 501, 301, kStructureView},              // ug_filter_1pole_hp
-    BuiltinModule{u"1 Pole LP", 458, 301, kStructureView},              // ug_filter_1pole
-    BuiltinModule{u"All Pass", 467, 301, kStructureView},               // ug_filter_allpass
-    BuiltinModule{u"Moog Filter", 448, 301, kStructureView},            // ug_filter_biquad
-    BuiltinModule{u"SV Filter", 412, 144, kStructureView},              // ug_filter_sv
     BuiltinModule{u"Fixed Values", 462, 32828, kStructureView},         // ug_fixed_values
-    BuiltinModule{u"Rectifier", 451, 303, kStructureView},              // ug_rectifier
     BuiltinModule{u"Binary Counter", 482, 325, kStructureView},         // ug_logic_Bin_Count
     BuiltinModule{u"Step Counter2", 525, 325, kStructureView},          // ug_logic_counter2
     BuiltinModule{u"Step Counter", 493, 32829, kStructureView},         // ug_logic_counter
@@ -87,7 +79,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Voltage To List", 499, 299, kStructureView},   // ug_voltage_to_enum
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
-    BuiltinModule{u"Parametric EQ", 509, 32829, kStructureView},   // ug_filter_eq_parametric
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in
     BuiltinModule{u"MIDI Out", 430, 292, kStructureView},          // ug_midi_out
     BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},   // ug_midi_recorder

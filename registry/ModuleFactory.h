@@ -68,9 +68,18 @@ class ModuleFactory {
   // that does not load registers nothing.
   void LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
                       std::u16string_view fullPath);
-  // Reads the project's module types up to a null object: a new id becomes the registered type,
-  // a taken one is kept aside until pruned.
-  void SerializeProjectModuleInfos(platform::CArchive& ar);
+  // Module types read from a project archive and not registered yet. The archive owns them
+  // until its load finishes; a failed load frees them with the archive and the registry never
+  // saw them. Every reader that fills a shared table from an archive works this way: collect
+  // while reading, commit after FinishLoad.
+  struct PendingProjectTypes {
+    std::vector<Module_Info*> types;
+  };
+  // Reads the project's module types up to a null object, without touching the registry.
+  [[nodiscard]] static PendingProjectTypes ReadProjectModuleInfos(platform::CArchive& ar);
+  // After the whole load succeeded (FinishLoad called): takes the types; a new id becomes the
+  // registered type, a taken one is kept aside until pruned.
+  void CommitProjectModuleInfos(PendingProjectTypes pending);
   // Deletes the kept-aside project types whose library is not loaded.
   void PruneProjectModuleInfos();
 

@@ -67,9 +67,17 @@ void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string
   }
 }
 
-void ModuleFactory::SerializeProjectModuleInfos(platform::CArchive& ar) {
+ModuleFactory::PendingProjectTypes ModuleFactory::ReadProjectModuleInfos(platform::CArchive& ar) {
+  PendingProjectTypes pending;
   while (auto* type = ar.ReadObjectAs<Module_Info>()) {
     ar.Adopt(nullptr, type);
+    pending.types.push_back(type);
+  }
+  return pending;
+}
+
+void ModuleFactory::CommitProjectModuleInfos(PendingProjectTypes pending) {
+  for (Module_Info* type : pending.types) {
     std::unique_ptr<Module_Info> record(type);
     if (Insert(record)) {
       type->SetRegistered(true);

@@ -26,44 +26,23 @@ void ForEachObject(CContainer& root, Visit visit) {
   for (it.First(); !it.IsDone(); it.Next()) visit(*it.Current());
 }
 
-// The project's module-type list, read but not yet given to the registry.
-class PendingTypes {
- public:
-  void Read(platform::CArchive& ar) {
-    while (auto* type = ar.ReadObjectAs<Module_Info>()) list_.push_back(type);
-  }
-  // The type an id will resolve to once the list is committed.
-  Module_Info* Lookup(const std::u16string& id) const {
-    if (Module_Info* registered = ModuleFactory::Instance().FindInfo(id)) return registered;
-    const auto it = std::find_if(list_.begin(), list_.end(), [&](Module_Info* t) { return t->GetUniqueId() == id; });
-    return it == list_.end() ? nullptr : *it;
-  }
-  // Types of new ids go to the registry; the others stay with the tree's leftovers.
-  void Commit(std::vector<std::unique_ptr<platform::CObject>>& leftovers) {
-    for (Module_Info* type : list_) {
-      if (ModuleFactory::Instance().FindInfo(type->GetUniqueId())) continue;
-      const auto it = std::find_if(leftovers.begin(), leftovers.end(), [&](const auto& o) { return o.get() == type; });
-      if (it == leftovers.end()) continue;  // adopted elsewhere: not ours to hand on
-      it->release();
-      leftovers.erase(it);
-      type->SetRegistered(true);
-      ModuleFactory::Instance().RegisterModule(std::unique_ptr<Module_Info>(type));
-    }
-  }
-
- private:
-  std::vector<Module_Info*> list_;
-};
+// The type an id will resolve to once the project's types are committed.
+Module_Info* Lookup(const ModuleFactory::PendingProjectTypes& pending, const std::u16string& id) {
+  if (Module_Info* registered = ModuleFactory::Instance().FindInfo(id)) return registered;
+  const auto it = std::find_if(pending.types.begin(), pending.types.end(),
+                               [&](Module_Info* t) { return t->GetUniqueId() == id; });
+  return it == pending.types.end() ? nullptr : *it;
+}
 
 // Every module type named in the tree is registered or comes with the project; every plug that
 // points at a type's pin finds the pin of its index in the type it will be rebound to.
-void CheckTypesAndPins(platform::CArchive& ar, CContainer& root, const PendingTypes& pending, bool typed) {
+void CheckTypesAndPins(platform::CArchive& ar, CContainer& root, const ModuleFactory::PendingProjectTypes& pending, bool typed) {
   const ModuleTypeLink* link = GetModuleTypeLink();
   if (!link) ar.Fail(platform::CArchiveException::badClass, "no module registry is linked");
   ForEachObject(root, [&](CDocOb& object) {
     Module_Info* record = object.GetModuleType();
     if (!record) return;
-    Module_Info* type = pending.Lookup(link->GetId(*record));
+    Module_Info* type = Lookup(pending, link->GetId(*record));
     if (!type) ar.Fail(platform::CArchiveException::badClass, "the module type \"" + Narrow(link->GetId(*record)) + "\" is not registered");
     auto* module = dynamic_cast<CUG*>(&object);
     if (!module || !typed) return;
@@ -130,8 +109,8 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   auto* root = ar.ReadObjectAs<CContainer>();
   if (!root) ar.Fail(platform::CArchiveException::badClass, "the project has no root structure");
   const bool typed = version >= kFirstVersionWithTypeList;
-  PendingTypes pending;
-  if (typed) pending.Read(ar);
+  ModuleFactory::PendingProjectTypes pending;
+  if (typed) pending = ModuleFactory::ReadProjectModuleInfos(ar);
   // Everything that can refuse the project runs while the archive still owns what it read.
   CheckTypesAndPins(ar, *root, pending, typed);
   CheckWiring(ar, *root);
@@ -140,7 +119,7 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   ProjectTree tree;
   tree.root_.reset(root);
   tree.leftovers_ = ar.FinishLoad();
-  pending.Commit(tree.leftovers_);
+  if (typed) ModuleFactory::Instance().CommitProjectModuleInfos(std::move(pending));
   root->SetDocument(&document);
   root->LinkParents(nullptr);
   root->ResolveModuleInfos(typed);

@@ -8,6 +8,7 @@
 
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
+#include "engine/text/XmlNesting.h"
 
 namespace quillon {
 
@@ -32,6 +33,13 @@ std::string DspPatchManager::ExportXml() {
 }
 
 bool DspPatchManager::ImportXml(std::string_view text, std::string* error) {
+  if (XmlNestingDepth(text) > kMaxXmlNesting) {
+    if (error) {
+      *error = "The preset text nests its elements deeper than " + std::to_string(kMaxXmlNesting) +
+               " levels; no parameter was changed.";
+    }
+    return false;
+  }
   TiXmlDocument document;
   const std::string terminated(text);
   document.Parse(terminated.c_str());

@@ -1,6 +1,9 @@
 #include "engine/patch/PatchValue.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "engine/patch/Base64.h"
@@ -29,6 +32,13 @@ bool fixedFromRaw(const void* data, std::int32_t size, T& value) {
 }
 
 }  // namespace
+
+std::int32_t TruncateToInt(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(value, kLow, kHigh));
+}
 
 RawBuffer RawCopy(const void* data, std::int32_t size) {
   const std::size_t n = data && size > 0 ? static_cast<std::size_t>(size) : 0;

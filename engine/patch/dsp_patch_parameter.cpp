@@ -24,23 +24,12 @@ constexpr bool kFilename = std::is_same_v<Meta, MetaData_filename>;
 template <typename T>
 constexpr bool kNumber = std::is_arithmetic_v<T>;
 
-// Toward zero; NaN gives 0 and values beyond int32 its nearest bound.
-std::int32_t truncateToInt(double value) {
-  if (std::isnan(value)) return 0;
-  constexpr double kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::clamp(value, kLow, kHigh));
-}
-
 // Finite doubles beyond float saturate; NaN stays NaN.
 float narrowToFloat(double value) {
   constexpr double kMax = std::numeric_limits<float>::max();
   return std::isnan(value) ? static_cast<float>(value)
                            : static_cast<float>(std::clamp(value, -kMax, kMax));
 }
-
-// 0..1, NaN as 0.
-float clampNormalised(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
 
 template <typename T>
 T fromNumber(double value) {
@@ -49,7 +38,7 @@ T fromNumber(double value) {
   else if constexpr (std::is_same_v<T, float>)
     return narrowToFloat(value);
   else
-    return truncateToInt(value);
+    return TruncateToInt(value);
 }
 
 template <typename Raw, typename T>
@@ -67,10 +56,7 @@ bool dsp_patch_parameter<T, Meta>::IsVariableSize() const {
 
 template <typename T, typename Meta>
 std::int32_t dsp_patch_parameter<T, Meta>::ValueSize() const {
-  if constexpr (PatchValueType<T>::kVariableSize)
-    return 0;
-  else
-    return PatchValueType<T>::kFixedSize;
+  return FixedValueSize<T>();
 }
 
 template <typename T, typename Meta>
@@ -175,7 +161,7 @@ bool dsp_patch_parameter<T, Meta>::RawFromNormalized(float n, SmallRaw& raw) con
   } else if constexpr (kRanged<T, Meta>) {
     const auto low = static_cast<float>(meta_.Minimum());
     const auto high = static_cast<float>(meta_.Maximum());
-    putRaw(truncateToInt(low + n * (high - low)), raw);
+    putRaw(TruncateToInt(low + n * (high - low)), raw);
   } else if constexpr (kEnum<Meta>) {
     putRaw(NormalizedToEnumValue(meta_.GetEnumList(), n), raw);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -194,7 +180,7 @@ float dsp_patch_parameter<T, Meta>::NormalizedFromRaw(const std::uint8_t* data,
   if constexpr (kRanged<T, Meta>) {
     const double low = meta_.Minimum(), high = meta_.Maximum();
     if (high == low) return 0.0f;
-    return clampNormalised(static_cast<float>(static_cast<double>(value) - low) /
+    return ClampNormalised(static_cast<float>(static_cast<double>(value) - low) /
                            static_cast<float>(high - low));
   } else if constexpr (kEnum<Meta>) {
     return EnumValueToNormalized(meta_.GetEnumList(), value);

@@ -113,9 +113,9 @@ void interThreadQue::AddWaitingClient(QueClient* client, bool immediate) {
     waiting_.Append(client);
     return;
   }
-  const std::int32_t limit = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t limit = kMaxQuePayload;
   const std::int32_t size = client->MessageSize(limit);
-  if (size < 0) {
+  if (size < 0 || size > limit) {
     refuse(client, size, limit);
     return;
   }
@@ -177,8 +177,9 @@ void interThreadQue::ReadAndDispatch(interThreadQueUser& receiver) {
   if (waitingForPayload_ && !servePending(receiver)) return;
   while (ring_.ReadAvailable() >= kQueHeaderSize) {
     ring_.Read(kQueHeaderSize, &pending_);
-    if (pending_.length < 0) {
-      // The frame boundaries are lost: drop what is there rather than misread it.
+    if (pending_.length < 0 || pending_.length > kMaxQuePayload) {
+      // The frame boundaries are lost: drop what is there rather than misread it or wait for
+      // bytes no writer sends; the frames written after it arrive.
       framingErrors_.fetch_add(1, std::memory_order_relaxed);
       ring_.Skip(ring_.ReadAvailable());
       return;

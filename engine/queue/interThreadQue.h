@@ -54,8 +54,8 @@ class interThreadQue {
   // frame field by field (the reader holds a header until its payload is there).
   my_output_stream& PublishingStream() { return publishing_; }
 
-  // Writer: `immediate` writes the client's message now (c = MessageSize(INT32_MAX), spilling
-  // into the overflow when needed); otherwise the client waits in the list (once) until the
+  // Writer: `immediate` writes the client's message now (MessageSize(kMaxQuePayload), spilling
+  // into the overflow when needed; a larger one is refused); otherwise the client waits in the list (once) until the
   // service finds room.
   void AddWaitingClient(QueClient* client, bool immediate);
   // Writer, periodically: in overflow mode moves the overflow into the ring and publishes;

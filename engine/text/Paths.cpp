@@ -50,7 +50,10 @@ std::u16string StripExtension(std::u16string_view path) {
 
 std::u16string FileNameFromPath(std::u16string_view path) {
   const std::size_t last = path.find_last_of(u"\\/");
-  return std::u16string(last == std::u16string_view::npos ? path : path.substr(last + 1));
+  const std::u16string_view name = last == std::u16string_view::npos ? path : path.substr(last + 1);
+  // Names the file system gives to folders, never to a file.
+  if (name == u"." || name == u"..") return {};
+  return std::u16string(name);
 }
 
 void SplitPath(std::u16string_view path, std::u16string& folder, std::u16string& name,

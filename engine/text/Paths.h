@@ -16,7 +16,8 @@ bool FileExists(std::u16string_view path);
 std::u16string GetFileExtension(std::u16string_view path);
 // The path before the last '.' of its last component; the whole path without one.
 std::u16string StripExtension(std::u16string_view path);
-// The text after the last separator of either kind, else the whole path.
+// The text after the last separator of either kind, else the whole path; "" when that is "." or
+// "..".
 std::u16string FileNameFromPath(std::u16string_view path);
 // folder keeps its trailing separator: "C:\x\a.wav" -> "C:\x\", "a", "wav".
 void SplitPath(std::u16string_view path, std::u16string& folder, std::u16string& name,

@@ -15,7 +15,9 @@
 // before storing it; the caller adopts what it keeps with Adopt(nullptr, object). After a failed
 // load the archive deletes, latest first, every object that no other object adopted; so a
 // destructor must free what it adopted and must not follow pointers it does not own. Objects read
-// from an archive are never deleted by a class during the load.
+// from an archive are never deleted by a class during the load. Objects the caller adopted are
+// freed by a failed load too: a reader that fills a shared, process-wide table keeps what it
+// read aside and commits it only after FinishLoad.
 
 #include <bit>
 #include <cstddef>

@@ -8,12 +8,13 @@
 
 namespace quillon::platform {
 
-// Full path of the loaded file (shared library or the executable itself) that contains
-// `address`; empty when the address lies in no loaded file.
+// Real absolute path of the loaded file (shared library or the executable itself) that contains
+// `address`, links resolved, however the loader was given it; empty when the address lies in no
+// loaded file.
 std::filesystem::path ModulePathOf(const void* address);
 
-// Full path of the file this library is linked into: quillon.so inside the plug-in, the test
-// executable in the tests.
+// ModulePathOf this library, resolved once as it is loaded: quillon.so inside the plug-in, the
+// test executable in the tests.
 std::filesystem::path OwnModulePath();
 
 // The plug-in data folder of a library file: beside it, named like it without its extension,

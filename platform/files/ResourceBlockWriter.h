@@ -23,9 +23,11 @@ void AppendResourceBlock(std::vector<std::uint8_t>& image, std::span<const Resou
 
 // Writes `target` as a copy of `source` that carries `resources`. A block already on the source
 // is replaced: its entries are kept unless `resources` has one with the same type and id, which
-// then takes its place. The copy is written beside the target and renamed over it, so on failure
-// (answer false, `error` says why) an existing target is left as it was. The target gets the
-// source's permissions; `source` and `target` may be the same file.
+// then takes its place. The copy is created exclusively under a unique name beside the target,
+// flushed and renamed over it, so on failure (answer false, `error` says why) an existing target
+// is left as it was and no temporary file stays; two writers at once never share a file, and a
+// link planted beside the target is never followed. The target gets the source's permissions;
+// `source` and `target` may be the same file.
 bool WriteFileWithResources(const std::filesystem::path& source, const std::filesystem::path& target,
                             std::span<const Resource> resources, std::string& error);
 

@@ -1,6 +1,10 @@
 #include "platform/os/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include <utility>
 
@@ -38,6 +42,16 @@ bool DynamicLibrary::Load(const std::filesystem::path& file) {
   const auto absolute = std::filesystem::absolute(file, ec);
   if (ec) {
     error_ = file.string() + ": " + ec.message();
+    return false;
+  }
+  // The loader opens anything and would wait for ever on a FIFO nobody writes to.
+  struct stat info {};
+  if (::stat(absolute.c_str(), &info) != 0) {
+    error_ = absolute.string() + ": " + std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error_ = absolute.string() + ": not a regular file";
     return false;
   }
   dlerror();

@@ -122,26 +122,27 @@ constexpr DispatchEntry<AudioEffect> kEntries[] = {
     {effClose, closeAndDelete},
     {effSetProgram,
      [](AudioEffect& e, const Args& a) -> std::intptr_t {
-       if (fitsInt32(a.value)) e.setProgram(static_cast<std::int32_t>(a.value));
+       // A host may send any number; the plug-in only ever sees one of its programs.
+       if (a.value >= 0 && a.value < e.getNumPrograms()) e.setProgram(static_cast<std::int32_t>(a.value));
        return 0;
      }},
     {effGetProgram, [](AudioEffect& e, const Args&) -> std::intptr_t { return e.getProgram(); }},
     {effSetProgramName, setProgramName},
     {effGetProgramName,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kProgramNameCapacity, [&](char* text) { e.getProgramName(text); });
+       return writeHostText(a.ptr, kProgramNameCapacity, [&](std::string& text) { e.getProgramName(text); });
      }},
     {effGetParamLabel,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](char* text) { e.getParameterLabel(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterLabel(a.index, text); });
      }},
     {effGetParamDisplay,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](char* text) { e.getParameterDisplay(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterDisplay(a.index, text); });
      }},
     {effGetParamName,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](char* text) { e.getParameterName(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterName(a.index, text); });
      }},
     {effSetSampleRate,
      [](AudioEffect& e, const Args& a) -> std::intptr_t {

@@ -9,14 +9,15 @@
 // No exception leaves the record's entries: a throwing dispatcher operation answers 0,
 // processReplacing writes silence into every output, getParameter answers 0, setParameter does
 // nothing more, and process leaves the outputs as the plug-in left them. Hosts may call the
-// dispatcher before effOpen; unknown opcodes answer 0. Text getters write into a scratch buffer of kTextScratchSize bytes; the dispatcher copies the
-// text into the host's buffer cut to the capacities of HostText.h.
+// dispatcher before effOpen; unknown opcodes answer 0. Text getters fill a std::string; the dispatcher
+// copies the text into the host's buffer cut to the capacities of HostText.h.
 //
 // Objects are created with new: effClose calls close() and then deletes the object.
 
 #include "platform/vst2/AEffect.h"
 
 #include <cstdint>
+#include <string>
 
 namespace quillon::vst2 {
 
@@ -39,13 +40,14 @@ class AudioEffect {
   // Operations the host reaches through the dispatcher (GUI thread).
   virtual void open() {}
   virtual void close() {}
+  // Called only with a program index below numPrograms.
   virtual void setProgram(std::int32_t program) { curProgram = program; }
   virtual std::int32_t getProgram() { return curProgram; }
   virtual void setProgramName(const char* name) {}
-  virtual void getProgramName(char* name) {}
-  virtual void getParameterLabel(std::int32_t index, char* label) {}
-  virtual void getParameterDisplay(std::int32_t index, char* text) {}
-  virtual void getParameterName(std::int32_t index, char* text) {}
+  virtual void getProgramName(std::string& name) {}
+  virtual void getParameterLabel(std::int32_t index, std::string& label) {}
+  virtual void getParameterDisplay(std::int32_t index, std::string& text) {}
+  virtual void getParameterName(std::int32_t index, std::string& text) {}
   // Called only with a finite rate above 0, and a size above 0.
   virtual void setSampleRate(float rate) { sampleRate = rate; }
   virtual void setBlockSize(std::int32_t size) { blockSize = size; }
@@ -77,6 +79,7 @@ class AudioEffect {
   void setEditor(AEffEditor* newEditor);
 
   float getSampleRate() const { return sampleRate; }
+  std::int32_t getNumPrograms() const { return numPrograms; }
   std::int32_t getBlockSize() const { return blockSize; }
 
   // The host callback with this record; 0 without a callback. Any thread.

@@ -15,26 +15,30 @@ using Args = DispatchArgs;
 
 std::intptr_t answer(bool state) { return state ? 1 : 0; }
 
-template <bool (AudioEffectX::*Get)(std::int32_t, VstPinProperties*)>
+// Fills only the fields the interface defines; the host's `future` bytes stay as they were.
+template <bool (AudioEffectX::*Get)(std::int32_t, PinProperties&)>
 std::intptr_t pinProperties(AudioEffectX& effect, const Args& args) {
   if (args.ptr == nullptr) return 0;
+  PinProperties given;
+  const bool found = (effect.*Get)(args.index, given);
   auto* properties = static_cast<VstPinProperties*>(args.ptr);
-  const bool found = (effect.*Get)(args.index, properties);
-  properties->label[kPinLabelCapacity - 1] = 0;
-  properties->shortLabel[kPinShortLabelCapacity - 1] = 0;
+  copyHostText(properties->label, given.label, kPinLabelCapacity);
+  copyHostText(properties->shortLabel, given.shortLabel, kPinShortLabelCapacity);
+  properties->flags = given.flags;
+  properties->arrangementType = given.arrangementType;
   return answer(found);
 }
 
-template <bool (AudioEffectX::*Get)(char*)>
+template <bool (AudioEffectX::*Get)(std::string&)>
 std::intptr_t hostString(AudioEffectX& effect, const Args& args, std::size_t capacity) {
-  return writeHostText(args.ptr, capacity, [&](char* text) { return (effect.*Get)(text); });
+  return writeHostText(args.ptr, capacity, [&](std::string& text) { return (effect.*Get)(text); });
 }
 
 std::intptr_t getProgramNameIndexed(AudioEffectX& effect, const Args& args) {
   if (args.value < std::numeric_limits<std::int32_t>::min() || args.value > std::numeric_limits<std::int32_t>::max()) {
     return 0;
   }
-  return writeHostText(args.ptr, kProgramNameCapacity, [&](char* text) {
+  return writeHostText(args.ptr, kProgramNameCapacity, [&](std::string& text) {
     return effect.getProgramNameIndexed(static_cast<std::int32_t>(args.value), args.index, text);
   });
 }

@@ -8,8 +8,18 @@
 #include "platform/vst2/Records.h"
 
 #include <cstdint>
+#include <string>
 
 namespace quillon::vst2 {
+
+// What a plug-in tells about one of its pins; the dispatcher copies it into the host's record,
+// the labels cut to the record's fields.
+struct PinProperties {
+  std::string label;
+  std::int32_t flags = 0;  // VstPinPropertiesFlags
+  std::int32_t arrangementType = 0;
+  std::string shortLabel;
+};
 
 class AudioEffectX : public AudioEffect {
  public:
@@ -23,11 +33,12 @@ class AudioEffectX : public AudioEffect {
 
   // Operations the host reaches through the dispatcher (GUI thread).
   virtual bool canParameterBeAutomated(std::int32_t index) { return index >= 0 && index < numParams; }
-  virtual bool getProgramNameIndexed(std::int32_t category, std::int32_t index, char* text) { return false; }
+  virtual bool getProgramNameIndexed(std::int32_t category, std::int32_t index, std::string& text) {
+    return false;
+  }
   virtual bool copyProgram(std::int32_t destination) { return false; }
-  // Called only with a record; the dispatcher terminates its labels after the call.
-  virtual bool getInputProperties(std::int32_t index, VstPinProperties* properties) { return false; }
-  virtual bool getOutputProperties(std::int32_t index, VstPinProperties* properties) { return false; }
+  virtual bool getInputProperties(std::int32_t index, PinProperties& properties) { return false; }
+  virtual bool getOutputProperties(std::int32_t index, PinProperties& properties) { return false; }
   virtual VstPlugCategory getPlugCategory();
   // Called only with both arrangements.
   virtual bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) { return false; }
@@ -35,9 +46,9 @@ class AudioEffectX : public AudioEffect {
   virtual bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
     return false;
   }
-  virtual bool getEffectName(char* name) { return false; }
-  virtual bool getVendorString(char* text) { return false; }
-  virtual bool getProductString(char* text) { return false; }
+  virtual bool getEffectName(std::string& name) { return false; }
+  virtual bool getVendorString(std::string& text) { return false; }
+  virtual bool getProductString(std::string& text) { return false; }
   virtual std::int32_t getVendorVersion() { return 0; }
   // Answers 1 (yes), -1 (no) or 0 (don't know).
   virtual std::int32_t canDo(const char* text) { return 0; }

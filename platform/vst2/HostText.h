@@ -1,13 +1,14 @@
 #pragma once
-// Text written into buffers the host owns. The dispatcher hands a plug-in's text getters a
-// scratch buffer of kTextScratchSize bytes and copies the result into the host's buffer cut to
-// the capacity below, so that no override can write past what the host gave. Any thread.
+// Text written into buffers the host owns. A plug-in's text getters fill a std::string; the
+// dispatcher copies it into the host's buffer cut to the capacity below, so no text the project
+// holds can write past what the host gave. Any thread.
 
 #include "platform/vst2/Records.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -22,7 +23,7 @@ inline constexpr std::size_t kVendorTextCapacity = 32;
 inline constexpr std::size_t kPinLabelCapacity = kVstMaxLabelLen;
 inline constexpr std::size_t kPinShortLabelCapacity = kVstMaxShortLabelLen;
 
-// Size of the buffer a text getter writes into: at most 255 characters and a terminating zero.
+// Size of the buffer texts from the host are read into: at most 255 characters and a zero.
 inline constexpr std::size_t kTextScratchSize = 256;
 
 // Copies at most capacity - 1 bytes of `text` and a terminating zero into `dest`, never cutting a
@@ -33,22 +34,22 @@ void copyHostText(char* dest, std::string_view text, std::size_t capacity) noexc
 // answers the copy; "" for a null `src`.
 const char* readHostText(const void* src, std::array<char, kTextScratchSize>& scratch) noexcept;
 
-// Zeroes the host's buffer, lets `fill` write into a scratch buffer and copies the result into
-// `dest` cut to `capacity`. Answers what `fill` answers (0 for a void fill), 0 for a null `dest`.
+// Lets `fill` write a std::string and copies it into `dest` cut to `capacity` (the host's
+// buffer is terminated even when `fill` throws). Answers what `fill` answers (0 for a void
+// fill), 0 for a null `dest`.
 template <class Fill>
 std::intptr_t writeHostText(void* dest, std::size_t capacity, Fill&& fill) {
   if (dest == nullptr || capacity == 0) return 0;
   auto* out = static_cast<char*>(dest);
   out[0] = 0;
-  std::array<char, kTextScratchSize> scratch{};
+  std::string text;
   std::intptr_t answer = 0;
-  if constexpr (std::is_void_v<decltype(fill(scratch.data()))>) {
-    fill(scratch.data());
+  if constexpr (std::is_void_v<decltype(fill(text))>) {
+    fill(text);
   } else {
-    answer = static_cast<std::intptr_t>(fill(scratch.data()));
+    answer = static_cast<std::intptr_t>(fill(text));
   }
-  scratch.back() = 0;
-  copyHostText(out, scratch.data(), capacity);
+  copyHostText(out, text, capacity);
   return answer;
 }
 

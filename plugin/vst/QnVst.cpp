@@ -6,7 +6,6 @@
 #include "engine/text/CodePages.h"
 #include "platform/files/ModulePath.h"
 #include "platform/timer/TimerPump.h"
-#include "platform/vst2/HostText.h"
 #include "platform/vst2/Opcodes.h"
 
 namespace quillon {
@@ -16,9 +15,6 @@ std::filesystem::path OrOwnPath(std::filesystem::path path) {
   return path.empty() ? platform::OwnModulePath() : std::move(path);
 }
 
-void WriteText(const std::u16string& text, char* buffer, std::size_t capacity) {
-  WstringToAnsiBuffer(text, buffer, static_cast<std::int32_t>(capacity));
-}
 
 }  // namespace
 
@@ -148,11 +144,11 @@ void QnVst::setProgramName(const char* name) {
   if (top_ != nullptr) top_->SetProgramName(AnsiToWstring(name));
 }
 
-void QnVst::getProgramName(char* name) { getProgramNameIndexed(0, curProgram, name); }
+void QnVst::getProgramName(std::string& name) { getProgramNameIndexed(0, curProgram, name); }
 
-bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, char* text) {
+bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string& text) {
   if (top_ == nullptr || index < 0 || index >= numPrograms) return false;
-  WriteText(top_->GetProgramName(index), text, vst2::kProgramNameCapacity);
+  text = WstringToAnsi(top_->GetProgramName(index));
   return true;
 }
 
@@ -162,21 +158,21 @@ bool QnVst::copyProgram(std::int32_t destination) {
   return true;
 }
 
-void QnVst::getParameterLabel(std::int32_t index, char* label) {
+void QnVst::getParameterLabel(std::int32_t index, std::string& label) {
   if (const param_info_new* parameter = HostParameter(index)) {
-    WriteText(parameter->GetLabel(), label, vst2::kParamTextCapacity);
+    label = WstringToAnsi(parameter->GetLabel());
   }
 }
 
-void QnVst::getParameterDisplay(std::int32_t index, char* text) {
+void QnVst::getParameterDisplay(std::int32_t index, std::string& text) {
   if (const param_info_new* parameter = HostParameter(index)) {
-    WriteText(parameter->GetDisplay(), text, vst2::kParamTextCapacity);
+    text = WstringToAnsi(parameter->GetDisplay());
   }
 }
 
-void QnVst::getParameterName(std::int32_t index, char* text) {
+void QnVst::getParameterName(std::int32_t index, std::string& text) {
   if (const param_info_new* parameter = HostParameter(index)) {
-    WriteText(parameter->GetName(), text, vst2::kParamTextCapacity);
+    text = WstringToAnsi(parameter->GetName());
   }
 }
 
@@ -214,18 +210,18 @@ void QnVst::processReplacing(float**, float** outputs, std::int32_t sampleFrames
   }
 }
 
-bool QnVst::getEffectName(char* name) {
-  WriteText(top_ != nullptr ? top_->Title() : std::u16string(), name, vst2::kEffectNameCapacity);
+bool QnVst::getEffectName(std::string& name) {
+  name = top_ != nullptr ? WstringToAnsi(top_->Title()) : std::string();
   return true;
 }
 
-bool QnVst::getVendorString(char* text) {
-  WriteText(app_.GetProductText(), text, vst2::kVendorTextCapacity);
+bool QnVst::getVendorString(std::string& text) {
+  text = WstringToAnsi(app_.GetProductText());
   return true;
 }
 
-bool QnVst::getProductString(char* text) {
-  WriteText(Header() != nullptr ? Header()->productText : std::u16string(), text, vst2::kVendorTextCapacity);
+bool QnVst::getProductString(std::string& text) {
+  text = Header() != nullptr ? WstringToAnsi(Header()->productText) : std::string();
   return true;
 }
 

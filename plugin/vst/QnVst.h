@@ -40,25 +40,25 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   float getParameter(std::int32_t index) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(const char* name) override;
-  void getProgramName(char* name) override;
-  void getParameterLabel(std::int32_t index, char* label) override;
-  void getParameterDisplay(std::int32_t index, char* text) override;
-  void getParameterName(std::int32_t index, char* text) override;
+  void getProgramName(std::string& name) override;
+  void getParameterLabel(std::int32_t index, std::string& label) override;
+  void getParameterDisplay(std::int32_t index, std::string& text) override;
+  void getParameterName(std::int32_t index, std::string& text) override;
   std::int32_t getChunk(void** data, bool isPreset) override;
   std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
   void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
 
   bool canParameterBeAutomated(std::int32_t index) override;
-  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, char* text) override;
+  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, std::string& text) override;
   bool copyProgram(std::int32_t destination) override;
-  bool getInputProperties(std::int32_t index, vst2::VstPinProperties* properties) override;
-  bool getOutputProperties(std::int32_t index, vst2::VstPinProperties* properties) override;
+  bool getInputProperties(std::int32_t index, vst2::PinProperties& properties) override;
+  bool getOutputProperties(std::int32_t index, vst2::PinProperties& properties) override;
   vst2::VstPlugCategory getPlugCategory() override;
   bool setSpeakerArrangement(vst2::VstSpeakerArrangement* input, vst2::VstSpeakerArrangement* output) override;
   bool getSpeakerArrangement(vst2::VstSpeakerArrangement** input, vst2::VstSpeakerArrangement** output) override;
-  bool getEffectName(char* name) override;
-  bool getVendorString(char* text) override;
-  bool getProductString(char* text) override;
+  bool getEffectName(std::string& name) override;
+  bool getVendorString(std::string& text) override;
+  bool getProductString(std::string& text) override;
   std::int32_t getVendorVersion() override { return 1; }
   std::int32_t canDo(const char* text) override;
   std::int32_t fxIdle() override { return 0; }
@@ -94,7 +94,7 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   void PumpGuiTimer();
   param_info_new* HostParameter(std::int32_t index) const;
   const ProjectHeader* Header() const;
-  bool PinProperties(PlugDirection direction, std::int32_t index, vst2::VstPinProperties* properties);
+  bool FillPinProperties(PlugDirection direction, std::int32_t index, vst2::PinProperties& properties);
   bool AcceptArrangement(vst2::VstSpeakerArrangement*& mine, const vst2::VstSpeakerArrangement& host,
                          std::int32_t channels, bool lenient);
 

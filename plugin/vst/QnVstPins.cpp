@@ -1,10 +1,8 @@
 // QnVst: what the host learns about pins, speaker arrangements, the category and capabilities.
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "engine/text/CodePages.h"
-#include "platform/vst2/HostText.h"
 #include "plugin/vst/QnVst.h"
 
 namespace quillon {
@@ -27,25 +25,25 @@ VstSpeakerArrangementType QnVst::SpeakerArrangementForChannels(std::int32_t chan
 }
 
 // Host channel k is the k-th plug that carries a wire, so pins are looked up among those only.
-bool QnVst::PinProperties(PlugDirection direction, std::int32_t index, VstPinProperties* properties) {
-  std::memset(properties, 0, sizeof *properties);
+bool QnVst::FillPinProperties(PlugDirection direction, std::int32_t index, PinProperties& properties) {
+  properties = PinProperties{};
   const std::int32_t count = direction == PlugDirection::input ? cEffect.numInputs : cEffect.numOutputs;
   if (top_ == nullptr || index < 0 || index >= count) return false;
   const std::optional<std::u16string> name = top_->AudioPlugName(direction, index);
   if (!name) return false;
   const bool stereo = count >= 2 && count % 2 == 0 && Header()->HasStereoPins();
-  properties->flags = stereo ? (kVstPinIsActive | kVstPinIsStereo) : kVstPinIsActive;
-  WstringToAnsiBuffer(*name, properties->label, kPinLabelCapacity);
-  WstringToAnsiBuffer(*name, properties->shortLabel, kPinShortLabelCapacity);
+  properties.flags = stereo ? (kVstPinIsActive | kVstPinIsStereo) : kVstPinIsActive;
+  properties.label = WstringToAnsi(*name);
+  properties.shortLabel = properties.label;
   return true;
 }
 
-bool QnVst::getInputProperties(std::int32_t index, VstPinProperties* properties) {
-  return PinProperties(PlugDirection::input, index, properties);
+bool QnVst::getInputProperties(std::int32_t index, PinProperties& properties) {
+  return FillPinProperties(PlugDirection::input, index, properties);
 }
 
-bool QnVst::getOutputProperties(std::int32_t index, VstPinProperties* properties) {
-  return PinProperties(PlugDirection::output, index, properties);
+bool QnVst::getOutputProperties(std::int32_t index, PinProperties& properties) {
+  return FillPinProperties(PlugDirection::output, index, properties);
 }
 
 VstPlugCategory QnVst::getPlugCategory() {

@@ -37,19 +37,43 @@ TEST(ModulePath, ALoadedLibraryKnowsItsOwnFile) {
   dlclose(handle);
 }
 
-TEST(ModulePath, ALibraryLoadedByARelativePathAnswersAnAbsoluteOne) {
+// However the host names the file, the library answers the real file: loaded by a relative
+// path and asked after the process changed folder, or loaded through a link. Each case uses a
+// distinct copy, so the loader maps it afresh.
+TEST(ModulePath, ALibraryAnswersItsRealFileHoweverItWasLoaded) {
   test::TempFolder folder;
-  const fs::path copy = folder / "copy.so";  // a distinct file, so the loader maps it afresh
-  fs::copy_file(QUILLON_TEST_LIBRARY, copy);
+  fs::create_directories(folder / "real");
+  fs::create_directories(folder / "elsewhere");
+  struct Case {
+    const char* file;    // the copy, under real/
+    const char* link;    // a link to it made first, relative to the temporary folder ("" none)
+    const char* loadAs;  // the path given to the loader, from the folder loaded in
+    const char* loadIn;  // the working folder while loading
+    const char* askIn;   // the working folder while asking
+  };
+  const Case cases[] = {
+      {"relative.so", "", "./relative.so", "real", "elsewhere"},
+      {"dotted.so", "", "../real/./dotted.so", "elsewhere", "real"},
+      {"linked.so", "elsewhere/link.so", "./link.so", "elsewhere", "elsewhere"},
+      {"far.so", "elsewhere/far-link.so", "../elsewhere/far-link.so", "real", "."},
+  };
   const fs::path before = fs::current_path();
-  fs::current_path(folder.Path());
-  void* handle = dlopen("./copy.so", RTLD_NOW | RTLD_LOCAL);
-  fs::current_path(before);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  // Asked after the process has changed its folder back: the answer was made absolute at load.
-  const fs::path own = OwnPathOfLoadedLibrary(handle);
-  dlclose(handle);
-  EXPECT_TRUE(own.is_absolute()) << own;
+  for (const Case& c : cases) {
+    const fs::path real = folder / "real" / c.file;
+    fs::copy_file(QUILLON_TEST_LIBRARY, real);
+    if (*c.link) fs::create_symlink(real, folder / c.link);
+    const fs::path loadAs = c.loadAs;
+    fs::current_path(folder / c.loadIn);
+    void* handle = dlopen(loadAs.c_str(), RTLD_NOW | RTLD_LOCAL);
+    fs::current_path(folder / c.askIn);
+    const std::string own = handle ? OwnPathOfLoadedLibrary(handle) : "";
+    const fs::path byAddress = handle ? ModulePathOf(dlsym(handle, "quillon_test_answer")) : fs::path{};
+    fs::current_path(before);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    dlclose(handle);
+    EXPECT_EQ(own, fs::canonical(real).string()) << c.file;
+    EXPECT_EQ(byAddress, fs::canonical(real)) << c.file;
+  }
 }
 
 TEST(ModulePath, AnAddressOutsideEveryFileHasNoModule) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -5,6 +7,7 @@
 
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/SystemError.h"
+#include "tests/support/TempFolder.h"
 
 namespace quillon::platform {
 namespace {
@@ -47,6 +50,21 @@ TEST(DynamicLibrary, FailedLoadsExplainThemselves) {
 
   EXPECT_EQ(library.Symbol("main"), nullptr);
   EXPECT_FALSE(library.ErrorText().empty());
+}
+
+// Module folders are scanned while a plug-in is constructed: a planted FIFO, device or folder
+// must answer an error at once, never block the host.
+TEST(DynamicLibrary, OnlyRegularFilesAreLoaded) {
+  test::TempFolder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe.qnp").c_str(), 0600), 0);
+  std::filesystem::create_symlink(folder / "pipe.qnp", folder / "link.qnp");
+  for (const std::filesystem::path file : {folder / "pipe.qnp", folder / "link.qnp", folder.Path(),
+                                           std::filesystem::path("/dev/zero")}) {
+    DynamicLibrary library;
+    EXPECT_FALSE(library.Load(file)) << file;
+    EXPECT_NE(library.ErrorText().find("not a regular file"), std::string::npos) << library.ErrorText();
+    EXPECT_FALSE(library.IsLoaded());
+  }
 }
 
 TEST(SystemError, TextOfAnErrorNumber) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/files/ResourceBlockWriter.h"
 #include "platform/os/DynamicLibrary.h"
@@ -211,7 +213,60 @@ TEST(ResourceBlock, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_FALSE(error.empty());
 
   EXPECT_EQ(ReadFile(folder / "target.so"), Bytes({1, 2, 3}));
-  EXPECT_FALSE(fs::exists(folder / "target.so.partial"));
+}
+
+std::vector<fs::path> FolderEntries(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Hostile surroundings of the target: a link planted under the name a temporary file once had,
+// and a target that cannot be replaced. No victim file changes and no temporary file stays.
+TEST(ResourceBlock, WritingIsAtomicAndNeverFollowsAPlantedLink) {
+  test::TempFolder folder;
+  const Bytes image = test::ImageWithResources(kImageSize, {});
+  WriteFile(folder / "source.so", image);
+  fs::permissions(folder / "source.so", fs::perms::owner_all | fs::perms::group_read);
+  WriteFile(folder / "victim", Bytes{9, 9});
+  fs::create_symlink(folder / "victim", folder / "target.so.partial");
+  const std::vector<Resource> project{{"QN1", 165, {1, 2}}};
+  std::string error;
+  ASSERT_TRUE(WriteFileWithResources(folder / "source.so", folder / "target.so", project, error)) << error;
+  EXPECT_EQ(ReadFile(folder / "victim"), Bytes({9, 9}));
+  EXPECT_FALSE(fs::is_symlink(folder / "target.so"));
+  EXPECT_EQ(fs::status(folder / "target.so").permissions(), fs::perms::owner_all | fs::perms::group_read);
+  EXPECT_EQ(FolderEntries(folder.Path()),
+            (std::vector<fs::path>{"source.so", "target.so", "target.so.partial", "victim"}));
+
+  fs::create_directories(folder / "busy.so" / "inside");  // a folder in use cannot be replaced
+  EXPECT_FALSE(WriteFileWithResources(folder / "source.so", folder / "busy.so", project, error));
+  EXPECT_NE(error.find("busy.so"), std::string::npos) << error;
+  EXPECT_EQ(FolderEntries(folder.Path()),
+            (std::vector<fs::path>{"busy.so", "source.so", "target.so", "target.so.partial", "victim"}));
+
+}
+
+TEST(ResourceBlockThreadTest, TwoWritersAtOnceLeaveOneWholeCopy) {
+  test::TempFolder folder;
+  WriteFile(folder / "source.so", test::ImageWithResources(kImageSize, {}));
+  const std::vector<Resource> a{{"QN1", 1, Bytes(5000, 0xAA)}};
+  const std::vector<Resource> b{{"QN1", 2, Bytes(7000, 0xBB)}};
+  auto writer = [&](const std::vector<Resource>& resources, bool& allOk) {
+    std::string e;
+    for (int i = 0; i < 50; ++i) allOk &= WriteFileWithResources(folder / "source.so", folder / "race.so", resources, e);
+  };
+  bool okA = true, okB = true;
+  std::thread first(writer, std::cref(a), std::ref(okA));
+  std::thread second(writer, std::cref(b), std::ref(okB));
+  first.join();
+  second.join();
+  EXPECT_TRUE(okA && okB);
+  const auto reader = ResourceReader::FromFile(folder / "race.so");
+  ASSERT_EQ(reader.Entries().size(), 1u);
+  EXPECT_TRUE(reader.Find("QN1", 1) || reader.Find("QN1", 2));
+  EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<fs::path>{"race.so", "source.so"}));
 }
 
 TEST(ResourceBlock, ABundledLibraryStillLoadsAndFindsItsOwnResource) {

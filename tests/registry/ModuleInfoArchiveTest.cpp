@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/module/PinDatatype.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -136,8 +138,10 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
   const auto bytes = writer.TakeBytes();
 
   CArchive ar(bytes);
-  registry.SerializeProjectModuleInfos(ar);
+  auto pending = ModuleFactory::ReadProjectModuleInfos(ar);
+  EXPECT_EQ(registry.FindInfo(u"Fresh"), nullptr);  // nothing registered before the load ends
   EXPECT_TRUE(ar.FinishLoad().empty());
+  registry.CommitProjectModuleInfos(std::move(pending));
   Module_Info* fresh = registry.FindInfo(u"Fresh");
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(fresh->IsRegistered());
@@ -149,6 +153,94 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
   registry.PruneProjectModuleInfos();
   EXPECT_TRUE(registry.ProjectTypes().empty());
   EXPECT_EQ(registry.FindInfo(u"Fresh"), fresh);
+}
+
+// What the registry holds, by id and object, to compare before and after a load.
+std::vector<std::pair<std::u16string, const Module_Info*>> Snapshot(const ModuleFactory& registry) {
+  std::vector<std::pair<std::u16string, const Module_Info*>> out;
+  for (const auto& [id, type] : registry.Types()) out.emplace_back(id, type.get());
+  for (const auto& type : registry.ProjectTypes()) out.emplace_back(u"(aside) " + type->Id(), type.get());
+  return out;
+}
+
+// A project load that fails anywhere, inside the type list or after it, registers nothing: the
+// archive frees what it read, so a registered type would be a dangling pointer shared by every
+// plug-in instance of the process.
+TEST(ProjectModuleInfos, AFailedLoadLeavesTheRegistryAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(ArchiveModel&, ArchiveWriter&)> write;
+  };
+  auto two = [](ArchiveModel& m, ArchiveWriter& w) {
+    w.WriteObject(&TypeRecord(m, kCurrentFileVersion, u"First"));
+    w.WriteObject(&TypeRecord(m, kCurrentFileVersion, u"Taken"));
+  };
+  const Case cases[] = {
+      {"back-reference to a class record",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteTag(0x0001);  // "01 00": id 1 names the class record of Module_Info
+       }},
+      {"truncated third record",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&m.Make("Module_Info").Wstring(u"Third").Int32(0));
+       }},
+      {"a pin where a type belongs",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&Pin(m, kCurrentFileVersion, 0, u"P"));
+       }},
+      {"damaged pin count",
+       [&](ArchiveModel& m, ArchiveWriter& w) {
+         two(m, w);
+         w.WriteObject(&m.Make("Module_Info").Wstring(u"X").Int32(0).Int32(0).Int32(0)
+                            .Wstring(u"").Wstring(u"").Wstring(u"").Int32(-5));
+       }},
+      {"list ends without its null", two},
+  };
+  for (const Case& c : cases) {
+    ModuleFactory registry;
+    registry.FindOrCreateInfo(u"Taken");
+    registry.FindOrCreateInfo(u"Other");
+    const auto before = Snapshot(registry);
+    ArchiveModel model;
+    ArchiveWriter writer;
+    c.write(model, writer);
+    const auto bytes = writer.TakeBytes();
+    {
+      CArchive ar(bytes);
+      EXPECT_THROW(registry.CommitProjectModuleInfos(ModuleFactory::ReadProjectModuleInfos(ar)),
+                   CArchiveException)
+          << c.name;
+    }
+    EXPECT_EQ(Snapshot(registry), before) << c.name;
+    EXPECT_NE(registry.FindInfo(u"Taken"), nullptr);  // still readable after the archive went
+  }
+}
+
+// The list itself reads cleanly but a later part of the project is damaged: the caller never
+// commits, and the archive frees the types it read.
+TEST(ProjectModuleInfos, TypesReadBeforeALaterFailureAreNeverCommitted) {
+  ModuleFactory registry;
+  const auto before = Snapshot(registry);
+  ArchiveModel model;
+  ArchiveWriter writer;
+  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(nullptr);
+  writer.WriteTag(0x0001);  // the project's next object: a class id
+  const auto bytes = writer.TakeBytes();
+  try {
+    CArchive ar(bytes);
+    auto pending = ModuleFactory::ReadProjectModuleInfos(ar);
+    EXPECT_EQ(pending.types.size(), 1u);
+    ar.ReadObject();
+    ar.FinishLoad();
+    registry.CommitProjectModuleInfos(std::move(pending));
+    FAIL() << "no error";
+  } catch (const CArchiveException&) {
+  }
+  EXPECT_EQ(Snapshot(registry), before);
 }
 
 }  // namespace

@@ -232,7 +232,8 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
       source_->outputFor[pin] = out;
       module_->Connect(out, plug.get());
       if (plug->datatype == kDtAudio) source_->audio[pin];
-    } else {
+    } else if (std::find(options.unwiredOutputs.begin(), options.unwiredOutputs.end(), pin) ==
+               options.unwiredOutputs.end()) {
       UPlug* in = sink_->AddPlug(std::make_unique<UPlug>(sink_, kDirIn, plug->datatype));
       in->AllocateBuffer();
       sink_->pinOf[in->index] = pin;

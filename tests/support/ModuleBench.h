@@ -54,6 +54,9 @@ class ModuleBench {
   struct Options {
     float sampleRate = 44100.0f;
     std::int32_t hostBlock = 96;
+    // Output pins left without a wire (nothing captures them), for modules that look at which
+    // outputs are used.
+    std::vector<std::int32_t> unwiredOutputs = {};
   };
 
   explicit ModuleBench(std::unique_ptr<ug_base> module);

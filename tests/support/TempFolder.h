@@ -2,7 +2,9 @@
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes. For tests that need real files.
 
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace quillon::test {
 
@@ -19,5 +21,8 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// Writes the bytes as the whole file (seed corpora, fixtures).
+void WriteFileBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace quillon::test

@@ -64,10 +64,7 @@ void DocSink::Work(std::int32_t offset, std::int32_t count) {
   }
 }
 
-std::vector<PinSpec> SourcePins() { return {{u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> ThruPins() { return {{u"In", 0, 5, 0x1, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
 std::vector<PinSpec> SpreadPins() { return {{u"In", 0, 5, 0xD, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> SinkPins() { return {{u"In", 0, 5, 0x200, u"0"}, {u"In 2", 0, 5, 0x200, u"0"}}; }
 
 ProjectFixture::ProjectFixture() : engine(44100.0f, &shell) {
   InstallRegistryModuleTypeLink();

@@ -14,6 +14,7 @@
 #include "engine/module/ModuleClass.h"
 #include "tests/document/DocumentFakes.h"
 #include "tests/document/PatchManagerStandIn.h"
+#include "tests/support/DamagedProjects.h"
 #include "tests/support/DocumentRecords.h"
 #include "tests/support/FakeShell.h"
 
@@ -71,10 +72,7 @@ class DocSpread : public DocTestModule {
   void ListInterface(PinList& pins) override;
 };
 
-// Pin tables of the test types as the project's type records describe them.
-std::vector<PinSpec> SourcePins();
-std::vector<PinSpec> ThruPins();
-std::vector<PinSpec> SinkPins();
+// Pin table of "Doc Spread" as a project's type record describes it (the others: DamagedProjects.h).
 std::vector<PinSpec> SpreadPins();
 
 class ProjectFixture {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <typeinfo>
@@ -6,6 +7,7 @@
 
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/module/PinDescription.h"
+#include "engine/text/XmlNesting.h"
 #include "registry/ParameterDescription.h"
 #include "tests/engine/patch/PatchRig.h"
 
@@ -309,6 +311,62 @@ TEST(DspPatchManager, DamagedPresetTextIsRefusedAndChangesNothing) {
     EXPECT_NE(error.find("no parameter was changed"), std::string::npos) << error;
     EXPECT_EQ(f.Value(0, 0), 5.0f) << text;
   }
+}
+
+// Runs `work` on a thread with a stack of `bytes`, as some hosts give their threads.
+template <class Work>
+void RunOnStackOf(std::size_t bytes, Work work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_t thread;
+  auto entry = [](void* w) -> void* {
+    (*static_cast<Work*>(w))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, entry, &work), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string NestedPreset(int depth, const std::string& inner) {
+  std::string text = "<Parameters><Param id=\"10\" val=\"7\">";
+  for (int i = 2; i < depth; ++i) text += "<x>";
+  text += inner;
+  for (int i = 2; i < depth; ++i) text += "</x>";
+  return text + "</Param></Parameters>";
+}
+
+// The parser recurses per element: deep text would overflow a host thread's stack. Refused
+// before parsing, whatever hides the depth, with nothing changed; the deepest allowed applies.
+TEST(DspPatchManager, PresetNestedDeeperThanTheFormatNeedsIsRefusedOnASmallStack) {
+  auto repeat = [](const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::string deep[] = {
+      NestedPreset(5000, ""),
+      NestedPreset(kMaxXmlNesting + 1, ""),
+      "<Parameters>" + repeat("<a>", 40000),                    // never closed
+      NestedPreset(3, repeat("<y a='/>'>", 5000)),              // a quoted "/>" closes nothing
+  };
+  for (const std::string& text : deep) {
+    PatchRig rig;
+    auto& f = rig.Twin<DspParameterFloat>(22, 10);
+    f.SetRawValue(0, 0, RawOf(5.0f).data(), 4);
+    bool imported = true;
+    std::string error;
+    RunOnStackOf(1 << 20, [&] { imported = rig.manager.ImportXml(text, &error); });
+    EXPECT_FALSE(imported) << text.substr(0, 60);
+    EXPECT_NE(error.find("deeper than"), std::string::npos) << error;
+    EXPECT_EQ(f.Value(0, 0), 5.0f);
+  }
+  PatchRig rig;
+  auto& f = rig.Twin<DspParameterFloat>(22, 10);
+  std::string error;
+  EXPECT_TRUE(rig.manager.ImportXml(NestedPreset(kMaxXmlNesting, ""), &error)) << error;
+  EXPECT_EQ(f.Value(0, 0), 7.0f);
 }
 
 }  // namespace

@@ -129,19 +129,39 @@ TEST(InterThreadQueTest, ReadingPastThePayloadGivesZerosAndLeavesTheNextFrame) {
   EXPECT_EQ(receiver.values[1], (std::array<std::int32_t, 3>{2, 8, 9}));
 }
 
-TEST(InterThreadQueTest, NegativeLengthDropsWhatIsReadableAndLaterFramesArrive) {
+// A length no writer produces is damage: counted, what is readable dropped, and the frames
+// written afterwards all arrive instead of being swallowed by a wait for bytes that never come.
+TEST(InterThreadQueTest, ImpossibleLengthIsAFramingErrorAndLaterFramesArrive) {
+  for (const std::int32_t length : {-8, INT32_MIN, INT32_MAX, kMaxQuePayload + 1}) {
+    interThreadQue queue(kRing);
+    RecordingReceiver receiver;
+    const std::int32_t bad[4] = {1, kId, length, 0x55555555};
+    queue.Write(16, bad);
+    queue.Publish();
+    queue.ReadAndDispatch(receiver);
+    EXPECT_TRUE(receiver.got.empty()) << length;
+    EXPECT_EQ(queue.FramingErrorCount(), 1) << length;
+    for (std::int32_t i = 0; i < 1000; ++i) {
+      WriteFrame(queue, 2, kId, Pattern(i % 40, static_cast<std::uint32_t>(i)));
+      queue.ReadAndDispatch(receiver);
+    }
+    ASSERT_EQ(receiver.got.size(), 1000u) << length;
+    EXPECT_EQ(receiver.got[999], (Delivered{2, kId, Pattern(999 % 40, 999)}));
+    EXPECT_EQ(queue.FramingErrorCount(), 1);
+    EXPECT_TRUE(queue.IsEmpty());
+  }
+}
+
+// The largest payload is still a frame: the reader gathers it and counts no error.
+TEST(InterThreadQueTest, LargestPayloadIsGatheredNotRefused) {
   interThreadQue queue(kRing);
   RecordingReceiver receiver;
-  const std::int32_t bad[4] = {1, kId, -8, 0x55555555};
-  queue.Write(16, bad);
+  const std::int32_t header[3] = {1, kId, kMaxQuePayload};
+  queue.Write(12, header);
   queue.Publish();
   queue.ReadAndDispatch(receiver);
+  EXPECT_EQ(queue.FramingErrorCount(), 0);
   EXPECT_TRUE(receiver.got.empty());
-  EXPECT_EQ(queue.FramingErrorCount(), 1);
-  WriteFrame(queue, 2, kId, Pattern(3, 8));
-  queue.ReadAndDispatch(receiver);
-  ASSERT_EQ(receiver.got.size(), 1u);
-  EXPECT_EQ(receiver.got[0], (Delivered{2, kId, Pattern(3, 8)}));
 }
 
 TEST(InterThreadQueTest, OnceAWriteSpillsLaterWritesFollowThroughTheOverflow) {
@@ -330,11 +350,20 @@ TEST(InterThreadQueTest, ImmediateClientWritesAtOnceAndSpillsWhenTheRingIsFull) 
   FakeClient now(queue, 2, 100);
   queue.AddWaitingClient(&now, true);
   EXPECT_EQ(now.writes, 1);
-  EXPECT_EQ(now.asked, std::vector<std::int32_t>{INT32_MAX});
+  EXPECT_EQ(now.asked, std::vector<std::int32_t>{kMaxQuePayload});
   EXPECT_FALSE(now.IsQueued());
   serviceAndPump(queue, receiver, 2);
   ASSERT_EQ(receiver.got.size(), 2u);
   EXPECT_EQ(receiver.got[1], (Delivered{2, kId, Pattern(100, 2)}));
+}
+
+TEST(InterThreadQueTest, ImmediateMessageLargerThanAnyFrameIsRefused) {
+  interThreadQue queue(kRing);
+  FakeClient huge(queue, 2, kMaxQuePayload + 1);
+  queue.AddWaitingClient(&huge, true);
+  EXPECT_EQ(huge.writes, 0);
+  EXPECT_EQ(huge.refusals, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kMaxQuePayload + 1, kMaxQuePayload}}));
+  EXPECT_TRUE(queue.IsEmpty());
 }
 
 TEST(InterThreadQueTest, ResetDropsEverythingAndForgetsWaitingClients) {

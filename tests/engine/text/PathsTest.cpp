@@ -23,6 +23,10 @@ TEST(Paths, ExtensionStripAndName) {
       {u"x.", u"", u"x", u"x."},
       {u"dir/", u"", u"dir/", u""},
       {u"", u"", u"", u""},
+      {u"x\\..", u"", u"x\\.", u""},  // folder names are never file names
+      {u"..", u"", u".", u""},
+      {u"/a/.", u"", u"/a/", u""},
+      {u"a/...", u"", u"a/..", u"..."},
   };
   for (const auto& c : cases) {
     const std::string where = WstringToUtf8(c.path);

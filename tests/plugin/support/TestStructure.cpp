@@ -154,7 +154,8 @@ std::unique_ptr<LoadedProject> ReadTestProjectTree(CArchive& ar, std::int32_t ve
   TestStructure* top = ar.ReadObjectAs<TestStructure>();
   if (top == nullptr) return nullptr;
   ar.Adopt(nullptr, top);
-  if (version > 110000) ModuleFactory::Instance().SerializeProjectModuleInfos(ar);
+  // Test projects carry no module types of their own: the list is only read past.
+  if (version > 110000) (void)ModuleFactory::ReadProjectModuleInfos(ar);
   return std::make_unique<TestTree>(top);
 }
 

@@ -97,18 +97,18 @@ class TestPlugin : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override { values_.at(index) = value; }
   float getParameter(std::int32_t index) override { return values_.at(index); }
-  void getParameterName(std::int32_t index, char* text) override { std::strcpy(text, kParameters.at(index).name); }
-  void getParameterLabel(std::int32_t index, char* text) override { std::strcpy(text, kParameters.at(index).label); }
-  void getParameterDisplay(std::int32_t index, char* text) override {
+  void getParameterName(std::int32_t index, std::string& text) override { text = kParameters.at(index).name; }
+  void getParameterLabel(std::int32_t index, std::string& text) override { text = kParameters.at(index).label; }
+  void getParameterDisplay(std::int32_t index, std::string& text) override {
     if (index == kLongName) {
       // 30 ASCII bytes, then a two-byte character across the 31-byte cut.
-      std::strcpy(text, "abcdefghijklmnopqrstuvwxyz0123\xC3\xA9!");
+      text = "abcdefghijklmnopqrstuvwxyz0123\xC3\xA9!";
       return;
     }
     const int hundredths = static_cast<int>(values_.at(index) * 200.0f + 0.5f);
     std::string display = std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) +
                           std::to_string(hundredths % 10);
-    std::strcpy(text, display.c_str());
+    text = display;
   }
 
   void setProgram(std::int32_t program) override {
@@ -120,22 +120,22 @@ class TestPlugin : public AudioEffectX {
     }
   }
   void setProgramName(const char* name) override { programNames_.at(curProgram) = name; }
-  void getProgramName(char* name) override { std::strcpy(name, programNames_.at(curProgram).c_str()); }
-  bool getProgramNameIndexed(std::int32_t, std::int32_t index, char* text) override {
-    std::strcpy(text, programNames_.at(index).c_str());
+  void getProgramName(std::string& name) override { name = programNames_.at(curProgram); }
+  bool getProgramNameIndexed(std::int32_t, std::int32_t index, std::string& text) override {
+    text = programNames_.at(index);
     return true;
   }
 
-  bool getEffectName(char* name) override {
-    std::strcpy(name, "Quillon Test Plug-in With A Long Name");
+  bool getEffectName(std::string& name) override {
+    name = "Quillon Test Plug-in With A Long Name";
     return true;
   }
-  bool getVendorString(char* text) override {
-    std::strcpy(text, "Quillon Tests");
+  bool getVendorString(std::string& text) override {
+    text = "Quillon Tests";
     return true;
   }
-  bool getProductString(char* text) override {
-    std::strcpy(text, "Test Gain");
+  bool getProductString(std::string& text) override {
+    text = "Test Gain";
     return true;
   }
   std::int32_t getVendorVersion() override { return 1234; }

@@ -1,0 +1,180 @@
+#include "modules/signal/ug_filter_sv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/master/IQnAudioMaster.h"
+#include "modules/signal/StateVariableFilter.h"
+#include "engine/module/ModuleClass.h"
+
+namespace quillon {
+namespace {
+enum Pin : std::int32_t {
+  kSignal, kPitch, kResonance, kLowPass, kHighPass, kBandPass, kBandReject, kFreqScale
+};
+}  // namespace
+
+QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, kModuleOnStructure);
+
+void ug_filter_sv::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Notes(kOctavePitchNotes);
+  pins.AudioIn(u"Resonance", &resonance_).Default(u"5").Notes(kEmphasisNotes);
+  pins.AudioOut(u"Low Pass", &lowPass_).Default(u"0");
+  pins.AudioOut(u"Hi Pass", &highPass_).Default(u"0");
+  pins.AudioOut(u"Band Pass", &bandPass_).Default(u"0");
+  pins.AudioOut(u"Band Reject", &bandReject_).Default(u"0");
+  ListFreqScalePin(pins, &freqScale_);
+}
+
+std::int32_t ug_filter_sv::Open() {
+  AddTimedCall<&ug_filter_sv::InitStateFromInput>(Clock());
+  cutoffTable_.Open(*this, u"ug_filter_sv Cutoff", true, FillSvCutoffTable);
+  limitTable_.Open(*this, u"ug_filter_sv Resonance Limit", false, FillSvLimitTable);
+  ug_base::Open();
+  SetProcessFunction(&ug_filter_sv::ProcessFull);
+  lowPassOnly_ = highPassOnly_ = false;
+  const auto unwired = [this](std::int32_t pin) { return Plug(pin)->connections.empty(); };
+  if (unwired(kBandPass) && unwired(kBandReject)) {
+    lowPassOnly_ = unwired(kHighPass);
+    highPassOnly_ = unwired(kLowPass);
+  }
+  return 0;
+}
+
+void ug_filter_sv::InitStateFromInput() {
+  if (!Streams(kSignal)) b_ = Plug(kSignal)->GetValue();
+}
+
+bool ug_filter_sv::Streams(std::int32_t pin) const {
+  return Plug(pin)->streamState == kStateStreaming;
+}
+
+float ug_filter_sv::CutoffFromPitch(float pitch) const {
+  return SvCutoffFromPitch(cutoffTable_.Data(), pitch, freqScale_, SampleRate(), limit_);
+}
+
+void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
+  const std::int32_t pin = plug->index;
+  if ((pin == kResonance || pin == kPitch || pin == kFreqScale) && state != kStateStreaming) {
+    const SvDamping d = SvDampingFor(limitTable_.Data(), Plug(kResonance)->GetValue());
+    q_ = d.q;
+    limit_ = d.limit;
+    f_ = CutoffFromPitch(Plug(kPitch)->GetValue());
+  }
+  if (pin == kSignal)
+    for (const std::int32_t out : {kLowPass, kHighPass, kBandPass, kBandReject})
+      Plug(out)->TransmitState(time, kStateStreaming);
+  ChooseProcessFunction();
+  if (settled_) {
+    settled_ = false;
+    CheckState();
+  }
+}
+
+void ug_filter_sv::ChooseProcessFunction() {
+  const bool pitchStreams = Streams(kPitch);
+  if (Streams(kResonance))
+    SetProcessFunction(&ug_filter_sv::ProcessFull);
+  else if (lowPassOnly_)
+    SetProcessFunction(pitchStreams ? &ug_filter_sv::ProcessLowPassModulated
+                                    : &ug_filter_sv::ProcessLowPass);
+  else if (highPassOnly_ && !pitchStreams)
+    SetProcessFunction(&ug_filter_sv::ProcessHighPass);
+  else
+    // Every output wired and nothing modulated: the fixed coefficients give what the full loop
+    // would compute per sample.
+    SetProcessFunction(pitchStreams ? &ug_filter_sv::ProcessFull : &ug_filter_sv::ProcessFullFixed);
+}
+
+void ug_filter_sv::CheckState() {
+  ZeroIfNotFinite(b_, c_);
+  if (settled_) return;
+  if (!Streams(kSignal)) {
+    const float x = Plug(kSignal)->GetValue();
+    const std::int32_t o = BlockOffset();
+    const std::int32_t before = o == 0 ? AudioMaster()->BlockSize() - 1 : o - 1;
+    // The high-pass-only loop never writes "Low Pass", so there the buffer proves nothing.
+    const bool lowPassHeld = !highPassOnly_ && lowPass_[o] == lowPass_[before];
+    if (lowPassHeld || std::fabs(b_ - x) + std::fabs(c_) < 1e-6f) {
+      b_ = x;
+      c_ = 0.0f;
+      settled_ = true;
+      ResetStaticCountdown();
+      SetProcessFunction(&ug_filter_sv::ProcessStatic);
+      return;
+    }
+  }
+  AddTimedCall<&ug_filter_sv::CheckState>(Clock() + static_cast<std::int64_t>(SampleRate()));
+}
+
+void ug_filter_sv::ProcessFull(std::int32_t offset, std::int32_t count) {
+  const float* cutoff = cutoffTable_.Data();
+  const float fs = SampleRate();
+  float b = b_, c = c_, hp;
+  for (std::int32_t i = offset; i < offset + count; ++i) {
+    const SvDamping d = SvDampingFor(limitTable_.Data(), resonance_[i]);
+    const float f = SvCutoffFromPitch(cutoff, pitch_[i], freqScale_, fs, d.limit);
+    lowPass_[i] = SvStep(b, c, signal_[i], f, d.q, hp);
+    highPass_[i] = hp;
+    bandPass_[i] = c;
+    bandReject_[i] = hp + b;
+  }
+  b_ = b;
+  c_ = c;
+  ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessFullFixed(std::int32_t offset, std::int32_t count) {
+  const float f = f_, q = q_;
+  float b = b_, c = c_, hp;
+  for (std::int32_t i = offset; i < offset + count; ++i) {
+    lowPass_[i] = SvStep(b, c, signal_[i], f, q, hp);
+    highPass_[i] = hp;
+    bandPass_[i] = c;
+    bandReject_[i] = hp + b;
+  }
+  b_ = b;
+  c_ = c;
+  ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessLowPass(std::int32_t offset, std::int32_t count) {
+  const float f = f_, q = q_;
+  float b = b_, c = c_, hp;
+  for (std::int32_t i = offset; i < offset + count; ++i)
+    lowPass_[i] = SvStep(b, c, signal_[i], f, q, hp);
+  b_ = b;
+  c_ = c;
+  ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessLowPassModulated(std::int32_t offset, std::int32_t count) {
+  const float q = q_;
+  float b = b_, c = c_, hp;
+  for (std::int32_t i = offset; i < offset + count; ++i)
+    lowPass_[i] = SvStep(b, c, signal_[i], CutoffFromPitch(pitch_[i]), q, hp);
+  b_ = b;
+  c_ = c;
+  ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessHighPass(std::int32_t offset, std::int32_t count) {
+  const float f = f_, q = q_;
+  float b = b_, c = c_;
+  for (std::int32_t i = offset; i < offset + count; ++i) SvStep(b, c, signal_[i], f, q, highPass_[i]);
+  b_ = b;
+  c_ = c;
+  ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessStatic(std::int32_t offset, std::int32_t count) {
+  std::fill_n(lowPass_ + offset, count, b_);
+  std::fill_n(bandReject_ + offset, count, b_);
+  std::fill_n(highPass_ + offset, count, 0.0f);
+  std::fill_n(bandPass_ + offset, count, 0.0f);
+  CountDownHold(*this, count, {kLowPass, kHighPass, kBandPass, kBandReject});
+}
+
+}  // namespace quillon

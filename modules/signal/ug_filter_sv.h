@@ -1,0 +1,62 @@
+#pragma once
+// "SV Filter" (ug_filter_sv): a two-pole state-variable filter with four outputs at once:
+// low-pass, high-pass, band-pass and band-reject. "Pitch" sets the cutoff, "Resonance" the
+// damping and, through a shared table, the largest cutoff that stays stable. When neither band
+// output is wired, a cheaper loop computes only the low-pass or only the high-pass (chosen at
+// Open). A check once per second resets a non-finite state and, with a static input, lets the
+// filter settle, hold its outputs for one block and sleep.
+//
+// Threads: construction and Open on the GUI thread while the graph is built; the rest on the
+// audio thread.
+
+#include <cstdint>
+
+#include "engine/module/ModuleClass.h"
+#include "modules/signal/FilterShared.h"
+
+namespace quillon {
+
+class ug_filter_sv : public ug_base {
+ public:
+  ug_base* Create() override { return new ug_filter_sv; }
+  void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+  void ListInterface(PinList& pins) override;
+  std::int32_t Open() override;
+
+  // Process functions.
+  void ProcessFull(std::int32_t offset, std::int32_t count);
+  void ProcessFullFixed(std::int32_t offset, std::int32_t count);
+  void ProcessLowPass(std::int32_t offset, std::int32_t count);
+  void ProcessLowPassModulated(std::int32_t offset, std::int32_t count);
+  void ProcessHighPass(std::int32_t offset, std::int32_t count);
+  void ProcessStatic(std::int32_t offset, std::int32_t count);
+
+  // Timed calls.
+  void InitStateFromInput();
+  void CheckState();
+
+ private:
+  bool Streams(std::int32_t pin) const;
+  float CutoffFromPitch(float pitch) const;
+  void ChooseProcessFunction();
+
+  // Not yet computed: no pin state has arrived.
+  static constexpr float kUnset = 1234567.875f;
+
+  float b_ = 0.0f, c_ = 0.0f;
+  float f_ = kUnset, q_ = kUnset, limit_ = kUnset;
+  std::int16_t freqScale_ = kVoltPerOctave;
+  bool lowPassOnly_ = false;
+  bool highPassOnly_ = false;
+  FilterTable cutoffTable_, limitTable_;
+  float* signal_ = nullptr;
+  float* pitch_ = nullptr;
+  float* resonance_ = nullptr;
+  float* lowPass_ = nullptr;
+  float* highPass_ = nullptr;
+  float* bandPass_ = nullptr;
+  float* bandReject_ = nullptr;
+  bool settled_ = true;
+};
+
+}  // namespace quillon

@@ -1,0 +1,126 @@
+#pragma once
+// The editor-side patch memory of a structure: the automatable parameters of its modules (owned,
+// by owner module in insertion order), the current program, the MIDI channel and the program
+// names (default "Patch " and the number right-aligned in width 3). It selects programs and tells
+// the DSP side ("setp", "setc"), makes parameters for module pins and host controls, builds the
+// structure's DSP patch manager, lists the host-visible parameters and reads and writes the
+// patch-memory block (the plug-in's chunk and the payload of program and bank files).
+//
+// Persistent as "CPatchManager", schema 1 (the project record is read only).
+// GUI thread only. LoadPatchMemory may also run on another thread while the engine is stopped
+// (the owner then gives no queue): it changes only the patch memory.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "patches/IGuiHost.h"
+#include "patches/PatchParameter_base.h"
+#include "platform/archive/CObject.h"
+
+namespace quillon {
+
+class DspPatchManager;
+class HandleRegistry;
+class IPatchOwner;
+class IPatchStructure;
+struct ParameterDescription;
+
+// Patch-memory versions: the one written and the oldest ones still read.
+inline constexpr std::int32_t kPatchMemoryVersion = 852174;
+inline constexpr char16_t kOldPatchMemoryMessage[] = u"Parameters could not be loaded (old file version)";
+
+class CPatchManager : public platform::CObject {
+  QUILLON_DECLARE_DYNAMIC(CPatchManager)
+
+ public:
+  static constexpr std::int32_t kPrograms = 128;
+  using ParameterMap = std::multimap<CDocOb*, std::unique_ptr<PatchParameter_base>>;
+
+  CPatchManager() = default;
+  explicit CPatchManager(IPatchOwner* owner);
+  // Every parameter leaves the document's handle registry, then is deleted.
+  ~CPatchManager() override;
+
+  void SetOwner(IPatchOwner* owner) { owner_ = owner; }
+  IPatchOwner* Owner() const { return owner_; }
+
+  // ---- Programs ----
+  // Ignores programs outside 0..program count - 1.
+  void SetProgram(std::int32_t program);
+  std::int32_t GetProgram() const { return program_; }
+  // -1: the current program.
+  std::u16string GetProgramName(std::int32_t program) const;
+  // "=" and "," are removed; -1: the current program.
+  void SetProgramName(const std::u16string& name, std::int32_t program);
+  void SetMidiChannel(std::int32_t channel);
+  std::int32_t GetMidiChannel() const { return midiChannel_; }
+  // Every parameter copies the current program's value into programs from..to.
+  void CopyCurrentToPrograms(std::int32_t from, std::int32_t to);
+
+  // ---- Parameters ----
+  PatchParameter_base* FindParameter(CDocOb* owner, std::int32_t parameterId) const;
+  PatchParameter_base* FindParameterByName(CDocOb* owner, const std::u16string& name) const;
+  // One of this manager's parameters with that handle, or null.
+  PatchParameter_base* GetParameterByHandle(std::int32_t handle) const;
+  // The parameters whose owner module, or a structure enclosing it, has the handle.
+  std::vector<PatchParameter_base*> ParametersOfObject(std::int32_t handle) const;
+  PatchParameter_base* GetOrCreateParameter(CDocOb* owner, const ParameterDescription& description);
+  PatchParameter_base* GetHostControlParameter(std::int32_t id, bool create, CDocOb* module);
+  PatchParameter_base* GetHostControlParameter(const std::u16string& name, bool create,
+                                               CDocOb* module);
+  // Adopts the parameter; a handle another object holds is replaced.
+  PatchParameter_base* AddParameter(std::unique_ptr<PatchParameter_base> parameter);
+  // -1: every parameter of the owner.
+  void RemoveModuleParameters(CDocOb* owner, std::int32_t parameterId);
+  void RegisterHandles(HandleRegistry& registry);
+  const ParameterMap& Parameters() const { return parameters_; }
+  // Map order.
+  std::vector<PatchParameter_base*> ParameterList() const;
+
+  // ---- Engine and host ----
+  // A DSP patch manager for the DSP structure with a twin of every parameter that has one; the
+  // caller installs it in the structure.
+  std::unique_ptr<DspPatchManager> BuildDspPatchManager(IPatchStructure* dspStructure);
+  // The parameters the host sees (not private), in map order.
+  void CollectHostParameters(std::vector<PatchParameter_base*>& list) const;
+  // Every GUI client, then the owner (the plug-in object informs the host).
+  void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field, std::int32_t voice,
+                          const void* data, std::int32_t size);
+  void RegisterGuiClient(IGuiHostClient* client);
+  void UnregisterGuiClient(IGuiHostClient* client);
+
+  // ---- Patch memory ----
+  // Writes the block of version 852174: the current program (preset) or all 128 (bank).
+  void SavePatchMemory(platform::CArchive& ar, bool preset);
+  std::vector<std::uint8_t> SavePatchMemory(bool preset);
+  // Reads a block of any version read. A damaged block changes nothing and answers false; an
+  // unknown version changes nothing and answers true. Never throws.
+  bool LoadPatchMemory(platform::CArchive& ar, bool preset);
+  bool LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset);
+
+  // ---- Project record ----
+  void Serialize(platform::CArchive& ar) override;
+
+  // Sends a message to the structure's DSP side (nothing without an engine).
+  void SendIntToDsp(std::int32_t id, std::int32_t value);
+
+ private:
+  friend class PatchMemoryReader;
+  PatchParameter_base* hostParameter(std::int32_t id) const;
+  void notifyHostParameter(std::int32_t id);
+  CDocOb* structureObject() const;
+  CDocOb* hostControlOwner(std::int32_t id, CDocOb* module) const;
+  void storeProgramName(std::int32_t program, const std::u16string& name);
+
+  IPatchOwner* owner_ = nullptr;
+  std::int32_t program_ = 0;
+  std::int32_t midiChannel_ = -1;
+  std::map<std::int32_t, std::u16string> names_;
+  ParameterMap parameters_;
+  std::vector<IGuiHostClient*> clients_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,424 @@
+#include "patches/PatchParameter_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/docob/CDocOb.h"
+#include "engine/midi/ParameterFields.h"
+#include "engine/patch/PatchValue.h"
+#include "engine/patch/dsp_patch_parameter_base.h"
+#include "engine/queue/QueMessages.h"
+#include "patches/CPatchManager.h"
+#include "patches/DspLink.h"
+#include "registry/ParameterDescription.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::int32_t kFlagPrivate = 1 << 17;
+constexpr std::int32_t kFlagPolyphonic = 1 << 22;
+constexpr std::int32_t kFlagPolyphonicGate = 1 << 23;
+constexpr std::int32_t kFlagPersistent = 1 << 24;
+
+template <typename T>
+std::vector<std::uint8_t> bytesOf(const T& value) {
+  std::vector<std::uint8_t> bytes(sizeof(T));
+  std::memcpy(bytes.data(), &value, sizeof(T));
+  return bytes;
+}
+
+std::vector<std::uint8_t> bytesOfText(const std::u16string& text) {
+  const auto* data = RawDataOfWstring(text);
+  return {data, data + RawSizeOfWstring(text)};
+}
+
+// The int32 at the start of a field write; false when fewer than 4 bytes came.
+bool readInt(const void* data, std::int32_t size, std::int32_t& value) {
+  if (!data || size < 4) return false;
+  std::memcpy(&value, data, 4);
+  return true;
+}
+
+bool readByte(const void* data, std::int32_t size, std::uint8_t& value) {
+  if (!data || size < 1) return false;
+  value = *static_cast<const std::uint8_t*>(data);
+  return true;
+}
+
+}  // namespace
+
+PatchParameter_base::PatchParameter_base() = default;
+
+PatchParameter_base::PatchParameter_base(const ParameterDescription& description, CDocOb* owner)
+    : private_((description.flags & kFlagPrivate) != 0),
+      automation_(description.automation),
+      name_(description.name),
+      persistent_((description.flags & kFlagPersistent) != 0),
+      owner_(owner),
+      parameterId_(description.id),
+      polyphonic_((description.flags & kFlagPolyphonic) != 0),
+      polyphonicGate_((description.flags & kFlagPolyphonicGate) != 0) {}
+
+PatchParameter_base::~PatchParameter_base() = default;
+
+void PatchParameter_base::SetHostControl(std::int32_t id, const std::u16string& name) {
+  hostControl_ = id;
+  hostControlName_ = name;
+}
+
+void PatchParameter_base::SetStoredHandle(std::int32_t handle, std::uint8_t kind) {
+  storedHandle_ = handle;
+  storedHandleKind_ = kind;
+}
+
+// ---- Storage ----
+
+PatchStorageBase* PatchParameter_base::storage(std::int32_t voice) const {
+  if (voice < 0 || voice >= VoiceCount()) return nullptr;
+  return storage_[static_cast<std::size_t>(voice)].get();
+}
+
+bool PatchParameter_base::IsSinglePatch() const {
+  if (ignoreProgramChange_) return true;
+  IPatchOwner* owner = manager_ ? manager_->Owner() : nullptr;
+  return owner && owner_ && owner->IgnoresProgramChange(owner_);
+}
+
+std::int32_t PatchParameter_base::CurrentPatch() const {
+  if (IsSinglePatch() || !manager_) return 0;
+  return manager_->GetProgram();
+}
+
+std::int32_t PatchParameter_base::PatchCount() const {
+  return storage_.empty() ? 0 : storage_.front()->PatchCount();
+}
+
+std::int32_t PatchParameter_base::resolvePatch(std::int32_t patch) const {
+  return patch == -1 ? CurrentPatch() : patch;
+}
+
+void PatchParameter_base::AllocateStorage(bool initialise, std::int32_t patches) {
+  storage_.clear();
+  if (patches == -1) patches = IsSinglePatch() ? 1 : kPatches;
+  patches = std::clamp(patches, 1, kPatches);
+  const std::int32_t voices = polyphonic_ ? kVoices : 1;
+  for (std::int32_t v = 0; v < voices; ++v) {
+    if (IsVariableSize())
+      storage_.push_back(std::make_unique<PatchStorageVariableSize>(patches));
+    else
+      storage_.push_back(std::make_unique<PatchStorageFixedSize>(patches, ValueSize()));
+  }
+  if (!initialise) return;
+  const std::vector<std::uint8_t> value = DefaultBytes();
+  for (auto& s : storage_)
+    for (std::int32_t p = 0; p < patches; ++p)
+      s->SetValue(value.data(), static_cast<std::int32_t>(value.size()), p);
+}
+
+void PatchParameter_base::SetIgnoreProgramChange(bool ignore) {
+  ignoreProgramChange_ = ignore;
+  if (storage_.empty()) return;
+  const std::int32_t patches = IsSinglePatch() ? 1 : kPatches;
+  for (auto& s : storage_) s->Resize(patches);
+  NotifyFieldChanged(patch_field::kValue, 0);
+  NotifyFieldChanged(patch_field::kNormalized, 0);
+}
+
+bool PatchParameter_base::StoreValue(std::int32_t voice, std::int32_t patch, const void* data,
+                                     std::int32_t size) {
+  PatchStorageBase* s = storage(voice);
+  if (!s || patch < 0 || patch >= s->PatchCount()) return false;
+  if (!IsVariableSize() && size < ValueSize()) return false;
+  return s->SetValue(data, IsVariableSize() ? size : ValueSize(), patch);
+}
+
+bool PatchParameter_base::HasValue(std::int32_t voice, std::int32_t patch) const {
+  const PatchStorageBase* s = storage(voice);
+  patch = resolvePatch(patch);
+  return s && patch >= 0 && patch < s->PatchCount();
+}
+
+const std::uint8_t* PatchParameter_base::ValueData(std::int32_t voice, std::int32_t patch,
+                                                   std::int32_t& size) const {
+  size = 0;
+  const PatchStorageBase* s = storage(voice);
+  patch = resolvePatch(patch);
+  if (!s || patch < 0 || patch >= s->PatchCount()) return nullptr;
+  size = s->GetSize(patch);
+  return s->GetData(patch);
+}
+
+// ---- Fields ----
+
+void PatchParameter_base::SetField(std::int32_t field, const void* data, std::int32_t size,
+                                   std::int32_t voice, std::int32_t patch) {
+  using namespace patch_field;
+  std::int32_t number = 0;
+  std::uint8_t byte = 0;
+  switch (field) {
+    case kValue:
+      patch = resolvePatch(patch);
+      if (StoreValue(voice, patch, data, size)) {
+        if (!applyingDspValues_) SendValueToDsp(patch, voice, 0);
+        if (patch == CurrentPatch()) {
+          NotifyFieldChanged(kNormalized, voice);
+          NotifyFieldChanged(kValue, voice);
+        }
+      }
+      break;
+    case kShortName:
+      name_ = WstringFromRaw(data, size);
+      NotifyFieldChanged(kShortName, voice);
+      break;
+    case kMenuSelection:
+      if (readInt(data, size, number)) selectMenuEntry(number);
+      break;
+    case kIgnoreProgramChange:
+      if (readByte(data, size, byte)) SetIgnoreProgramChange(byte != 0);
+      break;
+    case kPrivate:
+      if (readByte(data, size, byte)) private_ = byte != 0;
+      NotifyFieldChanged(kPrivate, 0);
+      break;
+    case kAutomation:
+      if (readInt(data, size, number)) setAutomationField(number);
+      break;
+    case kAutomationSysex:
+      sysex_ = WstringFromRaw(data, size);
+      SendTextToDsp(kMsgControllerSysex, sysex_);
+      break;
+    case kGrab:
+      if (readByte(data, size, byte)) grab_ = byte != 0;
+      NotifyFieldChanged(kGrab, 0);
+      break;
+    case kNormalized: {
+      float value = 0.0f;
+      if (data && size >= 4) {
+        std::memcpy(&value, data, 4);
+        SetNormalized(value);
+      }
+      break;
+    }
+    case kHostParameterIndex:
+      if (readInt(data, size, number)) hostParameterIndex_ = number;
+      NotifyFieldChanged(kHostParameterIndex, 0);
+      break;
+    default:
+      break;
+  }
+  ReportChange(field, voice, patch, data, size);
+}
+
+void PatchParameter_base::selectMenuEntry(std::int32_t entry) {
+  // Entry 3 ("Edit...") belongs to the controller dialog, which the plug-in does not show.
+  if (entry == 1) setAutomationField(-2);
+  if (entry == 2) setAutomationField(-1);
+}
+
+void PatchParameter_base::setAutomationField(std::int32_t code) {
+  automation_ = code;
+  SendIntToDsp(kMsgControllerId, code);
+  NotifyFieldChanged(patch_field::kAutomation, 0);
+}
+
+void PatchParameter_base::ReportChange(std::int32_t field, std::int32_t voice, std::int32_t patch,
+                                       const void* data, std::int32_t size) {
+  if (!manager_ || (patch != -1 && patch != CurrentPatch())) return;
+  manager_->OnParameterChanged(*this, field, voice, data, size);
+}
+
+FieldBytes PatchParameter_base::GetField(std::int32_t field, std::int32_t voice, std::int32_t patch) {
+  using namespace patch_field;
+  switch (field) {
+    case kValue: {
+      if (!HasValue(voice, patch)) return std::nullopt;
+      std::int32_t size = 0;
+      const std::uint8_t* data = ValueData(voice, patch, size);
+      if (!data) return std::vector<std::uint8_t>{};
+      return std::vector<std::uint8_t>(data, data + size);
+    }
+    case kShortName:
+      return bytesOfText(name_);
+    case kLongName:
+      return bytesOfText(owner_ ? owner_->GetTitle() + u"/" + name_ : name_);
+    case kMenuItems:
+      return IsVariableSize() ? std::vector<std::uint8_t>{} : bytesOfText(kLearnMenu);
+    case kMenuSelection:
+      return bytesOf<std::int32_t>(-1);
+    case kIgnoreProgramChange:
+      return bytesOf<std::uint8_t>(ignoreProgramChange_ ? 1 : 0);
+    case kPrivate:
+      return bytesOf<std::uint8_t>(private_ ? 1 : 0);
+    case kAutomation:
+      return bytesOf(automation_);
+    case kAutomationSysex:
+      return bytesOfText(sysex_);
+    case kGrab:
+      return bytesOf<std::uint8_t>(grab_ ? 1 : 0);
+    case kNormalized:
+      return bytesOf(GetNormalized(-1, 0));
+    case kHostControlMarker:
+      return bytesOf<std::uint8_t>(0);
+    case kHostParameterIndex:
+      return bytesOf(hostParameterIndex_);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::int32_t PatchParameter_base::GetFieldSize(std::int32_t field, std::int32_t voice,
+                                               std::int32_t patch) {
+  const FieldBytes bytes = GetField(field, voice, patch);
+  return bytes ? static_cast<std::int32_t>(bytes->size()) : ParameterFieldSize(field);
+}
+
+std::int32_t PatchParameter_base::GetFieldDatatype(std::int32_t field) const {
+  return ParameterFieldDatatype(field);
+}
+
+std::int32_t PatchParameter_base::GetIntField(std::int32_t field, std::int32_t voice,
+                                              std::int32_t patch) {
+  const std::int32_t type = GetFieldDatatype(field);
+  if (type != 0 && type != 4 && type != 8) return 0;
+  const FieldBytes bytes = GetField(field, voice, patch);
+  if (!bytes || bytes->empty()) return 0;
+  if (bytes->size() < 4) return (*bytes)[0];
+  std::int32_t value = 0;
+  std::memcpy(&value, bytes->data(), 4);
+  return value;
+}
+
+void PatchParameter_base::NotifyFieldChanged(std::int32_t field, std::int32_t voice) {
+  if (!manager_) return;
+  const FieldBytes bytes = GetField(field, voice, -1);
+  const std::uint8_t* data = bytes && !bytes->empty() ? bytes->data() : nullptr;
+  manager_->OnParameterChanged(*this, field, voice, data,
+                               bytes ? static_cast<std::int32_t>(bytes->size()) : 0);
+}
+
+// ---- Values ----
+
+void PatchParameter_base::OnProgramChange(std::int32_t) {
+  if (IsSinglePatch()) return;
+  NotifyFieldChanged(patch_field::kValue, 0);
+  NotifyFieldChanged(patch_field::kNormalized, 0);
+}
+
+void PatchParameter_base::CopyCurrentToPatches(std::int32_t first, std::int32_t last) {
+  if (IsSinglePatch()) return;
+  const FieldBytes value = GetField(patch_field::kValue, 0, -1);
+  if (!value) return;
+  first = std::max(first, 0);
+  last = std::min(last, PatchCount() - 1);
+  for (std::int32_t p = first; p <= last; ++p)
+    SetField(patch_field::kValue, value->data(), static_cast<std::int32_t>(value->size()), 0, p);
+}
+
+void PatchParameter_base::WriteValues(my_output_stream& out) {
+  std::int32_t size = 0;
+  const std::uint8_t* data = ValueData(0, -1, size);
+  if (IsVariableSize()) out << size;
+  if (data) out.Write(data, size);
+}
+
+void PatchParameter_base::ReadValues(my_input_stream& in) {
+  std::vector<std::uint8_t> bytes;
+  while (in.Remaining() >= 8) {
+    std::int32_t voice = 0, patch = 0;
+    in >> voice;
+    if (voice == -1) return;
+    in >> patch;
+    std::int32_t size = ValueSize();
+    if (IsVariableSize()) in >> size;
+    if (size < 0 || size > in.Remaining()) return;
+    bytes.resize(static_cast<std::size_t>(size));
+    in.Read(bytes.data(), size);
+    WhileApplyingDspValues([&] { SetField(patch_field::kValue, bytes.data(), size, voice, patch); });
+  }
+}
+
+void PatchParameter_base::LoadValue(std::int32_t patch, const void* data, std::int32_t size,
+                                    bool notify) {
+  StoreValue(0, patch, data, size);
+  if (notify && patch >= 0 && patch < PatchCount()) SendValueToDsp(patch, 0, 1);
+}
+
+void PatchParameter_base::AnnounceLoaded(std::int32_t first, std::int32_t last) {
+  const std::int32_t current = manager_ ? manager_->GetProgram() : 0;
+  if (!IsSinglePatch() && (current < first || current > last)) return;
+  for (const std::int32_t field : {patch_field::kValue, patch_field::kNormalized,
+                                   patch_field::kAutomation, patch_field::kAutomationSysex})
+    NotifyFieldChanged(field, 0);
+}
+
+void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string& sysex, bool notify) {
+  automation_ = code;
+  sysex_ = sysex;
+  if (!notify) return;
+  SendIntToDsp(kMsgControllerId, code);
+  SendTextToDsp(kMsgControllerSysex, sysex);
+}
+
+// ---- DSP twin ----
+
+void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice, std::uint8_t flag) {
+  if (!HasValue(voice, patch)) return;
+  std::int32_t size = 0;
+  const std::uint8_t* data = ValueData(voice, patch, size);
+  SendToDsp(manager_ ? manager_->Owner() : nullptr, [&](my_output_stream& out) {
+    const PatchValueHead head{flag, patch, voice, size};
+    WritePatchValueMessage(out, GetHandle(), {polyphonic_, IsVariableSize()}, head, data);
+  });
+}
+
+void PatchParameter_base::SendIntToDsp(std::int32_t id, std::int32_t value) {
+  SendToDsp(manager_ ? manager_->Owner() : nullptr,
+            [&](my_output_stream& out) { WriteIntMessage(out, GetHandle(), id, value); });
+}
+
+void PatchParameter_base::SendTextToDsp(std::int32_t id, const std::u16string& text) {
+  SendToDsp(manager_ ? manager_->Owner() : nullptr,
+            [&](my_output_stream& out) { WriteTextMessage(out, GetHandle(), id, text); });
+}
+
+void PatchParameter_base::SendRangeToDsp(float minimum, float maximum) {
+  SendToDsp(manager_ ? manager_->Owner() : nullptr,
+            [&](my_output_stream& out) { WriteRangeMessage(out, GetHandle(), minimum, maximum); });
+}
+
+void PatchParameter_base::AttachDspTwin(dsp_patch_parameter_base& twin) {
+  twin.RegisterHandle(GetHandle());
+  twin.SetPolyphonic(polyphonic_);
+  twin.SetPolyphonicGate(polyphonicGate_);
+  twin.SetSendImmediately(sendImmediately_);
+  twin.SetHostControl(hostControl_);
+  twin.SetHostParameterIndex(hostParameterIndex_);
+  twin.CreateStorage(IsSinglePatch() ? 1 : kPatches, VoiceCount());
+  for (std::int32_t v = 0; v < VoiceCount(); ++v) {
+    for (std::int32_t p = 0; p < PatchCount(); ++p) {
+      std::int32_t size = 0;
+      const std::uint8_t* data = ValueData(v, p, size);
+      twin.SetRawValue(v, p, data, size);
+    }
+  }
+  CopyMetadataToDsp(twin);
+  twin.SetSysexText(sysex_);
+  twin.SetAutomation(automation_);
+}
+
+void PatchParameter_base::OnQueMessage(std::int32_t id, my_input_stream& stream) {
+  if (id == kMsgLearnt) {
+    stream >> automation_;
+    NotifyFieldChanged(patch_field::kAutomation, 0);
+  } else if (id == kMsgPatchValue) {
+    stream >> noAutomation_;
+    ReadValues(stream);
+    noAutomation_ = 0;
+  } else if (id == kMsgPatchNormalised) {
+    float value = 0.0f;
+    stream >> value;
+    SetNormalized(value);
+  }
+}
+
+}  // namespace quillon

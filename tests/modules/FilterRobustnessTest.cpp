@@ -1,0 +1,109 @@
+// What every pitch-controlled filter must survive: non-finite input, controls far outside their
+// range, and long decaying tails.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/text/TextCodec.h"
+#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleBench.h"
+
+namespace quillon::test {
+namespace {
+
+struct FilterPins {
+  const char16_t* id;
+  std::int32_t pitch, resonance, freqScale;  // resonance -1: none
+  std::vector<std::int32_t> outputs;
+};
+
+const std::vector<FilterPins> kFilters = {
+    {u"1 Pole LP", 1, -1, 3, {2}},     {u"1 Pole HP", 1, -1, 3, {2}},
+    {u"All Pass", 1, 2, 4, {3}},       {u"Moog Filter", 1, 2, 6, {3}},
+    {u"SV Filter", 1, 2, 7, {3, 4, 5, 6}}, {u"Parametric EQ", 1, 2, 6, {3}},
+};
+constexpr std::int32_t kSignal = 0;
+
+std::string Name(const FilterPins& f) { return platform::Utf16ToUtf8(f.id); }
+
+std::vector<float> Noise(std::size_t n, float amplitude) {
+  std::vector<float> x(n);
+  std::uint32_t seed = 12345;
+  for (float& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+  }
+  return x;
+}
+
+TEST(FilterRobustness, NonFiniteInputLeavesNoPoisonedStateOnceTheInputIsFiniteAgain) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const FilterPins& f : kFilters) {
+    auto x = Noise(960, 0.5f);
+    x[10] = std::numeric_limits<float>::quiet_NaN();
+    x[20] = inf;
+    x[300] = -inf;
+    ModuleBench bench(MakeModule(f.id));
+    bench.SetStreaming(kSignal, x);
+    bench.Run(960);
+    // The state is reset at the end of the call that met the bad sample: the next block is clean.
+    for (const std::int32_t pin : f.outputs) {
+      const auto& out = bench.Output(pin);
+      for (std::size_t i = 96; i < 960; ++i) {
+        if (i >= 288 && i < 384) continue;  // the block of the second bad sample
+        ASSERT_TRUE(std::isfinite(out[i])) << Name(f) << " " << i;
+      }
+    }
+  }
+}
+
+TEST(FilterRobustness, ControlsFarOutsideTheirRangeKeepEveryOutputFiniteAndBounded) {
+  std::vector<float> sweep(4000);  // a streaming pitch from -20 V to 120 V
+  for (std::size_t i = 0; i < sweep.size(); ++i) sweep[i] = -2.0f + 14.0f * i / sweep.size();
+  for (const FilterPins& f : kFilters) {
+    for (const char* scale : {"0", "1"}) {
+      for (const float pitch : {-10.0f, -0.2f, 0.0f, 1.0f, 1.5f, 10.0f, 1000.0f, 99.0f}) {
+        for (const float res : {-1.0f, 0.0f, 1.0f, 10.0f}) {
+          ModuleBench bench(MakeModule(f.id));
+          bench.SetValueText(f.freqScale, scale);
+          if (pitch == 99.0f)
+            bench.SetStreaming(f.pitch, sweep);
+          else
+            bench.SetStatic(f.pitch, pitch);
+          if (f.resonance >= 0) bench.SetStatic(f.resonance, res);
+          bench.SetStreaming(kSignal, Noise(4000, 0.5f));
+          bench.Run(4000);
+          for (const std::int32_t pin : f.outputs)
+            for (const float y : bench.Output(pin))
+              ASSERT_TRUE(std::isfinite(y) && std::fabs(y) < 1e4f)
+                  << Name(f) << " scale " << scale << " pitch " << pitch << " res " << res
+                  << " y " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(FilterRobustness, DecayingTailHoldsNoDenormalsAndTheFilterSleeps) {
+  for (const FilterPins& f : kFilters) {
+    ModuleBench bench(MakeModule(f.id));
+    bench.SetStreaming(kSignal, Impulse(96));
+    bench.SetStatic(kSignal, 0.0f, 96);
+    bench.Run(10 * 44100);
+    EXPECT_TRUE(bench.IsSleeping()) << Name(f);
+    for (const std::int32_t pin : f.outputs) {
+      for (const float y : bench.Output(pin)) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(y);
+        ASSERT_FALSE((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) << Name(f);
+      }
+      EXPECT_EQ(bench.Output(pin).back(), 0.0f) << Name(f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,149 @@
+#pragma once
+// Fixtures for the patch-memory tests: a stand-in for the structure that owns a patch manager
+// (seeded handle registry, a GUI-to-DSP queue behind an "engine present" switch, recorded calls
+// to the plug-in object), a GUI client that records field notices, the messages a test reads
+// back from the queue, and a writer of patch-memory blocks in the older layouts.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/handles/HandleRegistry.h"
+#include "engine/patch/PatchValue.h"
+#include "engine/queue/interThreadQue.h"
+#include "patches/CPatchManager.h"
+#include "patches/IGuiHost.h"
+#include "patches/IPatchOwner.h"
+#include "platform/archive/ArchiveStrings.h"
+#include "platform/archive/CArchive.h"
+#include "registry/ParameterDescription.h"
+#include "tests/engine/queue/QueTestSupport.h"
+
+namespace quillon::test {
+
+class FakePatchOwner final : public IPatchOwner {
+ public:
+  static constexpr std::int32_t kStructureHandle = 5;
+
+  explicit FakePatchOwner(std::uint32_t seed = 1) : registry(seed) {}
+
+  HandleRegistry& GetHandleRegistry() override { return registry; }
+  interThreadQue* GetDspQueue() override { return engine ? &queue : nullptr; }
+  CDocOb* GetStructureObject() override { return nullptr; }
+  std::int32_t GetStructureHandle() override { return kStructureHandle; }
+  std::int32_t GetProgramCount() override { return programCount; }
+  void SetPluginProgram(std::int32_t program) override { pluginPrograms.push_back(program); }
+  void UpdateHostDisplay() override { ++displayUpdates; }
+  void OnPatchesChanged() override { ++patchesChanged; }
+  void OnPatchCommand(std::int32_t command) override { commands.push_back(command); }
+  bool IgnoresProgramChange(CDocOb*) override { return structureIgnoresProgramChange; }
+  bool IsOlderSdkModule(CDocOb*) override { return false; }
+  void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override {
+    changedFields.push_back(field);
+    noAutomationSeen.push_back(parameter.NoAutomation());
+  }
+
+  // Every message written to the queue since the last call.
+  std::vector<Delivered> TakeMessages() {
+    RecordingReceiver receiver;
+    queue.ReadAndDispatch(receiver);
+    return receiver.got;
+  }
+
+  HandleRegistry registry;
+  interThreadQue queue{interThreadQue::kGuiToDspRingSize};
+  bool engine = false;
+  std::int32_t programCount = 128;
+  bool structureIgnoresProgramChange = false;
+  std::vector<std::int32_t> pluginPrograms, commands, changedFields, noAutomationSeen;
+  std::int32_t displayUpdates = 0;
+  std::int32_t patchesChanged = 0;
+};
+
+struct FieldNotice {
+  std::int32_t handle, field;
+  bool operator==(const FieldNotice&) const = default;
+};
+
+class RecordingClient final : public IGuiHostClient {
+ public:
+  void OnParameterFieldChanged(std::int32_t handle, std::int32_t field, std::int32_t, const void*,
+                               std::int32_t) override {
+    notices.push_back({handle, field});
+  }
+  std::vector<FieldNotice> notices;
+};
+
+inline ParameterDescription Describe(std::int32_t id, std::int32_t datatype, std::u16string name,
+                                     std::int32_t flags = kParameterPersistent,
+                                     std::u16string defaultText = u"",
+                                     std::u16string metadata = u"") {
+  ParameterDescription d;
+  d.id = id;
+  d.datatype = datatype;
+  d.name = std::move(name);
+  d.flags = flags;
+  d.defaultText = std::move(defaultText);
+  d.metadata = std::move(metadata);
+  return d;
+}
+
+template <typename T>
+Bytes BytesOf(const T& value) {
+  Bytes out(sizeof value);
+  std::memcpy(out.data(), &value, sizeof value);
+  return out;
+}
+
+// One message's payload as an input stream; reads past the end give zeros.
+class PayloadIn final : public my_input_stream {
+ public:
+  explicit PayloadIn(Bytes bytes) : bytes_(std::move(bytes)) {}
+  void Read(void* data, std::int32_t count) override {
+    const std::int32_t n = std::max(0, std::min(count, Remaining()));
+    if (n) std::memcpy(data, bytes_.data() + at_, static_cast<std::size_t>(n));
+    if (count > n) std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count - n));
+    at_ += static_cast<std::size_t>(n);
+  }
+  std::int32_t Remaining() const override { return static_cast<std::int32_t>(bytes_.size() - at_); }
+
+ private:
+  Bytes bytes_;
+  std::size_t at_ = 0;
+};
+
+// Writes a patch-memory block field by field, as older versions of the system wrote them.
+class BlockWriter {
+ public:
+  BlockWriter& Int(std::int32_t v) { return put(v); }
+  BlockWriter& Short(std::int16_t v) { return put(v); }
+  BlockWriter& Float(float v) { return put(v); }
+  BlockWriter& Byte(std::uint8_t v) { return put(v); }
+  BlockWriter& Text(const std::u16string& text) {
+    ArchiveWriteWstring(ar_, text);
+    return *this;
+  }
+  Bytes Take() { return ar_.TakeBytes(); }
+
+ private:
+  template <typename T>
+  BlockWriter& put(T v) {
+    ar_ << v;
+    return *this;
+  }
+  platform::CArchive ar_{platform::CArchive::store};
+};
+
+// The value of voice 0 in a patch, as a T.
+template <typename T>
+T ValueOf(PatchParameter_base& p, std::int32_t patch, std::int32_t voice = 0) {
+  std::int32_t size = 0;
+  const std::uint8_t* data = p.ValueData(voice, patch, size);
+  T value{};
+  if (data && size >= static_cast<std::int32_t>(sizeof(T))) std::memcpy(&value, data, sizeof(T));
+  return value;
+}
+
+}  // namespace quillon::test

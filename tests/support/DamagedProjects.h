@@ -1,0 +1,30 @@
+#pragma once
+// Project trees that the loader must refuse, each damaged in one way, for the document tests
+// and the fuzz seeds: the root holds A ("Doc Source") wired to B ("Doc Thru"), then one fault.
+// Test thread only.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tests/support/DocumentRecords.h"
+
+namespace quillon::test {
+
+std::vector<PinSpec> SourcePins();
+std::vector<PinSpec> ThruPins();
+std::vector<PinSpec> SinkPins();
+
+struct DamagedProject {
+  const char* name;
+  const char* message;  // a part of the refusal's text
+  std::vector<std::uint8_t> (*write)();  // the tree bytes (root and type list) at the current version
+};
+
+std::span<const DamagedProject> DamagedProjects();
+
+// The sound project every case starts from.
+std::vector<std::uint8_t> SoundChainProject();
+
+}  // namespace quillon::test
