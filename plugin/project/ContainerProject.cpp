@@ -3,6 +3,8 @@
 #include "document/loader/ProjectTree.h"
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ug_container.h"
+#include "patches/CPatchManager.h"
+#include "plugin/project/PatchParameterSource.h"
 #include "registry/IPlug.h"
 
 namespace quillon {
@@ -62,8 +64,16 @@ class ContainerStructure final : public HostStructure {
     }
   }
 
-  // The patch manager publishes no host parameters yet.
-  std::vector<HostParameterSource*> CollectHostParameters() override { return {}; }
+  std::vector<HostParameterSource*> CollectHostParameters() override {
+    std::vector<PatchParameter_base*> parameters;
+    if (auto* patches = dynamic_cast<CPatchManager*>(Patches())) patches->CollectHostParameters(parameters);
+    std::vector<HostParameterSource*> list;
+    for (PatchParameter_base* parameter : parameters) {
+      sources_.push_back(std::make_unique<PatchParameterSource>(*parameter));
+      list.push_back(sources_.back().get());
+    }
+    return list;
+  }
 
   void SetDspProgram(std::int32_t program) override {
     auto* dsp = dynamic_cast<ug_container*>(top_.GetDspObject());
@@ -74,6 +84,7 @@ class ContainerStructure final : public HostStructure {
   IPatchManager* Patches() const { return top_.GetPatchManager(); }
 
   CContainer& top_;
+  std::vector<std::unique_ptr<PatchParameterSource>> sources_;
 };
 
 class ContainerProjectTree final : public LoadedProject {
