@@ -112,5 +112,32 @@ void BM_PerVoiceValuesBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_PerVoiceValuesBlock);
 
+// One value of one voice changed among 128 voices x 128 programs, then reported: the cost must
+// follow the one dirty value, not the 16,384 dirty bits.
+void BM_PerVoiceOneValueReported(benchmark::State& state) {
+  test::FakeShell shell;
+  QnAudioMaster engine(44100.0f, &shell);
+  BenchStructure structure(&engine);
+  DspPatchManager manager(&structure);
+  dsp_patch_parameter_base* p = manager.CreateParameter(22);
+  p->RegisterHandle(100);
+  p->SetPolyphonic(true);
+  p->CreateStorage(128, 128);
+  NullStream out;
+  float value = 0.0f;
+  std::int32_t voice = 0;
+  const long before = allocationCount();
+  for (auto _ : state) {
+    value = value > 0.5f ? 0.0f : value + 0.001f;
+    voice = (voice + 37) % 128;
+    p->SetNormalizedAt(0, voice, value);
+    p->WriteMessage(out, p->MessageSize(interThreadQue::kDspToGuiRingSize - 13));
+  }
+  reportAllocations(state, before);
+  benchmark::DoNotOptimize(out.bytes);
+  shell.DspToGuiQueue().Reset();
+}
+BENCHMARK(BM_PerVoiceOneValueReported);
+
 }  // namespace
 }  // namespace quillon

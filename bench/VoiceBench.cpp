@@ -43,6 +43,7 @@ class BusyVoices : public VoiceList {
 
   void ResolveProxyPlugs() override {}
   ug_base* GetParameterSetter() override { return nullptr; }
+  ug_base* ExistingParameterSetter() override { return nullptr; }
   std::int64_t TranslateTime(IDspStructure*, std::int64_t time) override { return time; }
 
  protected:

@@ -40,12 +40,13 @@ endfunction()
 # quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
 #   A libFuzzer executable fuzz_NAME (fuzz preset, clang). With SEED_SOURCES, a small program
 #   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
-#   `fuzz_NAME corpus/NAME`.
+#   `fuzz_NAME corpus/NAME`. The target fuzz_all builds every target and its seeds.
 function(quillon_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEED_SOURCES;SEED_DEPS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} quillon_warnings)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name})
   if(ARG_SEED_SOURCES)
     add_executable(fuzz_${name}_seeds ${ARG_SEED_SOURCES})
     target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_SEED_DEPS} quillon_warnings)
@@ -57,6 +58,7 @@ function(quillon_add_fuzz_target name)
       DEPENDS fuzz_${name}_seeds
       COMMENT "Writing the seeds of fuzz_${name}")
     add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
+    set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name}_corpus)
   endif()
 endfunction()
 

@@ -3,17 +3,22 @@
 #include <algorithm>
 
 #include "document/docob/CDocOb.h"
+#include "document/modules/CUG.h"
+#include "engine/container/ug_container.h"
+#include "engine/patch/ContainerPatchStructure.h"
 #include "engine/handles/HandleRegistry.h"
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/text/NumberText.h"
+#include "engine/voices/VoiceList.h"
+#include "patches/ContainerPatchOwner.h"
 #include "patches/DspLink.h"
 #include "patches/IPatchOwner.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameterFactory.h"
-#include "registry/HostControls.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 
@@ -21,7 +26,11 @@ QUILLON_IMPLEMENT_SERIAL(CPatchManager, platform::CObject, 1)
 
 namespace {
 
-constexpr std::int32_t kDefaultAllocationMode = 768;
+// Structures read or made while the plug-in runs get this manager.
+[[maybe_unused]] const bool kFactoryInstalled = [] {
+  InstallPatchManagerFactory([](CContainer&) -> IPatchManager* { return new CPatchManager; });
+  return true;
+}();
 
 }  // namespace
 
@@ -31,6 +40,20 @@ CPatchManager::~CPatchManager() {
   if (!owner_) return;
   HandleRegistry& registry = owner_->GetHandleRegistry();
   for (auto& [key, parameter] : parameters_) registry.Unregister(parameter.get());
+}
+
+void CPatchManager::SetStructure(CContainer* structure) {
+  containerOwner_.reset();
+  owner_ = nullptr;
+  if (!structure) return;
+  containerOwner_ = std::make_unique<ContainerPatchOwner>(*structure);
+  containerOwner_->SetPlugin(plugin_);
+  owner_ = containerOwner_.get();
+}
+
+void CPatchManager::SetPlugin(IPatchPlugin* plugin) {
+  plugin_ = plugin;
+  if (containerOwner_) containerOwner_->SetPlugin(plugin);
 }
 
 // ---- Programs ----
@@ -48,7 +71,7 @@ void CPatchManager::SetProgram(std::int32_t program) {
   owner_->UpdateHostDisplay();
 }
 
-std::u16string CPatchManager::GetProgramName(std::int32_t program) const {
+std::u16string CPatchManager::GetProgramName(std::int32_t program) {
   if (program == -1) program = program_;
   const auto found = names_.find(program);
   if (found != names_.end()) return found->second;
@@ -191,6 +214,23 @@ PatchParameter_base* CPatchManager::GetHostControlParameter(const std::u16string
   return id < 0 ? nullptr : GetHostControlParameter(id, create, module);
 }
 
+PatchParameter_base* CPatchManager::GetOrCreateParameter(CUG& owner,
+                                                         const ParameterDescription& description) {
+  return GetOrCreateParameter(static_cast<CDocOb*>(&owner), description);
+}
+
+PatchParameter_base* CPatchManager::FindParameter(CUG& owner, std::int32_t parameterId) {
+  return FindParameter(static_cast<CDocOb*>(&owner), parameterId);
+}
+
+PatchParameter_base* CPatchManager::GetHostControlParameter(std::int32_t id, bool create, CUG& module) {
+  return GetHostControlParameter(id, create, static_cast<CDocOb*>(&module));
+}
+
+void CPatchManager::RemoveModuleParameters(CUG& owner, std::int32_t parameterId) {
+  RemoveModuleParameters(static_cast<CDocOb*>(&owner), parameterId);
+}
+
 PatchParameter_base* CPatchManager::AddParameter(std::unique_ptr<PatchParameter_base> parameter) {
   parameter->SetManager(this);
   if (owner_) {
@@ -216,7 +256,7 @@ void CPatchManager::RemoveModuleParameters(CDocOb* owner, std::int32_t parameter
   }
 }
 
-void CPatchManager::RegisterHandles(HandleRegistry& registry) {
+void CPatchManager::RegisterHandles(HandleRegistry& registry, bool) {
   for (auto& [key, parameter] : parameters_) registry.Register(parameter.get());
 }
 
@@ -235,17 +275,24 @@ void CPatchManager::notifyHostParameter(std::int32_t id) {
 
 std::unique_ptr<DspPatchManager> CPatchManager::BuildDspPatchManager(IPatchStructure* dspStructure) {
   auto dsp = std::make_unique<DspPatchManager>(dspStructure);
-  dsp->SetProgramNumber(program_);
-  dsp->SetMidiChannel(midiChannel_);
-  const PatchParameter_base* mode = hostParameter(kHcVoiceAllocationMode);
-  dsp->SetVoiceAllocationMode(mode ? const_cast<PatchParameter_base*>(mode)->GetIntField(0, 0, -1)
-                                   : kDefaultAllocationMode);
+  buildDspTwins(*dsp);
+  return dsp;
+}
+
+void CPatchManager::BuildDspPatchManager(ug_container& structure) {
+  buildDspTwins(AttachDspPatchManager(structure));
+}
+
+void CPatchManager::buildDspTwins(DspPatchManager& dsp) {
+  dsp.SetProgramNumber(program_);
+  dsp.SetMidiChannel(midiChannel_);
+  PatchParameter_base* mode = hostParameter(kHcVoiceAllocationMode);
+  dsp.SetVoiceAllocationMode(mode ? mode->GetIntField(0, 0, -1) : kDefaultAllocationMode);
   for (auto& [key, parameter] : parameters_) {
     if (!parameter->HasDspTwin()) continue;
-    if (dsp_patch_parameter_base* twin = dsp->CreateParameter(parameter->DspClassId()))
+    if (dsp_patch_parameter_base* twin = dsp.CreateParameter(parameter->DspClassId()))
       parameter->AttachDspTwin(*twin);
   }
-  return dsp;
 }
 
 void CPatchManager::CollectHostParameters(std::vector<PatchParameter_base*>& list) const {

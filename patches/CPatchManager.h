@@ -7,8 +7,7 @@
 // patch-memory block (the plug-in's chunk and the payload of program and bank files).
 //
 // Persistent as "CPatchManager", schema 1 (the project record is read only).
-// GUI thread only. LoadPatchMemory may also run on another thread while the engine is stopped
-// (the owner then gives no queue): it changes only the patch memory.
+// GUI thread only, except a host's chunk (LoadPatchMemory below).
 
 #include <cstdint>
 #include <map>
@@ -16,15 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "document/patchlink/IPatchManager.h"
 #include "patches/IGuiHost.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/archive/CObject.h"
 
 namespace quillon {
 
+class ContainerPatchOwner;
 class DspPatchManager;
 class HandleRegistry;
 class IPatchOwner;
+class IPatchPlugin;
 class IPatchStructure;
 struct ParameterDescription;
 
@@ -32,7 +34,7 @@ struct ParameterDescription;
 inline constexpr std::int32_t kPatchMemoryVersion = 852174;
 inline constexpr char16_t kOldPatchMemoryMessage[] = u"Parameters could not be loaded (old file version)";
 
-class CPatchManager : public platform::CObject {
+class CPatchManager : public platform::CObject, public IPatchManager {
   QUILLON_DECLARE_DYNAMIC(CPatchManager)
 
  public:
@@ -46,19 +48,24 @@ class CPatchManager : public platform::CObject {
 
   void SetOwner(IPatchOwner* owner) { owner_ = owner; }
   IPatchOwner* Owner() const { return owner_; }
+  // The structure document becomes the owner (see ContainerPatchOwner).
+  void SetStructure(CContainer* structure) override;
+  // The plug-in object's hooks, for the top structure's manager; null removes them.
+  void SetPlugin(IPatchPlugin* plugin);
+  platform::CObject& AsObject() override { return *this; }
 
   // ---- Programs ----
   // Ignores programs outside 0..program count - 1.
-  void SetProgram(std::int32_t program);
-  std::int32_t GetProgram() const { return program_; }
+  void SetProgram(std::int32_t program) override;
+  std::int32_t GetProgram() override { return program_; }
   // -1: the current program.
-  std::u16string GetProgramName(std::int32_t program) const;
+  std::u16string GetProgramName(std::int32_t program) override;
   // "=" and "," are removed; -1: the current program.
-  void SetProgramName(const std::u16string& name, std::int32_t program);
+  void SetProgramName(const std::u16string& name, std::int32_t program) override;
   void SetMidiChannel(std::int32_t channel);
   std::int32_t GetMidiChannel() const { return midiChannel_; }
   // Every parameter copies the current program's value into programs from..to.
-  void CopyCurrentToPrograms(std::int32_t from, std::int32_t to);
+  void CopyCurrentToPrograms(std::int32_t from, std::int32_t to) override;
 
   // ---- Parameters ----
   PatchParameter_base* FindParameter(CDocOb* owner, std::int32_t parameterId) const;
@@ -71,18 +78,26 @@ class CPatchManager : public platform::CObject {
   PatchParameter_base* GetHostControlParameter(std::int32_t id, bool create, CDocOb* module);
   PatchParameter_base* GetHostControlParameter(const std::u16string& name, bool create,
                                                CDocOb* module);
+  // The same for document modules.
+  PatchParameter_base* GetOrCreateParameter(CUG& owner, const ParameterDescription& description) override;
+  PatchParameter_base* FindParameter(CUG& owner, std::int32_t parameterId) override;
+  PatchParameter_base* GetHostControlParameter(std::int32_t id, bool create, CUG& module) override;
+  void RemoveModuleParameters(CUG& owner, std::int32_t parameterId) override;
+  // The GUI patch automation of older-SDK module GUIs is not part of the plug-in yet: nothing.
+  void ConnectPlugToAutomation(IPlug&) override {}
   // Adopts the parameter; a handle another object holds is replaced.
   PatchParameter_base* AddParameter(std::unique_ptr<PatchParameter_base> parameter);
   // -1: every parameter of the owner.
   void RemoveModuleParameters(CDocOb* owner, std::int32_t parameterId);
-  void RegisterHandles(HandleRegistry& registry);
+  void RegisterHandles(HandleRegistry& registry, bool flag = false) override;
   const ParameterMap& Parameters() const { return parameters_; }
   // Map order.
   std::vector<PatchParameter_base*> ParameterList() const;
 
   // ---- Engine and host ----
-  // A DSP patch manager for the DSP structure with a twin of every parameter that has one; the
-  // caller installs it in the structure.
+  // The DSP structure's own DSP patch manager, with a twin of every parameter that has one.
+  void BuildDspPatchManager(ug_container& structure) override;
+  // The same for a DSP structure seen only as IPatchStructure; the caller installs it.
   std::unique_ptr<DspPatchManager> BuildDspPatchManager(IPatchStructure* dspStructure);
   // The parameters the host sees (not private), in map order.
   void CollectHostParameters(std::vector<PatchParameter_base*>& list) const;
@@ -94,12 +109,19 @@ class CPatchManager : public platform::CObject {
 
   // ---- Patch memory ----
   // Writes the block of version 852174: the current program (preset) or all 128 (bank).
-  void SavePatchMemory(platform::CArchive& ar, bool preset);
+  void SavePatchMemory(platform::CArchive& ar, bool preset) override;
   std::vector<std::uint8_t> SavePatchMemory(bool preset);
-  // Reads a block of any version read. A damaged block changes nothing and answers false; an
-  // unknown version changes nothing and answers true. Never throws.
-  bool LoadPatchMemory(platform::CArchive& ar, bool preset);
+  // Reads a block of any version read; an unknown version changes nothing. A damaged block
+  // raises the archive's exception and changes nothing (program and bank files).
+  void LoadPatchMemory(platform::CArchive& ar, bool preset) override;
+  // A host's chunk: false, and nothing changed, for a damaged block. Never throws.
+  // On a thread other than the GUI thread call it only while no editor is open: the values
+  // cannot reach a running engine from there, so they wait for SendPendingValuesToDsp.
   bool LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset);
+  // GUI thread, periodically: after a load that could not reach the running engine, every
+  // value of voice 0 (and every automation code) goes to the DSP twins; nothing otherwise.
+  void SendPendingValuesToDsp();
+  bool HasPendingDspValues() const { return dspPending_; }
 
   // ---- Project record ----
   void Serialize(platform::CArchive& ar) override;
@@ -114,13 +136,17 @@ class CPatchManager : public platform::CObject {
   CDocOb* structureObject() const;
   CDocOb* hostControlOwner(std::int32_t id, CDocOb* module) const;
   void storeProgramName(std::int32_t program, const std::u16string& name);
+  void buildDspTwins(DspPatchManager& dsp);
 
   IPatchOwner* owner_ = nullptr;
+  std::unique_ptr<ContainerPatchOwner> containerOwner_;
+  IPatchPlugin* plugin_ = nullptr;
   std::int32_t program_ = 0;
   std::int32_t midiChannel_ = -1;
   std::map<std::int32_t, std::u16string> names_;
   ParameterMap parameters_;
   std::vector<IGuiHostClient*> clients_;
+  bool dspPending_ = false;
 };
 
 }  // namespace quillon

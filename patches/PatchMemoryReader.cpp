@@ -233,28 +233,28 @@ void PatchMemoryReader::Commit() {
   if (manager_.Owner()) manager_.Owner()->UpdateHostDisplay();
 }
 
-bool CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
+void CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
   PatchMemoryReader reader(*this, preset);
-  try {
-    if (!reader.Read(ar)) return true;
-  } catch (const std::exception&) {
-    // A damaged or truncated block (or one too large to hold): nothing was changed.
-    return false;
-  }
-  try {
-    reader.Commit();
-  } catch (const std::exception&) {
-    // Out of memory while applying: the host must not see the exception.
-    return false;
-  }
-  return true;
+  // A damaged block raises the archive's exception here, before anything changed.
+  if (!reader.Read(ar)) return;
+  reader.Commit();
+  if (owner_ && owner_->HasEngine() && !owner_->GetDspQueue()) dspPending_ = true;
+}
+
+void CPatchManager::SendPendingValuesToDsp() {
+  if (!dspPending_ || !owner_ || !owner_->GetDspQueue()) return;
+  dspPending_ = false;
+  for (auto& [key, parameter] : parameters_)
+    if (parameter->HasDspTwin()) parameter->SendLoadedValuesToDsp();
 }
 
 bool CPatchManager::LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset) {
   try {
     CArchive ar(std::span<const std::uint8_t>(data, data ? size : 0));
-    return LoadPatchMemory(ar, preset);
+    LoadPatchMemory(ar, preset);
+    return true;
   } catch (const std::exception&) {
+    // A damaged or truncated block, or one too large to hold: nothing was changed.
     return false;
   }
 }

@@ -17,7 +17,7 @@
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {
@@ -56,7 +56,7 @@ PatchParameter<T, Meta>::PatchParameter(const ParameterDescription& description,
 template <typename T, typename Meta>
 std::int32_t PatchParameter<T, Meta>::Datatype() const {
   if constexpr (kEnum<Meta>)
-    return kDatatypeEnum;
+    return kDtEnum;
   else
     return PatchValueType<T>::kDatatype;
 }
@@ -129,7 +129,7 @@ bool PatchParameter<T, Meta>::writeMetadataField(std::int32_t field, const void*
     if (field == patch_field::kRangeMaximum) meta_.SetMaximum(value);
     return field == patch_field::kRangeMinimum || field == patch_field::kRangeMaximum;
   } else if constexpr (kEnum<Meta> || kFilename<Meta>) {
-    if (meta_.FieldDatatype(field) != kDatatypeText) return false;
+    if (meta_.FieldDatatype(field) != kDtText) return false;
     meta_.WriteFieldRaw(field, data, size);
     return true;
   } else {

@@ -2,8 +2,8 @@
 
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameter_host.h"
-#include "registry/HostControls.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {

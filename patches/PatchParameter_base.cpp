@@ -10,7 +10,7 @@
 #include "engine/queue/QueMessages.h"
 #include "patches/CPatchManager.h"
 #include "patches/DspLink.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {
@@ -64,6 +64,10 @@ PatchParameter_base::~PatchParameter_base() = default;
 void PatchParameter_base::SetHostControl(std::int32_t id, const std::u16string& name) {
   hostControl_ = id;
   hostControlName_ = name;
+}
+
+void PatchParameter_base::SetEnumList(const std::u16string& list) {
+  SetField(patch_field::kEnumList, RawDataOfWstring(list), RawSizeOfWstring(list), 0, -1);
 }
 
 void PatchParameter_base::SetStoredHandle(std::int32_t handle, std::uint8_t kind) {
@@ -357,6 +361,12 @@ void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string
   if (!notify) return;
   SendIntToDsp(kMsgControllerId, code);
   SendTextToDsp(kMsgControllerSysex, sysex);
+}
+
+void PatchParameter_base::SendLoadedValuesToDsp() {
+  for (std::int32_t p = 0; p < PatchCount(); ++p) SendValueToDsp(p, 0, 1);
+  SendIntToDsp(kMsgControllerId, automation_);
+  SendTextToDsp(kMsgControllerSysex, sysex_);
 }
 
 // ---- DSP twin ----

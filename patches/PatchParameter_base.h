@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "document/docob/ui_msg_target.h"
+#include "document/patchlink/IPatchManager.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
 
@@ -60,7 +61,7 @@ inline constexpr std::int32_t kHostParameterIndex = 17;
 // A field's bytes; nothing for a field the parameter does not hold.
 using FieldBytes = std::optional<std::vector<std::uint8_t>>;
 
-class PatchParameter_base : public ui_msg_target, public PersistentObject {
+class PatchParameter_base : public ui_msg_target, public IPatchParameter, public PersistentObject {
  public:
   static constexpr std::int32_t kVoices = 128;
   static constexpr std::int32_t kPatches = 128;
@@ -73,6 +74,13 @@ class PatchParameter_base : public ui_msg_target, public PersistentObject {
   ~PatchParameter_base() override;
   PatchParameter_base(const PatchParameter_base&) = delete;
   PatchParameter_base& operator=(const PatchParameter_base&) = delete;
+
+  // ---- IPatchParameter ----
+  std::int32_t GetHandle() const override { return UniqueSnowflake::GetHandle(); }
+  // Field 0 of voice 0 in the current patch.
+  std::int32_t GetIntValue() override { return GetIntField(patch_field::kValue, 0, -1); }
+  // Field 7 of voice 0 in the current patch.
+  void SetEnumList(const std::u16string& list) override;
 
   // ---- Per class ----
   virtual bool HasDspTwin() const { return true; }
@@ -127,6 +135,9 @@ class PatchParameter_base : public ui_msg_target, public PersistentObject {
   // current program lies outside the loaded range.
   void AnnounceLoaded(std::int32_t first, std::int32_t last);
   void LoadAutomation(std::int32_t code, const std::u16string& sysex, bool notify);
+  // Everything patch memory holds (voice 0 of every patch, the automation code and SysEx text)
+  // to the DSP twin, as loaded values.
+  void SendLoadedValuesToDsp();
 
   // ---- DSP twin ----
   virtual void AttachDspTwin(dsp_patch_parameter_base& twin);

@@ -12,7 +12,7 @@ namespace {
 
 // The smallest stored form of one value: bool and text one byte (an empty narrow string).
 std::size_t minimumValueBytes(std::int32_t datatype) {
-  return datatype == kDatatypeBool || datatype == kDatatypeText ? 1 : 4;
+  return datatype == kDtBool || datatype == kDtText ? 1 : 4;
 }
 
 // The range of patches a load of `program` covers.
@@ -32,12 +32,12 @@ void patchRange(const PatchParameter_base& parameter, std::int32_t program, std:
 
 bool IsPatchMemoryDatatype(std::int32_t datatype) {
   switch (datatype) {
-    case kDatatypeEnum:
-    case kDatatypeText:
-    case kDatatypeBool:
-    case kDatatypeFloat:
-    case kDatatypeInt:
-    case kDatatypeBlob:
+    case kDtEnum:
+    case kDtText:
+    case kDtBool:
+    case kDtFloat:
+    case kDtInt:
+    case kDtBlob:
       return true;
     default:
       return false;
@@ -46,18 +46,18 @@ bool IsPatchMemoryDatatype(std::int32_t datatype) {
 
 std::vector<std::uint8_t> ReadPatchMemoryValue(platform::CArchive& ar, std::int32_t datatype) {
   switch (datatype) {
-    case kDatatypeBool: {
+    case kDtBool: {
       std::uint8_t byte = 0;
       ar >> byte;
       return {static_cast<std::uint8_t>(byte != 0)};
     }
-    case kDatatypeText: {
+    case kDtText: {
       std::u16string text;
       ArchiveReadWstring(ar, text);
       const std::uint8_t* data = RawDataOfWstring(text);
       return {data, data + RawSizeOfWstring(text)};
     }
-    case kDatatypeBlob: {
+    case kDtBlob: {
       std::int32_t size = 0;
       ar >> size;
       if (size < 0) ar.Fail(platform::CArchiveException::genericException, "negative blob size");
@@ -65,9 +65,9 @@ std::vector<std::uint8_t> ReadPatchMemoryValue(platform::CArchive& ar, std::int3
       ar.ReadBytes(bytes.data(), bytes.size());
       return bytes;
     }
-    case kDatatypeEnum:
-    case kDatatypeInt:
-    case kDatatypeFloat: {
+    case kDtEnum:
+    case kDtInt:
+    case kDtFloat: {
       std::vector<std::uint8_t> bytes(4);
       ar.ReadBytes(bytes.data(), 4);
       return bytes;
@@ -79,12 +79,12 @@ std::vector<std::uint8_t> ReadPatchMemoryValue(platform::CArchive& ar, std::int3
 
 void WritePatchMemoryValue(platform::CArchive& ar, std::int32_t datatype, const std::uint8_t* data,
                            std::int32_t size) {
-  if (datatype == kDatatypeText) {
+  if (datatype == kDtText) {
     ArchiveWriteWstring(ar, WstringFromRaw(data, size));
     return;
   }
-  if (datatype == kDatatypeBlob) ar << size;
-  if (datatype == kDatatypeBool) {
+  if (datatype == kDtBlob) ar << size;
+  if (datatype == kDtBool) {
     ar << static_cast<std::uint8_t>(data && size > 0 && data[0] != 0);
     return;
   }

@@ -31,32 +31,22 @@ constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"ADSR", 402, 144, kStructureView},                   // ug_adsr
     BuiltinModule{u"Clipper", 419, 317, kStructureView},                // ug_clipper
-    BuiltinModule{u"Comparator", 498, 303, kStructureView},             // ug_comparator
     BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
     BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
     BuiltinModule{u"Delay2", 517, 317, kStructureView},                 // ug_delay2
     BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
-    BuiltinModule{u"Fixed Values", 462, 32828, kStructureView},         // ug_fixed_values
-    BuiltinModule{u"Binary Counter", 482, 325, kStructureView},         // ug_logic_Bin_Count
-    BuiltinModule{u"Step Counter2", 525, 325, kStructureView},          // ug_logic_counter2
-    BuiltinModule{u"Step Counter", 493, 32829, kStructureView},         // ug_logic_counter
-    BuiltinModule{u"Decade Counter", 483, 32829, kStructureView},       // ug_logic_decade
     BuiltinModule{u"AND Gate", 452, 325, kStructureView},               // ug_logic_AND
     BuiltinModule{u"OR Gate", 453, 325, kStructureView},                // ug_logic_OR
     BuiltinModule{u"XOR Gate", 454, 325, kStructureView},               // ug_logic_XOR
     BuiltinModule{u"NAND Gate", 455, 325, kStructureView},              // ug_logic_NAND
     BuiltinModule{u"NOR Gate", 357, 325, kStructureView},               // ug_logic_NOR
     BuiltinModule{u"NOT Gate", 456, 325, kStructureView},               // ug_logic_not
-    BuiltinModule{u"Shift Register", 485, 325, kStructureView},         // ug_logic_shift
     BuiltinModule{u"Multiply", 506, 312, kStructureView},               // ug_math_mult
     BuiltinModule{u"Divide", 507, 312, kStructureView},                 // ug_math_div
     BuiltinModule{u"Subtract", 508, 312, kStructureView},               // ug_math_sub
-    BuiltinModule{u"Ceil", 512, 312, kStructureView},                   // ug_math_ceil
-    BuiltinModule{u"Floor", 511, 312, kStructureView},                  // ug_math_floor
     BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
-    BuiltinModule{u"Monostable", 489, 325, kStructureView},             // ug_monostable
     BuiltinModule{u"Level Adj", 411, 303, kStructureView},              // ug_multiplier
     BuiltinModule{u"Ring Modulator", 461, 317, kStructureView},         // ug_multiplier
     BuiltinModule{u"Oscillator", 32819, 32820, kStructureView},         // ug_oscillator2
@@ -76,7 +66,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
     BuiltinModule{u"VCA", 413, 303, kStructureView},               // ug_vca
     BuiltinModule{u"VoiceSplitter", 152, 324, kStructureView},     // ug_voice_splitter
-    BuiltinModule{u"Voltage To List", 499, 299, kStructureView},   // ug_voltage_to_enum
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in

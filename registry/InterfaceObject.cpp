@@ -7,7 +7,7 @@
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "registry/IPlug.h"
 #include "registry/PlugDocumentServices.h"
 

@@ -12,6 +12,9 @@ DspFactory DspFactoryOf(const char* id, DspFactory given) {
   return given ? given : DspFactoryTable::Find(WidenOrEmpty(id));
 }
 
+[[maybe_unused]] const bool kInstalled =
+    InstallModuleTypes([]() -> IModuleTypes& { return ModuleFactory::Instance(); });
+
 }  // namespace
 
 ModuleFactory::ModuleFactory() = default;
@@ -30,7 +33,6 @@ ModuleFactory& ModuleFactory::Instance() {
     DspFactoryTable::SetListener([](std::u16string_view id, const DspFactoryTable::Entry& entry) {
       made.BindDspFactory(id, entry);
     });
-    DspFactoryTable::SetCreator([](std::u16string_view id) { return made.CreateDspObject(id); });
     return made;
   }();
   return registry;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/module/ModuleTypes.h"
 #include "registry/ModuleRecords.h"
 #include "registry/Module_Info.h"
 
@@ -24,19 +25,19 @@ namespace platform {
 class CArchive;
 }
 
-class ModuleFactory {
+class ModuleFactory : public IModuleTypes {
  public:
   using TypeMap = std::map<std::u16string, std::unique_ptr<Module_Info>, std::less<>>;
 
   // An empty registry (tests). The process's registry is Instance().
   ModuleFactory();
   // Deletes every registered type, then every project type, then the adopted objects.
-  ~ModuleFactory();
+  virtual ~ModuleFactory();
   ModuleFactory(const ModuleFactory&) = delete;
   ModuleFactory& operator=(const ModuleFactory&) = delete;
 
   // The process's registry, made on first use with the built-in module table registered; it
-  // binds the DSP factories of DspFactory.h to its types and serves CreateDspModuleById.
+  // binds the DSP factories of DspFactory.h to its types and is the engine's ProcessModuleTypes.
   static ModuleFactory& Instance();
 
   // Takes the record. False for an empty id, and for an id already registered: then the error
@@ -44,6 +45,7 @@ class ModuleFactory {
   bool RegisterModule(std::unique_ptr<Module_Info> record);
   // Null when the id is not registered.
   Module_Info* FindInfo(std::u16string_view id) const;
+  IModuleType* FindModuleType(std::u16string_view id) override { return FindInfo(id); }
   // The registered type, or a new one made from the id alone and inserted.
   Module_Info* FindOrCreateInfo(std::u16string_view id);
   // Null for an unknown id and when the type cannot create; else the type's document object.

@@ -19,7 +19,7 @@
 #include "engine/module/DspFactory.h"
 #include "registry/InterfaceObject.h"
 #include "engine/module/ModuleFlags.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 
@@ -59,7 +59,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   // The GUI factory's visual; null without one.
   virtual CVisualOb* CreateGuiVisual();
   // A new DSP object with this type as its module type; null without a DSP factory.
-  virtual ug_base* CreateDspObject();
+  ug_base* CreateDspObject() override;
   // The document factory's object; null without one.
   virtual CDocOb* CreateDocumentObject();
   // The string-table text of a non-zero group string id (even when empty), else the category.
@@ -78,7 +78,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   // Pin and parameter look-ups; null when absent.
   InterfaceObject* FindPlug(std::int32_t pinIndex) const override;
   InterfaceObject* FindGuiPlug(std::int32_t pinIndex) const;
-  const ParameterDescription* FindParameter(std::int32_t parameterId) const;
+  const ParameterDescription* FindParameter(std::int32_t parameterId) const override;
   // The n-th entry in key order; null past the end.
   InterfaceObject* PinAt(std::size_t n) const override;
   const ParameterDescription* ParameterAt(std::size_t n) const;

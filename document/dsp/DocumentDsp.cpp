@@ -11,7 +11,7 @@
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "registry/IPlug.h"
 #include "registry/Module_Info.h"
 
@@ -73,7 +73,8 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   module.SetHandle(document.GetHandle());
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
-  module.AllocateBuffers();
+  // Audio buffers take the engine's block size: a graph is only built under an engine.
+  if (engine) module.AllocateBuffers();
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {

@@ -342,8 +342,9 @@ UPlug* CUG::GetDspPlug(IPlug* plug) const {
   if (!dspObject_) return nullptr;
   std::int32_t position = 0;
   for (IPlug* p : plugs_) {
-    if (p == plug) return dspObject_->Plug(position);
-    if (!p->IsSpare() && (!p->IsGuiPin() || p->HasPinFlags8400())) ++position;
+    const bool hasPin = HasDspPin(*p);
+    if (p == plug) return hasPin ? dspObject_->Plug(position) : nullptr;
+    if (hasPin) ++position;
   }
   return nullptr;
 }

@@ -102,7 +102,8 @@ class CUG : public CDocOb, public Refreshable {
   IPlug* FindMidiInputPlug() const;
   IPlug* FindMidiOutputPlug() const;
   std::int32_t CountAudioPlugs(std::int32_t direction) const;
-  // The DSP twin's pin that stands for the document plug; null without a twin.
+  // The DSP twin's pin that stands for the document plug; null without a twin and for a plug
+  // that has no pin (a spare, a GUI-only pin).
   UPlug* GetDspPlug(IPlug* plug) const;
 
   // ---- DSP twin and messages ----

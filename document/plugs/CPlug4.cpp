@@ -13,7 +13,7 @@
 #include "engine/module/PinDatatype.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "registry/InterfaceObject.h"
 #include "registry/Module_Info.h"
 

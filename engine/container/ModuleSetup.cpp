@@ -9,8 +9,10 @@
 #include "engine/container/ServiceModules.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
 #include "engine/module/ug_base.h"
-#include "registry/HostControls.h"
-#include "registry/Module_Info.h"
+#include "engine/module/HostControls.h"
+#include "engine/module/IModuleType.h"
+#include "engine/module/ModuleFlags.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {
@@ -23,7 +25,7 @@ void RouteToSetter(ug_base& module, const PinDescription& pin, UPlug* plug) {
 }
 
 // A parameter pin of a module without a document gets a local DSP parameter of its own.
-void ConnectToNewParameter(ug_base& module, const Module_Info& type, const PinDescription& pin,
+void ConnectToNewParameter(ug_base& module, const IModuleType& type, const PinDescription& pin,
                            UPlug* plug) {
   IDspPatchManager* manager = module.GetPatchManager();
   const ParameterDescription* description = type.FindParameter(std::max(0, pin.ParameterId()));
@@ -34,7 +36,7 @@ void ConnectToNewParameter(ug_base& module, const Module_Info& type, const PinDe
 
 }  // namespace
 
-void SetupFromModuleInfo(ug_base& module, Module_Info& type) {
+void SetupFromModuleInfo(ug_base& module, IModuleType& type) {
   if (auto* structure = dynamic_cast<ug_base*>(module.Parent())) {
     module.SetAudioMaster(structure->AudioMaster());
     module.SetParameterOwner(structure->ParameterOwner());

@@ -8,9 +8,9 @@
 
 namespace quillon {
 
-class Module_Info;
+class IModuleType;
 class ug_base;
 
-void SetupFromModuleInfo(ug_base& module, Module_Info& type);
+void SetupFromModuleInfo(ug_base& module, IModuleType& type);
 
 }  // namespace quillon

@@ -6,7 +6,8 @@
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/DspFactory.h"
-#include "registry/ModuleFactory.h"
+#include "engine/module/IModuleType.h"
+#include "engine/module/ModuleTypes.h"
 
 namespace quillon {
 namespace {
@@ -38,10 +39,15 @@ ug_container& ug_container::Top() {
   return *top;
 }
 
-ModuleFactory& ug_container::Registry() {
-  if (registry_) return *registry_;
+IModuleTypes* ug_container::Registry() {
+  if (registry_) return registry_;
   if (ug_container* outer = Outer()) return outer->Registry();
-  return ModuleFactory::Instance();
+  return ProcessModuleTypes();
+}
+
+IModuleType* ug_container::FindModuleType(std::u16string_view id) {
+  IModuleTypes* types = Registry();
+  return types ? types->FindModuleType(id) : nullptr;
 }
 
 ug_base* ug_container::AdoptModule(std::unique_ptr<ug_base> module) {
@@ -55,7 +61,7 @@ ug_base* ug_container::AdoptModule(std::unique_ptr<ug_base> module, Voice& voice
 }
 
 ug_base* ug_container::CreateModule(std::u16string_view id) {
-  Module_Info* type = Registry().FindInfo(id);
+  IModuleType* type = FindModuleType(id);
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   if (!made) return nullptr;
   ug_base* module = AdoptModule(std::move(made));
@@ -110,9 +116,9 @@ IDspPatchManager* ug_container::GetPatchManager() {
 }
 
 bool ug_container::RouteHostControl(std::int32_t hostControl, UPlug* plug) {
-  const bool voiceControl = hostControl == kHostControlVoiceId ||
-                            hostControl == kHostControlVoiceActive ||
-                            (hostControl == kHostControlVoiceGate && IsNoteSourceDriven());
+  const bool voiceControl = hostControl == kHcVoiceVirtualVoiceId ||
+                            hostControl == kHcVoiceActive ||
+                            (hostControl == kHcVoiceGate && IsNoteSourceDriven());
   ug_container* outer = Outer();
   if (voiceControl) {
     if (OwnsVoices() || !outer) {
@@ -170,8 +176,7 @@ void ug_container::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
     if (patchManager_) patchManager_->OnQueMessage(id, stream);
   } else if (id == kMsgSetChannel) {
     std::int32_t channel = 0;
-    stream >> channel;
-    TellMidiChannel(channel);
+    if (ReadMidiChannelMessage(stream, channel)) TellMidiChannel(channel);
   } else {
     ug_base::HandleGuiMessage(id, stream);
   }

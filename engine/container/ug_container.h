@@ -25,7 +25,8 @@
 
 namespace quillon {
 
-class ModuleFactory;
+class IModuleType;
+class IModuleTypes;
 class ug_adder2;
 
 class ug_container : public VoiceList, public ug_base, public IDspStructure {
@@ -54,6 +55,7 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
 
   // ---- Service modules (made on first use; null when the registry lacks the type) ----
   ug_base* GetParameterSetter() override;
+  ug_base* ExistingParameterSetter() override { return parameterSetter_; }
   ug_base* GetParameterWatcher();
   ug_base* GetDefaultSetter() override;
   // Finds or makes the "QN Patch Automator" of the first voice and makes its "MIDI Automator
@@ -102,9 +104,12 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   // the adder and the user is told once per graph.
   void InsertVoiceMutes(ug_base& module);
 
-  // The registry for this structure and the ones inside it.
-  void UseModuleRegistry(ModuleFactory* registry) { registry_ = registry; }
-  ModuleFactory& Registry();
+  // The module types for this structure and the ones inside it: the outer structure's, else the
+  // process's (ModuleTypes.h); null when no registry is linked.
+  void UseModuleRegistry(IModuleTypes* registry) { registry_ = registry; }
+  IModuleTypes* Registry();
+  // The type of that id in Registry(); null when there is none.
+  IModuleType* FindModuleType(std::u16string_view id);
 
   // IDspStructure: the voice-end events of this structure's voices.
   void SuspendVoice(std::int64_t time, std::int32_t voice) override;
@@ -149,7 +154,7 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   ug_base* parameterSetter_ = nullptr;
   ug_base* parameterWatcher_ = nullptr;
   ug_base* defaultSetter_ = nullptr;
-  ModuleFactory* registry_ = nullptr;
+  IModuleTypes* registry_ = nullptr;
   bool missingVoiceMuteReported_ = false;  // kept on the top structure
 };
 

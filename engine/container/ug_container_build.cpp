@@ -8,7 +8,7 @@
 #include "engine/container/ug_adder2.h"
 #include "engine/container/ug_container.h"
 #include "platform/gui/MessageBox.h"
-#include "registry/ModuleFactory.h"
+#include "engine/module/IModuleType.h"
 
 namespace quillon {
 namespace {
@@ -36,7 +36,7 @@ void RemoveWire(PlugConnection* wire) {
 
 ug_adder2* ug_container::CreateAdder(std::int32_t datatype) {
   if (datatype != kDtAudio) return nullptr;
-  Module_Info* type = Registry().FindInfo(kAdderId);
+  IModuleType* type = FindModuleType(kAdderId);
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   auto* adder = dynamic_cast<ug_adder2*>(made.get());
   if (!adder) return nullptr;
@@ -102,7 +102,7 @@ void ug_container::PostSortStep() {
 }
 
 ug_base* ug_container::CreateVoiceMute() {
-  Module_Info* type = Registry().FindInfo(kVoiceMuteId);
+  IModuleType* type = FindModuleType(kVoiceMuteId);
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   if (!made) {
     ug_container& top = Top();

@@ -6,7 +6,7 @@
 #include "engine/module/FeedbackTrace.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
-#include "registry/ModuleFactory.h"
+#include "engine/module/IModuleType.h"
 
 namespace quillon {
 namespace {
@@ -85,7 +85,7 @@ bool ug_container::IsPatchAutomator(ug_base& module) {
 }
 
 ug_base* ug_container::CreateVoiceMonitor(Voice& voice, ug_base& pinOwner) {
-  Module_Info* type = Registry().FindInfo(kVoiceMonitorId);
+  IModuleType* type = FindModuleType(kVoiceMonitorId);
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   if (!made) return nullptr;
   made->SetAudioMaster(pinOwner.AudioMaster());

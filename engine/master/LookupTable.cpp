@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "engine/module/ug_base.h"
 
@@ -41,14 +42,36 @@ std::int32_t LookupTable::GetRawValue(std::int32_t index) const {
   return word;
 }
 
+bool LookupTable::ClaimFill() {
+  int expected = kEmpty;
+  return state_.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel);
+}
+
+bool LookupTable::WaitUntilInitialised() const {
+  const auto deadline = std::chrono::steady_clock::now() + kFillWait;
+  while (!IsInitialised()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+LookupTable::Claim LookupTable::ClaimOrWait() {
+  if (ClaimFill()) return kFill;
+  return WaitUntilInitialised() ? kReadable : kFailed;
+}
+
 bool SharedLookupRef::Allocate(ug_base& module, const std::u16string& name,
                                std::int32_t sampleRate) {
   table = module.AllocateSharedFloatTable(name, sampleRate, kEntries, true, true);
   if (!table) return false;
-  const bool first = !table->IsInitialised();
-  table->SetInitialised();
+  const LookupTable::Claim claim = table->ClaimOrWait();
+  if (claim == LookupTable::kFailed) {
+    table = nullptr;
+    return false;
+  }
   rate = sampleRate;
-  return first;
+  return claim == LookupTable::kFill;
 }
 
 }  // namespace quillon

@@ -1,10 +1,13 @@
 #pragma once
 // Named tables of 32-bit values that modules share through the audio master, within one plug-in
-// instance or across all instances of the process. The first user fills a table and marks it
-// initialised; later users only read it. Filling happens when modules open (GUI thread, engine
-// stopped); reading on the audio thread. Index arguments are not checked.
+// instance or across all instances of the process. A table is empty, being filled or ready: the
+// one user whose ClaimFill succeeds fills it and then marks it ready (SetInitialised); every other
+// user waits until it is ready before reading. Two instances may open modules on two threads at
+// once. Filling happens when modules open (engine stopped); reading also on the audio thread.
+// Index arguments are not checked.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +17,8 @@ class ug_base;
 
 class LookupTable {
  public:
+  static constexpr std::chrono::seconds kFillWait{5};
+
   LookupTable() = default;
   virtual ~LookupTable();
   LookupTable(const LookupTable&) = delete;
@@ -24,8 +29,19 @@ class LookupTable {
   void SetSize(std::int32_t count);
   std::int32_t GetSize() const { return size_; }
 
-  bool IsInitialised() const { return initialised_.load(std::memory_order_acquire); }
-  void SetInitialised() { initialised_.store(true, std::memory_order_release); }
+  // Any thread. True for the one caller that moves the table from empty to being filled: it
+  // must fill the table and then call SetInitialised.
+  bool ClaimFill();
+  // The filler, after the fill: readers may now read.
+  void SetInitialised() { state_.store(kReady, std::memory_order_release); }
+  bool IsInitialised() const { return state_.load(std::memory_order_acquire) == kReady; }
+  // Waits until another user's fill is done, at most kFillWait; false when it is not done then.
+  // Not from the audio thread.
+  bool WaitUntilInitialised() const;
+  // ClaimFill, else WaitUntilInitialised: kFill when the caller must fill, kReadable when it may
+  // read, kFailed when the other filler did not finish in time.
+  enum Claim { kFill, kReadable, kFailed };
+  Claim ClaimOrWait();
 
   // Values strictly between -1e-20 and 1e-20 other than 0 are stored as 0: no denormals.
   void SetValue(std::int32_t index, float value);
@@ -37,7 +53,8 @@ class LookupTable {
   const float* FloatData() const { return data_; }
 
  private:
-  std::atomic<bool> initialised_{false};
+  static constexpr int kEmpty = 0, kFilling = 1, kReady = 2;
+  std::atomic<int> state_{kEmpty};
   float* data_ = nullptr;
   std::int32_t size_ = 0;
 };
@@ -54,8 +71,9 @@ class SharedLookupRef {
   static constexpr std::int32_t kNoRate = -99;
 
   // Asks the module for the table (created if absent, shared by all instances). True when this
-  // caller is the first user and must fill it now; the table is marked initialised either way.
-  // False when another user filled it already, or when no table could be made (table stays null).
+  // caller is the first user: it fills the table now and then calls table->SetInitialised().
+  // False when another user filled it (waiting for a fill in progress), or when no table could be
+  // made or another filler did not finish in time (table then null).
   bool Allocate(ug_base& module, const std::u16string& name, std::int32_t sampleRate);
 
   LookupTable* table = nullptr;

@@ -14,10 +14,6 @@
 // registered type of its id, whether the type came before or after the line ran; a type whose
 // class has not registered answers "no DSP object".
 //
-// CreateDspModuleById makes a module of a registered type by id (its module type set) for code
-// below the registry, such as the DSP containers making their service modules; null for an
-// unknown id, a type without a DSP side, or before the process registry is made.
-//
 // Registrations run from static initialisers: the libraries that hold module classes are linked
 // whole (quillon_add_library(... WHOLE_ARCHIVE)), or the linker drops the lines with them.
 // Registrations run during static initialisation (one thread); creation on the thread that builds
@@ -56,8 +52,6 @@ class DspFactoryTable {
   };
   // Told of every factory added after it is set (the registry binds it to its type).
   using Listener = void (*)(std::u16string_view id, const Entry& entry);
-  // Makes a module of the registered type of an id.
-  using Creator = ug_base* (*)(std::u16string_view id);
 
   // False, keeping the first, when the id has a factory already; false for a null factory.
   static bool Register(std::u16string_view id, DspFactory factory) {
@@ -74,17 +68,11 @@ class DspFactoryTable {
   // Every registration, in id order.
   static const std::map<std::u16string, Entry, std::less<>>& Entries() { return Get().entries; }
   static void SetListener(Listener listener) { Get().listener = listener; }
-  static void SetCreator(Creator creator) { Get().creator = creator; }
-  static ug_base* Create(std::u16string_view id) {
-    const Creator creator = Get().creator;
-    return creator ? creator(id) : nullptr;
-  }
 
  private:
   struct State {
     std::map<std::u16string, Entry, std::less<>> entries;
     Listener listener = nullptr;
-    Creator creator = nullptr;
   };
   static State& Get() {
     static State state;
@@ -101,8 +89,6 @@ class DspFactoryTable {
 inline bool RegisterDspFactory(std::u16string_view id, DspFactory factory) {
   return DspFactoryTable::Register(id, factory);
 }
-
-inline ug_base* CreateDspModuleById(std::u16string_view id) { return DspFactoryTable::Create(id); }
 
 }  // namespace quillon
 

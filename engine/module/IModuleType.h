@@ -1,6 +1,7 @@
 #pragma once
-// The module type as the DSP side sees it: its display name, its module-type flags and the
-// descriptions of its DSP pins. The registry's module type record implements it.
+// The module type as the DSP side sees it: its display name, its module-type flags, the
+// descriptions of its DSP pins and patch parameters, and its DSP objects. The registry's module
+// type record implements it.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 namespace quillon {
 
 class PinDescription;
+class ug_base;
+struct ParameterDescription;
 
 // Module-type flag of the structure's default setter: inputs it feeds have no real connection.
 inline constexpr std::int32_t kModuleTypeDefaultSetter = 0x400000;
@@ -22,6 +25,10 @@ class IModuleType {
   virtual PinDescription* FindPlug(std::int32_t pinIndex) const = 0;
   // The n-th DSP pin description in pin-index order; null past the end.
   virtual PinDescription* PinAt(std::size_t n) const = 0;
+  // The description of that patch parameter; null when there is none.
+  virtual const ParameterDescription* FindParameter(std::int32_t parameterId) const = 0;
+  // A new DSP object with this type as its module type; null without a DSP side.
+  virtual ug_base* CreateDspObject() = 0;
 };
 
 }  // namespace quillon

@@ -17,6 +17,7 @@ namespace quillon {
 ug_base::ug_base() : cloneRoot_(this) {}
 
 ug_base::~ug_base() {
+  MarkFilledTablesReady();  // never leave other users waiting
   if (IsInRunList() && AudioMaster()) AudioMaster()->SuspendModule(this);
   plugs_.clear();  // each plug drops its wires first, then what it owns
 }
@@ -110,6 +111,7 @@ void ug_base::Resume() {
 }
 
 std::int32_t ug_base::Open() {
+  MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);
   for (const auto& plug : plugs_)

@@ -171,7 +171,9 @@ class ug_base : public EventProcessor {
                                         std::int32_t size, bool create, bool allInstances);
   LookupTable* AllocateSharedIntTable(const std::u16string& name, std::int32_t sampleRate,
                                       std::int32_t size, bool create, bool allInstances);
-  // Shared bytes: 0 and the data, with needsInitialising set for the first user; -1 without table.
+  // Shared bytes: 0 and the data, with needsInitialising set for the first user, who fills them
+  // before ug_base::Open, which marks them ready; -1 without table (or when another user's fill
+  // did not finish in time).
   std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
                                     std::int32_t bytes, bool* needsInitialising, bool allInstances);
   // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
@@ -197,6 +199,7 @@ class ug_base : public EventProcessor {
 
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
+  void MarkFilledTablesReady();
   bool InStaticChain() const;
 
   std::int32_t voiceId_ = -1;
@@ -210,6 +213,7 @@ class ug_base : public EventProcessor {
   std::int32_t staticCountdown_ = 0;
   IModuleType* moduleInfo_ = nullptr;
   CUG* document_ = nullptr;
+  std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };
 
 }  // namespace quillon

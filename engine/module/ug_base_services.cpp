@@ -14,6 +14,8 @@
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
+
+#include <algorithm>
 #include "platform/text/TextCodec.h"
 
 namespace quillon {
@@ -101,20 +103,41 @@ std::int32_t ug_base::AllocateSharedMemory(const std::u16string& name, void** da
   LookupTable* table = AllocateSharedFloatTable(name, static_cast<std::int32_t>(sampleRate),
                                                 entries, bytes > 0, allInstances);
   if (!table) return -1;
-  *needsInitialising = !table->IsInitialised();
-  table->SetInitialised();
   *data = table->FloatData();
+  // Asked again by its own filler: the fill is under way here, waiting would never end.
+  if (std::find(tablesBeingFilled_.begin(), tablesBeingFilled_.end(), table) != tablesBeingFilled_.end())
+    return 0;
+  const LookupTable::Claim claim = table->ClaimOrWait();
+  if (claim == LookupTable::kFailed) {
+    *data = nullptr;
+    return -1;
+  }
+  // This caller has no call that ends its fill: its table becomes ready when the module opens.
+  if (claim == LookupTable::kFill) tablesBeingFilled_.push_back(table);
+  *needsInitialising = claim == LookupTable::kFill;
   return 0;
+}
+
+void ug_base::MarkFilledTablesReady() {
+  for (LookupTable* table : tablesBeingFilled_) table->SetInitialised();
+  tablesBeingFilled_.clear();
 }
 
 LookupTable* ug_base::GetSineCTable() {
   LookupTable* table =
       AllocateSharedFloatTable(u"Sine-C Interpolation", -1, kSineCEntries, true, true);
-  if (table && !table->IsInitialised()) {
-    FillSineCTable(table->FloatData());
-    table->SetInitialised();
+  if (!table) return nullptr;
+  switch (table->ClaimOrWait()) {
+    case LookupTable::kFill:
+      FillSineCTable(table->FloatData());
+      table->SetInitialised();
+      return table;
+    case LookupTable::kReadable:
+      return table;
+    case LookupTable::kFailed:
+      break;
   }
-  return table;
+  return nullptr;
 }
 
 std::u16string ug_base::ModuleName(bool withHandle) {

@@ -9,7 +9,7 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/voices/VoiceList.h"
 #include "engine/module/PinDescription.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 namespace {
@@ -164,8 +164,7 @@ void DspPatchManager::OnQueMessage(std::int32_t id, my_input_stream& stream) {
     stream >> value;
     ChangeProgram(value);
   } else if (id == kMsgSetChannel) {
-    stream >> value;
-    if (value < -1 || value > 15) return;
+    if (!ReadMidiChannelMessage(stream, value)) return;
     midiChannel_ = value;
     structure_->SetPatchAutomatorChannel(value);
   } else if (id == kMsgHostParameter) {

@@ -12,7 +12,7 @@ bool TextMetadata::SetText(const std::u16string& text) {
 }
 
 std::int32_t TextMetadata::FieldDatatype(std::int32_t field) const {
-  return field == field_ ? kDatatypeText : kNoField;
+  return field == field_ ? kDtText : kNoField;
 }
 
 bool TextMetadata::WriteFieldRaw(std::int32_t field, const void* data, std::int32_t size) {

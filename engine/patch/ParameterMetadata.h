@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/module/PinDatatype.h"
+
 namespace quillon {
 
 // Parameter fields the metadata holds.
@@ -23,7 +25,7 @@ inline constexpr std::int32_t kNoField = -1;
 template <typename T>
 class MetaData_ranged {
  public:
-  static constexpr std::int32_t kDatatype = std::is_floating_point_v<T> ? 6 : 8;
+  static constexpr std::int32_t kDatatype = std::is_floating_point_v<T> ? kDtFloat : kDtInt;
 
   T Minimum() const { return minimum_; }
   T Maximum() const { return maximum_; }

@@ -36,20 +36,9 @@ bool readByteCount(my_input_stream& in, std::int32_t& count) {
 
 }  // namespace
 
-PatchStorageBase::PatchStorageBase(std::int32_t count)
-    : dirty_(static_cast<std::size_t>(nonNegative(count)), false) {}
+PatchStorageBase::PatchStorageBase(std::int32_t count) : dirty_(nonNegative(count)) {}
 
-void PatchStorageBase::Resize(std::int32_t count) {
-  dirty_.resize(static_cast<std::size_t>(nonNegative(count)), false);
-}
-
-void PatchStorageBase::SetDirty(std::int32_t program, bool dirty) {
-  if (InRange(program)) dirty_[static_cast<std::size_t>(program)] = dirty;
-}
-
-bool PatchStorageBase::IsDirty(std::int32_t program) const {
-  return InRange(program) && dirty_[static_cast<std::size_t>(program)];
-}
+void PatchStorageBase::Resize(std::int32_t count) { dirty_.Resize(nonNegative(count)); }
 
 PatchStorageFixedSize::PatchStorageFixedSize(std::int32_t count, std::int32_t valueSize)
     : PatchStorageBase(count),

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/patch/DirtyBits.h"
 #include "engine/queue/MyStreams.h"
 
 namespace quillon {
@@ -40,15 +41,18 @@ class PatchStorageBase {
   // Changes the number of program slots; the dirty bits follow, new ones clear.
   virtual void Resize(std::int32_t count);
 
-  std::int32_t PatchCount() const { return static_cast<std::int32_t>(dirty_.size()); }
-  void SetDirty(std::int32_t program, bool dirty);
-  bool IsDirty(std::int32_t program) const;
+  std::int32_t PatchCount() const { return dirty_.Size(); }
+  void SetDirty(std::int32_t program, bool dirty) { dirty_.Set(program, dirty); }
+  bool IsDirty(std::int32_t program) const { return dirty_.Test(program); }
+  bool AnyDirty() const { return dirty_.Any(); }
+  // The highest dirty program below `below`, or -1.
+  std::int32_t NextDirtyDown(std::int32_t below) const { return dirty_.NextDown(below); }
 
  protected:
   bool InRange(std::int32_t program) const { return program >= 0 && program < PatchCount(); }
 
  private:
-  std::vector<bool> dirty_;
+  DirtyBits dirty_;
 };
 
 // Float, int and bool values: one contiguous block of count x value size bytes, zero at first.

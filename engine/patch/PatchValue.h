@@ -17,16 +17,9 @@
 #include <string_view>
 
 #include "engine/module/MpBlob.h"
+#include "engine/module/PinDatatype.h"
 
 namespace quillon {
-
-// Module datatype codes of the value types.
-inline constexpr std::int32_t kDatatypeEnum = 0;
-inline constexpr std::int32_t kDatatypeText = 1;
-inline constexpr std::int32_t kDatatypeBool = 4;
-inline constexpr std::int32_t kDatatypeFloat = 6;
-inline constexpr std::int32_t kDatatypeInt = 8;
-inline constexpr std::int32_t kDatatypeBlob = 10;
 
 // A heap copy of raw bytes from the C heap: `release()` hands it to code that frees it with
 // std::free.
@@ -71,26 +64,26 @@ struct FixedPatchValueType {
 
 template <>
 struct PatchValueType<float> : FixedPatchValueType<float> {
-  static constexpr std::int32_t kDatatype = kDatatypeFloat;
+  static constexpr std::int32_t kDatatype = kDtFloat;
   static bool FromRaw(const void* data, std::int32_t size, float& value);
 };
 
 template <>
 struct PatchValueType<std::int32_t> : FixedPatchValueType<std::int32_t> {
-  static constexpr std::int32_t kDatatype = kDatatypeInt;
+  static constexpr std::int32_t kDatatype = kDtInt;
   static bool FromRaw(const void* data, std::int32_t size, std::int32_t& value);
 };
 
 template <>
 struct PatchValueType<bool> : FixedPatchValueType<bool> {
-  static constexpr std::int32_t kDatatype = kDatatypeBool;
+  static constexpr std::int32_t kDatatype = kDtBool;
   // Any non-zero byte is true, so a damaged byte never makes an invalid bool.
   static bool FromRaw(const void* data, std::int32_t size, bool& value);
 };
 
 template <>
 struct PatchValueType<std::u16string> {
-  static constexpr std::int32_t kDatatype = kDatatypeText;
+  static constexpr std::int32_t kDatatype = kDtText;
   static constexpr bool kVariableSize = true;
   static std::int32_t RawSize(const std::u16string& v) { return RawSizeOfWstring(v); }
   static const std::uint8_t* RawData(const std::u16string& v) { return RawDataOfWstring(v); }
@@ -102,7 +95,7 @@ struct PatchValueType<std::u16string> {
 
 template <>
 struct PatchValueType<MpBlob> {
-  static constexpr std::int32_t kDatatype = kDatatypeBlob;
+  static constexpr std::int32_t kDatatype = kDtBlob;
   static constexpr bool kVariableSize = true;
   static std::int32_t RawSize(const MpBlob& v) { return RawSizeOfBlob(v); }
   static const std::uint8_t* RawData(const MpBlob& v) { return RawDataOfBlob(v); }

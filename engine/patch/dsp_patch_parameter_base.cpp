@@ -11,9 +11,9 @@
 #include "engine/patch/IPatchStructure.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "engine/module/PinDescription.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon {
 
@@ -354,6 +354,7 @@ void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDs
   if (localOnly_ || !Storage(voice)) return;
   if (fromDsp) changedByDsp_ = true;
   Storage(voice)->SetDirty(CurrentProgram(), true);
+  dirtyVoices_.Set(voice, true);
   queue();
 }
 
@@ -362,12 +363,18 @@ void dsp_patch_parameter_base::queue() {
     s->AudioMaster()->Shell()->AddWaitingDspWriter(this, sendImmediately_);
 }
 
+// Walks only the dirty voices and, in each, only its dirty programs.
 template <typename Visit>
-bool dsp_patch_parameter_base::forEachDirty(Visit&& visit) const {
-  for (std::int32_t v = 0; v < VoiceCount(); ++v) {
+bool dsp_patch_parameter_base::forEachDirty(Visit&& visit) {
+  for (std::int32_t v = dirtyVoices_.NextUp(0); v >= 0; v = dirtyVoices_.NextUp(v + 1)) {
+    if (v >= VoiceCount()) break;
     PatchStorageBase& storage = *storages_[static_cast<std::size_t>(v)];
-    for (std::int32_t p = storage.PatchCount() - 1; p >= 0; --p)
-      if (storage.IsDirty(p) && !visit(v, p, storage)) return false;
+    for (std::int32_t p = storage.NextDirtyDown(storage.PatchCount()); p >= 0;
+         p = storage.NextDirtyDown(p)) {
+      if (!visit(v, p, storage)) return false;
+    }
+    // A visitor that cleans every value leaves the voice clean.
+    if (!storage.AnyDirty()) dirtyVoices_.Set(v, false);
   }
   return true;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/module/dsp_msg_target.h"
+#include "engine/patch/DirtyBits.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
 #include "engine/queue/QueClient.h"
@@ -197,7 +198,7 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // Calls visit(voice, program, storage) for each dirty value in message order until it
   // answers false; true when every one was visited.
   template <typename Visit>
-  bool forEachDirty(Visit&& visit) const;
+  bool forEachDirty(Visit&& visit);
 
   std::int32_t hostParameterIndex_ = -1;
   DspPatchManager* manager_ = nullptr;
@@ -211,6 +212,7 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   bool sendImmediately_ = false;
   std::vector<UPlug*> pins_;
   std::array<std::int32_t, kMaxVoices> voiceIds_;
+  DirtyBits dirtyVoices_{kMaxVoices};  // voices whose storage holds a dirty value
   bool localOnly_ = false;
   // A variable-size value from a "ppc" message, read before it is stored.
   std::vector<std::uint8_t> scratch_;

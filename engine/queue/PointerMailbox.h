@@ -5,12 +5,15 @@
 // as well. Bounded: the slots are allocated once. Each waiting pointer is delivered at least
 // once (two threads posting the same pointer at the same moment may deliver it twice); delivery
 // order is not posting order.
-// Threads: Post and Withdraw from any thread; Drain on the consumer thread only.
+// Threads: Post and Withdraw from any thread; Drain on the consumer thread only. Withdraw returns
+// only once the consumer is not handing that pointer over, so the object may go right after it;
+// its wait lasts at most one consume call (none when called from inside that call).
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace quillon {
 
@@ -39,27 +42,38 @@ class PointerMailbox {
   void Withdraw(T* item) {
     for (std::size_t i = 0; i < capacity_; ++i) {
       T* expected = item;
-      slots_[i].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+      slots_[i].compare_exchange_strong(expected, nullptr);
     }
+    if (drainingHere_ == this) return;  // inside consume on the consumer thread
+    while (delivering_.load() == item) std::this_thread::yield();
   }
 
   // Hands every waiting pointer to `consume` and empties its slot; returns the count.
   template <typename Consume>
   int Drain(Consume&& consume) {
     int count = 0;
+    drainingHere_ = this;
     for (std::size_t i = 0; i < capacity_; ++i) {
-      if (slots_[i].load(std::memory_order_relaxed) == nullptr) continue;
-      if (T* item = slots_[i].exchange(nullptr, std::memory_order_acq_rel)) {
+      T* item = slots_[i].load(std::memory_order_relaxed);
+      if (item == nullptr) continue;
+      // Announced before the slot is taken: a Withdraw that finds the slot empty then waits.
+      delivering_.store(item);
+      if (slots_[i].compare_exchange_strong(item, nullptr)) {
         consume(item);
         ++count;
       }
+      delivering_.store(nullptr);
     }
+    drainingHere_ = nullptr;
     return count;
   }
 
  private:
   const std::size_t capacity_;
   const std::unique_ptr<std::atomic<T*>[]> slots_;
+  // The pointer being handed over; sequentially consistent with the slots.
+  std::atomic<T*> delivering_{nullptr};
+  static thread_local inline const PointerMailbox* drainingHere_ = nullptr;
 };
 
 }  // namespace quillon

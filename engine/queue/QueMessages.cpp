@@ -56,6 +56,12 @@ void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t me
   out.Write(data, size);
 }
 
+bool ReadMidiChannelMessage(my_input_stream& in, std::int32_t& channel) {
+  if (in.Remaining() < 4) return false;
+  in >> channel;
+  return channel >= -1 && channel <= 15;
+}
+
 void WriteMessageBoxMessage(my_output_stream& out, const std::u16string& text, std::int32_t flags) {
   WriteFrameHeader(out, kShellHandle, kMsgMessageBox, WideTextSize(text) + 4);
   out.WriteWstring(text);

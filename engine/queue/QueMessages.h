@@ -45,6 +45,10 @@ std::int32_t WideTextSize(const std::u16string& text);
 
 void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t length);
 
+// "setc": the MIDI channel, -1 (all) to 15. False, with the channel unread or out of range, when
+// the payload is short or the channel is outside that range.
+bool ReadMidiChannelMessage(my_input_stream& in, std::int32_t& channel);
+
 // "refr", "rest", "fade", "stop".
 void WriteEmptyMessage(my_output_stream& out, std::int32_t handle, std::int32_t id);
 // "setp", "setc", "CCID", "lern", "pat2", "srte".

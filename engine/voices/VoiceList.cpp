@@ -48,13 +48,13 @@ Voice* VoiceList::VoiceAt(std::int32_t index) {
 
 void VoiceList::AddVoiceControlPin(std::int32_t hostControl, UPlug* pin) {
   switch (hostControl) {
-    case kHostControlVoiceActive:
+    case kHcVoiceActive:
       activePins_.push_back(pin);
       break;
-    case kHostControlVoiceId:
+    case kHcVoiceVirtualVoiceId:
       voiceIdPins_.push_back(pin);
       break;
-    case kHostControlVoiceGate:
+    case kHcVoiceGate:
       gatePins_.push_back(pin);
       break;
     default:
@@ -139,7 +139,7 @@ void VoiceList::OnVoiceDeactivated(std::int64_t) {
                    [](std::uint8_t v) { return v != 0; }))
     return;
   ug_base* source = voices_.front()->noteSource;
-  ug_base* target = source && (source->Flags() & kFlagRunsEarly) ? source : GetParameterSetter();
+  ug_base* target = source && (source->Flags() & kFlagRunsEarly) ? source : ExistingParameterSetter();
   if (!target || !target->AudioMaster()) return;
   const std::int64_t at = target->AudioMaster()->SubBlockEndClock();
   target->AddEvent(target->Events().Make(at, kEventPendingNoteOrState));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/midi/hasMidiTuning.h"
+#include "engine/module/HostControls.h"
 #include "engine/voices/CloneMap.h"
 #include "engine/voices/Voice.h"
 
@@ -33,11 +34,6 @@ class IQnAudioMaster;
 class IVoiceListener;
 class UPlug;
 class ug_base;
-
-// Host-control ids of the per-voice control pins.
-inline constexpr std::int32_t kHostControlVoiceGate = 6;
-inline constexpr std::int32_t kHostControlVoiceId = 11;
-inline constexpr std::int32_t kHostControlVoiceActive = 12;
 
 // Allocation mode: low byte 0 soft steal, 1 hard steal, 2 overlap, 3 as hard steal, 4 mono
 // (legato), 5 mono with retrigger; the value shifted right by 8 is the mono note priority.
@@ -166,6 +162,8 @@ class VoiceList : public hasMidiTuning {
   // ---- Supplied by the structure ----
   virtual void ResolveProxyPlugs() = 0;
   virtual ug_base* GetParameterSetter() = 0;
+  // The parameter setter if it was made, else null; never makes one (audio thread).
+  virtual ug_base* ExistingParameterSetter() = 0;
   // `time` of this structure as a time of the structure `target` (oversampling differs).
   virtual std::int64_t TranslateTime(IDspStructure* target, std::int64_t time) = 0;
 

@@ -42,7 +42,8 @@ void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedBy
   data_ = own_.data();
 }
 
-void CountDownHold(ug_base& module, std::int32_t count, std::initializer_list<std::int32_t> outputs) {
+void CountDownHold(ug_base& module, std::int32_t count,
+                   std::initializer_list<std::int32_t> outputs) {
   if (!module.CountDownStatic(count)) return;
   module.SetProcessFunction(&ug_base::SleepProcess);
   for (const std::int32_t pin : outputs)

@@ -28,7 +28,8 @@ enum FreqScale : std::int16_t { kVoltPerOctave = 0, kVoltPerKHz = 1 };
 // Notes texts the filters' pins share.
 inline constexpr char16_t kSwitchablePitchNotes[] =
     u"Controls the Filter's 'Cutoff'. 1 Volt per Octave or 1 Volt / kHz switchable";
-inline constexpr char16_t kOctavePitchNotes[] = u"Controls the Filter's 'Cutoff'. 1 Volt per Octave";
+inline constexpr char16_t kOctavePitchNotes[] =
+    u"Controls the Filter's 'Cutoff'. 1 Volt per Octave";
 inline constexpr char16_t kEmphasisNotes[] = u"Emphasises the Cutoff frequency";
 
 // The "Freq Scale" pin line, the same on every pitch-controlled filter.
@@ -76,6 +77,7 @@ bool ZeroIfNotFinite(Floats&... state) {
 // A settled filter's hold, after it wrote `count` constant samples: the static countdown runs
 // down; once it has run out the module sleeps and `outputs` are announced static at the end of
 // the call. Audio thread.
-void CountDownHold(ug_base& module, std::int32_t count, std::initializer_list<std::int32_t> outputs);
+void CountDownHold(ug_base& module, std::int32_t count,
+                   std::initializer_list<std::int32_t> outputs);
 
 }  // namespace quillon

@@ -37,9 +37,8 @@ float SvCutoffLookup(const float* cutoffTable, float h) {
 
 float SvCutoffFromPitch(const float* cutoffTable, float h, std::int16_t scale, float sampleRate,
                         float limit) {
-  float f = scale == kVoltPerOctave && h >= 0.0f
-                ? SvCutoffLookup(cutoffTable, h)
-                : PitchToHz(h, scale) * kTwoPi / sampleRate;
+  float f = scale == kVoltPerOctave && h >= 0.0f ? SvCutoffLookup(cutoffTable, h)
+                                                 : PitchToHz(h, scale) * kTwoPi / sampleRate;
   if (f < kMinCutoff) f = kMinCutoff;
   return f < limit ? f : limit;
 }

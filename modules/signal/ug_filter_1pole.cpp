@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "modules/signal/OnePoleFilter.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/signal/OnePoleFilter.h"
 
 namespace quillon {
 namespace {
@@ -67,7 +67,8 @@ void ug_filter_1pole::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int
 
 void ug_filter_1pole::GuardState() {
   ZeroIfNotFinite(y_);
-  if (!settled_) AddTimedCall<&ug_filter_1pole::GuardState>(Clock() + static_cast<std::int64_t>(SampleRate()));
+  if (!settled_)
+    AddTimedCall<&ug_filter_1pole::GuardState>(Clock() + static_cast<std::int64_t>(SampleRate()));
 }
 
 void ug_filter_1pole::ProcessLpModulated(std::int32_t offset, std::int32_t count) {

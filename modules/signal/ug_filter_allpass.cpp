@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "modules/signal/AllPassFilter.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/signal/AllPassFilter.h"
 
 namespace quillon {
 namespace {
@@ -74,8 +74,8 @@ void ug_filter_allpass::CheckState() {
 void ug_filter_allpass::ProcessModulated(std::int32_t offset, std::int32_t count) {
   const float fs = SampleRate();
   for (std::int32_t i = offset; i < offset + count; ++i) {
-    const AllPassCoefficients c = AllPassCoefficientsFor(tableA_.Data(), tableB_.Data(),
-                                                         pitch_[i], resonance_[i], freqScale_, fs);
+    const AllPassCoefficients c = AllPassCoefficientsFor(tableA_.Data(), tableB_.Data(), pitch_[i],
+                                                         resonance_[i], freqScale_, fs);
     output_[i] = AllPassStep(z1_, z2_, signal_[i], c.a1, c.a2);
   }
   ZeroIfNotFinite(z1_, z2_);

@@ -86,7 +86,8 @@ void ug_filter_biquad::CheckState() {
   }
   if (std::fabs(s.oldx) < kTiny) {
     s.oldx = 0.0f;
-    const bool zeroY4 = s.y4 != 0.0f && std::fabs(s.y4) < kTiny && Plug(kSignal)->GetValue() == 0.0f;
+    const bool zeroY4 =
+        s.y4 != 0.0f && std::fabs(s.y4) < kTiny && Plug(kSignal)->GetValue() == 0.0f;
     if (zeroY4) s.y4 = 0.0f;
     FlushTiny(s.y1);
     FlushTiny(s.y2);

@@ -54,8 +54,8 @@ void ug_filter_eq_parametric::OnPlugStateChange(std::int64_t time, UPlug* plug, 
   // Any wake restarts the check, so a filter woken by a control change sleeps again once settled.
   if (settled_ && pin != kMode) {
     settled_ = false;
-    AddTimedCall<&ug_filter_eq_parametric::CheckState>(
-        Clock() + static_cast<std::int64_t>(SampleRate()));
+    AddTimedCall<&ug_filter_eq_parametric::CheckState>(Clock() +
+                                                       static_cast<std::int64_t>(SampleRate()));
   }
   if (Plug(kPitch)->streamState == kStateStreaming)
     SetProcessFunction(&ug_filter_eq_parametric::ProcessModulated);
@@ -77,8 +77,8 @@ void ug_filter_eq_parametric::CheckState() {
       return;
     }
   }
-  AddTimedCall<&ug_filter_eq_parametric::CheckState>(
-      Clock() + static_cast<std::int64_t>(SampleRate()));
+  AddTimedCall<&ug_filter_eq_parametric::CheckState>(Clock() +
+                                                     static_cast<std::int64_t>(SampleRate()));
 }
 
 void ug_filter_eq_parametric::ProcessModulated(std::int32_t offset, std::int32_t count) {
@@ -92,8 +92,7 @@ void ug_filter_eq_parametric::ProcessModulated(std::int32_t offset, std::int32_t
 void ug_filter_eq_parametric::ProcessFixed(std::int32_t offset, std::int32_t count) {
   BiquadHistory h = history_;
   const BiquadCoefficients c = coefficients_;
-  for (std::int32_t i = offset; i < offset + count; ++i)
-    output_[i] = BiquadStep(h, c, signal_[i]);
+  for (std::int32_t i = offset; i < offset + count; ++i) output_[i] = BiquadStep(h, c, signal_[i]);
   history_ = h;
   ZeroIfNotFinite(history_.x1, history_.x2, history_.y1, history_.y2);
 }

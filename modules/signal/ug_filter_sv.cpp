@@ -5,13 +5,20 @@
 #include <memory>
 
 #include "engine/master/IQnAudioMaster.h"
-#include "modules/signal/StateVariableFilter.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/signal/StateVariableFilter.h"
 
 namespace quillon {
 namespace {
 enum Pin : std::int32_t {
-  kSignal, kPitch, kResonance, kLowPass, kHighPass, kBandPass, kBandReject, kFreqScale
+  kSignal,
+  kPitch,
+  kResonance,
+  kLowPass,
+  kHighPass,
+  kBandPass,
+  kBandReject,
+  kFreqScale
 };
 }  // namespace
 
@@ -35,7 +42,7 @@ std::int32_t ug_filter_sv::Open() {
   ug_base::Open();
   SetProcessFunction(&ug_filter_sv::ProcessFull);
   lowPassOnly_ = highPassOnly_ = false;
-  const auto unwired = [this](std::int32_t pin) { return Plug(pin)->connections.empty(); };
+  const auto unwired = [this](std::int32_t pin) { return !Plug(pin)->HasRealConnection(); };
   if (unwired(kBandPass) && unwired(kBandReject)) {
     lowPassOnly_ = unwired(kHighPass);
     highPassOnly_ = unwired(kLowPass);
@@ -163,7 +170,8 @@ void ug_filter_sv::ProcessLowPassModulated(std::int32_t offset, std::int32_t cou
 void ug_filter_sv::ProcessHighPass(std::int32_t offset, std::int32_t count) {
   const float f = f_, q = q_;
   float b = b_, c = c_;
-  for (std::int32_t i = offset; i < offset + count; ++i) SvStep(b, c, signal_[i], f, q, highPass_[i]);
+  for (std::int32_t i = offset; i < offset + count; ++i)
+    SvStep(b, c, signal_[i], f, q, highPass_[i]);
   b_ = b;
   c_ = c;
   ZeroIfNotFinite(b_, c_);

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-
 namespace quillon {
 namespace {
 constexpr std::int32_t kOutput = 1;

@@ -1,6 +1,6 @@
 #include "tests/document/PatchManagerStandIn.h"
 
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 
 namespace quillon::test {
 

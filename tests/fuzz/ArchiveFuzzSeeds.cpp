@@ -1,12 +1,10 @@
 // Writes the seed corpus of the archive-reader fuzz target: small toy archives from the test
 // writer, in both tag forms. Usage: fuzz_archive_seeds DIRECTORY
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/archive/LoadingFileVersion.h"
+#include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ArchiveToyClasses.h"
 
 namespace quillon::test {
@@ -31,28 +29,19 @@ ArchiveObject& Tree(ArchiveModel& m) {
       {.value = 1, .name = std::u16string(300, u'w'), .children = {&versioned, &narrow}, .link = &leaf});
 }
 
-void Save(const std::filesystem::path& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(dir / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 }  // namespace
 }  // namespace quillon::test
 
 int main(int argc, char** argv) {
   using namespace quillon::test;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path dir = argv[1];
-  std::filesystem::create_directories(dir);
+  const auto dir = SeedFolder(argc, argv);
+  if (dir.empty()) return 2;
   for (const TagForm form : {TagForm::shortest, TagForm::big}) {
     const std::string suffix = form == TagForm::big ? "-big" : "";
     ArchiveModel m;
     auto& tree = Tree(m);
-    Save(dir, "tree" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &tree, {&tree}, form));
-    Save(
+    SaveSeed(dir, "tree" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &tree, {&tree}, form));
+    SaveSeed(
         dir, "old-leaf" + suffix,
         WriteToyArchive(
             110000,
@@ -60,7 +49,7 @@ int main(int argc, char** argv) {
             {}, form));
     auto& port = m.Make("ToyPort");
     port.UInt16(1).Null().Count(2).Ref(&MakeToyNode(m, {})).Null();
-    Save(dir, "port" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &port, {}, form));
+    SaveSeed(dir, "port" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &port, {}, form));
   }
   return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "patches/CPatchManager.h"
 #include "patches/PatchParameter.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "tests/patches/PatchTestSupport.h"
 
 namespace quillon::test {

@@ -18,8 +18,8 @@ constexpr double kPi = std::numbers::pi;
 
 TEST(AllPassFilter, ResonanceSetsTheWidthWithinItsLimits) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<std::pair<float, float>> cases = {
-      {0.0f, 0.5f}, {0.5f, 1.25f}, {1.0f, 2.0f}, {3.0f, 4.0f}, {-1.0f, 0.5f}, {nan, 0.5f}};
+  const std::vector<std::pair<float, float>> cases = {{0.0f, 0.5f}, {0.5f, 1.25f}, {1.0f, 2.0f},
+                                                      {3.0f, 4.0f}, {-1.0f, 0.5f}, {nan, 0.5f}};
   for (const auto& [r, c] : cases) EXPECT_EQ(AllPassWidth(r), c) << r;
 }
 
@@ -62,7 +62,8 @@ TEST(AllPassFilter, RenderedResponseHasUnityGainAndTheAnalyticPhase) {
         const double c = std::clamp(1.5 * r + 0.5, 0.5, 4.0);
         const double ring = 1.0 / (1.0 - std::exp(-kPi * OctaveRatio(h) * c / fs));
         EXPECT_NEAR(std::abs(measured), 1.0, 1e-5 + 4e-7 * ring) << fs << " " << h << " " << hz;
-        EXPECT_NEAR(std::arg(measured / expected), 0.0, 1e-4 + 2e-8 * ring * ring) << fs << " " << h << " " << hz;
+        EXPECT_NEAR(std::arg(measured / expected), 0.0, 1e-4 + 2e-8 * ring * ring)
+            << fs << " " << h << " " << hz;
       }
     }
   }

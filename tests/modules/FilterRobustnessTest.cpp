@@ -22,8 +22,8 @@ struct FilterPins {
 };
 
 const std::vector<FilterPins> kFilters = {
-    {u"1 Pole LP", 1, -1, 3, {2}},     {u"1 Pole HP", 1, -1, 3, {2}},
-    {u"All Pass", 1, 2, 4, {3}},       {u"Moog Filter", 1, 2, 6, {3}},
+    {u"1 Pole LP", 1, -1, 3, {2}},         {u"1 Pole HP", 1, -1, 3, {2}},
+    {u"All Pass", 1, 2, 4, {3}},           {u"Moog Filter", 1, 2, 6, {3}},
     {u"SV Filter", 1, 2, 7, {3, 4, 5, 6}}, {u"Parametric EQ", 1, 2, 6, {3}},
 };
 constexpr std::int32_t kSignal = 0;
@@ -80,8 +80,8 @@ TEST(FilterRobustness, ControlsFarOutsideTheirRangeKeepEveryOutputFiniteAndBound
           for (const std::int32_t pin : f.outputs)
             for (const float y : bench.Output(pin))
               ASSERT_TRUE(std::isfinite(y) && std::fabs(y) < 1e4f)
-                  << Name(f) << " scale " << scale << " pitch " << pitch << " res " << res
-                  << " y " << y;
+                  << Name(f) << " scale " << scale << " pitch " << pitch << " res " << res << " y "
+                  << y;
         }
       }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <vector>
 
 #include "modules/signal/FilterShared.h"
@@ -79,6 +81,31 @@ TEST(LadderFilter, ImpulseResponseFollowsTheRecurrence) {
     const auto expected = ReferenceImpulse(c.k, c.p, c.scale * res, 2000);
     for (std::size_t n = 0; n < expected.size(); ++n)
       ASSERT_NEAR(bench.Output(kOutput)[n], expected[n], 1e-4) << h << " " << res << " " << n;
+  }
+}
+
+// For small signals the cubic term vanishes and the ladder is linear: four stages
+// p (1 + z1) / (1 + k z1) in a loop fed back through one sample, H = S^4 / (1 + r z1 S^4).
+TEST(LadderFilter, SmallSignalResponseMatchesTheLinearLadder) {
+  constexpr double kPi = std::numbers::pi;
+  for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
+    for (const auto& [h, res] : {std::pair{0.5f, 0.0f}, {0.25f, 0.5f}, {0.75f, 0.3f}}) {
+      ModuleBench bench(MakeModule(u"Moog Filter"), {fs, 96});
+      bench.SetStatic(kPitch, h);
+      bench.SetStatic(kResonance, res);
+      bench.SetStreaming(kSignal, Impulse(16384, 1e-3f));
+      bench.Run(16384);
+      const double cutoff = OctaveHz(h);
+      const Exact c = ExactCoefficients(cutoff, fs);
+      for (const double hz : {cutoff / 2, cutoff, 2 * cutoff, 4 * cutoff}) {
+        const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / fs);
+        const std::complex<double> stage = c.p * (1.0 + z1) / (1.0 + c.k * z1);
+        const std::complex<double> s4 = stage * stage * stage * stage;
+        const double expected = ToDb(std::abs(s4 / (1.0 + c.scale * res * z1 * s4)));
+        const double measured = ToDb(std::abs(Dtft(bench.Output(kOutput), hz, fs)) / 1e-3);
+        EXPECT_NEAR(measured, expected, 0.01) << fs << " " << h << " " << hz;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 
@@ -13,6 +14,17 @@ namespace quillon::test {
 std::unique_ptr<ug_base> MakeModule(std::u16string_view id) {
   std::unique_ptr<ug_base> module(ModuleFactory::Instance().CreateDspObject(id));
   EXPECT_NE(module, nullptr) << "no DSP object for " << platform::Utf16ToUtf8(std::u16string(id));
+  return module;
+}
+
+std::unique_ptr<ug_base> MakeModuleWithPlugs(std::u16string_view id, int copies) {
+  auto module = MakeModule(id);
+  if (!module) return module;
+  module->CreatePlugsFromModuleInfo();
+  PinList pins;
+  module->ListInterface(pins);
+  for (int k = 0; k < copies; ++k)
+    module->AddPlug(std::make_unique<UPlug>(module.get(), pins.Pins().back()));
   return module;
 }
 

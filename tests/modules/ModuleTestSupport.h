@@ -16,6 +16,10 @@ namespace quillon::test {
 // The DSP object of a registered module id; fails the test when there is none.
 std::unique_ptr<ug_base> MakeModule(std::u16string_view id);
 
+// The module as the document gives it: the plugs its type describes (from its class or its
+// static record), plus `copies` further plugs of its class's last pin (an auto-duplicating one).
+std::unique_ptr<ug_base> MakeModuleWithPlugs(std::u16string_view id, int copies = 0);
+
 // The discrete-time Fourier transform of `samples` at `hz` (sum of x[n] e^(-j w n)).
 std::complex<double> Dtft(const std::vector<float>& samples, double hz, double sampleRate);
 

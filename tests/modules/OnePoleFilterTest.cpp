@@ -30,11 +30,11 @@ struct CoefficientCase {
 
 TEST(OnePoleFilter, CoefficientFollowsThePitchLawWithinTheStableRange) {
   const std::vector<CoefficientCase> cases = {
-      {0.5f, kVoltPerOctave, 44100, 440},   {0.6f, kVoltPerOctave, 44100, 880},
-      {1.0f, kVoltPerOctave, 44100, 14080}, {1.0f, kVoltPerOctave, 22050, 10914.75},
-      {0.0f, kVoltPerOctave, 48000, 13.75}, {0.3f, kVoltPerOctave, 96000, OctaveHz(0.3)},
+      {0.5f, kVoltPerOctave, 44100, 440},    {0.6f, kVoltPerOctave, 44100, 880},
+      {1.0f, kVoltPerOctave, 44100, 14080},  {1.0f, kVoltPerOctave, 22050, 10914.75},
+      {0.0f, kVoltPerOctave, 48000, 13.75},  {0.3f, kVoltPerOctave, 96000, OctaveHz(0.3)},
       {-0.1f, kVoltPerOctave, 48000, 6.875}, {0.3f, kVoltPerKHz, 48000, 3000},
-      {5.0f, kVoltPerKHz, 96000, 47520},    {-0.1f, kVoltPerKHz, 48000, 0},  // clamped at 0 Hz
+      {5.0f, kVoltPerKHz, 96000, 47520},     {-0.1f, kVoltPerKHz, 48000, 0},  // clamped at 0 Hz
   };
   for (const auto& c : cases) {
     std::vector<float> table(kFilterTableSize);
@@ -44,8 +44,8 @@ TEST(OnePoleFilter, CoefficientFollowsThePitchLawWithinTheStableRange) {
     // difference of the exact curve.
     const double step = 10.0 / 512.0;
     const double curvature = c.scale == kVoltPerOctave && c.h > 0
-                                 ? std::abs(ExactPole(OctaveHz(c.h + step), c.fs) -
-                                            2 * expected + ExactPole(OctaveHz(c.h - step), c.fs))
+                                 ? std::abs(ExactPole(OctaveHz(c.h + step), c.fs) - 2 * expected +
+                                            ExactPole(OctaveHz(c.h - step), c.fs))
                                  : 0.0;
     EXPECT_NEAR(OnePoleCoefficient(table.data(), c.h, c.scale, c.fs), expected,
                 curvature / 8 + 1e-6)
@@ -122,7 +122,7 @@ TEST(OnePoleFilter, StaticInputSettlesHoldsAndSleepsAndAnEventWakesIt) {
 
 TEST(OnePoleFilter, FreqScaleSwitchesTheLawWhileRunning) {
   ModuleBench bench(MakeModule(u"1 Pole LP"));
-  bench.SetStatic(kPitch, 0.044f);            // 440 Hz at 1 V per kHz
+  bench.SetStatic(kPitch, 0.044f);  // 440 Hz at 1 V per kHz
   bench.SetValueText(kFreqScale, "1");
   bench.SetStreaming(kSignal, std::vector<float>(10, 1.0f));
   bench.Run(10);

@@ -51,13 +51,13 @@ TEST(ParametricEq, BoostsAndCutsTwentyDecibelsAtTheCentreOverOneOctave) {
 
 TEST(ParametricEq, RenderedResponseMatchesTheCookbookFilter) {
   for (const float fs : {44100.0f, 48000.0f, 96000.0f}) {
-    for (const auto& [h, r, g] : {std::tuple{0.3f, 0.2f, 0.12f}, {0.6f, 0.05f, -0.15f},
-                                  {0.8f, 0.3f, 0.06f}}) {
+    for (const auto& [h, r, g] :
+         {std::tuple{0.3f, 0.2f, 0.12f}, {0.6f, 0.05f, -0.15f}, {0.8f, 0.3f, 0.06f}}) {
       const auto ir = RenderImpulse(fs, h, r, g);
       for (const double hz : {100.0, 500.0, 1000.0, 3000.0, 10000.0}) {
         const double expected = ToDb(std::abs(Cookbook(OctaveHz(h), 10 * r, 100 * g, fs, hz)));
-        EXPECT_NEAR(ToDb(std::abs(Dtft(ir, hz, fs))), expected, 0.01) << fs << " " << h << " "
-                                                                      << hz;
+        EXPECT_NEAR(ToDb(std::abs(Dtft(ir, hz, fs))), expected, 0.01)
+            << fs << " " << h << " " << hz;
       }
     }
   }

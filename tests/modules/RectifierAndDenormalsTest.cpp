@@ -79,8 +79,9 @@ TEST(GenericOneInOneOut, StaticInputMakesTheOutputStaticAndSleepsABlockLater) {
   bench.Run(96);
   EXPECT_TRUE(bench.IsSleeping());
   EXPECT_EQ(bench.SleepingSince(), 672);
-  EXPECT_EQ(bench.States(kOut), (std::vector<StateAnnouncement>{
-                                    {0, kStateOneOff}, {300, kStateStreaming}, {450, kStateOneOff}}));
+  EXPECT_EQ(bench.States(kOut),
+            (std::vector<StateAnnouncement>{
+                {0, kStateOneOff}, {300, kStateStreaming}, {450, kStateOneOff}}));
   const auto& out = bench.Output(kOut);
   EXPECT_EQ(out[299], 0.0f);
   EXPECT_EQ(out[300], 0.3f);

@@ -14,7 +14,14 @@ namespace quillon::test {
 namespace {
 
 enum Pin : std::int32_t {
-  kSignal, kPitch, kResonance, kLowPass, kHighPass, kBandPass, kBandReject, kFreqScale
+  kSignal,
+  kPitch,
+  kResonance,
+  kLowPass,
+  kHighPass,
+  kBandPass,
+  kBandReject,
+  kFreqScale
 };
 constexpr double kPi = std::numbers::pi;
 
@@ -27,9 +34,9 @@ TEST(StateVariableFilter, ResonanceGivesDampingAndTheStabilityLimit) {
   struct Case {
     float r, q, limit;
   };
-  for (const Case& c : {Case{0.0f, 2.0f, 0.78f}, Case{-3.0f, 2.0f, 0.78f},
-                        Case{0.5f, 1.0f, 1.17424f}, Case{0.9992f, 0.0016f, 1.8927025f},
-                        Case{7.0f, 0.0016f, 1.8927025f}}) {
+  for (const Case& c :
+       {Case{0.0f, 2.0f, 0.78f}, Case{-3.0f, 2.0f, 0.78f}, Case{0.5f, 1.0f, 1.17424f},
+        Case{0.9992f, 0.0016f, 1.8927025f}, Case{7.0f, 0.0016f, 1.8927025f}}) {
     const SvDamping d = SvDampingFor(limit.data(), c.r);
     EXPECT_NEAR(d.q, c.q, 1e-6) << c.r;
     EXPECT_NEAR(d.limit, c.limit, 1e-5) << c.r;
@@ -69,9 +76,10 @@ TEST(StateVariableFilter, EachRenderedOutputMatchesItsTransferFunction) {
         const double f = 2.0 * kPi * OctaveHz(h) / fs, q = 2.0 - 2.0 * r;
         for (const double hz : {OctaveHz(h) / 2, OctaveHz(h), 2 * OctaveHz(h)}) {
           const SvResponse a = Analytic(f, q, hz, fs);
-          const std::pair<Pin, std::complex<double>> outputs[] = {
-              {kLowPass, a.lowPass}, {kHighPass, a.highPass}, {kBandPass, a.bandPass},
-              {kBandReject, a.bandReject}};
+          const std::pair<Pin, std::complex<double>> outputs[] = {{kLowPass, a.lowPass},
+                                                                  {kHighPass, a.highPass},
+                                                                  {kBandPass, a.bandPass},
+                                                                  {kBandReject, a.bandReject}};
           for (const auto& [pin, expected] : outputs) {
             const std::complex<double> measured = Dtft(bench.Output(pin), hz, fs);
             // Float coefficients and state: within 1e-4 of the expected magnitude, relative to

@@ -6,7 +6,7 @@
 #include "engine/queue/QueMessages.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameter_host.h"
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 #include "tests/engine/patch/PatchRig.h"
 #include "tests/patches/PatchTestSupport.h"
 

@@ -280,5 +280,31 @@ TEST_F(PatchMemoryTest, LoadedValuesReachTheDspTwinMarkedAsNotAutomation) {
   EXPECT_GE(owner.displayUpdates, 1);
 }
 
+TEST_F(PatchMemoryTest, ChunkFromAnotherThreadWaitsForTheGuiThreadToReachTheEngine) {
+  Set(gain, 4, 3.5f);
+  const Bytes bank = manager.SavePatchMemory(false);
+  Set(gain, 4, 0.0f);
+  owner.engine = true;
+  owner.otherThread = true;
+  ASSERT_TRUE(manager.LoadPatchMemory(bank.data(), bank.size(), false));
+  EXPECT_FLOAT_EQ(ValueOf<float>(*gain, 4), 3.5f);
+  EXPECT_TRUE(manager.HasPendingDspValues());
+  manager.SendPendingValuesToDsp();  // still not the writer: nothing
+  owner.otherThread = false;
+  EXPECT_TRUE(owner.TakeMessages().empty());
+
+  manager.SendPendingValuesToDsp();
+  EXPECT_FALSE(manager.HasPendingDspValues());
+  std::int32_t gainValues = 0;
+  for (const auto& m : owner.TakeMessages()) {
+    if (m.handle != gain->GetHandle() || m.id != kMsgPatchValue) continue;
+    ++gainValues;
+    EXPECT_EQ(m.payload[0], 1);
+  }
+  EXPECT_EQ(gainValues, 128);
+  manager.SendPendingValuesToDsp();
+  EXPECT_TRUE(owner.TakeMessages().empty());
+}
+
 }  // namespace
 }  // namespace quillon::test

@@ -18,7 +18,7 @@
 #include "patches/IPatchOwner.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
-#include "registry/ParameterDescription.h"
+#include "engine/module/ParameterDescription.h"
 #include "tests/engine/queue/QueTestSupport.h"
 
 namespace quillon::test {
@@ -30,7 +30,8 @@ class FakePatchOwner final : public IPatchOwner {
   explicit FakePatchOwner(std::uint32_t seed = 1) : registry(seed) {}
 
   HandleRegistry& GetHandleRegistry() override { return registry; }
-  interThreadQue* GetDspQueue() override { return engine ? &queue : nullptr; }
+  bool HasEngine() override { return engine; }
+  interThreadQue* GetDspQueue() override { return engine && !otherThread ? &queue : nullptr; }
   CDocOb* GetStructureObject() override { return nullptr; }
   std::int32_t GetStructureHandle() override { return kStructureHandle; }
   std::int32_t GetProgramCount() override { return programCount; }
@@ -55,6 +56,8 @@ class FakePatchOwner final : public IPatchOwner {
   HandleRegistry registry;
   interThreadQue queue{interThreadQue::kGuiToDspRingSize};
   bool engine = false;
+  // The caller stands for a thread that is not the queue's writer.
+  bool otherThread = false;
   std::int32_t programCount = 128;
   bool structureIgnoresProgramChange = false;
   std::vector<std::int32_t> pluginPrograms, commands, changedFields, noAutomationSeen;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/module/DspFactory.h"
+#include "engine/module/ModuleTypes.h"
 #include "registry/ModuleFactory.h"
 #include "tests/registry/ProbeModules.h"
 #include "tests/support/MessageBoxRecorder.h"

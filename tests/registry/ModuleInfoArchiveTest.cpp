@@ -7,40 +7,13 @@
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ArchiveWriter.h"
+#include "tests/support/ModuleTypeRecords.h"
 
 namespace quillon::test {
 namespace {
 
 using platform::CArchive;
 using platform::CArchiveException;
-
-ArchiveObject& Pin(ArchiveModel& model, std::int32_t version, std::int32_t index,
-                   std::u16string name) {
-  auto& o = model.Make("InterfaceObject", 1);
-  o.Int32(kDirIn).Wstring(std::move(name)).Wstring(u"0").Wstring(u"").UInt32(0);
-  o.Int32(kDtFloat).Int32(index).Int32(-1).Int32(0);
-  if (version >= 120260)
-    o.Int32(-1);
-  else
-    o.Wstring(u"");
-  return o;
-}
-
-// One type record as a project of `version` stores it: two DSP pins, one GUI pin, two parameters.
-ArchiveObject& TypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext") {
-  auto& o = model.Make("Module_Info", 1);
-  o.Wstring(std::move(id)).Int32(0).Int32(0).Int32(0x180);
-  if (version >= 118000) o.Wstring(u"Name").Wstring(u"Category");
-  if (version >= 119070) o.Wstring(u"help.htm");
-  o.Int32(2).Ref(&Pin(model, version, 0, u"A")).Ref(&Pin(model, version, 1, u"B"));
-  o.Int32(1).Ref(&Pin(model, version, 0, u"G"));
-  o.Int32(2);
-  for (std::int32_t id : {7, 3}) {
-    o.Int32(id).Int32(kDtInt).Int32(0x20000);
-    if (version >= 119082) o.Wstring(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + id)));
-  }
-  return o;
-}
 
 std::unique_ptr<Module_Info> LoadType(const std::vector<std::uint8_t>& bytes,
                                       std::int32_t version) {
@@ -62,7 +35,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
                         {119081, true, true, false},   {119082, true, true, true}};
   for (const Case& c : cases) {
     ArchiveModel model;
-    auto type = LoadType(WriteArchive(&TypeRecord(model, c.version)), c.version);
+    auto type = LoadType(WriteArchive(&ModuleTypeRecord(model, c.version)), c.version);
     ASSERT_NE(type, nullptr) << c.version;
     EXPECT_EQ(type->Id(), u"Ext");
     EXPECT_EQ(type->GetModuleFlags(), 0x180);
@@ -99,8 +72,8 @@ TEST(ModuleInfoArchive, SecondPinOfAnIndexStaysWithTheArchive) {
   ArchiveModel model;
   auto& o = model.Make("Module_Info", 1);
   o.Wstring(u"X").Int32(0).Int32(0).Int32(0).Wstring(u"").Wstring(u"").Wstring(u"");
-  o.Int32(2).Ref(&Pin(model, kCurrentFileVersion, 4, u"First"));
-  o.Ref(&Pin(model, kCurrentFileVersion, 4, u"Second"));
+  o.Int32(2).Ref(&PinRecord(model, kCurrentFileVersion, 4, u"First"));
+  o.Ref(&PinRecord(model, kCurrentFileVersion, 4, u"Second"));
   o.Int32(0).Int32(0);
   const auto bytes = WriteArchive(&o);
   CArchive ar(bytes);
@@ -132,8 +105,8 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
   Module_Info* builtin = registry.FindOrCreateInfo(u"Taken");
   ArchiveModel model;
   ArchiveWriter writer;
-  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Fresh"));
-  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Taken"));
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Taken"));
   writer.WriteObject(nullptr);
   const auto bytes = writer.TakeBytes();
 
@@ -172,8 +145,8 @@ TEST(ProjectModuleInfos, AFailedLoadLeavesTheRegistryAsItWas) {
     std::function<void(ArchiveModel&, ArchiveWriter&)> write;
   };
   auto two = [](ArchiveModel& m, ArchiveWriter& w) {
-    w.WriteObject(&TypeRecord(m, kCurrentFileVersion, u"First"));
-    w.WriteObject(&TypeRecord(m, kCurrentFileVersion, u"Taken"));
+    w.WriteObject(&ModuleTypeRecord(m, kCurrentFileVersion, u"First"));
+    w.WriteObject(&ModuleTypeRecord(m, kCurrentFileVersion, u"Taken"));
   };
   const Case cases[] = {
       {"back-reference to a class record",
@@ -189,7 +162,7 @@ TEST(ProjectModuleInfos, AFailedLoadLeavesTheRegistryAsItWas) {
       {"a pin where a type belongs",
        [&](ArchiveModel& m, ArchiveWriter& w) {
          two(m, w);
-         w.WriteObject(&Pin(m, kCurrentFileVersion, 0, u"P"));
+         w.WriteObject(&PinRecord(m, kCurrentFileVersion, 0, u"P"));
        }},
       {"damaged pin count",
        [&](ArchiveModel& m, ArchiveWriter& w) {
@@ -226,7 +199,7 @@ TEST(ProjectModuleInfos, TypesReadBeforeALaterFailureAreNeverCommitted) {
   const auto before = Snapshot(registry);
   ArchiveModel model;
   ArchiveWriter writer;
-  writer.WriteObject(&TypeRecord(model, kCurrentFileVersion, u"Fresh"));
+  writer.WriteObject(&ModuleTypeRecord(model, kCurrentFileVersion, u"Fresh"));
   writer.WriteObject(nullptr);
   writer.WriteTag(0x0001);  // the project's next object: a class id
   const auto bytes = writer.TakeBytes();

@@ -57,10 +57,17 @@ class BenchSource : public ug_base {
     float value = 0;
     std::vector<float> samples;
     std::int64_t start = 0;
-    float At(std::int64_t t) const {
-      if (!streaming || samples.empty()) return value;
-      const auto i = std::clamp<std::int64_t>(t - start, 0, std::ssize(samples) - 1);
-      return samples[static_cast<std::size_t>(i)];
+    // `count` samples from time `t`: the feed's samples, the last one held after them.
+    void Write(float* out, std::int64_t t, std::int32_t count) const {
+      if (!streaming || samples.empty()) {
+        std::fill_n(out, count, value);
+        return;
+      }
+      const std::int64_t from = std::clamp<std::int64_t>(t - start, 0, std::ssize(samples));
+      const auto n =
+          static_cast<std::int32_t>(std::min<std::int64_t>(count, std::ssize(samples) - from));
+      std::copy_n(samples.begin() + from, n, out);
+      std::fill_n(out + n, count - n, samples.back());
     }
   };
   struct Change {
@@ -71,10 +78,8 @@ class BenchSource : public ug_base {
   BenchSource() { SetProcessFunction(&BenchSource::Generate); }
 
   void Generate(std::int32_t offset, std::int32_t count) {
-    for (auto& [pin, feed] : audio) {
-      float* out = outputFor[pin]->GetSamplePtr();
-      for (std::int32_t i = 0; i < count; ++i) out[offset + i] = feed.At(Clock() + i);
-    }
+    for (auto& [pin, feed] : audio)
+      feed.Write(outputFor[pin]->GetSamplePtr() + offset, Clock(), count);
   }
   void HandleEvent(TimedEvent* event) override {
     if (event->type != kBenchChange) {
@@ -95,6 +100,7 @@ class BenchSink : public ug_base {
   explicit BenchSink(ug_base& module) : module_(module) { SetProcessFunction(&BenchSink::Capture); }
 
   void Capture(std::int32_t offset, std::int32_t count) {
+    if (!capture) return;
     for (auto& [pin, in] : audioIn) {
       const float* s = in->GetSamplePtr();
       auto& v = outputs[pin];
@@ -118,6 +124,7 @@ class BenchSink : public ug_base {
   std::map<std::int32_t, std::vector<SentValue>> values;
   std::map<std::int32_t, std::vector<SentMidi>> midi;
   std::optional<std::int64_t> sleepingSince;
+  bool capture = true;
 
  private:
   void Record(std::int32_t pin, const TimedEvent& e) {
@@ -211,36 +218,17 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
 
   PinList pins;
   module_->ListInterface(pins);
-  // The description of each plug, by position: the module's own plugs follow its pin list.
-  std::vector<const PinDescription*> described;
-  if (module_->Plugs().empty()) {
-    for (const PinDescription& d : pins.Pins()) {
-      if (!IsDspPin(d)) continue;
-      module_->AddPlug(std::make_unique<UPlug>(module_, d));
-      described.push_back(&d);
-    }
-    module_->AllocateAllPlugBuffers();
-  } else {
-    for (std::size_t i = 0; i < module_->Plugs().size(); ++i)
-      described.push_back(i < pins.size() ? &pins[i] : nullptr);
+  const std::vector<const PinDescription*> described = MakePlugs(*module_, pins);
+  Wire(*module_, options, true);
+  for (std::int32_t v = 1; v < options.voices; ++v) {
+    ug_base* copy = structure_->Add(std::unique_ptr<ug_base>(module_->Create()), kModuleOrder);
+    copy->SetModuleInfo(module_->ModuleInfo());
+    PinList copyPins;
+    copy->ListInterface(copyPins);
+    MakePlugs(*copy, copyPins);
+    Wire(*copy, options, false);
   }
-  for (const auto& plug : module_->Plugs()) {
-    const std::int32_t pin = plug->index;
-    if (plug->IsInput()) {
-      UPlug* out = source_->AddPlug(std::make_unique<UPlug>(source_, kDirOut, plug->datatype));
-      out->AllocateBuffer();
-      source_->outputFor[pin] = out;
-      module_->Connect(out, plug.get());
-      if (plug->datatype == kDtAudio) source_->audio[pin];
-    } else if (std::find(options.unwiredOutputs.begin(), options.unwiredOutputs.end(), pin) ==
-               options.unwiredOutputs.end()) {
-      UPlug* in = sink_->AddPlug(std::make_unique<UPlug>(sink_, kDirIn, plug->datatype));
-      in->AllocateBuffer();
-      sink_->pinOf[in->index] = pin;
-      sink_->Connect(plug.get(), in);
-      if (plug->datatype == kDtAudio) sink_->audioIn[pin] = in;
-    }
-  }
+  sink_->capture = options.capture;
   // Inputs start at their described default, sent at time 0 like a default setter's outputs.
   for (const auto& plug : module_->Plugs()) {
     if (!plug->IsInput() || plug->datatype == kDtMidi) continue;
@@ -254,6 +242,46 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
 }
 
 ModuleBench::~ModuleBench() = default;
+
+std::vector<const PinDescription*> ModuleBench::MakePlugs(ug_base& m, const PinList& pins) {
+  std::vector<const PinDescription*> described;
+  if (m.Plugs().empty()) {
+    for (const PinDescription& d : pins.Pins()) {
+      if (!IsDspPin(d)) continue;
+      m.AddPlug(std::make_unique<UPlug>(&m, d));
+      described.push_back(&d);
+    }
+    m.AllocateAllPlugBuffers();
+  } else {
+    for (std::size_t i = 0; i < m.Plugs().size(); ++i)
+      described.push_back(i < pins.size() ? &pins[i] : nullptr);
+    m.AllocateAllPlugBuffers();  // plugs made before the module had an engine have none
+  }
+  return described;
+}
+
+void ModuleBench::Wire(ug_base& m, const Options& options, bool captured) {
+  for (const auto& plug : m.Plugs()) {
+    const std::int32_t pin = plug->index;
+    if (plug->IsInput()) {
+      UPlug*& out = source_->outputFor[pin];
+      if (!out) {
+        out = source_->AddPlug(std::make_unique<UPlug>(source_, kDirOut, plug->datatype));
+        out->AllocateBuffer();
+        if (plug->datatype == kDtAudio) source_->audio[pin];
+      }
+      m.Connect(out, plug.get());
+    } else if (std::find(options.unwiredOutputs.begin(), options.unwiredOutputs.end(), pin) ==
+               options.unwiredOutputs.end()) {
+      UPlug* in = sink_->AddPlug(std::make_unique<UPlug>(sink_, kDirIn, plug->datatype));
+      in->AllocateBuffer();
+      sink_->Connect(plug.get(), in);
+      if (!captured) continue;
+      sink_->pinOf[in->index] = pin;
+      if (plug->datatype == kDtAudio) sink_->audioIn[pin] = in;
+    }
+  }
+}
 
 void ModuleBench::Feed(std::int32_t pin, std::int64_t time,
                        std::function<void(BenchSource&, UPlug&)> apply) {

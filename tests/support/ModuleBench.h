@@ -7,7 +7,7 @@
 // stream states its outputs announce, the values and MIDI they send, its DSP-to-GUI messages and
 // whether it sleeps.
 //
-// A module without plugs gets them from its pin list (ListInterface), with buffers allocated.
+// A module without plugs gets them from its pin list (ListInterface); every plug gets its buffer.
 // Single-threaded; the test is the host.
 
 #include <cstdint>
@@ -57,6 +57,11 @@ class ModuleBench {
     // Output pins left without a wire (nothing captures them), for modules that look at which
     // outputs are used.
     std::vector<std::int32_t> unwiredOutputs = {};
+    // Instances of the module (further ones made by its Create, as a polyphonic structure clones
+    // it per voice), all fed by the same inputs; captures come from the first.
+    std::int32_t voices = 1;
+    // False: nothing is recorded (for benchmarks).
+    bool capture = true;
   };
 
   explicit ModuleBench(std::unique_ptr<ug_base> module);
@@ -98,6 +103,11 @@ class ModuleBench {
 
  private:
   void Feed(std::int32_t pin, std::int64_t time, std::function<void(BenchSource&, UPlug&)> apply);
+  // Gives `m` its plugs from `pins` when it has none; the description of each plug, by position.
+  std::vector<const PinDescription*> MakePlugs(ug_base& m, const PinList& pins);
+  // Wires `m`'s inputs from the source and its outputs to the sink; the first module's outputs
+  // are the captured ones.
+  void Wire(ug_base& m, const Options& options, bool captured);
 
   FakeShell shell_;
   QnAudioMaster engine_;

@@ -18,6 +18,8 @@ class NamedModuleType : public IModuleType {
   std::int32_t GetModuleFlags() const override { return flags_; }
   PinDescription* FindPlug(std::int32_t) const override { return nullptr; }
   PinDescription* PinAt(std::size_t) const override { return nullptr; }
+  const ParameterDescription* FindParameter(std::int32_t) const override { return nullptr; }
+  ug_base* CreateDspObject() override { return nullptr; }
 
  private:
   std::u16string name_;

@@ -94,6 +94,10 @@ TEST(ContainerServicesTest, PatchAutomatorPairIsWiredAndFollowsTheMidiChannel) {
 
   f.engine.RegisterHandle(f.top, 7);
   f.shell.PostToDsp(7, kMsgSetChannel, Int32Payload(5));
+  // Damaged "setc": too short, or a channel out of -1..15; neither reaches the automators.
+  f.shell.PostToDsp(7, kMsgSetChannel, {1, 0});
+  f.shell.PostToDsp(7, kMsgSetChannel, Int32Payload(16));
+  f.shell.PostToDsp(7, kMsgSetChannel, Int32Payload(-2));
   f.shell.PostToDsp(7, kMsgSetProgram, Int32Payload(12));
   f.shell.ServiceGuiToDspQueue();
   EXPECT_EQ(held.channels, (std::vector<std::int32_t>{3, 5}));

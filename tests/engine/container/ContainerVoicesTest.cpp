@@ -35,6 +35,30 @@ VoiceChain MakeVoiceChain(ContainerFixture& f, std::int32_t polyphony, std::int3
   return {notes, osc, sink};
 }
 
+// A voice ends on the audio thread while a note waits for one; the note source does not run
+// early, so the waiting note is asked of the parameter setter, which this structure never made:
+// none may be made there (that allocates), and the note is not lost when one exists.
+TEST(ContainerVoicesTest, VoiceEndingWithANoteWaitingMakesNoParameterSetter) {
+  ContainerFixture f;
+  auto [notes, osc, sink] = MakeVoiceChain(f, 1, 0);
+  notes.ClearFlags(kFlagRunsEarly);
+  f.Wire(osc, 1, sink, 0);
+  f.Start();
+  f.top->NoteOn(0, 60, 64, kSoftSteal, -1);
+  f.top->NoteOn(0, 61, 64, kSoftSteal, -1);
+  f.top->NoteOff(5, 60, 0.0f, kSoftSteal);
+  f.top->SuspendVoice(10, 0);
+  EXPECT_TRUE(f.Modules<SetterStandIn>(*f.top).empty());
+
+  ug_base* setter = f.top->GetParameterSetter();  // made while built, as the patch manager does
+  ASSERT_NE(setter, nullptr);
+  f.top->NoteOn(20, 62, 64, kSoftSteal, -1);  // 61 still waits
+  f.top->NoteOff(25, 62, 0.0f, kSoftSteal);
+  f.top->SuspendVoice(30, 0);
+  ASSERT_NE(setter->EarliestEvent(), nullptr);
+  EXPECT_EQ(setter->EarliestEvent()->type, kEventPendingNoteOrState);
+}
+
 // note source -> oscillator (per voice, cloned) -> [combiner ->] sink (one for all voices).
 TEST(ContainerVoicesTest, PerVoiceModulesAreClonedAndCombined) {
   for (const bool combiner : {false, true}) {

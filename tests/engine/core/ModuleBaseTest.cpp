@@ -345,6 +345,7 @@ TEST(ModuleBase, SharedMemoryIsInitialisedByItsFirstUserOnly) {
   EXPECT_TRUE(ref.Allocate(a, u"module-test lookup", 48000));
   EXPECT_EQ(ref.rate, 48000);
   EXPECT_EQ(ref.table->GetSize(), SharedLookupRef::kEntries);
+  ref.table->SetInitialised();
   SharedLookupRef other;
   EXPECT_FALSE(other.Allocate(a, u"module-test lookup", 48000));
   EXPECT_EQ(other.table, ref.table);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/module/ModuleClass.h"
+#include "engine/module/ModuleTypes.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/TuningMessages.h"
+
 namespace quillon {
 namespace {
 
@@ -29,19 +31,6 @@ Bytes singleNote(std::initializer_list<std::uint8_t> entries, std::uint8_t count
   Bytes m = {0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, count};
   m.insert(m.end(), entries);
   m.push_back(0xF7);
-  return m;
-}
-
-// Bulk (sub-ID 1, entries at byte 22) or key-based (sub-ID 4, at byte 23) dump that tunes key k
-// to 127 - k semitones.
-Bytes reversedDump(std::uint8_t subId, std::size_t firstEntry) {
-  Bytes m(firstEntry, 0x00);
-  m[0] = 0xF0;
-  m[1] = 0x7E;
-  m[3] = 0x08;
-  m[4] = subId;
-  for (int k = 0; k < 128; ++k) m.insert(m.end(), {static_cast<std::uint8_t>(127 - k), 0, 0});
-  m.insert(m.end(), {0x00, 0xF7});
   return m;
 }
 
@@ -84,7 +73,7 @@ TEST(hasMidiTuning, BankSingleNoteChangeIsSilent) {
 TEST(hasMidiTuning, DumpsRetuneEveryKeyFromTheirOffset) {
   for (const auto& [subId, offset] : {std::pair{1, 22}, std::pair{4, 23}}) {
     RecordingTuning t;
-    t.apply(reversedDump(static_cast<std::uint8_t>(subId), offset));
+    t.apply(test::ReversedTuningDump(static_cast<std::uint8_t>(subId), offset));
     EXPECT_EQ(t.GetTuningRaw(0), 127 * kSemi) << subId;
     EXPECT_EQ(t.GetTuningRaw(100), 27 * kSemi) << subId;
     EXPECT_EQ(t.GetTuningRaw(127), 0) << subId;
@@ -99,7 +88,7 @@ TEST(hasMidiTuning, MalformedMessagesAreBoundedByTheMessageAndTheKeys) {
   struct Case { const char* what; Bytes message; std::vector<std::int32_t> changedKeys; };
   Bytes manyKeys = {0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0xFF};
   for (int k = 0; k < 255; ++k) manyKeys.insert(manyKeys.end(), {static_cast<std::uint8_t>(k), 0x00, 0x00, 0x01});
-  Bytes truncatedDump = reversedDump(1, 22);
+  Bytes truncatedDump = test::ReversedTuningDump(1, 22);
   truncatedDump.resize(22 + 10);  // three whole entries and one byte
   Bytes oversized = singleNote({0x10, 0x20, 0x00, 0x00}, 1);
   oversized.insert(oversized.end() - 1, 1000, 0x11);

@@ -7,8 +7,8 @@
 
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/module/PinDescription.h"
+#include "engine/module/ParameterDescription.h"
 #include "engine/text/XmlNesting.h"
-#include "registry/ParameterDescription.h"
 #include "tests/engine/patch/PatchRig.h"
 
 namespace quillon::test {

@@ -154,6 +154,30 @@ TEST(PatchStorage, DirtyBitsArePerProgram) {
   EXPECT_FALSE(storage.IsDirty(5));
 }
 
+// Members on both sides of the 64-bit word boundaries, walked both ways; a shrink drops members.
+TEST(PatchStorage, DirtyBitsWalkOnlyTheirMembersInBothDirections) {
+  DirtyBits bits(130);
+  for (std::int32_t i : {0, 63, 64, 65, 127, 129}) bits.Set(i, true);
+  bits.Set(-1, true);
+  bits.Set(130, true);  // outside: ignored
+  std::vector<std::int32_t> up, down;
+  for (std::int32_t i = bits.NextUp(0); i >= 0; i = bits.NextUp(i + 1)) up.push_back(i);
+  for (std::int32_t i = bits.NextDown(bits.Size()); i >= 0; i = bits.NextDown(i)) down.push_back(i);
+  EXPECT_EQ(up, (std::vector<std::int32_t>{0, 63, 64, 65, 127, 129}));
+  EXPECT_EQ(down, (std::vector<std::int32_t>{129, 127, 65, 64, 63, 0}));
+  EXPECT_EQ(bits.NextUp(66), 127);
+  EXPECT_EQ(bits.NextDown(63), 0);
+  EXPECT_EQ(bits.NextDown(0), -1);
+  bits.Resize(64);
+  EXPECT_EQ(bits.NextUp(1), 63);
+  EXPECT_EQ(bits.NextUp(64), -1);
+  bits.Resize(130);
+  EXPECT_FALSE(bits.Test(129)) << "a member dropped by a shrink stays dropped";
+  bits.Set(0, false);
+  bits.Set(63, false);
+  EXPECT_FALSE(bits.Any());
+}
+
 TEST(PatchStorage, ResizeSpreadsProgramZeroOrKeepsTheFirstPrograms) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,41 @@ TEST(PointerMailboxThreadTest, PointersPostedFromSeveralThreadsAllReachTheConsum
   for (auto& p : producers) p.join();
   box.Drain(consume);
   EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+}
+
+// The object's owner withdraws and deletes it while the consumer is inside its delivery: the
+// delete must wait until the consumer is done with it.
+TEST(PointerMailboxThreadTest, WithdrawDuringADeliveryWaitsUntilTheConsumerIsDone) {
+  struct Request {
+    std::atomic<bool>* destroyed;
+    ~Request() { destroyed->store(true); }
+  };
+  std::atomic<bool> destroyed{false}, inConsume{false}, withdrawing{false};
+  auto* request = new Request{&destroyed};
+  PointerMailbox<Request> box;
+  box.Post(request);
+  bool usedAfterDelete = true;
+  std::thread consumer([&] {
+    box.Drain([&](Request* r) {
+      inConsume = true;
+      while (!withdrawing) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      usedAfterDelete = destroyed.load() || r->destroyed != &destroyed;
+    });
+  });
+  while (!inConsume) std::this_thread::yield();
+  withdrawing = true;
+  box.Withdraw(request);
+  delete request;
+  consumer.join();
+  EXPECT_FALSE(usedAfterDelete);
+}
+
+TEST(PointerMailboxTest, WithdrawFromInsideTheDeliveryDoesNotWait) {
+  int a = 0;
+  PointerMailbox<int> box;
+  box.Post(&a);
+  EXPECT_EQ(box.Drain([&](int* p) { box.Withdraw(p); }), 1);
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ void TestStructure::AttachControlRecorders() {
     }
     recorders_.push_back(std::move(recorder));
   }
-  AddVoiceControlPin(kHostControlVoiceActive, controls_.Plug(0));
-  AddVoiceControlPin(kHostControlVoiceId, controls_.Plug(1));
-  AddVoiceControlPin(kHostControlVoiceGate, controls_.Plug(2));
+  AddVoiceControlPin(kHcVoiceActive, controls_.Plug(0));
+  AddVoiceControlPin(kHcVoiceVirtualVoiceId, controls_.Plug(1));
+  AddVoiceControlPin(kHcVoiceGate, controls_.Plug(2));
 }
 
 std::vector<ControlValue> TestStructure::TakeControls(std::int32_t voice) {

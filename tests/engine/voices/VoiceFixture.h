@@ -113,6 +113,7 @@ class TestStructure : public VoiceList, public ug_base, public IDspStructure {
 
   // IDspStructure
   ug_base* GetParameterSetter() override { return &setter; }
+  ug_base* ExistingParameterSetter() override { return &setter; }
   ug_base* GetDefaultSetter() override { return nullptr; }
   void ConnectThroughAdder(UPlug*, UPlug*) override {}
   void SuspendVoice(std::int64_t time, std::int32_t voice) override {

@@ -11,8 +11,7 @@ namespace {
 
 TEST(PatchParameterSourceTest, ReadsAndWritesThePatchParameter) {
   FakePatchOwner owner;
-  CPatchManager manager;
-  manager.SetOwner(&owner);
+  CPatchManager manager{&owner};
   // A ranged float of 0..10 (the default range) holding 2.5.
   auto* parameter = dynamic_cast<PatchParameterFloat*>(
       manager.GetOrCreateParameter(nullptr, Describe(1, 6, u"Cutoff", kParameterPersistent, u"2.5")));

@@ -1,4 +1,4 @@
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 
 #include "engine/module/PinDatatype.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "registry/HostControls.h"
+#include "engine/module/HostControls.h"
 
 namespace quillon {
 namespace {

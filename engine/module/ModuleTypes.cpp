@@ -1,0 +1,29 @@
+#include "engine/module/ModuleTypes.h"
+
+#include "engine/module/IModuleType.h"
+
+namespace quillon {
+namespace {
+ModuleTypesSource& Source() {
+  static ModuleTypesSource source = nullptr;
+  return source;
+}
+}  // namespace
+
+bool InstallModuleTypes(ModuleTypesSource source) {
+  if (Source() || !source) return false;
+  Source() = source;
+  return true;
+}
+
+IModuleTypes* ProcessModuleTypes() {
+  const ModuleTypesSource source = Source();
+  return source ? &source() : nullptr;
+}
+
+ug_base* CreateDspModuleById(std::u16string_view id, IModuleTypes* types) {
+  IModuleType* type = types ? types->FindModuleType(id) : nullptr;
+  return type ? type->CreateDspObject() : nullptr;
+}
+
+}  // namespace quillon

@@ -1,0 +1,10 @@
+#include "modules/control/CeilFloor.h"
+
+#include "engine/module/ModuleClass.h"
+
+namespace quillon {
+
+QUILLON_REGISTER_MODULE(ug_math_floor, u"Floor", 511, 312, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_math_ceil, u"Ceil", 512, 312, kModuleOnStructure);
+
+}  // namespace quillon

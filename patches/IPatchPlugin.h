@@ -1,0 +1,29 @@
+#pragma once
+// What a patch manager needs of the plug-in object: its programs, the host's display, the host
+// parameters a change must reach, and the patch commands (program and bank files). The plug-in
+// object implements it and gives it to the top structure's patch manager
+// (CPatchManager::SetPlugin). GUI thread only.
+
+#include <cstdint>
+
+namespace quillon {
+
+class PatchParameter_base;
+
+class IPatchPlugin {
+ public:
+  virtual ~IPatchPlugin() = default;
+  // The plug-in object's number of programs (at most 128).
+  virtual std::int32_t GetProgramCount() = 0;
+  // The plug-in object's current program.
+  virtual void SetPluginProgram(std::int32_t program) = 0;
+  // audioMasterUpdateDisplay.
+  virtual void UpdateHostDisplay() = 0;
+  // A field of a parameter changed; a host-visible value goes to the host (unless the change
+  // came from the host or from the DSP side: NoAutomation()).
+  virtual void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) = 0;
+  // "Copy Patch" 1, "Load Inst" 2, "Save Inst" 3, "Load Bank" 4, "Save Bank" 5.
+  virtual void OnPatchCommand(std::int32_t command) = 0;
+};
+
+}  // namespace quillon

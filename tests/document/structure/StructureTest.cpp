@@ -1,0 +1,118 @@
+// Structures made from the registered "Container" type in a fake document: settings read from
+// host controls, the nested program-change rule, the IO module of a side, path names, and the
+// DSP pin a document plug stands for.
+#include <gtest/gtest.h>
+
+#include "document/docob/RegistryModuleTypeLink.h"
+#include "document/dsp/DocumentDsp.h"
+#include "document/plugs/IPlug.h"
+#include "document/structure/CContainer.h"
+#include "engine/module/ug_base.h"
+#include "registry/ModuleFactory.h"
+#include "tests/document/loader/ProjectFixture.h"
+
+namespace quillon::test {
+namespace {
+
+Module_Info& TypeOf(std::u16string_view id) { return *ModuleFactory::Instance().FindInfo(id); }
+
+class Structures : public ::testing::Test {
+ protected:
+  Structures() {
+    InstallRegistryModuleTypeLink();
+    root.SetDocument(&document);
+    root.SetTitle(u"Main");
+    engine.ChooseBlockSize(kDocBlock);
+    document.engine = &engine;
+  }
+  template <class T = CUG>
+  T& Add(CContainer& parent, std::u16string_view id, std::u16string title = u"") {
+    auto* made = dynamic_cast<T*>(TypeOf(id).CreateDocumentObject());
+    parent.AddChild(made);
+    if (!title.empty()) made->SetTitle(title);
+    return *made;
+  }
+
+  PatchManagerStandInScope patches;
+  FakeShell shell;
+  QnAudioMaster engine{44100.0f, &shell};
+  FakeDocument document;
+  CContainer root{&TypeOf(u"Container")};
+};
+
+TEST_F(Structures, WithoutHostControlsTheSettingsTakeTheirDefaults) {
+  root.ConnectParameters(true);
+  auto& inner = Add<CContainer>(root, u"Container");
+  EXPECT_EQ(inner.GetPolyphony(), 6);
+  EXPECT_EQ(inner.GetReserveVoices(), 3);
+  EXPECT_EQ(inner.GetVoiceAllocationMode(), 768);
+  EXPECT_EQ(inner.GetOversamplingRate(), 0);
+  EXPECT_EQ(inner.GetOversamplingFilter(), 4);
+}
+
+TEST_F(Structures, PolyphonyComesFromTheNearestStructureThatSetsIt) {
+  root.ConnectParameters(true);
+  auto& middle = Add<CContainer>(root, u"Container");
+  auto& inner = Add<CContainer>(middle, u"Container");
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  ASSERT_NE(manager, nullptr);
+  manager->SetHostControl(21, &middle, 12);  // Polyphony of the middle structure
+  manager->SetHostControl(22, &root, 7);     // ReserveVoices owned by the root
+  EXPECT_EQ(inner.GetPolyphony(), 12);
+  EXPECT_EQ(root.GetPolyphony(), 6);
+  EXPECT_EQ(inner.GetReserveVoices(), 7);
+}
+
+TEST_F(Structures, IgnoringProgramChangeReachesEveryStructureInside) {
+  auto& middle = Add<CContainer>(root, u"Container");
+  auto& inner = Add<CContainer>(middle, u"Container");
+  EXPECT_FALSE(inner.IgnoresProgramChange());
+  middle.GetPlug(3)->SetDefault(u"1");
+  EXPECT_TRUE(inner.IgnoresProgramChange());
+  EXPECT_FALSE(root.IgnoresProgramChange());
+}
+
+TEST_F(Structures, TheIoModuleOfASideIsTheLeftmostOrRightmost) {
+  auto& s = Add<CContainer>(root, u"Container");
+  CUG& at40 = Add(s, u"IO Mod");
+  at40.MoveBy(kStructureView, 40, 0);
+  CUG& at10 = Add(s, u"IO Mod");
+  at10.MoveBy(kStructureView, 10, 0);
+  EXPECT_EQ(s.FindOrCreateIoModule(1), &at10);
+  EXPECT_EQ(s.FindOrCreateIoModule(0), &at40);
+  auto& empty = Add<CContainer>(root, u"Container");
+  CUG* made = empty.FindOrCreateIoModule(0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetParent(), &empty);
+  EXPECT_EQ(made->GetRect(kStructureView).left, 20);
+}
+
+TEST_F(Structures, APathNameListsTheEnclosingTitlesOutermostFirst) {
+  auto& voice = Add<CContainer>(root, u"Container", u"Voice");
+  CUG& osc = Add(voice, u"Doc Source", u"Osc");
+  EXPECT_EQ(osc.GetPathName(), u"/Main/Voice/Osc");
+}
+
+TEST_F(Structures, SparePlugsAndGuiPinsHaveNoDspPin) {
+  CUG& source = Add(root, u"Doc Source");
+  CUG& spread = Add(root, u"Doc Spread");  // In (spare), Out
+  root.AddLine(source.Plugs()[0], spread.Plugs()[0]);  // In wired, a new spare In, Out
+  std::unique_ptr<ug_base> dsp(spread.CreateDspObject());
+  ASSERT_NE(dsp, nullptr);
+  ASSERT_EQ(spread.Plugs().size(), 3u);
+  EXPECT_EQ(dsp->Plugs().size(), 2u);  // the wired In and Out
+  IPlug* spare = nullptr;
+  for (IPlug* plug : spread.Plugs())
+    if (plug->IsSpare()) spare = plug;
+  EXPECT_EQ(spread.GetDspPlug(spare), nullptr);
+  EXPECT_EQ(spread.GetDspPlug(spread.Plugs().back()), dsp->Plug(1));
+  auto& structure = Add<CContainer>(root, u"Container");  // four GUI pins before its DSP pins
+  std::unique_ptr<ug_base> twin(structure.CUG::CreateDspObject());
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(structure.GetDspPlug(structure.Plugs()[4]), twin->Plug(0));
+  spread.ForgetDspObject();
+  structure.ForgetDspObject();
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,25 @@
+// Writes the seed files of fuzz_evaluator into the folder given as the only argument.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  const char* const seeds[] = {
+      "5 * sin(x/PI)",
+      "a = 2^-x % 3",
+      "(a=2)*a + max(1, hypot(3,4))",
+      "deg(rad(-7.5.1)) / (1-1)",
+      "sgn(floor(x) - ceil(x)) + log10(1000) * exp(e) - sqrt(abs(-2))",
+      "foo(1,2,3,4",
+      "1e5 $",
+  };
+  int n = 0;
+  for (const char* seed : seeds) std::ofstream(folder / ("seed-" + std::to_string(n++))) << seed;
+  return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Archive descriptions of the registry's stored records as a project of a given file version
+// holds them: a pin description ("InterfaceObject") and a module type ("Module_Info") with two
+// DSP pins, one GUI pin and two parameters. Test thread only.
+
+#include <cstdint>
+#include <string>
+
+#include "tests/support/ArchiveWriter.h"
+
+namespace quillon::test {
+
+ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index, std::u16string name);
+
+ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext");
+
+}  // namespace quillon::test

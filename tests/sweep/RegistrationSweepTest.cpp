@@ -1,0 +1,131 @@
+// Every class that registers itself from a static initialiser is found after an ordinary link:
+// each built-in module type is there, each type with a DSP side makes its object by id, and each
+// archive class of the built-in table that is written resolves by name.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/module/DspFactory.h"
+#include "engine/module/ModuleTypes.h"
+#include "engine/module/ModuleFlags.h"
+#include "engine/module/ug_base.h"
+#include "platform/archive/CObject.h"
+#include "registry/BuiltinModuleTable.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon::test {
+namespace {
+
+// The built-in module types: a written class carries its type's row in its registration line,
+// the others stay in the table, so every one of them is there only if no line was dropped.
+constexpr std::size_t kBuiltinTypeCount = 99;
+
+// The engine's own module types, which every graph build asks for by id.
+constexpr std::u16string_view kEngineModuleIds[] = {
+    u"Container", u"Float Adder2",   u"Voice Combiner",
+    u"IO Mod",    u"Feedback Delay", u"Feedback Delay - MIDI",
+};
+
+// Archive classes of the built-in table not written yet, or not yet readable from an archive.
+// Take a name off this list when its class lands.
+const std::set<std::string_view> kArchiveClassesToWrite = {
+    "Module_Info3",
+    "Module_Info3_internal",
+    "Module_Info_Plugin",
+    "CAnimBitmap",
+    "Plug_decorator_vst",
+    "CControl",
+    "Cosc_sf",
+    "CPlugin",
+    "Ctl_Combo",
+    "Ctl_Env_Edit",
+    "Ctl_FreqAn",
+    "Ctl_Keyboard",
+    "Ctl_Keyboard2",
+    "Ctl_LED",
+    "Ctl_PeakMeter",
+    "Ctl_PushButton",
+    "Ctl_SamplePlay2",
+    "Ctl_SelfDrawing",
+    "Ctl_SelfDrawing2",
+    "Ctl_Slider",
+    "Ctl_Soundfont_base",
+    "Ctl_Text",
+    "Ctl_tty",
+    "Ctl_VoltMeter",
+    "Ctl_VST_Plugin",
+    "Ctl_WaveShape",
+    "Ctl_WaveShape2",
+    "CUG_with_patches",
+    "CDrumSeq",
+    "CPattSeq",
+    "CPlugin2",
+    "CSkinBitmap",
+    "SkinFontInfo",
+    "SkinInfo",
+    "CStepSeq",
+    "CStepSeq2",
+    "ui_bools_to_enum",
+    "ui_control2",
+    "ui_conv_enum_int_text",
+    "ui_conv_int_text_enum",
+    "ui_enum_to_bools",
+    "ui_incrementor",
+    "ui_incrementor2",
+    "ui_param_enum_in_B",
+    "ui_system_command",
+    "ui_text_to_float",
+};
+
+TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
+  std::size_t builtIn = 0;
+  for (const auto& [id, type] : ModuleFactory::Instance().Types())
+    builtIn += (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+  EXPECT_EQ(builtIn, kBuiltinTypeCount);
+}
+
+TEST(RegistrationSweep, TheEnginesOwnModuleTypesMakeTheirObjectsById) {
+  ModuleFactory::Instance();
+  for (const std::u16string_view id : kEngineModuleIds) {
+    std::unique_ptr<ug_base> made(CreateDspModuleById(id));
+    EXPECT_NE(made, nullptr) << std::string(id.begin(), id.end()) << ": no DSP object";
+  }
+}
+
+TEST(RegistrationSweep, EveryTypeWithADspSideMakesItsObjectByIdWithItsPins) {
+  std::size_t made = 0;
+  for (const auto& [id, type] : ModuleFactory::Instance().Types()) {
+    if (!type->GetDspFactory()) continue;
+    const std::string name(id.begin(), id.end());
+    std::unique_ptr<ug_base> module(CreateDspModuleById(id));
+    ASSERT_NE(module, nullptr) << name;
+    EXPECT_EQ(module->ModuleInfo(), type.get()) << name;
+    // A built-in class lists exactly the pins of its type's table.
+    if (type->GetModuleFlags() & kModuleBuiltIn) {
+      PinList pins;
+      module->ListInterface(pins);
+      EXPECT_EQ(pins.size(), type->Plugs().size()) << name;
+    }
+    ++made;
+  }
+  EXPECT_GE(made, std::size(kEngineModuleIds));
+}
+
+TEST(RegistrationSweep, EveryWrittenArchiveClassOfTheTableResolvesByName) {
+  for (const ArchiveClassName& c : ArchiveClassNames()) {
+    if (kArchiveClassesToWrite.contains(c.name)) {
+      EXPECT_EQ(platform::CRuntimeClass::FromName(c.name), nullptr)
+          << c.name << ": written now; take it off the list";
+      continue;
+    }
+    const platform::CRuntimeClass* cls = platform::CRuntimeClass::FromName(c.name);
+    ASSERT_NE(cls, nullptr) << c.name << ": not linked";
+    EXPECT_EQ(cls->schema, c.schema) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
