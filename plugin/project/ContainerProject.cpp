@@ -75,6 +75,10 @@ class ContainerStructure final : public HostStructure {
     return list;
   }
 
+  void AttachPlugin(IPatchPlugin* plugin) override {
+    if (auto* patches = dynamic_cast<CPatchManager*>(Patches())) patches->SetPlugin(plugin);
+  }
+
   void SetDspProgram(std::int32_t program) override {
     auto* dsp = dynamic_cast<ug_container*>(top_.GetDspObject());
     if (dsp != nullptr && dsp->GetPatchManager() != nullptr) dsp->GetPatchManager()->SetProgram(program);

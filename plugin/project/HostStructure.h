@@ -17,6 +17,7 @@
 namespace quillon {
 
 class IDocument;
+class IPatchPlugin;
 
 // One editor-side patch parameter as the host sees it.
 class HostParameterSource {
@@ -70,6 +71,8 @@ class HostStructure {
   virtual std::vector<HostParameterSource*> CollectHostParameters() = 0;
   // Audio thread: the program of the DSP side's patch manager.
   virtual void SetDspProgram(std::int32_t program) = 0;
+  // The plug-in object's hooks for the structure's patch manager (null removes them).
+  virtual void AttachPlugin(IPatchPlugin* plugin) = 0;
 };
 
 // A loaded document tree: owns everything it holds.

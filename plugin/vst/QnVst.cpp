@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/text/CodePages.h"
+#include "patches/PatchParameter_base.h"
 #include "platform/files/ModulePath.h"
 #include "platform/timer/TimerPump.h"
 #include "platform/vst2/Opcodes.h"
@@ -30,6 +31,7 @@ bool QnVst::Construct() {
   if (app_.InitInstance() != 1) return false;
   top_ = app_.GetDocument()->GetRootContainer();
   if (top_ == nullptr) return false;
+  top_->AttachPlugin(this);
   top_->SetProgram(0);
   numPrograms = top_->HasPatchAutomatorInChain() ? std::max(Header()->programCount, 1) : 1;
   cEffect.numPrograms = numPrograms;
@@ -54,6 +56,7 @@ bool QnVst::Construct() {
 QnVst::~QnVst() {
   suspend();
   setEditor(nullptr);
+  if (top_ != nullptr) top_->AttachPlugin(nullptr);
   app_.DeleteDocument();
   top_ = nullptr;
   while (!hostParameters_.empty()) hostParameters_.pop_back();
@@ -183,6 +186,11 @@ bool QnVst::canParameterBeAutomated(std::int32_t index) {
 
 void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
   if (param_info_new* parameter = HostParameter(index)) parameter->AutomateHost(value);
+}
+
+// Every field change may move the value the host knows; AutomateHost drops equal values.
+void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
+  OnParameterChangedByEditor(parameter.HostParameterIndex(), parameter.GetNormalized(-1, 0));
 }
 
 void QnVst::AutomateHost(std::int32_t index, float value) {

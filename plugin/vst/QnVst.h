@@ -17,6 +17,7 @@
 
 #include "engine/patch/PatchServiceModules.h"
 #include "engine/queue/PointerMailbox.h"
+#include "patches/IPatchPlugin.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/app/CQuillonAppVST.h"
 #include "plugin/vst/ConstructionLock.h"
@@ -24,7 +25,7 @@
 
 namespace quillon {
 
-class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram {
+class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram, public IPatchPlugin {
  public:
   static constexpr std::int32_t kInitialPrograms = 16;
 
@@ -82,6 +83,14 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   void OnFadeOutComplete() { running_.store(false, std::memory_order_release); }
   void AutomateHost(std::int32_t index, float value) override;
   void SetCurrentProgram(std::int32_t program) override { curProgram = program; }
+
+  // The top structure's patch manager (GUI thread).
+  std::int32_t GetProgramCount() override { return numPrograms; }
+  void SetPluginProgram(std::int32_t program) override { curProgram = program; }
+  void UpdateHostDisplay() override { updateDisplay(); }
+  void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
+  // Program and bank files are not part of the plug-in yet: the commands do nothing.
+  void OnPatchCommand(std::int32_t) override {}
 
   CQuillonAppVST& App() { return app_; }
   std::size_t HostParameterCount() const { return hostParameters_.size(); }

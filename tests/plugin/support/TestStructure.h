@@ -77,6 +77,7 @@ class TestStructure : public platform::CObject, public HostStructure {
   std::vector<std::uint8_t> SavePatchMemory(bool preset) override;
   bool LoadPatchMemory(std::span<const std::uint8_t> block, bool preset) override;
   std::vector<HostParameterSource*> CollectHostParameters() override;
+  void AttachPlugin(IPatchPlugin* plugin) override { attachedPlugin = plugin; }
   void SetDspProgram(std::int32_t program) override {
     dspProgram = program;
     ++dspProgramSets;
@@ -91,6 +92,7 @@ class TestStructure : public platform::CObject, public HostStructure {
   std::int32_t currentProgram = -1;
   std::int32_t dspProgram = -1;
   int dspProgramSets = 0;
+  IPatchPlugin* attachedPlugin = nullptr;
 };
 
 // The ProjectTreeReader for projects whose root is a TestStructure.

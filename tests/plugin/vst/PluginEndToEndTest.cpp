@@ -322,6 +322,17 @@ TEST_F(PluginEndToEndTest, QuillonLoadsADocumentProjectAndSkipsADisabledStructur
   EXPECT_EQ(host.text(effGetProductString).text, "Real Product");
   EXPECT_EQ(host.dispatch(effGetPlugCategory), kPlugCategEffect);
   EXPECT_EQ(host.canDo("receiveVstMidiEvent"), -1);
+  // The structure's patch manager names the programs and carries the chunk.
+  EXPECT_EQ(host.programName(), "Patch   1") << "program 0: n + 1 right-aligned in three places";
+  const std::vector<std::uint8_t> bank = host.getChunk(ChunkKind::bank);
+  ASSERT_GE(bank.size(), 4u);
+  std::int32_t version = 0;
+  std::memcpy(&version, bank.data(), 4);
+  EXPECT_EQ(version, 852174);
+  EXPECT_EQ(host.setChunk(bank, ChunkKind::bank), 1);
+  const std::vector<std::uint8_t> cut(bank.begin(), bank.begin() + 6);
+  EXPECT_EQ(host.setChunk(cut, ChunkKind::bank), 0) << "a damaged chunk is refused";
+  EXPECT_EQ(host.programName(), "Patch   1") << "program 0: n + 1 right-aligned in three places";
   host.start();
   host.close();
 }
