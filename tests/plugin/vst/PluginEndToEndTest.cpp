@@ -139,7 +139,7 @@ TEST_F(PluginEndToEndTest, ParametersProgramsAndChunksFromTheGuiThread) {
   host.close();
 }
 
-TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle) {
+TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdleThreadTest) {
   InProcessHost host;
   ASSERT_TRUE(host.load(Bundle(SynthHeader(), SynthSpec(), "Synth.so"))) << host.error();
   std::thread([&] { host.setParameter(1, 0.5f); host.setParameter(1, 0.625f); }).join();
