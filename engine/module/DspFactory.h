@@ -12,7 +12,8 @@
 //
 // The registry makes the types of the module lines when it is made, and gives each factory to the
 // registered type of its id, whether the type came before or after the line ran; a type whose
-// class has not registered answers "no DSP object".
+// class has not registered answers "no DSP object". Modules are made by id through the module
+// types (ModuleTypes.h).
 //
 // Registrations run from static initialisers: the libraries that hold module classes are linked
 // whole (quillon_add_library(... WHOLE_ARCHIVE)), or the linker drops the lines with them.
