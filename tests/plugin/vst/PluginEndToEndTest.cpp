@@ -11,6 +11,7 @@
 #include "platform/vst2/Records.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/DocumentRecords.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -348,6 +349,35 @@ TEST_F(PluginEndToEndTest, QuillonRefusesAProjectWithoutAnEnabledStructure) {
   EXPECT_FALSE(host.load(library));
   InProcessHost later;
   EXPECT_FALSE(later.load(library)) << "refused again, not stuck";
+}
+
+// The host sees the top structure's patch parameters and changes them through the real patch
+// manager of quillon.so.
+TEST_F(PluginEndToEndTest, QuillonPublishesThePatchParametersOfTheTopStructure) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& synth = r.Structure(u"Synth", 2);
+  synth.patchManager = &PatchManagerRecord(r.Model(), synth.record);
+  r.AddChild(root, synth.record);
+  ProjectHeader header;
+  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Params.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  ASSERT_EQ(host.effect()->numParams, 1);
+  EXPECT_EQ(host.parameterName(0), "Cutoff");
+  // Program 0 holds 0 of 0..100.
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.0f);
+  host.setParameter(0, 0.5f);
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.5f);
+  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos) << host.parameterDisplay(0);
+  EXPECT_TRUE(host.automations().empty()) << "the host's own change is not reported back";
+
+  const std::vector<std::uint8_t> preset = host.getChunk(ChunkKind::program);
+  host.setParameter(0, 0.25f);
+  EXPECT_NE(host.parameterDisplay(0).find("25"), std::string::npos) << host.parameterDisplay(0);
+  ASSERT_EQ(host.setChunk(preset, ChunkKind::program), 1);
+  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos) << "the preset chunk brought 50 back";
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.5f) << "and the host was told the value it now has";
 }
 
 }  // namespace
