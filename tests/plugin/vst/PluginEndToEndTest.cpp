@@ -2,6 +2,7 @@
 // library linked as quillon.so is (every library whole), driven by the in-process host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -154,6 +155,11 @@ TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle
     host.dispatch(effIdle);
   }
   EXPECT_EQ(host.parameterDisplay(1), "0.625");
+  // The document switched program too: the preset chunk carries the current program's name.
+  const std::vector<std::uint8_t> preset = host.getChunk(ChunkKind::program);
+  const std::u16string name = u"A Program Name Longer Than Twenty-Three";
+  const auto* units = reinterpret_cast<const std::uint8_t*>(name.data());
+  EXPECT_NE(std::search(preset.begin(), preset.end(), units, units + 2 * name.size()), preset.end());
   EXPECT_GT(host.calls(audioMasterNeedIdle), 0) << "the plug-in asked for idle calls";
 }
 
