@@ -237,6 +237,27 @@ TEST_F(PluginEndToEndTest, SpeakerArrangements) {
   EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&wide), &stereo), 0);
 }
 
+// Module libraries the project carries are in the data folder before the tree is read; media
+// files stay in memory; a second instance in the process writes nothing.
+TEST_F(PluginEndToEndTest, EmbeddedLibrariesAreWrittenOncePerProcess) {
+  ArchiveModel model;
+  ProjectHeader header = SynthHeader();
+  header.embeddedFiles = {&MakeEmbeddedFile(model, u"libs\\Filter.dll", {1, 2, 3}),
+                          &MakeEmbeddedFile(model, u"Kick.wav", {4})};
+  ArchiveModel treeModel;
+  const std::vector<std::uint8_t> project = WriteProject(header, &MakeTestStructure(treeModel, SynthSpec()));
+  const auto library = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, project, folder_.Path(), "Embed.so");
+  const std::filesystem::path data = folder_ / "Embed";
+  InProcessHost first;
+  ASSERT_TRUE(first.load(library)) << first.error();
+  EXPECT_EQ(std::filesystem::file_size(data / "Filter.dll"), 3u);
+  EXPECT_FALSE(std::filesystem::exists(data / "Kick.wav"));
+  std::filesystem::remove(data / "Filter.dll");
+  InProcessHost second;
+  ASSERT_TRUE(second.load(library)) << second.error();
+  EXPECT_FALSE(std::filesystem::exists(data / "Filter.dll")) << "the project is installed in this process already";
+}
+
 TEST_F(PluginEndToEndTest, HostAnsweringVersionZeroGetsNoPlugin) {
   HostOptions options;
   options.version = 0;
