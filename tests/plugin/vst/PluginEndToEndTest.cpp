@@ -163,12 +163,17 @@ TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle
   EXPECT_GT(host.calls(audioMasterNeedIdle), 0) << "the plug-in asked for idle calls";
 }
 
-TEST_F(PluginEndToEndTest, WithoutAPatchAutomatorOneProgramIsPublished) {
+TEST_F(PluginEndToEndTest, ProgramCountFollowsThePatchAutomatorAndStaysWithin128) {
   TestStructureSpec spec = SynthSpec();
   spec.automator = false;
-  InProcessHost host;
-  ASSERT_TRUE(host.load(Bundle(SynthHeader(), spec, "Plain.so"))) << host.error();
-  EXPECT_EQ(host.effect()->numPrograms, 1);
+  InProcessHost plain;
+  ASSERT_TRUE(plain.load(Bundle(SynthHeader(), spec, "Plain.so"))) << plain.error();
+  EXPECT_EQ(plain.effect()->numPrograms, 1) << "no patch automator: one program";
+  ProjectHeader lying = SynthHeader();
+  lying.programCount = 1000000;
+  InProcessHost many;
+  ASSERT_TRUE(many.load(Bundle(lying, SynthSpec(), "Many.so"))) << many.error();
+  EXPECT_EQ(many.effect()->numPrograms, 128);
 }
 
 TEST_F(PluginEndToEndTest, CategoryAndStereoPinsFollowTheChannelCounts) {
