@@ -34,6 +34,8 @@ namespace {
 
 }  // namespace
 
+CPatchManager::CPatchManager() = default;
+
 CPatchManager::CPatchManager(IPatchOwner* owner) : owner_(owner) {}
 
 CPatchManager::~CPatchManager() {

@@ -41,7 +41,7 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   static constexpr std::int32_t kPrograms = 128;
   using ParameterMap = std::multimap<CDocOb*, std::unique_ptr<PatchParameter_base>>;
 
-  CPatchManager() = default;
+  CPatchManager();
   explicit CPatchManager(IPatchOwner* owner);
   // Every parameter leaves the document's handle registry, then is deleted.
   ~CPatchManager() override;

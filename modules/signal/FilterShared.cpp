@@ -30,12 +30,17 @@ void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedBy
   const std::int32_t key = keyedByRate ? static_cast<std::int32_t>(fs) : -1;
   LookupTable* table = module.AllocateSharedFloatTable(name, key, kFilterTableSize, true, true);
   if (table && table->GetSize() >= kFilterTableSize) {
-    if (!table->IsInitialised()) {
-      fill(table->FloatData(), fs);
-      table->SetInitialised();
+    switch (table->ClaimOrWait()) {
+      case LookupTable::kFill:
+        fill(table->FloatData(), fs);
+        table->SetInitialised();
+        [[fallthrough]];
+      case LookupTable::kReadable:
+        data_ = table->FloatData();
+        return;
+      case LookupTable::kFailed:
+        break;  // another instance's fill never finished: keep a copy of our own
     }
-    data_ = table->FloatData();
-    return;
   }
   own_.assign(kFilterTableSize, 0.0f);
   fill(own_.data(), fs);

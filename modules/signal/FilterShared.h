@@ -51,8 +51,9 @@ inline float InterpolateTable(const float* table, float v) {
 }
 
 // A coefficient table shared by every instance of the process under a name and a rate key (-1:
-// independent of the sample rate), filled by its first user. Should no shared table be had, the
-// module keeps a private copy instead, so it never reads a missing table.
+// independent of the sample rate), filled by the one user that claims it while the others wait
+// for the fill. Should no shared table be had (or its fill never finish), the module keeps a
+// private copy instead, so it never reads a missing or half-filled table.
 class FilterTable {
  public:
   using Fill = void (*)(float* entries, float sampleRate);

@@ -116,65 +116,54 @@ void ug_filter_sv::CheckState() {
   AddTimedCall<&ug_filter_sv::CheckState>(Clock() + static_cast<std::int64_t>(SampleRate()));
 }
 
-void ug_filter_sv::ProcessFull(std::int32_t offset, std::int32_t count) {
-  const float* cutoff = cutoffTable_.Data();
-  const float fs = SampleRate();
+template <class Coefficients, class Write>
+void ug_filter_sv::Run(std::int32_t offset, std::int32_t count, Coefficients coefficients,
+                       Write write) {
   float b = b_, c = c_, hp;
   for (std::int32_t i = offset; i < offset + count; ++i) {
-    const SvDamping d = SvDampingFor(limitTable_.Data(), resonance_[i]);
-    const float f = SvCutoffFromPitch(cutoff, pitch_[i], freqScale_, fs, d.limit);
-    lowPass_[i] = SvStep(b, c, signal_[i], f, d.q, hp);
-    highPass_[i] = hp;
-    bandPass_[i] = c;
-    bandReject_[i] = hp + b;
+    const auto [f, q] = coefficients(i);
+    SvStep(b, c, signal_[i], f, q, hp);
+    write(i, b, c, hp);
   }
   b_ = b;
   c_ = c;
   ZeroIfNotFinite(b_, c_);
+}
+
+void ug_filter_sv::ProcessFull(std::int32_t offset, std::int32_t count) {
+  const float* cutoff = cutoffTable_.Data();
+  const float* limits = limitTable_.Data();
+  const float fs = SampleRate();
+  Run(
+      offset, count,
+      [&](std::int32_t i) {
+        const SvDamping d = SvDampingFor(limits, resonance_[i]);
+        return std::pair{SvCutoffFromPitch(cutoff, pitch_[i], freqScale_, fs, d.limit), d.q};
+      },
+      AllOutputs());
 }
 
 void ug_filter_sv::ProcessFullFixed(std::int32_t offset, std::int32_t count) {
-  const float f = f_, q = q_;
-  float b = b_, c = c_, hp;
-  for (std::int32_t i = offset; i < offset + count; ++i) {
-    lowPass_[i] = SvStep(b, c, signal_[i], f, q, hp);
-    highPass_[i] = hp;
-    bandPass_[i] = c;
-    bandReject_[i] = hp + b;
-  }
-  b_ = b;
-  c_ = c;
-  ZeroIfNotFinite(b_, c_);
+  Run(offset, count, Fixed(), AllOutputs());
 }
 
 void ug_filter_sv::ProcessLowPass(std::int32_t offset, std::int32_t count) {
-  const float f = f_, q = q_;
-  float b = b_, c = c_, hp;
-  for (std::int32_t i = offset; i < offset + count; ++i)
-    lowPass_[i] = SvStep(b, c, signal_[i], f, q, hp);
-  b_ = b;
-  c_ = c;
-  ZeroIfNotFinite(b_, c_);
+  Run(offset, count, Fixed(), LowPassOnly());
 }
 
 void ug_filter_sv::ProcessLowPassModulated(std::int32_t offset, std::int32_t count) {
   const float q = q_;
-  float b = b_, c = c_, hp;
-  for (std::int32_t i = offset; i < offset + count; ++i)
-    lowPass_[i] = SvStep(b, c, signal_[i], CutoffFromPitch(pitch_[i]), q, hp);
-  b_ = b;
-  c_ = c;
-  ZeroIfNotFinite(b_, c_);
+  Run(
+      offset, count,
+      [&](std::int32_t i) {
+        return std::pair{CutoffFromPitch(pitch_[i]), q};
+      },
+      LowPassOnly());
 }
 
 void ug_filter_sv::ProcessHighPass(std::int32_t offset, std::int32_t count) {
-  const float f = f_, q = q_;
-  float b = b_, c = c_;
-  for (std::int32_t i = offset; i < offset + count; ++i)
-    SvStep(b, c, signal_[i], f, q, highPass_[i]);
-  b_ = b;
-  c_ = c;
-  ZeroIfNotFinite(b_, c_);
+  Run(offset, count, Fixed(),
+      [this](std::int32_t i, float, float, float hp) { highPass_[i] = hp; });
 }
 
 void ug_filter_sv::ProcessStatic(std::int32_t offset, std::int32_t count) {

@@ -10,6 +10,7 @@
 // audio thread.
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/module/ModuleClass.h"
 #include "modules/signal/FilterShared.h"
@@ -39,6 +40,24 @@ class ug_filter_sv : public ug_base {
   bool Streams(std::int32_t pin) const;
   float CutoffFromPitch(float pitch) const;
   void ChooseProcessFunction();
+  // One step per sample over the call: `coefficients(i)` gives f and q of sample i as a pair,
+  // `write(i, b, c, hp)` writes the outputs the loop serves. A non-finite state is reset after.
+  template <class Coefficients, class Write>
+  void Run(std::int32_t offset, std::int32_t count, Coefficients coefficients, Write write);
+  auto Fixed() const {
+    return [f = f_, q = q_](std::int32_t) { return std::pair{f, q}; };
+  }
+  auto AllOutputs() {
+    return [this](std::int32_t i, float b, float c, float hp) {
+      lowPass_[i] = b;
+      highPass_[i] = hp;
+      bandPass_[i] = c;
+      bandReject_[i] = hp + b;
+    };
+  }
+  auto LowPassOnly() {
+    return [this](std::int32_t i, float b, float, float) { lowPass_[i] = b; };
+  }
 
   // Not yet computed: no pin state has arrived.
   static constexpr float kUnset = 1234567.875f;

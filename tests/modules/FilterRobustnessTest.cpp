@@ -2,6 +2,7 @@
 // range, and long decaying tails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -102,6 +103,28 @@ TEST(FilterRobustness, DecayingTailHoldsNoDenormalsAndTheFilterSleeps) {
       }
       EXPECT_EQ(bench.Output(pin).back(), 0.0f) << Name(f);
     }
+  }
+}
+
+// A structure's largest polyphony: 128 voices and 32 reserve, each with its own state over the
+// shared tables.
+TEST(FilterRobustness, OneHundredAndSixtyVoicesEachComputeTheSameAndAllSleep) {
+  constexpr std::int32_t kVoices = 160;
+  for (const FilterPins& f : kFilters) {
+    ModuleBench bench(MakeModule(f.id), {44100, 96, {}, kVoices});
+    bench.SetStreaming(kSignal, Noise(960, 0.5f));
+    bench.Run(960);
+    for (const std::int32_t pin : f.outputs) {
+      const float* first = bench.Voice(0).Plug(pin)->GetSamplePtr();
+      for (std::int32_t v = 1; v < kVoices; ++v) {
+        const float* other = bench.Voice(v).Plug(pin)->GetSamplePtr();
+        ASSERT_TRUE(std::equal(first, first + 96, other)) << Name(f) << " voice " << v;
+      }
+    }
+    bench.SetStatic(kSignal, 0.0f, bench.Clock());
+    bench.Run(10 * 44100);
+    for (std::int32_t v = 0; v < kVoices; ++v)
+      ASSERT_TRUE(bench.Voice(v).IsSleeping()) << Name(f) << " voice " << v;
   }
 }
 

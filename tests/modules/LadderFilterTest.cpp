@@ -141,6 +141,22 @@ TEST(LadderFilter, SignWhereTheCubeTermFlipsStageFourIsWrittenAsZero) {
   EXPECT_FLOAT_EQ(LadderStep(t, 0.0f, 0.0f, 1.0f, 0.0f), 1.0f - 1.0f / 6.0f);
 }
 
+TEST(LadderFilter, ModeAndBoostCutChangeNothing) {
+  constexpr std::int32_t kMode = 4, kBoostCut = 5;
+  const auto render = [](bool touched) {
+    ModuleBench bench(MakeModule(u"Moog Filter"));
+    if (touched) {
+      bench.SetValueText(kMode, "1");
+      bench.SetStatic(kBoostCut, 0.7f);
+      bench.SetStreaming(kBoostCut, std::vector<float>(500, -0.4f), 100);
+    }
+    bench.SetStreaming(kSignal, Impulse(500));
+    bench.Run(500);
+    return bench.Output(kOutput);
+  };
+  EXPECT_EQ(render(true), render(false));
+}
+
 TEST(LadderFilter, InputTurningStaticAtZeroEndsAsleepWithAConstantBlock) {
   ModuleBench bench(MakeModule(u"Moog Filter"));
   std::vector<float> burst(2000);

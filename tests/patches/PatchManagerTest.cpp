@@ -7,6 +7,7 @@
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameter_host.h"
 #include "engine/module/HostControls.h"
+#include "platform/archive/LoadingFileVersion.h"
 #include "tests/engine/patch/PatchRig.h"
 #include "tests/patches/PatchTestSupport.h"
 
@@ -175,6 +176,52 @@ TEST_F(PatchManagerTest, SettingHostControlsBelongToTheModuleAndCarryTheirDefaul
   EXPECT_FLOAT_EQ(dynamic_cast<PatchParameterFloat*>(bender)->Metadata().Minimum(), -1.0f);
   EXPECT_EQ(manager.GetHostControlParameter(13, true, nullptr), nullptr);
   EXPECT_EQ(manager.GetHostControlParameter(25, true, nullptr), nullptr);
+}
+
+// The manager's project record for version V: program 2, channel 4 with the values that follow
+// it, one name, one float parameter, then the end of the list.
+Bytes ManagerRecord(std::int32_t v, std::int32_t classId) {
+  BlockWriter w;
+  w.Int(2);
+  if (v > 110999) w.Int(4);
+  if (v > 110999 && v < 111001) w.Byte(0xEE);
+  if (v >= 111001 && v < 120240) w.Int(-7);
+  if (v > 120209 && v < 120240) w.Int(-8).Int(-9);
+  w.Int(1).Int(6).Text(u"Pad");
+  if (v <= 95320) w.Int(1);
+  w.Int(classId);
+  WriteFloatParameterRecord(w, v, true);
+  if (v > 95320) w.Int(-1);
+  return w.Take();
+}
+
+TEST(PatchManagerRecordTest, RecordIsReadWithItsVersionGates) {
+  for (const std::int32_t v : {95320, 110999, 111000, 111001, 120209, 120210, 120240, 120960}) {
+    SCOPED_TRACE(v);
+    const Bytes bytes = ManagerRecord(v, 6);
+    platform::CArchive ar(bytes);
+    LoadingFileVersionScope scope(v);
+    CPatchManager manager;
+    manager.Serialize(ar);
+    EXPECT_EQ(ar.Remaining(), 0u);
+    EXPECT_EQ(manager.GetProgram(), 2);
+    EXPECT_EQ(manager.GetMidiChannel(), v > 110999 ? 4 : -1);
+    EXPECT_EQ(manager.GetProgramName(6), u"Pad");
+    const auto list = manager.ParameterList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->GetHandle(), 42);
+    EXPECT_EQ(list[0]->Manager(), &manager);
+  }
+}
+
+TEST(PatchManagerRecordTest, ClassIdsThatAreNotEditorParametersAreRefused) {
+  for (const std::int32_t classId : {22, 3, 99}) {
+    const Bytes bytes = ManagerRecord(120960, classId);
+    platform::CArchive ar(bytes);
+    LoadingFileVersionScope scope(120960);
+    CPatchManager manager;
+    EXPECT_THROW(manager.Serialize(ar), platform::CArchiveException) << classId;
+  }
 }
 
 TEST(PatchManagerEngineTest, DspTwinsTakeEveryValueAndLaterEditsThroughTheQueue) {

@@ -239,29 +239,9 @@ TEST_F(PatchParameterTest, SinglePatchParameterStaysOnPatchZeroAndSilentOnProgra
 
 // ---- The project record ----
 
-// The record's fields as the authoring tool writes them, up to what version V holds.
 Bytes ProjectRecord(std::int32_t v, bool persistent) {
   BlockWriter w;
-  w.Int(42);                      // handle
-  if (v <= 95310) return w.Take();
-  w.Short(0);                     // plug: null reference
-  if (v <= 95390) return w.Take();
-  w.Text(u"Gain");
-  if (v <= 95400) return w.Take();
-  w.Byte(0).Int(0x02000007);      // ignore program change, automation
-  if (v >= 111000) w.Text(u"F0 F7");
-  if (v <= 95600) return w.Take();
-  w.Byte(1);                      // private
-  if (v < 111000) return w.Take();
-  if (v >= 111360) w.Byte(1);     // stored-handle kind
-  if (v >= 120243) w.Int(15);     // host control
-  if (v == 120242) w.Byte(0xAA);  // a byte that is skipped
-  if (v >= 120244) w.Int(3);      // host parameter index
-  if (v >= 120290) w.Byte(persistent ? 1 : 0);
-  w.Text(u"Bender").Int(77).Short(0).Int(2).Byte(0).Byte(0).Int(1).Int(2);
-  if (persistent || v < 120290)
-    for (const float value : {1.5f, 2.5f}) w.Int(4).Float(value);
-  w.Float(-1.0f).Float(1.0f);     // metadata: range
+  WriteFloatParameterRecord(w, v, persistent);
   return w.Take();
 }
 

@@ -139,6 +139,31 @@ class BlockWriter {
   platform::CArchive ar_{platform::CArchive::store};
 };
 
+// The project record of a ranged float parameter "Gain" (handle 42, stored handle 77, id 2,
+// two patches 1.5 and 2.5, range -1..1) as the authoring tool writes it for version V.
+inline void WriteFloatParameterRecord(BlockWriter& w, std::int32_t v, bool persistent) {
+  w.Int(42);                      // handle
+  if (v <= 95310) return;
+  w.Short(0);                     // plug: null reference
+  if (v <= 95390) return;
+  w.Text(u"Gain");
+  if (v <= 95400) return;
+  w.Byte(0).Int(0x02000007);      // ignore program change, automation
+  if (v >= 111000) w.Text(u"F0 F7");
+  if (v <= 95600) return;
+  w.Byte(1);                      // private
+  if (v < 111000) return;
+  if (v >= 111360) w.Byte(1);     // stored-handle kind
+  if (v >= 120243) w.Int(15);     // host control
+  if (v == 120242) w.Byte(0xAA);  // a byte that is skipped
+  if (v >= 120244) w.Int(3);      // host parameter index
+  if (v >= 120290) w.Byte(persistent ? 1 : 0);
+  w.Text(u"Bender").Int(77).Short(0).Int(2).Byte(0).Byte(0).Int(1).Int(2);
+  if (persistent || v < 120290)
+    for (const float value : {1.5f, 2.5f}) w.Int(4).Float(value);
+  w.Float(-1.0f).Float(1.0f);     // metadata: range
+}
+
 // The value of voice 0 in a patch, as a T.
 template <typename T>
 T ValueOf(PatchParameter_base& p, std::int32_t patch, std::int32_t voice = 0) {

@@ -169,7 +169,7 @@ void DocumentRecords::FillModule(ModuleRecord& m) {
   if (!m.structure) return;
   if (version_ >= 95270) {
     if (version_ >= 111341) o.Bool(false);
-    o.Null();  // no patch manager: made when parameters are connected
+    o.Ref(m.patchManager);
   }
   if (version_ <= 95320) {
     o.Int32(static_cast<std::int32_t>(m.children.size()));

@@ -58,6 +58,7 @@ struct ModuleRecord {
   // Structures:
   bool structure = false;
   std::vector<const ArchiveObject*> children;  // file order
+  const ArchiveObject* patchManager = nullptr;  // none: made when parameters are connected
   ArchiveObject* record = nullptr;
 };
 

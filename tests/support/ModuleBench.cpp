@@ -57,10 +57,15 @@ class BenchSource : public ug_base {
     float value = 0;
     std::vector<float> samples;
     std::int64_t start = 0;
-    // `count` samples from time `t`: the feed's samples, the last one held after them.
-    void Write(float* out, std::int64_t t, std::int32_t count) const {
+    // Samples still to write after a change before the whole block holds a constant.
+    std::int32_t unwritten = 0;
+    // `count` samples from time `t`: the feed's samples, the last one held after them. A
+    // constant is written for one block length after it changes, then the block holds it.
+    void Write(float* out, std::int64_t t, std::int32_t count) {
       if (!streaming || samples.empty()) {
+        if (unwritten <= 0) return;
         std::fill_n(out, count, value);
+        unwritten -= count;
         return;
       }
       const std::int64_t from = std::clamp<std::int64_t>(t - start, 0, std::ssize(samples));
@@ -220,8 +225,10 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   module_->ListInterface(pins);
   const std::vector<const PinDescription*> described = MakePlugs(*module_, pins);
   Wire(*module_, options, true);
+  voices_.push_back(module_);
   for (std::int32_t v = 1; v < options.voices; ++v) {
     ug_base* copy = structure_->Add(std::unique_ptr<ug_base>(module_->Create()), kModuleOrder);
+    voices_.push_back(copy);
     copy->SetModuleInfo(module_->ModuleInfo());
     PinList copyPins;
     copy->ListInterface(copyPins);
@@ -295,6 +302,7 @@ void ModuleBench::SetStatic(std::int32_t pin, float value, std::int64_t time) {
     auto& feed = s.audio[pin];
     feed.streaming = false;
     feed.value = value;
+    feed.unwritten = s.AudioMaster()->BlockSize();
     out.TransmitState(s.Clock(), kStateOneOff);
   });
 }

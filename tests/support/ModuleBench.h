@@ -98,6 +98,8 @@ class ModuleBench {
   const std::vector<std::int32_t>& SuspendedVoices() const;
 
   ug_base& Module() { return *module_; }
+  // Instance v of Options::voices (0 is Module()).
+  ug_base& Voice(std::int32_t v) { return *voices_.at(static_cast<std::size_t>(v)); }
   QnAudioMaster& Engine() { return engine_; }
   FakeShell& Shell() { return shell_; }
 
@@ -113,6 +115,7 @@ class ModuleBench {
   QnAudioMaster engine_;
   BenchStructure* structure_;  // owned by the engine
   ug_base* module_;
+  std::vector<ug_base*> voices_;
   BenchSource* source_;
   BenchSink* sink_;
   std::int32_t hostBlock_;
