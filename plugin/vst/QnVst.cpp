@@ -33,7 +33,8 @@ bool QnVst::Construct() {
   if (top_ == nullptr) return false;
   top_->AttachPlugin(this);
   top_->SetProgram(0);
-  numPrograms = top_->HasPatchAutomatorInChain() ? std::max(Header()->programCount, 1) : 1;
+  // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
+  numPrograms = top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
   cEffect.numPrograms = numPrograms;
   curProgram = 0;
   BuildHostParameters();

@@ -38,6 +38,7 @@ class ug_vst_in;
 class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram, public IPatchPlugin {
  public:
   static constexpr std::int32_t kInitialPrograms = 16;
+  static constexpr std::int32_t kMaxPrograms = 128;
 
   // Sets `*failed` when the project could not be loaded or holds no top structure. The library
   // path is the plug-in's own file unless a test gives another.

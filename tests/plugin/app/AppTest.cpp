@@ -42,7 +42,7 @@ TEST(AppIdleClientTest, GuiThreadAddCallsOnceAndListsOnlyClientsAnsweringTrue) {
   EXPECT_EQ(keeping.calls, 3) << "two immediate calls, then one per tick";
 }
 
-TEST(AppIdleClientTest, ClientsFromOtherThreadsJoinAtTheNextTick) {
+TEST(AppIdleClientTest, ClientsFromOtherThreadsJoinAtTheNextTickThreadTest) {
   TestApp app;
   app.InitInstance();
   ScriptedIdleClient posted, messaged;

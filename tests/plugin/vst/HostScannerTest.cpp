@@ -12,6 +12,13 @@
 namespace quillon::test {
 namespace {
 
+// A sanitizer build of the plug-in cannot load into a host built without the sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 constexpr const char* kQtractorScanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
 
 std::string RunScanner(const std::filesystem::path& plugin) {
@@ -28,6 +35,7 @@ std::string RunScanner(const std::filesystem::path& plugin) {
 
 TEST(HostScannerTest, QtractorScannerReportsTheBundledPlugin) {
   if (!std::filesystem::exists(kQtractorScanner)) GTEST_SKIP() << "qtractor is not installed";
+  if (kSanitizerBuild) GTEST_SKIP() << "the host is not built with the sanitizer";
   TempFolder folder;
   ProjectHeader header;
   header.uniqueId = u"QnSc";

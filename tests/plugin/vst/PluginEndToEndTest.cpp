@@ -2,6 +2,7 @@
 // library linked as quillon.so is (every library whole), driven by the in-process host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "platform/vst2/Records.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/DocumentRecords.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -139,7 +141,7 @@ TEST_F(PluginEndToEndTest, ParametersProgramsAndChunksFromTheGuiThread) {
   host.close();
 }
 
-TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle) {
+TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdleThreadTest) {
   InProcessHost host;
   ASSERT_TRUE(host.load(Bundle(SynthHeader(), SynthSpec(), "Synth.so"))) << host.error();
   std::thread([&] { host.setParameter(1, 0.5f); host.setParameter(1, 0.625f); }).join();
@@ -153,15 +155,25 @@ TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle
     host.dispatch(effIdle);
   }
   EXPECT_EQ(host.parameterDisplay(1), "0.625");
+  // The document switched program too: the preset chunk carries the current program's name.
+  const std::vector<std::uint8_t> preset = host.getChunk(ChunkKind::program);
+  const std::u16string name = u"A Program Name Longer Than Twenty-Three";
+  const auto* units = reinterpret_cast<const std::uint8_t*>(name.data());
+  EXPECT_NE(std::search(preset.begin(), preset.end(), units, units + 2 * name.size()), preset.end());
   EXPECT_GT(host.calls(audioMasterNeedIdle), 0) << "the plug-in asked for idle calls";
 }
 
-TEST_F(PluginEndToEndTest, WithoutAPatchAutomatorOneProgramIsPublished) {
+TEST_F(PluginEndToEndTest, ProgramCountFollowsThePatchAutomatorAndStaysWithin128) {
   TestStructureSpec spec = SynthSpec();
   spec.automator = false;
-  InProcessHost host;
-  ASSERT_TRUE(host.load(Bundle(SynthHeader(), spec, "Plain.so"))) << host.error();
-  EXPECT_EQ(host.effect()->numPrograms, 1);
+  InProcessHost plain;
+  ASSERT_TRUE(plain.load(Bundle(SynthHeader(), spec, "Plain.so"))) << plain.error();
+  EXPECT_EQ(plain.effect()->numPrograms, 1) << "no patch automator: one program";
+  ProjectHeader lying = SynthHeader();
+  lying.programCount = 1000000;
+  InProcessHost many;
+  ASSERT_TRUE(many.load(Bundle(lying, SynthSpec(), "Many.so"))) << many.error();
+  EXPECT_EQ(many.effect()->numPrograms, 128);
 }
 
 TEST_F(PluginEndToEndTest, CategoryAndStereoPinsFollowTheChannelCounts) {
@@ -228,6 +240,27 @@ TEST_F(PluginEndToEndTest, SpeakerArrangements) {
   VstSpeakerArrangement wide{};
   wide.numChannels = 8;
   EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&wide), &stereo), 0);
+}
+
+// Module libraries the project carries are in the data folder before the tree is read; media
+// files stay in memory; a second instance in the process writes nothing.
+TEST_F(PluginEndToEndTest, EmbeddedLibrariesAreWrittenOncePerProcess) {
+  ArchiveModel model;
+  ProjectHeader header = SynthHeader();
+  header.embeddedFiles = {&MakeEmbeddedFile(model, u"libs\\Filter.dll", {1, 2, 3}),
+                          &MakeEmbeddedFile(model, u"Kick.wav", {4})};
+  ArchiveModel treeModel;
+  const std::vector<std::uint8_t> project = WriteProject(header, &MakeTestStructure(treeModel, SynthSpec()));
+  const auto library = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, project, folder_.Path(), "Embed.so");
+  const std::filesystem::path data = folder_ / "Embed";
+  InProcessHost first;
+  ASSERT_TRUE(first.load(library)) << first.error();
+  EXPECT_EQ(std::filesystem::file_size(data / "Filter.dll"), 3u);
+  EXPECT_FALSE(std::filesystem::exists(data / "Kick.wav"));
+  std::filesystem::remove(data / "Filter.dll");
+  InProcessHost second;
+  ASSERT_TRUE(second.load(library)) << second.error();
+  EXPECT_FALSE(std::filesystem::exists(data / "Filter.dll")) << "the project is installed in this process already";
 }
 
 TEST_F(PluginEndToEndTest, HostAnsweringVersionZeroGetsNoPlugin) {
@@ -348,6 +381,35 @@ TEST_F(PluginEndToEndTest, QuillonRefusesAProjectWithoutAnEnabledStructure) {
   EXPECT_FALSE(host.load(library));
   InProcessHost later;
   EXPECT_FALSE(later.load(library)) << "refused again, not stuck";
+}
+
+// The host sees the top structure's patch parameters and changes them through the real patch
+// manager of quillon.so.
+TEST_F(PluginEndToEndTest, QuillonPublishesThePatchParametersOfTheTopStructure) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& synth = r.Structure(u"Synth", 2);
+  synth.patchManager = &PatchManagerRecord(r.Model(), synth.record);
+  r.AddChild(root, synth.record);
+  ProjectHeader header;
+  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Params.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  ASSERT_EQ(host.effect()->numParams, 1);
+  EXPECT_EQ(host.parameterName(0), "Cutoff");
+  // Program 0 holds 0 of 0..100.
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.0f);
+  host.setParameter(0, 0.5f);
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.5f);
+  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos) << host.parameterDisplay(0);
+  EXPECT_TRUE(host.automations().empty()) << "the host's own change is not reported back";
+
+  const std::vector<std::uint8_t> preset = host.getChunk(ChunkKind::program);
+  host.setParameter(0, 0.25f);
+  EXPECT_NE(host.parameterDisplay(0).find("25"), std::string::npos) << host.parameterDisplay(0);
+  ASSERT_EQ(host.setChunk(preset, ChunkKind::program), 1);
+  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos) << "the preset chunk brought 50 back";
+  EXPECT_FLOAT_EQ(host.getParameter(0), 0.5f) << "and the host was told the value it now has";
 }
 
 }  // namespace
