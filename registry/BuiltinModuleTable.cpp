@@ -90,8 +90,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
     // Made by the system itself, shown in no view.
     BuiltinModule{u"MIDI Automator Output", 491, 32829, kModuleCarried8},  // ug_patch_automator_out
-    BuiltinModule{u"VST Input", 494, 32829, kModuleCarried8},              // ug_vst_in
-    BuiltinModule{u"VST Output", 495, 32829, kModuleCarried8},             // ug_vst_out
     BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
     BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1
     BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
