@@ -11,17 +11,18 @@ ug_envelope_base::ug_envelope_base() {
 }
 
 std::int32_t ug_envelope_base::Open() {
-  ug_base::Open();
+  ug_base::Open();  // binds the sample pointers of the output, gate and overall-level pins
   currentSegment_ = endSegment_;
   increment_ = 0.0f;
   outIndex_ = GetPlugByName(u"Signal Out")->index;
   gateIndex_ = GetPlugByName(u"Gate")->index;
   overallIndex_ = GetPlugByName(u"Overall Level")->index;
-  out_ = Plug(outIndex_)->GetSamplePtr();
-  gate_ = GatePlug()->GetSamplePtr();
-  overallIn_ = OverallPlug()->GetSamplePtr();
+  // Idle at the end, holding 0. Inputs are read once their values arrive, not while opening.
+  level_ = target_ = overall_ = 0.0f;
+  SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
+  SetSegmentFunction(&ug_envelope_base::HoldStatic);
   ResetStaticCountdown();
-  SetupSegment();
+  AnnounceOutput(true);
   return 0;
 }
 

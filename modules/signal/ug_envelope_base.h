@@ -80,6 +80,7 @@ class ug_envelope_base : public ug_control {
   float overall_ = 1.0f;
   float target_ = 0.0f;
   bool released_ = true;
+  // Bound by the derived class's pin list.
   float* out_ = nullptr;
   float* overallIn_ = nullptr;
   float* gate_ = nullptr;

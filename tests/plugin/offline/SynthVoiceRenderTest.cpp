@@ -1,0 +1,83 @@
+// A synthesizer voice ("Oscillator" -> "VCA" shaped by "ADSR") rendered through quillon.so by the
+// offline host: its pitch by the zero crossings of the sound, its level by the curves' formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/module/ug_base.h"
+#include "registry/ModuleFactory.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/SynthProjects.h"
+#include "tests/support/TempFolder.h"
+#include "tools/offline/OfflineRender.h"
+
+namespace quillon::test {
+namespace {
+
+// Frequency from the rising zero crossings in [from, to), interpolated between samples.
+double MeasuredHz(const std::vector<float>& x, std::size_t from, std::size_t to, double fs) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (x[i - 1] <= 0 && x[i] > 0) {
+      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) / (last - first) * fs;
+}
+
+float Peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
+  float peak = 0;
+  for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(x[i]));
+  return peak;
+}
+
+// One channel of interleaved samples.
+std::vector<float> Channel(const tools::WavData& wav, std::int32_t c) {
+  std::vector<float> x;
+  for (std::int64_t f = 0; f < wav.Frames(); ++f) x.push_back(wav.samples[f * wav.channels + c]);
+  return x;
+}
+
+class SynthVoiceRender : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The voice leaves inputs unwired at their defaults, which the structure's default setter
+    // drives; without it those inputs have no samples at all.
+    std::unique_ptr<ug_base> setter(ModuleFactory::Instance().CreateDspObject(u"QN Default Setter"));
+    if (!setter) GTEST_SKIP() << "no \"QN Default Setter\" yet to drive unwired inputs";
+  }
+  tools::WavData Render(const SynthProjectOptions& project, std::vector<tools::NoteSpec> notes,
+                        double seconds) {
+    tools::RenderOptions options;
+    options.plugin = BundleForTest(QUILLON_PLUGIN, WriteSynthProject(project), folder_.Path(), "Synth.so");
+    options.seconds = seconds;
+    options.midi = tools::NotesToMessages(notes, options.sampleRate);
+    std::string error;
+    const auto wav = tools::Render(options, error);
+    EXPECT_TRUE(wav) << error;
+    return wav ? *wav : tools::WavData{};
+  }
+  TempFolder folder_;
+};
+
+TEST_F(SynthVoiceRender, AHeldVoicePlaysMiddleAAtTheSustainLevel) {
+  const tools::WavData wav = Render({.midi = false, .waveform = 0}, {}, 1.0);
+  ASSERT_EQ(wav.channels, 2);
+  const std::vector<float> left = Channel(wav, 0);
+  EXPECT_EQ(Channel(wav, 1), left);
+  // After attack (434 samples) and decay to 7 V (4167): a sine of 5 V times the exponential
+  // curve's gain at 7 V, 1 - (1 - e^-0.9) / (1 - e^-3).
+  EXPECT_NEAR(MeasuredHz(left, 8000, 44100, 44100), 440.0, 0.01);
+  const double gain = 1 - (1 - std::exp(-0.9)) / (1 - std::exp(-3.0));
+  EXPECT_NEAR(Peak(left, 8000, 44100), 0.5 * gain, 0.002);
+  EXPECT_LT(Peak(left, 0, 200), Peak(left, 8000, 44100) * 0.5) << "the attack ramps up";
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,103 @@
+#include "tests/support/SynthProjects.h"
+
+#include <string>
+
+#include "platform/archive/LoadingFileVersion.h"
+#include "tests/support/DocumentRecords.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
+                       kFloat = 6, kInt = 8;
+
+std::vector<PinSpec> OscillatorPins(std::int32_t waveform) {
+  const std::u16string wave = std::u16string(1, static_cast<char16_t>(u'0' + waveform));
+  return {{u"Pitch", kIn, kAudio, 0x1, u"5"},       {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
+          {u"Waveform", kIn, kEnum, 0x1, wave},     {u"Audio Out", kOut, kAudio, 0, u"0"},
+          {u"Sync", kIn, kAudio, 0x1, u"0"},        {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
+          {u"Freq Scale", kIn, kEnum, 0x40000, u"0"}, {u"PM Depth", kIn, kAudio, 0x1, u"5"},
+          {u"Smooth Peaks (Gibbs Effect)", kIn, kBool, 0x40000, u"1"},
+          {u"Sync X-Fade (Anti Alias)", kIn, kBool, 0x40000, u"1"}};
+}
+
+std::vector<PinSpec> AdsrPins() {
+  return {{u"Gate", kIn, kAudio, 0x1, u"1"},    {u"Attack", kIn, kAudio, 0x1, u"0"},
+          {u"Decay", kIn, kAudio, 0x1, u"5"},   {u"Sustain", kIn, kAudio, 0x1, u"7"},
+          {u"Release", kIn, kAudio, 0x1, u"4"}, {u"Overall Level", kIn, kAudio, 0x1, u"10"},
+          {u"Signal Out", kOut, kAudio, 0, u"0"}};
+}
+
+std::vector<PinSpec> VcaPins() {
+  return {{u"Signal", kIn, kAudio, 0x200, u"0"},
+          {u"Volume", kIn, kAudio, 0x1, u"8"},
+          {u"Output", kOut, kAudio, 0, u"0"},
+          {u"Response Curve", kIn, kEnum, 0, u"1"}};
+}
+
+std::vector<PinSpec> MidiToCvPins() {
+  return {{u"MIDI In", kIn, kMidi, 0, u"0"},
+          {u"Channel", kIn, kEnum, 0x3, u"-1"},
+          {u"Bend Range", kIn, kEnum, 0, u"2"},
+          {u"Gate", kOut, kAudio, 0, u"0"},
+          {u"Pitch", kOut, kAudio, 0, u"0"},
+          {u"Velocity", kOut, kAudio, 0, u"0"},
+          {u"Aftertouch", kOut, kAudio, 0, u"0"},
+          {u"Mono Mode", kIn, kEnum, 0x2, u"0"},
+          {u"Retrigger", kIn, kEnum, 0x2, u"1"},
+          {u"Portamento Time", kIn, kAudio, 0x202, u"0"},
+          {u"Mono Note Priority", kIn, kEnum, 0x2, u"3"},
+          {u"Polyphony", kIn, kInt, 0x2100, u"6"},
+          {u"Polyphony Reserve", kIn, kInt, 0x2100, u"3"},
+          {u"Polyphony Mode", kIn, kEnum, 0, u"1"},
+          {u"Voice/Active", kIn, kFloat, 0x600100, u""},
+          {u"Portamento Rate", kIn, kEnum, 0, u"0"},
+          {u"Auto Glide", kIn, kEnum, 0, u"0"},
+          {u"MIDI Out", kOut, kMidi, 0x100, u"0"}};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, 5, 0x8004D, u"0"}});
+  auto& oscType = r.Type(u"Oscillator", 0x1100, OscillatorPins(options.waveform));
+  auto& adsrType = r.Type(u"ADSR", 0x1100, AdsrPins());
+  auto& vcaType = r.Type(u"VCA", 0x1100, VcaPins());
+  auto& root = r.Structure(u"Main", 1);
+  auto& top = r.Structure(options.title, 2);
+  auto& io = r.Module(ioType, u"IO", 3);
+  r.AddChild(top, io.record);
+  std::int32_t handle = 10;
+
+  auto& osc = r.Module(oscType, u"Oscillator", handle++);
+  auto& adsr = r.Module(adsrType, u"ADSR", handle++);
+  auto& vca = r.Module(vcaType, u"VCA", handle++);
+  for (auto* m : {&osc, &adsr, &vca}) r.AddChild(top, m->record);
+  r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
+  r.AddChild(top, r.Wire(*adsr.plugs[6], *vca.plugs[1], handle++));
+  for (int c = 0; c < 2; ++c) {
+    auto& outerOut = r.AddIoPlug(top, 1, kAudio);
+    auto& innerOut = r.AddIoPlug(io, 0, kAudio);
+    DocumentRecords::Pair(outerOut, innerOut);
+    r.AddChild(top, r.Wire(*vca.plugs[2], innerOut, handle++));
+  }
+  if (options.midi) {
+    auto& noteType = r.Type(u"Midi to CV", 0x1160, MidiToCvPins());
+    auto& notes = r.Module(noteType, u"Midi to CV", handle++);
+    r.AddChild(top, notes.record);
+    auto& outerIn = r.AddIoPlug(top, 0, kMidi);
+    auto& innerIn = r.AddIoPlug(io, 1, kMidi);
+    DocumentRecords::Pair(outerIn, innerIn);
+    r.AddChild(top, r.Wire(innerIn, *notes.plugs[0], handle++));
+    r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
+    r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
+  }
+  r.AddChild(root, top.record);
+  ProjectHeader header;
+  header.uniqueId = options.uniqueId;
+  header.productText = options.title;
+  return r.Write(root, header);
+}
+
+}  // namespace quillon::test

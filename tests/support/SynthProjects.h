@@ -1,0 +1,24 @@
+#pragma once
+// A whole project for quillon.so that plays a synthesizer voice: "Oscillator" -> "VCA", whose
+// volume an "ADSR" shapes, into both outer audio outputs. With `midi`, a "Midi to CV" on the outer
+// MIDI input gives each voice its pitch and gate, so the structure is polyphonic (its default 6
+// voices and 3 in reserve); without, the envelope's gate and the oscillator's pitch keep their
+// defaults (a held 440 Hz). Written with the document records at the current file version. Test
+// thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon::test {
+
+struct SynthProjectOptions {
+  bool midi = true;
+  std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
+  std::u16string title = u"Synth Voice";
+  std::u16string uniqueId = u"QnSv";
+};
+
+std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
+
+}  // namespace quillon::test
