@@ -79,10 +79,16 @@ void ug_envelope_base::OnGateChange(float gate) {
 void ug_envelope_base::PrepareRamp(const UPlug* ratePlug) {
   const float distance = target_ - level_;
   const float rate = RateToIncrement(ratePlug ? ratePlug->GetValue() : 0.0f);
-  increment_ = distance < 0.0f ? -rate : rate;
-  const float n = distance / increment_;
-  const auto whole = std::isfinite(n) ? static_cast<std::int32_t>(std::min(n, 2e9f)) : 0;
-  samplesLeft_ = std::max(whole, 1);
+  if (rate > 0.0f && std::isfinite(rate)) {
+    increment_ = distance < 0.0f ? -rate : rate;
+    const float n = distance / increment_;
+    samplesLeft_ = std::max(std::isfinite(n) ? static_cast<std::int32_t>(std::min(n, 2e9f)) : 0, 1);
+  } else {
+    // A rate beyond the law's range: one sample, as a ramp over no distance. The increment stays
+    // non-zero, since zero marks a hold.
+    increment_ = distance != 0.0f ? distance : 1.0f;
+    samplesLeft_ = 1;
+  }
   overall_ = OverallPlug()->GetValue();
   overallIncrement_ = overall_ * increment_;
   overallLevel_ = overall_ * level_;

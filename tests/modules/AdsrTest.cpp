@@ -117,3 +117,37 @@ TEST(Adsr, OverallLevelScalesTheOutput) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+TEST(Adsr, AStreamingRateFollowsTheRateLawAndAnOverflowingOneEndsAtOnce) {
+  // A streaming attack rate of 0 V reaches 10 V in 434.08 steps: at the 435th sample, which the
+  // decay's first sample then overwrites.
+  {
+    ModuleBench bench(MakeModule(u"ADSR"));
+    bench.SetStreaming(A::kAttack, std::vector<float>(2000, 0.0f));
+    bench.Run(1000);
+    const auto& y = bench.Output(A::kOut);
+    EXPECT_NEAR(y[433], 434 / 434.08, 1e-4);
+    EXPECT_NEAR(y[434], 1 - 1 / FullScaleSamples(5), 1e-6);
+  }
+  // 10 kV overflows the power of two: a zero increment would never arrive; it ends the segment
+  // at once, as the static ramp does.
+  {
+    ModuleBench bench(MakeModule(u"ADSR"));
+    bench.SetStreaming(A::kAttack, std::vector<float>(2000, 1000.0f));
+    bench.Run(100);
+    EXPECT_NEAR(bench.Output(A::kOut)[1], 1 - 2 / FullScaleSamples(5), 1e-6) << "decaying";
+  }
+  {
+    ModuleBench bench(MakeModule(u"ADSR"));  // the same rate static
+    bench.SetStatic(A::kAttack, 1000.0f);
+    bench.Run(100);
+    EXPECT_EQ(bench.Output(A::kOut)[0], 1.0f);
+    EXPECT_NEAR(bench.Output(A::kOut)[1], 1 - 1 / FullScaleSamples(5), 1e-6) << "decaying";
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
