@@ -329,7 +329,9 @@ void ug_oscillator2::ProcessSync(std::int32_t offset, std::int32_t count) {
     if (syncHigh_) {
       const float b = j > offset ? sync_[j - 1] : lastSync_;
       const float c = sync_[j];
-      const float into = c / (c - b) * static_cast<float>(Increment(pitch_[j]));
+      float ratio = c / (c - b);     // where between the two samples the crossing lies
+      if (!(ratio >= 0.0f && ratio <= 1.0f)) ratio = 1.0f;  // infinite or NaN neighbours
+      const float into = ratio * static_cast<float>(Increment(pitch_[j]));
       const auto phase = static_cast<std::uint32_t>(static_cast<std::int64_t>(into));
       const std::uint32_t pm = PmOffset(phaseMod_[j], pmDepth_[j]);
       const std::uint32_t fresh = phase - pm;

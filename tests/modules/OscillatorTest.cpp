@@ -263,3 +263,23 @@ TEST(OscWaveTablesThreadTest, InstancesOpeningTogetherReadOnlyFilledTables) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+TEST(Oscillator, NonFiniteInputsGiveFiniteOutputOnEveryWaveform) {
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f};
+  std::vector<float> wild;
+  for (int i = 0; i < 400; ++i) wild.push_back(i % 7 == 0 ? bad[(i / 7) % 5] : 0.3f * std::sin(0.05f * i));
+  for (const char* waveform : {"0", "1", "2", "3", "4", "5", "6"}) {
+    ModuleBench bench(MakeModule(u"Oscillator"));
+    bench.SetValueText(Osc::kWaveformPin, waveform);
+    for (const std::int32_t pin : {Osc::kPitch, Osc::kPulseWidth, Osc::kSync, Osc::kPhaseMod, Osc::kPmDepth})
+      bench.SetStreaming(pin, wild);
+    bench.Run(400);
+    for (const float v : bench.Output(Osc::kOut)) ASSERT_TRUE(std::isfinite(v)) << waveform;
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test
