@@ -74,7 +74,9 @@ void ug_voice_monitor::Process(std::int32_t offset, std::int32_t count) {
       break;
     case kCutPosted:
       if (countdown_ >= 0) break;
-      Post(parameterSetter_ ? parameterSetter_ : this, start, UET_SUSPEND);
+      // Never to the monitor itself: the voice's modules, the monitor among them, are suspended
+      // by it. The note source, if no setter, is never suspended with its voice.
+      Post(parameterSetter_ ? parameterSetter_ : voice_->noteSource, start, UET_SUSPEND);
       state_ = kDeactivationPosted;
       savedReleaseTime_ = release;
       break;
