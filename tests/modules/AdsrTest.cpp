@@ -115,12 +115,6 @@ TEST(Adsr, OverallLevelScalesTheOutput) {
   EXPECT_EQ(bench.Output(A::kOut)[5999], 0.5f * 0.7f);
 }
 
-}  // namespace
-}  // namespace quillon::test
-
-namespace quillon::test {
-namespace {
-
 TEST(Adsr, AStreamingRateFollowsTheRateLawAndAnOverflowingOneEndsAtOnce) {
   // A streaming attack rate of 0 V reaches 10 V in 434.08 steps: at the 435th sample, which the
   // decay's first sample then overwrites.

@@ -261,12 +261,6 @@ TEST(OscWaveTablesThreadTest, InstancesOpeningTogetherReadOnlyFilledTables) {
   EXPECT_EQ(first, Render(0.8f, "1", 2000, fs));
 }
 
-}  // namespace
-}  // namespace quillon::test
-
-namespace quillon::test {
-namespace {
-
 TEST(Oscillator, NonFiniteInputsGiveFiniteOutputOnEveryWaveform) {
   const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f};
   std::vector<float> wild;
