@@ -18,11 +18,6 @@ class ModuleXmlPins : public testing::Test {
     registry.RegisterXml("<PluginList><Plugin id='T'>" + body + "</Plugin></PluginList>");
     return *registry.FindInfo(u"T");
   }
-  std::vector<std::u16string> Texts() const {
-    std::vector<std::u16string> texts;
-    for (const auto& box : boxes->Boxes()) texts.push_back(box.text);
-    return texts;
-  }
 
   ScopedMessageBoxRecorder boxes;
   ModuleFactory registry;
@@ -98,7 +93,7 @@ TEST_F(ModuleXmlPins, AudioRateScalesTheDefaultToVolts) {
   EXPECT_EQ(type.FindPlug(2)->GetDatatype(), kDtAudio);
   EXPECT_EQ(type.FindPlug(2)->DefaultRef(), u"2.5");
   // The "datatype" text itself must say "float".
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"ERROR. module XML file (Quillon.exe): pin id 1 audio-rate not supported.",
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{u"ERROR. module XML file (Quillon.exe): pin id 1 audio-rate not supported.",
                                                   u"ERROR. module XML file (Quillon.exe): pin id 2 audio-rate not supported."}));
 }
 
@@ -116,7 +111,7 @@ TEST_F(ModuleXmlPins, ADuplicateIdIsDroppedPerList) {
   Module_Info& type = Read(
       "<Audio><Pin id='2' name='First'/><Pin id='2' name='Second'/></Audio>"
       "<GUI><Pin id='2' name='Gui'/></GUI>");
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"ERROR. module XML file (Quillon.exe): pin id 2 used twice."}));
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{u"ERROR. module XML file (Quillon.exe): pin id 2 used twice."}));
   EXPECT_EQ(type.FindPlug(2)->NameRef(), u"First");
   EXPECT_EQ(type.FindGuiPlug(2)->NameRef(), u"Gui");
 }
@@ -141,7 +136,7 @@ TEST_F(ModuleXmlPins, ParameterPinsAndTheirChecks) {
   EXPECT_EQ(type.FindPlug(1)->ParameterId(), 3) << "the number stops at the first non-digit";
   EXPECT_EQ(type.FindPlug(1)->GetFlags(), kPinParameter | kPinPrivate) << "an undefined parameter keeps the pin";
   EXPECT_EQ(type.FindGuiPlug(0)->ParameterField(), 6);
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{
                          u"ERROR. module XML file (Quillon.exe): pin id 1 parameter: 3 not defined",
                          u"ERROR. module XML file (Quillon.exe): pin id 2 parameterField not supported on Audio (DSP) pins.",
                          u"ERROR. module XML file (Quillon.exe): pin id 3  - can't have both 'autoDuplicate' and 'parameterId'",
@@ -159,7 +154,7 @@ TEST_F(ModuleXmlPins, ForbiddenAttributesAndOutputDefaultsAreReportedAndIgnored)
       "<Pin id='2' automation=''/>"
       "<Pin name='no id'/>"
       "</Audio>");
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{
                          u"module data: default not supported on output pin",
                          u"'isParameter' not allowed in pin XML",
                          u"'automation' not allowed in pin XML",

@@ -21,11 +21,6 @@ class ModuleXml : public testing::Test {
     registry.RegisterXml(List(plugins));
     return dynamic_cast<Module_Info3_base*>(registry.FindInfo(u"T"));
   }
-  std::vector<std::u16string> Texts() const {
-    std::vector<std::u16string> texts;
-    for (const auto& box : boxes->Boxes()) texts.push_back(box.text);
-    return texts;
-  }
 
   ScopedMessageBoxRecorder boxes;
   ModuleFactory registry;
@@ -169,7 +164,7 @@ TEST_F(ModuleXml, ParameterReportsKeepOrDropTheParameter) {
       "<Parameter id='4' name='Second'/>"
       "</Parameters></Plugin>");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{
                          u"err. 'Mixer' module XML file: pin id 4 - Polyphonic parameters need ignorePatchChange=true",
                          u"err. module XML file: parameter id 4 used twice."}));
   ASSERT_EQ(type->Parameters().size(), 1u);
@@ -182,7 +177,7 @@ TEST_F(ModuleXml, ALaterElementOfTheSameIdMergesAndRefusesASecondPinList) {
       "<Plugin id='T' name='Two' graphicsApi='HWND'><Parameters><Parameter id='5'/></Parameters>"
       "<Audio><Pin id='1' name='B'/></Audio><GUI><Pin id='0' name='G'/></GUI></Plugin>");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Module FOUND TWICE!, only one loaded\n\nQuillon.exe"}));
+  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{u"Module FOUND TWICE!, only one loaded\n\nQuillon.exe"}));
   EXPECT_EQ(type->Name(), u"Two");
   EXPECT_EQ(type->GetGraphicsApi(), kGraphicsHwnd);
   EXPECT_NE(type->FindParameter(5), nullptr);
