@@ -105,7 +105,7 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 // Each event's time is the output module's clock plus its frame offset (a negative offset is
 // written back as 0). A SysEx whose count or bytes the host got wrong is skipped.
 void QnVst::SendHostEventsIntoGraph() {
-  VstEvents* events = pendingEvents_;
+  VstEvents* events = pendingEvents_.load(std::memory_order_relaxed);
   if (events == nullptr || vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
   for (std::int32_t i = 0; i < events->numEvents; ++i) {

@@ -3,7 +3,10 @@
 // block hand-shake.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/HostProjects.h"
@@ -157,6 +160,44 @@ TEST_F(HostAudioTest, AnUnusedOuterInputIsNoHostChannel) {
   Start(host, options);
   EXPECT_EQ(host.effect()->numInputs, 1);
   ExpectPassThrough(Run(host));
+}
+
+// The host's audio thread runs blocks while its GUI thread suspends, resumes and changes the
+// sample rate (a rebuild): every block is either passed through whole or silent.
+TEST_F(HostAudioTest, HandshakeKeepsBlocksWholeAcrossThreadsThreadTest) {
+  InProcessHost host;
+  Start(host);
+  std::atomic<bool> stop{false};
+  std::atomic<int> passed{0}, silent{0}, torn{0};
+  std::thread audio([&] {
+    AudioBlock block = host.makeBlock(64);
+    for (int n = 0; !stop.load(); ++n) {
+      const float level = 0.001f * static_cast<float>(n % 500 + 1);
+      for (auto& channel : block.inputs) std::fill(channel.begin(), channel.end(), level);
+      host.run(block);
+      const bool whole = std::all_of(block.outputs.begin(), block.outputs.end(), [&](const std::vector<float>& c) {
+        return std::all_of(c.begin(), c.end(), [&](float s) { return s == level; });
+      });
+      if (whole) {
+        ++passed;
+      } else if (Silent(block)) {
+        ++silent;
+      } else {
+        ++torn;
+      }
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    host.suspend();
+    if (i % 10 == 9) host.setSampleRate(i % 20 == 9 ? 48000 : 44100);
+    host.resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_GT(passed.load(), 0);
+  host.close();
 }
 
 }  // namespace
