@@ -107,6 +107,29 @@ TEST_F(HostAudioTest, MidiReachesTheHostWithItsFrameOffsets) {
   EXPECT_TRUE(host.midiFromPlugin().empty()) << "events are consumed by one block";
 }
 
+// The output module's FIFO holds 1024 bytes; a 100-byte SysEx record takes 116, so the ninth one
+// wraps around the end: it reaches the host cut to 64 bytes, the others whole.
+TEST_F(HostAudioTest, AWrappedSysexReachesTheHostCutTo64BytesAndTheOthersWhole) {
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  std::vector<std::size_t> lengths;
+  for (int b = 0; b < 12; ++b) {
+    std::vector<std::uint8_t> sysex(100, static_cast<std::uint8_t>(b));
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    host.clearRecords();
+    Run(host, std::vector<MidiEvent>{{3, sysex}});
+    ASSERT_EQ(host.midiFromPlugin().size(), 1u) << b;
+    const MidiEvent& got = host.midiFromPlugin()[0];
+    EXPECT_EQ(got.deltaFrames, 3);
+    lengths.push_back(got.bytes.size());
+    EXPECT_TRUE(std::equal(got.bytes.begin() + 1, got.bytes.begin() + 63, sysex.begin() + 1)) << b;
+  }
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 64u), 1);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 100u), 11);
+}
+
 TEST_F(HostAudioTest, SuspendAndResumeKeepTheEngineAndSendAllSoundOff) {
   InProcessHost host;
   Start(host);
