@@ -92,7 +92,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"MIDI Automator Output", 491, 32829, kModuleCarried8},  // ug_patch_automator_out
     BuiltinModule{u"VoiceMonitor", 0, 32829, kModuleCarried8},             // ug_voice_monitor
     BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
     BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1

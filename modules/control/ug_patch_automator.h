@@ -67,6 +67,7 @@ class ug_patch_automator : public ug_base,
   // Samples between two queue services: B * max(1, floor(floor(R) / (100 * B))).
   static std::int32_t TimerPeriod(float sampleRate, std::int32_t blockSize);
   std::int32_t Period() const { return period_; }
+  bool SendsAllOnPatchChange() const { return sendAllOnPatchChange_; }
 
  protected:
   // The patch manager of the module's parameter owner.
