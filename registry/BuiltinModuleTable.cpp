@@ -98,7 +98,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
-    BuiltinModule{u"MIDI Automator", 490, 32829, 0x140},                   // ug_midi_automator
     BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
     BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
     BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin

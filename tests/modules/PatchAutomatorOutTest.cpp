@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "modules/control/ug_midi_automator.h"
 #include "modules/control/ug_patch_automator_out.h"
 #include "tests/support/ModuleBench.h"
 
@@ -79,6 +80,15 @@ TEST(PatchAutomatorOut, ProgramChangeGoesOnTheFirstChannelAndResendsWaitForSendA
   EXPECT_EQ(b.bench.Midi(kMidiOut).back().bytes, (Bytes{0xC0, 9, 0}));
   std::int32_t cell = INT_MAX;
   EXPECT_TRUE(b.Send(1.0f, 7, 0x02000007, &cell, u"", true).empty()) << "send-all is off";
+}
+
+TEST(MidiAutomator, IgnoresItsMidiAndSleeps) {
+  ModuleBench bench(std::make_unique<ug_midi_automator>());
+  bench.SendMidi(1, {0xB0, 7, 100}, 10);
+  bench.Run(192);
+  EXPECT_TRUE(bench.Midi(2).empty());
+  EXPECT_TRUE(bench.Midi(3).empty());
+  EXPECT_TRUE(bench.IsSleeping());
 }
 
 }  // namespace
