@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "modules/control/AutomationCodes.h"
 #include "modules/control/ug_patch_automator.h"
 
 namespace quillon {
@@ -10,17 +11,8 @@ QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 3
 
 namespace {
 
-constexpr std::int32_t kKindController = 0x02;
-constexpr std::int32_t kKindRpn = 0x03;
-constexpr std::int32_t kKindNrpn = 0x04;
-constexpr std::int32_t kKindSysex = 0x05;
-constexpr std::int32_t kKindBender = 0x06;
-constexpr std::int32_t kKindChannelPressure = 0x07;
-constexpr std::int32_t kKindVoicePitch = 0x13;
-constexpr std::int32_t kKindVoiceGate = 0x14;
-constexpr std::int32_t kKindVelocityOn = 0x15;
-constexpr std::int32_t kKindVelocityOff = 0x16;
-constexpr std::int32_t kKindAftertouch = 0x17;
+using namespace automation;
+
 constexpr std::uint32_t kChannelPinFlags = 0x3;
 constexpr std::uint32_t kHiddenFlags = 0x100;
 constexpr std::uint32_t kSendAllFlags = 0x40000;
@@ -72,9 +64,9 @@ void ug_patch_automator_out::SendController(std::int32_t kind, float value, std:
   lastSendTime_ = Clock();
   std::int32_t number = code & 0x7F;
   std::int32_t v = Scaled(value, 127.0f) * 128;
-  if (kind != kKindController) {
+  if (kind != kController) {
     if (code != lastSelectCode_) {
-      SendControllerPair(kind == kKindRpn ? 101 : 99, code & 0x3FFF);
+      SendControllerPair(kind == kRpn ? 101 : 99, code & 0x3FFF);
       lastSelectCode_ = code;
     }
     number = 6;
@@ -95,34 +87,34 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
     *lastSent = v;
     return true;
   };
-  switch ((code >> 24) & 0xFF) {
-    case kKindController:
-    case kKindRpn:
-    case kKindNrpn:
-      SendController((code >> 24) & 0xFF, value, code, lastSent);
+  switch (KindOf(code)) {
+    case kController:
+    case kRpn:
+    case kNrpn:
+      SendController(KindOf(code), value, code, lastSent);
       break;
-    case kKindSysex: {
+    case kSysex: {
       std::int32_t carried = INT_MAX;
       std::vector<std::uint8_t> bytes = BuildSysex(sysex, value, channel_, carried);
       if (bytes.empty() || (carried != INT_MAX && !changed(carried))) break;
       SendBytes(std::move(bytes));
       break;
     }
-    case kKindBender: {
+    case kBender: {
       const std::int32_t v = Scaled(value, 16383.0f);
       if (changed(v)) SendBytes({static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(v & 0x7F),
                                  static_cast<std::uint8_t>((v >> 7) & 0x7F)});
       break;
     }
-    case kKindChannelPressure: {
+    case kChannelPressure: {
       const std::int32_t v = Scaled(value, 127.0f);
       if (changed(v)) SendBytes({static_cast<std::uint8_t>(0xD0 | ch), static_cast<std::uint8_t>(v & 0x7F), 0});
       break;
     }
-    case kKindVoicePitch:
+    case kVoicePitch:
       if (IsKey(key)) pitch_[static_cast<std::size_t>(key)] = value;
       break;
-    case kKindVoiceGate: {
+    case kVoiceGate: {
       // A voice index past the tables, or a pitch outside 0..1, has no note to send.
       if (!IsKey(key)) break;
       const std::int32_t note = Scaled(pitch_[static_cast<std::size_t>(key)], 127.0f);
@@ -132,13 +124,13 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
                  static_cast<std::uint8_t>(Scaled(velocity, 127.0f) & 0x7F)});
       break;
     }
-    case kKindVelocityOn:
+    case kVoiceVelocityOn:
       if (IsKey(key)) velocityOn_[static_cast<std::size_t>(key)] = value;
       break;
-    case kKindVelocityOff:
+    case kVoiceVelocityOff:
       if (IsKey(key)) velocityOff_[static_cast<std::size_t>(key)] = value;
       break;
-    case kKindAftertouch: {
+    case kVoiceAftertouch: {
       const std::int32_t v = Scaled(value, 127.0f);
       if (IsKey(key) && changed(v))
         SendBytes({static_cast<std::uint8_t>(0xA0 | ch), static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(v & 0x7F)});
