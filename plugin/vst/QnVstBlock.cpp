@@ -75,8 +75,10 @@ void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
 
 void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
   InsideBlock inside(insideBlock_);
-  QnAudioMaster* engine = app_.Engine();
-  if (!running_.load() || engine == nullptr || sampleFrames <= 0) {
+  // The engine is read only once running is seen set: the GUI thread changes it only while
+  // running is clear and no block is inside.
+  QnAudioMaster* engine = running_.load() ? app_.Engine() : nullptr;
+  if (engine == nullptr || sampleFrames <= 0) {
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
     pendingEvents_ = nullptr;
     return;
