@@ -63,6 +63,19 @@ void HeadlessWindow::UpdateNow() {
   Handler().WmPaint(dc);
 }
 
+void HeadlessWindow::ScrollContents(std::int32_t dx, std::int32_t dy) {
+  Surface before = pixels_;
+  DC to(pixels_);
+  DC from(before);
+  to.Blit(dx, dy, before.Width(), before.Height(), from, 0, 0);
+  const RECT client = ClientRect();
+  // The uncovered strips: a column on the side the contents left, a row likewise.
+  if (dx > 0) Invalidate({0, 0, dx, client.bottom}, false);
+  if (dx < 0) Invalidate({client.right + dx, 0, client.right, client.bottom}, false);
+  if (dy > 0) Invalidate({0, 0, client.right, dy}, false);
+  if (dy < 0) Invalidate({0, client.bottom + dy, client.right, client.bottom}, false);
+}
+
 void HeadlessWindow::Pump() {
   UpdateNow();
   // A paint may create or destroy children: walk a copy.

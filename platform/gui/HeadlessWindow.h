@@ -23,6 +23,7 @@ class HeadlessWindow final : public Window {
   POINT ScreenOrigin() const override;
   void Invalidate(const RECT& client, bool erase) override;
   void UpdateNow() override;
+  void ScrollContents(std::int32_t dx, std::int32_t dy) override;
   void SetTimer(std::uint32_t id, std::uint32_t periodMs) override;
   void KillTimer(std::uint32_t id) override;
   ScrollBarState GetScrollBar(ScrollBar bar) const override;

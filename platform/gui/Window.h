@@ -94,6 +94,8 @@ class Window {
   void InvalidateAll(bool erase) { Invalidate(ClientRect(), erase); }
   // Paints the invalid area now.
   virtual void UpdateNow() = 0;
+  // Moves the client pixels by (dx, dy) and invalidates the strips that come into view.
+  virtual void ScrollContents(std::int32_t dx, std::int32_t dy) = 0;
   virtual void SetTimer(std::uint32_t id, std::uint32_t periodMs) = 0;
   virtual void KillTimer(std::uint32_t id) = 0;
   virtual ScrollBarState GetScrollBar(ScrollBar bar) const = 0;

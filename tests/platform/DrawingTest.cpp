@@ -4,6 +4,7 @@
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/PngDump.h"
+#include "tests/support/TempFolder.h"
 
 namespace quillon::platform {
 namespace {
@@ -54,7 +55,8 @@ TEST(Drawing, BlitCopiesOrAndsAndSkipsPixelsOutsideTheSource) {
 TEST(Drawing, PngDumpWritesAPngFile) {
   Surface s(3, 2);
   s.Fill(0x102030);
-  const std::string path = QUILLON_PANEL_PNG_DIR "/drawing_test.png";
+  test::TempFolder folder;
+  const std::string path = folder / "drawing_test.png";
   ASSERT_EQ(WritePng(s, path), "");
   std::ifstream in(path, std::ios::binary);
   char sig[8] = {};
