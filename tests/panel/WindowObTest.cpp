@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "panel/visual/NonVisualOb.h"
 #include "panel/visual/PanelState.h"
 #include "panel/window/PaintTile.h"
 #include "platform/gfx/PngDump.h"
@@ -143,6 +144,50 @@ TEST_F(WindowObTest, TooltipOnlyForObjectsWithTheTooltipFlag) {
   EXPECT_EQ(text, u"");
   EXPECT_FALSE(window.WmToolNeedText({10, 10}, text));  // outside the window
   (void)plain;
+}
+
+// A window object on the panel with no children of its own (a native control's place).
+struct ChildWindow : CWndOb {};
+
+TEST_F(WindowObTest, ChildWindowsFollowTheirWindowlessAncestorsAndDieWhenHidden) {
+  TestWindow window({100, 50, 400, 350});
+  Box* group = window.Add(new Box("group", {10, 20, 110, 120}));
+  auto* edit = new ChildWindow;
+  group->AddOwnedChild(edit);
+  edit->SetRect({5, 5, 25, 15});
+  edit->Show();
+  edit->CreateWnd();
+  auto& headless = static_cast<platform::HeadlessWindow&>(*edit->Wnd());
+  EXPECT_EQ(headless.Parent(), &window.Headless());
+  EXPECT_EQ(headless.RectInParent(), (RECT{15, 25, 35, 35}));
+  EXPECT_EQ(edit->MapToScreen(1, 1), (platform::POINT{116, 76}));
+
+  group->MoveBy(3, 4);  // windowless parent moves: the window goes with it
+  EXPECT_EQ(headless.RectInParent(), (RECT{18, 29, 38, 39}));
+  edit->SetRect({0, 0, 40, 10});  // converted into the parent window's client area
+  EXPECT_EQ(static_cast<platform::HeadlessWindow&>(*edit->Wnd()).RectInParent(), (RECT{13, 24, 53, 34}));
+
+  edit->SetFlags(vflag::kTooltip, true);
+  platform::ToolInfo tool;
+  ASSERT_TRUE(window.WmToolHitTest(20, 30, tool));
+  EXPECT_EQ(tool.window, edit->Wnd());
+  EXPECT_EQ(tool.rect, (RECT{0, 0, 40, 10}));
+
+  edit->Hide();
+  EXPECT_EQ(edit->Wnd(), nullptr);
+  EXPECT_EQ(window.Headless().Children().size(), 0u);
+}
+
+TEST_F(WindowObTest, NonVisualObjectsAreNeverHitOrPainted) {
+  TestWindow window({0, 0, 100, 100});
+  auto* pins = new NonVisualOb;
+  window.AddOwnedChild(pins);
+  pins->SetRect({0, 0, 100, 100});
+  pins->Show();
+  EXPECT_EQ(window.FindObjectAt(10, 10), &window);
+  window.Wnd()->InvalidateAll(false);
+  window.Headless().Pump();  // paints nothing, reaches nothing
+  EXPECT_TRUE(Events().empty());
 }
 
 }  // namespace
