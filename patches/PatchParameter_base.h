@@ -177,6 +177,8 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
   std::int32_t HostControl() const { return hostControl_; }
   const std::u16string& HostControlName() const { return hostControlName_; }
   std::int32_t HostParameterIndex() const { return hostParameterIndex_; }
+  // The plug-in's host index, stored without telling anyone (the plug-in object sets it).
+  void SetHostParameterIndex(std::int32_t index) { hostParameterIndex_ = index; }
   std::int32_t ParameterId() const { return parameterId_; }
   std::int32_t StoredHandle() const { return storedHandle_; }
   std::uint8_t StoredHandleKind() const { return storedHandleKind_; }

@@ -133,7 +133,7 @@ constexpr StaticPinRecord kPatchAutomatorPins[] = {
 };
 // One table for both volts-to-float types.
 constexpr StaticPinRecord kVoltsToFloatPins[] = {
-    Pin(u"Volts In", kIn, kDtAudio, nullptr, nullptr, 0x200),
+    Pin(u"Volts In", kIn, kDtAudio, nullptr, u"None,Fast (4 samp),Smooth (30ms)", 0x200),
     Pin(u"Response", kIn, kDtEnum, u"4",
         u"dB VU,dB PPM,dB Peak,dB HeadRoom, Volts DC (Fast), Volts DC Average, Volts RMS, Clip "
         u"Detect"),

@@ -1,7 +1,7 @@
 // The registry's reading of module-description XML.
 #include <tinyxml.h>
 
-#include "engine/text/XmlNesting.h"
+#include "engine/text/XmlText.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info3.h"
 #include "registry/RegistryNotices.h"
@@ -13,13 +13,12 @@ constexpr char16_t kBlankId[] = u"<!!!BLANK-ID!!!>";
 }
 
 void ModuleFactory::RegisterXml(std::string_view text) {
-  if (XmlNestingDepth(text) > kMaxXmlNesting) {
+  TiXmlDocument document;
+  if (!ParseXmlText(document, text)) {
     ShowRegistryError(u"Module XML Error: [Quillon.exe]elements nest deeper than " +
                       WidenOrEmpty(std::to_string(kMaxXmlNesting).c_str()) + u" levels.");
     return;
   }
-  TiXmlDocument document;
-  document.Parse(std::string(text).c_str());
   if (document.Error()) {
     ShowRegistryError(u"Module XML Error: [Quillon.exe]" + WidenOrEmpty(document.ErrorDesc()) + u"." +
                       WidenOrEmpty(document.Value()));

@@ -4,6 +4,7 @@
 // implements it. GUI thread only.
 
 #include <cstdint>
+#include <string>
 
 namespace quillon {
 
@@ -32,6 +33,8 @@ class IDocument {
   // The running engine (the audio master) and the GUI-to-DSP queue; null while no engine exists.
   virtual IQnAudioMaster* GetEngine() { return nullptr; }
   virtual interThreadQue* GetGuiToDspQueue() { return nullptr; }
+  // The project's unique-id text (up to four characters).
+  virtual std::u16string GetUniqueIdText() const { return {}; }
 };
 
 }  // namespace quillon

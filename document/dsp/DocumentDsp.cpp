@@ -75,6 +75,7 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
   // Audio buffers take the engine's block size: a graph is only built under an engine.
   if (engine) module.AllocateBuffers();
+  module.SetupFromDocument(document);
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "document/docob/IDocument.h"
 #include "document/docob/ModuleTypeLink.h"
 #include "document/iterators/it_doc_ob.h"
 #include "document/plugs/CPlugIO4.h"
 #include "document/wires/CLine2.h"
+#include "engine/handles/HandleRegistry.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"
@@ -98,7 +100,14 @@ ProjectTree& ProjectTree::operator=(ProjectTree&& other) noexcept {
 ProjectTree::~ProjectTree() { Clear(); }
 
 void ProjectTree::Clear() {
-  root_.reset();
+  if (root_) {
+    // The root erases its children's handles; its own goes here.
+    IDocument* document = root_->GetDocument();
+    const std::int32_t handle = root_->GetHandle();
+    const bool registered = document && document->GetHandleRegistry().Find(handle) == root_.get();
+    root_.reset();
+    if (registered) document->GetHandleRegistry().EraseHandle(handle);
+  }
   leftovers_.clear();
 }
 

@@ -120,10 +120,15 @@ void CUG::ConnectParameters(bool connect) {
 }
 
 void CUG::Delete() {
-  for (std::size_t i = plugs_.size(); i-- > 0;) {
-    plugs_[i]->DisconnectAll();
-    i = std::min(i, plugs_.size());
+  // Unwiring may remove spare plugs: start again from the end whenever the count changed.
+  std::size_t count = plugs_.size();
+  for (std::size_t i = count; i > 0;) {
+    plugs_[--i]->DisconnectAll();
+    if (plugs_.size() != count) i = count = plugs_.size();
   }
+  // Boundary plugs take their partners on the other side of the structure with them.
+  const std::vector<IPlug*> plugs = plugs_;
+  for (IPlug* plug : plugs) plug->OnPlugRemoving();
   DetachAll(docob_code::kDestroyed);
   CDocOb::Delete();
 }
@@ -238,6 +243,8 @@ void CUG::ConnectDsp(ug_container& structure, ug_container& patchOwner) {
 
 void CUG::RemovePlug(IPlug* plug) {
   plug->OnPlugRemoving();
+  // A plug goes with its wires (a boundary plug whose partner was removed may still carry some).
+  plug->DisconnectAll();
   const auto it = std::find(plugs_.begin(), plugs_.end(), plug);
   if (it != plugs_.end()) plugs_.erase(it);
   delete plug;

@@ -12,7 +12,6 @@
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/ClassFactories.h"
-#include "registry/InterfaceObject.h"
 #include "registry/Module_Info.h"
 
 namespace quillon {
@@ -34,20 +33,6 @@ constexpr char kContainerClass[] = "CContainer";
 CDocOb* MakeContainer(Module_Info& type) { return new CContainer(&type); }
 QUILLON_REGISTER_DOCUMENT_CLASS(kContainerClass, &MakeContainer);
 
-// The structure's four GUI pins, also the pins of its panel group.
-constexpr StaticPinRecord kGuiPins[] = {
-    {u"Controls on Parent", kDirOut, kDtBool, nullptr, nullptr, 0x8041000, nullptr},
-    {u"Controls on Module", kDirIn, kDtBool, nullptr, nullptr, 0x8002000, nullptr},
-    {u"Controls on Parent", kDirIn, kDtBool, nullptr, nullptr, 0x1000, nullptr},
-    {u"Ignore Program Change", kDirIn, kDtBool, nullptr, nullptr, 0x2000, nullptr},
-};
-bool ContainerGuiPin(std::int32_t index, StaticPinRecord& pin) {
-  if (index < 0 || index >= static_cast<std::int32_t>(std::size(kGuiPins))) return false;
-  pin = kGuiPins[index];
-  return true;
-}
-[[maybe_unused]] const bool kGuiPinsRegistered = GuiPinTable::Register("control_group_auto_size", &ContainerGuiPin);
-
 platform::POINT ReadPoint(platform::CArchive& ar) {
   platform::POINT point;
   ar.ReadBytes(&point, sizeof(point));
@@ -67,7 +52,9 @@ CContainer::CContainer(Module_Info* type) : CUG(type) {}
 
 CContainer::~CContainer() {
   DetachAll(docob_code::kDestroyed);
-  HandleRegistry* registry = document_ ? &document_->GetHandleRegistry() : nullptr;
+  // The document is reached through the parents, which outlive their children.
+  IDocument* document = GetDocument();
+  HandleRegistry* registry = document ? &document->GetHandleRegistry() : nullptr;
   while (!children_.empty()) {
     CDocOb* child = children_.back();
     children_.pop_back();

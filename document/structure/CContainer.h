@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/docob/IStructure.h"
 #include "document/modules/CUG.h"
@@ -91,6 +92,20 @@ class CContainer : public CUG, public IStructure {
   void SendToDsp(std::int32_t id, std::int32_t value);
   void SetProgram(std::int32_t program);
   std::int32_t GetCurrentProgram();
+  // The program slots the plug-in shell uses; they need the structure's own patch manager.
+  std::int32_t GetPresetFileId();
+  void SetProgramName(const std::u16string& name);
+  std::u16string GetCurrentProgramName();
+  std::u16string GetProgramName(std::int32_t program);
+  std::int32_t GetMaxPrograms() const { return 128; }
+  std::int32_t GetPatchCount() const { return 128; }
+  // Programs first to last are named "(Copy n) " and the current name, and take its values.
+  void CopyPatchNames(std::int32_t first, std::int32_t last);
+  // The plug-in's chunk: the patch memory of one program (preset) or all; the bytes stay valid
+  // until the next call. Loading a damaged chunk changes nothing and answers false; no archive
+  // exception reaches the host.
+  const std::vector<std::uint8_t>& SavePatchMemory(bool preset);
+  bool LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset);
 
   void SetDocument(IDocument* document) { document_ = document; }
   const std::u16string& GetSkinName() const { return skinName_; }
@@ -121,6 +136,7 @@ class CContainer : public CUG, public IStructure {
   std::uint8_t spareOption_ = 0;
   std::uint8_t controlsOnParent_ = 0;
   std::unique_ptr<IPatchManager> patchManager_;
+  std::vector<std::uint8_t> chunk_;
 };
 
 }  // namespace quillon

@@ -182,6 +182,12 @@ void ug_container::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
   }
 }
 
+void ug_container::CountEventDemand(EventDemand& demand) const {
+  ug_base::CountEventDemand(demand);
+  for (const auto& voice : Voices())
+    for (const auto& module : voice->modules) module->CountEventDemand(demand);
+}
+
 void ug_container::AssignVoice(std::int32_t voiceId) {
   ug_base::AssignVoice(voiceId);
   for (const auto& voice : Voices()) voice->AssignVoiceToModules(voiceId);

@@ -56,6 +56,7 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   // ---- Service modules (made on first use; null when the registry lacks the type) ----
   ug_base* GetParameterSetter() override;
   ug_base* ExistingParameterSetter() override { return parameterSetter_; }
+  void CountEventDemand(EventDemand& demand) const override;
   ug_base* GetParameterWatcher();
   ug_base* GetDefaultSetter() override;
   // Finds or makes the "QN Patch Automator" of the first voice and makes its "MIDI Automator

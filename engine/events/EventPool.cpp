@@ -1,6 +1,8 @@
 #include "engine/events/EventPool.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace quillon {
 namespace {
@@ -13,26 +15,39 @@ struct ClassSpec {
 constexpr ClassSpec kPayloadClasses[] = {
     {64, 256}, {256, 64}, {1024, 32}, {4096, 8}, {16384, 4}, {EventPool::kLargestPayload, 2},
 };
+constexpr std::size_t kLargestClass = std::size(kPayloadClasses) - 1;
+
+// Each block starts with its reference count; the payload follows, 16-byte aligned.
+constexpr std::size_t kHeader = 16;
+
+std::int32_t& refsOf(std::byte* data) {
+  return *reinterpret_cast<std::int32_t*>(data - kHeader);
+}
 
 }  // namespace
 
 EventPool::EventPool(std::int32_t events) {
   for (std::size_t c = 0; c < payloads_.size(); ++c) {
-    auto& pc = payloads_[c];
-    const auto payloadClass = kPayloadClasses[c];
-    pc.blockSize = payloadClass.blockSize;
-    pc.storage =
-        std::make_unique<std::byte[]>(static_cast<std::size_t>(payloadClass.blockSize) * payloadClass.count);
-    for (std::int32_t i = payloadClass.count - 1; i >= 0; --i) {
-      void* block = pc.storage.get() + static_cast<std::size_t>(i) * payloadClass.blockSize;
-      std::memcpy(block, &pc.free, sizeof(void*));
-      pc.free = block;
-    }
+    payloads_[c].blockSize = kPayloadClasses[c].blockSize;
+    AddBlocks(payloads_[c], kPayloadClasses[c].count);
   }
   Reserve(events);
 }
 
 EventPool::~EventPool() = default;
+
+void EventPool::AddBlocks(PayloadClass& pc, std::int32_t count) {
+  if (count <= 0) return;
+  const std::size_t stride = kHeader + static_cast<std::size_t>(pc.blockSize);
+  auto storage = std::make_unique<std::byte[]>(stride * static_cast<std::size_t>(count));
+  for (std::int32_t i = count - 1; i >= 0; --i) {
+    std::byte* data = storage.get() + static_cast<std::size_t>(i) * stride + kHeader;
+    std::memcpy(data, &pc.free, sizeof(void*));
+    pc.free = data;
+  }
+  pc.blocks += count;
+  pc.storage.push_back(std::move(storage));
+}
 
 void EventPool::Reserve(std::int32_t moreEvents) {
   if (moreEvents <= 0) return;
@@ -43,7 +58,17 @@ void EventPool::Reserve(std::int32_t moreEvents) {
     freeList_ = &slab[i];
   }
   freeEvents_ += moreEvents;
+  totalEvents_ += moreEvents;
   slabs_.push_back(std::move(slab));
+}
+
+void EventPool::Provide(const EventDemand& demand) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max() / 2;
+  const std::int64_t events = std::min(demand.events, kMost);
+  if (events > totalEvents_) Reserve(static_cast<std::int32_t>(events - totalEvents_));
+  PayloadClass& large = payloads_[kLargestClass];
+  const std::int64_t blocks = std::min<std::int64_t>(demand.largePayloads, 1024);
+  if (blocks > large.blocks) AddBlocks(large, static_cast<std::int32_t>(blocks - large.blocks));
 }
 
 TimedEvent* EventPool::Make(std::int64_t time, std::int32_t type, std::int32_t parm1,
@@ -69,8 +94,9 @@ TimedEvent* EventPool::Make(std::int64_t time, std::int32_t type, std::int32_t p
   return e;
 }
 
-bool EventPool::AttachPayload(TimedEvent& event, const void* bytes, std::int32_t size,
-                              const void* bytes2, std::int32_t size2) {
+bool EventPool::MakePayload(Payload& payload, const void* bytes, std::int32_t size,
+                            const void* bytes2, std::int32_t size2) {
+  payload = {};
   const std::int64_t total = std::int64_t{size} + size2;
   // A negative length would copy outside the block.
   if (size < 0 || size2 < 0) {
@@ -80,24 +106,50 @@ bool EventPool::AttachPayload(TimedEvent& event, const void* bytes, std::int32_t
   for (std::size_t c = 0; c < payloads_.size(); ++c) {
     auto& pc = payloads_[c];
     if (total > pc.blockSize || !pc.free) continue;
-    auto* block = static_cast<std::byte*>(pc.free);
+    std::byte* block = pc.free;
     std::memcpy(&pc.free, block, sizeof(void*));
     if (size > 0) std::memcpy(block, bytes, static_cast<std::size_t>(size));
     if (size2 > 0) std::memcpy(block + size, bytes2, static_cast<std::size_t>(size2));
-    ReleasePayload(event);
-    event.extraData = block;
-    event.payloadClass_ = static_cast<std::int32_t>(c);
+    refsOf(block) = 1;
+    payload = {this, block, static_cast<std::int32_t>(c)};
     return true;
   }
   ++failures_;
   return false;
 }
 
+bool EventPool::AttachPayload(TimedEvent& event, const void* bytes, std::int32_t size,
+                              const void* bytes2, std::int32_t size2) {
+  Payload payload;
+  if (!MakePayload(payload, bytes, size, bytes2, size2)) return false;
+  SharePayload(event, payload);
+  DropPayload(payload);
+  return true;
+}
+
+void EventPool::SharePayload(TimedEvent& event, const Payload& payload) {
+  if (!payload.data) return;
+  ++refsOf(payload.data);
+  ReleasePayload(event);
+  event.extraData = payload.data;
+  event.payloadClass_ = payload.payloadClass;
+}
+
+void EventPool::DropPayload(Payload& payload) {
+  if (payload.data) Unref(payload.data, payload.payloadClass);
+  payload = {};
+}
+
+void EventPool::Unref(std::byte* data, std::int32_t payloadClass) {
+  if (--refsOf(data) > 0) return;
+  auto& pc = payloads_[static_cast<std::size_t>(payloadClass)];
+  std::memcpy(data, &pc.free, sizeof(void*));
+  pc.free = data;
+}
+
 void EventPool::ReleasePayload(TimedEvent& event) {
   if (event.payloadClass_ < 0) return;
-  auto& pc = payloads_[static_cast<std::size_t>(event.payloadClass_)];
-  std::memcpy(event.extraData, &pc.free, sizeof(void*));
-  pc.free = event.extraData;
+  Unref(static_cast<std::byte*>(event.extraData), event.payloadClass_);
   event.extraData = nullptr;
   event.payloadClass_ = -1;
 }

@@ -4,12 +4,16 @@
 // registration and shared tables are used while the graph is built and opened.
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "engine/master/HostTimeInfo.h"
 
 namespace quillon {
+
+namespace platform {
+class File;
+enum class FileMode;
+}  // namespace platform
 
 class EventPool;
 class EventProcessor;
@@ -60,9 +64,10 @@ class IQnAudioMaster {
                                  void* ptr, float option) = 0;
   virtual void RequestRestart() = 0;
   virtual void OnFadeOutComplete() = 0;
-  // Resolves the name with the extension through the shell and opens `file` on that path.
-  virtual bool OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                                const std::u16string& extension, std::ios_base::openmode mode) = 0;
+  // Resolves the name with the extension through the shell and opens `file` on that path (for
+  // reading, a name that differs only in ASCII case is found too). Not on the audio thread.
+  virtual bool OpenResolvedFile(platform::File& file, const std::u16string& name,
+                                const std::u16string& extension, platform::FileMode mode) = 0;
   virtual ~IQnAudioMaster() = default;
 
   // The pool every event of this engine comes from.

@@ -11,12 +11,15 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
 #include "platform/dsp/DenormalGuard.h"
-#include "platform/text/TextCodec.h"
+#include "platform/files/Files.h"
 
 namespace quillon {
 namespace {
 
 constexpr std::int32_t kTimeInfoClientsReserved = 8;
+const std::u16string kPoolExhaustedText =
+    u"The audio engine ran out of room for events: some changes were lost. The patch may be too "
+    u"large for its polyphony.";
 const std::u16string kProcessFailureText =
     u"The audio engine met an error and outputs silence. Please save your work and reload the "
     u"plug-in.";
@@ -66,6 +69,10 @@ std::int32_t QnAudioMaster::Start() {
   runList().Clear();
   if (ug_base* top = TopContainer()) {
     top->SetAudioMaster(this);
+    // The pool is sized here, where the whole graph is known and allocating is allowed.
+    EventDemand demand{EventPool::kDefaultEvents, 2};
+    top->CountEventDemand(demand);
+    events_.Provide(demand);
     top->Open();
   }
   return 0;
@@ -85,7 +92,8 @@ bool QnAudioMaster::Process(std::int32_t count) noexcept {
     // Anything thrown below would otherwise terminate the host.
     if (!failureReported_) {
       failureReported_ = true;
-      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText, kMessageBoxIconError);
+      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText,
+                             kMessageBoxIconError);
     }
     return false;
   }
@@ -106,6 +114,10 @@ void QnAudioMaster::RunHostBlock(std::int32_t count) {
     const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(remaining, room));
     RunSubBlock(m);
     remaining -= m;
+  }
+  if (events_.Failures() > 0 && !poolReported_) {
+    poolReported_ = true;
+    WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kPoolExhaustedText, kMessageBoxIconError);
   }
 }
 
@@ -223,12 +235,11 @@ void QnAudioMaster::OnFadeOutComplete() {
 
 void QnAudioMaster::RequestStop() { WriteAppMessage(kMsgStop); }
 
-bool QnAudioMaster::OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                                     const std::u16string& extension,
-                                     std::ios_base::openmode mode) {
-  const std::u16string path = shell_->ResolveFilename(name, extension);
-  file.open(std::filesystem::path(platform::Utf16ToUtf8(path)), mode);
-  return file.is_open();
+bool QnAudioMaster::OpenResolvedFile(platform::File& file, const std::u16string& name,
+                                     const std::u16string& extension, platform::FileMode mode) {
+  std::filesystem::path path = platform::NativePath(shell_->ResolveFilename(name, extension));
+  if (mode == platform::FileMode::read) path = platform::FindIgnoringCase(path).value_or(path);
+  return file.Open(path, mode);
 }
 
 }  // namespace quillon

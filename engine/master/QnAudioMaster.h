@@ -82,8 +82,8 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
                          float option) override;
   void RequestRestart() override;
   void OnFadeOutComplete() override;
-  bool OpenResolvedFile(std::fstream& file, const std::u16string& name,
-                        const std::u16string& extension, std::ios_base::openmode mode) override;
+  bool OpenResolvedFile(platform::File& file, const std::u16string& name,
+                        const std::u16string& extension, platform::FileMode mode) override;
   EventPool& Events() override { return events_; }
 
  private:
@@ -102,6 +102,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::atomic<bool> fadeRequest_{false};
   std::atomic<bool> running_{false};
   bool failureReported_ = false;
+  bool poolReported_ = false;
   HostParameterRing parameterRing_;
   IQnShellDsp* shell_;
   HostTimeInfo timeInfo_;

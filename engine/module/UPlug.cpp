@@ -217,9 +217,29 @@ void UPlug::CopyValueFrom(const UPlug& other) {
   }
 }
 
+namespace {
+// One copy of a large value for every pin it goes to (a parameter drives all voices' clones).
+class SharedValue {
+ public:
+  SharedValue(const UPlug& plug, std::int32_t size, const void* bytes) {
+    if (size > 4 && plug.connections.size() > 1 && plug.owner->AudioMaster())
+      plug.owner->Events().MakePayload(payload_, bytes, size);
+  }
+  ~SharedValue() {
+    if (payload_.pool) payload_.pool->DropPayload(payload_);
+  }
+  const EventPool::Payload* Get() const { return &payload_; }
+
+ private:
+  EventPool::Payload payload_;
+};
+}  // namespace
+
 void UPlug::SendData(std::int64_t time, std::int32_t size, const void* bytes) const {
+  const SharedValue shared(*this, size, bytes);
   for (const PlugConnection* c : connections)
-    c->to->owner->QueueDataEvent(time, c->to->index, datatype, bytes, size);
+    c->to->owner->QueueDataEvent(time, c->to->index, datatype, bytes, size, nullptr, 0,
+                                 shared.Get());
 }
 
 void UPlug::SendDataToVoice(std::int64_t time, std::int32_t voiceId, std::int32_t size,
@@ -239,8 +259,10 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    if (driven->IsSuspended()) driven->DropOlderPinEvents(c->to->index);
-    driven->AddEvent(driven->Events().Make(time, type, c->to->index));
+    if (driven->IsSuspended())
+      driven->KeepPendingPinEvent(time, c->to->index, type);
+    else
+      driven->AddEvent(driven->Events().Make(time, type, c->to->index));
   }
   if (state == kStateOneOff) {
     lastOneOffTime = time;

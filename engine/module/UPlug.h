@@ -99,6 +99,10 @@ class UPlug {
   } ownedValue{};
   std::int32_t streamState = kStateStatic;
   std::int64_t lastOneOffTime = kNever;
+  // A suspended owner's latest pin event, kept here instead of in the pool (0: none); its value
+  // is already in the holder. Queued as an event when the owner resumes.
+  std::int32_t pendingEventType = 0;
+  std::int64_t pendingEventTime = 0;
   std::int32_t id = -1;
   std::int32_t index = -1;
 

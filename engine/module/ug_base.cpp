@@ -108,6 +108,43 @@ void ug_base::Resume() {
     AudioMaster()->ActivateModule(this);
   }
   if (staticCountdown_ > 0) ResetStaticCountdown();
+  QueuePendingPinEvents();
+}
+
+void ug_base::QueuePendingPinEvents() {
+  for (const auto& plug : plugs_) {
+    if (!plug->pendingEventType) continue;
+    AddEvent(Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0, 0,
+                           kValueApplied));
+    plug->pendingEventType = 0;
+  }
+}
+
+void ug_base::KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int32_t type) {
+  UPlug* plug = Plug(pin);
+  if (!plug) return;
+  // Events queued before the suspension are older than what the pin holds now.
+  for (TimedEvent* e = EarliestEvent(); e;) {
+    TimedEvent* later = LaterEvent(e);
+    if (e->IsPinEvent() && e->parm1 == pin) {
+      UnlinkEvent(e);
+      EventPool::Release(e);
+    }
+    e = later;
+  }
+  plug->pendingEventType = type;
+  plug->pendingEventTime = time;
+}
+
+void ug_base::CountEventDemand(EventDemand& demand) const {
+  // The open event; per pin a value and a state change in flight, per wire one more.
+  demand.events += 1;
+  for (const auto& plug : plugs_) {
+    demand.events += 2 + static_cast<std::int64_t>(plug->connections.size());
+    if (plug->IsOutput() && (plug->datatype == kDtText || plug->datatype == kDtBlob) &&
+        !plug->connections.empty())
+      ++demand.largePayloads;
+  }
 }
 
 std::int32_t ug_base::Open() {
@@ -220,25 +257,35 @@ void ug_base::AllocateAllPlugBuffers() {
 
 void ug_base::QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype,
                              const void* bytes, std::int32_t size, const void* bytes2,
-                             std::int32_t size2) {
-  if (IsSuspended() && datatype != kDtMidi) DropOlderPinEvents(pin);
+                             std::int32_t size2, const EventPool::Payload* shared) {
   // Bounded so that the sum cannot wrap round; a payload over the largest class still fails.
   constexpr std::int32_t kOversize = EventPool::kLargestPayload + 1;
   size = std::clamp(size, 0, kOversize);
   size2 = std::clamp(size2, 0, kOversize);
   const std::int32_t total = size + size2;
+  unsigned char word[4] = {};
+  if (total <= 4) {
+    if (size) std::memcpy(word, bytes, static_cast<std::size_t>(size));
+    if (size2) std::memcpy(word + size, bytes2, static_cast<std::size_t>(size2));
+  }
+  if (IsSuspended() && datatype != kDtMidi && size2 == 0 && total < kOversize) {
+    UPlug* plug = Plug(pin);
+    if (!plug) return;
+    ApplyPinValue(*plug, total <= 4 ? word : bytes, total);
+    KeepPendingPinEvent(time, pin, UET_EVENT_SETPIN);
+    return;
+  }
   const std::int32_t type = datatype == kDtMidi ? UET_EVENT_MIDI : UET_EVENT_SETPIN;
   TimedEvent* e = Events().Make(time, type, pin, total);
   if (!e) return;
   if (total > 4) {
-    if (!Events().AttachPayload(*e, bytes, size, bytes2, size2)) {
+    if (shared && shared->pool == &Events() && shared->data) {
+      Events().SharePayload(*e, *shared);
+    } else if (!Events().AttachPayload(*e, bytes, size, bytes2, size2)) {
       EventPool::Release(e);
       return;
     }
-  } else if (total > 0) {
-    unsigned char word[4] = {};
-    if (size) std::memcpy(word, bytes, static_cast<std::size_t>(size));
-    if (size2) std::memcpy(word + size, bytes2, static_cast<std::size_t>(size2));
+  } else {
     std::memcpy(&e->parm3, word, sizeof word);
   }
   AddEvent(e);
@@ -280,28 +327,32 @@ void ug_base::SendPinValue(std::int64_t time, UPlug* plug) {
 }
 
 void ug_base::ApplyPinValueEvent(const TimedEvent& event) {
-  UPlug* plug = Plug(event.parm1);
-  if (!plug || !plug->valueHolder) return;
-  void* holder = plug->valueHolder;
-  const void* payload = event.PayloadBytes();
-  const std::int32_t size = event.parm2;
-  switch (plug->datatype) {
+  if (event.parm4 == kValueApplied) return;
+  if (UPlug* plug = Plug(event.parm1)) ApplyPinValue(*plug, event.PayloadBytes(), event.parm2);
+}
+
+void ug_base::ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size) {
+  void* holder = plug.valueHolder;
+  if (!holder) return;
+  std::int32_t word = 0;
+  if (size <= 4) std::memcpy(&word, payload, 4);
+  switch (plug.datatype) {
     case kDtEnum:
-      *static_cast<std::int16_t*>(holder) = static_cast<std::int16_t>(event.parm3);
+      *static_cast<std::int16_t*>(holder) = static_cast<std::int16_t>(word);
       break;
     case kDtText:
       static_cast<std::u16string*>(holder)->assign(static_cast<const char16_t*>(payload),
                                                    static_cast<std::size_t>(size / 2));
       break;
     case kDtDouble:
-      if (size >= 8) std::memcpy(holder, event.extraData, 8);
+      if (size >= 8) std::memcpy(holder, payload, 8);
       break;
     case kDtBool:
-      *static_cast<bool*>(holder) = event.parm3 != 0;
+      *static_cast<bool*>(holder) = word != 0;
       break;
     case kDtFloat:
     case kDtInt:
-      std::memcpy(holder, &event.parm3, 4);
+      std::memcpy(holder, &word, 4);
       break;
     case kDtBlob:
       static_cast<MpBlob*>(holder)->Assign(payload, size);

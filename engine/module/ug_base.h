@@ -96,6 +96,9 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
+  // Runs when the document's setup of this module is done (pins, twin and handle in place): a
+  // module that takes more from its document twin than its pins takes it here.
+  virtual void SetupFromDocument(CUG& document) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
@@ -148,12 +151,21 @@ class ug_base : public EventProcessor {
   UPlug* GetPlugByName(std::u16string_view name);
   void AllocateAllPlugBuffers();
   // Queues a value (datatype other than MIDI) or MIDI message for the pin: up to 4 bytes travel in
-  // the event, more in pooled extra data. A suspended module keeps one pending value per pin.
+  // the event, more in pooled extra data (`shared`, when it is of this module's pool and holds
+  // the same bytes, is used instead of a copy). A suspended module takes a value at once and keeps
+  // only the pin's latest event kind, holding no event; it gets that event when it resumes.
   void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
-                      std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0);
+                      std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0,
+                      const EventPool::Payload* shared = nullptr);
+  // A suspended module's pin changed stream state: kept on the pin as for a value.
+  void KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int32_t type);
+  // Adds what this module (and, for a structure, every module it holds) needs of the event pool.
+  virtual void CountEventDemand(EventDemand& demand) const;
   // Sends the value of an output plug to every connected module.
   void SendPinValue(std::int64_t time, UPlug* plug);
   void ApplyPinValueEvent(const TimedEvent& event);
+  // parm4 of a pin event whose value the holder has already.
+  static constexpr std::int32_t kValueApplied = 1;
   void ResendChangedOutputs();
   // Wires an output to an input (following both pins' proxies). A further wire into an input that
   // has one goes through the parent structure's summing adder; MIDI inputs take any number.
@@ -200,6 +212,9 @@ class ug_base : public EventProcessor {
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
   void MarkFilledTablesReady();
+  // Writes a value of the pin's datatype into its holder; up to 4 bytes come as a padded word.
+  void ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size);
+  void QueuePendingPinEvents();
   bool InStaticChain() const;
 
   std::int32_t voiceId_ = -1;

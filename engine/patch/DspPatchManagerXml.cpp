@@ -8,7 +8,7 @@
 
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
-#include "engine/text/XmlNesting.h"
+#include "engine/text/XmlText.h"
 
 namespace quillon {
 
@@ -33,16 +33,14 @@ std::string DspPatchManager::ExportXml() {
 }
 
 bool DspPatchManager::ImportXml(std::string_view text, std::string* error) {
-  if (XmlNestingDepth(text) > kMaxXmlNesting) {
+  TiXmlDocument document;
+  if (!ParseXmlText(document, text)) {
     if (error) {
       *error = "The preset text nests its elements deeper than " + std::to_string(kMaxXmlNesting) +
                " levels; no parameter was changed.";
     }
     return false;
   }
-  TiXmlDocument document;
-  const std::string terminated(text);
-  document.Parse(terminated.c_str());
   if (document.Error()) {
     if (error) {
       *error = "The preset text is not valid XML (" + std::string(document.ErrorDesc()) +

@@ -17,9 +17,15 @@ void TimedMidiFifo::putWord(std::int32_t at, std::uint32_t value) {
   std::memcpy(buffer_.get() + wrap(at), &value, 4);
 }
 
+// A reader that advanced by a wrong count reads from any byte: a word there may straddle the end.
 std::uint32_t TimedMidiFifo::getWord(std::int32_t at) const {
+  std::uint8_t bytes[4];
+  const std::int32_t start = wrap(at);
+  const std::int32_t first = std::min(4, capacity_ - start);
+  std::memcpy(bytes, buffer_.get() + start, static_cast<std::size_t>(first));
+  std::memcpy(bytes + first, buffer_.get(), static_cast<std::size_t>(4 - first));
   std::uint32_t value = 0;
-  std::memcpy(&value, buffer_.get() + wrap(at), 4);
+  std::memcpy(&value, bytes, 4);
   return value;
 }
 
@@ -70,6 +76,10 @@ std::int32_t TimedMidiFifo::Read(Record& record) {
   return RecordSize(length) - 12;
 }
 
-void TimedMidiFifo::Advance(std::int32_t bytes) { readIndex_ = wrap(readIndex_ + bytes); }
+void TimedMidiFifo::Advance(std::int32_t bytes) {
+  // Never backwards and never past the written bytes, whatever count the reader passes.
+  const std::int32_t used = capacity_ - 1 - FreeSpace();
+  readIndex_ = wrap(readIndex_ + std::clamp(bytes, 0, used));
+}
 
 }  // namespace quillon

@@ -36,6 +36,7 @@ class TimedMidiFifo {
   // Fills `record` and moves past its time and length words; returns the bytes to Advance()
   // over the message and its padding, or 0 (record cleared) when empty.
   std::int32_t Read(Record& record);
+  // Moves on by `bytes`, bounded to the bytes written.
   void Advance(std::int32_t bytes);
   std::int32_t FreeSpace() const;
   bool IsEmpty() const { return readIndex_ == writeIndex_; }

@@ -1,10 +1,7 @@
 #include "engine/text/Paths.h"
 
-#include <filesystem>
-#include <fstream>
-
-#include "engine/text/CodePages.h"
 #include "engine/text/TextTransforms.h"
+#include "platform/files/Files.h"
 
 namespace quillon {
 namespace {
@@ -20,22 +17,11 @@ std::size_t extensionDot(std::u16string_view path, std::size_t lowest) {
   return std::u16string_view::npos;
 }
 
-std::filesystem::path nativePath(std::u16string_view path) {
-  std::string utf8 = WstringToUtf8(path);
-  for (char& c : utf8)
-    if (c == '\\') c = '/';
-  return std::filesystem::path(utf8);
-}
-
 }  // namespace
 
 bool FileExists(std::u16string_view path) {
-  if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return false;
-  const std::filesystem::path native = nativePath(path);
-  std::error_code error;
-  if (std::filesystem::is_directory(native, error)) return false;
-  std::ifstream file(native, std::ios::binary);
-  return file.is_open();
+  if (path.find(u'\0') != std::u16string_view::npos) return false;
+  return platform::FileExists(platform::NativePath(path));
 }
 
 std::u16string GetFileExtension(std::u16string_view path) {
@@ -49,11 +35,7 @@ std::u16string StripExtension(std::u16string_view path) {
 }
 
 std::u16string FileNameFromPath(std::u16string_view path) {
-  const std::size_t last = path.find_last_of(u"\\/");
-  const std::u16string_view name = last == std::u16string_view::npos ? path : path.substr(last + 1);
-  // Names the file system gives to folders, never to a file.
-  if (name == u"." || name == u"..") return {};
-  return std::u16string(name);
+  return platform::LastPathComponent(path);
 }
 
 void SplitPath(std::u16string_view path, std::u16string& folder, std::u16string& name,

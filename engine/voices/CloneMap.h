@@ -1,7 +1,7 @@
 #pragma once
 // Prototype module -> its clone, filled while voices or whole structures are cloned and read when
-// the clones are wired like their prototypes. Ordered by prototype address, so that walking it is
-// the same order every time for one graph. Graph build only (GUI thread, engine stopped).
+// the clones are wired like their prototypes. Only looked up: wiring walks the modules in their
+// own order. Graph build only (GUI thread, engine stopped).
 
 #include <cstddef>
 #include <map>
@@ -22,9 +22,6 @@ class CloneMap {
   ug_base* LookupOrSelf(ug_base* module) const;
   // The clone, or null.
   ug_base* Find(ug_base* module) const;
-
-  Entries::const_iterator begin() const { return map_.begin(); }
-  Entries::const_iterator end() const { return map_.end(); }
   std::size_t size() const { return map_.size(); }
 
  private:

@@ -66,8 +66,8 @@ void Voice::CloneAllModules(Voice& source, CloneMap& map) {
     if (auto clone = list_.CloneModuleInto(prototype, map))
       made.emplace_back(&prototype, AddModule(std::move(clone)));
   });
-  std::sort(made.begin(), made.end(),
-            [](const auto& a, const auto& b) { return std::less<ug_base*>()(a.first, b.first); });
+  // In module order (the order the document adopted them), never by address: two loads of one
+  // project then wire their clones, and sum their adder inputs, alike.
   for (const auto& [prototype, clone] : made) list_.ConnectCloneOutputs(*clone, *prototype, map);
 }
 

@@ -139,7 +139,8 @@ void VoiceList::OnVoiceDeactivated(std::int64_t) {
                    [](std::uint8_t v) { return v != 0; }))
     return;
   ug_base* source = voices_.front()->noteSource;
-  ug_base* target = source && (source->Flags() & kFlagRunsEarly) ? source : ExistingParameterSetter();
+  ug_base* target =
+      source && (source->Flags() & kFlagRunsEarly) ? source : ExistingParameterSetter();
   if (!target || !target->AudioMaster()) return;
   const std::int64_t at = target->AudioMaster()->SubBlockEndClock();
   target->AddEvent(target->Events().Make(at, kEventPendingNoteOrState));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/modules/CUG.h"
 #include "engine/text/EnumList.h"
+#include "registry/IPlug.h"
 
 namespace quillon {
 namespace {
@@ -25,6 +27,11 @@ std::unique_ptr<ug_base> ug_voltage_to_enum::Clone(CloneMap& map) {
 void ug_voltage_to_enum::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Linear().Notes(u"Input signal");
   pins.EnumOut(u"List Out", &current_).Default(u"0");
+}
+
+void ug_voltage_to_enum::SetupFromDocument(CUG& document) {
+  IPlug* out = document.FindPlugByDirectionAndType(kDirOut, kDtEnum, 0);
+  listText_ = out ? out->GetListText() : std::u16string();
 }
 
 std::int32_t ug_voltage_to_enum::Open() {

@@ -37,6 +37,12 @@ std::uint64_t ReadStringLength(CArchive& ar, bool& wide) {
 
 }  // namespace
 
+std::u16string ArchiveReadWstring(CArchive& ar) {
+  std::u16string text;
+  ArchiveReadWstring(ar, text);
+  return text;
+}
+
 void ArchiveReadWstring(CArchive& ar, std::u16string& text) {
   bool wide = false;
   const std::uint64_t length = ReadStringLength(ar, wide);

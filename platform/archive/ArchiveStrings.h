@@ -15,6 +15,7 @@
 namespace quillon {
 
 void ArchiveReadWstring(platform::CArchive& ar, std::u16string& text);
+std::u16string ArchiveReadWstring(platform::CArchive& ar);
 void ArchiveWriteWstring(platform::CArchive& ar, std::u16string_view text);
 void ArchiveReadString(platform::CArchive& ar, std::string& text);
 void ArchiveWriteString(platform::CArchive& ar, std::string_view text);

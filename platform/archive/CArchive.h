@@ -73,6 +73,13 @@ class CArchive {
     }
     return *this;
   }
+  // One primitive, as a value: ar.Read<std::int32_t>().
+  template <ArchivePrimitive T>
+  T Read() {
+    T value{};
+    *this >> value;
+    return value;
+  }
   template <ArchivePrimitive T>
   CArchive& operator<<(T value) {
     if constexpr (std::is_same_v<T, bool>) {

@@ -27,10 +27,12 @@ class FakeDocument final : public IDocument {
   void RemoveIdleClient(IdleClient* client) override;
   IQnAudioMaster* GetEngine() override { return engine; }
   bool IsLoaded() const override { return loaded; }
+  interThreadQue* GetGuiToDspQueue() override { return toDsp; }
 
   HandleRegistry registry{1};
   IQnAudioMaster* engine = nullptr;
   bool loaded = true;
+  interThreadQue* toDsp = nullptr;
   bool modified = false;
   std::vector<IdleClient*> idleClients;
 

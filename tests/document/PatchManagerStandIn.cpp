@@ -1,6 +1,7 @@
 #include "tests/document/PatchManagerStandIn.h"
 
 #include "engine/module/ParameterDescription.h"
+#include "platform/archive/CArchive.h"
 
 namespace quillon::test {
 
@@ -30,6 +31,14 @@ void PatchManagerStandIn::RemoveModuleParameters(CUG& owner, std::int32_t parame
 
 void PatchManagerStandIn::SetHostControl(std::int32_t hostControl, CUG* owner, std::int32_t value) {
   hostControls[{hostControl, owner}] = std::make_unique<ParameterStandIn>(nextHandle++, value);
+}
+
+void PatchManagerStandIn::SavePatchMemory(platform::CArchive& ar, bool) { ar << program; }
+
+void PatchManagerStandIn::LoadPatchMemory(platform::CArchive& ar, bool) {
+  std::int32_t read = 0;
+  ar >> read;
+  program = read;
 }
 
 PatchManagerStandInScope::PatchManagerStandInScope() {

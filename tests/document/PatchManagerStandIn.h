@@ -47,9 +47,10 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   void SetProgram(std::int32_t p) override { program = p; }
   std::u16string GetProgramName(std::int32_t p) override { return names[p < 0 ? program : p]; }
   void SetProgramName(const std::u16string& name, std::int32_t p) override { names[p < 0 ? program : p] = name; }
-  void CopyCurrentToPrograms(std::int32_t, std::int32_t) override {}
-  void SavePatchMemory(platform::CArchive&, bool) override {}
-  void LoadPatchMemory(platform::CArchive&, bool) override {}
+  void CopyCurrentToPrograms(std::int32_t first, std::int32_t last) override { copied = {first, last}; }
+  // The memory is the current program, one int32.
+  void SavePatchMemory(platform::CArchive& ar, bool) override;
+  void LoadPatchMemory(platform::CArchive& ar, bool) override;
 
   // Host-control values the settings read, by (host control, owner).
   void SetHostControl(std::int32_t hostControl, CUG* owner, std::int32_t value);
@@ -61,6 +62,7 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   std::map<std::tuple<std::int32_t, CUG*>, std::unique_ptr<ParameterStandIn>> hostControls;
   std::vector<IPlug*> automated;
   std::int32_t dspBuilds = 0;
+  std::pair<std::int32_t, std::int32_t> copied{-1, -1};
   std::int32_t nextHandle = 5000;
 };
 

@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t shape = data[0];
   interThreadQue queue((shape & 0x80) ? interThreadQue::kGuiToDspRingSize : 64);
   const std::size_t piece = 1 + (shape & 0x3F);
-  test::Receiver receiver;
+  // One engine for the whole run, as a plug-in keeps its engine across messages.
+  static test::Receiver& receiver = *new test::Receiver;
   for (std::size_t at = 1; at < size; at += piece) {
     const std::size_t n = std::min(piece, size - at);
     queue.Write(static_cast<std::int32_t>(n), data + at);

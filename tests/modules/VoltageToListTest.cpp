@@ -2,7 +2,12 @@
 
 #include <vector>
 
+#include "document/modules/CUG.h"
+#include "document/wires/CLine2.h"
 #include "engine/voices/CloneMap.h"
+#include "registry/InterfaceObject.h"
+#include "registry/ModuleFactory.h"
+#include "registry/Module_Info.h"
 #include "modules/control/ug_voltage_to_enum.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"
@@ -73,6 +78,27 @@ TEST(VoltageToList, AnEmptyListSendsNothing) {
   bench->SetStreaming(kIn, {0.0f, 0.5f, 1.0f, -1.0f});
   bench->Run(200);
   EXPECT_TRUE(bench->Values(kOut).empty());
+}
+
+TEST(VoltageToList, TheListIsThatOfTheEnumInputListOutIsWiredTo) {
+  Module_Info targetType(u"List Target");
+  targetType.SetPlug(0, std::make_unique<InterfaceObject>(
+                            0, StaticPinRecord{u"Mode", kDirIn, kDtEnum, u"3", u"slow=3, fast=4",
+                                               0, nullptr}));
+  CUG target(&targetType);
+  CUG chooser(ModuleFactory::Instance().FindInfo(u"Voltage To List"));
+  CUG unwired(ModuleFactory::Instance().FindInfo(u"Voltage To List"));
+  IPlug* listOut = chooser.FindPlugByName(u"List Out");
+  ASSERT_NE(listOut, nullptr);
+  CLine2 wire(listOut, target.FindPlugByName(u"Mode"));
+
+  std::unique_ptr<ug_base> wired(chooser.CreateDspObject());
+  std::unique_ptr<ug_base> alone(unwired.CreateDspObject());
+  chooser.ForgetDspObject();
+  unwired.ForgetDspObject();
+  ASSERT_TRUE(wired && alone);
+  EXPECT_EQ(dynamic_cast<ug_voltage_to_enum&>(*wired).ListText(), u"slow=3, fast=4");
+  EXPECT_EQ(dynamic_cast<ug_voltage_to_enum&>(*alone).ListText(), u"");
 }
 
 TEST(VoltageToList, AClonePicksFromTheSameList) {

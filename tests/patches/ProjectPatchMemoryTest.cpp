@@ -19,12 +19,13 @@
 #include "tests/patches/PatchTestSupport.h"
 #include "tests/support/DocumentRecords.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/PatchManagerRecord.h"
 
 namespace quillon::test {
 namespace {
 
 constexpr std::int32_t kVersion = 120960;
-constexpr std::int32_t kCutoff = 31;
+constexpr std::int32_t kCutoff = kRecordCutoffHandle;
 
 class EngineDocument final : public IDocument {
  public:
@@ -39,24 +40,11 @@ class EngineDocument final : public IDocument {
   IQnAudioMaster* engine = nullptr;
 };
 
-// The manager's record: program 1 named "Second", channel -1, and a float parameter "Cutoff"
-// (range 0..100) owned by `owner`, whose program p holds p / 4.
-ArchiveObject& ManagerRecord(ArchiveModel& model, const ArchiveObject* owner) {
-  ArchiveObject& o = model.Make("CPatchManager");
-  o.Int32(1).Int32(-1).Int32(1).Int32(1).Wstring(u"Second");
-  o.Int32(6).Int32(kCutoff).Null().Wstring(u"Cutoff").Bool(false).Int32(-1).Wstring(u"");
-  o.Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(kCutoff).Ref(owner);
-  o.Int32(0).Bool(false).Bool(false).Int32(1).Int32(128);
-  for (std::int32_t p = 0; p < 128; ++p) o.Int32(4).Float(0.25f * static_cast<float>(p));
-  o.Float(0.0f).Float(100.0f).Int32(-1);
-  return o;
-}
-
 TEST(ProjectPatchMemoryTest, StoredPatchManagerLoadsAndItsValuesReachTheDspGraph) {
   InstallRegistryModuleTypeLink();
   DocumentRecords records(kVersion);
   ModuleRecord& main = records.Structure(u"Main", 1);
-  main.patchManager = &ManagerRecord(records.Model(), main.record);
+  main.patchManager = &PatchManagerRecord(records.Model(), main.record);
   const Bytes bytes = records.WriteTree(main);
 
   EngineDocument document;

@@ -84,11 +84,12 @@ void DocumentRecords::AddChild(ModuleRecord& structure, const ArchiveObject* chi
 }
 
 ArchiveObject* DocumentRecords::Wire(PlugRecord& from, PlugRecord& to, std::int32_t handle,
-                                     std::vector<std::pair<std::int32_t, std::int32_t>> points) {
+                                     std::vector<std::pair<std::int32_t, std::int32_t>> points,
+                                     std::int32_t routingMode) {
   ArchiveObject* wire = &model_.Make("CLine2");
   from.lines.push_back(wire);
   to.lines.push_back(wire);
-  wires_.push_back({wire, &from, &to, handle, std::move(points)});
+  wires_.push_back({wire, &from, &to, handle, std::move(points), routingMode});
   return wire;
 }
 
@@ -200,7 +201,7 @@ void DocumentRecords::FillAll() {
     if (version_ < 118900) continue;
     w.record->Int32(static_cast<std::int32_t>(w.points.size()));
     for (auto [x, y] : w.points) w.record->Int32(x).Int32(y);
-    if (version_ >= 120550) w.record->Int32(1);
+    if (version_ >= 120550) w.record->Int32(w.routingMode);
   }
 }
 

@@ -83,7 +83,7 @@ class DocumentRecords {
   void AddChild(ModuleRecord& structure, const ArchiveObject* child);
   // A wire from a plug to a plug, listed by both plugs; returns the wire record.
   ArchiveObject* Wire(PlugRecord& from, PlugRecord& to, std::int32_t handle,
-                      std::vector<std::pair<std::int32_t, std::int32_t>> points = {});
+                      std::vector<std::pair<std::int32_t, std::int32_t>> points = {}, std::int32_t routingMode = 1);
   // A further IO plug on a module (a used boundary plug), paired later with Pair.
   PlugRecord& AddIoPlug(ModuleRecord& module, std::uint16_t direction, std::uint16_t datatype);
   static void Pair(PlugRecord& a, PlugRecord& b);
@@ -114,6 +114,7 @@ class DocumentRecords {
     PlugRecord* to;
     std::int32_t handle;
     std::vector<std::pair<std::int32_t, std::int32_t>> points;
+    std::int32_t routingMode;
   };
   std::vector<WireRecord> wires_;
 };

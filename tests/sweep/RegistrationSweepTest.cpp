@@ -61,7 +61,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_WaveShape2",
     "CUG_with_patches",
     "CDrumSeq",
-    "imbedded_file",
     "CPattSeq",
     "CPlugin2",
     "CSkinBitmap",

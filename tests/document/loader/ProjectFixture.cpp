@@ -17,6 +17,13 @@ QUILLON_REGISTER_MODULE(DocThru, u"Doc Thru", 0, 0, kModuleOnStructure);
 QUILLON_REGISTER_MODULE(DocSink, u"Doc Sink", 0, 0, kModuleOnStructure);
 QUILLON_REGISTER_MODULE(DocSpread, u"Doc Spread", 0, 0, kModuleOnStructure);
 
+QUILLON_REGISTER_MODULE(DocKnob, u"Doc Knob", 0, 0, kModuleOnStructure);
+
+void DocKnob::ListInterface(PinList& pins) {
+  pins.FloatIn(u"Level", &level).Default(u"5").Flags(kPinParameter);
+  pins.AudioOut(u"Out").Default(u"0");
+}
+
 void DocSpread::ListInterface(PinList& pins) {
   pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(kPinAutoRename);
   pins.AudioOut(u"Out").Default(u"0");

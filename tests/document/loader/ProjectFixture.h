@@ -72,6 +72,14 @@ class DocSpread : public DocTestModule {
   void ListInterface(PinList& pins) override;
 };
 
+// "Doc Knob": a parameter input "Level" (the type's parameter 0) and an output.
+class DocKnob : public DocTestModule {
+ public:
+  ug_base* Create() override { return new DocKnob; }
+  void ListInterface(PinList& pins) override;
+  float level = 0;
+};
+
 // Pin table of "Doc Spread" as a project's type record describes it (the others: DamagedProjects.h).
 std::vector<PinSpec> SpreadPins();
 

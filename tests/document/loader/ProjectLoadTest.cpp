@@ -35,8 +35,10 @@ struct Chain {
 std::vector<std::u16string> ChildTitles(CContainer& structure) {
   std::vector<std::u16string> titles;
   for (CDocOb* child : structure.GetChildren())
-    titles.push_back(dynamic_cast<CLine2*>(child) ? u"W" + std::u16string(1, u'0' + child->GetHandle() % 10)
-                                                   : child->GetTitle());
+    if (auto* wire = dynamic_cast<CLine2*>(child))
+      titles.push_back(u"W" + wire->GetFrom()->GetOwner()->GetTitle());  // named after its source
+    else
+      titles.push_back(child->GetTitle());
   return titles;
 }
 
@@ -44,7 +46,7 @@ TEST(ProjectLoad, ModulesStandBeforeWiresInReverseFileOrder) {
   Chain chain(kCurrentFileVersion);
   ProjectFixture f;
   f.Load(chain.r.WriteTree(*chain.root), kCurrentFileVersion);
-  EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"W4", u"W5"}));
+  EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"WA", u"WB"}));
   EXPECT_EQ(LoadingFileVersion(), kCurrentFileVersion);
 }
 
@@ -81,16 +83,71 @@ TEST(ProjectLoad, WiresJoinThePlugsThatListThem) {
   EXPECT_EQ(f.Find(u"B")->GetParent(), &f.Root());
 }
 
+TEST(ProjectLoad, EveryModuleFindsOrMakesItsParametersInItsStructuresPatchManager) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& knob = r.Type(u"Doc Knob", 0x1100, {{u"Level", 0, 6, 0x10000, u"5"}, {u"Out", 1, 5, 0, u"0"}});
+  auto& root = r.Structure(u"Main", 10);
+  auto& k1 = r.Module(knob, u"K1", 11);
+  auto& k2 = r.Module(knob, u"K2", 12);
+  r.AddChild(root, k1.record);
+  r.AddChild(root, k2.record);
+  ProjectFixture f;
+  f.Load(r.WriteTree(root), kCurrentFileVersion);
+  auto* manager = dynamic_cast<PatchManagerStandIn*>(f.Root().GetPatchManager());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->structure, &f.Root());
+  for (const char16_t* title : {u"K1", u"K2"}) EXPECT_NE(manager->FindParameter(*f.Find(title), 0), nullptr);
+  EXPECT_EQ(manager->parameters.size(), 2u);
+}
+
 // One table per record gate: the versions on both sides of each gate load the same tree.
 TEST(ProjectLoad, EveryVersionGateAroundTheRecordsLoads) {
-  for (std::int32_t version : {110001, 111340, 111341, 118000, 118799, 118800, 118899, 118900, 118999, 119000,
+  for (std::int32_t version : {95320, 95321, 110000, 110001, 111340, 111341, 118000, 118799, 118800, 118899, 118900, 118999, 119000,
                                119079, 119080, 120240, 120241, 120259, 120260, 120549, 120550, 120960}) {
     Chain chain(version);
     ProjectFixture f;
     ASSERT_NO_THROW(f.Load(chain.r.WriteTree(*chain.root), version)) << version;
-    EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"W4", u"W5"})) << version;
+    EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"WA", u"WB"})) << version;
     EXPECT_EQ(f.Find(u"A")->Plugs()[0]->GetLineCount(), 1) << version;
   }
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// The automator's pins as a project stores them: its five DSP pins and its seventeen GUI pins.
+TypeRecord& PatchAutomatorType(DocumentRecords& r) {
+  std::vector<PinSpec> gui(17, PinSpec{u"G", 0, 8, 0x400});
+  return r.Type(u"QN Patch Automator", 0x21C0,
+                {{u"Channel", 0, 0, 0x103}, {u"MIDI In", 0, 2}, {u"MIDI Out", 1, 2}, {u"Hidden Output", 1, 2, 0x100},
+                 {u"Send All On Patch Change", 0, 4, 0x40000}},
+                gui);
+}
+
+TEST(ProjectLoad, AStructureHoldingAPatchAutomatorOwnsItsPatchMemory) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& top = r.Structure(u"Top", 2);
+  auto& plain = r.Structure(u"Plain", 3);
+  auto& automator = r.Module(PatchAutomatorType(r), u"Automator", 4, "CUG2");
+  r.AddChild(top, automator.record);
+  r.AddChild(root, top.record);
+  r.AddChild(root, plain.record);
+  ProjectFixture f;
+  f.Load(r.WriteTree(root), kCurrentFileVersion);
+  auto* topStructure = dynamic_cast<CContainer*>(f.Find(u"Top"));
+  auto* plainStructure = dynamic_cast<CContainer*>(f.Find(u"Plain"));
+  ASSERT_TRUE(topStructure && plainStructure);
+  EXPECT_TRUE(topStructure->HasPatchAutomator());
+  EXPECT_NE(topStructure->GetPatchManager(), f.Root().GetPatchManager());
+  EXPECT_EQ(plainStructure->GetPatchManager(), f.Root().GetPatchManager());
+  EXPECT_EQ(f.Find(u"Automator")->Plugs().size(), 22u);  // every GUI plug found its pin
+  EXPECT_NE(f.document.registry.Find(4), nullptr);
+  f.tree = ProjectTree();
+  EXPECT_EQ(f.document.registry.Size(), 0u);  // nested objects leave the registry too
 }
 
 }  // namespace

@@ -86,6 +86,20 @@ TEST_F(Plugs, AStructurePlugWiredFromOutsidePairsWithItsIoModule) {
   EXPECT_EQ(partner->GetRange(), (PinRange{10, 0, 10, 0}));
 }
 
+TEST_F(Plugs, DeletingTheIoModuleTakesThePairedPlugAndItsWireAlong) {
+  CUG& source = Add(u"Doc Source");
+  auto& inner = Add<CContainer>(u"Container");
+  root.AddLine(source.Plugs()[0], inner.FindSparePlug());
+  const std::size_t plugs = inner.Plugs().size();
+  CUG* io = inner.FindOrCreateIoModule(1);
+  ASSERT_NE(io, nullptr);
+  io->Delete();
+  EXPECT_EQ(inner.Plugs().size(), plugs - 1);
+  EXPECT_EQ(Spares(inner), 1);
+  EXPECT_EQ(source.Plugs()[0]->GetLineCount(), 0);
+  EXPECT_EQ(root.GetChildren().size(), 2u);  // the wire left the structure
+}
+
 TEST_F(Plugs, PlugOrderPutsOrdinaryBeforeIoAndGuiPinsFirstOnTypesNotBuiltIn) {
   auto& structure = Add<CContainer>(u"Container");  // not a built-in type: GUI pins first
   bool seenIo = false;

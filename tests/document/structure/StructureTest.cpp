@@ -3,11 +3,16 @@
 // DSP pin a document plug stands for.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "document/dsp/DocumentDsp.h"
 #include "document/plugs/IPlug.h"
 #include "document/structure/CContainer.h"
 #include "engine/module/ug_base.h"
+#include "engine/queue/MyStreams.h"
+#include "engine/queue/interThreadQue.h"
+#include "engine/queue/interThreadQueUser.h"
 #include "registry/ModuleFactory.h"
 #include "tests/document/loader/ProjectFixture.h"
 
@@ -112,6 +117,73 @@ TEST_F(Structures, SparePlugsAndGuiPinsHaveNoDspPin) {
   EXPECT_EQ(structure.GetDspPlug(structure.Plugs()[4]), twin->Plug(0));
   spread.ForgetDspObject();
   structure.ForgetDspObject();
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+TEST_F(Structures, CopiedProgramsAreNamedAfterTheCurrentOne) {
+  root.ConnectParameters(true);
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  root.SetProgramName(u"Lead");
+  root.CopyPatchNames(3, 4);
+  EXPECT_EQ(root.GetProgramName(3), u"(Copy 1) Lead");
+  EXPECT_EQ(root.GetProgramName(4), u"(Copy 2) Lead");
+  EXPECT_EQ(manager->copied, (std::pair<std::int32_t, std::int32_t>{3, 4}));
+}
+
+TEST_F(Structures, ADamagedChunkChangesNothingAndReachesNoHost) {
+  root.ConnectParameters(true);
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  manager->program = 9;
+  const std::vector<std::uint8_t> chunk = root.SavePatchMemory(true);
+  manager->program = 2;
+  EXPECT_FALSE(root.LoadPatchMemory(chunk.data(), 2, true));  // truncated
+  EXPECT_EQ(manager->program, 2);
+  EXPECT_TRUE(root.LoadPatchMemory(chunk.data(), chunk.size(), true));
+  EXPECT_EQ(manager->program, 9);
+}
+
+}  // namespace
+}  // namespace quillon::test
+
+
+namespace quillon::test {
+namespace {
+
+// Every message the queue delivers: handle, id and the payload as int32 values.
+struct Received : interThreadQueUser {
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
+    std::int32_t a = 0, b = 0;
+    stream >> a >> b;
+    messages.push_back({handle, id, a, b});
+    return true;
+  }
+  std::vector<std::array<std::int32_t, 4>> messages;
+};
+
+TEST_F(Structures, MessagesToTheDspTwinGoOnlyWhileAnEngineExists) {
+  interThreadQue queue(4096);
+  document.toDsp = &queue;
+  CUG& module = Add(root, u"Doc Source");
+  module.SetHandle(77);
+  root.SetHandle(5);
+  document.engine = nullptr;
+  module.SendNotiMessage(3, 4);
+  root.SendToDsp(0x73657470, 6);  // "setp"
+  Received received;
+  queue.ReadAndDispatch(received);
+  EXPECT_TRUE(received.messages.empty());
+  document.engine = &engine;
+  module.SendNotiMessage(3, 4);
+  root.SendToDsp(0x73657470, 6);
+  queue.ReadAndDispatch(received);
+  ASSERT_EQ(received.messages.size(), 2u);
+  EXPECT_EQ(received.messages[0], (std::array<std::int32_t, 4>{77, 0x6E6F7469, 3, 4}));  // "noti"
+  EXPECT_EQ(received.messages[1], (std::array<std::int32_t, 4>{5, 0x73657470, 6, 0}));  // four bytes only
 }
 
 }  // namespace

@@ -166,6 +166,40 @@ TEST(EventPool, PayloadsUpToTheLargestClassFitAndAreCopied) {
   EventPool::Release(e);
 }
 
+// One value fanned out to many pins takes one block however many events carry it; the block is
+// free again only after the maker and every event let go.
+TEST(EventPool, ASharedPayloadLivesUntilItsLastHolderLetsGo) {
+  EventPool pool(8);
+  const std::string big(40000, 'b');  // the largest class: two blocks
+  EventPool::Payload shared;
+  ASSERT_TRUE(pool.MakePayload(shared, big.data(), static_cast<std::int32_t>(big.size())));
+  std::vector<TimedEvent*> events;
+  for (int i = 0; i < 5; ++i) {
+    events.push_back(pool.Make(0, UET_EVENT_SETPIN, 0, static_cast<std::int32_t>(big.size())));
+    pool.SharePayload(*events.back(), shared);
+  }
+  pool.DropPayload(shared);
+  EventPool::Payload other;
+  ASSERT_TRUE(pool.MakePayload(other, big.data(), static_cast<std::int32_t>(big.size())));
+  EventPool::Payload none;
+  EXPECT_FALSE(pool.MakePayload(none, big.data(), static_cast<std::int32_t>(big.size())));
+  for (TimedEvent* e : events) {
+    EXPECT_EQ(std::string(static_cast<const char*>(e->extraData), big.size()), big);
+    EventPool::Release(e);
+  }
+  EXPECT_TRUE(pool.MakePayload(none, big.data(), static_cast<std::int32_t>(big.size())));
+  pool.DropPayload(none);
+  pool.DropPayload(other);
+
+  pool.Provide({100, 5});  // grows to what a graph asks for, never shrinks
+  EXPECT_EQ(pool.TotalEvents(), 100);
+  std::vector<EventPool::Payload> large(5);
+  for (auto& p : large) EXPECT_TRUE(pool.MakePayload(p, big.data(), 40000));
+  for (auto& p : large) pool.DropPayload(p);
+  pool.Provide({10, 1});
+  EXPECT_EQ(pool.TotalEvents(), 100);
+}
+
 // A negative length must not move the copy outside the block it was given.
 TEST(EventPool, NegativePayloadSizesAreRefused) {
   struct Case {

@@ -177,21 +177,33 @@ TEST(ModuleBase, SuspendAndResume) {
   EXPECT_TRUE(m.IsInRunList());
 }
 
-TEST(ModuleBase, ASuspendedModuleKeepsOnePendingValuePerPin) {
+// A suspended module (its voice is off) holds no pool event for its pins however many values
+// arrive: the pin takes the latest at once, and the module hears of it once it resumes.
+TEST(ModuleBase, ASuspendedModuleTakesTheLatestValueWithoutHoldingEvents) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  m.AddPin(kDirIn, kDtFloat);
-  m.Suspend(0);
-  for (float v : {1.0f, 2.0f, 3.0f}) m.QueueDataEvent(0, 0, kDtFloat, &v, 4);
-  int count = 0;
-  float last = 0;
-  for (TimedEvent* e = m.EarliestEvent(); e; e = m.LaterEvent(e)) {
-    if (e->type != UET_EVENT_SETPIN) continue;
-    ++count;
-    std::memcpy(&last, &e->parm3, 4);
-  }
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(last, 3.0f);
+  fx.engine.Process(96);  // the open event is handled
+  // The pins' own value holders.
+  const float& value = *static_cast<float*>(m.AddPin(kDirIn, kDtFloat)->valueHolder);
+  const auto& text = *static_cast<std::u16string*>(m.AddPin(kDirIn, kDtText)->valueHolder);
+  const float before = 9.0f;
+  m.QueueDataEvent(96, 0, kDtFloat, &before, 4);  // queued before the voice went off
+  m.Suspend(96);
+  const std::int32_t free = fx.engine.Events().FreeEvents();
+  for (float v : {1.0f, 2.0f, 3.0f}) m.QueueDataEvent(100, 0, kDtFloat, &v, 4);
+  const std::u16string longText(3000, u'z');
+  m.QueueDataEvent(101, 1, kDtText, longText.data(), 6000);
+  EXPECT_FALSE(m.HasEvents());
+  EXPECT_EQ(fx.engine.Events().FreeEvents(), free + 1) << "the older queued value went back";
+  EXPECT_EQ(value, 3.0f);
+  EXPECT_EQ(text, longText);
+
+  m.Resume();
+  fx.engine.Process(96);
+  EXPECT_EQ(value, 3.0f) << "the kept value is not overwritten when its event is handled";
+  const std::vector<StateChange> expected = {{100, 0, kStateOneOff}, {101, 1, kStateOneOff}};
+  EXPECT_EQ(m.states, expected);
+  EXPECT_EQ(fx.engine.Events().Failures(), 0);
 }
 
 // Two sizes that sum past the int range must not wrap into a small (or negative) value: the

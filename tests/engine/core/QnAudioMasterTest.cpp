@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 #include <xmmintrin.h>
 
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "engine/master/LookupTable.h"
 #include "engine/text/FourCC.h"
+#include "platform/files/Files.h"
 #include "platform/text/TextCodec.h"
 #include "tests/engine/core/ProbeModule.h"
 #include "tests/support/TempFolder.h"
@@ -161,6 +161,18 @@ TEST(QnAudioMaster, TimeInfoClientsRunWithDenormalsFlushed) {
   EXPECT_EQ(_mm_getcsr(), before);
 }
 
+TEST(QnAudioMaster, AnExhaustedEventPoolIsReportedOnce) {
+  EngineFixture fx;
+  std::vector<TimedEvent*> held;
+  while (TimedEvent* e = fx.engine.Events().Make(0, kEventTimedCall)) held.push_back(e);
+  fx.engine.Process(96);
+  fx.engine.Process(96);
+  const auto messages = fx.shell.TakeGuiMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, kMsgMessageBox);
+  for (TimedEvent* e : held) EventPool::Release(e);
+}
+
 // A throw below Process must not reach the host: the block fails (the caller outputs silence),
 // the user is told once however many blocks fail, and the engine runs on once the fault is gone.
 TEST(QnAudioMaster, AThrowInsideABlockFailsThatBlockAndIsReportedOnce) {
@@ -275,10 +287,20 @@ TEST(QnAudioMaster, OpenResolvedFilePutsARelativeNameInTheDataFolder) {
   { std::ofstream(folder / "take.wav") << "RIFF"; }
   EngineFixture fx;
   fx.shell.SetDataFolder(platform::Utf8ToUtf16((folder.Path() / "").string()));
-  std::fstream file;
-  EXPECT_TRUE(fx.engine.OpenResolvedFile(file, u"take.wav", u"wav", std::ios::in));
-  std::fstream missing;
-  EXPECT_FALSE(fx.engine.OpenResolvedFile(missing, u"none.wav", u"wav", std::ios::in));
+  platform::File file;
+  EXPECT_TRUE(fx.engine.OpenResolvedFile(file, u"take.wav", u"wav", platform::FileMode::read));
+  EXPECT_EQ(file.Path(), folder / "take.wav");
+  platform::File missing;
+  EXPECT_FALSE(fx.engine.OpenResolvedFile(missing, u"none.wav", u"wav", platform::FileMode::read));
+  EXPECT_EQ(missing.Path(), folder / "none.wav") << "a failed open keeps the full path";
+  // The project was made where case does not count: found under its other spelling.
+  platform::File otherCase;
+  EXPECT_TRUE(fx.engine.OpenResolvedFile(otherCase, u"TAKE.WAV", u"wav", platform::FileMode::read));
+  EXPECT_EQ(otherCase.Path(), folder / "take.wav");
+  platform::File written;
+  ASSERT_TRUE(
+      fx.engine.OpenResolvedFile(written, u"new.mid", u"mid", platform::FileMode::createWrite));
+  EXPECT_TRUE(written.Write("MThd", 4));
 }
 
 }  // namespace

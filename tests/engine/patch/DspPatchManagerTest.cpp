@@ -8,7 +8,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/module/PinDescription.h"
 #include "engine/module/ParameterDescription.h"
-#include "engine/text/XmlNesting.h"
+#include "engine/text/XmlText.h"
 #include "tests/engine/patch/PatchRig.h"
 
 namespace quillon::test {
@@ -303,7 +303,11 @@ TEST(DspPatchManager, DamagedPresetTextIsRefusedAndChangesNothing) {
   f.SetRawValue(0, 0, RawOf(5.0f).data(), 4);
   const char* damaged[] = {"", "<Parameters><Param id=\"10\" val=\"1\"/>",
                            "<Parameters><Param id=\"10\" val=\"1\"></Parameters>", "not xml at all",
-                           "<Preset><Param id=\"10\" val=\"1\"/></Preset>"};
+                           "<Preset><Param id=\"10\" val=\"1\"/></Preset>",
+                           // Texts ending inside a UTF-8 sequence: the parser steps over the
+                           // whole sequence at once (found by fuzzing: it read past the text).
+                           "<Parameters>\n\xCC", "<Parameters><Param id=\"10\" val=\"1\xF0",
+                           "<Parameters><Param id=\"10\" val=\"1\"/>\xE2\x82"};
   for (const char* text : damaged) {
     std::string error;
     EXPECT_FALSE(rig.manager.ImportXml(text, &error)) << text;

@@ -117,5 +117,26 @@ TEST(TimedMidiFifoTest, HugeLengthWordAfterAWrongAdvanceDropsEverything) {
   EXPECT_TRUE(fifo.IsEmpty());
 }
 
+// Found by fuzzing: a wrong advance that leaves the reader two bytes before the end made the
+// next Read take a word straddling the end of the buffer. Words wrap like the bytes do; the
+// reader stays inside the written bytes, and a record written afterwards comes back whole.
+TEST(TimedMidiFifoTest, WrongAdvancesNeverReadOutsideTheBuffer) {
+  for (const std::int32_t wrong : {14, 15, 1000, -3, INT32_MIN}) {
+    TimedMidiFifo fifo(32);
+    const Bytes message{0x90, 60, 100};
+    TimedMidiFifo::Record record;
+    ASSERT_TRUE(fifo.Write(0, message.data(), 3));  // bytes 0..15
+    fifo.Advance(fifo.Read(record));
+    ASSERT_TRUE(fifo.Write(1, message.data(), 3));  // bytes 16..31, write index back at 0
+    fifo.Advance(wrong);                            // 14: the reader now sits at byte 30
+    while (fifo.Read(record) > 0) fifo.Advance(0);
+    EXPECT_TRUE(fifo.IsEmpty()) << wrong;
+    ASSERT_TRUE(fifo.Write(2, message.data(), 3));
+    std::int64_t time = 0;
+    EXPECT_EQ(readOne(fifo, time), message) << wrong;
+    EXPECT_EQ(time, 2);
+  }
+}
+
 }  // namespace
 }  // namespace quillon

@@ -1,6 +1,9 @@
-#include "engine/text/XmlNesting.h"
+#include "engine/text/XmlText.h"
+
+#include <tinyxml.h>
 
 #include <algorithm>
+#include <string>
 
 namespace quillon {
 namespace {
@@ -71,6 +74,16 @@ std::int32_t XmlNestingDepth(std::string_view text) {
     }
   }
   return deepest;
+}
+
+bool ParseXmlText(TiXmlDocument& document, std::string_view text) {
+  if (XmlNestingDepth(text) > kMaxXmlNesting) return false;
+  // A sequence is at most four bytes: a lead byte just before the end lands on a spare zero.
+  constexpr std::size_t kSpareZeros = 4;
+  std::string padded(text.substr(0, text.find('\0')));
+  padded.append(kSpareZeros, '\0');
+  document.Parse(padded.c_str());
+  return true;
 }
 
 }  // namespace quillon

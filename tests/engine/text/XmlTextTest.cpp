@@ -1,4 +1,4 @@
-#include "engine/text/XmlNesting.h"
+#include "engine/text/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ std::string Nested(int depth, const std::string& open = "<a>", const std::string
 
 // Expected depths are the element nesting the parser would reach, counted by hand; where a
 // construct could hide an element from a careless scan, the case says how.
-TEST(XmlNesting, DepthIsNeverBelowWhatTheParserReaches) {
+TEST(XmlText, DepthIsNeverBelowWhatTheParserReaches) {
   struct Case {
     std::string text;
     std::int32_t depth;

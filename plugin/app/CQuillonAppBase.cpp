@@ -1,0 +1,165 @@
+#include "plugin/app/CQuillonAppBase.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "document/docob/ui_msg_target.h"
+#include "engine/handles/HandleRegistry.h"
+#include "engine/master/QnAudioMaster.h"
+#include "engine/queue/QueMessages.h"
+#include "platform/files/ModulePath.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+
+CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
+    : libraryPath_(std::move(libraryPath)),
+      guiThread_(std::this_thread::get_id()),
+      moduleRegistry_(&ModuleFactory::Instance()),
+      fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  SetInterval(kTimerIntervalMs);
+}
+
+CQuillonAppBase::~CQuillonAppBase() { StopTimer(); }
+
+int CQuillonAppBase::InitInstance() {
+  guiThread_ = std::this_thread::get_id();
+  StartTimer();
+  return 1;
+}
+
+std::filesystem::path CQuillonAppBase::DataFolder() const { return platform::DataFolderFor(libraryPath_); }
+
+bool CQuillonAppBase::OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) {
+  if (handle == kAppHandle) {
+    OnAppMessage(id, stream);
+    return true;
+  }
+  HandleRegistry* handles = GetHandleRegistry();
+  auto* target = handles != nullptr ? dynamic_cast<ui_msg_target*>(handles->Find(handle)) : nullptr;
+  if (target == nullptr) return false;
+  target->OnQueMessage(id, stream);
+  return true;
+}
+
+void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
+  switch (id) {
+    case kMsgFadeDone:
+      if (restartPending_) {
+        restartPending_ = false;
+        StopForRestart();
+      }
+      break;
+    case kMsgIdleClient:
+      AddIdleClient(static_cast<IdleClient*>(ReadIdleClientMessage(stream)));
+      break;
+    case kMsgMessageBox: {
+      const MessageBoxRequest box = ReadMessageBoxMessage(stream);
+      platform::MessageBox(box.text, static_cast<std::uint32_t>(box.flags));
+      break;
+    }
+    case kMsgRefresh:
+      StopEngineIfIdle();
+      break;
+    case kMsgRestart:
+      RequestRestart();
+      break;
+    case kMsgStop:
+      FadeOutAndStop();
+      break;
+    default:
+      break;
+  }
+}
+
+bool CQuillonAppBase::OnTimerTick() {
+  if (timerBusy_) return true;
+  timerBusy_ = true;
+  dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());
+  if (!toGui_.IsRingMode()) overflowSeen_ = true;
+  toDsp_.ServiceWaitingClients();
+  toGui_.ReadAndDispatch(*this);
+  idleMailbox_.Drain([this](IdleClient* client) { AddIdleClient(client); });
+  WalkIdleClients();
+  OnGuiTick();
+  timerBusy_ = false;
+  return true;
+}
+
+void CQuillonAppBase::WalkIdleClients() {
+  idleListChanged_ = false;
+  for (std::size_t i = 0; i < idleClients_.size();) {
+    IdleClient* client = idleClients_[i];
+    if (!client->OnIdle()) {
+      auto found = std::find(idleClients_.begin(), idleClients_.end(), client);
+      if (found != idleClients_.end()) idleClients_.erase(found);
+      continue;
+    }
+    // A client removed another one: the rest waits for the next tick.
+    if (idleListChanged_) break;
+    ++i;
+  }
+}
+
+void CQuillonAppBase::AddIdleClient(IdleClient* client) {
+  if (client == nullptr) return;
+  if (!IsGuiThread()) {
+    idleMailbox_.Post(client);
+    return;
+  }
+  if (client->OnIdle() && !HasIdleClient(client)) idleClients_.push_back(client);
+}
+
+void CQuillonAppBase::RemoveIdleClient(IdleClient* client) {
+  idleMailbox_.Withdraw(client);
+  auto found = std::find(idleClients_.begin(), idleClients_.end(), client);
+  if (found == idleClients_.end()) return;
+  idleClients_.erase(found);
+  idleListChanged_ = true;
+}
+
+bool CQuillonAppBase::HasIdleClient(const IdleClient* client) const {
+  return std::find(idleClients_.begin(), idleClients_.end(), client) != idleClients_.end();
+}
+
+std::u16string CQuillonAppBase::GetProductText() {
+  std::u16string vendor, second;
+  GetHostStrings(vendor, second);
+  return vendor.empty() ? std::u16string(kDefaultProductText) : vendor;
+}
+
+void CQuillonAppBase::ServiceGuiToDspQueue() {
+  const std::int32_t waiting = toDsp_.ReadAvailable();
+  std::int32_t seen = guiToDspHighWater_.load(std::memory_order_relaxed);
+  if (waiting > seen) guiToDspHighWater_.store(waiting, std::memory_order_relaxed);
+  if (engine_) toDsp_.ReadAndDispatch(*engine_);
+  toGui_.ServiceWaitingClients();
+}
+
+void CQuillonAppBase::AddWaitingDspWriter(QueClient* client, bool immediate) {
+  toGui_.AddWaitingClient(client, immediate);
+}
+
+std::u16string CQuillonAppBase::ResolveFilename(const std::u16string& name, const std::u16string& extension) {
+  return fileTypes_.Resolve(name, extension);
+}
+
+std::u16string CQuillonAppBase::GetPluginDataFolder() { return fileTypes_.DataFolder(); }
+
+void CQuillonAppBase::RequestRestart() {
+  restartPending_ = true;
+  if (engine_) engine_->RequestFade();
+}
+
+void CQuillonAppBase::StopEngineIfIdle() {
+  if (!engine_ || engine_->IsRunning()) return;
+  // No block runs while the engine is not marked running, so the queue and the engine may go.
+  toGui_.Reset();
+  engine_.reset();
+}
+
+}  // namespace quillon

@@ -1,0 +1,126 @@
+#pragma once
+// The application object of one plug-in instance, apart from what is VST-specific: the two
+// inter-thread queues, the idle clients, the GUI timer tick that serves them, the dispatch of
+// DSP-to-GUI messages by handle, the file-type table, the embedded files kept in memory and the
+// engine pointer. It joins the process-wide GUI timer (24 ms, pumped from the host's idle calls).
+//
+// Threads: the GUI thread (the one that called InitInstance) for everything except the services
+// marked "audio" in IQnShellDsp and AddIdleClient, which any thread may call.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/docob/IdleClient.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/queue/PointerMailbox.h"
+#include "engine/queue/interThreadQue.h"
+#include "engine/queue/interThreadQueUser.h"
+#include "engine/timer/TimerClient.h"
+#include "plugin/app/FileTypes.h"
+#include "plugin/project/ProjectHeader.h"
+
+namespace quillon {
+
+class HandleRegistry;
+class ModuleFactory;
+class QnAudioMaster;
+
+class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public TimerClient {
+ public:
+  static constexpr std::int32_t kAppHandle = -4;
+  static constexpr std::int32_t kTimerIntervalMs = 24;
+  static constexpr std::u16string_view kDefaultProductText = u"Quillon";
+
+  // `libraryPath` is the plug-in's own library file: every folder follows from it.
+  explicit CQuillonAppBase(std::filesystem::path libraryPath);
+  ~CQuillonAppBase() override;
+
+  // Records the calling thread as the GUI thread and joins the shared timer. Answers 1.
+  virtual int InitInstance();
+  bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_; }
+
+  // DSP-to-GUI messages: handle -4 is the application's own; other handles go to the
+  // ui_msg_target registered under them. False when no receiver took the message.
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override;
+
+  // One timer tick: queues, then idle clients. A tick inside a tick returns at once.
+  bool OnTimerTick() override;
+
+  // Any thread: on the GUI thread the client gets one idle call at once and is listed when it
+  // answers true; from other threads it is handed over and added at the next tick.
+  void AddIdleClient(IdleClient* client);
+  void RemoveIdleClient(IdleClient* client);
+  bool HasIdleClient(const IdleClient* client) const;
+
+  // The vendor text of the project, or "Quillon".
+  std::u16string GetProductText();
+  FileTypes& GetFileTypes() { return fileTypes_; }
+  const std::filesystem::path& LibraryPath() const { return libraryPath_; }
+  std::filesystem::path DataFolder() const;
+
+  // The loader hands over the project's embedded files: media files stay in memory, module
+  // libraries are written into the data folder (unless an up-to-date copy is there) and
+  // registered, once per process.
+  void ExtractEmbeddedFiles(EmbeddedFileList files);
+  const EmbeddedFileList& EmbeddedFiles() const { return embeddedFiles_; }
+  // The module registry that learns the written libraries: the process's own unless a test
+  // gives another.
+  ModuleFactory& ModuleRegistry() const { return *moduleRegistry_; }
+  void UseModuleRegistry(ModuleFactory& registry) { moduleRegistry_ = &registry; }
+
+  QnAudioMaster* Engine() const { return engine_.get(); }
+  void SetSampleRate(float rate) { sampleRate_ = rate; }
+  bool IsRestartPending() const { return restartPending_; }
+  bool DspToGuiOverflowSeen() const { return overflowSeen_; }
+  std::int32_t DspToGuiHighWater() const { return dspToGuiHighWater_; }
+
+  // IQnShellDsp.
+  my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
+  void ServiceGuiToDspQueue() override;
+  void AddWaitingDspWriter(QueClient* client, bool immediate) override;
+  std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) override;
+  std::u16string GetPluginDataFolder() override;
+  void RequestRestart() override;
+
+  interThreadQue& GuiToDspQueue() { return toDsp_; }
+
+ protected:
+  // The document's handles; null while there is no document.
+  virtual HandleRegistry* GetHandleRegistry() = 0;
+  // After the idle walk of each tick.
+  virtual void OnGuiTick() {}
+  // The engine's "stop": fade out and stop on the GUI thread.
+  virtual void FadeOutAndStop() {}
+  // Takes the engine down when it exists and is not running ("refr").
+  void StopEngineIfIdle();
+
+  std::unique_ptr<QnAudioMaster> engine_;
+
+ private:
+  void OnAppMessage(std::int32_t id, my_input_stream& stream);
+  void WalkIdleClients();
+
+  std::filesystem::path libraryPath_;
+  std::thread::id guiThread_;
+  std::vector<IdleClient*> idleClients_;
+  PointerMailbox<IdleClient> idleMailbox_;
+  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
+  interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
+  std::int32_t dspToGuiHighWater_ = 0;
+  std::atomic<std::int32_t> guiToDspHighWater_{0};
+  bool overflowSeen_ = false;
+  bool timerBusy_ = false;
+  EmbeddedFileList embeddedFiles_;
+  ModuleFactory* moduleRegistry_;
+  float sampleRate_ = 44100.0f;
+  FileTypes fileTypes_;
+  bool restartPending_ = false;
+  bool idleListChanged_ = false;
+};
+
+}  // namespace quillon

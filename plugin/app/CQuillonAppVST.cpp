@@ -1,0 +1,53 @@
+#include "plugin/app/CQuillonAppVST.h"
+
+#include "plugin/vst/QnVst.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon {
+
+CQuillonAppVST::CQuillonAppVST(QnVst* plugin, std::filesystem::path libraryPath)
+    : CQuillonAppBase(std::move(libraryPath)), plugin_(plugin) {}
+
+CQuillonAppVST::~CQuillonAppVST() { document_.reset(); }
+
+int CQuillonAppVST::InitInstance() {
+  if (CQuillonAppBase::InitInstance() != 1) return 0;
+  if (LibraryPath().empty()) return 0;
+  document_ = std::make_unique<CQuillonDocVST>(*this);
+  const bool loaded = document_->LoadFromResource(LibraryPath());
+  ModuleRegistry().SetProjectInstalled();
+  return loaded ? 1 : 0;
+}
+
+void CQuillonAppVST::GetHostStrings(std::u16string& vendor, std::u16string& second) {
+  vendor = document_ ? document_->Header().vendorText : std::u16string();
+  second.clear();
+}
+
+HandleRegistry* CQuillonAppVST::GetHandleRegistry() { return document_ ? &document_->GetHandleRegistry() : nullptr; }
+
+void CQuillonAppVST::OnGuiTick() {
+  if (plugin_ != nullptr) plugin_->ApplyDeferredHostChanges();
+}
+
+// The engine's side of the plug-in object: block processing arrives with the engine life cycle.
+void CQuillonAppVST::RequestTimeInfo() {
+  if (plugin_ != nullptr) plugin_->RequestTimeInfo();
+}
+
+void CQuillonAppVST::StopForRestart() {}
+
+const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t) { return nullptr; }
+
+std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                       float option) {
+  return plugin_ != nullptr ? plugin_->callHost(opcode, index, value, ptr, option) : 0;
+}
+
+void CQuillonAppVST::StartOutputFade(bool) {}
+
+void CQuillonAppVST::OnFadeOutComplete() {
+  if (plugin_ != nullptr) plugin_->OnFadeOutComplete();
+}
+
+}  // namespace quillon

@@ -1,0 +1,73 @@
+#pragma once
+// The project document of one plug-in instance: the header values of the project and the loaded
+// document tree, whose first enabled structure is the user's top structure. Document objects
+// reach it as their IDocument (handles, idle list). GUI thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "document/docob/IDocument.h"
+#include "engine/handles/HandleRegistry.h"
+#include "platform/archive/CArchive.h"
+#include "plugin/project/HostStructure.h"
+#include "plugin/project/ProjectHeader.h"
+
+namespace quillon {
+
+class CQuillonAppBase;
+
+class CQuillonDocBase : public IDocument {
+ public:
+  explicit CQuillonDocBase(CQuillonAppBase& app);
+  ~CQuillonDocBase() override;
+
+  // Reads the header, hands the embedded files to the application, then reads the tree with the
+  // installed ProjectTreeReader. False for a refused version (the user was told). Archive errors
+  // propagate; the loading file version is the current one again on every exit.
+  bool Load(platform::CArchive& ar);
+  void DeleteContents();
+
+  // The top structure, or null.
+  HostStructure* GetRootContainer() { return root_ ? root_->TopStructure() : nullptr; }
+  bool HasNoRoot() const { return root_ == nullptr; }
+  const ProjectHeader& Header() const { return header_; }
+  // The unique id text padded with blanks to four characters, first character most significant.
+  std::int32_t GetUniqueId() const;
+
+  HandleRegistry& GetHandleRegistry() override { return handles_; }
+  void AddIdleClient(IdleClient* client) override;
+  void RemoveIdleClient(IdleClient* client) override;
+  bool IsLoaded() const override { return loaded_; }
+  IQnAudioMaster* GetEngine() override;
+  interThreadQue* GetGuiToDspQueue() override;
+
+ protected:
+  CQuillonAppBase& app_;
+
+ private:
+  ProjectHeader header_;
+  HandleRegistry handles_;  // outlives the tree, whose objects leave it when they go
+  std::unique_ptr<LoadedProject> root_;
+  std::vector<std::unique_ptr<platform::CObject>> looseObjects_;  // read, kept by no object
+  bool loaded_ = false;
+};
+
+class CQuillonDocVST : public CQuillonDocBase {
+ public:
+  static constexpr const char* kProjectResourceType = "QN1";
+  static constexpr std::int32_t kProjectResourceId = 165;
+
+  using CQuillonDocBase::CQuillonDocBase;
+
+  // Finds the project in the resources of `libraryPath`, unscrambles a copy and loads it. Every
+  // failure (no resource, a refused version, a damaged archive) is shown to the user and answers
+  // false; nothing is thrown.
+  bool LoadFromResource(const std::filesystem::path& libraryPath);
+};
+
+// "<file name without folder and extension>: Can't find plugin resource data. (<path with .dat>)".
+std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath);
+
+}  // namespace quillon

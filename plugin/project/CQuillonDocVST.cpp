@@ -1,0 +1,56 @@
+#include "platform/archive/ProjectScramble.h"
+#include "platform/files/ResourceBlock.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
+#include "plugin/project/CQuillonDocBase.h"
+
+namespace quillon {
+namespace {
+
+std::u16string Wide(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
+
+std::optional<std::vector<std::uint8_t>> FindProject(const std::filesystem::path& libraryPath) {
+  platform::ResourceReader resources = platform::ResourceReader::FromFile(libraryPath);
+  const platform::ResourceEntry* entry =
+      resources.Find(CQuillonDocVST::kProjectResourceType, CQuillonDocVST::kProjectResourceId);
+  if (entry == nullptr) return std::nullopt;
+  return resources.Read(*entry);
+}
+
+void ReportDamaged(const std::filesystem::path& libraryPath, const char* why) {
+  platform::MessageBox(Wide(libraryPath.stem()) + u": The project inside this plug-in is damaged and could not be "
+                       u"loaded (" + platform::Utf8ToUtf16(why) + u").",
+                       platform::MB_ICONERROR);
+}
+
+}  // namespace
+
+std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath) {
+  std::filesystem::path dat = libraryPath;
+  dat.replace_extension(".dat");
+  return Wide(libraryPath.stem()) + u": Can't find plugin resource data. (" + Wide(dat) + u")";
+}
+
+bool CQuillonDocVST::LoadFromResource(const std::filesystem::path& libraryPath) {
+  DeleteContents();
+  std::optional<std::vector<std::uint8_t>> bytes = FindProject(libraryPath);
+  if (!bytes) {
+    platform::MessageBox(MissingResourceMessage(libraryPath), platform::MB_ICONWARNING);
+    return false;
+  }
+  UnscrambleProject(*bytes);
+  try {
+    platform::CArchive ar(*bytes, libraryPath.filename().string());
+    if (!Load(ar)) {
+      DeleteContents();
+      return false;
+    }
+  } catch (const std::exception& error) {
+    DeleteContents();
+    ReportDamaged(libraryPath, error.what());
+    return false;
+  }
+  return !HasNoRoot();
+}
+
+}  // namespace quillon

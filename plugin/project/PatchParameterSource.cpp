@@ -1,0 +1,33 @@
+#include "plugin/project/PatchParameterSource.h"
+
+#include "patches/PatchParameter_base.h"
+
+namespace quillon {
+
+namespace {
+constexpr std::int32_t kCurrentPatch = -1;
+}  // namespace
+
+std::int32_t PatchParameterSource::HandleOf(const PatchParameter_base& parameter) {
+  return static_cast<const UniqueSnowflake&>(parameter).GetHandle();
+}
+
+std::u16string PatchParameterSource::GetName() const { return parameter_.Name(); }
+
+std::u16string PatchParameterSource::ValueText() const { return parameter_.ValueText(); }
+
+float PatchParameterSource::GetNormalized() const { return parameter_.GetNormalized(kCurrentPatch, 0); }
+
+void PatchParameterSource::SetNormalized(float value) { parameter_.SetNormalized(value); }
+
+bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }
+
+bool PatchParameterSource::IsPrivate() const { return parameter_.IsPrivate(); }
+
+bool PatchParameterSource::IsHostAutomatable() const { return parameter_.IsHostAutomatable(); }
+
+bool PatchParameterSource::NoAutomation() const { return parameter_.NoAutomation() != 0; }
+
+void PatchParameterSource::SetHostIndex(std::int32_t index) { parameter_.SetHostParameterIndex(index); }
+
+}  // namespace quillon

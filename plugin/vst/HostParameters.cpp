@@ -1,0 +1,89 @@
+#include "plugin/vst/HostParameters.h"
+
+#include <algorithm>
+
+#include "engine/master/QnAudioMaster.h"
+#include "engine/patch/dsp_patch_parameter_base.h"
+
+namespace quillon {
+
+void param_info_new::Init(HostAutomationSink* owner, std::int32_t index) {
+  owner_ = owner;
+  hostIndex_ = index;
+  cached_.store(source_.GetNormalized(), std::memory_order_release);
+  source_.SetHostIndex(index);
+}
+
+void param_info_new::SetFromHost(float value) {
+  cached_.store(value, std::memory_order_release);
+  settingFromHost_ = true;
+  source_.SetNormalized(value);
+  settingFromHost_ = false;
+}
+
+bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
+  cached_.store(value, std::memory_order_release);
+  if (!ClaimPending()) return true;
+  if (engine == nullptr) return true;  // deferred: the GUI thread applies it
+  if (engine->QueueParameter(this)) return true;
+  ForgetPending();
+  return false;
+}
+
+void param_info_new::ApplyQueued(QnAudioMaster& engine) {
+  ForgetPending();
+  const float value = cached_.load(std::memory_order_acquire);
+  if (auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()))) {
+    twin->SetNormalized(value);
+  }
+}
+
+bool param_info_new::ApplyDeferred() {
+  if (!IsPending()) return false;
+  ForgetPending();
+  SetFromHost(cached_.load(std::memory_order_acquire));
+  return true;
+}
+
+void param_info_new::AutomateHost(float value) {
+  if (value == cached_.load(std::memory_order_acquire)) return;
+  cached_.store(value, std::memory_order_release);
+  if (source_.NoAutomation()) return;
+  if (!source_.EchoesHostChanges() && (settingFromHost_ || !source_.IsHostAutomatable())) return;
+  if (source_.IsPrivate()) return;
+  if (owner_ != nullptr) owner_->AutomateHost(hostIndex_, value);
+}
+
+bool param_info_patch::QueueFromHost(std::int32_t program, QnAudioMaster* engine) {
+  program_.store(program, std::memory_order_release);
+  if (!ClaimPending()) return true;
+  if (engine == nullptr) return true;
+  if (engine->QueueParameter(this)) return true;
+  ForgetPending();
+  return false;
+}
+
+void param_info_patch::ApplyQueued(QnAudioMaster&) {
+  ForgetPending();
+  if (top_ != nullptr) top_->SetDspProgram(program_.load(std::memory_order_acquire));
+}
+
+bool param_info_patch::ApplyDeferred() {
+  if (!IsPending()) return false;
+  ForgetPending();
+  if (top_ != nullptr) top_->SetProgram(program_.load(std::memory_order_acquire));
+  return true;
+}
+
+bool HostParameterPrecedes(const vst_parameter& a, const vst_parameter& b) {
+  if (a.IsPersistent() != b.IsPersistent()) return a.IsPersistent();
+  if (a.ExcludedFromAutomation() != b.ExcludedFromAutomation()) return !a.ExcludedFromAutomation();
+  return a.GetName() < b.GetName();
+}
+
+void SortHostParameters(std::vector<std::unique_ptr<param_info_new>>& list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const auto& a, const auto& b) { return HostParameterPrecedes(*a, *b); });
+}
+
+}  // namespace quillon

@@ -1,0 +1,237 @@
+#include "plugin/vst/QnVst.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "engine/text/CodePages.h"
+#include "patches/PatchParameter_base.h"
+#include "platform/files/ModulePath.h"
+#include "platform/timer/TimerPump.h"
+#include "platform/vst2/Opcodes.h"
+
+namespace quillon {
+namespace {
+
+std::filesystem::path OrOwnPath(std::filesystem::path path) {
+  return path.empty() ? platform::OwnModulePath() : std::move(path);
+}
+
+
+}  // namespace
+
+QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath)
+    : AudioEffectX(host, kInitialPrograms, 0), app_(this, OrOwnPath(std::move(libraryPath))) {
+  const bool built = Construct();
+  if (failed != nullptr) *failed = !built;
+  constructionLock_.Release();
+}
+
+bool QnVst::Construct() {
+  programsAreChunks(true);
+  if (app_.InitInstance() != 1) return false;
+  top_ = app_.GetDocument()->GetRootContainer();
+  if (top_ == nullptr) return false;
+  top_->AttachPlugin(this);
+  top_->SetProgram(0);
+  // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
+  numPrograms = top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
+  cEffect.numPrograms = numPrograms;
+  curProgram = 0;
+  BuildHostParameters();
+  SetUpPins();
+  if (Header()->canMono) canMono(true);
+  canProcessReplacing(true);
+  hasVu(false);
+  hasClip(false);
+  if (Header()->IsSynth()) isSynth(true);
+  allocateArrangement(&inputArrangement_, cEffect.numInputs);
+  allocateArrangement(&outputArrangement_, cEffect.numOutputs);
+  if (inputArrangement_ != nullptr) inputArrangement_->type = SpeakerArrangementForChannels(cEffect.numInputs);
+  if (outputArrangement_ != nullptr) outputArrangement_->type = SpeakerArrangementForChannels(cEffect.numOutputs);
+  setUniqueID(app_.GetDocument()->GetUniqueId());
+  // The DSP-to-GUI queue and idle clients are served from the host's idle calls.
+  needIdle();
+  return true;
+}
+
+QnVst::~QnVst() {
+  suspend();
+  setEditor(nullptr);
+  if (top_ != nullptr) top_->AttachPlugin(nullptr);
+  app_.DeleteDocument();
+  top_ = nullptr;
+  while (!hostParameters_.empty()) hostParameters_.pop_back();
+  deallocateArrangement(&inputArrangement_);
+  deallocateArrangement(&outputArrangement_);
+}
+
+void QnVst::BuildHostParameters() {
+  for (HostParameterSource* source : top_->CollectHostParameters()) {
+    if (source != nullptr) hostParameters_.push_back(std::make_unique<param_info_new>(*source));
+  }
+  SortHostParameters(hostParameters_);
+  for (std::size_t i = 0; i < hostParameters_.size(); ++i) {
+    hostParameters_[i]->Init(this, static_cast<std::int32_t>(i));
+  }
+  numParams = static_cast<std::int32_t>(hostParameters_.size());
+  cEffect.numParams = numParams;
+  programParameter_.Init(top_);
+  deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
+}
+
+const ProjectHeader* QnVst::Header() const {
+  const CQuillonDocVST* document = app_.GetDocument();
+  return document != nullptr ? &document->Header() : nullptr;
+}
+
+param_info_new* QnVst::HostParameter(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= hostParameters_.size()) return nullptr;
+  return hostParameters_[static_cast<std::size_t>(index)].get();
+}
+
+std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                float opt) {
+  if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
+  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void QnVst::PumpGuiTimer() {
+  if (!app_.IsGuiThread()) return;
+  platform::TimerPump::Instance().Pump();
+}
+
+void QnVst::Defer(vst_parameter& parameter) {
+  if (deferred_) deferred_->Post(&parameter);
+}
+
+void QnVst::setParameter(std::int32_t index, float value) {
+  param_info_new* parameter = HostParameter(index);
+  if (parameter == nullptr || value == parameter->GetValue()) return;
+  if (app_.IsGuiThread()) {
+    parameter->SetFromHost(value);
+    return;
+  }
+  QnAudioMaster* engine = app_.Engine();
+  parameter->QueueFromHost(value, engine);
+  if (engine == nullptr) Defer(*parameter);
+}
+
+float QnVst::getParameter(std::int32_t index) {
+  const param_info_new* parameter = HostParameter(index);
+  return parameter != nullptr ? parameter->GetValue() : 0.0f;
+}
+
+void QnVst::setProgram(std::int32_t program) {
+  if (top_ == nullptr || program < 0 || program >= numPrograms || program == curProgram) return;
+  curProgram = program;
+  if (app_.IsGuiThread()) {
+    top_->SetProgram(program);
+    return;
+  }
+  QnAudioMaster* engine = app_.Engine();
+  programParameter_.QueueFromHost(program, engine);
+  if (engine == nullptr) Defer(programParameter_);
+}
+
+void QnVst::ApplyDeferredHostChanges() {
+  if (deferred_) deferred_->Drain([](vst_parameter* parameter) { parameter->ApplyDeferred(); });
+}
+
+void QnVst::OnEngineGone() {
+  for (auto& parameter : hostParameters_) {
+    if (parameter->IsPending()) Defer(*parameter);
+  }
+  if (programParameter_.IsPending()) Defer(programParameter_);
+}
+
+void QnVst::setProgramName(const char* name) {
+  if (top_ != nullptr) top_->SetProgramName(AnsiToWstring(name));
+}
+
+void QnVst::getProgramName(std::string& name) { getProgramNameIndexed(0, curProgram, name); }
+
+bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string& text) {
+  if (top_ == nullptr || index < 0 || index >= numPrograms) return false;
+  text = WstringToAnsi(top_->GetProgramName(index));
+  return true;
+}
+
+bool QnVst::copyProgram(std::int32_t destination) {
+  if (top_ == nullptr || destination < 0 || destination >= numPrograms) return false;
+  top_->CopyPatchNames(destination, destination);
+  return true;
+}
+
+void QnVst::getParameterLabel(std::int32_t index, std::string& label) {
+  if (const param_info_new* parameter = HostParameter(index)) {
+    label = WstringToAnsi(parameter->GetLabel());
+  }
+}
+
+void QnVst::getParameterDisplay(std::int32_t index, std::string& text) {
+  if (const param_info_new* parameter = HostParameter(index)) {
+    text = WstringToAnsi(parameter->GetDisplay());
+  }
+}
+
+void QnVst::getParameterName(std::int32_t index, std::string& text) {
+  if (const param_info_new* parameter = HostParameter(index)) {
+    text = WstringToAnsi(parameter->GetName());
+  }
+}
+
+bool QnVst::canParameterBeAutomated(std::int32_t index) {
+  const param_info_new* parameter = HostParameter(index);
+  return parameter != nullptr && parameter->IsAutomatable() && !parameter->ExcludedFromAutomation();
+}
+
+void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
+  if (param_info_new* parameter = HostParameter(index)) parameter->AutomateHost(value);
+}
+
+// Every field change may move the value the host knows; AutomateHost drops equal values.
+void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
+  OnParameterChangedByEditor(parameter.HostParameterIndex(), parameter.GetNormalized(-1, 0));
+}
+
+void QnVst::AutomateHost(std::int32_t index, float value) {
+  callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+}
+
+std::int32_t QnVst::getChunk(void** data, bool isPreset) {
+  if (top_ == nullptr) return 0;
+  chunk_ = top_->SavePatchMemory(isPreset);
+  *data = chunk_.empty() ? nullptr : chunk_.data();
+  return static_cast<std::int32_t>(chunk_.size());
+}
+
+std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
+  if (top_ == nullptr || data == nullptr || byteSize <= 0) return 0;
+  const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize));
+  return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
+}
+
+// Silence until the engine runs blocks.
+void QnVst::processReplacing(float**, float** outputs, std::int32_t sampleFrames) {
+  if (outputs == nullptr) return;
+  for (std::int32_t c = 0; c < cEffect.numOutputs; ++c) {
+    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
+  }
+}
+
+bool QnVst::getEffectName(std::string& name) {
+  name = top_ != nullptr ? WstringToAnsi(top_->Title()) : std::string();
+  return true;
+}
+
+bool QnVst::getVendorString(std::string& text) {
+  text = WstringToAnsi(app_.GetProductText());
+  return true;
+}
+
+bool QnVst::getProductString(std::string& text) {
+  text = Header() != nullptr ? WstringToAnsi(Header()->productText) : std::string();
+  return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,125 @@
+#pragma once
+// The plug-in object: one per plug-in instance, built by the entry point under the construction
+// lock. It owns the application (which owns the project document), the host parameter list, the
+// speaker arrangements and the chunk handed to the host, and answers the host's calls.
+//
+// Threads: constructed on the host thread that calls the entry, which becomes the GUI thread.
+// setParameter and setProgram may come from any thread: the GUI thread applies a change at once;
+// another thread queues it into the engine's ring, or, while no engine exists, hands it to the
+// GUI thread, which applies it at its next timer tick (so no host change is lost). Every other
+// dispatcher call comes from the GUI thread. Indexes from the host are range-checked here.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/patch/PatchServiceModules.h"
+#include "engine/queue/PointerMailbox.h"
+#include "patches/IPatchPlugin.h"
+#include "platform/vst2/AudioEffectX.h"
+#include "plugin/app/CQuillonAppVST.h"
+#include "plugin/vst/ConstructionLock.h"
+#include "plugin/vst/HostParameters.h"
+
+namespace quillon {
+
+class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram, public IPatchPlugin {
+ public:
+  static constexpr std::int32_t kInitialPrograms = 16;
+  static constexpr std::int32_t kMaxPrograms = 128;
+
+  // Sets `*failed` when the project could not be loaded or holds no top structure. The library
+  // path is the plug-in's own file unless a test gives another.
+  QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath = {});
+  ~QnVst() override;
+
+  std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                           float opt) override;
+
+  void setParameter(std::int32_t index, float value) override;
+  float getParameter(std::int32_t index) override;
+  void setProgram(std::int32_t program) override;
+  void setProgramName(const char* name) override;
+  void getProgramName(std::string& name) override;
+  void getParameterLabel(std::int32_t index, std::string& label) override;
+  void getParameterDisplay(std::int32_t index, std::string& text) override;
+  void getParameterName(std::int32_t index, std::string& text) override;
+  std::int32_t getChunk(void** data, bool isPreset) override;
+  std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
+  void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+
+  bool canParameterBeAutomated(std::int32_t index) override;
+  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, std::string& text) override;
+  bool copyProgram(std::int32_t destination) override;
+  bool getInputProperties(std::int32_t index, vst2::PinProperties& properties) override;
+  bool getOutputProperties(std::int32_t index, vst2::PinProperties& properties) override;
+  vst2::VstPlugCategory getPlugCategory() override;
+  bool setSpeakerArrangement(vst2::VstSpeakerArrangement* input, vst2::VstSpeakerArrangement* output) override;
+  bool getSpeakerArrangement(vst2::VstSpeakerArrangement** input, vst2::VstSpeakerArrangement** output) override;
+  bool getEffectName(std::string& name) override;
+  bool getVendorString(std::string& text) override;
+  bool getProductString(std::string& text) override;
+  std::int32_t getVendorVersion() override { return 1; }
+  std::int32_t canDo(const char* text) override;
+  std::int32_t fxIdle() override { return 0; }
+  bool beginSetProgram() override { return false; }
+  bool endSetProgram() override { return false; }
+
+  // The arrangement type for a channel count (0 -> empty, 1 mono, 2 stereo ... 10, more: user).
+  static vst2::VstSpeakerArrangementType SpeakerArrangementForChannels(std::int32_t channels);
+
+  // GUI thread: a published parameter changed in the document; tells the host when the value
+  // differs from the one it knows. Indexes outside the list are ignored.
+  void OnParameterChangedByEditor(std::int32_t index, float value);
+  // GUI thread, each timer tick: applies the host changes that arrived on other threads while no
+  // engine could take them.
+  void ApplyDeferredHostChanges();
+  // The engine went away: changes it had queued but not applied wait for the GUI thread instead.
+  void OnEngineGone();
+
+  // Engine services (audio thread).
+  void RequestTimeInfo() { timeInfoWanted_.store(true, std::memory_order_release); }
+  void OnFadeOutComplete() { running_.store(false, std::memory_order_release); }
+  void AutomateHost(std::int32_t index, float value) override;
+  void SetCurrentProgram(std::int32_t program) override { curProgram = program; }
+
+  // The top structure's patch manager (GUI thread).
+  std::int32_t GetProgramCount() override { return numPrograms; }
+  void SetPluginProgram(std::int32_t program) override { curProgram = program; }
+  void UpdateHostDisplay() override { updateDisplay(); }
+  void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
+  // Program and bank files are not part of the plug-in yet: the commands do nothing.
+  void OnPatchCommand(std::int32_t) override {}
+
+  CQuillonAppVST& App() { return app_; }
+  std::size_t HostParameterCount() const { return hostParameters_.size(); }
+
+ private:
+  bool Construct();
+  void BuildHostParameters();
+  void SetUpPins();
+  void Defer(vst_parameter& parameter);
+  void PumpGuiTimer();
+  param_info_new* HostParameter(std::int32_t index) const;
+  const ProjectHeader* Header() const;
+  bool FillPinProperties(PlugDirection direction, std::int32_t index, vst2::PinProperties& properties);
+  bool AcceptArrangement(vst2::VstSpeakerArrangement*& mine, const vst2::VstSpeakerArrangement& host,
+                         std::int32_t channels, bool lenient);
+
+  // First member: the application and the document are built under the lock.
+  ConstructionLock constructionLock_;
+  vst2::VstSpeakerArrangement* inputArrangement_ = nullptr;
+  vst2::VstSpeakerArrangement* outputArrangement_ = nullptr;
+  CQuillonAppVST app_;
+  HostStructure* top_ = nullptr;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> timeInfoWanted_{false};
+  std::vector<std::unique_ptr<param_info_new>> hostParameters_;
+  param_info_patch programParameter_;
+  std::unique_ptr<PointerMailbox<vst_parameter>> deferred_;
+  std::vector<std::uint8_t> chunk_;  // handed to the host by getChunk; kept until the next call
+};
+
+}  // namespace quillon

@@ -1,0 +1,29 @@
+// Seeds of fuzz_module_xml: module descriptions as module libraries and the built-in table
+// write them (DSP and GUI pins, pin groups, every graphics interface name).
+
+#include "tests/fuzz/FuzzSeeds.h"
+
+int main(int argc, char** argv) {
+  using namespace quillon::test;
+  const auto folder = SeedFolder(argc, argv);
+  if (folder.empty()) return 2;
+  SaveSeed(folder, "gui-module",
+           "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+           "<PluginList>\n"
+           "  <Plugin id=\"QN Structure Group\" name=\"Structure Group\" category=\"Controls\" "
+           "graphicsApi=\"WPF-internal\" helpUrl=\"StructureGroup.htm\">\n"
+           "    <GUI DisplayOnPanel=\"false\">\n"
+           "      <Pin id=\"0\" name=\"Color\" direction=\"in\" datatype=\"string\" default=\"#40575CDB\" />\n"
+           "    </GUI>\n"
+           "  </Plugin>\n"
+           "</PluginList>\n");
+  SaveSeed(folder, "dsp-and-gui",
+           "<PluginList><Plugin id=\"Gain\" name=\"Gain\" category=\"Math\" graphicsApi=\"none\">"
+           "<Audio><Pin id=\"0\" name=\"Signal\" datatype=\"float\" rate=\"audio\"/>"
+           "<Group name=\"More\"><Pin id=\"1\" name=\"Gain\" datatype=\"float\" default=\"0.5\"/></Group>"
+           "<Pin id=\"2\" name=\"Out\" direction=\"out\" datatype=\"float\"/></Audio>"
+           "<GUI DisplayOnStructure=\"false\"><Pin id=\"0\" name=\"Label\" datatype=\"string\"/></GUI>"
+           "</Plugin><Plugin id=\"Lib\" imbeddedFilename=\"lib.qn1\" graphicsApi=\"HWND\"/>"
+           "<Plugin graphicsApi=\"composited\"/></PluginList>");
+  return 0;
+}

@@ -1,0 +1,60 @@
+// A VST 2 host written by others, from Debian's packages, scans the bundled plug-in: its scanner
+// must report the project's name, channels and unique id.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+
+// A sanitizer build of the plug-in cannot load into a host built without the sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+constexpr const char* kQtractorScanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
+
+std::string RunScanner(const std::filesystem::path& plugin) {
+  // The scanner reads "VST2:<path>" lines from its standard input.
+  const std::string command = "echo 'VST2:" + plugin.string() + "' | " + kQtractorScanner + " 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+TEST(HostScannerTest, QtractorScannerReportsTheBundledPlugin) {
+  if (!std::filesystem::exists(kQtractorScanner)) GTEST_SKIP() << "qtractor is not installed";
+  if (kSanitizerBuild) GTEST_SKIP() << "the host is not built with the sanitizer";
+  TempFolder folder;
+  ProjectHeader header;
+  header.uniqueId = u"QnSc";
+  header.flags = 0x1;
+  header.programCount = 3;
+  TestStructureSpec spec;
+  spec.title = u"Scanned Synth";
+  spec.inputs = {{u"In"}};
+  spec.outputs = {{u"L"}, {u"R"}};
+  spec.parameters = {{u"Gain", true, false, 0.5f}, {u"Tone", true, false, 0.5f}};
+  const auto plugin = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(header, spec), folder.Path(),
+                                    "ScannedSynth.so");
+  const std::string said = RunScanner(plugin);
+  SCOPED_TRACE(said);
+  // One line: type|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|unique id.
+  EXPECT_EQ(said.rfind("VST|Scanned Synth|1:2|1:0|2:0|", 0), 0u);
+  EXPECT_NE(said.find("|" + plugin.string() + "|0|0x516e5363"), std::string::npos) << "'QnSc' packed first-high";
+  EXPECT_EQ(said.find("error"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillon::test

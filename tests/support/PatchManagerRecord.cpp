@@ -1,0 +1,17 @@
+#include "tests/support/PatchManagerRecord.h"
+
+namespace quillon::test {
+
+ArchiveObject& PatchManagerRecord(ArchiveModel& model, const ArchiveObject* owner) {
+  constexpr std::int32_t kCutoff = kRecordCutoffHandle;
+  ArchiveObject& o = model.Make("CPatchManager");
+  o.Int32(1).Int32(-1).Int32(1).Int32(1).Wstring(u"Second");
+  o.Int32(6).Int32(kCutoff).Null().Wstring(u"Cutoff").Bool(false).Int32(-1).Wstring(u"");
+  o.Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(kCutoff).Ref(owner);
+  o.Int32(0).Bool(false).Bool(false).Int32(1).Int32(128);
+  for (std::int32_t p = 0; p < 128; ++p) o.Int32(4).Float(0.25f * static_cast<float>(p));
+  o.Float(0.0f).Float(100.0f).Int32(-1);
+  return o;
+}
+
+}  // namespace quillon::test
