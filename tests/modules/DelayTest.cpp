@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -198,6 +199,25 @@ TEST(Delay, NonFiniteOrOutOfRangeSettingsKeepTheOutputFinite) {
       bench.Run(300);
       for (const float y : bench.Output(kOut)) ASSERT_TRUE(std::isfinite(y)) << time << " " << m;
     }
+}
+
+// A structure's largest polyphony: 128 voices and 32 reserve, each with a line of its own.
+TEST(Delay, OneHundredAndSixtyVoicesEachDelayAlikeAndAllSleep) {
+  constexpr std::int32_t kVoices = 160;
+  ModuleBench bench(MakeModule(u"Delay"), {.voices = kVoices});
+  bench.SetStatic(kModulation, 0.0f);  // half the default 0.25 s line
+  bench.SetStreaming(kIn, Ramp(11025));
+  bench.Run(11025);
+  const float* first = bench.Voice(0).Plug(kOut)->GetSamplePtr();
+  EXPECT_NE(first[95], 0.0f);
+  for (std::int32_t v = 1; v < kVoices; ++v) {
+    const float* other = bench.Voice(v).Plug(kOut)->GetSamplePtr();
+    ASSERT_TRUE(std::equal(first, first + 96, other)) << "voice " << v;
+  }
+  bench.SetStatic(kIn, 0.0f, bench.Clock());
+  bench.Run(3 * 11025);
+  for (std::int32_t v = 0; v < kVoices; ++v)
+    ASSERT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
 }
 
 }  // namespace
