@@ -1,6 +1,7 @@
 #include "document/structure/CContainer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "document/docob/IDocument.h"
 #include "document/docob/ModuleTypeLink.h"
@@ -32,6 +33,13 @@ constexpr std::int32_t kFirstWithContainerType = 94811;
 constexpr char kContainerClass[] = "CContainer";
 CDocOb* MakeContainer(Module_Info& type) { return new CContainer(&type); }
 QUILLON_REGISTER_DOCUMENT_CLASS(kContainerClass, &MakeContainer);
+
+// The client width (or height) of an old panel: its extent less an 18-unit frame, held within
+// int32 whatever a damaged file stores.
+std::int32_t ClientSpan(std::int32_t from, std::int32_t to) {
+  const std::int64_t span = std::int64_t{to} - from - 18;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(span, INT32_MIN, INT32_MAX));
+}
 
 platform::POINT ReadPoint(platform::CArchive& ar) {
   platform::POINT point;
@@ -91,7 +99,7 @@ void CContainer::Serialize(platform::CArchive& ar) {
     spareOption_ = spare != 0 ? 1 : 0;
     if (version >= kFirstWithPanelOrigin) panelOrigin_ = ReadPoint(ar);
     if (version < kFirstWithClientRect)
-      panelClient_ = {0, 0, panelExtent_.right - panelExtent_.left - 18, panelExtent_.bottom - panelExtent_.top - 18};
+      panelClient_ = {0, 0, ClientSpan(panelExtent_.left, panelExtent_.right), ClientSpan(panelExtent_.top, panelExtent_.bottom)};
     else
       panelClient_ = ReadRect(ar);
   }

@@ -98,13 +98,14 @@ void CLine2::MoveByForward(std::int32_t viewKind, std::int32_t dx, std::int32_t 
   const bool aSelected = a && a->IsSelected();
   const bool bSelected = b && b->IsSelected();
   if (aSelected == bSelected) return;
-  platform::RECT r = (aSelected ? a : b)->GetRect(viewKind);
-  r.left -= 50;
-  r.top -= 50;
-  r.right += 50;
-  r.bottom += 50;
+  const platform::RECT r = (aSelected ? a : b)->GetRect(viewKind);
+  // Grown by 50 in 64 bits: a rectangle from a file may lie near the int32 limits.
+  auto near = [&](const platform::POINT& p) {
+    return std::int64_t{p.x} > std::int64_t{r.left} - 50 && std::int64_t{p.x} < std::int64_t{r.right} + 50 &&
+           std::int64_t{p.y} > std::int64_t{r.top} - 50 && std::int64_t{p.y} < std::int64_t{r.bottom} + 50;
+  };
   for (platform::POINT& point : points_)
-    if (point.x > r.left && point.x < r.right && point.y > r.top && point.y < r.bottom) {
+    if (near(point)) {
       point.x += dx;
       point.y += dy;
     }

@@ -180,7 +180,7 @@ void DocumentRecords::FillModule(ModuleRecord& m) {
     o.Null();
   }
   if (version_ >= 94951) o.Rect(0, 0, 0, 0);
-  o.Rect(30, 30, 530, 330).Rect(0, 0, 500, 400).Point(0, 0).Point(0, 0).Int32(0).Wstring(u"default");
+  o.Rect(m.panelExtent[0], m.panelExtent[1], m.panelExtent[2], m.panelExtent[3]).Rect(0, 0, 500, 400).Point(0, 0).Point(0, 0).Int32(0).Wstring(u"default");
   if (version_ < 95270) o.Count(0).Int32(0);
   if (version_ >= 94951) {
     o.Byte(0);

@@ -59,6 +59,7 @@ struct ModuleRecord {
   bool structure = false;
   std::vector<const ArchiveObject*> children;  // file order
   const ArchiveObject* patchManager = nullptr;  // none: made when parameters are connected
+  std::int32_t panelExtent[4] = {30, 30, 530, 330};
   ArchiveObject* record = nullptr;
 };
 

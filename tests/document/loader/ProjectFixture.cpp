@@ -24,6 +24,12 @@ void DocKnob::ListInterface(PinList& pins) {
   pins.AudioOut(u"Out").Default(u"0");
 }
 
+QUILLON_REGISTER_MODULE(DocGuiParam, u"Doc Gui Param", 0, 0, kModuleOnStructure);
+
+void DocGuiParam::ListInterface(PinList& pins) {
+  pins.FloatOut(u"Value").Default(u"0").AutoDuplicate().Flags(kPinGui | kPinParameter);
+}
+
 void DocSpread::ListInterface(PinList& pins) {
   pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(kPinAutoRename);
   pins.AudioOut(u"Out").Default(u"0");

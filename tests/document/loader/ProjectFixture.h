@@ -80,6 +80,13 @@ class DocKnob : public DocTestModule {
   float level = 0;
 };
 
+// "Doc Gui Param": an auto-duplicating GUI-side parameter output "Value" (parameter 0).
+class DocGuiParam : public DocTestModule {
+ public:
+  ug_base* Create() override { return new DocGuiParam; }
+  void ListInterface(PinList& pins) override;
+};
+
 // Pin table of "Doc Spread" as a project's type record describes it (the others: DamagedProjects.h).
 std::vector<PinSpec> SpreadPins();
 

@@ -3,6 +3,9 @@
 // file-version gates of the records around each gate.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
+
 #include "document/plugs/CPlug4.h"
 #include "document/wires/CLine2.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -98,6 +101,21 @@ TEST(ProjectLoad, EveryModuleFindsOrMakesItsParametersInItsStructuresPatchManage
   EXPECT_EQ(manager->structure, &f.Root());
   for (const char16_t* title : {u"K1", u"K2"}) EXPECT_NE(manager->FindParameter(*f.Find(title), 0), nullptr);
   EXPECT_EQ(manager->parameters.size(), 2u);
+}
+
+TEST(ProjectLoad, AnOldPanelTakesItsClientRectangleFromItsExtentWithinInt32) {
+  const std::pair<std::array<std::int32_t, 4>, platform::RECT> cases[] = {
+      {{30, 30, 530, 330}, {0, 0, 482, 282}},
+      {{INT32_MIN, 0, INT32_MAX, 10}, {0, 0, INT32_MAX, -8}},  // a damaged extent saturates
+      {{INT32_MAX, INT32_MAX, INT32_MIN, 0}, {0, 0, INT32_MIN, INT32_MIN}},
+  };
+  for (const auto& [extent, client] : cases) {
+    Chain chain(118799);
+    std::copy(extent.begin(), extent.end(), chain.root->panelExtent);
+    ProjectFixture f;
+    f.Load(chain.r.WriteTree(*chain.root), 118799);
+    EXPECT_EQ(f.Root().GetPanelClientRect(), client);
+  }
 }
 
 // One table per record gate: the versions on both sides of each gate load the same tree.

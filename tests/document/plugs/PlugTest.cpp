@@ -10,6 +10,7 @@
 #include "document/wires/CLine2.h"
 #include "engine/module/PinDatatype.h"
 #include "registry/ModuleFactory.h"
+#include "tests/document/PatchManagerStandIn.h"
 #include "tests/document/loader/ProjectFixture.h"
 
 namespace quillon::test {
@@ -98,6 +99,27 @@ TEST_F(Plugs, DeletingTheIoModuleTakesThePairedPlugAndItsWireAlong) {
   EXPECT_EQ(Spares(inner), 1);
   EXPECT_EQ(source.Plugs()[0]->GetLineCount(), 0);
   EXPECT_EQ(root.GetChildren().size(), 2u);  // the wire left the structure
+}
+
+TEST_F(Plugs, EachWiredGuiParameterOutputBecomesAParameterOfItsOwn) {
+  PatchManagerStandInScope patches;
+  root.ConnectParameters(true);
+  auto* manager = static_cast<PatchManagerStandIn*>(root.GetPatchManager());
+  CUG& knobs = Add(u"Doc Gui Param");
+  CUG& sink = Add(u"Doc Sink");
+  knobs.ConnectParameters(true);
+  ASSERT_EQ(knobs.Plugs().size(), 1u);
+  EXPECT_EQ(knobs.Plugs()[0]->GetParameterId(), -1);  // the spare has none
+  IPlug* first = knobs.Plugs()[0];
+  root.AddLine(first, sink.Plugs()[0]);
+  EXPECT_EQ(first->GetParameterId(), 0);
+  IPlug* second = knobs.FindPlugByDirectionAndType(1, 6, 1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetParameterId(), -1);
+  root.AddLine(second, sink.Plugs()[1]);
+  EXPECT_EQ(second->GetParameterId(), 1);
+  EXPECT_NE(manager->FindParameter(knobs, 1), nullptr);
+  EXPECT_EQ(manager->automated, (std::vector<IPlug*>{first, second}));
 }
 
 TEST_F(Plugs, PlugOrderPutsOrdinaryBeforeIoAndGuiPinsFirstOnTypesNotBuiltIn) {
