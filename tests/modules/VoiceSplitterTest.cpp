@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "modules/signal/ug_voice_splitter.h"
+#include "registry/Module_Info.h"
+#include "tests/engine/container/ContainerFixture.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"
 
@@ -39,6 +42,41 @@ TEST(VoiceSplitter, AStaticInputIsCopiedForABlockWithItsStateThenTheCloneSleeps)
   for (const float y : bench.Output(kFirstOutput)) ASSERT_EQ(y, 0.4f);
   EXPECT_EQ(bench.States(kFirstOutput).back(), (StateAnnouncement{0, 1}));
   EXPECT_TRUE(bench.IsSleeping());
+}
+
+// In a structure of three voices, voice v giving 0.01 (v + 1), a splitter with two outputs wired
+// to a single-voice sink: the splitter is cloned per voice, output k hears voice k alone, voice 2
+// is dropped, and polyphony goes no further than the splitter.
+TEST(VoiceSplitter, InAPolyphonicStructureOutputKCarriesVoiceK) {
+  ContainerFixture f;
+  f.registry.RegisterModule(std::make_unique<Module_Info>(
+      u"VoiceSplitter", 0, 0, nullptr, &CreateDsp<ug_voice_splitter>, 0x100));
+  f.top->SetPolyphony(3);
+  f.top->SetReserveVoices(0);
+  auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
+  auto& splitter = f.Make<ug_voice_splitter>(u"VoiceSplitter");
+  PinList pins;
+  splitter.ListInterface(pins);
+  for (int k = 0; k < 2; ++k) {
+    UPlug* out = splitter.AddPlug(std::make_unique<UPlug>(&splitter, pins.Pins().back()));
+    out->AllocateBuffer();
+  }
+  auto& sink = f.Sink();
+  f.Wire(notes, 0, splitter, 0);
+  f.Wire(splitter, 1, sink, 0);
+  f.Wire(splitter, 2, sink, 1);
+  f.Start();
+  f.Run(2);
+
+  EXPECT_TRUE(splitter.Flags() & kFlagPerVoice);
+  EXPECT_FALSE(sink.Flags() & kFlagPerVoice);
+  for (std::int32_t v = 0; v < 3; ++v)
+    EXPECT_EQ(f.Modules<ug_voice_splitter>(*f.top, v).size(), 1u) << "voice " << v;
+  ASSERT_EQ(sink.heard[0].size(), 2u * kTestBlock);
+  for (std::size_t n = kTestBlock; n < sink.heard[0].size(); ++n) {
+    ASSERT_FLOAT_EQ(sink.heard[0][n], 0.01f) << n;
+    ASSERT_FLOAT_EQ(sink.heard[1][n], 0.02f) << n;
+  }
 }
 
 }  // namespace
