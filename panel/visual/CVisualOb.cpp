@@ -35,7 +35,8 @@ CVisualOb::~CVisualOb() {
   PanelState& panel = Panel();
   if (panel.focusOwner == this) panel.focusOwner = nullptr;
   if (panel.keyGrab == this) panel.keyGrab = nullptr;
-  if (panel.captureOwner == this) panel.captureOwner = nullptr;
+  // Dying with the capture: the window would otherwise keep the mouse for nobody.
+  if (panel.captureOwner == this) ReleaseCapture();
   // Left set, a menu command would reach a dead object.
   if (panel.contextMenuTarget == this) panel.contextMenuTarget = nullptr;
 }

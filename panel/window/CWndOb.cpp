@@ -151,9 +151,21 @@ void CWndOb::OnLButtonUpMsg(std::uint32_t flags, std::int32_t x, std::int32_t y)
   }
 }
 
+CVisualOb* CWndOb::KeyTarget() {
+  CVisualOb* owner = Panel().focusOwner;
+  return owner ? owner : this;
+}
+
 void CWndOb::OnKeyDownMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
-  CVisualOb* target = Panel().focusOwner;
-  (target ? target : this)->OnKeyDown(key, repeat, flags);
+  KeyTarget()->OnKeyDown(key, repeat, flags);
+}
+
+void CWndOb::OnKeyUpMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  KeyTarget()->OnKeyUp(key, repeat, flags);
+}
+
+void CWndOb::OnCharMsg(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
+  KeyTarget()->OnChar(character, repeat, flags);
 }
 
 void CWndOb::CancelCapture() {

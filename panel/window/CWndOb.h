@@ -45,7 +45,10 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void OnLButtonDownMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
   void OnMouseMoveMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
   void OnLButtonUpMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
+  // Keys go to the focus owner, else to the window object itself.
   void OnKeyDownMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
+  void OnKeyUpMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
+  void OnCharMsg(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags);
   // The capture owner gets a release at (0, 0).
   void CancelCapture();
   // Tooltips: a tool for an object with flag 0x4000 under the client point; its hint text for the
@@ -62,6 +65,12 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override {
     OnKeyDownMsg(key, repeat, flags);
   }
+  void WmKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override {
+    OnKeyUpMsg(key, repeat, flags);
+  }
+  void WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override {
+    OnCharMsg(character, repeat, flags);
+  }
   bool WmToolHitTest(std::int32_t x, std::int32_t y, platform::ToolInfo& tool) override {
     return TileTooltipHitTest(x, y, tool);
   }
@@ -72,6 +81,7 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   POINT ToTarget(CVisualOb* target, std::int32_t x, std::int32_t y);
   // The capture owner, else the object under the client point.
   CVisualOb* MouseTarget(std::int32_t x, std::int32_t y);
+  CVisualOb* KeyTarget();
   void PaintTiles(platform::DC& dc, bool background);
 
   std::unique_ptr<platform::Window> window_;

@@ -90,8 +90,10 @@ TEST_F(WindowObTest, CaptureRoutesMovesWithTheScrollOffsetAndSurvivesItsOwnerDyi
   window.WmMouseMove(0, 150, 150);  // outside the knob, still its: (140, 140)
   EXPECT_THAT(Events(), ElementsAre("down knob 5,5", "move knob 140,140"));
 
+  EXPECT_EQ(platform::CaptureWindow(), window.Wnd());
   window.DeleteChild(knob);  // dies holding the capture
   EXPECT_EQ(CVisualOb::CaptureOwner(), nullptr);
+  EXPECT_EQ(platform::CaptureWindow(), nullptr);
   window.WmMouseMove(0, 20, 20);
   window.WmLButtonUp(0, 20, 20);
   window.CancelCapture();
@@ -106,6 +108,11 @@ TEST_F(WindowObTest, KeysGoToTheFocusOwnerElseTheWindow) {
   EXPECT_EQ(Panel().focusOwner, edit);
   window.WmKeyDown(65, 1, 0);
   EXPECT_THAT(Events(), ::testing::Contains("key edit 65"));
+  Box* next = window.Add(new Box("next", {50, 50, 60, 60}));
+  edit->SetTabIndex(0);
+  next->SetTabIndex(1);
+  window.WmChar(kKeyTab, 1, 0);  // the character reaches the focus owner, which tabs on
+  EXPECT_EQ(Panel().focusOwner, next);
 }
 
 TEST_F(WindowObTest, TileLivesWhileAnyWindowObjectLives) {
