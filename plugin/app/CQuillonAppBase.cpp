@@ -150,16 +150,9 @@ std::u16string CQuillonAppBase::ResolveFilename(const std::u16string& name, cons
 
 std::u16string CQuillonAppBase::GetPluginDataFolder() { return fileTypes_.DataFolder(); }
 
-void CQuillonAppBase::RequestRestart() {
-  restartPending_ = true;
-  if (engine_) engine_->RequestFade();
-}
-
 void CQuillonAppBase::StopEngineIfIdle() {
-  if (!engine_ || engine_->IsRunning()) return;
   // No block runs while the engine is not marked running, so the queue and the engine may go.
-  toGui_.Reset();
-  engine_.reset();
+  if (engine_ && !engine_->IsRunning()) StopEngine();
 }
 
 }  // namespace quillon

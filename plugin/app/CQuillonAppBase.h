@@ -27,6 +27,7 @@
 namespace quillon {
 
 class HandleRegistry;
+class HostGraph;
 class ModuleFactory;
 class QnAudioMaster;
 
@@ -76,6 +77,21 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   QnAudioMaster* Engine() const { return engine_.get(); }
   void SetSampleRate(float rate) { sampleRate_ = rate; }
   bool IsRestartPending() const { return restartPending_; }
+  // A restart asked for while the engine was not running: the next resume rebuilds instead of
+  // waiting for a fade that no block will run. Clears the request.
+  bool TakeRestartPending();
+
+  // Engine life cycle (GUI thread, no block running on the engine). StartEngine builds the engine
+  // and the graph; false when there is no graph, an engine exists, or the graph has a loop (the
+  // user is told, and no engine remains). EnsureEngineStarted builds and starts one when none
+  // exists and marks it running. StopEngine deletes it; ShutdownGraph closes the graph first and
+  // does nothing while no graph exists.
+  bool StartEngine();
+  void EnsureEngineStarted();
+  bool IsEngineRunning() const;
+  void MarkEngineStopped();
+  void StopEngine();
+  void ShutdownGraph();
   bool DspToGuiOverflowSeen() const { return overflowSeen_; }
   std::int32_t DspToGuiHighWater() const { return dspToGuiHighWater_; }
 
@@ -98,6 +114,12 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   virtual void FadeOutAndStop() {}
   // Takes the engine down when it exists and is not running ("refr").
   void StopEngineIfIdle();
+  // The graph of the loaded project; null while there is none.
+  virtual HostGraph* GetHostGraph() { return nullptr; }
+  // The new engine picks its internal block length from the host's block size.
+  virtual bool SetBlockSize(QnAudioMaster& engine);
+  // The engine was deleted.
+  virtual void OnEngineDeleted() {}
 
   std::unique_ptr<QnAudioMaster> engine_;
 

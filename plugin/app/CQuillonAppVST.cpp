@@ -1,5 +1,6 @@
 #include "plugin/app/CQuillonAppVST.h"
 
+#include "plugin/engine/HostGraph.h"
 #include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 
@@ -16,6 +17,7 @@ int CQuillonAppVST::InitInstance() {
   document_ = std::make_unique<CQuillonDocVST>(*this);
   const bool loaded = document_->LoadFromResource(LibraryPath());
   ModuleRegistry().SetProjectInstalled();
+  if (HostGraph* graph = GetHostGraph()) graph->AddHostIoModules(ModuleRegistry());
   return loaded ? 1 : 0;
 }
 
@@ -30,21 +32,18 @@ void CQuillonAppVST::OnGuiTick() {
   if (plugin_ != nullptr) plugin_->ApplyDeferredHostChanges();
 }
 
-// The engine's side of the plug-in object: block processing arrives with the engine life cycle.
 void CQuillonAppVST::RequestTimeInfo() {
   if (plugin_ != nullptr) plugin_->RequestTimeInfo();
 }
 
-void CQuillonAppVST::StopForRestart() {}
-
-const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t) { return nullptr; }
+const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t filter) {
+  return plugin_ != nullptr ? plugin_->getTimeInfo(filter) : nullptr;
+}
 
 std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                        float option) {
   return plugin_ != nullptr ? plugin_->callHost(opcode, index, value, ptr, option) : 0;
 }
-
-void CQuillonAppVST::StartOutputFade(bool) {}
 
 void CQuillonAppVST::OnFadeOutComplete() {
   if (plugin_ != nullptr) plugin_->OnFadeOutComplete();

@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "plugin/app/CQuillonAppBase.h"
+#include "plugin/io/HostIoPort.h"
 #include "plugin/project/CQuillonDocBase.h"
 
 namespace quillon {
 
 class QnVst;
 
-class CQuillonAppVST : public CQuillonAppBase {
+class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
  public:
   CQuillonAppVST(QnVst* plugin, std::filesystem::path libraryPath);
   ~CQuillonAppVST() override;
@@ -32,9 +33,23 @@ class CQuillonAppVST : public CQuillonAppBase {
   void StartOutputFade(bool fadeOut) override;
   void OnFadeOutComplete() override;
 
+  // IHostIoPort: the plug-in object's host IO modules and its call mode.
+  void RegisterVstInput(ug_vst_in* module, bool add) override;
+  void RegisterVstOutput(ug_vst_out* module, bool add) override;
+  bool IsReplacing() const override;
+
+  // Engine life cycle, VST side (GUI thread). Restart is the plug-in's resume. FadeOutAndStop
+  // fades the output to silence (waiting at most 3 s), then takes the graph down.
+  void Restart();
+  void FadeOutAndStop() override;
+  void FadeAndRestart();
+
  protected:
   HandleRegistry* GetHandleRegistry() override;
   void OnGuiTick() override;
+  HostGraph* GetHostGraph() override;
+  bool SetBlockSize(QnAudioMaster& engine) override;
+  void OnEngineDeleted() override;
 
  private:
   QnVst* plugin_;

@@ -32,6 +32,7 @@ class CQuillonDocBase : public IDocument {
   // The top structure, or null.
   HostStructure* GetRootContainer() { return root_ ? root_->TopStructure() : nullptr; }
   bool HasNoRoot() const { return root_ == nullptr; }
+  HostGraph* GetHostGraph() { return root_ ? root_->Graph() : nullptr; }
   const ProjectHeader& Header() const { return header_; }
   // The unique id text padded with blanks to four characters, first character most significant.
   std::int32_t GetUniqueId() const;

@@ -4,6 +4,7 @@
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ug_container.h"
 #include "patches/CPatchManager.h"
+#include "plugin/engine/ContainerGraph.h"
 #include "plugin/project/PatchParameterSource.h"
 #include "registry/IPlug.h"
 
@@ -94,19 +95,24 @@ class ContainerStructure final : public HostStructure {
 class ContainerProjectTree final : public LoadedProject {
  public:
   explicit ContainerProjectTree(ProjectTree tree) : tree_(std::move(tree)) {
+    CContainer* top = nullptr;
     for (CDocOb* child : tree_.Root()->GetChildren()) {
       auto* structure = dynamic_cast<CContainer*>(child);
       if (structure != nullptr && !structure->IsDisabled()) {
+        top = structure;
         top_ = std::make_unique<ContainerStructure>(*structure);
         break;
       }
     }
+    graph_ = std::make_unique<ContainerGraph>(*tree_.Root(), top);
   }
   HostStructure* TopStructure() override { return top_.get(); }
+  HostGraph* Graph() override { return graph_.get(); }
 
  private:
   ProjectTree tree_;
   std::unique_ptr<ContainerStructure> top_;
+  std::unique_ptr<ContainerGraph> graph_;
 };
 
 }  // namespace

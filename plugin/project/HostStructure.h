@@ -17,6 +17,7 @@
 namespace quillon {
 
 class IDocument;
+class HostGraph;
 class IPatchPlugin;
 
 // One editor-side patch parameter as the host sees it.
@@ -81,6 +82,8 @@ class LoadedProject {
   virtual ~LoadedProject() = default;
   // The first enabled structure inside the root, or null.
   virtual HostStructure* TopStructure() = 0;
+  // The DSP graph of the tree, or null when the tree cannot make one.
+  virtual HostGraph* Graph() { return nullptr; }
 };
 
 // Reads the root and, from version 110001, the project's module types, then links, resolves,

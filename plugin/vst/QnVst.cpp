@@ -56,6 +56,7 @@ bool QnVst::Construct() {
 
 QnVst::~QnVst() {
   suspend();
+  app_.ShutdownGraph();
   setEditor(nullptr);
   if (top_ != nullptr) top_->AttachPlugin(nullptr);
   app_.DeleteDocument();
@@ -209,14 +210,6 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   if (top_ == nullptr || data == nullptr || byteSize <= 0) return 0;
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize));
   return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
-}
-
-// Silence until the engine runs blocks.
-void QnVst::processReplacing(float**, float** outputs, std::int32_t sampleFrames) {
-  if (outputs == nullptr) return;
-  for (std::int32_t c = 0; c < cEffect.numOutputs; ++c) {
-    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
-  }
 }
 
 bool QnVst::getEffectName(std::string& name) {

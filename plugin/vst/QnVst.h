@@ -8,8 +8,15 @@
 // another thread queues it into the engine's ring, or, while no engine exists, hands it to the
 // GUI thread, which applies it at its next timer tick (so no host change is lost). Every other
 // dispatcher call comes from the GUI thread. Indexes from the host are range-checked here.
+//
+// Blocks (process, processReplacing, processEvents) run on the host's audio thread. The two
+// threads share no lock: the GUI side clears `running` and then waits, a bounded time, for
+// `insideBlock` to clear; the audio side sets `insideBlock` before it reads `running`. Both are
+// sequentially consistent atomics, so neither side can miss the other.
 
+#include <array>
 #include <atomic>
+#include <string_view>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,10 +27,13 @@
 #include "patches/IPatchPlugin.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/app/CQuillonAppVST.h"
+#include "plugin/io/VstEventsBlock.h"
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
 
 namespace quillon {
+
+class ug_vst_in;
 
 class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram, public IPatchPlugin {
  public:
@@ -49,6 +59,12 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   std::int32_t getChunk(void** data, bool isPreset) override;
   std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
   void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+  void process(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+  std::int32_t processEvents(vst2::VstEvents* events) override;
+  void suspend() override;
+  void resume() override;
+  void setSampleRate(float rate) override;
+  void setBlockSize(std::int32_t size) override;
 
   bool canParameterBeAutomated(std::int32_t index) override;
   bool getProgramNameIndexed(std::int32_t category, std::int32_t index, std::string& text) override;
@@ -81,7 +97,17 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
 
   // Engine services (audio thread).
   void RequestTimeInfo() { timeInfoWanted_.store(true, std::memory_order_release); }
-  void OnFadeOutComplete() { running_.store(false, std::memory_order_release); }
+  void OnFadeOutComplete() { running_.store(false); }
+  // The host IO modules register while the graph opens and leave when it closes.
+  void RegisterVstInput(ug_vst_in* module, bool add);
+  void RegisterVstOutput(ug_vst_out* module, bool add);
+  ug_vst_out* VstOutput() const { return vstOut_; }
+  bool IsReplacing() const { return replacing_.load(std::memory_order_relaxed); }
+  bool IsRunning() const { return running_.load(); }
+  // The outgoing MIDI of a block: FIFO records before the block end, oldest first.
+  void SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::int32_t count);
+  // GUI thread: waits (at most 3 s) until the output has faded to silence and no block runs.
+  void WaitForFadeout();
   void AutomateHost(std::int32_t index, float value) override;
   void SetCurrentProgram(std::int32_t program) override { curProgram = program; }
 
@@ -107,7 +133,15 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   bool FillPinProperties(PlugDirection direction, std::int32_t index, vst2::PinProperties& properties);
   bool AcceptArrangement(vst2::VstSpeakerArrangement*& mine, const vst2::VstSpeakerArrangement& host,
                          std::int32_t channels, bool lenient);
-
+  void RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
+  void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
+  void SendHostEventsIntoGraph();
+  // The host's channel counts, never more than the buffers it passes.
+  std::int32_t HostInputChannels() const;
+  std::int32_t HostOutputChannels() const;
+  // Clears running and waits (at most 5 s) for the block in progress; shows the message when it
+  // never ends.
+  void StopBlocks(std::u16string_view timeoutMessage);
   // First member: the application and the document are built under the lock.
   ConstructionLock constructionLock_;
   vst2::VstSpeakerArrangement* inputArrangement_ = nullptr;
@@ -115,7 +149,15 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   CQuillonAppVST app_;
   HostStructure* top_ = nullptr;
   std::atomic<bool> running_{false};
+  std::atomic<bool> insideBlock_{false};
+  std::atomic<bool> replacing_{true};
+  std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
+  std::atomic<vst2::VstEvents*> pendingEvents_{nullptr};
+  ug_vst_in* vstIn_ = nullptr;
+  ug_vst_out* vstOut_ = nullptr;
+  VstEventsBlock outgoing_;
+  std::array<std::uint8_t, 64> sysexScratch_{};
   std::vector<std::unique_ptr<param_info_new>> hostParameters_;
   param_info_patch programParameter_;
   std::unique_ptr<PointerMailbox<vst_parameter>> deferred_;

@@ -1,0 +1,84 @@
+// The application's engine life cycle: build and start, mark running and stopped, take down, and
+// the restart a module asks for. GUI thread; the engine pointer changes only while no block runs
+// on it (the plug-in object's hand-shake, or a fade that has reached silence).
+#include <exception>
+
+#include "engine/master/QnAudioMaster.h"
+#include "engine/module/FeedbackTrace.h"
+#include "engine/module/ug_base.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
+#include "plugin/app/CQuillonAppBase.h"
+#include "plugin/engine/HostGraph.h"
+
+namespace quillon {
+
+bool CQuillonAppBase::StartEngine() {
+  HostGraph* graph = GetHostGraph();
+  if (graph == nullptr || engine_) return false;
+  engine_ = std::make_unique<QnAudioMaster>(sampleRate_, this);
+  if (!SetBlockSize(*engine_)) {
+    StopEngine();
+    return false;
+  }
+  try {
+    engine_->AdoptTopContainer(std::unique_ptr<ug_base>(graph->CreateDspGraph()));
+    graph->InitialiseDspGraph();
+    return true;
+  } catch (const FeedbackTrace& trace) {
+    platform::MessageBox(trace.Message(), platform::MB_OK);
+  } catch (const std::exception& e) {
+    // Anything else the build throws must not reach the host either.
+    platform::MessageBox(u"The patch could not be built: " + platform::Utf8ToUtf16(e.what()),
+                         platform::MB_OK | platform::MB_ICONERROR);
+  }
+  StopEngine();
+  return false;
+}
+
+bool CQuillonAppBase::SetBlockSize(QnAudioMaster& engine) {
+  engine.ChooseBlockSize(QnAudioMaster::kDefaultBlockSize);
+  return true;
+}
+
+void CQuillonAppBase::EnsureEngineStarted() {
+  if (!engine_ && StartEngine()) engine_->Start();
+  if (engine_) engine_->SetRunning(true);
+}
+
+bool CQuillonAppBase::IsEngineRunning() const { return engine_ != nullptr && engine_->IsRunning(); }
+
+void CQuillonAppBase::MarkEngineStopped() {
+  if (engine_) engine_->SetRunning(false);
+}
+
+void CQuillonAppBase::StopEngine() {
+  if (!engine_) return;
+  toGui_.Reset();
+  if (HostGraph* graph = GetHostGraph()) graph->ForgetDspObjects();
+  engine_.reset();
+  OnEngineDeleted();
+}
+
+void CQuillonAppBase::ShutdownGraph() {
+  HostGraph* graph = GetHostGraph();
+  ug_base* root = graph != nullptr ? graph->DspGraph() : nullptr;
+  if (root == nullptr) return;
+  root->Close();
+  StopEngine();
+}
+
+// While the engine runs, its output fades out and the "fade" that follows rebuilds. Otherwise no
+// block will fade, so the request waits for the next resume (TakeRestartPending).
+void CQuillonAppBase::RequestRestart() {
+  restartPending_ = true;
+  if (IsEngineRunning()) engine_->RequestFade();
+}
+
+bool CQuillonAppBase::TakeRestartPending() {
+  const bool pending = restartPending_;
+  restartPending_ = false;
+  return pending;
+}
+
+}  // namespace quillon

@@ -1,0 +1,59 @@
+#include "plugin/io/VstEventsBlock.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillon {
+
+using namespace vst2;
+
+VstEventsBlock::VstEventsBlock() { Clear(); }
+
+void VstEventsBlock::Clear() {
+  count_ = 0;
+  header()->numEvents = 0;
+  header()->reserved = 0;
+}
+
+VstEventsBlock::Slot* VstEventsBlock::Next() {
+  if (static_cast<std::size_t>(count_) >= kCapacity) return nullptr;
+  Slot* slot = &slots_[static_cast<std::size_t>(count_)];
+  *slot = Slot{};
+  eventAt(*header(), static_cast<std::size_t>(count_)) = reinterpret_cast<VstEvent*>(slot);
+  header()->numEvents = ++count_;
+  return slot;
+}
+
+namespace {
+
+// Both event kinds start with the same header.
+template <typename Event>
+Event& Stamp(Event& e, std::int32_t type, std::int32_t deltaFrames) {
+  e.type = type;
+  e.byteSize = 24;
+  e.deltaFrames = deltaFrames;
+  return e;
+}
+
+}  // namespace
+
+bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes, std::int32_t length) {
+  Slot* slot = Next();
+  if (slot == nullptr) return false;
+  VstMidiEvent& e = Stamp(slot->midi, kVstMidiType, deltaFrames);
+  const std::uint8_t padded[4] = {0, 0xFF, 0xFF, 0};
+  std::memcpy(e.midiData, padded, 4);
+  std::memcpy(e.midiData, bytes, static_cast<std::size_t>(std::clamp(length, 0, 4)));
+  return true;
+}
+
+bool VstEventsBlock::AddSysex(std::int32_t deltaFrames, std::uint8_t* bytes, std::int32_t length) {
+  Slot* slot = Next();
+  if (slot == nullptr) return false;
+  VstMidiSysexEvent& e = Stamp(slot->sysex, kVstSysExType, deltaFrames);
+  e.dumpBytes = length;
+  e.sysexDump = reinterpret_cast<char*>(bytes);
+  return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,57 @@
+#pragma once
+// "VST Output": its audio inputs ("Audio", pin k serves host channel k) written into the host's
+// output channels, replacing or adding as the host's call asks; the MIDI that reaches "MIDI In",
+// collected for the host; and the 50 ms fade-out that brings the plug-in to silence before the
+// graph is rebuilt.
+//
+// Threads: Open and Close on the GUI thread while no block runs; the rest on the audio thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/module/ModuleClass.h"
+#include "engine/queue/TimedMidiFifo.h"
+
+namespace quillon {
+
+class IHostIoPort;
+
+class ug_vst_out : public ug_base {
+ public:
+  static constexpr std::int32_t kFifoBytes = 1024;
+  static constexpr float kFadeMilliseconds = 50.0f;
+
+  ug_vst_out();
+  ug_base* Create() override { return new ug_vst_out; }
+  void ListInterface(PinList& pins) override;
+  std::int32_t Open() override;
+  void Close() override;
+  // MIDI goes into the FIFO whatever its channel; a record that does not fit is dropped.
+  void HandleEvent(TimedEvent* event) override;
+
+  // The same channel rule as "VST Input".
+  void SetHostBuffers(float* const* channels, std::int32_t count);
+  // Out: towards silence; in: back to full gain. The ramp from 1 to 0 takes 50 ms.
+  void StartFade(bool fadeOut);
+  TimedMidiFifo& Fifo() { return fifo_; }
+  float Gain() const { return gain_; }
+
+ private:
+  // Picks copy, add or fade for the state and the host's call, then runs it.
+  void Select(std::int32_t offset, std::int32_t count);
+  void Copy(std::int32_t offset, std::int32_t count);
+  void Add(std::int32_t offset, std::int32_t count);
+  void Fade(std::int32_t offset, std::int32_t count);
+  bool Replacing() const;
+  const float* Input(std::size_t pin, std::int32_t offset) const;
+
+  TimedMidiFifo fifo_{kFifoBytes};
+  std::vector<UPlug*> audio_;
+  std::vector<float*> channels_;
+  IHostIoPort* port_ = nullptr;
+  float gain_ = 1.0f;
+  float target_ = 1.0f;
+  float step_ = 0.0f;
+};
+
+}  // namespace quillon

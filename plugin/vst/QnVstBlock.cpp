@@ -1,0 +1,220 @@
+// QnVst: one host block, MIDI across the plug-in boundary, host time info, and the suspend and
+// resume hand-shakes with the audio thread.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "engine/master/QnAudioMaster.h"
+#include "platform/dsp/DenormalGuard.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/threads/Locks.h"
+#include "platform/vst2/Opcodes.h"
+#include "plugin/io/ug_vst_in.h"
+#include "plugin/io/ug_vst_out.h"
+#include "plugin/vst/QnVst.h"
+
+namespace quillon {
+namespace {
+
+using namespace vst2;
+
+constexpr int kHandshakePolls = 1000;
+constexpr int kFadeoutPolls = 600;
+constexpr std::chrono::milliseconds kPollInterval{5};
+// Host time info the engine's clients use: tempo, position, transport state and its changes.
+constexpr std::int32_t kTimeInfoRequest = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying | kVstTransportChanged;
+// A host SysEx longer than this is not a message any module reads; it is dropped.
+constexpr std::int32_t kMaxHostSysex = 65536;
+constexpr std::uint8_t kAllSoundOff[3] = {0xB0, 0x78, 0x00};
+
+// Marks the block in progress for the GUI thread's hand-shake, however the block ends.
+class InsideBlock {
+ public:
+  explicit InsideBlock(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
+  ~InsideBlock() { flag_.store(false); }
+  InsideBlock(const InsideBlock&) = delete;
+  InsideBlock& operator=(const InsideBlock&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
+void QnVst::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  replacing_.store(true, std::memory_order_relaxed);
+  RunBlock(inputs, outputs, sampleFrames);
+}
+
+void QnVst::process(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  replacing_.store(false, std::memory_order_relaxed);
+  RunBlock(inputs, outputs, sampleFrames);
+  replacing_.store(true, std::memory_order_relaxed);
+}
+
+std::int32_t QnVst::processEvents(VstEvents* events) {
+  pendingEvents_ = events;
+  return 1;
+}
+
+std::int32_t QnVst::HostInputChannels() const {
+  const std::int32_t arranged = inputArrangement_ != nullptr ? inputArrangement_->numChannels : cEffect.numInputs;
+  return std::clamp(arranged, 0, cEffect.numInputs);
+}
+
+std::int32_t QnVst::HostOutputChannels() const {
+  const std::int32_t arranged = outputArrangement_ != nullptr ? outputArrangement_->numChannels : cEffect.numOutputs;
+  return std::clamp(arranged, 0, cEffect.numOutputs);
+}
+
+void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
+  if (outputs == nullptr || sampleFrames <= 0) return;
+  for (std::int32_t c = 0; c < HostOutputChannels(); ++c)
+    if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
+}
+
+void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  InsideBlock inside(insideBlock_);
+  // The engine is read only once running is seen set: the GUI thread changes it only while
+  // running is clear and no block is inside.
+  QnAudioMaster* engine = running_.load() ? app_.Engine() : nullptr;
+  if (engine == nullptr || sampleFrames <= 0) {
+    if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
+    pendingEvents_ = nullptr;
+    return;
+  }
+  // One guard for the whole block: the time-info clients run outside the engine's own.
+  platform::DenormalGuard denormals;
+  if (timeInfoWanted_.load(std::memory_order_acquire)) {
+    if (const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest)) engine->UpdateTimeInfoClients(*info);
+  }
+  if (vstOut_ != nullptr) vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
+  if (vstIn_ != nullptr) vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
+  SendHostEventsIntoGraph();
+  const bool ran = engine->Process(sampleFrames);
+  pendingEvents_ = nullptr;
+  if (!ran) {
+    // Something below threw: this block is silence (the engine told the user once).
+    if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
+    return;
+  }
+  if (vstOut_ != nullptr && !vstOut_->Fifo().IsEmpty()) {
+    SendMidiToHost(vstOut_->Fifo(), vstOut_->Clock() - sampleFrames, sampleFrames);
+    sendVstEventsToHost(outgoing_.Events());
+  }
+}
+
+// Each event's time is the output module's clock plus its frame offset (a negative offset is
+// written back as 0). A SysEx whose count or bytes the host got wrong is skipped.
+void QnVst::SendHostEventsIntoGraph() {
+  VstEvents* events = pendingEvents_.load(std::memory_order_relaxed);
+  if (events == nullptr || vstIn_ == nullptr) return;
+  const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
+  for (std::int32_t i = 0; i < events->numEvents; ++i) {
+    VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
+    if (event == nullptr) continue;
+    event->deltaFrames = std::max(event->deltaFrames, 0);
+    const std::int64_t time = now + event->deltaFrames;
+    if (event->type == kVstMidiType) {
+      vstIn_->SendMidi(time, reinterpret_cast<VstMidiEvent*>(event)->midiData, 3);
+    } else if (event->type == kVstSysExType) {
+      const auto* sysex = reinterpret_cast<VstMidiSysexEvent*>(event);
+      if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0 && sysex->dumpBytes <= kMaxHostSysex)
+        vstIn_->SendMidi(time, sysex->sysexDump, sysex->dumpBytes);
+    }
+  }
+}
+
+void QnVst::SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::int32_t count) {
+  outgoing_.Clear();
+  while (!fifo.IsEmpty()) {
+    const auto delta = static_cast<std::int32_t>(static_cast<std::uint32_t>(fifo.PeekTime()) -
+                                                 static_cast<std::uint32_t>(blockStart));
+    if (delta >= count) break;
+    TimedMidiFifo::Record record;
+    const std::int32_t advance = fifo.Read(record);
+    std::uint8_t* bytes = const_cast<std::uint8_t*>(record.first);
+    std::int32_t length = record.length;
+    if (record.second != nullptr && record.secondSize > 0) {
+      const auto room = static_cast<std::int32_t>(sysexScratch_.size());
+      const std::int32_t first = std::min(record.firstSize, room);
+      const std::int32_t second = std::min(record.secondSize, room - first);
+      std::memcpy(sysexScratch_.data(), record.first, static_cast<std::size_t>(first));
+      std::memcpy(sysexScratch_.data() + first, record.second, static_cast<std::size_t>(second));
+      bytes = sysexScratch_.data();
+      length = first + second;
+    }
+    fifo.Advance(advance);
+    if (length <= 0) continue;
+    const std::int32_t deltaFrames = std::max(delta, 0);
+    if (bytes[0] == 0xF0) {
+      outgoing_.AddSysex(deltaFrames, bytes, length);
+    } else {
+      outgoing_.AddMidi(deltaFrames, bytes, length);
+    }
+  }
+}
+
+void QnVst::RegisterVstInput(ug_vst_in* module, bool add) {
+  if (add) {
+    vstIn_ = module;
+  } else if (vstIn_ == module) {
+    vstIn_ = nullptr;
+  }
+}
+
+void QnVst::RegisterVstOutput(ug_vst_out* module, bool add) {
+  if (add) {
+    vstOut_ = module;
+  } else if (vstOut_ == module) {
+    vstOut_ = nullptr;
+  }
+}
+
+void QnVst::StopBlocks(std::u16string_view timeoutMessage) {
+  running_.store(false);
+  if (!platform::WaitUntil([this] { return !insideBlock_.load(); }, kHandshakePolls, kPollInterval))
+    platform::MessageBox(timeoutMessage, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+void QnVst::suspend() {
+  StopBlocks(u"Timeout during suspend()");
+  app_.MarkEngineStopped();
+}
+
+void QnVst::resume() {
+  StopBlocks(u"Timeout during resume()");
+  // A restart asked for while no block ran waits for no fade: it happens here.
+  const bool rebuild = restartOnResume_.load() | app_.TakeRestartPending();
+  if (rebuild) app_.ShutdownGraph();
+  app_.SetSampleRate(getSampleRate());
+  pendingEvents_ = nullptr;
+  if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
+  app_.EnsureEngineStarted();
+  if (!rebuild && vstIn_ != nullptr) {
+    const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
+    vstIn_->SendMidi(now, kAllSoundOff, sizeof kAllSoundOff);
+  }
+  restartOnResume_.store(false);
+  replacing_.store(true, std::memory_order_relaxed);
+  running_.store(true);
+}
+
+void QnVst::setSampleRate(float rate) {
+  if (rate == sampleRate) return;
+  AudioEffectX::setSampleRate(rate);
+  restartOnResume_.store(true);
+}
+
+void QnVst::setBlockSize(std::int32_t size) {
+  if (size == blockSize) return;
+  AudioEffectX::setBlockSize(size);
+  restartOnResume_.store(true);
+}
+
+void QnVst::WaitForFadeout() {
+  if (!platform::WaitUntil([this] { return !running_.load() && !insideBlock_.load(); }, kFadeoutPolls, kPollInterval))
+    platform::MessageBox(u"Timeout during WaitForFadeout()", platform::MB_OK | platform::MB_ICONERROR);
+}
+
+}  // namespace quillon

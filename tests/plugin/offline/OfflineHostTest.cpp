@@ -1,0 +1,140 @@
+// The offline host: Standard MIDI Files read into frame-stamped messages, damaged ones refused,
+// and renders of a bundled quillon.so project that repeat exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/HostProjects.h"
+#include "tests/support/TempFolder.h"
+#include "tools/offline/OfflineRender.h"
+
+namespace quillon::test {
+namespace {
+
+using tools::TimedMessage;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Chunk(const char* id, const Bytes& body) {
+  Bytes out(id, id + 4);
+  const auto n = static_cast<std::uint32_t>(body.size());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(n >> s));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes MidiFile(std::uint16_t format, std::uint16_t division, const std::vector<Bytes>& tracks) {
+  const auto count = static_cast<std::uint16_t>(tracks.size());
+  Bytes file = Chunk("MThd", {0, static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(count >> 8),
+                              static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(division >> 8),
+                              static_cast<std::uint8_t>(division)});
+  for (const Bytes& t : tracks) {
+    const Bytes chunk = Chunk("MTrk", t);
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  return file;
+}
+
+TEST(StandardMidiFile, TracksMergeInTimeWithRunningStatusTempoAndSysex) {
+  // 96 ticks per quarter. At 120 bpm a quarter is 0.5 s = 24000 frames at 48 kHz.
+  const Bytes first = {0x00, 0x90, 60, 100,              // tick 0: note on
+                       0x60, 62, 90,                     // tick 96: running status
+                       0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,  // tick 96: 1 000 000 us per quarter (60 bpm)
+                       0x60, 0x80, 60, 0,                // tick 192: a quarter at 60 bpm = 48000 frames later
+                       0x00, 0xFF, 0x2F, 0x00};
+  const Bytes second = {0x81, 0x00, 0xF0, 3, 0x7E, 0x01, 0xF7,  // tick 128 (two-byte number): SysEx
+                        0x00, 0xC2, 5};
+  std::string error;
+  const auto messages = tools::ReadStandardMidiFile(MidiFile(1, 96, {first, second}), 48000.0, error);
+  ASSERT_TRUE(messages) << error;
+  const std::vector<TimedMessage> expected = {
+      {0, {0x90, 60, 100}},
+      {24000, {0x90, 62, 90}},
+      {24000 + 16000, {0xF0, 0x7E, 0x01, 0xF7}},  // 32 ticks at 60 bpm: a third of a second
+      {24000 + 16000, {0xC2, 5}},
+      {24000 + 48000, {0x80, 60, 0}},
+  };
+  EXPECT_EQ(*messages, expected);
+}
+
+TEST(StandardMidiFile, DamagedFilesAreRefusedWithAReason) {
+  const Bytes note = {0x00, 0x90, 60, 100};
+  const Bytes good = MidiFile(0, 96, {note});
+  Bytes cutShort(good.begin(), good.end() - 1);
+  Bytes longTrackLength = good;
+  longTrackLength[21] = 0x7F;  // the track length's low byte
+  Bytes twoTracksClaimed = good;
+  twoTracksClaimed[11] = 2;  // the track count's low byte
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"not a MIDI file", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, "no MThd"},
+      {"empty", Bytes{}, "past the end"},
+      {"cut inside an event", cutShort, "past the end"},
+      {"track longer than the file", longTrackLength, "past the end"},
+      {"data without status", MidiFile(0, 96, {{0x00, 60, 100}}), "without a status"},
+      {"five-byte number", MidiFile(0, 96, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}}), "longer than 4"},
+      {"missing track", twoTracksClaimed, "fewer tracks"},
+      {"format 2", MidiFile(2, 96, {note}), "format 2"},
+      {"zero division", MidiFile(0, 0, {note}), "division"},
+      {"high data byte", MidiFile(0, 96, {{0x00, 0x90, 0xC0, 100}}), "top bit"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(tools::ReadStandardMidiFile(c.file, 44100.0, error)) << c.name;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(WavFile, HeaderDescribesFloatSamples) {
+  tools::WavData wav{2, 48000, {0.5f, -0.5f, 1.0f, 0.0f}};
+  const Bytes bytes = tools::WavBytes(wav);
+  ASSERT_EQ(bytes.size(), 44u + 16u);
+  auto u32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, &bytes[at], 4); return v; };
+  auto u16 = [&](std::size_t at) { std::uint16_t v; std::memcpy(&v, &bytes[at], 2); return v; };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(4), 36u + 16u);
+  EXPECT_EQ(u16(20), 3) << "IEEE float";
+  EXPECT_EQ(u16(22), 2);
+  EXPECT_EQ(u32(24), 48000u);
+  EXPECT_EQ(u32(28), 48000u * 8u);
+  EXPECT_EQ(u16(32), 8);
+  EXPECT_EQ(u16(34), 32);
+  EXPECT_EQ(u32(40), 16u);
+  float third;
+  std::memcpy(&third, &bytes[52], 4);
+  EXPECT_EQ(third, 1.0f);
+}
+
+TEST(OfflineHost, RendersRepeatExactlyAndCarryTheInputThrough) {
+  TempFolder folder;
+  tools::RenderOptions options;
+  options.plugin = BundleForTest(QUILLON_PLUGIN, WriteHostProject(), folder.Path(), "Thru.so");
+  options.sampleRate = 48000;
+  options.blockSize = 333;  // not a divisor of the length: the last block is short
+  options.seconds = 0.25;
+  options.inputToneHz = 1000;
+  options.midi = tools::NotesToMessages({{0.01, 0.1, 60, 100, 0}}, options.sampleRate);
+  std::string error;
+  const auto first = tools::Render(options, error);
+  ASSERT_TRUE(first) << error;
+  const auto second = tools::Render(options, error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(first->samples, second->samples);
+  ASSERT_EQ(first->channels, 2);
+  ASSERT_EQ(first->Frames(), 12000);
+  for (std::int64_t j : {0, 1, 12, 5000, 11999}) {
+    const float tone = 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 / 48000.0 * static_cast<double>(j)));
+    EXPECT_FLOAT_EQ(first->samples[static_cast<std::size_t>(2 * j)], tone) << j;
+    EXPECT_FLOAT_EQ(first->samples[static_cast<std::size_t>(2 * j + 1)], tone) << j;
+  }
+  options.plugin = folder.Path() / "missing.so";
+  EXPECT_FALSE(tools::Render(options, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace quillon::test

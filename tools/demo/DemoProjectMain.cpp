@@ -1,0 +1,24 @@
+// quillon_demo_project OUT: writes the demo project, a stereo pass-through with its MIDI input
+// wired to its MIDI output, for ./run demo to bundle and render.
+#include <cstdio>
+#include <fstream>
+
+#include "tests/support/HostProjects.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: quillon_demo_project OUT\n");
+    return 2;
+  }
+  quillon::test::HostProjectOptions options;
+  options.title = u"Quillon Demo";
+  options.uniqueId = u"QnDm";
+  const std::vector<std::uint8_t> project = quillon::test::WriteHostProject(options);
+  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));
+  if (!file) {
+    std::fprintf(stderr, "quillon_demo_project: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
