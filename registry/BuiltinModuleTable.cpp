@@ -29,40 +29,20 @@ constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"Clipper", 419, 317, kStructureView},                // ug_clipper
     BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
     BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
-    BuiltinModule{u"Delay2", 517, 317, kStructureView},                 // ug_delay2
-    BuiltinModule{u"Delay", 417, 32829, kStructureView},                // ug_delay
-    BuiltinModule{u"AND Gate", 452, 325, kStructureView},               // ug_logic_AND
-    BuiltinModule{u"OR Gate", 453, 325, kStructureView},                // ug_logic_OR
-    BuiltinModule{u"XOR Gate", 454, 325, kStructureView},               // ug_logic_XOR
-    BuiltinModule{u"NAND Gate", 455, 325, kStructureView},              // ug_logic_NAND
-    BuiltinModule{u"NOR Gate", 357, 325, kStructureView},               // ug_logic_NOR
-    BuiltinModule{u"NOT Gate", 456, 325, kStructureView},               // ug_logic_not
-    BuiltinModule{u"Multiply", 506, 312, kStructureView},               // ug_math_mult
-    BuiltinModule{u"Divide", 507, 312, kStructureView},                 // ug_math_div
-    BuiltinModule{u"Subtract", 508, 312, kStructureView},               // ug_math_sub
     BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
-    BuiltinModule{u"Level Adj", 411, 303, kStructureView},              // ug_multiplier
-    BuiltinModule{u"Ring Modulator", 461, 317, kStructureView},         // ug_multiplier
     BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
     BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
     BuiltinModule{u"QN Patch Parameter Setter", 146, 32829,
                   kStructureView},  // ug_patch_param_setter
     BuiltinModule{u"QN Patch Parameter Watcher", 153, 32829,
                   kStructureView},                                 // ug_patch_param_watcher
-    BuiltinModule{u"Peak Follower", 441, 303, kStructureView},     // ug_peak_det
-    BuiltinModule{u"Quantiser", 503, 303, kStructureView},         // ug_quantiser
     BuiltinModule{u"random", 148, 324, kStructureView},            // ug_random
-    BuiltinModule{u"Sample and Hold", 465, 303, kStructureView},   // ug_sample_hold
-    BuiltinModule{u"Switch (1->Many)", 438, 239, kStructureView},  // ug_switch
-    BuiltinModule{u"Switch (Many->1)", 439, 239, kStructureView},  // ug_switch2
     BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
-    BuiltinModule{u"VoiceSplitter", 152, 324, kStructureView},     // ug_voice_splitter
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in
@@ -89,13 +69,11 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"MIDI Automator Output", 491, 32829, kModuleCarried8},  // ug_patch_automator_out
     BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
     BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1
     BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
-    BuiltinModule{u"MIDI Automator", 490, 32829, 0x140},                   // ug_midi_automator
     BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
     BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
     BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin

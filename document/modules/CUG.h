@@ -83,6 +83,9 @@ class CUG : public CDocOb, public Refreshable {
   virtual void ForgetDspObject() { dspObject_ = nullptr; }
   // True when the type is not available, the module or an enclosing structure is disabled.
   virtual bool IsDisabled();
+  // A context-menu command chosen on one of the module's views (view kind, command id, point);
+  // modules with menu items of their own override it.
+  virtual void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x, std::int32_t y) {}
 
   // ---- Plugs ----
   // A plug of this module over `description` (not yet inserted): an IO plug for pin flag

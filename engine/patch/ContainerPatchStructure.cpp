@@ -32,10 +32,10 @@ bool ContainerPatchStructure::HasMidiAutomatorOutput() {
 
 void ContainerPatchStructure::SendControllerForParameter(
     float normalised, std::int32_t voiceOrController, std::int32_t code,
-    const std::u16string& sysex, std::int32_t noAutomation, const std::int32_t* voiceIds) {
+    const std::u16string& sysex, std::int32_t noAutomation, std::int32_t* lastSent) {
   if (auto* output = dynamic_cast<IParameterMidiOutput*>(container_.MidiAutomatorOutput()))
     output->SendControllerForParameter(normalised, voiceOrController, code, sysex, noAutomation,
-                                       voiceIds);
+                                       lastSent);
 }
 
 void ContainerPatchStructure::SendProgramChange(std::int32_t program) {

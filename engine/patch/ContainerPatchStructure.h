@@ -22,7 +22,7 @@ class ContainerPatchStructure final : public VoiceListPatchStructure {
   bool HasMidiAutomatorOutput() override;
   void SendControllerForParameter(float normalised, std::int32_t voiceOrController,
                                   std::int32_t code, const std::u16string& sysex,
-                                  std::int32_t noAutomation, const std::int32_t* voiceIds) override;
+                                  std::int32_t noAutomation, std::int32_t* lastSent) override;
   void SendProgramChange(std::int32_t program) override;
   void RequestHostTimeInfo() override;
   void SetPatchAutomatorChannel(std::int32_t channel) override;

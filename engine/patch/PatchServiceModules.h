@@ -26,11 +26,12 @@ class IParameterMidiOutput {
  public:
   virtual ~IParameterMidiOutput() = default;
   // As CC, RPN, NRPN or SysEx by the code's type; nothing for a flagged change unless the owner
-  // asks for all changes.
+  // asks for all changes. `lastSent` is the parameter's cell for the voice: the value it last made
+  // this module send, compared and updated here.
   virtual void SendControllerForParameter(float normalised, std::int32_t voiceOrController,
                                           std::int32_t code, const std::u16string& sysex,
                                           std::int32_t noAutomation,
-                                          const std::int32_t* voiceIds) = 0;
+                                          std::int32_t* lastSent) = 0;
   virtual void SendProgramChange(std::int32_t program) = 0;
 };
 

@@ -17,7 +17,10 @@
 
 namespace quillon {
 
-dsp_patch_parameter_base::dsp_patch_parameter_base() { voiceIds_.fill(kNoVoiceId); }
+dsp_patch_parameter_base::dsp_patch_parameter_base() {
+  voiceIds_.fill(kNoVoiceId);
+  lastMidiSent_.fill(kNoVoiceId);
+}
 
 dsp_patch_parameter_base::~dsp_patch_parameter_base() = default;
 
@@ -249,7 +252,7 @@ void dsp_patch_parameter_base::OnValueChanged(std::int32_t noAutomation, std::in
   if (!IsVariableSize() && s->HasMidiAutomatorOutput()) {
     const std::int32_t target = isPolyphonic_ ? voice : automation_ & 0x7F;
     s->SendControllerForParameter(GetNormalized(voice), target, automation_, sysex_, noAutomation,
-                                  voiceIds_.data());
+                                  &lastMidiSent_[static_cast<std::size_t>(voice)]);
   }
   applyHostControl(voice, noRestart);
 }

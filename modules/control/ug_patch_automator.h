@@ -21,6 +21,7 @@
 #include "engine/module/PlugConnection.h"
 #include "engine/module/ug_base.h"
 #include "engine/patch/PatchServiceModules.h"
+#include "modules/control/AutomationCodes.h"
 
 namespace quillon {
 
@@ -32,21 +33,21 @@ class ug_patch_automator : public ug_base,
                            public IPatchAutomator,
                            public IHostTimeRequester {
  public:
-  // Automation codes: kind in the top byte, key or number below.
-  static constexpr std::int32_t kController = 0x02000000;
-  static constexpr std::int32_t kRpn = 0x03000000;
-  static constexpr std::int32_t kNrpn = 0x04000000;
-  static constexpr std::int32_t kSysex = 0x05000000;
-  static constexpr std::int32_t kBender = 0x06000000;
-  static constexpr std::int32_t kChannelPressure = 0x07000000;
-  static constexpr std::int32_t kTempo = 0x08000000;
-  static constexpr std::int32_t kTransportPlaying = 0x09000000;
-  static constexpr std::int32_t kSongPosition = 0x0A000000;
-  static constexpr std::int32_t kVoicePitch = 0x13000000;
-  static constexpr std::int32_t kVoiceGate = 0x14000000;
-  static constexpr std::int32_t kVoiceVelocityOn = 0x15000000;
-  static constexpr std::int32_t kVoiceVelocityOff = 0x16000000;
-  static constexpr std::int32_t kVoiceAftertouch = 0x17000000;
+  // Automation codes (AutomationCodes.h).
+  static constexpr std::int32_t kController = automation::Code(automation::kController);
+  static constexpr std::int32_t kRpn = automation::Code(automation::kRpn);
+  static constexpr std::int32_t kNrpn = automation::Code(automation::kNrpn);
+  static constexpr std::int32_t kSysex = automation::Code(automation::kSysex);
+  static constexpr std::int32_t kBender = automation::Code(automation::kBender);
+  static constexpr std::int32_t kChannelPressure = automation::Code(automation::kChannelPressure);
+  static constexpr std::int32_t kTempo = automation::Code(automation::kTempo);
+  static constexpr std::int32_t kTransportPlaying = automation::Code(automation::kTransportPlaying);
+  static constexpr std::int32_t kSongPosition = automation::Code(automation::kSongPosition);
+  static constexpr std::int32_t kVoicePitch = automation::Code(automation::kVoicePitch);
+  static constexpr std::int32_t kVoiceGate = automation::Code(automation::kVoiceGate);
+  static constexpr std::int32_t kVoiceVelocityOn = automation::Code(automation::kVoiceVelocityOn);
+  static constexpr std::int32_t kVoiceVelocityOff = automation::Code(automation::kVoiceVelocityOff);
+  static constexpr std::int32_t kVoiceAftertouch = automation::Code(automation::kVoiceAftertouch);
   static constexpr std::uint16_t kNoneSelected = 0xFFFF;
 
   ug_patch_automator();
@@ -67,6 +68,7 @@ class ug_patch_automator : public ug_base,
   // Samples between two queue services: B * max(1, floor(floor(R) / (100 * B))).
   static std::int32_t TimerPeriod(float sampleRate, std::int32_t blockSize);
   std::int32_t Period() const { return period_; }
+  bool SendsAllOnPatchChange() const { return sendAllOnPatchChange_; }
 
  protected:
   // The patch manager of the module's parameter owner.

@@ -42,7 +42,10 @@ void CQuillonAppVST::Restart() {
   if (plugin_ != nullptr) plugin_->resume();
 }
 
+// The fade cleared running from inside a block that may still be running: wait for it to end
+// before the graph goes.
 void CQuillonAppVST::StopForRestart() {
+  if (plugin_ != nullptr) plugin_->WaitForFadeout();
   ShutdownGraph();
   Restart();
 }

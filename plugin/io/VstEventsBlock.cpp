@@ -24,13 +24,23 @@ VstEventsBlock::Slot* VstEventsBlock::Next() {
   return slot;
 }
 
+namespace {
+
+// Both event kinds start with the same header.
+template <typename Event>
+Event& Stamp(Event& e, std::int32_t type, std::int32_t deltaFrames) {
+  e.type = type;
+  e.byteSize = 24;
+  e.deltaFrames = deltaFrames;
+  return e;
+}
+
+}  // namespace
+
 bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes, std::int32_t length) {
   Slot* slot = Next();
   if (slot == nullptr) return false;
-  VstMidiEvent& e = slot->midi;
-  e.type = kVstMidiType;
-  e.byteSize = 24;
-  e.deltaFrames = deltaFrames;
+  VstMidiEvent& e = Stamp(slot->midi, kVstMidiType, deltaFrames);
   const std::uint8_t padded[4] = {0, 0xFF, 0xFF, 0};
   std::memcpy(e.midiData, padded, 4);
   std::memcpy(e.midiData, bytes, static_cast<std::size_t>(std::clamp(length, 0, 4)));
@@ -40,10 +50,7 @@ bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes
 bool VstEventsBlock::AddSysex(std::int32_t deltaFrames, std::uint8_t* bytes, std::int32_t length) {
   Slot* slot = Next();
   if (slot == nullptr) return false;
-  VstMidiSysexEvent& e = slot->sysex;
-  e.type = kVstSysExType;
-  e.byteSize = 24;
-  e.deltaFrames = deltaFrames;
+  VstMidiSysexEvent& e = Stamp(slot->sysex, kVstSysExType, deltaFrames);
   e.dumpBytes = length;
   e.sysexDump = reinterpret_cast<char*>(bytes);
   return true;

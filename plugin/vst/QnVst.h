@@ -153,7 +153,7 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
-  vst2::VstEvents* pendingEvents_ = nullptr;  // audio thread
+  std::atomic<vst2::VstEvents*> pendingEvents_{nullptr};
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
   VstEventsBlock outgoing_;

@@ -75,8 +75,10 @@ void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
 
 void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
   InsideBlock inside(insideBlock_);
-  QnAudioMaster* engine = app_.Engine();
-  if (!running_.load() || engine == nullptr || sampleFrames <= 0) {
+  // The engine is read only once running is seen set: the GUI thread changes it only while
+  // running is clear and no block is inside.
+  QnAudioMaster* engine = running_.load() ? app_.Engine() : nullptr;
+  if (engine == nullptr || sampleFrames <= 0) {
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
     pendingEvents_ = nullptr;
     return;
@@ -105,7 +107,7 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 // Each event's time is the output module's clock plus its frame offset (a negative offset is
 // written back as 0). A SysEx whose count or bytes the host got wrong is skipped.
 void QnVst::SendHostEventsIntoGraph() {
-  VstEvents* events = pendingEvents_;
+  VstEvents* events = pendingEvents_.load(std::memory_order_relaxed);
   if (events == nullptr || vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
   for (std::int32_t i = 0; i < events->numEvents; ++i) {

@@ -4,6 +4,18 @@
 #include "tests/support/DocumentRecords.h"
 
 namespace quillon::test {
+namespace {
+
+// A plug on the structure's boundary and its partner on the IO module inside, facing the other way.
+PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io, std::uint16_t direction,
+                         std::uint16_t datatype) {
+  auto& outer = r.AddIoPlug(structure, direction, datatype);
+  auto& inner = r.AddIoPlug(io, direction == 0 ? 1 : 0, datatype);
+  DocumentRecords::Pair(outer, inner);
+  return inner;
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
@@ -15,12 +27,8 @@ std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   std::int32_t handle = 10;
   r.AddChild(top, io.record);
   for (std::int32_t c = 0; c < options.channels; ++c) {
-    auto& outerIn = r.AddIoPlug(top, 0, 5);
-    auto& innerIn = r.AddIoPlug(io, 1, 5);
-    DocumentRecords::Pair(outerIn, innerIn);
-    auto& outerOut = r.AddIoPlug(top, 1, 5);
-    auto& innerOut = r.AddIoPlug(io, 0, 5);
-    DocumentRecords::Pair(outerOut, innerOut);
+    auto& innerIn = BoundaryPlug(r, top, io, 0, 5);
+    auto& innerOut = BoundaryPlug(r, top, io, 1, 5);
     auto& thru = r.Module(cleaner, u"Thru " + std::u16string(1, static_cast<char16_t>(u'1' + c)), handle++);
     r.AddChild(top, thru.record);
     r.AddChild(top, r.Wire(innerIn, *thru.plugs[0], handle++));
@@ -35,18 +43,10 @@ std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
       r.AddChild(top, r.Wire(*a.plugs[1], innerOut, handle++));
     }
   }
-  if (options.unusedInput) {
-    auto& outerIn = r.AddIoPlug(top, 0, 5);
-    auto& innerIn = r.AddIoPlug(io, 1, 5);
-    DocumentRecords::Pair(outerIn, innerIn);
-  }
+  if (options.unusedInput) BoundaryPlug(r, top, io, 0, 5);
   if (options.midiThrough) {
-    auto& outerIn = r.AddIoPlug(top, 0, 2);
-    auto& innerIn = r.AddIoPlug(io, 1, 2);
-    DocumentRecords::Pair(outerIn, innerIn);
-    auto& outerOut = r.AddIoPlug(top, 1, 2);
-    auto& innerOut = r.AddIoPlug(io, 0, 2);
-    DocumentRecords::Pair(outerOut, innerOut);
+    auto& innerIn = BoundaryPlug(r, top, io, 0, 2);
+    auto& innerOut = BoundaryPlug(r, top, io, 1, 2);
     r.AddChild(top, r.Wire(innerIn, innerOut, handle++));
   }
   r.AddChild(root, top.record);

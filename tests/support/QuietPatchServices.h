@@ -20,7 +20,7 @@ class QuietPatchServices : public Base {
   bool RouteHostControl(std::int32_t, UPlug*) override { return false; }
   bool HasMidiAutomatorOutput() override { return false; }
   void SendControllerForParameter(float, std::int32_t, std::int32_t, const std::u16string&,
-                                  std::int32_t, const std::int32_t*) override {}
+                                  std::int32_t, std::int32_t*) override {}
   void SendProgramChange(std::int32_t) override {}
   void RequestHostTimeInfo() override {}
   void SetPatchAutomatorChannel(std::int32_t) override {}

@@ -99,7 +99,7 @@ class FakePatchStructure final : public IPatchStructure {
   bool HasMidiAutomatorOutput() override { return hasMidiOutput; }
   void SendControllerForParameter(float normalised, std::int32_t target, std::int32_t code,
                                   const std::u16string&, std::int32_t noAutomation,
-                                  const std::int32_t*) override {
+                                  std::int32_t*) override {
     controllerSends.push_back({normalised, target, code, noAutomation});
   }
   void SendProgramChange(std::int32_t program) override { midiPrograms.push_back(program); }

@@ -3,7 +3,10 @@
 // block hand-shake.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/HostProjects.h"
@@ -104,6 +107,29 @@ TEST_F(HostAudioTest, MidiReachesTheHostWithItsFrameOffsets) {
   EXPECT_TRUE(host.midiFromPlugin().empty()) << "events are consumed by one block";
 }
 
+// The output module's FIFO holds 1024 bytes; a 100-byte SysEx record takes 116, so the ninth one
+// wraps around the end: it reaches the host cut to 64 bytes, the others whole.
+TEST_F(HostAudioTest, AWrappedSysexReachesTheHostCutTo64BytesAndTheOthersWhole) {
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  std::vector<std::size_t> lengths;
+  for (int b = 0; b < 12; ++b) {
+    std::vector<std::uint8_t> sysex(100, static_cast<std::uint8_t>(b));
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
+    host.clearRecords();
+    Run(host, std::vector<MidiEvent>{{3, sysex}});
+    ASSERT_EQ(host.midiFromPlugin().size(), 1u) << b;
+    const MidiEvent& got = host.midiFromPlugin()[0];
+    EXPECT_EQ(got.deltaFrames, 3);
+    lengths.push_back(got.bytes.size());
+    EXPECT_TRUE(std::equal(got.bytes.begin() + 1, got.bytes.begin() + 63, sysex.begin() + 1)) << b;
+  }
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 64u), 1);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 100u), 11);
+}
+
 TEST_F(HostAudioTest, SuspendAndResumeKeepTheEngineAndSendAllSoundOff) {
   InProcessHost host;
   Start(host);
@@ -157,6 +183,44 @@ TEST_F(HostAudioTest, AnUnusedOuterInputIsNoHostChannel) {
   Start(host, options);
   EXPECT_EQ(host.effect()->numInputs, 1);
   ExpectPassThrough(Run(host));
+}
+
+// The host's audio thread runs blocks while its GUI thread suspends, resumes and changes the
+// sample rate (a rebuild): every block is either passed through whole or silent.
+TEST_F(HostAudioTest, HandshakeKeepsBlocksWholeAcrossThreadsThreadTest) {
+  InProcessHost host;
+  Start(host);
+  std::atomic<bool> stop{false};
+  std::atomic<int> passed{0}, silent{0}, torn{0};
+  std::thread audio([&] {
+    AudioBlock block = host.makeBlock(64);
+    for (int n = 0; !stop.load(); ++n) {
+      const float level = 0.001f * static_cast<float>(n % 500 + 1);
+      for (auto& channel : block.inputs) std::fill(channel.begin(), channel.end(), level);
+      host.run(block);
+      const bool whole = std::all_of(block.outputs.begin(), block.outputs.end(), [&](const std::vector<float>& c) {
+        return std::all_of(c.begin(), c.end(), [&](float s) { return s == level; });
+      });
+      if (whole) {
+        ++passed;
+      } else if (Silent(block)) {
+        ++silent;
+      } else {
+        ++torn;
+      }
+    }
+  });
+  for (int i = 0; i < 30; ++i) {
+    host.suspend();
+    if (i % 10 == 9) host.setSampleRate(i % 20 == 9 ? 48000 : 44100);
+    host.resume();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_GT(passed.load(), 0);
+  host.close();
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "panel/visual/PanelState.h"
+
+namespace quillon {
+
+PanelState& Panel() {
+  static PanelState state;
+  return state;
+}
+
+}  // namespace quillon

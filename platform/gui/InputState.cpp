@@ -1,0 +1,30 @@
+#include "platform/gui/InputState.h"
+
+#include <chrono>
+
+namespace quillon::platform {
+
+namespace {
+std::function<std::uint32_t()>& TickSource() {
+  static std::function<std::uint32_t()> source;
+  return source;
+}
+std::function<std::uint32_t()>& ModifierSource() {
+  static std::function<std::uint32_t()> source;
+  return source;
+}
+}  // namespace
+
+std::uint32_t TickMs() {
+  if (TickSource()) return TickSource()();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count());
+}
+
+std::uint32_t Modifiers() { return ModifierSource() ? ModifierSource()() : 0; }
+
+void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
+void SetModifierSource(std::function<std::uint32_t()> source) { ModifierSource() = std::move(source); }
+
+}  // namespace quillon::platform

@@ -1,0 +1,19 @@
+#pragma once
+// The millisecond clock (uint32, wrapping) and the modifier keys, as the panel reads them. Tests
+// install their own sources. GUI thread.
+
+#include <cstdint>
+#include <functional>
+
+namespace quillon::platform {
+
+inline constexpr std::uint32_t kModShift = 0x1;
+inline constexpr std::uint32_t kModControl = 0x2;
+
+std::uint32_t TickMs();
+std::uint32_t Modifiers();
+// Null restores the real source (the steady clock; no modifier held until a backend reports one).
+void SetTickSource(std::function<std::uint32_t()> source);
+void SetModifierSource(std::function<std::uint32_t()> source);
+
+}  // namespace quillon::platform

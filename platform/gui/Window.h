@@ -1,0 +1,123 @@
+#pragma once
+// The window layer the panel stands on: a child window with a client area, messages turned into
+// WindowHandler calls, an invalid area painted on the next paint, one process-wide mouse capture
+// and keyboard focus, timers, scroll-bar state, popup menus and tooltip hooks. Backends: the
+// headless one (HeadlessWindow, default and tests) and, later, X11. Key codes and flags keep the
+// Windows virtual-key numbers (Tab 9, Enter 13). GUI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/RectPoint.h"
+
+namespace quillon::platform {
+
+class Window;
+
+struct ScrollBarState {
+  bool shown = false;
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+  std::int32_t page = 0;
+  std::int32_t pos = 0;
+  // The largest position the bar can reach.
+  std::int32_t Limit() const { return max - page + 1; }
+};
+enum class ScrollBar { horizontal, vertical };
+
+struct Menu;
+struct MenuItem {
+  std::u16string text;
+  std::int32_t id = 0;
+  bool checked = false;
+  bool greyed = false;
+  bool separator = false;
+  bool columnBreak = false;
+  std::shared_ptr<Menu> submenu;
+};
+struct Menu {
+  std::vector<MenuItem> items;
+};
+
+// A tooltip tool: what a hit test answers for the point under the mouse.
+struct ToolInfo {
+  std::uint32_t flags = 0;
+  Window* window = nullptr;  // the window the rect is relative to
+  RECT rect{};
+  std::int32_t id = 0;
+  const void* code = nullptr;  // changes whenever the tip must change
+};
+
+class WindowHandler {
+ public:
+  virtual ~WindowHandler() = default;
+  // The DC's clip is the invalid area.
+  virtual void WmPaint(DC& /*dc*/) {}
+  virtual void WmLButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  virtual void WmLButtonUp(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  virtual void WmMouseMove(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  virtual void WmKeyDown(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
+  virtual void WmKeyUp(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
+  virtual void WmChar(std::uint32_t /*character*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
+  virtual void WmCommand(std::int32_t /*id*/) {}
+  virtual void WmTimer(std::uint32_t /*id*/) {}
+  virtual void WmKillFocus() {}
+  // Tooltips: whether a tool lies under the client point; the text for the screen point (false:
+  // not handled, no tip).
+  virtual bool WmToolHitTest(std::int32_t /*x*/, std::int32_t /*y*/, ToolInfo& /*tool*/) { return false; }
+  virtual bool WmToolNeedText(POINT /*screen*/, std::u16string& /*text*/) { return false; }
+};
+
+class Window {
+ public:
+  explicit Window(WindowHandler& handler) : handler_(&handler) {}
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  // Gives up the capture and the focus it holds.
+  virtual ~Window();
+
+  WindowHandler& Handler() const { return *handler_; }
+
+  // Position and size in the parent's client coordinates; z-order kept.
+  virtual void SetRect(const RECT& inParent) = 0;
+  virtual void MoveBy(std::int32_t dx, std::int32_t dy) = 0;
+  // Top or bottom of the siblings, without activation.
+  virtual void Raise() = 0;
+  virtual void Lower() = 0;
+  virtual RECT ClientRect() const = 0;
+  virtual POINT ScreenOrigin() const = 0;
+  // Adds to the invalid area; the next paint covers it.
+  virtual void Invalidate(const RECT& client, bool erase) = 0;
+  void InvalidateAll(bool erase) { Invalidate(ClientRect(), erase); }
+  // Paints the invalid area now.
+  virtual void UpdateNow() = 0;
+  // Moves the client pixels by (dx, dy) and invalidates the strips that come into view.
+  virtual void ScrollContents(std::int32_t dx, std::int32_t dy) = 0;
+  virtual void SetTimer(std::uint32_t id, std::uint32_t periodMs) = 0;
+  virtual void KillTimer(std::uint32_t id) = 0;
+  virtual ScrollBarState GetScrollBar(ScrollBar bar) const = 0;
+  virtual void SetScrollBar(ScrollBar bar, const ScrollBarState& state) = 0;
+  // Shows the menu and returns at once; the chosen item comes later as WmCommand.
+  virtual void TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) = 0;
+  virtual void SetTooltipMaxWidth(std::int32_t pixels) = 0;
+
+ private:
+  WindowHandler* handler_;
+};
+
+// The process-wide mouse capture and keyboard focus (null: none). Moving the focus tells the
+// window that loses it (WmKillFocus).
+void SetCaptureWindow(Window* window);
+void ReleaseCaptureWindow();
+Window* CaptureWindow();
+void SetFocusWindow(Window* window);
+Window* FocusWindow();
+
+// A new child window of `parent` (null: a top window at its screen position) on the current
+// backend, visible, sending its messages to `handler`.
+std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect, WindowHandler& handler);
+
+}  // namespace quillon::platform
