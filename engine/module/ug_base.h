@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kFlagNeverSuspend = 0x200;
 inline constexpr std::uint32_t kFlagSelected = 0x1000;
 inline constexpr std::uint32_t kFlagRunsEarly = 0x2000;
 inline constexpr std::uint32_t kFlagVoiceMute = 0x200000;
+// The structure's default setter: an input it alone feeds counts as unconnected.
+inline constexpr std::uint32_t kFlagDefaultSetter = 0x400000;
 
 class ug_base : public EventProcessor {
  public:
