@@ -9,6 +9,7 @@
 // the creation of service modules while a DSP graph is built, only reads.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/module/ModuleTypes.h"
 #include "registry/ModuleRecords.h"
 #include "registry/Module_Info.h"
+#include "registry/Module_Info3.h"
 
 namespace quillon {
 
@@ -61,8 +63,19 @@ class ModuleFactory : public IModuleTypes {
   bool RegisterGuiModuleRecord(const GuiModuleRecord& record);
   bool RegisterDspModuleRecord(const DspModuleRecord& record);
   // Module types described by module XML; a text that does not parse shows an error box and
-  // registers nothing.
+  // registers nothing. The new types of a text are registered once all of it has been read.
   void RegisterXml(std::string_view text);
+  // Factories of newer-SDK modules compiled into the system, stored on the Module_Info3_internal
+  // of the id (made and registered when the id is new): one per instance kind, the DSP part's and
+  // the GUI part's. -1 when the id belongs to a type of another kind (or the kind has a factory
+  // already), else 0.
+  std::int32_t RegisterSdkFactory(std::int32_t kind, std::u16string_view id, Sdk3KindFactory factory);
+  std::int32_t RegisterSdkDspFactory(std::u16string_view id, Sdk3PartFactory factory);
+  std::int32_t RegisterSdkGuiFactory(std::u16string_view id, Sdk3PartFactory factory);
+  // Where newer-SDK module types of this registry look for their library files: the plug-in data
+  // folder unless set (tests).
+  void SetLibraryFolder(std::filesystem::path folder) { libraryFolder_ = std::move(folder); }
+  const std::filesystem::path& LibraryFolder() const { return libraryFolder_; }
   static void RegisterBuiltinXml(std::string_view text) { Instance().RegisterXml(text); }
 
   // One module file of a project: qn1 and dll files are remembered by relative path ("\" joins
@@ -101,9 +114,15 @@ class ModuleFactory : public IModuleTypes {
  private:
   // Inserts under the record's own id; false (the record handed back) when taken.
   bool Insert(std::unique_ptr<Module_Info>& record);
+  // The Module_Info3_internal of the id, made and registered when the id is new; null when the id
+  // belongs to another kind.
+  Module_Info3_internal* InternalSdkType(std::u16string_view id);
+  // Points a library type at this registry's library folder.
+  void Adopting(Module_Info& type) const;
   // A class registered late: its factory to the type of its id, or a new type of its row.
   void BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry);
 
+  std::filesystem::path libraryFolder_;
   std::vector<std::u16string> moduleFiles_;
   bool projectInstalled_ = false;
   TypeMap types_;

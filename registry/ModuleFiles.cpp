@@ -79,6 +79,7 @@ ModuleFactory::PendingProjectTypes ModuleFactory::ReadProjectModuleInfos(platfor
 void ModuleFactory::CommitProjectModuleInfos(PendingProjectTypes pending) {
   for (Module_Info* type : pending.types) {
     std::unique_ptr<Module_Info> record(type);
+    Adopting(*type);
     if (Insert(record)) {
       type->SetRegistered(true);
     } else {

@@ -1,111 +1,84 @@
 #include "registry/Module_Info3.h"
 
-#include <tinyxml.h>
-
-#include <array>
-#include <cstring>
-#include <string_view>
-
-#include "engine/module/PinDatatype.h"
-#include "engine/text/NameTables.h"
-#include "registry/RegistryNotices.h"
+#include "engine/sdk3/ug_plugin3.h"
+#include "platform/archive/CArchive.h"
 
 namespace quillon {
 
-QUILLON_IMPLEMENT_DYNAMIC(Module_Info3_internal, Module_Info)
+QUILLON_IMPLEMENT_SERIAL(Module_Info3_internal, Module_Info, 1)
 
-namespace {
-
-struct GraphicsApiName {
-  std::string_view name;
-  std::int32_t code;
-  bool noPanelFrame;
-};
-
-constexpr std::array kGraphicsApis{
-    GraphicsApiName{"", kGraphicsNone, true},
-    GraphicsApiName{"none", kGraphicsNone, true},
-    GraphicsApiName{"HWND", kGraphicsHwnd, false},
-    GraphicsApiName{"composited", kGraphicsComposited, false},
-    GraphicsApiName{"WPF-internal", kGraphicsWpfInternal, true},
-    GraphicsApiName{"VSTGUI", kGraphicsVstGui, false},
-};
-
-bool Is(const char* value, std::string_view expected) { return value && value == expected; }
-
-}  // namespace
+Module_Info3_base::Module_Info3_base() {
+  SetFlags((GetModuleFlags() & ~kModuleBuiltIn) | kModuleOnStructure);
+  SetDocumentFactory(&NewCug2);
+}
 
 Module_Info3_base::Module_Info3_base(std::u16string id) : Module_Info(std::move(id)) {
   SetFlags((GetModuleFlags() & ~kModuleBuiltIn) | kModuleOnStructure);
   SetDocumentFactory(&NewCug2);
 }
 
-void Module_Info3_base::ReadPluginXml(const TiXmlElement& plugin) {
-  if (const char* name = plugin.Attribute("name"); name && *name)
-    SetName(WidenOrEmpty(name));
-  else
-    SetName(Id());
-  SetCategory(WidenOrEmpty(plugin.Attribute("category")));
-  SetHelpUrl(WidenOrEmpty(plugin.Attribute("helpUrl")));
-  ReadGraphicsApi(plugin.Attribute("graphicsApi"));
-  for (const bool gui : {false, true}) {
-    const TiXmlElement* list = plugin.FirstChildElement(gui ? "GUI" : "Audio");
-    if (!list) continue;
-    bool& read = gui ? guiListRead_ : audioListRead_;
-    if (read) {
-      ShowRegistryError(u"Module FOUND TWICE!, only one loaded\n\n" + GetHostExeName());
-      continue;
-    }
-    read = true;
-    if (gui) AddFlags(kModuleOnPanel);
-    ReadPinList(*list, gui);
-    if (gui && Is(list->Attribute("DisplayOnPanel"), "false"))
-      SetFlags(GetModuleFlags() & ~kModuleOnPanel);
-    if (gui && Is(list->Attribute("DisplayOnStructure"), "false"))
-      SetFlags(GetModuleFlags() & ~kModuleOnStructure);
-  }
-  if (guiListRead_) SetHasGuiPart();
-  if (audioListRead_) SetHasDspPart();
+void Module_Info3_base::ReadSdkFields(platform::CArchive& ar) {
+  std::int32_t sdkFlags = 0;
+  ar >> sdkFlags >> graphicsApi_;
+  sdkFlags_ = static_cast<std::uint32_t>(sdkFlags);
 }
 
-void Module_Info3_base::ReadGraphicsApi(const char* value) {
-  const std::string_view text = value ? value : "";
-  for (const GraphicsApiName& api : kGraphicsApis) {
-    if (api.name != text) continue;
-    graphicsApi_ = api.code;
-    if (api.noPanelFrame) AddFlags(kModuleNoPanelFrame);
-    return;
-  }
-  ShowRegistryError(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
-           GetHostExeName());
+ug_base* Module_Info3_base::WrapDspPart(std::unique_ptr<ug_plugin3> wrapper, qnsdk::IMpUnknown* part) {
+  void* audio = nullptr;
+  const bool hasAudio = part->queryInterface(qnsdk::kIidMpPlugin, &audio) == qnsdk::kMpOk && audio;
+  part->release();
+  if (!hasAudio) return nullptr;
+  wrapper->SetModule(static_cast<qnsdk::IMpPlugin*>(audio));
+  wrapper->SetModuleInfo(this);
+  wrapper->SetFlags(sdkFlags_);
+  return wrapper.release();
 }
 
-void Module_Info3_base::ReadPinList(const TiXmlElement& list, bool gui) {
-  for (const TiXmlElement* e = list.FirstChildElement(); e; e = e->NextSiblingElement()) {
-    if (Is(e->Value(), "Pin")) ReadPin(*e, gui);
-    if (Is(e->Value(), "Group")) ReadPinList(*e, gui);
-  }
+void Module_Info3_internal::Serialize(platform::CArchive& ar) {
+  Module_Info::Serialize(ar);
+  ReadSdkFields(ar);
+  if (ar.Read<bool>()) SetHasGuiPart();
+  if (ar.Read<bool>()) SetHasDspPart();
 }
 
-void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
-  int index = 0;
-  pin.QueryIntAttribute("id", &index);
-  std::int32_t datatype = kDtFloat;
-  DatatypeFromName(pin.Attribute("datatype") ? pin.Attribute("datatype") : "", datatype);
-  const std::int32_t direction = Is(pin.Attribute("direction"), "out") ? kDirOut : kDirIn;
-  const Module_Info::PinMap& pins = gui ? GuiPlugs() : Plugs();
-  if (pins.contains(index)) {
-    ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() + u"): pin id " +
-             WidenOrEmpty(std::to_string(index).c_str()) + u" used twice.");
-    return;
+std::int32_t Module_Info3_internal::AddFactory(std::int32_t kind, Sdk3KindFactory factory) {
+  return kindFactories_.try_emplace(kind, factory).second ? 0 : -1;
+}
+
+void Module_Info3_internal::SetDspFactory(Sdk3PartFactory factory) {
+  dspPartFactory_ = factory;
+  SetHasDspPart();
+  SetAvailable(true);
+}
+
+void Module_Info3_internal::SetGuiFactory(Sdk3PartFactory factory) {
+  guiPartFactory_ = factory;
+  SetHasGuiPart();
+  SetAvailable(true);
+}
+
+void* Module_Info3_internal::CreateSdkInstance(std::int32_t kind) {
+  const auto it = kindFactories_.find(kind);
+  if (it == kindFactories_.end() || !it->second) return nullptr;
+  qnsdk::IMpUnknown* object = it->second();
+  if (object) object->addRef();
+  return object;
+}
+
+ug_base* Module_Info3_internal::CreateDspObject() {
+  if (auto* part = static_cast<qnsdk::IMpUnknown*>(CreateSdkInstance(qnsdk::kSubTypeDsp)))
+    return WrapDspPart(std::make_unique<ug_plugin3>(), part);
+  if (!HasDspPart() || !dspPartFactory_) return nullptr;
+  auto wrapper = std::make_unique<ug_plugin3>();
+  qnsdk::IMpUnknown* part = nullptr;
+  try {
+    part = dspPartFactory_(wrapper->Host());
+  } catch (...) {
+    return nullptr;  // the module's code refused
   }
-  auto description = std::make_unique<InterfaceObject>(
-      index, gui ? kPinGui : 0u, direction, datatype, WidenOrEmpty(pin.Attribute("name")),
-      WidenOrEmpty(pin.Attribute("default")), std::u16string(), std::u16string());
-  if (gui)
-    SetGuiPlug(index, std::move(description));
-  else
-    SetPlug(index, std::move(description));
+  if (!part) return nullptr;
+  part->addRef();
+  return WrapDspPart(std::move(wrapper), part);
 }
 
 }  // namespace quillon

@@ -1,15 +1,30 @@
 #include "document/files/imbedded_file.h"
 
-#include <fstream>
+#include <algorithm>
+#include <optional>
 
-#include "engine/text/Paths.h"
 #include "platform/archive/ArchiveStrings.h"
+#include "platform/files/Files.h"
 #include "platform/files/ModulePath.h"
-#include "platform/text/TextCodec.h"
+#include "platform/gui/MessageBox.h"
 
 namespace quillon {
 
 QUILLON_IMPLEMENT_SERIAL(imbedded_file, platform::CObject, 1)
+
+imbedded_file::imbedded_file(const FilenameResolver& resolve, std::u16string name, const std::u16string& path)
+    : name_(std::move(name)) {
+  if (name_.empty()) return;
+  const std::u16string& given = path.empty() ? name_ : path;
+  platform::File file;
+  if (file.Open(platform::NativePath(resolve(given, u"*")), platform::FileMode::read)) {
+    data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)));
+    if (file.Read(data_.data(), static_cast<std::int64_t>(data_.size())) == static_cast<std::int64_t>(data_.size()))
+      return;
+    data_.clear();
+  }
+  platform::MessageBox(u"Can't find/open imbeded file: " + given, platform::MB_OK | platform::MB_ICONERROR);
+}
 
 void imbedded_file::Serialize(platform::CArchive& ar) {
   ArchiveReadWstring(ar, name_);
@@ -24,18 +39,21 @@ void imbedded_file::Serialize(platform::CArchive& ar) {
   if (length > 0) ar.ReadBytes(data_.data(), data_.size());
 }
 
+std::u16string imbedded_file::TargetName() const { return platform::LastPathComponent(name_); }
+
 std::filesystem::path imbedded_file::WriteIfOutdated(const std::filesystem::path& folder,
                                                       std::uint64_t referenceTime) const {
   // Only the last component: a stored name never reaches outside the folder.
-  const std::u16string leaf = FileNameFromPath(name_);
-  if (leaf.empty() || leaf == u"." || leaf == u"..") return {};
-  const std::filesystem::path target = folder / platform::Utf16ToUtf8(leaf);
-  if (platform::FileLastWriteTime(target) >= referenceTime && std::filesystem::exists(target)) return target;
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!out) return {};
-  out.write(reinterpret_cast<const char*>(data_.data()), static_cast<std::streamsize>(data_.size()));
-  out.close();
-  if (!out) return {};
+  const std::u16string leaf = TargetName();
+  if (leaf.empty()) return {};
+  const std::filesystem::path wanted = folder / platform::NativePath(leaf);
+  const std::optional<std::filesystem::path> existing = platform::FindIgnoringCase(wanted);
+  if (existing && platform::FileExists(*existing) && platform::FileLastWriteTime(*existing) >= referenceTime)
+    return *existing;
+  const std::filesystem::path target = existing.value_or(wanted);
+  platform::File out;
+  if (!out.Open(target, platform::FileMode::createWrite)) return {};
+  if (!out.Write(data_.data(), static_cast<std::int64_t>(data_.size()))) return {};
   return target;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,29 @@ namespace quillon {
 class imbedded_file : public platform::CObject {
   QUILLON_DECLARE_DYNAMIC(imbedded_file)
  public:
+  // The application's file-name resolution: (name, extension) -> full path.
+  using FilenameResolver = std::function<std::u16string(const std::u16string& name, const std::u16string& extension)>;
+
   imbedded_file() = default;
   imbedded_file(std::u16string name, std::vector<std::uint8_t> data) : name_(std::move(name)), data_(std::move(data)) {}
+  // A file read from disk: `path` (or the name when the path is empty), resolved for any file
+  // type, read whole. A file that does not open shows "Can't find/open imbeded file: " and the
+  // unresolved path, and leaves the object without bytes. An empty name reads nothing.
+  imbedded_file(const FilenameResolver& resolve, std::u16string name, const std::u16string& path);
 
   // Load only; a negative length or a short block raises the archive's error.
   void Serialize(platform::CArchive& ar) override;
 
   const std::u16string& Name() const { return name_; }
   const std::vector<std::uint8_t>& Data() const { return data_; }
+  // The name it is written under: the last component of the stored name ("\" and "/" both
+  // separate); empty when that is empty, "." or "..", which would not name a file in the folder.
+  std::u16string TargetName() const;
 
-  // Writes the bytes to `folder` under the last component of the name ("\" and "/" both
-  // separate), unless a file there is at least as new as `referenceTime` (nanoseconds since the
-  // epoch, platform/files/ModulePath.h). Answers the target path, or empty when the name has no
-  // usable last component or the target cannot be written.
+  // Writes the bytes into `folder` under TargetName(), unless a file there (found ignoring ASCII
+  // case) is at least as new as `referenceTime` (nanoseconds since the epoch,
+  // platform/files/ModulePath.h). Answers the target path, or empty when there is no target name
+  // or the target cannot be written.
   std::filesystem::path WriteIfOutdated(const std::filesystem::path& folder, std::uint64_t referenceTime) const;
 
  private:

@@ -18,15 +18,27 @@ bool StaysInMemory(const imbedded_file& file) {
   return extension == u"mid" || extension == u"wav" || extension == u"sf2";
 }
 
+void ShowUnwritable(const std::filesystem::path& folder) {
+  platform::MessageBox(u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions are "
+                       u"enabled . Folder: " + platform::Utf8ToUtf16(folder.string()) + u".",
+                       platform::MB_ICONERROR);
+}
+
 // Creates the folder; false (after telling the user) when it neither exists nor can be made.
 bool MakeDataFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!error || std::filesystem::is_directory(folder)) return true;
-  platform::MessageBox(u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions are "
-                       u"enabled . Folder: " + platform::Utf8ToUtf16(folder.string()) + u".",
-                       platform::MB_ICONERROR);
+  ShowUnwritable(folder);
   return false;
+}
+
+// A stored name whose last component names no file would otherwise point at the folder itself
+// or its parent.
+void ShowRefusedName(const imbedded_file& file) {
+  platform::MessageBox(u"The embedded file \"" + file.Name() +
+                           u"\" was not written: its name does not name a file inside the plug-in data folder.",
+                       platform::MB_ICONERROR);
 }
 
 }  // namespace
@@ -51,10 +63,15 @@ void CQuillonAppBase::ExtractEmbeddedFiles(EmbeddedFileList files) {
       if (!MakeDataFolder(folder)) return;
       folderReady = true;
     }
-    const std::filesystem::path written = file.WriteIfOutdated(folder, libraryTime);
-    if (written.empty()) {
+    if (file.TargetName().empty()) {
+      ShowRefusedName(file);
       ++it;
       continue;
+    }
+    const std::filesystem::path written = file.WriteIfOutdated(folder, libraryTime);
+    if (written.empty()) {
+      ShowUnwritable(folder);
+      return;
     }
     const std::u16string path = platform::Utf8ToUtf16(written.string());
     registry.LoadModuleFile(u"", FileNameFromPath(path), path);

@@ -1,5 +1,6 @@
 // Seeds of fuzz_module_xml: module descriptions as module libraries and the built-in table
-// write them (DSP and GUI pins, pin groups, every graphics interface name).
+// write them (DSP and GUI pins, pin groups, every graphics interface name, parameters and the
+// checks that report).
 
 #include "tests/fuzz/FuzzSeeds.h"
 
@@ -25,5 +26,15 @@ int main(int argc, char** argv) {
            "<GUI DisplayOnStructure=\"false\"><Pin id=\"0\" name=\"Label\" datatype=\"string\"/></GUI>"
            "</Plugin><Plugin id=\"Lib\" imbeddedFilename=\"lib.qn1\" graphicsApi=\"HWND\"/>"
            "<Plugin graphicsApi=\"composited\"/></PluginList>");
+  SaveSeed(folder, "parameters-and-checks",
+           "<PluginList><Plugin id=\"Synth\" polyphonicSource=\"true\" cloned=\"true\">"
+           "<Parameters><Parameter id=\"1\" name=\"Gate\" datatype=\"bool\" automation=\"Voice/Gate\" "
+           "isPolyphonic=\"true\" ignorePatchChange=\"true\" persistant=\"false\"/>"
+           "<Parameter id=\"1\" datatype=\"enum\" metadata=\"a,b\"/></Parameters>"
+           "<Audio><Pin id=\"0\" parameterId=\"1\" parameterField=\"Grab\" autoDuplicate=\"true\"/>"
+           "<Pin id=\"1\" hostConnect=\"Bender\" isParameter=\"1\" automation=\"CC\"/>"
+           "<Pin id=\"1\"/><Pin name=\"no id\"/></Audio>"
+           "<GUI><Pin id=\"0\" parameterId=\"9\" direction=\"out\" default=\"1\"/></GUI></Plugin>"
+           "<Plugin id=\"Synth\"><Audio/></Plugin></PluginList>");
   return 0;
 }

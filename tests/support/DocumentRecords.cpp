@@ -30,13 +30,13 @@ std::vector<PinSpec> ContainerPins() {
 }
 
 TypeRecord& DocumentRecords::Type(std::u16string id, std::int32_t flags, std::vector<PinSpec> pins,
-                                  std::vector<PinSpec> guiPins) {
+                                  std::vector<PinSpec> guiPins, std::string className) {
   auto type = std::make_unique<TypeRecord>();
   type->id = std::move(id);
   type->flags = flags;
   type->pins = std::move(pins);
   type->guiPins = std::move(guiPins);
-  type->record = &model_.Make("Module_Info");
+  type->record = &model_.Make(std::move(className));
   for (std::size_t i = 0; i < type->pins.size(); ++i) type->pinRecords.push_back(&model_.Make("InterfaceObject"));
   for (std::size_t i = 0; i < type->guiPins.size(); ++i) type->guiPinRecords.push_back(&model_.Make("InterfaceObject"));
   types_.push_back(std::move(type));
@@ -143,6 +143,7 @@ void DocumentRecords::FillType(TypeRecord& type) {
     }
   }
   o.Int32(0);  // no parameters
+  if (type.kindFields) type.kindFields(o);
 }
 
 void DocumentRecords::FillPlug(PlugRecord& plug) {

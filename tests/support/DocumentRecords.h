@@ -8,6 +8,7 @@
 // index the type lacks, a plug of a missing partner). Test thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct TypeRecord {
   std::vector<PinSpec> pins;
   std::vector<PinSpec> guiPins;
   bool listed = true;  // in the project's type list
+  // The fields a derived kind ("Module_Info3"...) reads after the Module_Info record.
+  std::function<void(ArchiveObject&)> kindFields;
   ArchiveObject* record = nullptr;
   std::vector<ArchiveObject*> pinRecords;
   std::vector<ArchiveObject*> guiPinRecords;
@@ -72,7 +75,7 @@ class DocumentRecords {
 
   // A module-type record of the project's list.
   TypeRecord& Type(std::u16string id, std::int32_t flags, std::vector<PinSpec> pins,
-                   std::vector<PinSpec> guiPins = {});
+                   std::vector<PinSpec> guiPins = {}, std::string className = "Module_Info");
   // The "Container" type with its four GUI pins and the auto-duplicating "Spare" boundary pin.
   TypeRecord& ContainerType();
   // A module of the type with one plug per GUI pin, then one per DSP pin (the chain is the pin

@@ -12,6 +12,13 @@ std::vector<platform::MessageBoxRequest> MessageBoxRecorder::Boxes() const {
   return boxes_;
 }
 
+std::vector<std::u16string> MessageBoxRecorder::Texts() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::u16string> texts;
+  for (const auto& box : boxes_) texts.push_back(box.text);
+  return texts;
+}
+
 std::size_t MessageBoxRecorder::Count() const {
   std::lock_guard lock(mutex_);
   return boxes_.size();

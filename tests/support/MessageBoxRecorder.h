@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/gui/MessageBox.h"
@@ -17,6 +18,8 @@ class MessageBoxRecorder final : public platform::MessageBoxSink {
   // button.
   void Script(std::initializer_list<int> answers);
   std::vector<platform::MessageBoxRequest> Boxes() const;
+  // The texts of the boxes, in order.
+  std::vector<std::u16string> Texts() const;
   std::size_t Count() const;
   void Clear();
 

@@ -15,8 +15,9 @@ ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t
   return o;
 }
 
-ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id) {
-  auto& o = model.Make("Module_Info", 1);
+ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id,
+                                std::string className) {
+  auto& o = model.Make(std::move(className), 1);
   o.Wstring(std::move(id)).Int32(0).Int32(0).Int32(0x180);
   if (version >= 118000) o.Wstring(u"Name").Wstring(u"Category");
   if (version >= 119070) o.Wstring(u"help.htm");

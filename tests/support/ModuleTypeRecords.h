@@ -12,6 +12,8 @@ namespace quillon::test {
 
 ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index, std::u16string name);
 
-ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext");
+// `className` names a kind that reads this record first; its own fields are appended by the caller.
+ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext",
+                                std::string className = "Module_Info");
 
 }  // namespace quillon::test

@@ -89,6 +89,28 @@ TEST_F(EmbeddedFilesTest, UnwritableFolderIsReportedAndEverythingStaysInMemory) 
   EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"A.dll", u"B.dll"}));
 }
 
+TEST_F(EmbeddedFilesTest, ANameThatWouldLeaveTheFolderIsRefusedWithAMessage) {
+  ScopedMessageBoxRecorder boxes;
+  app_.ExtractEmbeddedFiles(Files({{u"sub\\..", {1}}, {u"A.dll", {2}}}));
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].text, u"The embedded file \"sub\\..\" was not written: its name does not name a file "
+                                    u"inside the plug-in data folder.");
+  EXPECT_EQ(ReadFile(Data() / "A.dll"), (std::vector<std::uint8_t>{2})) << "the others are still written";
+  EXPECT_EQ(registry_.ModuleFiles(), (std::vector<std::u16string>{u"\\A.dll"}));
+  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"sub\\.."}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2) << "Synth.so and Synth/";
+}
+
+TEST_F(EmbeddedFilesTest, AFileThatCannotBeWrittenStopsTheExtraction) {
+  fs::create_directories(Data() / "B.dll");  // a folder where the file should go
+  ScopedMessageBoxRecorder boxes;
+  app_.ExtractEmbeddedFiles(Files({{u"B.dll", {1}}, {u"C.dll", {2}}}));
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_TRUE(boxes->Boxes()[0].text.starts_with(u"Unable to write to VST Plugin Folder."));
+  EXPECT_FALSE(fs::exists(Data() / "C.dll"));
+  EXPECT_TRUE(registry_.ModuleFiles().empty());
+}
+
 TEST_F(EmbeddedFilesTest, LaterInstancesAndSecondLoadsWriteNothing) {
   registry_.SetProjectInstalled();
   app_.ExtractEmbeddedFiles(Files({{u"A.dll", {1}}}));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/text/FourCC.h"
@@ -366,6 +368,35 @@ TEST_F(PluginEndToEndTest, QuillonLoadsADocumentProjectAndSkipsADisabledStructur
   const std::vector<std::uint8_t> cut(bank.begin(), bank.begin() + 6);
   EXPECT_EQ(host.setChunk(cut, ChunkKind::bank), 0) << "a damaged chunk is refused";
   EXPECT_EQ(host.programName(), "Patch   1") << "program 0: n + 1 right-aligned in three places";
+  host.start();
+  host.close();
+}
+
+// A newer-SDK module library the project carries is written into the data folder, and the project
+// whose type list holds the library's archived type loads. (The DSP part is made when the engine
+// builds its graph: Sdk3LibraryTypeTest covers that through the registry.)
+TEST_F(PluginEndToEndTest, QuillonLoadsAProjectWithANewerSdkLibraryType) {
+  const std::filesystem::path sdk3 = QUILLON_TEST_SDK3;
+  std::ifstream in(sdk3, std::ios::binary);
+  std::vector<std::uint8_t> libraryBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  DocumentRecords r(kCurrentFileVersion);
+  auto& root = r.Structure(u"Main", 1);
+  auto& synth = r.Structure(u"Sdk Synth", 2);
+  TypeRecord& gain = r.Type(u"Test SDK3 Gain", 0x100, {{u"In", 0, 5}}, {}, "Module_Info3");
+  gain.kindFields = [](ArchiveObject& o) {
+    o.Int32(0).Int32(0).Wstring(u"C:\\Modules\\Gain.qnm").Bool(false).Bool(true);
+  };
+  r.AddChild(root, synth.record);
+  r.AddChild(synth, r.Module(gain, u"Gain", 3).record);
+  ProjectHeader header;
+  header.uniqueId = u"QnS3";
+  ArchiveModel files;
+  header.embeddedFiles = {&MakeEmbeddedFile(files, u"Modules\\Gain.qnm", libraryBytes)};
+  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Sdk.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  EXPECT_EQ(host.effectName(), "Sdk Synth");
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "Sdk" / "Gain.qnm"), libraryBytes.size());
   host.start();
   host.close();
 }
