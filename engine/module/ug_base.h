@@ -61,6 +61,8 @@ class ug_base : public EventProcessor {
   // A new module of the concrete class; null in the base.
   virtual ug_base* Create() { return nullptr; }
   virtual void OnProgramChange(std::int64_t time) {}
+  // A MIDI program change (0..127) on `channel` (0..15) reached the module's note source.
+  virtual void OnMidiProgramChange(std::int32_t channel, std::int32_t program) {}
   // Unless never suspended: out of the run list, flag suspended.
   virtual void Suspend(std::int64_t time);
   virtual void Resume();
