@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/patch/ContainerPatchStructure.h"
+#include "engine/voices/Voice.h"
 #include "engine/voices/VoiceList.h"
 #include "modules/control/ug_midi_device.h"
 #include "modules/control/ug_notesource.h"
@@ -26,6 +27,7 @@ HookLog* gLog = nullptr;
 
 class RecordingNotes : public ug_notesource {
  public:
+  RecordingNotes() { AddFlags(kFlagClonedPerVoice); }  // as "Midi to CV"
   ug_base* Create() override { return new RecordingNotes; }
   void ListInterface(PinList& pins) override {
     ug_notesource::ListInterface(pins);
@@ -55,7 +57,9 @@ class RecordingNotes : public ug_notesource {
 struct NoteRig {
   NoteRig() {
     f.top->SetPolyphony(4);
-    f.Wire(notes, 2, f.Sink(), 0);
+    auto& osc = f.Thru();
+    f.Wire(notes, 2, osc, 0);
+    f.Wire(osc, 1, f.Sink(), 0);
     f.Start();
     f.Run(1);
   }
@@ -147,6 +151,7 @@ TEST(NoteSourceTest, BendReachesTheTableAndEveryClone) {
     EXPECT_FLOAT_EQ(r.Channel(2).bend, c.bend);
     EXPECT_EQ(r.Channel(0).bend, 0.0f);
     EXPECT_EQ(r.log.bends, std::vector<float>(r.Clones(), c.bend));
+    EXPECT_GT(r.Clones(), 1u);
   }
   r.Play({{0xD0, 127}});
   EXPECT_EQ(r.log.pressures, std::vector<float>(r.Clones(), 127 * 0.007874016f));
