@@ -8,6 +8,8 @@
 #include "engine/patch/ContainerPatchStructure.h"
 #include "engine/patch/dsp_patch_parameter.h"
 #include "engine/queue/QueMessages.h"
+#include "engine/voices/Voice.h"
+#include "engine/voices/VoiceList.h"
 #include "modules/control/ug_default_setter.h"
 #include "modules/control/ug_patch_param_setter.h"
 #include "modules/control/ug_patch_param_watcher.h"
@@ -132,6 +134,30 @@ TEST(ParameterServicesTest, AWatchedOutputWritesItsChangesIntoTheParameter) {
   source.SendPinValue(source.Clock(), source.Plug(kLevelOut));
   s.f.Run(1);
   EXPECT_EQ(s.Stored(), 6.0f) << "a monophonic module writes voice 0";
+}
+
+// A note that waited for a voice starts when the setter handles the voice list's event 19.
+TEST(ParameterServicesTest, TheSetterStartsTheNoteThatWaitedForAVoice) {
+  ServicedStructure s;
+  s.f.top->SetPolyphony(1);
+  s.f.top->SetReserveVoices(0);
+  auto& notes = s.f.Make<TestNoteSource>(u"Test Note Source");
+  notes.ClearFlags(kFlagRunsEarly);  // so the voice list turns to the setter
+  auto& osc = s.f.Thru();
+  s.f.Wire(notes, 0, osc, 0);
+  s.f.Wire(osc, 1, s.f.Sink(), 0);
+  ug_base& setter = s.Setter();
+  s.f.Start();
+  s.f.top->NoteOn(0, 60, 64, kSoftSteal, -1);
+  s.f.top->NoteOn(0, 61, 64, kSoftSteal, -1);  // waits: the only voice plays 60
+  s.f.top->NoteOff(5, 60, 0.0f, kSoftSteal);
+  s.f.top->SuspendVoice(10, 0);
+  ASSERT_NE(setter.EarliestEvent(), nullptr);
+  s.f.Run(1);
+  const Voice& voice = s.f.top->GetVoice(0);
+  EXPECT_EQ(voice.key, 61);
+  EXPECT_TRUE(voice.IsHeld());
+  EXPECT_EQ(setter.EarliestEvent(), nullptr);
 }
 
 TEST(ParameterServicesTest, ACloneOfTheDefaultSetterCarriesTheSameValues) {
