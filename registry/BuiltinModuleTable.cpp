@@ -31,15 +31,10 @@ constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
-    BuiltinModule{u"QN Default Setter", 151, 32829, kStructureView},    // ug_default_setter
     BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
     BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
     BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
-    BuiltinModule{u"QN Patch Parameter Setter", 146, 32829,
-                  kStructureView},  // ug_patch_param_setter
-    BuiltinModule{u"QN Patch Parameter Watcher", 153, 32829,
-                  kStructureView},                                 // ug_patch_param_watcher
     BuiltinModule{u"random", 148, 324, kStructureView},            // ug_random
     BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone

@@ -13,9 +13,6 @@ class PinDescription;
 class ug_base;
 struct ParameterDescription;
 
-// Module-type flag of the structure's default setter: inputs it feeds have no real connection.
-inline constexpr std::int32_t kModuleTypeDefaultSetter = 0x400000;
-
 class IModuleType {
  public:
   virtual ~IModuleType() = default;

@@ -315,8 +315,7 @@ void UPlug::SetDefault(std::string_view text) {
 bool UPlug::HasRealConnection() const {
   if (connections.empty()) return false;
   if (IsOutput()) return true;
-  IModuleType* driver = connections.front()->from->owner->ModuleInfo();
-  return !(driver && (driver->GetModuleFlags() & kModuleTypeDefaultSetter));
+  return !(connections.front()->from->owner->Flags() & kFlagDefaultSetter);
 }
 
 void UPlug::RemoveConnection(PlugConnection* connection) {

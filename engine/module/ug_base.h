@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kFlagNeverSuspend = 0x200;
 inline constexpr std::uint32_t kFlagSelected = 0x1000;
 inline constexpr std::uint32_t kFlagRunsEarly = 0x2000;
 inline constexpr std::uint32_t kFlagVoiceMute = 0x200000;
+// The structure's default setter: an input it alone feeds counts as unconnected.
+inline constexpr std::uint32_t kFlagDefaultSetter = 0x400000;
 
 class ug_base : public EventProcessor {
  public:
@@ -59,6 +61,8 @@ class ug_base : public EventProcessor {
   // A new module of the concrete class; null in the base.
   virtual ug_base* Create() { return nullptr; }
   virtual void OnProgramChange(std::int64_t time) {}
+  // A MIDI program change (0..127) on `channel` (0..15) reached the module's note source.
+  virtual void OnMidiProgramChange(std::int32_t channel, std::int32_t program) {}
   // Unless never suspended: out of the run list, flag suspended.
   virtual void Suspend(std::int64_t time);
   virtual void Resume();

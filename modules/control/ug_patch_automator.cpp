@@ -10,6 +10,7 @@
 #include "engine/module/DspFactory.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
+#include "modules/control/ug_midi_device.h"
 
 namespace quillon {
 
@@ -69,21 +70,13 @@ void ug_patch_automator::HandleEvent(TimedEvent* event) {
       if (TimedEvent* tick = Events().Make(event->time + period_, kEventTimerTick)) AddEvent(tick);
       break;
     case UET_EVENT_MIDI: {
-      const std::span<const std::uint8_t> message(static_cast<const std::uint8_t*>(event->PayloadBytes()),
-                                                  static_cast<std::size_t>(std::max(event->parm2, 0)));
-      if (PassesChannel(message)) OnMidiData(event->time, message);
+      const std::span<const std::uint8_t> message = ug_midi_device::MidiBytes(*event);
+      if (ug_midi_device::PassesChannel(channel_, message)) OnMidiData(event->time, message);
       break;
     }
     default:
       ug_base::HandleEvent(event);
   }
-}
-
-// System messages and long messages pass; others when the channel matches.
-bool ug_patch_automator::PassesChannel(std::span<const std::uint8_t> message) const {
-  if (message.empty()) return false;
-  if (message.size() > 4 || message[0] >= 0xF0 || channel_ == -1) return true;
-  return (message[0] & 0x0F) == channel_;
 }
 
 void ug_patch_automator::Send(std::int64_t time, std::int32_t code, float value) {

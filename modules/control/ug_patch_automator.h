@@ -75,7 +75,6 @@ class ug_patch_automator : public ug_base,
   virtual IDspPatchManager* Patches();
 
  private:
-  bool PassesChannel(std::span<const std::uint8_t> message) const;
   void Send(std::int64_t time, std::int32_t code, float value);
   void SendRaw(std::int64_t time, std::int32_t code, float value);
   void OnController(std::int64_t time, std::uint8_t controller, std::uint8_t value);

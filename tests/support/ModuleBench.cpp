@@ -191,11 +191,14 @@ class BenchStructure : public ug_base, public IDspStructure {
 
  private:
   ug_base* Setter(ug_base*& slot, IModuleType* type) {
-    if (!slot) slot = Add(std::make_unique<BenchSetter>(type), kSourceOrder);
+    if (!slot) {
+      slot = Add(std::make_unique<BenchSetter>(type), kSourceOrder);
+      if (type == &defaultSetterType_) slot->AddFlags(kFlagDefaultSetter);
+    }
     return slot;
   }
 
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x400041};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
   NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", 0};
   ug_base* defaultSetter_ = nullptr;
   ug_base* parameterSetter_ = nullptr;

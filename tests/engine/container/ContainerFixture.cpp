@@ -103,7 +103,7 @@ void AutomatorOutputStandIn::ListInterface(PinList& pins) {
   pins.MidiOut(u"MIDI Out", &midiOut);
 }
 
-ContainerFixture::ContainerFixture(bool withVoiceMute) : engine(44100.0f, &shell) {
+ContainerFixture::ContainerFixture(bool withVoiceMute, bool withSetterStandIns) : engine(44100.0f, &shell) {
   gRunCounter = 0;
   Register<TestSource>(registry, u"Test Source");
   Register<TestNoteSource>(registry, u"Test Note Source");
@@ -114,10 +114,11 @@ ContainerFixture::ContainerFixture(bool withVoiceMute) : engine(44100.0f, &shell
   Register<ug_voice_combiner>(registry, u"Voice Combiner");
   Register<ug_io_mod>(registry, u"IO Mod", 0x106);
   Register<ug_container>(registry, u"Container", 0x183);
-  Register<SetterStandIn>(registry, u"QN Patch Parameter Setter");
+  if (withSetterStandIns) Register<SetterStandIn>(registry, u"QN Patch Parameter Setter");
   Register<AutomatorStandIn>(registry, u"QN Patch Automator", 0x2140);
   Register<AutomatorOutputStandIn>(registry, u"MIDI Automator Output", 0x8);
-  Register<DefaultSetterStandIn>(registry, u"QN Default Setter", 0x400041);
+  if (withSetterStandIns)
+    Register<DefaultSetterStandIn>(registry, u"QN Default Setter");
   if (withVoiceMute) Register<VoiceMuteStandIn>(registry, u"QN Voice Mute", 0);
 
   shell.SetQueueUser(&engine);

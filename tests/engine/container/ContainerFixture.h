@@ -136,13 +136,16 @@ class AutomatorOutputStandIn : public TestModule, public IMidiAutomatorOutput {
 // "QN Default Setter" stand-in: carries the outputs that feed unwired inputs.
 class DefaultSetterStandIn : public TestModule {
  public:
+  DefaultSetterStandIn() { AddFlags(kFlagDefaultSetter); }
   ug_base* Create() override { return new DefaultSetterStandIn; }
 };
 
 class ContainerFixture {
  public:
-  // `withVoiceMute`: whether the registry holds a "QN Voice Mute" type.
-  explicit ContainerFixture(bool withVoiceMute = true);
+  // `withVoiceMute`: whether the registry holds a "QN Voice Mute" type; `withSetterStandIns`:
+  // whether it holds the stand-ins of the parameter and default setters (else the caller
+  // registers the real ones).
+  explicit ContainerFixture(bool withVoiceMute = true, bool withSetterStandIns = true);
   ~ContainerFixture();
 
   // A module of a registered type made inside `structure` (the top one by default).

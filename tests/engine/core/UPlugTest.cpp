@@ -36,11 +36,12 @@ class FakeStructure : public IDspStructure {
     if (!slot) {
       slot = &Module();
       slot->SetModuleInfo(type);
+      if (type == &defaultSetterType_) slot->AddFlags(kFlagDefaultSetter);
     }
     return slot;
   }
   EngineFixture& fx_;
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x400041};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
 };
 
 struct Announced {

@@ -1,0 +1,200 @@
+#include "modules/control/ug_notesource.h"
+
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/module/IDspPatchManager.h"
+#include "engine/module/IDspStructure.h"
+#include "engine/voices/VoiceList.h"
+#include "modules/control/ug_midi_device.h"
+
+namespace quillon {
+namespace {
+
+constexpr float kPerUnit127 = 0.007874016f;
+constexpr float kBendRangeUnit = 1.0f / 128.0f;
+constexpr std::int16_t kAllKeys = -1;
+constexpr std::int32_t kDrumChannel = 9;
+constexpr std::int32_t kPriorityShift = 8;
+
+}  // namespace
+
+ug_notesource::ug_notesource() {
+  // Voice ids start here (allocator); it stays awake with its voice and runs before the modules
+  // it drives.
+  AddFlags(kFlagPerVoice | kFlagPolyPathEnd | kFlagNeverSuspend | kFlagRunsEarly);
+  SetProcessFunction(&ug_notesource::RunSubProcess);
+}
+
+void ug_notesource::ListInterface(PinList& pins) {
+  pins.MidiIn(u"MIDI In").Default(u"0");
+  pins.EnumIn(u"Channel", &midiChannel_)
+      .List(ug_midi_device::kChannelList)
+      .Default(u"-1")
+      .Notes(u"MIDI Channel")
+      .Flags(kPinAudioInputMark | kPinIgnorePatchChange);
+}
+
+// Made by whichever clone of the chain opens first, so the order of opening does not matter.
+MidiChannelState* ug_notesource::SharedChannels() {
+  if (!ownedChannels_) ownedChannels_ = std::make_unique<std::array<MidiChannelState, kChannels>>();
+  return ownedChannels_->data();
+}
+
+std::int32_t ug_notesource::Open() {
+  auto* first = dynamic_cast<ug_notesource*>(GetFirstClone());
+  if (first != this) SetSortOrder(SortOrder() - 1);  // after the first clone, which parses
+  const std::int32_t result = ug_base::Open();
+  if (first == this) {
+    channels_ = SharedChannels();
+    ownedChannels_->fill(MidiChannelState{});
+  } else {
+    channels_ = first ? first->SharedChannels() : nullptr;
+  }
+  return result;
+}
+
+void ug_notesource::Close() {
+  if (IsFirstClone()) ownedChannels_.reset();
+  channels_ = nullptr;
+  ug_base::Close();
+}
+
+VoiceList* ug_notesource::Voices() const { return dynamic_cast<VoiceList*>(Parent()); }
+
+void ug_notesource::HandleEvent(TimedEvent* event) {
+  switch (event->type) {
+    case kEventNoteOn:
+      OnNoteOn(static_cast<std::int16_t>(event->parm2), static_cast<std::int16_t>(event->parm3),
+               event->parm1);
+      break;
+    case kEventNoteOff:
+      OnNoteOff(static_cast<std::int16_t>(event->parm2), static_cast<std::int16_t>(event->parm3));
+      break;
+    case kEventPitchBend:
+      OnPitchBend(static_cast<float>(event->parm1) / kPitchBendScale);
+      break;
+    case kEventAftertouch:
+      OnAftertouch(static_cast<float>(event->parm1) * kPerUnit127);
+      break;
+    case kEventTuningChange:
+      OnTuningChange((static_cast<float>(event->parm1) / hasMidiTuning::kSemitone - 69.0f) *
+                         0.008333334f +
+                     0.5f);
+      break;
+    case UET_EVENT_MIDI: {
+      if (!IsFirstClone()) break;
+      const std::span<const std::uint8_t> message = ug_midi_device::MidiBytes(*event);
+      if (ug_midi_device::PassesChannel(midiChannel_, message)) OnMidiData(event->time, message);
+      break;
+    }
+    default:
+      ug_base::HandleEvent(event);
+  }
+}
+
+void ug_notesource::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
+  if (message.empty() || message[0] < 0x80) return;  // no running status
+  const std::int32_t status = message[0];
+  const std::int32_t channel = status & 0x0F;
+  const std::int32_t d1 = message.size() > 1 ? message[1] & 0x7F : 0;
+  const std::int32_t d2 = message.size() > 2 ? message[2] & 0x7F : 0;
+  VoiceList* voices = Voices();
+  std::int32_t kind = status & 0xF0;
+  if (kind == 0x90 && d2 == 0) kind = 0x80;
+  switch (kind) {
+    case 0x80:
+      if (voices)
+        voices->NoteOff(time, d1, static_cast<float>(d2) * kPerUnit127, GetVoiceAllocationMode());
+      break;
+    case 0x90:
+      if (voices) voices->NoteOn(time, d1, d2, GetVoiceAllocationMode(), -1);
+      break;
+    case 0xB0:
+      OnController(time, channel, d1, d2);
+      break;
+    case 0xC0:
+      for (ug_base* m = GetFirstClone(); m; m = m->NextClone()) m->OnMidiProgramChange(channel, d1);
+      break;
+    case 0xD0:
+      QueueOnEveryClone(time, kEventAftertouch, d1);
+      break;
+    case 0xE0: {
+      const std::int32_t v = (d2 - 64) * 128 + d1;
+      if (channels_) channels_[channel].bend = static_cast<float>(v) / kPitchBendScale;
+      QueueOnEveryClone(time, kEventPitchBend, v);
+      break;
+    }
+    case 0xF0:
+      // MIDI Tuning Standard only: F0 7E/7F device 08 ...
+      if (status == 0xF0 && message.size() > 3 && (message[1] == 0x7E || message[1] == 0x7F) &&
+          message[3] == 0x08 && voices)
+        voices->ApplyTuningSysex(time, message);
+      break;
+    default:
+      break;  // polyphonic pressure is not a note source's business
+  }
+}
+
+void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::int32_t number,
+                                 std::int32_t value) {
+  VoiceList* voices = Voices();
+  switch (number) {
+    case 0:
+      OnBankSelect(channel, channel == kDrumChannel && value == 0 ? 128 : value);
+      break;
+    case 6:
+    case 38:
+      if (rpn_ != 0) break;  // only pitch-bend sensitivity is understood
+      dataEntry_ = number == 6 ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
+                               : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
+      if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
+      break;
+    case 64:
+    case 69:
+      if (voices) voices->SetHoldPedal(time, value >= 64);
+      break;
+    case 98:
+    case 99:
+      rpn_ = kNoRpn;
+      break;
+    case 100:
+      rpn_ = static_cast<std::uint16_t>((rpn_ & 0x3F80) + value);
+      break;
+    case 101:
+      rpn_ = static_cast<std::uint16_t>((rpn_ & 0x7F) + value * 128);
+      break;
+    case 120:
+    case 123:
+      if (voices) voices->ReleaseVoiceForKey(time, kAllKeys);
+      break;
+    default:
+      break;
+  }
+}
+
+void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1) {
+  for (ug_base* m = GetFirstClone(); m; m = m->NextClone())
+    if (TimedEvent* event = m->Events().Make(time, type, p1)) m->AddEvent(event);
+}
+
+void ug_notesource::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
+  if (IsFirstClone() && plug == Plug(1) && midiChannel_ != lastChannel_) {
+    if (VoiceList* voices = Voices())
+      voices->ReleaseVoiceForKey(AudioMaster()->SubBlockEndClock(), kAllKeys);
+    OnChannelChanged();
+    lastChannel_ = midiChannel_;
+  }
+  ug_base::OnPlugStateChange(time, plug, state);
+}
+
+std::int32_t ug_notesource::GetVoiceAllocationMode() {
+  if (polyphonyMode_ == -1) {
+    IDspStructure* owner = ParameterOwner();
+    IDspPatchManager* patches = owner ? owner->GetPatchManager() : nullptr;
+    return patches ? patches->GetVoiceAllocationMode() : 0;
+  }
+  if (monoMode_ != 0)
+    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) + (monoNotePriority_ << kPriorityShift);
+  return polyphonyMode_;
+}
+
+}  // namespace quillon
