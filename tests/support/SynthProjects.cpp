@@ -11,10 +11,11 @@ namespace {
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
                        kFloat = 6, kInt = 8;
 
-std::vector<PinSpec> OscillatorPins(std::int32_t waveform) {
-  const std::u16string wave = std::u16string(1, static_cast<char16_t>(u'0' + waveform));
+constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1;
+
+std::vector<PinSpec> OscillatorPins() {
   return {{u"Pitch", kIn, kAudio, 0x1, u"5"},       {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
-          {u"Waveform", kIn, kEnum, 0x1, wave},     {u"Audio Out", kOut, kAudio, 0, u"0"},
+          {u"Waveform", kIn, kEnum, 0x1, u"1"},     {u"Audio Out", kOut, kAudio, 0, u"0"},
           {u"Sync", kIn, kAudio, 0x1, u"0"},        {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
           {u"Freq Scale", kIn, kEnum, 0x40000, u"0"}, {u"PM Depth", kIn, kAudio, 0x1, u"5"},
           {u"Smooth Peaks (Gibbs Effect)", kIn, kBool, 0x40000, u"1"},
@@ -61,7 +62,7 @@ std::vector<PinSpec> MidiToCvPins() {
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
   auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, 5, 0x8004D, u"0"}});
-  auto& oscType = r.Type(u"Oscillator", 0x1100, OscillatorPins(options.waveform));
+  auto& oscType = r.Type(u"Oscillator", 0x1100, OscillatorPins());
   auto& adsrType = r.Type(u"ADSR", 0x1100, AdsrPins());
   auto& vcaType = r.Type(u"VCA", 0x1100, VcaPins());
   auto& root = r.Structure(u"Main", 1);
@@ -73,6 +74,12 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   auto& osc = r.Module(oscType, u"Oscillator", handle++);
   auto& adsr = r.Module(adsrType, u"ADSR", handle++);
   auto& vca = r.Module(vcaType, u"VCA", handle++);
+  // Loading rebinds the plugs to the registered type's pins, so a waveform other than the type's
+  // default is the plug's own, as the editor stores it.
+  if (options.waveform != kTypeWaveform) {
+    const std::u16string wave(1, static_cast<char16_t>(u'0' + options.waveform));
+    r.Decorate(*osc.plugs[kOscWaveform], "Plug_decorator_default").Wstring(wave);
+  }
   for (auto* m : {&osc, &adsr, &vca}) r.AddChild(top, m->record);
   r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
   r.AddChild(top, r.Wire(*adsr.plugs[6], *vca.plugs[1], handle++));
