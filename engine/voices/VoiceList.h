@@ -89,6 +89,8 @@ class VoiceList : public hasMidiTuning {
   void ReleaseHeldVoices(std::int64_t time);
   // Stops every active voice of the key at once (per-key sound off).
   void CutVoicesOfKey(std::int64_t time, std::int32_t key);
+  // Forgets which keys are down (all notes off), so no held key takes over a released mono voice.
+  void ClearKeyStates() { keyDown_.fill(0); }
   // Polyphonic aftertouch (event 11) to the voice of the key.
   void PostEventToKeyVoice(std::int64_t time, std::int16_t key, std::int16_t value);
   // The held, not pedal-held voice of the key, else the one released last, else null.

@@ -66,6 +66,8 @@ class ug_notesource : public ug_base {
   std::int16_t LastKey() const { return lastKey_; }
 
  protected:
+  bool IsFirstClone() const { return GetFirstClone() == this; }
+  VoiceList* Voices() const;
   std::int16_t midiChannel_ = -1;
   std::int16_t monoNotePriority_ = 0;
   std::int16_t polyphonyMode_ = 1;
@@ -75,8 +77,6 @@ class ug_notesource : public ug_base {
 
  private:
   void RunSubProcess(std::int32_t offset, std::int32_t count) { SubProcess(offset, count); }
-  bool IsFirstClone() const { return GetFirstClone() == this; }
-  VoiceList* Voices() const;
   MidiChannelState* SharedChannels();
   void OnController(std::int64_t time, std::int32_t channel, std::int32_t number,
                     std::int32_t value);
