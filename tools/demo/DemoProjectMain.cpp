@@ -1,19 +1,20 @@
-// quillon_demo_project OUT: writes the demo project, a stereo pass-through with its MIDI input
-// wired to its MIDI output, for ./run demo to bundle and render.
+// quillon_demo_project OUT: writes the demo project, a polyphonic synthesizer voice ("Midi to CV"
+// -> "Oscillator" -> "VCA" shaped by "ADSR"), for ./run demo to bundle and play notes through.
 #include <cstdio>
 #include <fstream>
 
-#include "tests/support/HostProjects.h"
+#include "tests/support/SynthProjects.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: quillon_demo_project OUT\n");
     return 2;
   }
-  quillon::test::HostProjectOptions options;
+  quillon::test::SynthProjectOptions options;
+  options.midi = true;
   options.title = u"Quillon Demo";
   options.uniqueId = u"QnDm";
-  const std::vector<std::uint8_t> project = quillon::test::WriteHostProject(options);
+  const std::vector<std::uint8_t> project = quillon::test::WriteSynthProject(options);
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));
   if (!file) {

@@ -79,5 +79,18 @@ TEST_F(SynthVoiceRender, AHeldVoicePlaysMiddleAAtTheSustainLevel) {
   EXPECT_LT(Peak(left, 0, 200), Peak(left, 8000, 44100) * 0.5) << "the attack ramps up";
 }
 
+TEST_F(SynthVoiceRender, MidiNotesPlayAtTheirPitchAndOverlapOnTheirOwnVoices) {
+  // Key 57 is an octave below middle A: 4 V, 220 Hz. Key 64 joins it while it sounds, at
+  // 440 x 2^(-5/12) Hz; the first note alone again after that one ends.
+  const tools::WavData wav =
+      Render({.midi = true, .waveform = 0}, {{0.0, 1.0, 57, 100}, {0.3, 0.3, 64, 100}}, 1.0);
+  ASSERT_EQ(wav.channels, 2);
+  const std::vector<float> left = Channel(wav, 0);
+  EXPECT_NEAR(MeasuredHz(left, 5000, 13000, 44100), 220.0, 0.05);
+  EXPECT_GT(Peak(left, 14000, 26000), Peak(left, 5000, 13000) * 1.2) << "two voices sound";
+  EXPECT_NEAR(MeasuredHz(left, 36000, 44000, 44100), 220.0, 0.05) << "the second one released";
+  EXPECT_EQ(Peak(left, 0, 3), 0.0f) << "nothing sounds before the gate rises";
+}
+
 }  // namespace
 }  // namespace quillon::test
