@@ -14,24 +14,24 @@ void AddPlugs(ArchiveObject& object, const std::vector<TestPlug>& plugs) {
 
 }  // namespace
 
-ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& spec) {
+ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& design) {
   ArchiveObject& object = model.Make("TestStructure", 1);
-  object.Wstring(spec.title).Int32(spec.automator ? 1 : 0);
-  AddPlugs(object, spec.inputs);
-  AddPlugs(object, spec.outputs);
-  object.Int32(spec.midiIn ? 1 : 0).Int32(spec.midiOut ? 1 : 0);
-  object.Int32(static_cast<std::int32_t>(spec.parameters.size()));
-  for (const TestParameterSpec& p : spec.parameters) {
+  object.Wstring(design.title).Int32(design.automator ? 1 : 0);
+  AddPlugs(object, design.inputs);
+  AddPlugs(object, design.outputs);
+  object.Int32(design.midiIn ? 1 : 0).Int32(design.midiOut ? 1 : 0);
+  object.Int32(static_cast<std::int32_t>(design.parameters.size()));
+  for (const TestParameterSpec& p : design.parameters) {
     object.Wstring(p.name).Int32(p.persistent ? 1 : 0).Int32(p.isPrivate ? 1 : 0).Float(p.value);
   }
-  object.Int32(static_cast<std::int32_t>(spec.programNames.size()));
-  for (const std::u16string& name : spec.programNames) object.Wstring(name);
+  object.Int32(static_cast<std::int32_t>(design.programNames.size()));
+  for (const std::u16string& name : design.programNames) object.Wstring(name);
   return object;
 }
 
-std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& spec) {
+std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design) {
   ArchiveModel model;
-  return WriteProject(header, &MakeTestStructure(model, spec));
+  return WriteProject(header, &MakeTestStructure(model, design));
 }
 
 std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,

@@ -30,10 +30,10 @@ struct TestStructureSpec {
   std::vector<std::u16string> programNames = {u"First", u"Second", u"Third"};
 };
 
-ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& spec);
+ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& design);
 
 // The whole unscrambled project.
-std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& spec);
+std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design);
 
 // Writes `folder`/`name` as a copy of `plugin` carrying `project`; fails the test on error.
 std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,

@@ -41,12 +41,12 @@ TEST(HostScannerTest, QtractorScannerReportsTheBundledPlugin) {
   header.uniqueId = u"QnSc";
   header.flags = 0x1;
   header.programCount = 3;
-  TestStructureSpec spec;
-  spec.title = u"Scanned Synth";
-  spec.inputs = {{u"In"}};
-  spec.outputs = {{u"L"}, {u"R"}};
-  spec.parameters = {{u"Gain", true, false, 0.5f}, {u"Tone", true, false, 0.5f}};
-  const auto plugin = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(header, spec), folder.Path(),
+  TestStructureSpec design;
+  design.title = u"Scanned Synth";
+  design.inputs = {{u"In"}};
+  design.outputs = {{u"L"}, {u"R"}};
+  design.parameters = {{u"Gain", true, false, 0.5f}, {u"Tone", true, false, 0.5f}};
+  const auto plugin = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(header, design), folder.Path(),
                                     "ScannedSynth.so");
   const std::string said = RunScanner(plugin);
   SCOPED_TRACE(said);

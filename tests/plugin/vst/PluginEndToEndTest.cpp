@@ -166,10 +166,10 @@ TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle
 }
 
 TEST_F(PluginEndToEndTest, ProgramCountFollowsThePatchAutomatorAndStaysWithin128) {
-  TestStructureSpec spec = SynthSpec();
-  spec.automator = false;
+  TestStructureSpec design = SynthSpec();
+  design.automator = false;
   InProcessHost plain;
-  ASSERT_TRUE(plain.load(Bundle(SynthHeader(), spec, "Plain.so"))) << plain.error();
+  ASSERT_TRUE(plain.load(Bundle(SynthHeader(), design, "Plain.so"))) << plain.error();
   EXPECT_EQ(plain.effect()->numPrograms, 1) << "no patch automator: one program";
   ProjectHeader lying = SynthHeader();
   lying.programCount = 1000000;
