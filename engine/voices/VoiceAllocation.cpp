@@ -93,6 +93,7 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
     Voice* victim = nullptr;
     Best held;
     Best released;
+    bool ending = false;  // a voice is being cut and will be free soon
     for (const auto& owned : voices_) {
       Voice* v = owned.get();
       if (v->IsFree() || v->releaseTime == 0) {
@@ -102,7 +103,10 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
         }
         continue;
       }
-      if (v->state != Voice::kActive) continue;
+      if (v->state != Voice::kActive) {
+        ending = true;
+        continue;
+      }
       if (v->key == key) {
         if (low == kSoftSteal) {
           candidate = v;
@@ -128,9 +132,12 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
       }
     }
 
+    // Within the polyphony, a note that finds every voice busy waits for one that is already
+    // ending (stolen, or silent since its release and about to be freed) instead of cutting one
+    // more that still plays: that one would only be free after the voices already ending.
     if (victim) {
       StealVoice(time, *victim, candidate != nullptr);
-    } else if (count > polyphony_ || !candidate) {
+    } else if (count > polyphony_ || (!candidate && !ending)) {
       victim = released.voice ? released.voice : held.voice;
       if (!victim) return nullptr;
       StealVoice(time, *victim, candidate != nullptr);

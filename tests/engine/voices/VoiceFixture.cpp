@@ -203,6 +203,9 @@ void PlayScenario(const NoteScenario& scenario) {
   const std::vector<NoteStep>& steps = scenario.steps;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const NoteStep& st = steps[i];
+    // The engine's clock follows the rows: the voice list dates what it posts by it.
+    if (st.time > fx.engine.SampleClock())
+      fx.engine.Process(static_cast<std::int32_t>(st.time - fx.engine.SampleClock()));
     switch (st.op) {
       case 'n':
         s.NoteOn(st.time, st.key, st.velocity, mode, -1);

@@ -85,19 +85,32 @@ const NoteScenario kScenarios[] = {
          {20, 'o', 60, 0, "60r 62"},
          {21, 'n', 64, 64, "60x 62"},  // 1/44100 + 1/128 released beats 11/44100 + 127/128 held
      }},
-    {"ANoteArrivingWhileEveryVoiceAndReserveIsBusyWaitsForAVoiceToEnd",
+    {"ANoteFindingEveryVoiceBusyWaitsForOneEndingAndCutsOnlyBeyondThePolyphony",
      kSoftSteal,
      2,
      1,
      {
          {0, 'n', 60, 64, "60 - -"},
          {10, 'n', 62, 64, "60 62 -"},
-         {20, 'n', 64, 64, "60x 62 64"},    // 3 > 2: the oldest goes, the reserve voice plays
-         {30, 'n', 65, 64, "60x 62x 64"},   // every voice busy: 62 goes too and 65 waits
-         {40, 'n', 67, 64, "60x 62x 64x"},  // and 67 waits, 64 stolen for it
-         {50, 'C', 0, 0, "60x 62x 64x"},
-         {60, 'S', 1, 0, "60x 65 64x"},  // the lowest pending key starts first
-         {70, 'S', 0, 0, "67 65 64x"},
+         {20, 'n', 64, 64, "60x 62 64"},  // 3 > 2: the oldest goes, the reserve voice plays
+         {30, 'n', 65, 64, "60x 62 64"},  // two play, none free: 65 waits for voice 0 to end
+         {40, 'n', 67, 64, "60x 62 64"},  // and so does 67
+         {50, 'C', 0, 0, "60x 62 64"},
+         // Voice 0 ends: the lowest pending key starts there; with it 3 > 2, so 62 goes now.
+         {60, 'S', 0, 0, "65 62x 64"},
+         {70, 'S', 1, 0, "65 67 64x"},
+     }},
+    {"ANoteWithinThePolyphonyWaitsForASilentVoiceInsteadOfCuttingAPlayingOne",
+     kSoftSteal,
+     2,
+     0,
+     {
+         {0, 'n', 60, 64, "60 -"},
+         {10, 'n', 62, 64, "60 62"},
+         {20, 'o', 62, 0, "60 62r"},
+         {900, 'C', 1, 0, "60 62x"},  // 62 has gone silent: the monitor's first step
+         {910, 'n', 64, 64, "60 62x"},  // 64 waits: 60 plays on
+         {1000, 'S', 1, 0, "60 64"},    // the monitor's second step frees voice 1 for it
      }},
 };
 
