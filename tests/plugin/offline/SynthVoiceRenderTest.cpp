@@ -8,6 +8,7 @@
 
 #include "engine/module/ug_base.h"
 #include "registry/ModuleFactory.h"
+#include "tests/plugin/offline/RenderedSound.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/SynthProjects.h"
 #include "tests/support/TempFolder.h"
@@ -35,13 +36,6 @@ float Peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
   float peak = 0;
   for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(x[i]));
   return peak;
-}
-
-// One channel of interleaved samples.
-std::vector<float> Channel(const tools::WavData& wav, std::int32_t c) {
-  std::vector<float> x;
-  for (std::int64_t f = 0; f < wav.Frames(); ++f) x.push_back(wav.samples[f * wav.channels + c]);
-  return x;
 }
 
 class SynthVoiceRender : public testing::Test {
