@@ -2,9 +2,12 @@
 // makes the values its inputs receive audible. "Level" is bound to a patch parameter, "Time/BPM"
 // and "Time/TransportPlaying" to the host's tempo and transport; each steps its audio output at
 // the sample its value arrives: Level / 100, BPM / 1000, and 1 while the transport plays. A Level
-// of exactly 100 makes the module throw on the audio thread, as a faulty module would.
+// of exactly 100 makes the module throw on the audio thread, as a faulty module would; a Level that
+// moves to exactly 25 from another value asks the engine for a rebuild, as a module that changed
+// its pins does (the rebuilt probe's first value asks nothing, so rebuilds do not repeat).
 #include <stdexcept>
 
+#include "engine/master/IQnAudioMaster.h"
 #include "engine/module/ModuleClass.h"
 #include "engine/module/SmoothedOutput.h"
 #include "tests/plugin/support/ProbeProject.h"
@@ -38,7 +41,12 @@ class ParameterProbe : public ug_base {
     transportOut_.Resume();
   }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) override {
-    if (plug->index == kProbeLevel) levelOut_.SetValueRamped(time, level_ / 100.0f, 0);
+    if (plug->index == kProbeLevel) {
+      levelOut_.SetValueRamped(time, level_ / 100.0f, 0);
+      if (heard_ && level_ == kProbeRestartLevel && lastLevel_ != level_) AudioMaster()->RequestRestart();
+      heard_ = true;
+      lastLevel_ = level_;
+    }
     if (plug->index == kProbeTempo) tempoOut_.SetValueRamped(time, tempo_ / 1000.0f, 0);
     if (plug->index == kProbeTransport) transportOut_.SetValueRamped(time, playing_ ? 1.0f : 0.0f, 0);
     SetProcessFunction(&ParameterProbe::Render);
@@ -56,6 +64,8 @@ class ParameterProbe : public ug_base {
   float level_ = 0.0f;
   float tempo_ = 0.0f;
   bool playing_ = false;
+  bool heard_ = false;
+  float lastLevel_ = 0.0f;
   SmoothedOutput levelOut_{SmoothedOutput::kJump, 0};
   SmoothedOutput tempoOut_{SmoothedOutput::kJump, 0};
   SmoothedOutput transportOut_{SmoothedOutput::kJump, 0};

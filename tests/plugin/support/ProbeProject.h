@@ -18,6 +18,8 @@ inline constexpr std::int32_t kProbeTempoOut = 4;      // audio out, BPM / 1000
 inline constexpr std::int32_t kProbeTransportOut = 5;  // audio out, 1 while playing
 // A Level of exactly this makes the probe throw on the audio thread.
 inline constexpr float kProbeThrowingLevel = 100.0f;
+// A Level that moves to exactly this asks the engine for a rebuild.
+inline constexpr float kProbeRestartLevel = 25.0f;
 
 struct ProbeProjectOptions {
   std::int32_t programCount = 4;

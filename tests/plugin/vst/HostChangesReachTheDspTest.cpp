@@ -6,6 +6,7 @@
 // its blocks and is reported once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -45,6 +46,13 @@ class HostChangesReachTheDspTest : public testing::Test {
     return block.outputs[static_cast<std::size_t>(channel)];
   }
   static std::vector<float> Flat(float value) { return std::vector<float>(kFrames, value); }
+  // The host's idle calls for a while; the application's GUI timer runs every 24 ms or so.
+  void PumpIdle() {
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host_.dispatch(effIdle);
+    }
+  }
 
   TempFolder folder_;
   InProcessHost host_;
@@ -121,6 +129,43 @@ TEST_F(HostChangesReachTheDspTest, HostTempoAndTransportReachTheModules) {
   host_.close();
 }
 
+// A module asks for a rebuild: the output fades to silence over 50 ms, every channel at the same
+// gain, and the rebuilt graph plays again. An accumulating block before the fade adds at full gain.
+TEST_F(HostChangesReachTheDspTest, ARebuildAModuleAsksForFadesOutIn50MsAndPlaysAgainThreadTest) {
+  VstTimeInfo info{};
+  info.tempo = 120.0;
+  info.flags = kVstTempoValid | kVstTransportPlaying;
+  host_.setTimeInfo(info);
+  host_.start();
+  FromAnotherThread([&] { host_.setParameter(0, 0.5f); });
+  ASSERT_EQ(Run(kLevel), Flat(LevelOf(50.0f)));
+  FromAnotherThread([&] { host_.setParameter(0, kProbeRestartLevel / kRange); });
+  ASSERT_EQ(Run(kLevel), Flat(LevelOf(kProbeRestartLevel)));
+  PumpIdle();  // the request reaches the GUI thread, which asks the engine for the fade
+
+  AudioBlock added = host_.makeBlock(kFrames);
+  for (auto& channel : added.outputs) channel.assign(kFrames, 1.0f);
+  host_.run(added, {}, ProcessCall::accumulating);
+  EXPECT_EQ(added.outputs[kLevel], Flat(1.0f + LevelOf(kProbeRestartLevel)));
+  std::vector<float> level, tempo;
+  for (int b = 0; b < 10; ++b) {
+    AudioBlock block = host_.makeBlock(kFrames);
+    host_.run(block);
+    level.insert(level.end(), block.outputs[kLevel].begin(), block.outputs[kLevel].end());
+    tempo.insert(tempo.end(), block.outputs[kTempo].begin(), block.outputs[kTempo].end());
+  }
+  // g(0) = 1, g(j+1) = g(j) - 20 / 44100: silence after 2205 samples, up to the sum's rounding.
+  for (std::size_t j = 0; j < level.size(); ++j) {
+    const float gain = std::max(0.0f, 1.0f - static_cast<float>(j) / 2205.0f);
+    ASSERT_NEAR(level[j], LevelOf(kProbeRestartLevel) * gain, 1e-5) << "sample " << j;
+    ASSERT_NEAR(tempo[j], 0.12f * gain, 1e-5) << "sample " << j;
+    if (j >= 2207) ASSERT_EQ(level[j], 0.0f) << j;
+  }
+  PumpIdle();  // the fade's end reaches the GUI thread, which rebuilds
+  EXPECT_EQ(Run(kTempo), Flat(0.12f)) << "the rebuilt graph plays";
+  host_.close();
+}
+
 TEST_F(HostChangesReachTheDspTest, AModuleThatThrowsSilencesItsBlocksAndIsReportedOnceThreadTest) {
   host_.start();
   FromAnotherThread([&] { host_.setParameter(0, 0.5f); });
@@ -133,11 +178,7 @@ TEST_F(HostChangesReachTheDspTest, AModuleThatThrowsSilencesItsBlocksAndIsReport
     host_.run(block);
     for (const auto& channel : block.outputs) ASSERT_EQ(channel, Flat(0.0f)) << "block " << b;
   }
-  // The report crosses to the GUI thread, which the host's idle calls run every 24 ms or so.
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    host_.dispatch(effIdle);
-  }
+  PumpIdle();  // the report crosses to the GUI thread
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string report = "The audio engine met an error and outputs silence.";
   const auto first = said.find(report);
