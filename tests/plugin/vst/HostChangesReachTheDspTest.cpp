@@ -1,9 +1,9 @@
 // What the host changes reaches the DSP graph of the plug-in, heard through the probe plug-in
 // (quillon.so's libraries with the "Parameter Probe" module): a parameter or program set from the
 // host's audio thread sounds from the first sample of the next block, in the order the host made
-// the changes; one set from the GUI thread within one service of the GUI-to-DSP queue; the host's
-// tempo and transport from the block whose time info carries them. A module that throws silences
-// its blocks and is reported once.
+// the changes; one made on the GUI thread within one service of the GUI-to-DSP queue; the host's
+// tempo and transport from the block whose time info carries them. A rebuild a module asks for
+// fades the output out first; a module that throws silences its blocks and is reported once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,7 +77,7 @@ TEST_F(HostChangesReachTheDspTest, ParametersAndProgramsFromTheAudioThreadSoundA
   });
   EXPECT_EQ(Run(kLevel), Flat(LevelOf(0.75f * kRange))) << "the parameter set after the program change";
   FromAnotherThread([&] {
-    host_.setParameter(0, 0.25f);
+    host_.setParameter(0, 0.3f);
     host_.dispatch(effSetProgram, 0, 3);
   });
   EXPECT_EQ(Run(kLevel), Flat(LevelOf(3 / 4.0f))) << "the program chosen after the parameter was set";
@@ -90,21 +90,31 @@ TEST_F(HostChangesReachTheDspTest, ParametersAndProgramsFromTheAudioThreadSoundA
   host_.close();
 }
 
-TEST_F(HostChangesReachTheDspTest, AParameterSetOnTheGuiThreadArrivesWithinOneQueueService) {
+TEST_F(HostChangesReachTheDspTest, ChangesOnTheGuiThreadArriveWithinOneQueueService) {
   host_.start();
   Run(kLevel);
-  host_.setParameter(0, 0.5f);
-  // The queue is read about every 10 ms of audio: 441 samples at most at 44100 Hz.
-  std::vector<float> heard;
-  for (int b = 0; b < 3; ++b) {
-    const std::vector<float> block = Run(kLevel);
-    heard.insert(heard.end(), block.begin(), block.end());
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    float before, after;
+  } cases[] = {
+      {"parameter", [&] { host_.setParameter(0, 0.5f); }, LevelOf(0.0f), LevelOf(0.5f * kRange)},
+      {"program", [&] { host_.dispatch(effSetProgram, 0, 2); }, LevelOf(0.5f * kRange), LevelOf(2 / 4.0f)},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    // The queue is read about every 10 ms of audio: 441 samples at most at 44100 Hz.
+    std::vector<float> heard;
+    for (int b = 0; b < 3; ++b) {
+      const std::vector<float> block = Run(kLevel);
+      heard.insert(heard.end(), block.begin(), block.end());
+    }
+    const auto step = std::find(heard.begin(), heard.end(), c.after);
+    ASSERT_NE(step, heard.end()) << c.name << " never arrived";
+    EXPECT_LE(step - heard.begin(), 441) << c.name;
+    EXPECT_TRUE(std::all_of(heard.begin(), step, [&](float s) { return s == c.before; })) << c.name;
+    EXPECT_TRUE(std::all_of(step, heard.end(), [&](float s) { return s == c.after; })) << c.name;
   }
-  const auto step = std::find(heard.begin(), heard.end(), LevelOf(0.5f * kRange));
-  ASSERT_NE(step, heard.end()) << "never arrived";
-  EXPECT_LE(step - heard.begin(), 441) << "at " << (step - heard.begin());
-  EXPECT_TRUE(std::all_of(heard.begin(), step, [](float s) { return s == 0.0f; }));
-  EXPECT_TRUE(std::all_of(step, heard.end(), [](float s) { return s == LevelOf(50.0f); }));
   host_.close();
 }
 
@@ -116,7 +126,10 @@ TEST_F(HostChangesReachTheDspTest, HostTempoAndTransportReachTheModules) {
   info.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
   host_.setTimeInfo(info);
   host_.start();
-  EXPECT_EQ(Run(kTempo), Flat(120.0f / 1000.0f)) << "the first block's time info";
+  AudioBlock first = host_.makeBlock(kFrames);
+  host_.run(first);
+  EXPECT_EQ(first.outputs[kTempo], Flat(120.0f / 1000.0f)) << "the first block's time info";
+  EXPECT_EQ(first.outputs[kTransport], Flat(1.0f));
   EXPECT_NE(host_.lastTimeInfoFilter() & kVstTempoValid, 0);
   EXPECT_NE(host_.lastTimeInfoFilter() & kVstTransportPlaying, 0);
   AudioBlock block = host_.makeBlock(kFrames);
