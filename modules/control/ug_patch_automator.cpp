@@ -10,6 +10,7 @@
 #include "engine/module/DspFactory.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
+#include "engine/voices/VoiceList.h"
 #include "modules/control/ug_midi_device.h"
 
 namespace quillon {
@@ -47,6 +48,8 @@ std::int32_t ug_patch_automator::TimerPeriod(float sampleRate, std::int32_t bloc
 }
 
 IDspPatchManager* ug_patch_automator::Patches() { return GetPatchManager(); }
+
+VoiceList* ug_patch_automator::Voices() { return dynamic_cast<VoiceList*>(ParameterOwner()); }
 
 std::int32_t ug_patch_automator::Open() {
   ug_base::Open();
@@ -189,7 +192,9 @@ void ug_patch_automator::OnSysex(std::int64_t time, std::span<const std::uint8_t
     if (message.size() >= 3) Send(time, kSysex, static_cast<float>(message[message.size() - 3]) * kOneOver255);
   } else if (id == 0x7F && message.size() > 3) {
     if (message[3] == 0x08) ApplyTuningSysex(time, message);
-    // Key-based all sound off (byte 3 0x0A, byte 7 0x78) needs the voice list's per-key cut.
+    // Key-based instrument control, all sound off: byte 6 is the key (one above 127 is none).
+    if (message[3] == 0x0A && message.size() > 7 && message[7] == 0x78)
+      if (VoiceList* voices = Voices()) voices->CutVoicesOfKey(time, message[6]);
   } else if (id == 0x7E && message.size() > 3 && message[3] == 0x08) {
     ApplyTuningSysex(time, message);
   }

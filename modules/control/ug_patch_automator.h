@@ -26,6 +26,7 @@
 namespace quillon {
 
 class IDspPatchManager;
+class VoiceList;
 
 class ug_patch_automator : public ug_base,
                            public hasMidiTuning,
@@ -75,6 +76,8 @@ class ug_patch_automator : public ug_base,
   virtual IDspPatchManager* Patches();
 
  private:
+  // The voices of the module's parameter owner, or null.
+  VoiceList* Voices();
   void Send(std::int64_t time, std::int32_t code, float value);
   void SendRaw(std::int64_t time, std::int32_t code, float value);
   void OnController(std::int64_t time, std::uint8_t controller, std::uint8_t value);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/events/TimedEvent.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "plugin/io/HostIoPort.h"
@@ -25,7 +24,7 @@ void ug_vst_out::ListInterface(PinList& pins) {
 std::int32_t ug_vst_out::Open() {
   port_ = dynamic_cast<IHostIoPort*>(AudioMaster()->Shell());
   if (port_ != nullptr) port_->RegisterVstOutput(this, true);
-  ug_base::Open();
+  ug_midi_device::Open();
   SetProcessFunction(&ug_vst_out::Select);
   audio_.clear();
   for (const auto& plug : Plugs())
@@ -40,12 +39,8 @@ void ug_vst_out::Close() {
   ug_base::Close();
 }
 
-void ug_vst_out::HandleEvent(TimedEvent* event) {
-  if (event->type != UET_EVENT_MIDI) {
-    ug_base::HandleEvent(event);
-    return;
-  }
-  fifo_.Write(event->time, event->PayloadBytes(), event->parm2);
+void ug_vst_out::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
+  fifo_.Write(time, message.data(), static_cast<std::int32_t>(message.size()));
 }
 
 void ug_vst_out::SetHostBuffers(float* const* channels, std::int32_t count) {

@@ -2,21 +2,22 @@
 // "VST Output": its audio inputs ("Audio", pin k serves host channel k) written into the host's
 // output channels, replacing or adding as the host's call asks; the MIDI that reaches "MIDI In",
 // collected for the host; and the 50 ms fade-out that brings the plug-in to silence before the
-// graph is rebuilt.
+// graph is rebuilt. A MIDI device without a "Channel" pin: its filter stays at all channels, so
+// every message but an empty one passes to the FIFO.
 //
 // Threads: Open and Close on the GUI thread while no block runs; the rest on the audio thread.
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/module/ModuleClass.h"
 #include "engine/queue/TimedMidiFifo.h"
+#include "modules/control/ug_midi_device.h"
 
 namespace quillon {
 
 class IHostIoPort;
 
-class ug_vst_out : public ug_base {
+class ug_vst_out : public ug_midi_device {
  public:
   static constexpr std::int32_t kFifoBytes = 1024;
   static constexpr float kFadeMilliseconds = 50.0f;
@@ -26,8 +27,8 @@ class ug_vst_out : public ug_base {
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void Close() override;
-  // MIDI goes into the FIFO whatever its channel; a record that does not fit is dropped.
-  void HandleEvent(TimedEvent* event) override;
+  // Into the FIFO with its time; a record that does not fit is dropped.
+  void OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) override;
 
   // The same channel rule as "VST Input".
   void SetHostBuffers(float* const* channels, std::int32_t count);

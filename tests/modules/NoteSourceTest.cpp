@@ -9,6 +9,7 @@
 #include "engine/voices/VoiceList.h"
 #include "modules/control/ug_midi_device.h"
 #include "modules/control/ug_notesource.h"
+#include "modules/control/ug_patch_automator.h"
 #include "registry/Module_Info.h"
 #include "tests/engine/container/ContainerFixture.h"
 
@@ -136,6 +137,39 @@ TEST(NoteSourceTest, NotesPedalAndAllNotesOffDriveTheVoiceList) {
   }
   r.Play({{0xB0, 123, 0}});
   EXPECT_FALSE(r.Sounding(60));
+}
+
+// The patch automator's key-based all sound off (universal real-time SysEx F0 7F dev 0A 01 ch key
+// 78 ...) cuts the voices the note source gave that key, at once, and nothing else.
+TEST(NoteSourceTest, AKeyBasedSoundOffToThePatchAutomatorCutsOnlyThatKeysVoices) {
+  struct Case {
+    const char* name;
+    Bytes sysex;
+    bool cut;
+  } cases[] = {
+      {"sound off key 60", {0xF0, 0x7F, 0x7F, 0x0A, 0x01, 0x00, 60, 0x78, 0x00, 0xF7}, true},
+      {"no end byte", {0xF0, 0x7F, 0x7F, 0x0A, 0x01, 0x00, 60, 0x78}, true},
+      {"too short for the controller", {0xF0, 0x7F, 0x7F, 0x0A, 0x01, 0x00, 60}, false},
+      {"another controller", {0xF0, 0x7F, 0x7F, 0x0A, 0x01, 0x00, 60, 0x07, 0x00, 0xF7}, false},
+      {"not a key", {0xF0, 0x7F, 0x7F, 0x0A, 0x01, 0x00, 0x80 + 60, 0x78, 0x00, 0xF7}, false},
+      {"not real-time", {0xF0, 0x7E, 0x7F, 0x0A, 0x01, 0x00, 60, 0x78, 0x00, 0xF7}, false},
+  };
+  for (const Case& c : cases) {
+    NoteRig r;
+    r.Play({{0x90, 60, 100}, {0x90, 62, 100}, {0x90, 64, 100}});
+    ug_patch_automator automator;
+    automator.SetParameterOwner(r.f.top);
+    automator.OnMidiData(r.notes.Clock(), c.sysex);
+    for (const auto& v : r.f.top->Voices()) {
+      if (v->IsFree()) continue;
+      const bool cut = v->state == Voice::kCut;
+      EXPECT_EQ(cut, c.cut && v->key == 60) << c.name << ": key " << v->key;
+    }
+    EXPECT_EQ(r.f.top->IsKeyDown(60), !c.cut) << c.name;
+    r.f.Run(1);
+    EXPECT_EQ(r.Sounding(60), !c.cut) << c.name;
+    EXPECT_TRUE(r.Sounding(62) && r.Sounding(64)) << c.name;
+  }
 }
 
 TEST(NoteSourceTest, BendReachesTheTableAndEveryClone) {

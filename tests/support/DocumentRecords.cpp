@@ -49,6 +49,14 @@ TypeRecord& DocumentRecords::ContainerType() {
   return Type(u"Container", 0x183, ContainerPins(), ContainerGuiPins());
 }
 
+TypeRecord& DocumentRecords::PatchAutomatorType() {
+  std::vector<PinSpec> gui(17, PinSpec{u"G", 0, 8, 0x400});
+  return Type(u"QN Patch Automator", 0x21C0,
+              {{u"Channel", 0, 0, 0x103}, {u"MIDI In", 0, 2}, {u"MIDI Out", 1, 2}, {u"Hidden Output", 1, 2, 0x100},
+               {u"Send All On Patch Change", 0, 4, 0x40000}},
+              gui);
+}
+
 ModuleRecord& DocumentRecords::Module(TypeRecord& type, std::u16string title, std::int32_t handle,
                                       std::string className) {
   auto module = std::make_unique<ModuleRecord>();

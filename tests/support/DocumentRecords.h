@@ -78,6 +78,8 @@ class DocumentRecords {
                    std::vector<PinSpec> guiPins = {}, std::string className = "Module_Info");
   // The "Container" type with its four GUI pins and the auto-duplicating "Spare" boundary pin.
   TypeRecord& ContainerType();
+  // "QN Patch Automator" as a project stores it: its five DSP pins and its seventeen GUI pins.
+  TypeRecord& PatchAutomatorType();
   // A module of the type with one plug per GUI pin, then one per DSP pin (the chain is the pin
   // record itself); boundary pins ("Spare" with 0x80000) give an IO plug.
   ModuleRecord& Module(TypeRecord& type, std::u16string title, std::int32_t handle, std::string className = "CUG");

@@ -53,6 +53,7 @@ std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   ProjectHeader header;
   header.uniqueId = options.uniqueId;
   header.programCount = options.programCount;
+  header.canMono = options.canMono ? 1 : 0;
   header.productText = options.title;
   return r.Write(root, header);
 }

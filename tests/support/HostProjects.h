@@ -16,6 +16,7 @@ struct HostProjectOptions {
   bool feedbackLoop = false;      // two more cleaners wired in a loop that feeds output 0
   bool unusedInput = false;       // one more outer audio input with no wire on either side
   std::int32_t programCount = 1;
+  bool canMono = false;           // the host may offer fewer channels than the plugs
   std::u16string title = u"Pass Through";
   std::u16string uniqueId = u"QnPt";
 };

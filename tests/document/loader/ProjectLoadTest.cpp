@@ -136,21 +136,12 @@ TEST(ProjectLoad, EveryVersionGateAroundTheRecordsLoads) {
 namespace quillon::test {
 namespace {
 
-// The automator's pins as a project stores them: its five DSP pins and its seventeen GUI pins.
-TypeRecord& PatchAutomatorType(DocumentRecords& r) {
-  std::vector<PinSpec> gui(17, PinSpec{u"G", 0, 8, 0x400});
-  return r.Type(u"QN Patch Automator", 0x21C0,
-                {{u"Channel", 0, 0, 0x103}, {u"MIDI In", 0, 2}, {u"MIDI Out", 1, 2}, {u"Hidden Output", 1, 2, 0x100},
-                 {u"Send All On Patch Change", 0, 4, 0x40000}},
-                gui);
-}
-
 TEST(ProjectLoad, AStructureHoldingAPatchAutomatorOwnsItsPatchMemory) {
   DocumentRecords r(kCurrentFileVersion);
   auto& root = r.Structure(u"Main", 1);
   auto& top = r.Structure(u"Top", 2);
   auto& plain = r.Structure(u"Plain", 3);
-  auto& automator = r.Module(PatchAutomatorType(r), u"Automator", 4, "CUG2");
+  auto& automator = r.Module(r.PatchAutomatorType(), u"Automator", 4, "CUG2");
   r.AddChild(top, automator.record);
   r.AddChild(root, top.record);
   r.AddChild(root, plain.record);

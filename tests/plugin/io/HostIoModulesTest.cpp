@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "plugin/io/HostIoPort.h"
 #include "plugin/io/ug_vst_out.h"
@@ -108,14 +109,18 @@ TEST_F(VstOutputBench, AFadeInReturnsToFullGainAndPlainCopies) {
 TEST_F(VstOutputBench, MidiOfAnyChannelGoesIntoTheFifoWithItsTime) {
   std::vector<float> out;
   bench_.SendMidi(kMidiIn, {0x9F, 64, 1}, 40);
+  bench_.SendMidi(kMidiIn, {}, 41);  // nothing to pass on
+  bench_.SendMidi(kMidiIn, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 42);
   Block(out, 96);
   TimedMidiFifo& fifo = Module().Fifo();
-  ASSERT_FALSE(fifo.IsEmpty());
   TimedMidiFifo::Record record;
-  fifo.Advance(fifo.Read(record));
-  EXPECT_EQ(record.time, 40);
-  ASSERT_EQ(record.length, 3);
-  EXPECT_EQ(record.first[0], 0x9F);
+  for (const auto& [time, length, status] : {std::tuple{40, 3, 0x9F}, std::tuple{42, 6, 0xF0}}) {
+    ASSERT_FALSE(fifo.IsEmpty());
+    fifo.Advance(fifo.Read(record));
+    EXPECT_EQ(record.time, time);
+    ASSERT_EQ(record.length, length);
+    EXPECT_EQ(record.first[0], status);
+  }
   EXPECT_TRUE(fifo.IsEmpty());
 }
 

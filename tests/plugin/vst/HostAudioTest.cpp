@@ -130,6 +130,74 @@ TEST_F(HostAudioTest, AWrappedSysexReachesTheHostCutTo64BytesAndTheOthersWhole) 
   EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 100u), 11);
 }
 
+// A host that gets its SysEx records wrong: counts below 1 or beyond any message, no bytes, no
+// record. Those are skipped; the good note among them passes.
+TEST_F(HostAudioTest, DamagedHostSysexIsSkippedAndTheRestOfTheListPasses) {
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  std::uint8_t bytes[8] = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0, 0};
+  auto sysex = [&](std::int32_t count, std::uint8_t* dump) {
+    vst2::VstMidiSysexEvent e{};
+    e.type = vst2::kVstSysExType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = 2;
+    e.dumpBytes = count;
+    e.sysexDump = reinterpret_cast<char*>(dump);
+    return e;
+  };
+  vst2::VstMidiSysexEvent negative = sysex(-5, bytes), empty = sysex(0, bytes), huge = sysex(1 << 30, bytes),
+                          missing = sysex(6, nullptr);
+  vst2::VstMidiEvent note{};
+  note.type = vst2::kVstMidiType;
+  note.byteSize = sizeof note;
+  note.deltaFrames = 5;
+  note.midiData[0] = static_cast<char>(0x90);
+  note.midiData[1] = 60;
+  note.midiData[2] = 100;
+  struct {
+    std::int32_t numEvents;
+    std::intptr_t reserved;
+    vst2::VstEvent* events[6];
+  } list{6, 0, {reinterpret_cast<vst2::VstEvent*>(&negative), reinterpret_cast<vst2::VstEvent*>(&empty), nullptr,
+                reinterpret_cast<vst2::VstEvent*>(&huge), reinterpret_cast<vst2::VstEvent*>(&missing),
+                reinterpret_cast<vst2::VstEvent*>(&note)}};
+  host.clearRecords();
+  host.dispatch(vst2::effProcessEvents, 0, 0, &list);
+  ExpectPassThrough(Run(host));
+  const std::vector<MidiEvent> expected = {{5, {0x90, 60, 100}}};
+  EXPECT_EQ(host.midiFromPlugin(), expected);
+  list.numEvents = -3;
+  host.clearRecords();
+  host.dispatch(vst2::effProcessEvents, 0, 0, &list);
+  ExpectPassThrough(Run(host));
+  EXPECT_TRUE(host.midiFromPlugin().empty()) << "a negative count is an empty list";
+}
+
+// With can-mono the host may take one channel each way: then the plug-in reads and writes that
+// one only (both audio pins use it). The sanitizer build shows any touch beyond it.
+TEST_F(HostAudioTest, AMonoArrangementTheHostAcceptedIsAllThePlugInTouches) {
+  InProcessHost host;
+  HostProjectOptions options;
+  options.canMono = true;
+  ASSERT_TRUE(host.load(Bundle(options, "Mono.so"))) << host.error();
+  host.open();
+  vst2::VstSpeakerArrangement mono{};
+  mono.type = vst2::kSpeakerArrMono;
+  mono.numChannels = 1;
+  ASSERT_EQ(host.dispatch(vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono), &mono), 1);
+  host.setSampleRate(44100);
+  host.setBlockSize(kFrames);
+  host.resume();
+  std::vector<float> in(kFrames), out(kFrames, 0.25f);
+  for (std::int32_t j = 0; j < kFrames; ++j) in[static_cast<std::size_t>(j)] = InputSample(0, j);
+  float* inputs[1] = {in.data()};
+  float* outputs[1] = {out.data()};
+  host.effect()->processReplacing(host.effect(), inputs, outputs, kFrames);
+  EXPECT_EQ(out, in);
+  host.close();
+}
+
 TEST_F(HostAudioTest, SuspendAndResumeKeepTheEngineAndSendAllSoundOff) {
   InProcessHost host;
   Start(host);
