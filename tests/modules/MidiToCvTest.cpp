@@ -2,87 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <stdexcept>
 #include <vector>
 
-#include "engine/module/DspFactory.h"
-#include "modules/control/ug_midi_to_cv.h"
-#include "registry/Module_Info.h"
-#include "tests/engine/container/ContainerFixture.h"
+#include "tests/modules/MidiToCvRig.h"
 
 namespace quillon::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::int32_t kGate = 3, kPitch = 4, kVelocity = 5, kPortamentoTime = 9;
-
-// Records two outputs of one voice: its inputs are not linear, so it is cloned per voice.
-class VoiceProbe : public TestSink {
- public:
-  ug_base* Create() override { return new VoiceProbe; }
-  void ListInterface(PinList& pins) override {
-    pins.AudioIn(u"In").Default(u"0");
-    pins.AudioIn(u"In 2").Default(u"0");
-  }
-};
-
-// "Midi to CV" in a structure of four voices; each voice's probe hears the gate and one other
-// output from sample 0 on.
-// Mono, so every note plays on the one voice.
-template <std::int16_t kRetrigger>
-class MonoMidiToCv : public ug_midi_to_cv {
- public:
-  ug_base* Create() override { return new MonoMidiToCv; }
-  std::int32_t Open() override {
-    monoMode_ = 1;
-    retrigger_ = kRetrigger;
-    return ug_midi_to_cv::Open();
-  }
-};
-
-template <typename Cv = ug_midi_to_cv>
-struct MidiToCvRig {
-  explicit MidiToCvRig(std::int32_t second = kPitch, float portamento = 0.0f) {
-    f.Wire(f.Source(portamento), 0, cv, kPortamentoTime);
-    f.top->SetPolyphony(4);
-    f.registry.RegisterModule(std::make_unique<Module_Info>(u"Voice Probe", 0, 0, nullptr,
-                                                            &CreateDsp<VoiceProbe>, 0x100));
-    auto& probe = f.Make<VoiceProbe>(u"Voice Probe");
-    f.Wire(cv, kGate, probe, 0);
-    f.Wire(cv, second, probe, 1);
-    f.Start();
-    f.Run(1);
-  }
-  // The probe of the voice that played `key` last.
-  const VoiceProbe& Voice(std::int16_t key) {
-    for (std::int32_t v = 0; v < f.top->GetVoiceCount(); ++v)
-      for (auto* c : f.Modules<ug_midi_to_cv>(*f.top, v))
-        if (c->LastKey() == key) return *f.Modules<VoiceProbe>(*f.top, v).at(0);
-    throw std::runtime_error("no voice has the key");
-  }
-  static ug_midi_to_cv& Make(ContainerFixture& f) {
-    f.registry.RegisterModule(std::make_unique<Module_Info>(u"Midi to CV", 409, 292, nullptr,
-                                                            &CreateDsp<Cv>, 0x160));
-    return f.Make<ug_midi_to_cv>(u"Midi to CV");
-  }
-  // Queues the messages at the current sample and returns it.
-  std::int64_t Play(std::initializer_list<Bytes> messages) {
-    const auto at = static_cast<std::int64_t>(f.Modules<VoiceProbe>(*f.top).at(0)->heard[0].size());
-    for (const Bytes& m : messages)
-      cv.QueueDataEvent(at, 0, kDtMidi, m.data(), static_cast<std::int32_t>(m.size()));
-    f.Run(48);
-    return at;
-  }
-  float Gate(std::int16_t key, std::int64_t t) {
-    return Voice(key).heard[0].at(static_cast<std::size_t>(t));
-  }
-  float Second(std::int16_t key, std::int64_t t) {
-    return Voice(key).heard[1].at(static_cast<std::size_t>(t));
-  }
-
-  ContainerFixture f;
-  ug_midi_to_cv& cv = Make(f);
-};
 
 TEST(MidiToCvTest, PitchIsOneVoltPerOctaveWithMiddleAAtFiveVolts) {
   struct Case {
@@ -116,7 +41,7 @@ TEST(MidiToCvTest, GateRisesAndFallsThreeSamplesAfterTheNote) {
 }
 
 TEST(MidiToCvTest, FirstVelocityJumpsLaterOnesRampOverTheirLength) {
-  MidiToCvRig<MonoMidiToCv<1>> r(kVelocity);
+  MidiToCvRig<MonoMidiToCv<1>> r(kCvVelocity);
   const std::int64_t first = r.Play({{0x90, 60, 127}});
   EXPECT_FLOAT_EQ(r.Second(60, first), 1.0f);
   r.Play({{0x80, 60, 0}});
@@ -144,7 +69,7 @@ TEST(MidiToCvTest, BendSlewsToItsTargetInASixtiethOfASecond) {
 }
 
 TEST(MidiToCvTest, MonoLegatoKeepsTheGateHighAndGlidesInThePortamentoTime) {
-  MidiToCvRig<MonoMidiToCv<0>> r(kPitch, 0.5f);  // 5 V
+  MidiToCvRig<MonoMidiToCv<0>> r(kCvPitch, 0.5f);  // 5 V
   const std::int64_t first = r.Play({{0x90, 69, 100}});
   EXPECT_FLOAT_EQ(r.Second(69, first + 3), 0.5f);
   const std::int64_t legato = r.Play({{0x90, 81, 100}});
