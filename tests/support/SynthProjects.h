@@ -17,6 +17,10 @@ struct SynthProjectOptions {
   std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
   std::u16string title = u"Synth Voice";
   std::u16string uniqueId = u"QnSv";
+  // With `midi`: the voice limit and reserve voices, stored as the structure's settings; 0 leaves
+  // the defaults (6 and 3).
+  std::int32_t polyphony = 0;
+  std::int32_t reserveVoices = 0;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});

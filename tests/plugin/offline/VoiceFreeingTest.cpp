@@ -23,15 +23,32 @@ constexpr double kRate = 44100.0;
 
 double KeyHz(std::int32_t key) { return 440.0 * std::exp2((key - 69) / 12.0); }
 
+// Chords of six keys a fifth apart, moving up a semitone each time (and back after an octave),
+// each held 0.3 s, one every 0.6 s: each is silent well before the next, as the release from the
+// sustain of 0.7 lasts 0.7 x 2^(4 - 6.667) s = 0.11 s.
+constexpr std::int32_t kChord[] = {48, 55, 62, 69, 76, 83};
+constexpr double kChordSpacing = 0.6;
+
+std::vector<tools::NoteSpec> Chords(std::int32_t count) {
+  std::vector<tools::NoteSpec> notes;
+  for (std::int32_t c = 0; c < count; ++c)
+    for (std::int32_t key : kChord) notes.push_back({c * kChordSpacing, 0.3, key + c % 12, 100});
+  return notes;
+}
+
 class VoiceFreeing : public testing::Test {
  protected:
-  void SetUp() override {
-    plugin_ = BundleForTest(QUILLON_PLUGIN, WriteSynthProject({.midi = true, .waveform = 0}),
-                            folder_.Path(), "Voices.so");
+  void SetUp() override { plugin_ = Bundle({.midi = true, .waveform = 0}, "Voices.so"); }
+  std::filesystem::path Bundle(const SynthProjectOptions& project, const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WriteSynthProject(project), folder_.Path(), name);
   }
   std::vector<float> Play(const std::vector<tools::NoteSpec>& notes, double seconds) {
+    return Play(plugin_, notes, seconds);
+  }
+  std::vector<float> Play(const std::filesystem::path& plugin,
+                          const std::vector<tools::NoteSpec>& notes, double seconds) {
     tools::RenderOptions options;
-    options.plugin = plugin_;
+    options.plugin = plugin;
     options.seconds = seconds;
     options.midi = tools::NotesToMessages(notes, kRate);
     std::string error;
@@ -47,30 +64,41 @@ class VoiceFreeing : public testing::Test {
                          static_cast<std::size_t>(to * kRate), KeyHz(key), kRate) /
            sustain;
   }
+  // Every note of every chord at the sustain level (attack and decay end 434 + 4167 samples
+  // after the gate, 0.105 s), and silence before the next chord.
+  static void ExpectWholeChords(const std::vector<float>& x, std::int32_t count) {
+    ASSERT_GE(x.size(), static_cast<std::size_t>(count * kChordSpacing * kRate));
+    for (std::int32_t c = 0; c < count; ++c) {
+      const double on = c * kChordSpacing;
+      for (std::int32_t key : kChord)
+        EXPECT_NEAR(Level(x, on + 0.15, on + 0.29, key + c % 12), 1.0, 0.03)
+            << "chord " << c << " key " << key + c % 12;
+      const auto gap = x.begin() + static_cast<std::ptrdiff_t>((on + 0.45) * kRate);
+      EXPECT_EQ(*std::max_element(gap, gap + 4000), 0.0f) << "silent after chord " << c;
+    }
+  }
 
   TempFolder folder_;
   std::filesystem::path plugin_;
 };
 
 TEST_F(VoiceFreeing, ALongPhraseOfChordsFillingThePolyphonyPlaysEveryNoteWhole) {
-  // Eight chords of six keys a fifth apart (48 notes on 9 voices), each held 0.3 s and silent
-  // well before the next: the release from 0.7 lasts 0.7 x 2^(4 - 6.667) s = 0.11 s.
-  const std::int32_t chord[] = {40, 47, 54, 61, 68, 75};
-  std::vector<tools::NoteSpec> notes;
-  for (std::int32_t c = 0; c < 8; ++c)
-    for (std::int32_t key : chord) notes.push_back({c * 0.6, 0.3, key + c, 100});
-  const std::vector<float> x = Play(notes, 4.9);
-  ASSERT_EQ(x.size(), static_cast<std::size_t>(4.9 * kRate));
+  // 48 notes on 6 voices and 3 in reserve.
+  ExpectWholeChords(Play(Chords(8), 8 * kChordSpacing), 8);
+}
 
-  for (std::int32_t c = 0; c < 8; ++c) {
-    const double on = c * 0.6;
-    // Attack and decay end 434 + 4167 samples after the gate: the sustain from 0.105 s.
-    for (std::int32_t key : chord)
-      EXPECT_NEAR(Level(x, on + 0.15, on + 0.29, key + c), 1.0, 0.03)
-          << "chord " << c << " key " << key + c;
-    const auto gap = x.begin() + static_cast<std::ptrdiff_t>((on + 0.45) * kRate);
-    EXPECT_EQ(*std::max_element(gap, gap + 4000), 0.0f) << "silent after chord " << c;
-  }
+TEST_F(VoiceFreeing, OneHundredAndSixtyVoicesAreEachReusedAndLoseNoNote) {
+  // A structure's largest polyphony, 128 voices and 32 in reserve: 60 chords, 360 notes, take
+  // every voice in turn twice over; then eight notes held together all sound.
+  const auto plugin =
+      Bundle({.midi = true, .waveform = 0, .polyphony = 128, .reserveVoices = 32}, "Voices160.so");
+  std::vector<tools::NoteSpec> notes = Chords(60);
+  const double end = 60 * kChordSpacing;
+  for (std::int32_t i = 0; i < 8; ++i) notes.push_back({end, 0.6, 33 + 7 * i, 100});
+  const std::vector<float> x = Play(plugin, notes, end + 0.7);
+  ExpectWholeChords(x, 60);
+  for (std::int32_t i = 0; i < 8; ++i)
+    EXPECT_NEAR(Level(x, end + 0.3, end + 0.58, 33 + 7 * i), 1.0, 0.03) << "key " << 33 + 7 * i;
 }
 
 TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceRatherThanCutAPlayingOne) {
@@ -91,6 +119,32 @@ TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceRatherThanCutAPlayi
   for (std::int32_t key : {45, 52, 59, 66, 73, 80})
     EXPECT_NEAR(Level(x, 0.45, 0.58, key), 1.0, 0.03) << "key " << key;
   EXPECT_LT(Level(x, 0.11, 0.17, 80), 0.01) << "80 waits while the cut voices ring";
+}
+
+TEST_F(VoiceFreeing, ANoteArrivingAsAReleasedVoiceFallsSilentCutsNoPlayingVoice) {
+  // Every voice busy, five held: 45, 52 and 59 repeated at 0.05 s (their first voices cut, ringing
+  // until about 0.19 s), 66 and 73 from 0.05 s, and 62 struck for 0.01 s: its gate falls at
+  // sample 444 at the top of its attack, so its release of 2^(4 - 6.667) s = 6945 samples ends
+  // near sample 7390, and the voice monitor frees its voice a block or two later. Key 80, the
+  // sixth held note, arrives anywhere in that stretch: 17 runs a second apart, 80 arriving 64
+  // samples later in each, the blocks falling differently too.
+  const std::int32_t held[] = {45, 52, 59, 66, 73};
+  std::vector<tools::NoteSpec> notes;
+  for (std::int32_t run = 0; run < 17; ++run) {
+    const double t = run;
+    notes.push_back({t, 0.01, 62, 100});
+    for (std::int32_t key : {45, 52, 59}) notes.push_back({t, 0.05, key, 100});
+    for (std::int32_t key : held) notes.push_back({t + 0.05, 0.55, key, 100});
+    const double start = (7390 - 256 + 64 * run) / kRate;
+    notes.push_back({t + start, 0.6 - start, 80, 100});
+  }
+  const std::vector<float> x = Play(notes, 17.0);
+
+  for (std::int32_t run = 0; run < 17; ++run) {
+    const double t = run;
+    for (std::int32_t key : {45, 52, 59, 66, 73, 80})
+      EXPECT_NEAR(Level(x, t + 0.45, t + 0.58, key), 1.0, 0.03) << "key " << key << ", run " << run;
+  }
 }
 
 TEST_F(VoiceFreeing, ASeventhHeldNoteCutsTheOldestHeldOne) {
