@@ -132,9 +132,10 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
       }
     }
 
-    // Within the polyphony, a note that finds every voice busy waits for one that is already
-    // ending (stolen, or silent since its release and about to be freed) instead of cutting one
-    // more that still plays: that one would only be free after the voices already ending.
+    // A note that finds every voice busy while some are already ending (stolen, or silent since
+    // their release and about to be freed) waits for one of them instead of cutting one more that
+    // still plays, which would only end after them. Once it has a voice, the polyphony decides
+    // whether another is cut.
     if (victim) {
       StealVoice(time, *victim, candidate != nullptr);
     } else if (count > polyphony_ || (!candidate && !ending)) {

@@ -85,7 +85,7 @@ const NoteScenario kScenarios[] = {
          {20, 'o', 60, 0, "60r 62"},
          {21, 'n', 64, 64, "60x 62"},  // 1/44100 + 1/128 released beats 11/44100 + 127/128 held
      }},
-    {"ANoteFindingEveryVoiceBusyWaitsForOneEndingAndCutsOnlyBeyondThePolyphony",
+    {"ANoteFindingEveryVoiceBusyWaitsForOneEndingAndCutsWhenItGetsIt",
      kSoftSteal,
      2,
      1,
@@ -93,7 +93,7 @@ const NoteScenario kScenarios[] = {
          {0, 'n', 60, 64, "60 - -"},
          {10, 'n', 62, 64, "60 62 -"},
          {20, 'n', 64, 64, "60x 62 64"},  // 3 > 2: the oldest goes, the reserve voice plays
-         {30, 'n', 65, 64, "60x 62 64"},  // two play, none free: 65 waits for voice 0 to end
+         {30, 'n', 65, 64, "60x 62 64"},  // none free, one ending: 65 waits for voice 0
          {40, 'n', 67, 64, "60x 62 64"},  // and so does 67
          {50, 'C', 0, 0, "60x 62 64"},
          // Voice 0 ends: the lowest pending key starts there; with it 3 > 2, so 62 goes now.
@@ -111,6 +111,16 @@ const NoteScenario kScenarios[] = {
          {900, 'C', 1, 0, "60 62x"},  // 62 has gone silent: the monitor's first step
          {910, 'n', 64, 64, "60 62x"},  // 64 waits: 60 plays on
          {1000, 'S', 1, 0, "60 64"},    // the monitor's second step frees voice 1 for it
+     }},
+    {"WithNoVoiceEndingANoteFindingEveryVoiceBusyCutsOneToWaitFor",
+     kSoftSteal,
+     2,
+     0,
+     {
+         {0, 'n', 60, 64, "60 -"},
+         {10, 'n', 62, 64, "60 62"},
+         {20, 'n', 64, 64, "60x 62"},  // 2 voices, both held: 60 goes, else 64 would wait forever
+         {500, 'S', 0, 0, "64 62"},
      }},
 };
 

@@ -103,7 +103,8 @@ TEST_F(VoiceFreeing, OneHundredAndSixtyVoicesAreEachReusedAndLoseNoNote) {
 
 TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceRatherThanCutAPlayingOne) {
   // Repeated notes under hard steal: 45, 52, 59 and 66 struck again as they are released at
-  // 0.05 s cut their first voices, which ring out their release from about 0.87 until 0.19 s.
+  // 0.05 s cut their first voices, which ring out their release from the level of about 0.87
+  // reached in the decay until about 0.19 s.
   // With 73 from 0.05 s every voice is busy, five held. Key 80 is the sixth held note, within
   // the polyphony: it waits for the first cut voice to end instead of cutting a held one.
   const std::int32_t repeated[] = {45, 52, 59, 66};
