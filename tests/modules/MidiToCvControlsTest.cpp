@@ -1,5 +1,5 @@
-// "Midi to CV": portamento rates, bend range, polyphonic and channel pressure, and a mono voice
-// handed back to the key still held. Pitch in volts/10: 0.5 + (key - 69) / 120.
+// "Midi to CV": portamento rates and auto glide, bend range, polyphonic and channel pressure, and
+// a mono voice handed back to the key still held. Pitch in volts/10: 0.5 + (key - 69) / 120.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +37,18 @@ TEST(MidiToCvControls, GlidesTakeTheGlideTimeOrMoveOneOctaveInIt) {
     EXPECT_FLOAT_EQ(r.Second(c.to, legato + static_cast<std::int64_t>(length) + 2),
                     KeyPitch(c.to));
   }
+}
+
+TEST(MidiToCvControls, AutoGlideGlidesOnlyFromAKeyStillHeld) {
+  MidiToCvRig<MonoMidiToCv<0>> r(kCvPitch, 0.5f);
+  r.SetEnum(kCvAutoGlide, 1);
+  r.Play({{0x90, 69, 100}});
+  r.Play({{0x80, 69, 0}});
+  const std::int64_t detached = r.Play({{0x90, 57, 100}});  // after every key went up: a jump
+  EXPECT_FLOAT_EQ(r.Second(57, detached), KeyPitch(57));
+  const std::int64_t legato = r.Play({{0x90, 69, 100}});  // 57 still held: a glide
+  EXPECT_GT(r.Second(69, legato + 100), KeyPitch(57));
+  EXPECT_LT(r.Second(69, legato + 100), KeyPitch(69) - 0.05f);
 }
 
 TEST(MidiToCvControls, ABendRangeChangeMovesTheHeldBendToItsNewTarget) {

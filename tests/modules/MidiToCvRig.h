@@ -17,7 +17,8 @@ namespace quillon::test {
 
 using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::int32_t kCvBendRange = 2, kCvGate = 3, kCvPitch = 4, kCvVelocity = 5,
-                              kCvAftertouch = 6, kCvPortamentoTime = 9, kCvPortamentoRate = 15;
+                              kCvAftertouch = 6, kCvPortamentoTime = 9, kCvPortamentoRate = 15,
+                              kCvAutoGlide = 16;
 
 // Records two outputs of one voice: its inputs are not linear, so it is cloned per voice.
 class VoiceProbe : public TestSink {
