@@ -21,7 +21,6 @@
 // the DSP graph, while nothing registers.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
