@@ -9,6 +9,7 @@
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/IDspPatchManager.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
 #include "engine/module/HostControls.h"
@@ -55,6 +56,16 @@ void ConnectParameter(ug_base& module, CUG& document, IPlug& plug, UPlug* pin) {
   if (parameter && dsp) dsp->ConnectPin(parameter->GetHandle(), pin);
 }
 
+// Enum pins carry their list text (the wired-to list for automatic ones); other pins none.
+ModuleDescription DescribeModule(CUG& document) {
+  ModuleDescription description;
+  for (IPlug* plug : document.Plugs())
+    if (HasDspPin(*plug))
+      description.listTexts.push_back(plug->GetDatatype() == kDtEnum ? plug->GetListText()
+                                                                     : std::u16string());
+  return description;
+}
+
 }  // namespace
 
 bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
@@ -69,13 +80,12 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   if (builtIn) module.ListInterface(listed);
   for (IPlug* plug : document.Plugs())
     if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));
-  module.SetDocument(&document);
   module.SetHandle(document.GetHandle());
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
   // Audio buffers take the engine's block size: a graph is only built under an engine.
   if (engine) module.AllocateBuffers();
-  module.SetupFromDocument(document);
+  module.SetupFromDescription(DescribeModule(document));
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {

@@ -53,8 +53,6 @@ CUG::CUG(Module_Info* type) : CDocOb(type) {
 }
 
 CUG::~CUG() {
-  // A module torn down with a live engine leaves its twin without a document.
-  if (dspObject_) dspObject_->SetDocument(nullptr);
   DeletePlugs();
 }
 

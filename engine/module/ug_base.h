@@ -1,6 +1,6 @@
 #pragma once
-// Base of every DSP module. Adds to EventProcessor the module's pins, its module type, document
-// twin and parent structure, the current process function (a member-function pointer switched at
+// Base of every DSP module. Adds to EventProcessor the module's pins, its module type and
+// parent structure, the current process function (a member-function pointer switched at
 // run time: the module's own, or the static-output chain that ends in sleep), the clone chain of
 // polyphony and the per-voice id.
 //
@@ -19,7 +19,6 @@
 
 namespace quillon {
 
-class CUG;
 class CloneMap;
 class FeedbackTrace;
 class IDspPatchManager;
@@ -27,6 +26,7 @@ class IDspStructure;
 class IModuleType;
 class LookupTable;
 class my_input_stream;
+struct ModuleDescription;
 
 // Module flags set or tested by the module base (EventProcessor holds the word).
 inline constexpr std::uint32_t kFlagNoVoiceMutes = 0x2;
@@ -100,9 +100,9 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
-  // Runs when the document's setup of this module is done (pins, twin and handle in place): a
-  // module that takes more from its document twin than its pins takes it here.
-  virtual void SetupFromDocument(CUG& document) {}
+  // Runs when the builder's setup of this module is done (pins and handle in place): a module that
+  // needs more than its pins (an enum list) takes it here.
+  virtual void SetupFromDescription(const ModuleDescription& description) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
@@ -113,7 +113,7 @@ class ug_base : public EventProcessor {
   virtual void ConnectClonedOutputs(ug_base& otherPrototype, CloneMap& map);
 
   void SetPerVoice(bool perVoice);
-  // Appends `clone` to this module's clone chain and gives it this module's type, document,
+  // Appends `clone` to this module's clone chain and gives it this module's type,
   // handle, rank, parent, parameter owner, engine, plugs and flags (per voice stays per voice;
   // neither open nor suspended).
   void CopyTo(ug_base& clone);
@@ -210,8 +210,6 @@ class ug_base : public EventProcessor {
   void SetNextClone(ug_base* clone) { nextClone_ = clone; }
   IModuleType* ModuleInfo() const { return moduleInfo_; }
   void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
-  CUG* Document() const { return document_; }
-  void SetDocument(CUG* document) { document_ = document; }
 
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
@@ -231,7 +229,6 @@ class ug_base : public EventProcessor {
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   std::int32_t staticCountdown_ = 0;
   IModuleType* moduleInfo_ = nullptr;
-  CUG* document_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };
 

@@ -51,7 +51,6 @@ void ug_base::CopyTo(ug_base& clone) {
   last->nextClone_ = &clone;
   clone.cloneRoot_ = this;
   clone.moduleInfo_ = moduleInfo_;
-  clone.document_ = document_;
   clone.SetHandle(Handle());
   clone.SetSortOrder(SortOrder());
   clone.parent_ = parent_;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/modules/CUG.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/text/EnumList.h"
-#include "registry/IPlug.h"
 
 namespace quillon {
 namespace {
@@ -29,9 +28,8 @@ void ug_voltage_to_enum::ListInterface(PinList& pins) {
   pins.EnumOut(u"List Out", &current_).Default(u"0");
 }
 
-void ug_voltage_to_enum::SetupFromDocument(CUG& document) {
-  IPlug* out = document.FindPlugByDirectionAndType(kDirOut, kDtEnum, 0);
-  listText_ = out ? out->GetListText() : std::u16string();
+void ug_voltage_to_enum::SetupFromDescription(const ModuleDescription& description) {
+  listText_ = description.ListText(kListOut);
 }
 
 std::int32_t ug_voltage_to_enum::Open() {
