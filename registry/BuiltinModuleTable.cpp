@@ -1,9 +1,15 @@
 #include "registry/BuiltinModuleTable.h"
 
 #include <array>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "engine/module/PinDatatype.h"
+#include "engine/module/PinList.h"
+#include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
+#include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {
@@ -70,7 +76,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
     BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
-    BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
     BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin
     BuiltinModule{u"Soundfont Player", 486, 144, 0x1E0},                   // ug_sample_player2
 };
@@ -86,44 +91,10 @@ constexpr StaticPinRecord Pin(const char16_t* name, std::int32_t direction, std:
   return {name, direction, datatype, defaultText, metadata, flags, marker};
 }
 
-constexpr StaticPinRecord kFloatToVoltsPins[] = {
-    Pin(u"Smoothing", kIn, kDtEnum, u"2", u"None,Fast (4 samp),Smooth (30ms)"),
-    Pin(u"Float In", kIn, kDtFloat),
-    Pin(u"Volts Out", kOut, kDtAudio),
-};
-constexpr StaticPinRecord kPatchAutomatorPins[] = {
-    Pin(u"Channel", kIn, kDtEnum, nullptr, u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x103),
-    Pin(u"MIDI In", kIn, kDtMidi, u"0"),
-    Pin(u"MIDI Out", kOut, kDtMidi),
-    Pin(u"Hidden Output", kOut, kDtMidi, u"0", nullptr, 0x100),
-    Pin(u"Send All On Patch Change", kIn, kDtBool, u"0", nullptr, 0x40000),
-};
-// One table for both volts-to-float types.
-constexpr StaticPinRecord kVoltsToFloatPins[] = {
-    Pin(u"Volts In", kIn, kDtAudio, nullptr, u"None,Fast (4 samp),Smooth (30ms)", 0x200),
-    Pin(u"Response", kIn, kDtEnum, u"4",
-        u"dB VU,dB PPM,dB Peak,dB HeadRoom, Volts DC (Fast), Volts DC Average, Volts RMS, Clip "
-        u"Detect"),
-    Pin(u"Update Rate", kIn, kDtEnum, u"10", u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40"),
-    Pin(u"Float Out", kOut, kDtFloat),
-};
-
 template <std::size_t N>
 constexpr std::int32_t Count(const StaticPinRecord (&)[N]) {
   return static_cast<std::int32_t>(N);
 }
-
-// DSP classes register their factories by id (DspFactory.h), so the records carry none.
-constexpr std::array kDspModuleRecords{
-    DspModuleRecord{"FloatToVolts", 141, 299, nullptr, 0x100, kFloatToVoltsPins,
-                    Count(kFloatToVoltsPins)},
-    DspModuleRecord{"QN Patch Automator", 415, 292, nullptr, 0x140, kPatchAutomatorPins,
-                    Count(kPatchAutomatorPins)},
-    DspModuleRecord{"VoltsToFloat2", 156, 299, nullptr, 0x100, kVoltsToFloatPins,
-                    Count(kVoltsToFloatPins)},
-    DspModuleRecord{"VoltsToFloat", 142, 144, nullptr, 0x100, kVoltsToFloatPins,
-                    Count(kVoltsToFloatPins)},
-};
 
 constexpr StaticPinRecord kContainerPins[] = {
     Pin(u"Spare", kIn, kDtAudio, u"0", nullptr, 0x8004C),
@@ -345,16 +316,49 @@ constexpr std::array kArchiveClasses{
     ArchiveClassName{"ui_text_to_float", 1},
 };
 
+// A record-form line's pin list, kept for the life of the process: its records point into it.
+struct ListedPins {
+  std::string id;
+  PinList pins;
+  std::vector<StaticPinRecord> records;
+};
+
 }  // namespace
+
+DspModuleRecord RecordOfLine(std::u16string_view id, const DspFactoryTable::Entry& entry) {
+  static std::map<std::u16string, ListedPins, std::less<>> listed;
+  auto it = listed.find(id);
+  if (it == listed.end()) {
+    it = listed.emplace(std::u16string(id), ListedPins{}).first;
+    ListedPins& made = it->second;
+    made.id = platform::Utf16ToUtf8(id);
+    // A throw-away object lists the pins; the records keep texts, not bindings.
+    const std::unique_ptr<ug_base> module(entry.factory());
+    module->ListInterface(made.pins);
+    for (const PinDescription& pin : made.pins.Pins())
+      made.records.push_back({pin.NameRef().c_str(), pin.GetDirection(), pin.GetDatatype(),
+                              pin.DefaultRef().c_str(), pin.MetadataRef().c_str(), pin.GetFlags(),
+                              nullptr});
+  }
+  const ListedPins& pins = it->second;
+  return {pins.id.c_str(),   entry.row.nameStringId, entry.row.groupStringId,
+          nullptr,           entry.row.flags,        pins.records.data(),
+          static_cast<std::int32_t>(pins.records.size())};
+}
 
 std::vector<BuiltinModule> BuiltinModules() {
   std::vector<BuiltinModule> all(kBuiltinModules.begin(), kBuiltinModules.end());
   for (const auto& [id, entry] : DspFactoryTable::Entries())
-    if (entry.hasTypeRow)
+    if (entry.form == ModuleTypeForm::builtIn)
       all.push_back({id.c_str(), entry.row.nameStringId, entry.row.groupStringId, entry.row.flags});
   return all;
 }
-std::span<const DspModuleRecord> BuiltinDspModuleRecords() { return kDspModuleRecords; }
+std::vector<DspModuleRecord> BuiltinDspModuleRecords() {
+  std::vector<DspModuleRecord> records;
+  for (const auto& [id, entry] : DspFactoryTable::Entries())
+    if (entry.form == ModuleTypeForm::record) records.push_back(RecordOfLine(id, entry));
+  return records;
+}
 std::span<const GuiModuleRecord> BuiltinGuiModuleRecords() { return kGuiModuleRecords; }
 std::span<const BuiltinGuiModule> BuiltinGuiModules() { return kGuiModules; }
 std::string_view BuiltinModuleXml() { return kBuiltinXml; }
@@ -364,7 +368,8 @@ void RegisterBuiltinModules(ModuleFactory& registry) {
   for (const BuiltinModule& m : BuiltinModules())
     registry.RegisterModule(std::make_unique<Module_Info>(m.id, m.nameStringId, m.groupStringId,
                                                           nullptr, nullptr, m.flags));
-  for (const DspModuleRecord& record : kDspModuleRecords) registry.RegisterDspModuleRecord(record);
+  for (const DspModuleRecord& record : BuiltinDspModuleRecords())
+    registry.RegisterDspModuleRecord(record);
   for (const GuiModuleRecord& record : kGuiModuleRecords) registry.RegisterGuiModuleRecord(record);
   for (const BuiltinGuiModule& m : kGuiModules) {
     const GuiClassHooks* hooks = FindHooks(m.guiClass);

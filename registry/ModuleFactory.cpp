@@ -81,9 +81,11 @@ void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id
 }
 
 void ModuleFactory::BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry) {
-  if (Module_Info* type = FindInfo(id))
+  if (entry.form == ModuleTypeForm::record)
+    RegisterDspModuleRecord(RecordOfLine(id, entry));
+  else if (Module_Info* type = FindInfo(id))
     type->AttachDspFactory(entry.factory);
-  else if (entry.hasTypeRow)
+  else if (entry.form == ModuleTypeForm::builtIn)
     RegisterModule(std::make_unique<Module_Info>(std::u16string(id), entry.row.nameStringId,
                                                  entry.row.groupStringId, nullptr, entry.factory,
                                                  entry.row.flags));

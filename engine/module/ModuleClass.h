@@ -31,7 +31,8 @@
 // pin line may go on with .Default(text), .List(text), .Range(text), .Notes(text), .Linear(),
 // .AutoDuplicate(), .Private(), .Filename() or .Flags(kPin...). New values of input pins arrive
 // in the members before the sample they belong to (ug_base::Process); override
-// OnPlugStateChange to follow stream states, HandleEvent for MIDI.
+// OnPlugStateChange to follow stream states, HandleEvent for MIDI; the stream-state, sleep and
+// real-time rules every module follows are in ModuleRules.h.
 //
 // The module's library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the
 // registration line survives the link.

@@ -175,6 +175,15 @@ void ug_base::AssignVoice(std::int32_t voiceId) {
   voiceId_ = voiceId;
 }
 
+void ug_base::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
+  PinList pins;
+  ListInterface(pins);
+  if (pinIndex < 0 || static_cast<std::size_t>(pinIndex) >= pins.size()) return;
+  const PinDescription& pin = pins[static_cast<std::size_t>(pinIndex)];
+  if (pin.GetBinding()) plug->valueHolder = pin.GetBinding();
+  if (pin.GetSampleBinding()) plug->bufferVariable = pin.GetSampleBinding();
+}
+
 void ug_base::AllocateBuffers() {
   for (const auto& plug : plugs_)
     if (plug->datatype == kDtAudio) plug->AllocateBuffer();

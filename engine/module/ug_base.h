@@ -77,8 +77,9 @@ class ug_base : public EventProcessor {
   virtual bool HasPolyphonicInput();
   virtual void AssignVoice(std::int32_t voiceId);
   virtual void AllocateBuffers();
-  // Module families point the plug at their member variable.
-  virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug) {}
+  // Points a plug made from the module type's description (not from the class's own list) at the
+  // member the class's pin list binds to that pin.
+  virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug);
   virtual bool NoEventsPending() { return !HasEvents(); }
 
   // ---- Graph build: cloning, polyphony marks and pins from the module type (GUI thread, engine
