@@ -28,56 +28,58 @@ bool GuiPinsOf(std::int32_t index, StaticPinRecord& pin) {
   return pins && pins(index, pin);
 }
 
-constexpr std::int32_t kStructureView = kModuleOnStructure;
-constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
+constexpr ModuleFlags kStructureView = ModuleFlag::onStructure;
+constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel;
+// A structure holding one is polyphonic and keeps its own DSP container.
+constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer;
 
 // Built-in types whose DSP class is not written yet, in registration order; the comment names
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
-    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
-    BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
-    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
-    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
-    BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
-    BuiltinModule{u"random", 148, 324, kStructureView},            // ug_random
-    BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
-    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
-    BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
-    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
-    BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in
-    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},          // ug_midi_out
-    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},   // ug_midi_recorder
-    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
-    BuiltinModule{u"Wave Player", 522, 323, kStructureView},       // ug_wave_player
-    BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},     // ug_wave_recorder
-    BuiltinModule{u"List Entry", 407, 32828, kBothViews},          // ug_combobox
-    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},       // ug_led
-    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},          // ug_peak_meter
-    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},            // ug_midi_keyboard
-    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},          // ug_midi_monitor
-    BuiltinModule{u"Scope", 463, 32829, kBothViews},               // ug_scope
-    BuiltinModule{u"Slider", 405, 32828, kBothViews},              // ug_slider
-    BuiltinModule{u"Text Entry", 406, 32828, kBothViews},          // ug_text_entry
-    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},          // ug_volt_meter
-    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},          // ug_wave_shaper
-    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},           // ug_wave_shaper2
-    BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},      // ug_step_sequencer
-    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},      // ug_envelope_ms
-    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},       // ug_freq_anal
-    BuiltinModule{u"Monitor", 420, 150, kBothViews},               // ug_monitor
+    BuiltinModule{u"X-Mix", 442, 303, kStructureView},  // ug_cross_fade
+    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
+    BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
+    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
+    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},  // ug_oscillator_pd
+    BuiltinModule{u"Pan", 437, 303, kStructureView},  // ug_pan
+    BuiltinModule{u"random", 148, 324, kStructureView},  // ug_random
+    BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
+    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},  // ug_test_tone
+    BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
+    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},  // ug_8_stage
+    BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
+    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
+    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},  // ug_midi_recorder
+    BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
+    BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
+    BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder
+    BuiltinModule{u"List Entry", 407, 32828, kBothViews},  // ug_combobox
+    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},  // ug_led
+    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
+    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},  // ug_midi_keyboard
+    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
+    BuiltinModule{u"Scope", 463, 32829, kBothViews},  // ug_scope
+    BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
+    BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
+    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
+    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},  // ug_wave_shaper
+    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},  // ug_wave_shaper2
+    BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},  // ug_step_sequencer
+    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},  // ug_envelope_ms
+    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},  // ug_freq_anal
+    BuiltinModule{u"Monitor", 420, 150, kBothViews},  // ug_monitor
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
-    BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
+    BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},  // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
-    BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1
-    BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
-    BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
-    BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
-    BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
-    BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin
-    BuiltinModule{u"Soundfont Player", 486, 144, 0x1E0},                   // ug_sample_player2
+    BuiltinModule{u"Switch_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch_v1
+    BuiltinModule{u"Switch2_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch2_v1
+    BuiltinModule{u"Button", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_UPushButton
+    BuiltinModule{u"Audio In", 429, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_in
+    BuiltinModule{u"Audio Out", 401, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_out
+    BuiltinModule{u"Drum Trigger", 414, 32829, kStructureView | kVoices},  // ug_drum_trigger
+    BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
+    BuiltinModule{u"Soundfont Player", 486, 144, kBothViews | kVoices},  // ug_sample_player2
 };
 
 constexpr std::int32_t kIn = kDirIn;
@@ -160,26 +162,27 @@ constexpr char kUiSystemCommand[] = "ui_system_command";
 constexpr char kUiTextToFloat[] = "ui_text_to_float";
 
 constexpr std::array kGuiModuleRecords{
-    GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr, 0x103,
+    GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr,
+                    kStructureView | ModuleFlag::carried2 | ModuleFlag::carried1,
                     kContainerPins, Count(kContainerPins)},
-    GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr, 0x100,
-                    kBoolsToListPins, Count(kBoolsToListPins)},
+    GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr,
+                    kStructureView, kBoolsToListPins, Count(kBoolsToListPins)},
     GuiModuleRecord{0, "Sdk2 Enum To IntText", 201, 131, &NewDocumentOf<kUiConvEnumIntText>,
-                    nullptr, 0x100, kEnumToIntTextPins, Count(kEnumToIntTextPins)},
+                    nullptr, kStructureView, kEnumToIntTextPins, Count(kEnumToIntTextPins)},
     GuiModuleRecord{0, "Sdk2 IntText to Enum", 154, 131, &NewDocumentOf<kUiConvIntTextEnum>,
-                    nullptr, 0x100, kIntTextToEnumPins, Count(kIntTextToEnumPins)},
-    GuiModuleRecord{0, "List To Bools", 130, 131, &NewDocumentOf<kUiEnumToBools>, nullptr, 0x100,
-                    kListToBoolsPins, Count(kListToBoolsPins)},
-    GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr, 0x100,
-                    kIncrementPins, Count(kIncrementPins)},
-    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, 0x100,
+                    nullptr, kStructureView, kIntTextToEnumPins, Count(kIntTextToEnumPins)},
+    GuiModuleRecord{0, "List To Bools", 130, 131, &NewDocumentOf<kUiEnumToBools>, nullptr,
+                    kStructureView, kListToBoolsPins, Count(kListToBoolsPins)},
+    GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr,
+                    kStructureView, kIncrementPins, Count(kIncrementPins)},
+    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, kStructureView,
                     kIncrement2Pins, Count(kIncrement2Pins)},
     GuiModuleRecord{0, "PatchMemListIn_B", 196, 32829, &NewDocumentOf<kUiParamEnumInB>, nullptr,
-                    0x100, kPatchMemListInPins, Count(kPatchMemListInPins)},
+                    kStructureView, kPatchMemListInPins, Count(kPatchMemListInPins)},
     GuiModuleRecord{0, "System Command2", 134, 131, &NewDocumentOf<kUiSystemCommand>, nullptr,
-                    0x100, kSystemCommandPins, Count(kSystemCommandPins)},
-    GuiModuleRecord{0, "Text To Float", 32841, 144, &NewDocumentOf<kUiTextToFloat>, nullptr, 0x100,
-                    kTextToFloatPins, Count(kTextToFloatPins)},
+                    kStructureView, kSystemCommandPins, Count(kSystemCommandPins)},
+    GuiModuleRecord{0, "Text To Float", 32841, 144, &NewDocumentOf<kUiTextToFloat>, nullptr,
+                    kStructureView, kTextToFloatPins, Count(kTextToFloatPins)},
 };
 
 constexpr char kControlGroupAutoSize[] = "control_group_auto_size";
@@ -195,17 +198,19 @@ constexpr char kUiQueMonitor[] = "ui_que_monitor";
 constexpr char kUiTextEntry3[] = "ui_text_entry3";
 
 constexpr std::array kGuiModules{
-    BuiltinGuiModule{"Container", u"Container", 0x180, kControlGroupAutoSize},
-    BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", 0x180, kCMyBmpCtrl3},
-    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", 0x180, kCMyBmpCtrl3Joystick},
-    BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", 0x180, kCMyBmpCtrl3Tinted},
-    BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", 0x180, kCPanelBoxWnd},
-    BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator", 0x2080, kCPatchSelDecorator},
-    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", 0x2180, kUiFileDialog},
-    BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", 0x180, kUiListEntry3},
-    BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", 0x180, kUiMenuPopup},
-    BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", 0x180, kUiQueMonitor},
-    BuiltinGuiModule{"TextEntry3", u"Sub-Controls/Text Entry3", 0x180, kUiTextEntry3},
+    BuiltinGuiModule{"Container", u"Container", kBothViews, kControlGroupAutoSize},
+    BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", kBothViews, kCMyBmpCtrl3},
+    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", kBothViews, kCMyBmpCtrl3Joystick},
+    BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", kBothViews, kCMyBmpCtrl3Tinted},
+    BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", kBothViews, kCPanelBoxWnd},
+    BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator",
+                     ModuleFlag::onPanel | ModuleFlag::noPanelFrame, kCPatchSelDecorator},
+    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", kBothViews | ModuleFlag::noPanelFrame,
+                     kUiFileDialog},
+    BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", kBothViews, kUiListEntry3},
+    BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", kBothViews, kUiMenuPopup},
+    BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", kBothViews, kUiQueMonitor},
+    BuiltinGuiModule{"TextEntry3", u"Sub-Controls/Text Entry3", kBothViews, kUiTextEntry3},
 };
 
 // The factory and pin function of each GUI class, by the class-name constant above.

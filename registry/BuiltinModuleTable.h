@@ -24,14 +24,14 @@ struct BuiltinModule {
   const char16_t* id;
   std::int32_t nameStringId;
   std::int32_t groupStringId;
-  std::int32_t flags;
+  ModuleFlags flags;
 };
 
 // A GUI module: id, menu text, flags, GUI class.
 struct BuiltinGuiModule {
   const char* id;
   const char16_t* menuText;
-  std::int32_t flags;
+  ModuleFlags flags;
   const char* guiClass;
 };
 

@@ -160,7 +160,7 @@ bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
 
 bool ModuleFactory::RegisterDspModuleRecord(const DspModuleRecord& record) {
   Module_Info* type = FindOrCreateInfo(WidenOrEmpty(record.id));
-  type->AddFlags(record.flags | kModuleOnStructure);
+  type->AddFlags(record.flags | ModuleFlag::onStructure);
   type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
   if (!type->GetDocumentFactory()) type->SetDocumentFactory(&NewPlainCug);
   if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);

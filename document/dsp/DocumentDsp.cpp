@@ -75,7 +75,7 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   IQnAudioMaster* engine = doc ? doc->GetEngine() : nullptr;
   module.SetAudioMaster(engine);
   Module_Info* type = document.GetModuleType();
-  const bool builtIn = type && (type->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = type && type->GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (IPlug* plug : document.Plugs())

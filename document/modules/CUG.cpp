@@ -226,7 +226,7 @@ ug_base* CUG::CreateDspObject() {
 void CUG::ConnectDsp(ug_container& structure, ug_container& patchOwner) {
   if (!CreateDspObject()) return;
   AdoptIntoStructure(structure, *this);
-  if (GetModuleFlags() & kModuleContainerIo)
+  if (GetModuleFlags().Has(ModuleFlag::containerIo))
     for (IPlug* plug : plugs_) {
       auto* boundary = dynamic_cast<CPlugIO4*>(plug);
       if (!boundary || boundary->IsGuiPin() || !boundary->Partner()) continue;

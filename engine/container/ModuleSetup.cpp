@@ -43,7 +43,7 @@ void SetupFromModuleInfo(ug_base& module, IModuleType& type) {
   }
   if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
 
-  const bool builtIn = (type.GetModuleFlags() & kModuleBuiltIn) != 0;
+  const bool builtIn = type.GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (std::size_t n = 0;; ++n) {

@@ -2,13 +2,13 @@
 // The DSP side of module types, by module id. Each module class registers itself with one line
 // beside its code (see ModuleClass.h):
 //
-//   QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, kModuleCarried8);
+//   QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, ModuleFlag::carried8);
 //
 // giving the built-in module type of that id: its name and group string ids, its module-type flags
 // (ModuleFlags.h) and the class, whose ListInterface gives the type its pins. A type of the DSP
 // record form (not flagged built-in, its pins taken as a static record's) registers the same way:
 //
-//   QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299, kModuleOnStructure);
+//   QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299, ModuleFlag::onStructure);
 //
 // A class whose type is described elsewhere (a GUI record, the module XML) registers only its
 // factory:
@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module/ModuleFlags.h"
+
 namespace quillon {
 
 class ug_base;
@@ -50,7 +52,7 @@ enum class ModuleTypeForm { factoryOnly, builtIn, record };
 struct ModuleTypeRow {
   std::int32_t nameStringId = 0;
   std::int32_t groupStringId = 0;
-  std::int32_t flags = 0;
+  ModuleFlags flags;
 };
 
 class DspFactoryTable {

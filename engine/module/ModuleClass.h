@@ -23,7 +23,7 @@
 //
 //   // ug_gain.cpp: one registration line, beside the code: the module id, the string ids of
 //   // its name and group, its module-type flags (ModuleFlags.h).
-//   QUILLON_REGISTER_MODULE(ug_gain, u"Gain", 600, 303, kModuleOnStructure);
+//   QUILLON_REGISTER_MODULE(ug_gain, u"Gain", 600, 303, ModuleFlag::onStructure);
 //
 // That is all: the pin list gives the module its plugs, bound to the members, and the module type
 // its pin table in the registry (pin i is the i-th line); the line makes the type and its factory.

@@ -70,7 +70,7 @@ void ug_base::CopyPlugs(const ug_base& prototype) {
 }
 
 void ug_base::CreatePlugsFromModuleInfo() {
-  const bool builtIn = !moduleInfo_ || (moduleInfo_->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = !moduleInfo_ || moduleInfo_->GetModuleFlags().Has(ModuleFlag::builtIn);
   if (builtIn) {
     PinList pins;
     ListInterface(pins);

@@ -7,7 +7,7 @@ namespace {
 constexpr std::int32_t kOutput = 2, kHigh = 3, kLow = 4;
 }
 
-QUILLON_REGISTER_MODULE(ug_comparator, u"Comparator", 498, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_comparator, u"Comparator", 498, 303, ModuleFlag::onStructure);
 
 void ug_comparator::ListInterface(PinList& pins) {
   pins.AudioIn(u"Input A", &in1_)

@@ -21,7 +21,7 @@ constexpr std::uint32_t kFlagsOfNoteVoiceAllocator = 0x100400;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,
-                        kModuleVoiceAllocator | kModuleOwnDspContainer | kModuleOnStructure);
+                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 ug_midi_to_cv::ug_midi_to_cv() { AddFlags(kFlagsOfNoteVoiceAllocator); }
 

@@ -16,7 +16,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_RECORD_MODULE(ug_patch_automator, u"QN Patch Automator", 415, 292,
-                               kModuleOwnDspContainer | kModuleOnStructure);
+                               ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 namespace {
 

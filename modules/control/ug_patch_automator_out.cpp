@@ -7,7 +7,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, ModuleFlag::carried8);
 
 namespace {
 

@@ -13,7 +13,7 @@ constexpr float kOpenEnd = 1.0e8f;
 constexpr std::int16_t kNothingSent = -32768;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_voltage_to_enum, u"Voltage To List", 499, 299, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_voltage_to_enum, u"Voltage To List", 499, 299, ModuleFlag::onStructure);
 
 ug_voltage_to_enum::ug_voltage_to_enum() { SetProcessFunction(&ug_voltage_to_enum::Scan); }
 

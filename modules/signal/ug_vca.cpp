@@ -59,7 +59,7 @@ const float* SharedCurve(ug_base& module, const char16_t* name, void (*fill)(flo
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, ModuleFlag::onStructure);
 
 ug_vca::ug_vca() { AddFlags(kFlagAdder); }
 

@@ -265,7 +265,7 @@ TEST(ModuleBase, PinValuesTravelByDatatype) {
 TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  NamedModuleType type(u"Osc", 0);
+  NamedModuleType type(u"Osc", ModuleFlags());
   m.SetModuleInfo(&type);
   m.MessageBoxToGui(u"boom", 0x30);
   const auto messages = fx.shell.TakeGuiMessages();
