@@ -25,6 +25,7 @@ class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
 class LookupTable;
+class SharedTable;
 class my_input_stream;
 struct ModuleDescription;
 
@@ -193,8 +194,9 @@ class ug_base : public EventProcessor {
   // did not finish in time).
   std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
                                     std::int32_t bytes, bool* needsInitialising, bool allInstances);
-  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
-  LookupTable* GetSineCTable();
+  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use,
+  // held by `table` (a private copy when no shared one can be had).
+  const float* GetSineCTable(SharedTable& table);
 
   // The module type's name, or the class name without a module type; optionally "[handle]".
   std::u16string ModuleName(bool withHandle = false);
