@@ -35,9 +35,9 @@ Played Play(std::int32_t mode) {
   p.in = Ramp(1500);
   bench.SetStreaming(kIn, p.in);
   bench.SetValueText(kMode, std::to_string(mode));
-  bench.SetStatic(kActive, 1.0f);
-  bench.SetStatic(kActive, 0.0f, kCut);
-  bench.SetStatic(kActive, 1.0f, kOpen);
+  bench.SetValueText(kActive, "1");
+  bench.SetValueText(kActive, "0", kCut);
+  bench.SetValueText(kActive, "1", kOpen);
   bench.Run(kOpen - 100);
   p.sleepsWhileCut = bench.IsSleeping();
   bench.Run(1500 - (kOpen - 100));
