@@ -163,7 +163,9 @@ class ug_base : public EventProcessor {
   void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
                       std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0,
                       const EventPool::Payload* shared = nullptr);
-  // A suspended module's pin changed stream state: kept on the pin as for a value.
+  // A suspended module's pin changed stream state: kept on the pin as for a value. Also where a
+  // pin event finds the event pool empty: the module stays awake and queues it at its next
+  // processing that finds room.
   void KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int32_t type);
   // Adds what this module (and, for a structure, every module it holds) needs of the event pool.
   virtual void CountEventDemand(EventDemand& demand) const;
@@ -231,6 +233,7 @@ class ug_base : public EventProcessor {
   ug_base* nextClone_ = nullptr;
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   std::int32_t staticCountdown_ = 0;
+  bool pinEventsWaiting_ = false;  // a pin keeps an event the pool could not give yet
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };
