@@ -8,6 +8,8 @@
 #include "engine/container/ug_adder2.h"
 #include "engine/container/ug_container.h"
 #include "platform/gui/MessageBox.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/module/IModuleType.h"
 
 namespace quillon {
@@ -106,7 +108,10 @@ ug_base* ug_container::CreateVoiceMute() {
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   if (!made) {
     ug_container& top = Top();
-    if (!top.missingVoiceMuteReported_)
+    IQnShellDsp* shell = AudioMaster() ? AudioMaster()->Shell() : nullptr;
+    if (!top.missingVoiceMuteReported_ && shell)
+      shell->ShowBuildMessage(kMissingVoiceMuteText, platform::MB_OK | platform::MB_ICONWARNING);
+    else if (!top.missingVoiceMuteReported_)
       platform::MessageBox(kMissingVoiceMuteText, platform::MB_OK | platform::MB_ICONWARNING);
     top.missingVoiceMuteReported_ = true;
     return nullptr;
