@@ -160,8 +160,10 @@ std::int32_t ug_base::Open() {
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);
-  for (const auto& plug : plugs_)
+  for (const auto& plug : plugs_) {
+    plug->UseZerosWhenUnsourced();
     if (plug->bufferVariable) *plug->bufferVariable = plug->GetSamplePtr();
+  }
   AddFlags(kFlagOpen);
   AddEvent(Events().Make(0, kEventOpen));
   return 0;
@@ -414,6 +416,9 @@ UPlug* ProxyEnd(UPlug* plug) {
 void ug_base::Connect(UPlug* from, UPlug* to) {
   from = ProxyEnd(from);
   to = ProxyEnd(to);
+  // An output drives an input: a wire into an output would make it share or free a block it does
+  // not own, or feed itself.
+  if (!from->IsOutput() || !to->IsInput()) return;
   if (!to->connections.empty() && to->datatype != kDtMidi) {
     if (IDspStructure* structure = to->owner->Parent()) structure->ConnectThroughAdder(from, to);
     return;
@@ -421,7 +426,8 @@ void ug_base::Connect(UPlug* from, UPlug* to) {
   PlugConnection::Join(from, to);
   if (from->datatype == kDtMidi && from->IsOutput() && from->valueHolder)
     static_cast<MidiOutputPin*>(from->valueHolder)->plug = from;
-  if (!from->valueHolder || !to->valueHolder) return;
+  // Values are copied only between pins of one datatype (a holder's size is its datatype's).
+  if (!from->valueHolder || !to->valueHolder || from->datatype != to->datatype) return;
   void* dst = to->valueHolder;
   const void* src = from->valueHolder;
   switch (from->datatype) {
