@@ -208,9 +208,9 @@ class BenchStructure : public ug_base, public IDspStructure {
 namespace {
 
 bool IsDspPin(const PinDescription& d) {
-  const std::uint32_t f = d.GetFlags();
-  const bool guiOnly = (f & kPinGui) && !(f & kPinInvertedParameter);
-  return !guiOnly && !(f & (kPinFromPlug | kPinAutoDuplicate));
+  const PinFlags f = d.GetFlags();
+  const bool guiOnly = (f & PinFlag::gui) && !(f & PinFlag::invertedParameter);
+  return !guiOnly && !(f & (PinFlag::fromPlug | PinFlag::autoDuplicate));
 }
 
 }  // namespace
