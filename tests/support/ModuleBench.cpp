@@ -118,7 +118,7 @@ class BenchSink : public ug_base {
   }
   void HandleEvent(TimedEvent* event) override {
     const auto it = pinOf.find(event->parm1);
-    if (it != pinOf.end()) Record(it->second, *event);
+    if (capture && it != pinOf.end()) Record(it->second, *event);
     ug_base::HandleEvent(event);
   }
 
