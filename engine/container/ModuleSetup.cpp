@@ -41,7 +41,7 @@ void SetupModule(ug_base& module, IModuleType* type) {
   }
   if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
 
-  const bool builtIn = !type || (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+  const bool builtIn = !type || type->GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (std::size_t n = 0;; ++n) {

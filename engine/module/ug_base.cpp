@@ -160,8 +160,10 @@ std::int32_t ug_base::Open() {
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);
-  for (const auto& plug : plugs_)
+  for (const auto& plug : plugs_) {
+    plug->UseZerosWhenUnsourced();
     if (plug->bufferVariable) *plug->bufferVariable = plug->GetSamplePtr();
+  }
   AddFlags(kFlagOpen);
   AddEvent(Events().Make(0, kEventOpen));
   return 0;
@@ -182,6 +184,15 @@ bool ug_base::HasPolyphonicInput() {
 void ug_base::AssignVoice(std::int32_t voiceId) {
   AddFlags(kFlagPerVoice);
   voiceId_ = voiceId;
+}
+
+void ug_base::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
+  PinList pins;
+  ListInterface(pins);
+  if (pinIndex < 0 || static_cast<std::size_t>(pinIndex) >= pins.size()) return;
+  const PinDescription& pin = pins[static_cast<std::size_t>(pinIndex)];
+  if (pin.GetBinding()) plug->valueHolder = pin.GetBinding();
+  if (pin.GetSampleBinding()) plug->bufferVariable = pin.GetSampleBinding();
 }
 
 void ug_base::AllocateBuffers() {
@@ -405,6 +416,9 @@ UPlug* ProxyEnd(UPlug* plug) {
 void ug_base::Connect(UPlug* from, UPlug* to) {
   from = ProxyEnd(from);
   to = ProxyEnd(to);
+  // An output drives an input: a wire into an output would make it share or free a block it does
+  // not own, or feed itself.
+  if (!from->IsOutput() || !to->IsInput()) return;
   if (!to->connections.empty() && to->datatype != kDtMidi) {
     if (IDspStructure* structure = to->owner->Parent()) structure->ConnectThroughAdder(from, to);
     return;
@@ -412,7 +426,8 @@ void ug_base::Connect(UPlug* from, UPlug* to) {
   PlugConnection::Join(from, to);
   if (from->datatype == kDtMidi && from->IsOutput() && from->valueHolder)
     static_cast<MidiOutputPin*>(from->valueHolder)->plug = from;
-  if (!from->valueHolder || !to->valueHolder) return;
+  // Values are copied only between pins of one datatype (a holder's size is its datatype's).
+  if (!from->valueHolder || !to->valueHolder || from->datatype != to->datatype) return;
   void* dst = to->valueHolder;
   const void* src = from->valueHolder;
   switch (from->datatype) {

@@ -22,7 +22,7 @@ enum Pin : std::int32_t {
 };
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, ModuleFlag::onStructure);
 
 void ug_filter_sv::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();

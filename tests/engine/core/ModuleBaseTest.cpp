@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/master/LookupTable.h"
+#include "engine/master/SharedTable.h"
 #include "engine/module/MpBlob.h"
 #include "engine/module/PlugConnection.h"
 #include "engine/text/FourCC.h"
@@ -294,7 +295,7 @@ TEST(ModuleBase, PinValuesTravelByDatatype) {
 TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  NamedModuleType type(u"Osc", 0);
+  NamedModuleType type(u"Osc", ModuleFlags());
   m.SetModuleInfo(&type);
   m.MessageBoxToGui(u"boom", 0x30);
   const auto messages = fx.shell.TakeGuiMessages();
@@ -343,11 +344,14 @@ TEST(ModuleBase, GuiNotifyReachesTheModuleAndItsLaterClonesAtSubBlockEnd) {
 TEST(ModuleBase, SineCInterpolationTableRowsSumToOneAndFollowTheWindowedSinc) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  LookupTable* t = m.GetSineCTable();
-  ASSERT_NE(t, nullptr);
+  SharedTable held, again;
+  ASSERT_NE(m.GetSineCTable(held), nullptr);
+  const LookupTable* t = held.Table();
   EXPECT_EQ(t->GetSize(), 320);
   EXPECT_TRUE(t->IsInitialised());
-  EXPECT_EQ(m.GetSineCTable(), t);
+  EXPECT_FALSE(held.IsPrivate());
+  m.GetSineCTable(again);
+  EXPECT_EQ(again.Table(), t);
   // Row 0 is the unit impulse at entry 3 (every other tap lands on a zero of the sinc).
   for (int k = 0; k < 8; ++k) EXPECT_NEAR(t->GetValue(k), k == 3 ? 1.0 : 0.0, 1e-12) << k;
   for (int row = 0; row < 33; ++row) {
@@ -381,15 +385,6 @@ TEST(ModuleBase, SharedMemoryIsInitialisedByItsFirstUserOnly) {
   EXPECT_EQ(again, data);
   EXPECT_EQ(a.AllocateSharedMemory(u"module-test none", &again, 44100, 0, &first, true), -1);
   EXPECT_EQ(again, nullptr);
-
-  SharedLookupRef ref;
-  EXPECT_TRUE(ref.Allocate(a, u"module-test lookup", 48000));
-  EXPECT_EQ(ref.rate, 48000);
-  EXPECT_EQ(ref.table->GetSize(), SharedLookupRef::kEntries);
-  ref.table->SetInitialised();
-  SharedLookupRef other;
-  EXPECT_FALSE(other.Allocate(a, u"module-test lookup", 48000));
-  EXPECT_EQ(other.table, ref.table);
 }
 
 TEST(LookupTable, TinyValuesAreStoredAsZero) {
