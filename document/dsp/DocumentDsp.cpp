@@ -12,6 +12,7 @@
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/IDspPatchManager.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
 #include "engine/module/HostControls.h"
@@ -58,6 +59,16 @@ void ConnectParameter(ug_base& module, CUG& document, IPlug& plug, UPlug* pin) {
   if (parameter && dsp) dsp->ConnectPin(parameter->GetHandle(), pin);
 }
 
+// Enum pins carry their list text (the wired-to list for automatic ones); other pins none.
+ModuleDescription DescribeModule(CUG& document) {
+  ModuleDescription description;
+  for (IPlug* plug : document.Plugs())
+    if (HasDspPin(*plug))
+      description.listTexts.push_back(plug->GetDatatype() == kDtEnum ? plug->GetListText()
+                                                                     : std::u16string());
+  return description;
+}
+
 }  // namespace
 
 bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
@@ -67,18 +78,17 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   IQnAudioMaster* engine = doc ? doc->GetEngine() : nullptr;
   module.SetAudioMaster(engine);
   Module_Info* type = document.GetModuleType();
-  const bool builtIn = type && (type->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = type && type->GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (IPlug* plug : document.Plugs())
     if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));
-  module.SetDocument(&document);
   module.SetHandle(document.GetHandle());
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
   // Audio buffers take the engine's block size: a graph is only built under an engine.
   if (engine) module.AllocateBuffers();
-  module.SetupFromDocument(document);
+  module.SetupFromDescription(DescribeModule(document));
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {

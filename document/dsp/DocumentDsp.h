@@ -22,8 +22,9 @@ class ug_container;
 
 // Whether the document plug has a DSP pin.
 bool HasDspPin(IPlug& plug);
-// Engine, pins (from the class's pin list for built-in types, else the module type), the
-// document and the handle; buffers allocated; then the module's own ug_base::SetupFromDocument.
+// Engine, pins (from the class's pin list for built-in types, else the module type) and the
+// handle; buffers allocated; then the module's own ug_base::SetupFromDescription with what it
+// needs of the document (ModuleDescription.h).
 void SetupFromDocument(ug_base& module, CUG& document);
 // Host controls, parameter twins and defaults of the pins of `module`, made from `document`.
 void ApplyDocumentDefaults(ug_base& module, CUG& document);

@@ -147,7 +147,7 @@ bool CContainer::CanExpandInline() {
   if (patchManager_ || GetOversamplingRate() != 0) return false;
   return std::none_of(children_.begin(), children_.end(), [](CDocOb* child) {
     auto* module = dynamic_cast<CUG*>(child);
-    return module && !module->IsDisabled() && (module->GetModuleFlags() & kModuleOwnDspContainer);
+    return module && !module->IsDisabled() && module->GetModuleFlags().Has(ModuleFlag::ownDspContainer);
   });
 }
 

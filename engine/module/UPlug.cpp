@@ -277,10 +277,11 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    if (driven->IsSuspended())
+    TimedEvent* e = driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
+    if (e)
+      driven->AddEvent(e);
+    else  // suspended, or no room in the pool: the pin keeps it
       driven->KeepPendingPinEvent(time, c->to->index, type);
-    else
-      driven->AddEvent(driven->Events().Make(time, type, c->to->index));
   }
   if (state == kStateOneOff) {
     lastOneOffTime = time;

@@ -78,7 +78,7 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
   std::size_t builtIn = 0;
   for (const auto& [id, type] : ModuleFactory::Instance().Types())
-    builtIn += (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+    builtIn += type->GetModuleFlags().Has(ModuleFlag::builtIn);
   EXPECT_EQ(builtIn, kBuiltinTypeCount);
 }
 
@@ -99,7 +99,7 @@ TEST(RegistrationSweep, EveryTypeWithADspSideMakesItsObjectByIdWithItsPins) {
     ASSERT_NE(module, nullptr) << name;
     EXPECT_EQ(module->ModuleInfo(), type.get()) << name;
     // A built-in class lists exactly the pins of its type's table.
-    if (type->GetModuleFlags() & kModuleBuiltIn) {
+    if (type->GetModuleFlags() & ModuleFlag::builtIn) {
       PinList pins;
       module->ListInterface(pins);
       EXPECT_EQ(pins.size(), type->Plugs().size()) << name;

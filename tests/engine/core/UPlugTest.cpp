@@ -41,7 +41,7 @@ class FakeStructure : public IDspStructure {
     return slot;
   }
   EngineFixture& fx_;
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", ModuleFlag::onStructure};
 };
 
 struct Announced {

@@ -115,6 +115,26 @@ TEST(ProjectHeaderTest, EmbeddedFilesInBothListForms) {
   }
 }
 
+// A project that references one large file many times keeps it once, in both list forms.
+TEST(ProjectHeaderTest, AFileReferencedManyTimesIsKeptOnce) {
+  for (std::int32_t v : {83, 120960}) {
+    ArchiveModel model;
+    ProjectHeader written = DistinctHeader(v);
+    ArchiveObject& big = MakeEmbeddedFile(model, u"Big.qnm", std::vector<std::uint8_t>(1 << 20, 0x5A));
+    ArchiveObject& small = MakeEmbeddedFile(model, u"Small.qnm", {1});
+    written.embeddedFiles.assign(1000, &big);
+    written.embeddedFiles.push_back(&small);
+    written.embeddedFiles.push_back(&big);
+    const Read r = ReadBack(written);
+    ASSERT_TRUE(r.accepted) << v;
+    EXPECT_EQ(r.after, kSentinel) << v;
+    ASSERT_EQ(r.embedded.size(), 2u) << v;
+    EXPECT_EQ(r.embedded[0]->Name(), u"Big.qnm");
+    EXPECT_EQ(r.embedded[0]->Data().size(), std::size_t{1} << 20);
+    EXPECT_EQ(r.embedded[1]->Name(), u"Small.qnm");
+  }
+}
+
 TEST(ProjectHeaderTest, RefusedVersionsShowTheirMessageAndReadNothingMore) {
   struct Case {
     std::int32_t version;
