@@ -165,7 +165,9 @@ TEST(Delay, FeedbackHalvesEachEchoOrRepeatsWithoutDecayAndKeepsTheModuleAwake) {
       ASSERT_EQ(y[static_cast<std::size_t>(n)], isEcho ? echo : 0.0f) << "f " << f << " " << n;
       if (isEcho) echo *= f;
     }
-    if (f == 1.0f) EXPECT_FALSE(bench.IsSleeping());
+    if (f == 1.0f) {
+      EXPECT_FALSE(bench.IsSleeping());
+    }
   }
 }
 

@@ -172,7 +172,9 @@ TEST_F(HostChangesReachTheDspTest, ARebuildAModuleAsksForFadesOutIn50MsAndPlaysA
     const float gain = std::max(0.0f, 1.0f - static_cast<float>(j) / 2205.0f);
     ASSERT_NEAR(level[j], LevelOf(kProbeRestartLevel) * gain, 1e-5) << "sample " << j;
     ASSERT_NEAR(tempo[j], 0.12f * gain, 1e-5) << "sample " << j;
-    if (j >= 2207) ASSERT_EQ(level[j], 0.0f) << j;
+    if (j >= 2207) {
+      ASSERT_EQ(level[j], 0.0f) << j;
+    }
   }
   PumpIdle();  // the fade's end reaches the GUI thread, which rebuilds
   EXPECT_EQ(Run(kTempo), Flat(0.12f)) << "the rebuilt graph plays";
