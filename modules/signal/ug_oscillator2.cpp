@@ -57,7 +57,7 @@ Reader ChooseReader(int group, bool pitch, bool pm) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_oscillator2, u"Oscillator", 32819, 32820, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_oscillator2, u"Oscillator", 32819, 32820, ModuleFlag::onStructure);
 
 ug_oscillator2::ug_oscillator2()
     : current_(kZeroWave), target_(kZeroWave),

@@ -38,7 +38,7 @@ const float* OpenCurve(ug_base& module, SharedTable& table, const char16_t* name
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, ModuleFlag::onStructure);
 
 ug_vca::ug_vca() { AddFlags(kFlagAdder); }
 

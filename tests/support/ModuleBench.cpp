@@ -200,8 +200,8 @@ class BenchStructure : public ug_base, public IDspStructure {
     return slot;
   }
 
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
-  NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", 0};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", ModuleFlag::onStructure};
+  NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", ModuleFlags()};
   ug_base* defaultSetter_ = nullptr;
   ug_base* parameterSetter_ = nullptr;
   std::vector<std::unique_ptr<ug_base>> children_;
