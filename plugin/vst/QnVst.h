@@ -27,7 +27,7 @@
 #include "patches/IPatchPlugin.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/app/CQuillonAppVST.h"
-#include "plugin/io/VstEventsBlock.h"
+#include "plugin/vst/VstEventsBlock.h"
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
 
