@@ -81,9 +81,11 @@ void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id
 }
 
 void ModuleFactory::BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry) {
-  if (Module_Info* type = FindInfo(id))
+  if (entry.form == ModuleTypeForm::record)
+    RegisterDspModuleRecord(RecordOfLine(id, entry));
+  else if (Module_Info* type = FindInfo(id))
     type->AttachDspFactory(entry.factory);
-  else if (entry.hasTypeRow)
+  else if (entry.form == ModuleTypeForm::builtIn)
     RegisterModule(std::make_unique<Module_Info>(std::u16string(id), entry.row.nameStringId,
                                                  entry.row.groupStringId, nullptr, entry.factory,
                                                  entry.row.flags));
@@ -158,7 +160,7 @@ bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
 
 bool ModuleFactory::RegisterDspModuleRecord(const DspModuleRecord& record) {
   Module_Info* type = FindOrCreateInfo(WidenOrEmpty(record.id));
-  type->AddFlags(record.flags | kModuleOnStructure);
+  type->AddFlags(record.flags | ModuleFlag::onStructure);
   type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
   if (!type->GetDocumentFactory()) type->SetDocumentFactory(&NewPlainCug);
   if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);

@@ -34,37 +34,42 @@ constexpr std::array kGraphicsApis{
 // parameter flags.
 struct FlagAttribute {
   const char* name;
-  std::int32_t moduleFlags;
+  ModuleFlags moduleFlags;
   std::uint32_t flags;
 };
 
 constexpr std::array kPluginFlags{
-    FlagAttribute{"polyphonicSource", kModuleVoiceAllocator | kModuleOwnDspContainer, 0x24},
-    FlagAttribute{"polyphonicAggregator", 0, 0x40},
-    FlagAttribute{"polyphonic", 0, 0x4},
-    FlagAttribute{"cloned", 0, 0x100000},
-    FlagAttribute{"voiceMonitorIgnore", 0, 0x2},
+    FlagAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer, 0x24},
+    FlagAttribute{"polyphonicAggregator", {}, 0x40},
+    FlagAttribute{"polyphonic", {}, 0x4},
+    FlagAttribute{"cloned", {}, 0x100000},
+    FlagAttribute{"voiceMonitorIgnore", {}, 0x2},
 };
 
 constexpr std::array kPinFlags{
-    FlagAttribute{"private", 0, kPinPrivate},
-    FlagAttribute{"autoRename", 0, kPinAutoRename},
-    FlagAttribute{"isFilename", 0, kPinFilename},
-    FlagAttribute{"linearInput", 0, kPinLinearInput},
-    FlagAttribute{"ignorePatchChange", 0, kPinIgnorePatchChange},
-    FlagAttribute{"autoDuplicate", 0, kPinAutoDuplicate},
-    FlagAttribute{"isMinimised", 0, kPinMinimised},
-    FlagAttribute{"isPolyphonic", 0, kPinPolyphonic},
-    FlagAttribute{"autoConfigureParameter", 0, kPinAutoConfigureParameter},
-    FlagAttribute{"noAutomation", 0, kPinNoAutomation},
+    FlagAttribute{"private", {}, kPinPrivate},
+    FlagAttribute{"autoRename", {}, kPinAutoRename},
+    FlagAttribute{"isFilename", {}, kPinFilename},
+    FlagAttribute{"linearInput", {}, kPinLinearInput},
+    FlagAttribute{"ignorePatchChange", {}, kPinIgnorePatchChange},
+    FlagAttribute{"autoDuplicate", {}, kPinAutoDuplicate},
+    FlagAttribute{"isMinimised", {}, kPinMinimised},
+    FlagAttribute{"isPolyphonic", {}, kPinPolyphonic},
+    FlagAttribute{"autoConfigureParameter", {}, kPinAutoConfigureParameter},
+    FlagAttribute{"noAutomation", {}, kPinNoAutomation},
 };
 
+// A "true" attribute of a parameter and the flag it sets.
+struct ParameterAttribute {
+  const char* name;
+  ParameterFlag flag;
+};
 constexpr std::array kParameterFlags{
-    FlagAttribute{"private", 0, 0x20000},
-    FlagAttribute{"ignorePatchChange", 0, 0x2},
-    FlagAttribute{"isFilename", 0, 0x10},
-    FlagAttribute{"isPolyphonic", 0, 0x400000},
-    FlagAttribute{"isPolyphonicGate", 0, 0x800000},
+    ParameterAttribute{"private", ParameterFlag::isPrivate},
+    ParameterAttribute{"ignorePatchChange", ParameterFlag::ignoreProgramChange},
+    ParameterAttribute{"isFilename", ParameterFlag::filename},
+    ParameterAttribute{"isPolyphonic", ParameterFlag::polyphonic},
+    ParameterAttribute{"isPolyphonicGate", ParameterFlag::polyphonicGate},
 };
 
 bool Is(const char* value, std::string_view expected) { return value && value == expected; }
@@ -100,11 +105,11 @@ void Module_Info3_base::ReadPluginXml(const TiXmlElement& plugin) {
       continue;
     }
     read = true;
-    if (gui) AddFlags(kModuleOnPanel);
+    if (gui) AddFlags(ModuleFlag::onPanel);
     ReadPinList(*list, gui);
-    if (gui && Is(list->Attribute("DisplayOnPanel"), "false")) SetFlags(GetModuleFlags() & ~kModuleOnPanel);
+    if (gui && Is(list->Attribute("DisplayOnPanel"), "false")) SetFlags(GetModuleFlags().Without(ModuleFlag::onPanel));
     if (gui && Is(list->Attribute("DisplayOnStructure"), "false"))
-      SetFlags(GetModuleFlags() & ~kModuleOnStructure);
+      SetFlags(GetModuleFlags().Without(ModuleFlag::onStructure));
   }
   if (guiListRead_) SetHasGuiPart();
   if (audioListRead_) SetHasDspPart();
@@ -131,7 +136,7 @@ void Module_Info3_base::ReadGraphicsApi(const char* value) {
   for (const GraphicsApiName& api : kGraphicsApis) {
     if (api.name != TextOf(value)) continue;
     graphicsApi_ = api.code;
-    if (api.noPanelFrame) AddFlags(kModuleNoPanelFrame);
+    if (api.noPanelFrame) AddFlags(ModuleFlag::noPanelFrame);
     return;
   }
   ShowRegistryError(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
@@ -149,10 +154,13 @@ void Module_Info3_base::ReadParameters(const TiXmlElement& list) {
     std::int32_t automationType = -1;
     if (!AutomationTypeFromName(TextOf(e->Attribute("automation")), automationType)) automationType = -1;
     parameter.automation = static_cast<std::int32_t>(static_cast<std::uint32_t>(automationType) << 24);
-    parameter.flags |= static_cast<std::int32_t>(TrueFlags(*e, kParameterFlags));
-    if (Is(e->Attribute("persistant"), "false")) parameter.flags &= ~kParameterPersistent;
+    for (const ParameterAttribute& a : kParameterFlags)
+      if (IsTrue(*e, a.name)) parameter.flags |= a.flag;
+    if (Is(e->Attribute("persistant"), "false"))
+      parameter.flags = parameter.flags.Without(ParameterFlag::persistent);
 
-    if ((parameter.flags & 0x400000) && !(parameter.flags & 0x2))
+    if (parameter.flags.Has(ParameterFlag::polyphonic) &&
+        !parameter.flags.Has(ParameterFlag::ignoreProgramChange))
       ShowRegistryError(u"err. '" + GetNameText() + u"' module XML file: pin id " + Decimal(parameter.id) +
                         u" - Polyphonic parameters need ignorePatchChange=true");
     if (FindParameter(parameter.id)) {

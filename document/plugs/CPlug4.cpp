@@ -267,7 +267,7 @@ void CPlug4::ReplaceInnermost(IPlugDescriptionDecorator* description) {
 bool PlugLessThan(IPlug* a, IPlug* b) {
   if (a->IsIoPlug() != b->IsIoPlug()) return !a->IsIoPlug();
   CUG* owner = a->GetOwner();
-  const bool builtIn = owner && (owner->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = owner && owner->GetModuleFlags().Has(ModuleFlag::builtIn);
   if (a->IsGuiPin() != b->IsGuiPin() && !builtIn) return a->IsGuiPin();
   return a->GetPinIndex() < b->GetPinIndex();
 }

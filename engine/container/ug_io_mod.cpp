@@ -8,7 +8,7 @@ constexpr std::uint32_t kIoModFlags = 0x41;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_io_mod, u"IO Mod", 404, 0,
-                        kModuleOnStructure | kModuleContainerIo | kModuleCarried2);
+                        ModuleFlag::onStructure | ModuleFlag::containerIo | ModuleFlag::carried2);
 
 ug_io_mod::ug_io_mod() {
   AddFlags(kIoModFlags);

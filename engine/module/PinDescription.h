@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/module/ParameterDescription.h"
 #include "engine/module/PinDatatype.h"
 
 namespace quillon {
@@ -42,6 +43,14 @@ inline constexpr std::uint32_t kPinPolyphonicGate = 0x800000;
 inline constexpr std::uint32_t kPinAutoConfigureParameter = 0x2000000;
 inline constexpr std::uint32_t kPinSdkFlag = 0x4000000;
 inline constexpr std::uint32_t kPinReserved8000000 = 0x8000000;
+
+// The flags a parameter made for a pin takes from it: the pin's bits of the same meaning (ignores
+// patch change, private, host-connected, polyphonic, polyphonic gate).
+inline ParameterFlags ParameterFlagsOfPin(std::uint32_t pinFlags) {
+  constexpr std::uint32_t kShared = kPinIgnorePatchChange | kPinParameterPrivate | kPinHostConnected |
+                                    kPinPolyphonic | kPinPolyphonicGate;
+  return ParameterFlags::FromBits(static_cast<std::int32_t>(pinFlags & kShared));
+}
 
 class PinDescription {
  public:

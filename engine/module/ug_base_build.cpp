@@ -51,7 +51,6 @@ void ug_base::CopyTo(ug_base& clone) {
   last->nextClone_ = &clone;
   clone.cloneRoot_ = this;
   clone.moduleInfo_ = moduleInfo_;
-  clone.document_ = document_;
   clone.SetHandle(Handle());
   clone.SetSortOrder(SortOrder());
   clone.parent_ = parent_;
@@ -71,7 +70,7 @@ void ug_base::CopyPlugs(const ug_base& prototype) {
 }
 
 void ug_base::CreatePlugsFromModuleInfo() {
-  const bool builtIn = !moduleInfo_ || (moduleInfo_->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = !moduleInfo_ || moduleInfo_->GetModuleFlags().Has(ModuleFlag::builtIn);
   if (builtIn) {
     PinList pins;
     ListInterface(pins);

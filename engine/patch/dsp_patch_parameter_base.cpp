@@ -90,7 +90,7 @@ void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& 
   isPolyphonicGate_ = (pin.GetFlags() & kPinPolyphonicGate) != 0;
   const bool voiceIds = AutomationType(automation_) == kAutomationVirtualVoiceId;
   if (voiceIds) isPolyphonic_ = true;
-  const bool oneProgram = (parameter.flags & kPinIgnorePatchChange) != 0;
+  const bool oneProgram = parameter.flags.Has(ParameterFlag::ignoreProgramChange);
   CreateStorage(oneProgram ? 1 : kMaxPrograms, isPolyphonic_ ? kMaxVoices : 1);
   if (!voiceIds) {
     SetDefaultText(pin.DefaultRef());

@@ -24,11 +24,11 @@ void AddBitOutputs(PinList& pins, int n) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_logic_Bin_Count, u"Binary Counter", 482, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_counter, u"Step Counter", 493, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_counter2, u"Step Counter2", 525, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_decade, u"Decade Counter", 483, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_shift, u"Shift Register", 485, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_Bin_Count, u"Binary Counter", 482, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter, u"Step Counter", 493, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter2, u"Step Counter2", 525, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_decade, u"Decade Counter", 483, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_shift, u"Shift Register", 485, 325, ModuleFlag::onStructure);
 
 void ug_logic_Bin_Count::ListInterface(PinList& pins) {
   AddInputs(pins, {u"Clock", u"Reset"});

@@ -3,7 +3,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_default_setter, u"QN Default Setter", 151, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_default_setter::ug_default_setter() {
   // Voice ids stop here: the defaults are the same for every voice.

@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_fixed_values, u"Fixed Values", 462, 32828, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_fixed_values, u"Fixed Values", 462, 32828, ModuleFlag::onStructure);
 
 void ug_fixed_values::ListInterface(PinList& pins) {
   pins.AudioOut(u"Spare Value")

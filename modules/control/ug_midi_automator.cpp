@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_midi_automator, u"MIDI Automator", 490, 32829, kModuleOwnDspContainer | kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_midi_automator, u"MIDI Automator", 490, 32829, ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 ug_midi_automator::ug_midi_automator() {
   AddFlags(kFlagRunsEarly);

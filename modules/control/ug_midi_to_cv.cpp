@@ -20,7 +20,8 @@ constexpr std::int16_t kAllKeys = -1;
 constexpr std::uint32_t kFlagsOfNoteVoiceAllocator = 0x100400;
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Midi to CV", ug_midi_to_cv);
+QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,
+                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 ug_midi_to_cv::ug_midi_to_cv() { AddFlags(kFlagsOfNoteVoiceAllocator); }
 

@@ -12,7 +12,7 @@ constexpr std::int32_t kSignalIn = 0, kPulseLength = 1, kSignalOut = 2;
 constexpr double kLongestPulse = 2147483647.0;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, ModuleFlag::onStructure);
 
 ug_monostable::ug_monostable() = default;
 

@@ -15,7 +15,8 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_DSP_FACTORY(u"QN Patch Automator", ug_patch_automator);
+QUILLON_REGISTER_RECORD_MODULE(ug_patch_automator, u"QN Patch Automator", 415, 292,
+                               ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 namespace {
 
@@ -35,10 +36,15 @@ ug_patch_automator::ug_patch_automator() {
   SetProcessFunction(&ug_base::SleepProcess);
 }
 
-void ug_patch_automator::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
-  if (pinIndex == kMidiOutPin) plug->valueHolder = &midiOut_;
-  if (pinIndex == kHiddenOutPin) plug->valueHolder = &hiddenOut_;
-  if (pinIndex == kSendAllPin) plug->valueHolder = &sendAllOnPatchChange_;
+void ug_patch_automator::ListInterface(PinList& pins) {
+  pins.EnumIn(u"Channel")
+      .List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+      .Flags(kPinAudioInputMark | kPinIgnorePatchChange)
+      .Private();
+  pins.MidiIn(u"MIDI In").Default(u"0");
+  pins.MidiOut(u"MIDI Out", &midiOut_);
+  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
+  pins.BoolIn(u"Send All On Patch Change", &sendAllOnPatchChange_).Default(u"0").Flags(kPinMinimised);
 }
 
 std::int32_t ug_patch_automator::TimerPeriod(float sampleRate, std::int32_t blockSize) {

@@ -7,7 +7,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, ModuleFlag::carried8);
 
 namespace {
 
@@ -43,10 +43,10 @@ bool ug_patch_automator_out::SendsAllOnPatchChange() const {
   return automator != nullptr ? automator->SendsAllOnPatchChange() : sendAll_;
 }
 
-void ug_patch_automator_out::SendBytes(std::vector<std::uint8_t> bytes) {
+void ug_patch_automator_out::SendBytes(const std::uint8_t* bytes, std::size_t size) {
   Wake();
   lastSendTime_ = Clock();
-  midiOut_.Send(Clock(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  midiOut_.Send(Clock(), bytes, static_cast<std::int32_t>(size));
 }
 
 void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_t value) {
@@ -95,9 +95,9 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
       break;
     case kSysex: {
       std::int32_t carried = INT_MAX;
-      std::vector<std::uint8_t> bytes = BuildSysex(sysex, value, channel_, carried);
-      if (bytes.empty() || (carried != INT_MAX && !changed(carried))) break;
-      SendBytes(std::move(bytes));
+      const SysexBytes message = BuildSysex(sysex, value, channel_, carried);
+      if (message.size == 0 || (carried != INT_MAX && !changed(carried))) break;
+      SendBytes(message.bytes.data(), message.size);
       break;
     }
     case kBender: {
@@ -145,15 +145,19 @@ void ug_patch_automator_out::SendProgramChange(std::int32_t program) {
   SendBytes({0xC0, static_cast<std::uint8_t>(program & 0x7F), 0});
 }
 
-std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16string& pattern, float value,
-                                                             std::int32_t channel, std::int32_t& carried) {
-  std::vector<std::uint8_t> bytes;
+ug_patch_automator_out::SysexBytes ug_patch_automator_out::BuildSysex(const std::u16string& pattern,
+                                                                      float value, std::int32_t channel,
+                                                                      std::int32_t& carried) {
+  SysexBytes message;
+  auto& bytes = message.bytes;
+  std::size_t& size = message.size;
   bool low = false;
+  // The loop below stops at a full buffer before it starts a byte.
   auto put = [&](std::int32_t nibble) {
     if (!low) {
-      bytes.push_back(static_cast<std::uint8_t>((nibble & 0xF) << 4));
+      bytes[size++] = static_cast<std::uint8_t>((nibble & 0xF) << 4);
     } else {
-      bytes.back() = static_cast<std::uint8_t>(bytes.back() | (nibble & 0xF));
+      bytes[size - 1] = static_cast<std::uint8_t>(bytes[size - 1] | (nibble & 0xF));
     }
     low = !low;
   };
@@ -161,7 +165,7 @@ std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16strin
   auto putHalf = [&](std::int32_t b) { put(low ? b & 0xF : (b >> 4) & 7); };
   carried = INT_MAX;
   for (char16_t c : pattern) {
-    if (bytes.size() >= kMaxSysexBytes && !low) break;
+    if (size >= kMaxSysexBytes && !low) break;
     if (c >= u'0' && c <= u'9') {
       put(c - u'0');
     } else if (c >= u'A' && c <= u'F') {
@@ -179,14 +183,14 @@ std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16strin
       put(channel < 0 ? 0 : channel & 0xF);
     } else if (c == u'S') {
       // Over the complete bytes from index 5.
-      const std::size_t complete = low ? bytes.size() - 1 : bytes.size();
+      const std::size_t complete = low ? size - 1 : size;
       std::int32_t sum = 0;
       for (std::size_t i = 5; i < complete; ++i) sum += bytes[i];
       putHalf(128 - (sum & 0x7F));
     }
   }
-  if (low) bytes.pop_back();  // a half byte is not a byte
-  return bytes;
+  if (low) --size;  // a half byte is not a byte
+  return message;
 }
 
 }  // namespace quillon

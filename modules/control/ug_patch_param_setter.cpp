@@ -9,7 +9,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_patch_param_setter, u"QN Patch Parameter Setter", 146, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_patch_param_setter::ug_patch_param_setter() {
   AddFlags(kFlagNeverSuspend);

@@ -7,7 +7,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_patch_param_watcher, u"QN Patch Parameter Watcher", 153, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_patch_param_watcher::ug_patch_param_watcher() {
   AddFlags(kFlagNeverSuspend);

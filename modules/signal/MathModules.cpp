@@ -20,12 +20,12 @@ void ListTwoInputs(PinList& pins, float** in1, float** in2, float** out, std::ui
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_math_mult, u"Multiply", 506, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_math_div, u"Divide", 507, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_math_sub, u"Subtract", 508, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_multiplier, u"Level Adj", 411, 303, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_math_mult, u"Multiply", 506, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_math_div, u"Divide", 507, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_math_sub, u"Subtract", 508, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_multiplier, u"Level Adj", 411, 303, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, ModuleFlag::onStructure);
 
 void ug_math_mult::ListInterface(PinList& pins) {
   ListTwoInputs(pins, &in1_, &in2_, &out_, kPinLinearInput, u"The 2 inputs are Multiplied");

@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_adsr, u"ADSR", 402, 144, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_adsr, u"ADSR", 402, 144, ModuleFlag::onStructure);
 
 ug_adsr::ug_adsr() {
   sustainSegment_ = 1;

@@ -7,7 +7,7 @@ namespace {
 constexpr std::int32_t kIn = 0, kHi = 1, kLo = 2, kOut = 3;
 }
 
-QUILLON_REGISTER_MODULE(ug_clipper, u"Clipper", 419, 317, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_clipper, u"Clipper", 419, 317, ModuleFlag::onStructure);
 
 void ug_clipper::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal In", &in_).Default(u"0").Flags(kPinAudioInputMark);

@@ -12,8 +12,8 @@ constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kInterpola
 constexpr float kMaxSeconds = 10.0f;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_delay, u"Delay", 417, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_delay2, u"Delay2", 517, 317, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_delay, u"Delay", 417, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_delay2, u"Delay2", 517, 317, ModuleFlag::onStructure);
 
 void ug_delay::ListPins(PinList& pins, const char16_t* modulationDefault,
                         const char16_t* modulationRange, const char16_t* modulationNotes,

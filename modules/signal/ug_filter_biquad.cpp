@@ -24,7 +24,7 @@ void FlushTiny(float& v) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, ModuleFlag::onStructure);
 
 void ug_filter_biquad::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();

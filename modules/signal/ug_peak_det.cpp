@@ -7,7 +7,7 @@ namespace {
 constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
 }
 
-QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, ModuleFlag::onStructure);
 
 void ug_peak_det::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark).Notes(u"Input signal");

@@ -13,8 +13,8 @@ constexpr char16_t kChoiceNotes[] =
 constexpr std::uint32_t kSparePin = kPinAutoRename | kPinAutoDuplicate | kPinFromPlug;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_switch, u"Switch (1->Many)", 438, 239, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_switch2, u"Switch (Many->1)", 439, 239, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_switch, u"Switch (1->Many)", 438, 239, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_switch2, u"Switch (Many->1)", 439, 239, ModuleFlag::onStructure);
 
 // ---- Switch (1->Many) ----
 

@@ -7,7 +7,7 @@ namespace {
 constexpr std::int32_t kFirstOutput = 1;
 }
 
-QUILLON_REGISTER_MODULE(ug_voice_splitter, u"VoiceSplitter", 152, 324, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_voice_splitter, u"VoiceSplitter", 152, 324, ModuleFlag::onStructure);
 
 // Marked as reached by polyphony from the start, so the path tracing never passes through it.
 ug_voice_splitter::ug_voice_splitter() {

@@ -12,7 +12,7 @@ constexpr std::int32_t kHostIoGroup = 32829;
 constexpr std::uint32_t kOutputPinFlag40 = 0x40;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, ModuleFlag::carried8);
 
 ug_vst_out::ug_vst_out() { AddFlags(kFlagPolyStop); }
 

@@ -28,15 +28,15 @@ constexpr std::int32_t kLevelOut = 3;  // "Level Out"
 // float parameter (handle 50).
 struct ServicedStructure {
   ServicedStructure() {
-    Add<ug_patch_param_setter>(u"QN Patch Parameter Setter", kModuleOnStructure);
-    Add<ug_patch_param_watcher>(u"QN Patch Parameter Watcher", kModuleOnStructure);
-    Add<ug_default_setter>(u"QN Default Setter", kModuleOnStructure);
+    Add<ug_patch_param_setter>(u"QN Patch Parameter Setter", ModuleFlag::onStructure);
+    Add<ug_patch_param_watcher>(u"QN Patch Parameter Watcher", ModuleFlag::onStructure);
+    Add<ug_default_setter>(u"QN Default Setter", ModuleFlag::onStructure);
     parameter = manager.CreateParameter(22);
     parameter->RegisterHandle(kHandle);
     parameter->CreateStorage(128, 1);
   }
   template <typename M>
-  void Add(const char16_t* id, std::int32_t flags) {
+  void Add(const char16_t* id, ModuleFlags flags) {
     f.registry.RegisterModule(
         std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, flags));
   }

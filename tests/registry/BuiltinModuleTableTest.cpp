@@ -150,7 +150,7 @@ TEST_F(BuiltinModuleTable, CensusHasEveryIdWithItsMergedFlagsAndNothingElse) {
   const auto expected = ExpectedCensus();
   ASSERT_EQ(expected.size(), 123u);
   std::map<std::u16string, std::int32_t> actual;
-  for (const auto& [id, type] : registry.Types()) actual.emplace(id, type->GetModuleFlags());
+  for (const auto& [id, type] : registry.Types()) actual.emplace(id, type->GetModuleFlags().Bits());
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(boxes->Count(), 0u);
 }
@@ -162,7 +162,7 @@ TEST_F(BuiltinModuleTable, RegistrationKindsHaveTheirCounts) {
   EXPECT_EQ(BuiltinGuiModules().size(), 11u);
   std::size_t builtIn = 0, xml = 0;
   for (const auto& [id, type] : registry.Types()) {
-    builtIn += (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+    builtIn += type->GetModuleFlags().Has(ModuleFlag::builtIn);
     xml += dynamic_cast<Module_Info3_internal*>(type.get()) != nullptr;
   }
   EXPECT_EQ(builtIn, 99u);
@@ -253,10 +253,10 @@ TEST_F(BuiltinModuleTable, TextsAndViewsOfSelectedTypes) {
   EXPECT_EQ(Type(u"Oscillator").GetNameText(), u"Oscillator");
   EXPECT_EQ(Type(u"Oscillator").GetGroupText(), u"Waveform");
   EXPECT_EQ(Type(u"VST Output").GetNameText(), u"VST Output");
-  EXPECT_EQ(Type(u"ADSR").GetModuleFlags(), 0x1100);
-  EXPECT_EQ(Type(u"FloatToVolts").GetModuleFlags(), 0x100);
+  EXPECT_EQ(Type(u"ADSR").GetModuleFlags().Bits(), 0x1100);
+  EXPECT_EQ(Type(u"FloatToVolts").GetModuleFlags().Bits(), 0x100);
   for (const char16_t* id : {u"Float Adder2", u"VST Input", u"VST Output"})
-    EXPECT_EQ(Type(id).GetModuleFlags() & (kModuleOnPanel | kModuleOnStructure), 0) << "shown";
+    EXPECT_FALSE(Type(id).GetModuleFlags().Has(ModuleFlag::onPanel | ModuleFlag::onStructure)) << "shown";
   Module_Info& line = Type(u"Line");
   EXPECT_EQ(line.CreateDspObject(), nullptr);
   EXPECT_TRUE(line.Plugs().empty());
@@ -283,10 +283,10 @@ TEST_F(BuiltinModuleTable, StructureGroupComesFromTheBuiltinXml) {
 
 TEST_F(BuiltinModuleTable, RegisteringABuiltinIdAgainIsRefusedWithTheMessage) {
   EXPECT_FALSE(registry.RegisterModule(
-      std::make_unique<Module_Info>(u"Float Adder2", 0, 0, nullptr, nullptr, 0x100)));
+      std::make_unique<Module_Info>(u"Float Adder2", 0, 0, nullptr, nullptr, ModuleFlag::onStructure)));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Float Adder2");
-  EXPECT_EQ(Type(u"Float Adder2").GetModuleFlags(), 0x1008);
+  EXPECT_EQ(Type(u"Float Adder2").GetModuleFlags().Bits(), 0x1008);
 }
 
 TEST(BuiltinModuleTableProcess, ProcessRegistryHoldsTheBuiltinTypes) {
@@ -294,7 +294,7 @@ TEST(BuiltinModuleTableProcess, ProcessRegistryHoldsTheBuiltinTypes) {
   for (const auto& [id, flags] : ExpectedCensus()) {
     const Module_Info* type = registry.FindInfo(id);
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->GetModuleFlags(), flags);
+    EXPECT_EQ(type->GetModuleFlags().Bits(), flags);
   }
   EXPECT_EQ(registry.FindInfo(u"QN Voice Mute"), nullptr);  // only ever from a module library
 }

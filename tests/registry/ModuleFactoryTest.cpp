@@ -10,7 +10,7 @@ namespace quillon::test {
 namespace {
 
 std::unique_ptr<Module_Info> Builtin(std::u16string id, DspFactory dsp = nullptr,
-                                     std::int32_t flags = 0x100) {
+                                     ModuleFlags flags = ModuleFlag::onStructure) {
   return std::make_unique<Module_Info>(std::move(id), 0, 0, nullptr, dsp, flags);
 }
 
@@ -34,7 +34,7 @@ TEST(ModuleFactory, DuplicateIdShowsErrorBoxKeepsFirstAndAnswersFalse) {
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Osc");
   EXPECT_EQ(boxes->Boxes()[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
   EXPECT_EQ(registry.FindInfo(u"Osc"), kept);
-  EXPECT_EQ(kept->GetModuleFlags(), 0x1100);
+  EXPECT_EQ(kept->GetModuleFlags().Bits(), 0x1100);
 }
 
 TEST(ModuleFactory, LookUpIsExactAndCaseSensitive) {
@@ -55,7 +55,7 @@ TEST(ModuleFactory, FindOrCreateMakesOneRegisteredRecordPerId) {
   EXPECT_EQ(made->Id(), u"New");
   EXPECT_TRUE(made->IsRegistered());
   EXPECT_TRUE(made->IsAvailable());
-  EXPECT_EQ(made->GetModuleFlags(), 0);
+  EXPECT_EQ(made->GetModuleFlags().Bits(), 0);
   EXPECT_EQ(boxes->Count(), 0u);
 }
 
@@ -111,7 +111,7 @@ TEST(ModuleFactory, ProcessRegistryCreatesRegisteredStandInsById) {
   std::unique_ptr<ug_base> module(CreateDspModuleById(u"Test Stand-in"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ModuleInfo(), registry.FindInfo(u"Test Stand-in"));
-  EXPECT_EQ(module->ModuleInfo()->GetModuleFlags(), 0x1008);
+  EXPECT_EQ(module->ModuleInfo()->GetModuleFlags().Bits(), 0x1008);
 }
 
 // A DSP class registering after its type: the type takes the factory and learns its pins then.

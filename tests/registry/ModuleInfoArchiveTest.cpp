@@ -41,7 +41,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
     auto type = LoadType(WriteArchive(&ModuleTypeRecord(model, c.version)), c.version);
     ASSERT_NE(type, nullptr) << c.version;
     EXPECT_EQ(type->Id(), u"Ext");
-    EXPECT_EQ(type->GetModuleFlags(), 0x180);
+    EXPECT_EQ(type->GetModuleFlags().Bits(), 0x180);
     EXPECT_FALSE(type->IsRegistered());
     EXPECT_TRUE(type->IsAvailable());
     EXPECT_EQ(type->Name(), c.names ? u"Name" : u"") << c.version;

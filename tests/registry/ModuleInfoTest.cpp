@@ -47,14 +47,14 @@ TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
   ASSERT_NE(mode, nullptr);
   EXPECT_EQ(mode->name, u"Mode");
   // Private pin bit 0x100 is not a parameter flag; 0x2 and 0x400000 are.
-  EXPECT_EQ(mode->flags, 0x1400002);
+  EXPECT_EQ(mode->flags.Bits(), 0x1400002);
   EXPECT_EQ(mode->datatype, kDtEnum);
   EXPECT_EQ(mode->defaultText, u"1");
   EXPECT_EQ(mode->metadata, u"A,B");
   EXPECT_EQ(mode->automation, -1);
   const ParameterDescription* gui = type.FindParameter(4);
   ASSERT_NE(gui, nullptr);
-  EXPECT_EQ(gui->flags, kParameterPersistent);
+  EXPECT_EQ(gui->flags, ParameterFlag::persistent);
   EXPECT_EQ(gui->metadata, u"");  // metadata only for enums
   EXPECT_EQ(type.ParameterAt(0), mode);
   EXPECT_EQ(type.ParameterAt(1), gui);
@@ -82,11 +82,11 @@ TEST(ModuleInfo, ConstructorsSetFlagsAndRegistration) {
   EXPECT_FALSE(archived.IsRegistered());
   EXPECT_EQ(archived.GetDocumentFactory(), nullptr);
   Module_Info builtin(u"B", 1, 2, nullptr, nullptr, 0x180);
-  EXPECT_EQ(builtin.GetModuleFlags(), 0x1180);
+  EXPECT_EQ(builtin.GetModuleFlags().Bits(), 0x1180);
   EXPECT_TRUE(builtin.IsRegistered());
   EXPECT_EQ(builtin.GetDocumentFactory(), &NewPlainCug);
   EXPECT_FALSE(builtin.HasNoPanelFrame());
-  builtin.AddFlags(kModuleNoPanelFrame);
+  builtin.AddFlags(ModuleFlag::noPanelFrame);
   EXPECT_TRUE(builtin.HasNoPanelFrame());
   const std::unique_ptr<CDocOb> document(builtin.CreateDocumentObject());
   ASSERT_NE(document, nullptr);
@@ -142,7 +142,7 @@ TEST(ModuleFactoryGuiModule, MenuTextSplitsAtTheFirstSlash) {
   for (const Case& c : cases) {
     ModuleFactory registry;
     registry.FindOrCreateInfo(platform::Utf8ToUtf16(c.id))->SetCategory(u"kept");
-    EXPECT_TRUE(registry.RegisterGuiModule({c.id, c.menu, 0x180}, &TwoGuiPins, &NoVisual));
+    EXPECT_TRUE(registry.RegisterGuiModule({c.id, c.menu, ModuleFlag::onStructure | ModuleFlag::onPanel}, &TwoGuiPins, &NoVisual));
     const Module_Info* type = registry.FindInfo(platform::Utf8ToUtf16(c.id));
     EXPECT_EQ(type->Category(), c.category) << c.id;
     EXPECT_EQ(type->Name(), c.name) << c.id;
@@ -151,14 +151,14 @@ TEST(ModuleFactoryGuiModule, MenuTextSplitsAtTheFirstSlash) {
 
 TEST(ModuleFactoryGuiModule, AddsItsGuiSideToAnExistingRecord) {
   ModuleFactory registry;
-  registry.RegisterModule(std::make_unique<Module_Info>(u"Plain", 0, 0, nullptr, nullptr, 0x100));
-  auto own = std::make_unique<Module_Info>(u"Own", 0, 0, &OwnDocument, nullptr, 0x100);
+  registry.RegisterModule(std::make_unique<Module_Info>(u"Plain", 0, 0, nullptr, nullptr, ModuleFlag::onStructure));
+  auto own = std::make_unique<Module_Info>(u"Own", 0, 0, &OwnDocument, nullptr, ModuleFlag::onStructure);
   registry.RegisterModule(std::move(own));
   for (const char* id : {"Plain", "Own"})
-    registry.RegisterGuiModule({id, u"G/N", 0x2080}, &TwoGuiPins, &NoVisual);
+    registry.RegisterGuiModule({id, u"G/N", ModuleFlag::noPanelFrame | ModuleFlag::onPanel}, &TwoGuiPins, &NoVisual);
 
   const Module_Info* plain = registry.FindInfo(u"Plain");
-  EXPECT_EQ(plain->GetModuleFlags(), 0x3180);
+  EXPECT_EQ(plain->GetModuleFlags().Bits(), 0x3180);
   EXPECT_EQ(plain->GetDocumentFactory(), &NewCug2);  // the plain CUG factory gives way
   EXPECT_EQ(plain->GetGuiFactory(), &NoVisual);
   EXPECT_TRUE(plain->HasGuiPart());
@@ -177,10 +177,12 @@ constexpr StaticPinRecord kRecordPins[] = {
 
 TEST(ModuleFactoryRecords, GuiRecordMarksGuiPinsAndDescribesValueFieldParameters) {
   ModuleFactory registry;
-  const GuiModuleRecord record{0, "Rec", 7, 8, &OwnDocument, nullptr, 0x103, kRecordPins, 3};
+  const GuiModuleRecord record{0, "Rec", 7, 8, &OwnDocument, nullptr,
+                               ModuleFlag::onStructure | ModuleFlag::carried2 | ModuleFlag::carried1,
+                               kRecordPins, 3};
   EXPECT_TRUE(registry.RegisterGuiModuleRecord(record));
   const Module_Info* type = registry.FindInfo(u"Rec");
-  EXPECT_EQ(type->GetModuleFlags(), 0x103);
+  EXPECT_EQ(type->GetModuleFlags().Bits(), 0x103);
   EXPECT_EQ(type->NameStringId(), 7);
   EXPECT_EQ(type->GroupStringId(), 8);
   EXPECT_EQ(type->GetDocumentFactory(), &OwnDocument);
@@ -194,10 +196,10 @@ TEST(ModuleFactoryRecords, GuiRecordMarksGuiPinsAndDescribesValueFieldParameters
 TEST(ModuleFactoryRecords, DspRecordAddsStructureViewAndDescribesEveryParameterPin) {
   ModuleFactory registry;
   registry.FindOrCreateInfo(u"Rec")->SetStringIds(1, 2);
-  const DspModuleRecord record{"Rec", -1, 9, nullptr, 0x40, kRecordPins, 3};
+  const DspModuleRecord record{"Rec", -1, 9, nullptr, ModuleFlag::ownDspContainer, kRecordPins, 3};
   EXPECT_TRUE(registry.RegisterDspModuleRecord(record));
   const Module_Info* type = registry.FindInfo(u"Rec");
-  EXPECT_EQ(type->GetModuleFlags(), 0x140);
+  EXPECT_EQ(type->GetModuleFlags().Bits(), 0x140);
   EXPECT_EQ(type->NameStringId(), 1);  // a negative name id takes neither id
   EXPECT_EQ(type->GroupStringId(), 2);
   EXPECT_EQ(type->GetDocumentFactory(), &NewPlainCug);

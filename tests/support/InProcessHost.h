@@ -1,12 +1,15 @@
 #pragma once
 // The VST 2 host of hosting/ with what tests watch besides: how often the plug-in made each host
 // call, and texts read from a buffer pre-filled with a marker so that overruns show. Everything
-// runs on the calling thread, which plays the host's GUI and audio threads in turn.
+// runs on the calling thread, which plays the host's GUI and audio threads in turn, unless a test
+// calls from several threads as hosts do (the plug-in's calls back are recorded under a lock; read
+// the records once those threads are done).
 
 #include "hosting/vst2host/Vst2Host.h"
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace quillon::test {
@@ -40,6 +43,7 @@ class InProcessHost : public hosting::Vst2Host {
 
  private:
   std::array<int, vst2::kNumAudioMasterOpcodes> calls_{};
+  mutable std::mutex recordsMutex_;
 };
 
 }  // namespace quillon::test

@@ -11,7 +11,8 @@ namespace {
 std::int64_t gRunCounter = 0;
 
 template <typename M>
-void Register(ModuleFactory& registry, const char16_t* id, std::int32_t flags = 0x100) {
+void Register(ModuleFactory& registry, const char16_t* id,
+              ModuleFlags flags = ModuleFlag::onStructure) {
   registry.RegisterModule(std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, flags));
 }
 

@@ -62,7 +62,7 @@ class EveryPin : public ug_base {
   MidiOutputPin midiOut;
 };
 
-QUILLON_REGISTER_MODULE(EveryPin, u"Test Every Pin", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(EveryPin, u"Test Every Pin", 0, 0, ModuleFlag::onStructure);
 
 struct ExpectedPin {
   const char16_t* name;
@@ -75,7 +75,7 @@ struct ExpectedPin {
 TEST(PinList, TheRegistrationLineGivesTheTypeItsFlagsAndThePinTableOfTheList) {
   const Module_Info* type = ModuleFactory::Instance().FindInfo(u"Test Every Pin");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(type->GetModuleFlags(), kModuleOnStructure | kModuleBuiltIn);
+  EXPECT_EQ(type->GetModuleFlags(), ModuleFlag::onStructure | ModuleFlag::builtIn);
   const ExpectedPin expected[] = {
       {u"Audio", kDirIn, kDtAudio, u"5", u"", kPinLinearInput},
       {u"Float", kDirIn, kDtFloat, u"2.5", u"10,0,10,0", 0},
@@ -141,12 +141,12 @@ TEST(PinList, ALineRunAfterTheRegistryIsMadeAddsItsTypeThen) {
   ModuleFactory& registry = ModuleFactory::Instance();
   ASSERT_EQ(registry.FindInfo(u"Test Late Type"), nullptr);
   ASSERT_TRUE(DspFactoryTable::Register(u"Test Late Type", &CreateDsp<EveryPin>,
-                                        ModuleTypeRow{7, 8, kModuleOnPanel}));
+                                        ModuleTypeRow{7, 8, ModuleFlag::onPanel}));
   const Module_Info* type = registry.FindInfo(u"Test Late Type");
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->NameStringId(), 7);
   EXPECT_EQ(type->GroupStringId(), 8);
-  EXPECT_EQ(type->GetModuleFlags(), kModuleOnPanel | kModuleBuiltIn);
+  EXPECT_EQ(type->GetModuleFlags(), ModuleFlag::onPanel | ModuleFlag::builtIn);
   EXPECT_EQ(type->Plugs().size(), 12u);
   std::unique_ptr<ug_base> made(CreateDspModuleById(u"Test Late Type"));
   EXPECT_NE(dynamic_cast<EveryPin*>(made.get()), nullptr);

@@ -30,7 +30,7 @@ class WatcherStandIn : public TestModule, public IParameterWatcher {
 struct PatchedStructure {
   PatchedStructure() {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
-        u"QN Patch Parameter Watcher", 0, 0, nullptr, &CreateDsp<WatcherStandIn>, 0x100));
+        u"QN Patch Parameter Watcher", 0, 0, nullptr, &CreateDsp<WatcherStandIn>, ModuleFlag::onStructure));
     parameter = manager.CreateParameter(22);
     parameter->RegisterHandle(50);
     parameter->CreateStorage(128, 1);

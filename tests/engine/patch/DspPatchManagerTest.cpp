@@ -179,7 +179,7 @@ TEST(DspPatchManager, VoiceStartSendsPerVoiceValuesAndCountsRetriggers) {
             (std::vector<PinValue>{{41, 0, RawOf(1.0f)}, {42, 0, RawOf(2.0f)}}));
 }
 
-ParameterDescription Description(std::int32_t automation = -1, std::int32_t flags = 0) {
+ParameterDescription Description(std::int32_t automation = -1, ParameterFlags flags = {}) {
   ParameterDescription d;
   d.automation = automation;
   d.flags |= flags;
@@ -217,7 +217,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   }
   PatchRig rig;
   auto* f = dynamic_cast<DspParameterFloat*>(rig.manager.CreateParameterForPin(
-      Description(0x02000001, kPinIgnorePatchChange), Pin(kDtFloat, u"2.5")));
+      Description(0x02000001, ParameterFlag::ignoreProgramChange), Pin(kDtFloat, u"2.5")));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Handle(), -20);
   EXPECT_EQ(f->PatchCount(), 1);

@@ -73,6 +73,6 @@ class ParameterProbe : public ug_base {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ParameterProbe, u"Parameter Probe", -1, -1, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ParameterProbe, u"Parameter Probe", -1, -1, ModuleFlag::onStructure);
 
 }  // namespace quillon::test
