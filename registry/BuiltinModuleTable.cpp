@@ -84,11 +84,11 @@ constexpr std::array kBuiltinModules{
 
 constexpr std::int32_t kIn = kDirIn;
 constexpr std::int32_t kOut = kDirOut;
-constexpr std::uint32_t kGui = kPinGui;
+constexpr PinFlags kGui = PinFlag::gui;
 
 constexpr StaticPinRecord Pin(const char16_t* name, std::int32_t direction, std::int32_t datatype,
                               const char16_t* defaultText = nullptr,
-                              const char16_t* metadata = nullptr, std::uint32_t flags = 0,
+                              const char16_t* metadata = nullptr, PinFlags flags = {},
                               const char16_t* marker = nullptr) {
   return {name, direction, datatype, defaultText, metadata, flags, marker};
 }
@@ -99,14 +99,17 @@ constexpr std::int32_t Count(const StaticPinRecord (&)[N]) {
 }
 
 constexpr StaticPinRecord kContainerPins[] = {
-    Pin(u"Spare", kIn, kDtAudio, u"0", nullptr, 0x8004C),
-    Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", 0x40100),
-    Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr, 0x40100),
-    Pin(u"Show Controls", kIn, kDtEnum, u"0", u"Off,On Panel,On Module", 0x40100),
+    Pin(u"Spare", kIn, kDtAudio, u"0", nullptr,
+        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug | PinFlag::structureBoundary),
+    Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", PinFlag::isPrivate | PinFlag::minimised),
+    Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr,
+        PinFlag::isPrivate | PinFlag::minimised),
+    Pin(u"Show Controls", kIn, kDtEnum, u"0", u"Off,On Panel,On Module",
+        PinFlag::isPrivate | PinFlag::minimised),
 };
 constexpr StaticPinRecord kBoolsToListPins[] = {
     Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
-    Pin(u"Spare", kOut, kDtBool, nullptr, nullptr, 0x404),
+    Pin(u"Spare", kOut, kDtBool, nullptr, nullptr, PinFlag::autoRename | PinFlag::gui),
 };
 constexpr StaticPinRecord kEnumToIntTextPins[] = {
     Pin(u"Value (List)", kIn, kDtEnum, nullptr, nullptr, kGui),
@@ -119,8 +122,9 @@ constexpr StaticPinRecord kIntTextToEnumPins[] = {
     Pin(u"Value (List)", kOut, kDtEnum, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kListToBoolsPins[] = {
-    Pin(u"Value", kOut, kDtEnum, nullptr, u"{AUTO}", 0xC00),
-    Pin(u"Spare", kIn, kDtBool, nullptr, nullptr, 0x40C),
+    Pin(u"Value", kOut, kDtEnum, nullptr, u"{AUTO}", PinFlag::gui | PinFlag::guiAutoEnumList),
+    Pin(u"Spare", kIn, kDtBool, nullptr, nullptr,
+        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::gui),
 };
 constexpr StaticPinRecord kIncrementPins[] = {
     Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
@@ -135,8 +139,9 @@ constexpr StaticPinRecord kIncrement2Pins[] = {
     Pin(u"Wrap", kOut, kDtBool, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kPatchMemListInPins[] = {
-    Pin(u"Name", kOut, kDtText, nullptr, nullptr, 0x10400, u"{FT_SHORT_NAME}"),
-    Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, 0x10400),
+    Pin(u"Name", kOut, kDtText, nullptr, nullptr,
+        PinFlag::gui | PinFlag::parameter, u"{FT_SHORT_NAME}"),
+    Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, PinFlag::gui | PinFlag::parameter),
     Pin(u"List Out", kIn, kDtEnum, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kSystemCommandPins[] = {

@@ -18,7 +18,7 @@ constexpr std::int32_t kNameAndCategoryVersion = 118000;
 constexpr std::int32_t kHelpUrlVersion = 119070;
 constexpr std::int32_t kParameterNameVersion = 119082;
 
-constexpr std::uint32_t kParameterPinFlags = kPinInvertedParameter | kPinParameter;
+constexpr PinFlags kParameterPinFlags = PinFlag::invertedParameter | PinFlag::parameter;
 
 template <class Map>
 auto NthValue(const Map& map, std::size_t n) -> decltype(&map.begin()->second) {
@@ -179,8 +179,8 @@ void Module_Info::ScanPins(ug_base* object) {
     const auto index = static_cast<std::int32_t>(i);
     pin->SetPinIndexField(index);
     pin->ClearBindings();
-    const bool gui = (pin->GetFlags() & kPinGui) != 0;
-    if (gui) pin->AddFlags(kPinBuiltInGui);
+    const bool gui = pin->GetFlags().Has(PinFlag::gui);
+    if (gui) pin->AddFlags(PinFlag::builtInGui);
     if (pin->GetFlags() & kParameterPinFlags) {
       if (pin->ParameterId() < 0) pin->SetParameterBinding(0, pin->ParameterField());
       if (pin->ParameterField() == 0 && (!gui || pin->GetDirection() == kDirOut))

@@ -30,33 +30,37 @@ constexpr std::array kGraphicsApis{
     GraphicsApiName{"VSTGUI", kGraphicsVstGui, false},
 };
 
-// A "true" attribute and what it adds: module flags and DSP flags of the type, or pin or
-// parameter flags.
-struct FlagAttribute {
+// A "true" attribute of a module and what it adds: module flags and DSP flags of the type.
+struct PluginAttribute {
   const char* name;
   ModuleFlags moduleFlags;
-  std::uint32_t flags;
+  std::uint32_t dspFlags;
+};
+// A "true" attribute of a pin and the flag it sets.
+struct PinAttribute {
+  const char* name;
+  PinFlag flag;
 };
 
 constexpr std::array kPluginFlags{
-    FlagAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer, 0x24},
-    FlagAttribute{"polyphonicAggregator", {}, 0x40},
-    FlagAttribute{"polyphonic", {}, 0x4},
-    FlagAttribute{"cloned", {}, 0x100000},
-    FlagAttribute{"voiceMonitorIgnore", {}, 0x2},
+    PluginAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer, 0x24},
+    PluginAttribute{"polyphonicAggregator", {}, 0x40},
+    PluginAttribute{"polyphonic", {}, 0x4},
+    PluginAttribute{"cloned", {}, 0x100000},
+    PluginAttribute{"voiceMonitorIgnore", {}, 0x2},
 };
 
 constexpr std::array kPinFlags{
-    FlagAttribute{"private", {}, kPinPrivate},
-    FlagAttribute{"autoRename", {}, kPinAutoRename},
-    FlagAttribute{"isFilename", {}, kPinFilename},
-    FlagAttribute{"linearInput", {}, kPinLinearInput},
-    FlagAttribute{"ignorePatchChange", {}, kPinIgnorePatchChange},
-    FlagAttribute{"autoDuplicate", {}, kPinAutoDuplicate},
-    FlagAttribute{"isMinimised", {}, kPinMinimised},
-    FlagAttribute{"isPolyphonic", {}, kPinPolyphonic},
-    FlagAttribute{"autoConfigureParameter", {}, kPinAutoConfigureParameter},
-    FlagAttribute{"noAutomation", {}, kPinNoAutomation},
+    PinAttribute{"private", PinFlag::isPrivate},
+    PinAttribute{"autoRename", PinFlag::autoRename},
+    PinAttribute{"isFilename", PinFlag::filename},
+    PinAttribute{"linearInput", PinFlag::linearInput},
+    PinAttribute{"ignorePatchChange", PinFlag::ignorePatchChange},
+    PinAttribute{"autoDuplicate", PinFlag::autoDuplicate},
+    PinAttribute{"isMinimised", PinFlag::minimised},
+    PinAttribute{"isPolyphonic", PinFlag::polyphonic},
+    PinAttribute{"autoConfigureParameter", PinFlag::autoConfigureParameter},
+    PinAttribute{"noAutomation", PinFlag::noAutomation},
 };
 
 // A "true" attribute of a parameter and the flag it sets.
@@ -76,11 +80,10 @@ bool Is(const char* value, std::string_view expected) { return value && value ==
 std::string_view TextOf(const char* value) { return value ? value : ""; }
 bool IsTrue(const TiXmlElement& e, const char* name) { return Is(e.Attribute(name), "true"); }
 
-template <std::size_t N>
-std::uint32_t TrueFlags(const TiXmlElement& e, const std::array<FlagAttribute, N>& table) {
-  std::uint32_t flags = 0;
-  for (const FlagAttribute& a : table)
-    if (IsTrue(e, a.name)) flags |= a.flags;
+PinFlags TruePinFlags(const TiXmlElement& e) {
+  PinFlags flags;
+  for (const PinAttribute& a : kPinFlags)
+    if (IsTrue(e, a.name)) flags |= a.flag;
   return flags;
 }
 
@@ -125,10 +128,10 @@ void Module_Info3_base::ApplyPluginAttributes(const TiXmlElement& plugin) {
   SetCategory(WidenOrEmpty(plugin.Attribute("category")));
   SetHelpUrl(WidenOrEmpty(plugin.Attribute("helpUrl")));
   ReadGraphicsApi(plugin.Attribute("graphicsApi"));
-  for (const FlagAttribute& a : kPluginFlags) {
+  for (const PluginAttribute& a : kPluginFlags) {
     if (!IsTrue(plugin, a.name)) continue;
     AddFlags(a.moduleFlags);
-    sdkFlags_ |= a.flags;
+    sdkFlags_ |= a.dspFlags;
   }
 }
 
@@ -205,16 +208,17 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
   if (pin.Attribute("isParameter")) ShowRegistryError(u"'isParameter' not allowed in pin XML");
   if (!TextOf(pin.Attribute("automation")).empty()) ShowRegistryError(u"'automation' not allowed in pin XML");
 
-  std::uint32_t flags = (gui ? kPinGui : 0u) | TrueFlags(pin, kPinFlags);
+  PinFlags flags = TruePinFlags(pin);
+  if (gui) flags |= PinFlag::gui;
   std::int32_t parameterId = -1;
   if (const char* text = pin.Attribute("parameterId"); text && *text) {
     parameterId = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
-    flags |= kPinParameter | kPinPrivate;
+    flags |= PinFlag::parameter | PinFlag::isPrivate;
   }
   std::int32_t parameterField = 0;
   if (!ParameterFieldFromName(TextOf(pin.Attribute("parameterField")), parameterField)) parameterField = 0;
   const std::u16string hostControl = WidenOrEmpty(pin.Attribute("hostConnect"));
-  if (!hostControl.empty()) flags |= kPinHostConnected | kPinPrivate;
+  if (!hostControl.empty()) flags |= PinFlag::hostConnected | PinFlag::isPrivate;
 
   if ((gui ? GuiPlugs() : Plugs()).contains(id)) {
     ShowPinError(id, u" used twice.");
@@ -225,14 +229,14 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
                                                        hostControl);
   description->SetParameterBinding(parameterId, parameterField);
 
-  const bool isParameter = (flags & (kPinInvertedParameter | kPinParameter)) != 0;
-  if (direction == kDirOut && (flags & kPinGui) && isParameter)
+  const bool isParameter = flags.Has(PinFlag::invertedParameter | PinFlag::parameter);
+  if (direction == kDirOut && (flags & PinFlag::gui) && isParameter)
     ShowPinError(id, u" Can't have isParameter on output Gui Pin");
-  if (isParameter && !(flags & kPinGui) && parameterField != 0)
+  if (isParameter && !(flags & PinFlag::gui) && parameterField != 0)
     ShowPinError(id, u" parameterField not supported on Audio (DSP) pins.");
   if (isParameter && !FindParameter(parameterId))
     ShowPinError(id, u" parameter: " + Decimal(parameterId) + u" not defined");
-  if (isParameter && (flags & kPinAutoDuplicate)) ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
+  if (isParameter && (flags & PinFlag::autoDuplicate)) ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
 
   if (gui)
     SetGuiPlug(id, std::move(description));

@@ -278,7 +278,7 @@ bool CUG::IsDisabled() {
 
 IPlug* CUG::CreatePlug(IPlugDescriptionDecorator* description) {
   auto* pin = dynamic_cast<InterfaceObject*>(description);
-  CPlug4* plug = pin && (pin->GetFlags() & kPinStructureBoundary) ? new CPlugIO4(this, description)
+  CPlug4* plug = pin && (pin->GetFlags() & PinFlag::structureBoundary) ? new CPlugIO4(this, description)
                                                                     : new CPlug4(this, description);
   if (plug->IsBuiltInGuiPin()) plug->InsertDecorator(new Plug_decorator_sdk2);
   return plug;

@@ -48,12 +48,12 @@ void SetupModule(ug_base& module, IModuleType* type) {
     const PinDescription* pin =
         builtIn ? (n < listed.size() ? &listed[n] : nullptr) : type->PinAt(n);
     if (!pin) break;
-    if (pin->GetFlags() & kPinAutoDuplicate) continue;
+    if (pin->GetFlags() & PinFlag::autoDuplicate) continue;
     UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));
     // A type described outside its class points its plugs at the module's variables here.
     if (!builtIn) module.BindPinVariable(pin->GetPinIndex(), plug);
-    if (plug->flags & kPlugHostControl) RouteToSetter(module, *pin, plug);
-    else if (type && (pin->GetFlags() & kPinParameter))
+    if (plug->flags & PlugFlag::hostControl) RouteToSetter(module, *pin, plug);
+    else if (type && (pin->GetFlags() & PinFlag::parameter))
       ConnectToNewParameter(module, *type, *pin, plug);
   }
   module.AllocateBuffers();

@@ -72,7 +72,7 @@ ug_voice_combiner::ug_voice_combiner() { AddFlags(kFlagPolyStop); }
 
 void ug_adder2::ListInterface(PinList& pins) {
   pins.AudioOut(u"Out", &outputSamples_).Default(u"0");
-  pins.AudioIn(u"In").Default(u"0").Linear().Flags(kPinAdderInput);
+  pins.AudioIn(u"In").Default(u"0").Linear().Flags(PinFlag::adderInput);
 }
 
 std::int32_t ug_adder2::Open() {

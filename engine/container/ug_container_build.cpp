@@ -45,7 +45,7 @@ ug_adder2* ug_container::CreateAdder(std::int32_t datatype) {
 }
 
 void ug_container::ConnectThroughAdder(UPlug* from, UPlug* to) {
-  if (to->flags & kPlugSummingInput) {
+  if (to->flags & PlugFlag::summingInput) {
     if (auto* adder = dynamic_cast<ug_adder2*>(to->owner)) {
       adder->AddInput(from);
       return;
@@ -146,7 +146,7 @@ UPlug* ug_container::ThroughVoiceMute(UPlug* signal) {
 }
 
 void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes) {
-  if (input->flags & kPlugSummingInput) {
+  if (input->flags & PlugFlag::summingInput) {
     input->proxy = nullptr;
     Connect(signal, input);
     input->owner->AddFlags(kFlagPolyStop);

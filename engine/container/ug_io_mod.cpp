@@ -19,14 +19,14 @@ void ug_io_mod::ListInterface(PinList& pins) {
   pins.AudioIn(u"Spare")
       .Default(u"0")
       .AutoDuplicate()
-      .Flags(kPinStructureBoundary | kPinFromPlug | kPinAutoRename)
+      .Flags(PinFlag::structureBoundary | PinFlag::fromPlug | PinFlag::autoRename)
       .Notes(u"Connection to modules outside (at higher level of structure)");
 }
 
 std::int32_t ug_io_mod::Open() {
   ug_base::Open();
   SetProcessFunction(&ug_base::SleepProcess);
-  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
+  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, kNotifyResendOutputs, 0));
   return 0;
 }
 

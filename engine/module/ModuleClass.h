@@ -29,7 +29,7 @@
 // its pin table in the registry (pin i is the i-th line); the line makes the type and its factory.
 // A member of the wrong type for a pin's datatype does not compile (PinValue in PinList.h). Each
 // pin line may go on with .Default(text), .List(text), .Range(text), .Notes(text), .Linear(),
-// .AutoDuplicate(), .Private(), .Filename() or .Flags(kPin...). New values of input pins arrive
+// .AutoDuplicate(), .Private(), .Filename() or .Flags(PinFlag::...). New values of input pins arrive
 // in the members before the sample they belong to (ug_base::Process); override
 // OnPlugStateChange to follow stream states, HandleEvent for MIDI; the stream-state, sleep and
 // real-time rules every module follows are in ModuleRules.h.

@@ -22,13 +22,13 @@ namespace {
 // Bounds the walk of SetDefault along partners, proxies and wires.
 constexpr int kMaxDefaultHops = 64;
 
-std::uint32_t PlugFlagsFor(std::uint32_t pinFlags) {
-  std::uint32_t f = 0;
-  if (!(pinFlags & kPinLinearInput)) f |= kPlugNonLinear;
-  if (pinFlags & kPinAdderInput) f |= kPlugSummingInput;
-  if (pinFlags & kPinSdkFlag) f |= kPlugSdkFlag;
-  if (pinFlags & (kPinInvertedParameter | kPinParameter)) f |= kPlugParameter;
-  if (pinFlags & kPinHostConnected) f |= kPlugHostControl;
+PlugFlags PlugFlagsFor(PinFlags pinFlags) {
+  PlugFlags f;
+  if (!(pinFlags & PinFlag::linearInput)) f |= PlugFlag::nonLinear;
+  if (pinFlags & PinFlag::adderInput) f |= PlugFlag::summingInput;
+  if (pinFlags & PinFlag::sdkFlag) f |= PlugFlag::sdkFlag;
+  if (pinFlags & (PinFlag::invertedParameter | PinFlag::parameter)) f |= PlugFlag::parameter;
+  if (pinFlags & PinFlag::hostConnected) f |= PlugFlag::hostControl;
   return f;
 }
 
@@ -62,7 +62,7 @@ UPlug::UPlug(ug_base* o, const PinDescription& description)
       datatype(description.GetDatatype()),
       flags(PlugFlagsFor(description.GetFlags())),
       id(description.GetPinIndex()) {
-  if (description.GetFlags() & kPinInvertedParameter)
+  if (description.GetFlags() & PinFlag::invertedParameter)
     direction = direction == kDirIn ? kDirOut : kDirIn;
 }
 
@@ -73,7 +73,7 @@ UPlug::UPlug(ug_base* o, const UPlug& other)
     : owner(o),
       direction(other.direction),
       datatype(other.datatype),
-      flags(other.flags & ~kPlugOwnsHolder),  // the copy has no holder of its own yet
+      flags(other.flags.Without(PlugFlag::ownsHolder)),  // the copy has no holder of its own yet
       id(other.id) {}
 
 UPlug::~UPlug() {
@@ -102,9 +102,9 @@ void UPlug::AllocateBuffer() {
   if (datatype == kDtAudio) {
     if (IsInput()) {
       valueHolder = &ownedValue.block;
-    } else if (!(flags & kPlugOwnsHolder)) {
+    } else if (!(flags & PlugFlag::ownsHolder)) {
       valueHolder = USampBlock::Make(owner->AudioMaster()->BlockSize());
-      if (valueHolder) flags |= kPlugOwnsHolder;
+      if (valueHolder) flags |= PlugFlag::ownsHolder;
     }
     return;
   }
@@ -126,12 +126,12 @@ void UPlug::AllocateBuffer() {
       valueHolder = OwnedSlot();
       return;
   }
-  if (valueHolder) flags |= kPlugOwnsHolder;
+  if (valueHolder) flags |= PlugFlag::ownsHolder;
 }
 
 void UPlug::FreeBuffer() {
   if (datatype == kDtAudio && IsInput()) ownedValue.block = nullptr;
-  if (!(flags & kPlugOwnsHolder)) return;
+  if (!(flags & PlugFlag::ownsHolder)) return;
   switch (datatype) {
     case kDtAudio:
       delete static_cast<USampBlock*>(valueHolder);
@@ -152,7 +152,7 @@ void UPlug::FreeBuffer() {
       break;
   }
   valueHolder = nullptr;
-  flags &= ~kPlugOwnsHolder;
+  flags = flags.Without(PlugFlag::ownsHolder);
 }
 
 void UPlug::UseZerosWhenUnsourced() {
@@ -296,7 +296,7 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
 UPlug* UPlug::FindDefaultTarget() {
   UPlug* p = this;
   for (int hop = 0; p && hop < kMaxDefaultHops; ++hop) {
-    if (p->datatype == kDtMidi || (p->flags & kPlugHostControl)) return nullptr;
+    if (p->datatype == kDtMidi || (p->flags & PlugFlag::hostControl)) return nullptr;
     if (p->IsOutput()) return p;
     if (p->partner && p->partner->proxy)
       p = p->partner->proxy;
@@ -313,21 +313,21 @@ void UPlug::SetDefault(std::string_view text) {
   if (!target) return;
   if (target->IsOutput()) {
     target->SetValueFromText(text);
-    target->flags |= kPlugChanged;
+    target->flags |= PlugFlag::changed;
     return;
   }
   IDspStructure* structure = target->owner->Parent();
   if (!structure) return;
-  const bool forParameter = (target->flags & kPlugParameter) != 0;
+  const bool forParameter = target->flags.Has(PlugFlag::parameter);
   ug_base* setter = forParameter ? structure->GetParameterSetter() : structure->GetDefaultSetter();
   if (!setter) return;
   auto made = std::make_unique<UPlug>(setter, kDirOut, target->datatype);
-  if (forParameter) made->flags |= kPlugParameter;
+  if (forParameter) made->flags |= PlugFlag::parameter;
   made->AllocateBuffer();
   UPlug* source = setter->AddPlug(std::move(made));
   source->SetValueFromText(text);
   target->owner->Connect(source, target);
-  if (!forParameter) source->flags |= kPlugChanged;
+  if (!forParameter) source->flags |= PlugFlag::changed;
   if (target->partner) target->partner->proxy = source;
 }
 

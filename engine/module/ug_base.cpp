@@ -55,7 +55,7 @@ void ug_base::Process(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_base::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == 1) ResendChangedOutputs();
+  if (code == kNotifyResendOutputs) ResendChangedOutputs();
 }
 
 void ug_base::SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after) {
@@ -177,7 +177,7 @@ void ug_base::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
 
 bool ug_base::HasPolyphonicInput() {
   return std::any_of(plugs_.begin(), plugs_.end(), [](const auto& p) {
-    return p->IsInput() && (p->flags & kPlugPolyphonic) && (p->flags & kPlugNonLinear);
+    return p->IsInput() && (p->flags & PlugFlag::polyphonic) && (p->flags & PlugFlag::nonLinear);
   });
 }
 
@@ -396,12 +396,12 @@ void ug_base::ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size)
 
 void ug_base::ResendChangedOutputs() {
   for (const auto& plug : plugs_) {
-    if (!plug->IsOutput() || !(plug->flags & kPlugChanged)) continue;
+    if (!plug->IsOutput() || !(plug->flags & PlugFlag::changed)) continue;
     if (plug->datatype == kDtAudio)
       plug->TransmitState(Clock(), kStateOneOff);
     else
       SendPinValue(Clock(), plug.get());
-    plug->flags &= ~kPlugChanged;
+    plug->flags = plug->flags.Without(PlugFlag::changed);
   }
 }
 

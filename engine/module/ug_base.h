@@ -55,7 +55,9 @@ class ug_base : public EventProcessor {
   // Splits the sub-block at the queued events: new pin values of a sample are in place before any
   // event of that sample is handled; an event at the sub-block end waits for the next one.
   void Process(std::int32_t offset, std::int32_t count) override;
-  // Code 1 resends the outputs marked changed.
+  // GUI notification code: resend the outputs marked changed.
+  static constexpr std::int32_t kNotifyResendOutputs = 1;
+  // kNotifyResendOutputs resends the outputs marked changed; other codes are ignored.
   void OnGuiNotify(std::int32_t code, std::int32_t value) override;
   void HandleEvent(TimedEvent* event) override;
 

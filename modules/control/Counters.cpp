@@ -13,7 +13,7 @@ constexpr std::int32_t kCounterReset = 1;
 constexpr std::int32_t kShiftInput = 1, kShiftReset = 2;
 
 void AddInputs(PinList& pins, std::initializer_list<const char16_t*> names) {
-  for (const char16_t* name : names) pins.AudioIn(name).Flags(kPinAudioInputMark);
+  for (const char16_t* name : names) pins.AudioIn(name).Flags(PinFlag::audioInputMark);
 }
 
 // "B0" to "B<n-1>".

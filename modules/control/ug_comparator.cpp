@@ -12,9 +12,9 @@ QUILLON_REGISTER_MODULE(ug_comparator, u"Comparator", 498, 303, ModuleFlag::onSt
 void ug_comparator::ListInterface(PinList& pins) {
   pins.AudioIn(u"Input A", &in1_)
       .Default(u"8")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"The 2 inputs are compared.  The output goes either high or low depending");
-  pins.AudioIn(u"Input B", &in2_).Default(u"8").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Input B", &in2_).Default(u"8").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Output", &out_).Default(u"0");
   pins.FloatIn(u"Hi Out Val", &high_).Default(u"5");
   pins.FloatIn(u"Lo Out Val", &low_).Default(u"-5");

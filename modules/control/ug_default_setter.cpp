@@ -14,8 +14,8 @@ ug_default_setter::ug_default_setter() {
 std::int32_t ug_default_setter::Open() {
   ug_base::Open();
   SetProcessFunction(&ug_base::SleepProcess);
-  // Code 1 resends the changed outputs (ug_base::OnGuiNotify) once the engine runs.
-  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
+  // kNotifyResendOutputs resends the changed outputs (ug_base::OnGuiNotify) once the engine runs.
+  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, kNotifyResendOutputs, 0));
   return 0;
 }
 

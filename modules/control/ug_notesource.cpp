@@ -1,6 +1,7 @@
 #include "modules/control/ug_notesource.h"
 
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/midi/MidiControllers.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
 #include "engine/module/PlugConnection.h"
@@ -32,7 +33,7 @@ void ug_notesource::ListInterface(PinList& pins) {
       .List(ug_midi_device::kChannelList)
       .Default(u"-1")
       .Notes(u"MIDI Channel")
-      .Flags(kPinAudioInputMark | kPinIgnorePatchChange);
+      .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
 }
 
 // Made by whichever clone of the chain opens first, so the order of opening does not matter.
@@ -140,32 +141,32 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
                                  std::int32_t value) {
   VoiceList* voices = Voices();
   switch (number) {
-    case 0:
+    case kCcBankSelect:
       OnBankSelect(channel, channel == kDrumChannel && value == 0 ? 128 : value);
       break;
-    case 6:
-    case 38:
+    case kCcDataEntry:
+    case kCcDataEntryLsb:
       if (rpn_ != 0) break;  // only pitch-bend sensitivity is understood
-      dataEntry_ = number == 6 ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
+      dataEntry_ = number == kCcDataEntry ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
                                : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
       if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
       break;
-    case 64:
-    case 69:
+    case kCcHoldPedal:
+    case kCcHold2:
       if (voices) voices->SetHoldPedal(time, value >= 64);
       break;
-    case 98:
-    case 99:
+    case kCcNrpnLsb:
+    case kCcNrpnMsb:
       rpn_ = kNoRpn;
       break;
-    case 100:
+    case kCcRpnLsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x3F80) + value);
       break;
-    case 101:
+    case kCcRpnMsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x7F) + value * 128);
       break;
-    case 120:
-    case 123:
+    case kCcAllSoundOff:
+    case kCcAllNotesOff:
       if (voices) voices->ReleaseVoiceForKey(time, kAllKeys);
       break;
     default:

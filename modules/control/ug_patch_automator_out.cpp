@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/midi/MidiControllers.h"
 #include "modules/control/AutomationCodes.h"
 #include "modules/control/ug_patch_automator.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 using namespace automation;
 
-constexpr std::uint32_t kChannelPinFlags = 0x3;
-constexpr std::uint32_t kHiddenFlags = 0x100;
-constexpr std::uint32_t kSendAllFlags = 0x40000;
 
 std::int32_t Scaled(float value, float range) { return static_cast<std::int32_t>(value * range + 0.5f); }
 bool IsKey(std::int32_t key) { return key >= 0 && key < 128; }
@@ -31,11 +29,11 @@ ug_patch_automator_out::ug_patch_automator_out() {
 
 void ug_patch_automator_out::ListInterface(PinList& pins) {
   pins.EnumIn(u"Channel").List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16").Default(u"0")
-      .Notes(u"MIDI Channel selection").Flags(kChannelPinFlags);
+      .Notes(u"MIDI Channel selection").Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
   pins.MidiIn(u"Hidden Input").Default(u"0");
   pins.MidiOut(u"MIDI Out", &midiOut_);
-  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Flags(kHiddenFlags);
-  pins.BoolIn(u"Send All On Patch Change", &sendAll_).Default(u"0").Flags(kSendAllFlags);
+  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
+  pins.BoolIn(u"Send All On Patch Change", &sendAll_).Default(u"0").Flags(PinFlag::minimised);
 }
 
 bool ug_patch_automator_out::SendsAllOnPatchChange() const {
@@ -52,7 +50,10 @@ void ug_patch_automator_out::SendBytes(const std::uint8_t* bytes, std::size_t si
 void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_t value) {
   const std::uint8_t status = 0xB0 | Channel();
   SendBytes({status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>((value >> 7) & 0x7F)});
-  const std::int32_t partner = number == 99 ? 98 : number == 101 ? 100 : number == 6 ? 38 : -1;
+  const std::int32_t partner = number == kCcNrpnMsb     ? kCcNrpnLsb
+                               : number == kCcRpnMsb    ? kCcRpnLsb
+                               : number == kCcDataEntry ? kCcDataEntryLsb
+                                                        : -1;
   if (partner >= 0) SendBytes({status, static_cast<std::uint8_t>(partner), static_cast<std::uint8_t>(value & 0x7F)});
 }
 
@@ -66,10 +67,10 @@ void ug_patch_automator_out::SendController(std::int32_t kind, float value, std:
   std::int32_t v = Scaled(value, 127.0f) * 128;
   if (kind != kController) {
     if (code != lastSelectCode_) {
-      SendControllerPair(kind == kRpn ? 101 : 99, code & 0x3FFF);
+      SendControllerPair(kind == kRpn ? kCcRpnMsb : kCcNrpnMsb, code & 0x3FFF);
       lastSelectCode_ = code;
     }
-    number = 6;
+    number = kCcDataEntry;
     v = Scaled(value, 16383.0f);
   }
   if (*lastSent == v) return;

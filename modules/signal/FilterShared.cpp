@@ -17,7 +17,7 @@ void ListFreqScalePin(PinList& pins, std::int16_t* scale) {
   pins.EnumIn(u"Freq Scale", scale)
       .Default(u"0")
       .List(u"1 Volt/Octave, 1 Volt/kHz ")
-      .Flags(kPinMinimised | kPinAudioInputMark)
+      .Flags(PinFlag::minimised | PinFlag::audioInputMark)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 

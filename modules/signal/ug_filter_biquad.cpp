@@ -37,7 +37,7 @@ void ug_filter_biquad::ListInterface(PinList& pins) {
       .Default(u"0")
       .Range(u"10,-10,10,-10")
       .Private()
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
   ListFreqScalePin(pins, &freqScale_);
 }

@@ -64,30 +64,30 @@ ug_oscillator2::ug_oscillator2()
       noise_(gNextNoiseSeed.fetch_add(0x9E3779B9u, std::memory_order_relaxed)) {}
 
 void ug_oscillator2::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(PinFlag::audioInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
-  pins.AudioIn(u"Pulse Width", &pulseWidth_).Default(u"5").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Pulse Width", &pulseWidth_).Default(u"5").Flags(PinFlag::audioInputMark)
       .Notes(u"Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
   pins.EnumIn(u"Waveform", &waveform_).Default(u"1")
-      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").Flags(kPinAudioInputMark)
+      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").Flags(PinFlag::audioInputMark)
       .Notes(u"Selects different wave shapes");
   pins.AudioOut(u"Audio Out", &out_).Default(u"0");
-  pins.AudioIn(u"Sync", &sync_).Default(u"0").List(u"100, 0, 5, -5").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Sync", &sync_).Default(u"0").List(u"100, 0, 5, -5").Flags(PinFlag::audioInputMark)
       .Notes(u"Syncs this Oscillator to an external signal, usually another oscillator to produce a "
              u"gnarly sound.");
   pins.AudioIn(u"Phase Mod", &phaseMod_).Default(u"0").List(u"100, 0, 10, 0")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  "
              u"Don't work on Pulse waveform.");
   pins.EnumIn(u"Freq Scale", &freqScale_).Default(u"0").List(u"1 Volt/Octave, 1 Volt/kHz ")
-      .Flags(kPinMinimised)
+      .Flags(PinFlag::minimised)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
   pins.AudioIn(u"PM Depth", &pmDepth_).Default(u"5").List(u"100, 0, 10, 0")
-      .Flags(kPinAudioInputMark).Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
-  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_).Default(u"1").Flags(kPinMinimised)
+      .Flags(PinFlag::audioInputMark).Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
+  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_).Default(u"1").Flags(PinFlag::minimised)
       .Notes(u"Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
              u"'brightness' though.");
-  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_).Default(u"1").Flags(kPinMinimised)
+  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_).Default(u"1").Flags(PinFlag::minimised)
       .Notes(u"Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise "
              u"note-on phase sync (usefull for phase modulation patches)");
 }

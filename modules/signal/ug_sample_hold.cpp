@@ -11,7 +11,7 @@ void ug_sample_hold::ListInterface(PinList& pins) {
   pins.AudioIn(u"Audio", &audio_).Default(u"8").Linear();
   pins.AudioIn(u"Hold", &hold_)
       .Default(u"8")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Freezes input signal on leading edge");
   pins.AudioOut(u"Output", &out_).Default(u"0");
 }

@@ -46,7 +46,7 @@ void ug_vca::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear()
       .Notes(u"The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by "
              u"2 V = 1V, (5 * 2 ) / 10 ");
-  pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Output", &output_).Default(u"0");
   pins.EnumIn(u"Response Curve", &curve_).Default(u"1")
       .List(u"Exponential=1,Linear,Decibel,Decibel (old)=0")
@@ -66,7 +66,7 @@ std::int32_t ug_vca::Open() {
 }
 
 bool ug_vca::HasPolyphonicInput() {
-  return (Plug(kSignal)->flags & kPlugPolyphonic) && (Plug(kVolume)->flags & kPlugPolyphonic);
+  return (Plug(kSignal)->flags & PlugFlag::polyphonic) && (Plug(kVolume)->flags & PlugFlag::polyphonic);
 }
 
 float ug_vca::DbCurveValue(float x) {

@@ -16,8 +16,8 @@ ug_voice_splitter::ug_voice_splitter() {
 }
 
 void ug_voice_splitter::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Input", &in_).Default(u"0").Flags(kPinAudioInputMark);
-  pins.AudioOut(u"Output").Flags(kPinAutoDuplicate | kPinFromPlug);
+  pins.AudioIn(u"Input", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
+  pins.AudioOut(u"Output").Flags(PinFlag::autoDuplicate | PinFlag::fromPlug);
 }
 
 std::int32_t ug_voice_splitter::Open() {

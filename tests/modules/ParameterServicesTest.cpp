@@ -100,8 +100,8 @@ TEST(ParameterServicesTest, HostControlInputsShareAPlugAndParameterInputsDoNot) 
   const std::size_t fixed = setter.Plugs().size();
   ASSERT_EQ(fixed, 4u) << "MIDI In, MIDI Out, voice id, gate";
 
-  a.Plug(kLevelIn)->flags |= kPlugHostControl;
-  b.Plug(kLevelIn)->flags |= kPlugHostControl;
+  a.Plug(kLevelIn)->flags |= PlugFlag::hostControl;
+  b.Plug(kLevelIn)->flags |= PlugFlag::hostControl;
   setter.ConnectHostControl(15, a.Plug(kLevelIn));
   setter.ConnectHostControl(15, b.Plug(kLevelIn));
   ASSERT_EQ(setter.Plugs().size(), fixed + 1);
@@ -109,8 +109,8 @@ TEST(ParameterServicesTest, HostControlInputsShareAPlugAndParameterInputsDoNot) 
 
   auto& c = s.f.Make<TestMidi>(u"Test MIDI");
   auto& d = s.f.Make<TestMidi>(u"Test MIDI");
-  c.Plug(kLevelIn)->flags |= kPlugParameter;
-  d.Plug(kLevelIn)->flags |= kPlugParameter;
+  c.Plug(kLevelIn)->flags |= PlugFlag::parameter;
+  d.Plug(kLevelIn)->flags |= PlugFlag::parameter;
   setter.ConnectParameter(kHandle, c.Plug(kLevelIn));
   setter.ConnectParameter(kHandle, d.Plug(kLevelIn));
   ASSERT_EQ(setter.Plugs().size(), fixed + 3);

@@ -25,7 +25,7 @@ void ExpectPinTable(const Table& t) {
     EXPECT_EQ(pin->GetDatatype(), want.datatype) << id << " pin " << i;
     EXPECT_EQ(pin->DefaultRef(), want.defaultText) << id << " pin " << i;
     EXPECT_EQ(pin->MetadataRef(), want.metadata) << id << " pin " << i;
-    EXPECT_EQ(pin->GetFlags(), want.flags) << id << " pin " << i;
+    EXPECT_EQ(pin->GetFlags().Bits(), want.flags) << id << " pin " << i;
     if (want.notes) {
       EXPECT_EQ(pin->NotesRef(), want.notes) << id << " pin " << i;
     }

@@ -21,7 +21,7 @@ class PatchMemoryTest : public ::testing::Test {
         nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3")));
     file = manager.GetOrCreateParameter(nullptr, Describe(3, 1, u"File"));
     data = manager.GetOrCreateParameter(nullptr, Describe(4, 10, u"Data"));
-    hidden = manager.GetOrCreateParameter(nullptr, Describe(5, 4, u"Temp", 0));  // not persistent
+    hidden = manager.GetOrCreateParameter(nullptr, Describe(5, 4, u"Temp", ParameterFlags()));  // not persistent
   }
 
   static PatchParameter_base& Float(CPatchManager& m, std::int32_t id, std::u16string name) {

@@ -202,7 +202,7 @@ TEST_F(BuiltinModuleTable, ContainerMergesItsRecordAndItsGuiModule) {
     EXPECT_EQ(pin->NameRef(), pins[i].name);
     EXPECT_EQ(pin->GetDatatype(), pins[i].datatype) << i;
     EXPECT_EQ(pin->DefaultRef(), pins[i].defaultText) << i;
-    EXPECT_EQ(pin->GetFlags(), pins[i].flags) << i;
+    EXPECT_EQ(pin->GetFlags().Bits(), pins[i].flags) << i;
     EXPECT_EQ(pin->GetDirection(), kDirIn);
   }
   EXPECT_EQ(container.FindPlug(1)->MetadataRef(), u"range 1,128");
@@ -222,7 +222,7 @@ TEST_F(BuiltinModuleTable, PatchAutomatorMergesItsDspRecordAndItsGuiModule) {
   ASSERT_EQ(automator.Plugs().size(), 5u);
   for (std::int32_t i = 0; i < 5; ++i) {
     EXPECT_EQ(automator.FindPlug(i)->NameRef(), pins[i].first);
-    EXPECT_EQ(automator.FindPlug(i)->GetFlags(), pins[i].second) << i;
+    EXPECT_EQ(automator.FindPlug(i)->GetFlags().Bits(), pins[i].second) << i;
   }
   EXPECT_EQ(automator.FindPlug(0)->MetadataRef(), u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
 }
@@ -231,7 +231,7 @@ TEST_F(BuiltinModuleTable, VoltsToFloatTypesShareOnePinTable) {
   for (const char16_t* id : {u"VoltsToFloat", u"VoltsToFloat2"}) {
     Module_Info& type = Type(id);
     ASSERT_EQ(type.Plugs().size(), 4u);
-    EXPECT_EQ(type.FindPlug(0)->GetFlags(), 0x200u);  // linear audio input: no 0x1
+    EXPECT_EQ(type.FindPlug(0)->GetFlags().Bits(), 0x200u);  // linear audio input: no 0x1
     EXPECT_EQ(type.FindPlug(1)->DefaultRef(), u"4");
     EXPECT_EQ(type.FindPlug(2)->MetadataRef(), u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40");
     EXPECT_EQ(type.FindPlug(3)->GetDirection(), kDirOut);
@@ -242,11 +242,11 @@ TEST_F(BuiltinModuleTable, VoltsToFloatTypesShareOnePinTable) {
 TEST_F(BuiltinModuleTable, GuiRecordPinsAreBuiltInGuiPins) {
   Module_Info& listIn = Type(u"PatchMemListIn_B");
   ASSERT_EQ(listIn.Plugs().size(), 3u);
-  EXPECT_EQ(listIn.FindPlug(0)->GetFlags(), 0x110400u);
+  EXPECT_EQ(listIn.FindPlug(0)->GetFlags().Bits(), 0x110400u);
   EXPECT_EQ(listIn.FindPlug(0)->ParameterField(), 1);
   ASSERT_EQ(listIn.Parameters().size(), 1u);  // only the value field describes one
   EXPECT_EQ(listIn.FindParameter(0)->name, u"Value");
-  EXPECT_EQ(Type(u"List To Bools").FindPlug(1)->GetFlags(), 0x10040Cu);
+  EXPECT_EQ(Type(u"List To Bools").FindPlug(1)->GetFlags().Bits(), 0x10040Cu);
 }
 
 TEST_F(BuiltinModuleTable, TextsAndViewsOfSelectedTypes) {
@@ -276,7 +276,7 @@ TEST_F(BuiltinModuleTable, StructureGroupComesFromTheBuiltinXml) {
   EXPECT_EQ(color->GetDatatype(), kDtText);
   EXPECT_EQ(color->GetDirection(), kDirIn);
   EXPECT_EQ(color->DefaultRef(), u"#40575CDB");
-  EXPECT_EQ(color->GetFlags(), kPinGui);
+  EXPECT_EQ(color->GetFlags(), PinFlag::gui);
   EXPECT_TRUE(group.HasGuiPart());
   EXPECT_FALSE(group.HasDspPart());
 }

@@ -26,10 +26,10 @@ TEST(ModuleFactory, EmptyIdIsRefusedSilently) {
 TEST(ModuleFactory, DuplicateIdShowsErrorBoxKeepsFirstAndAnswersFalse) {
   ScopedMessageBoxRecorder boxes;
   ModuleFactory registry;
-  auto first = Builtin(u"Osc", nullptr, 0x100);
+  auto first = Builtin(u"Osc", nullptr, ModuleFlags::FromBits(0x100));
   Module_Info* kept = first.get();
   EXPECT_TRUE(registry.RegisterModule(std::move(first)));
-  EXPECT_FALSE(registry.RegisterModule(Builtin(u"Osc", nullptr, 0x180)));
+  EXPECT_FALSE(registry.RegisterModule(Builtin(u"Osc", nullptr, ModuleFlags::FromBits(0x180))));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Osc");
   EXPECT_EQ(boxes->Boxes()[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
@@ -107,7 +107,7 @@ TEST(ModuleFactory, AdoptedObjectsAreDeletedWithTheRegistry) {
 // The process registry, as the DSP containers use it: service modules by id.
 TEST(ModuleFactory, ProcessRegistryCreatesRegisteredStandInsById) {
   ModuleFactory& registry = ModuleFactory::Instance();
-  ASSERT_TRUE(registry.RegisterModule(Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, 0x8)));
+  ASSERT_TRUE(registry.RegisterModule(Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, ModuleFlags::FromBits(0x8))));
   std::unique_ptr<ug_base> module(CreateDspModuleById(u"Test Stand-in"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ModuleInfo(), registry.FindInfo(u"Test Stand-in"));

@@ -55,7 +55,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
     const ParameterDescription* p = type->FindParameter(3);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->datatype, kDtInt);
-    EXPECT_EQ(p->flags, 0x20000);
+    EXPECT_EQ(p->flags.Bits(), 0x20000);
     EXPECT_EQ(p->automation, -1);
     EXPECT_EQ(p->name, c.parameterNames ? u"P3" : u"") << c.version;
   }

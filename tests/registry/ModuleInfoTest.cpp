@@ -9,7 +9,7 @@
 namespace quillon::test {
 namespace {
 
-constexpr std::uint32_t kGuiParameter = kPinGui | kPinParameter;
+constexpr PinFlags kGuiParameter = PinFlag::gui | PinFlag::parameter;
 
 // Pins that exercise every rule of the pin scan.
 class ScanProbe : public ProbeModule {
@@ -19,14 +19,14 @@ class ScanProbe : public ProbeModule {
     Add(list, u"Gui In", kDirIn, kDtFloat, kGuiParameter, 3);    // GUI input: no parameter
     Add(list, u"Gui Out", kDirOut, kDtFloat, kGuiParameter, 4);  // GUI output: parameter 4
     Add(list, u"Mode", kDirIn, kDtEnum,
-        kPinParameter | kPinPrivate | kPinIgnorePatchChange | kPinPolyphonic, -1, 0,
+        PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange | PinFlag::polyphonic, -1, 0,
         u"A,B");                                                        // bound to parameter 0
-    Add(list, u"Short", kDirIn, kDtText, kPinInvertedParameter, 5, 1);  // field 1: no parameter
+    Add(list, u"Short", kDirIn, kDtText, PinFlag::invertedParameter, 5, 1);  // field 1: no parameter
   }
 };
 
 TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
-  Module_Info type(u"Scan", 0, 0, nullptr, &CreateDsp<ScanProbe>, 0x100);
+  Module_Info type(u"Scan", 0, 0, nullptr, &CreateDsp<ScanProbe>, ModuleFlags::FromBits(0x100));
   EXPECT_EQ(gProbesAlive, 0);
   ASSERT_EQ(type.Plugs().size(), 5u);
   for (std::int32_t i = 0; i < 5; ++i) {
@@ -36,9 +36,9 @@ TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
     EXPECT_EQ(pin->GetBinding(), nullptr) << i;
   }
   EXPECT_EQ(type.PinAt(5), nullptr);
-  EXPECT_EQ(type.FindPlug(1)->GetFlags(), kGuiParameter | kPinBuiltInGui);
+  EXPECT_EQ(type.FindPlug(1)->GetFlags(), kGuiParameter | PinFlag::builtInGui);
   EXPECT_EQ(type.FindPlug(3)->ParameterId(), 0);
-  EXPECT_EQ(type.FindPlug(0)->GetFlags() & kPinBuiltInGui, 0u);
+  EXPECT_FALSE(type.FindPlug(0)->GetFlags().Has(PinFlag::builtInGui));
 
   ASSERT_EQ(type.Parameters().size(), 2u);
   EXPECT_EQ(type.FindParameter(3), nullptr);
@@ -64,13 +64,13 @@ TEST(ModuleInfoScanPins, NumbersPinsClearsBindingsAndDescribesValueParameters) {
 class SharedParameterProbe : public ProbeModule {
  public:
   void ListInterface(PinList& list) override {
-    Add(list, u"First", kDirIn, kDtFloat, kPinParameter, 2);
-    Add(list, u"Last", kDirIn, kDtInt, kPinParameter, 2);
+    Add(list, u"First", kDirIn, kDtFloat, PinFlag::parameter, 2);
+    Add(list, u"Last", kDirIn, kDtInt, PinFlag::parameter, 2);
   }
 };
 
 TEST(ModuleInfoScanPins, PinsNamingOneParameterShareItAndTheLastWins) {
-  Module_Info type(u"Shared", 0, 0, nullptr, &CreateDsp<SharedParameterProbe>, 0);
+  Module_Info type(u"Shared", 0, 0, nullptr, &CreateDsp<SharedParameterProbe>, ModuleFlags::FromBits(0));
   ASSERT_EQ(type.Parameters().size(), 1u);
   EXPECT_EQ(type.FindParameter(2)->name, u"Last");
   EXPECT_EQ(type.FindParameter(2)->datatype, kDtInt);
@@ -81,7 +81,7 @@ TEST(ModuleInfo, ConstructorsSetFlagsAndRegistration) {
   EXPECT_TRUE(archived.IsAvailable());
   EXPECT_FALSE(archived.IsRegistered());
   EXPECT_EQ(archived.GetDocumentFactory(), nullptr);
-  Module_Info builtin(u"B", 1, 2, nullptr, nullptr, 0x180);
+  Module_Info builtin(u"B", 1, 2, nullptr, nullptr, ModuleFlags::FromBits(0x180));
   EXPECT_EQ(builtin.GetModuleFlags().Bits(), 0x1180);
   EXPECT_TRUE(builtin.IsRegistered());
   EXPECT_EQ(builtin.GetDocumentFactory(), &NewPlainCug);
@@ -107,7 +107,7 @@ TEST(ModuleInfo, NameAndGroupTextsFallBackByTheirOwnRules) {
       {0, 0, u"stored name", u"stored category"},
   };
   for (const Case& c : cases) {
-    Module_Info type(u"T", c.nameId, c.groupId, nullptr, nullptr, 0);
+    Module_Info type(u"T", c.nameId, c.groupId, nullptr, nullptr, ModuleFlags::FromBits(0));
     type.SetName(u"stored name");
     type.SetCategory(u"stored category");
     EXPECT_EQ(type.GetNameText(), c.expectedName) << c.nameId;
@@ -119,8 +119,8 @@ TEST(ModuleInfo, NameAndGroupTextsFallBackByTheirOwnRules) {
 
 bool TwoGuiPins(std::int32_t index, StaticPinRecord& pin) {
   static const StaticPinRecord kPins[] = {
-      {u"Image", kDirIn, kDtText, u"x.png", nullptr, 0, nullptr},
-      {u"Hint", kDirOut, kDtText, nullptr, nullptr, 0, nullptr}};
+      {u"Image", kDirIn, kDtText, u"x.png", nullptr, {}, nullptr},
+      {u"Hint", kDirOut, kDtText, nullptr, nullptr, {}, nullptr}};
   if (index >= 2) return false;
   pin = kPins[index];
   return true;
@@ -163,16 +163,16 @@ TEST(ModuleFactoryGuiModule, AddsItsGuiSideToAnExistingRecord) {
   EXPECT_EQ(plain->GetGuiFactory(), &NoVisual);
   EXPECT_TRUE(plain->HasGuiPart());
   ASSERT_EQ(plain->GuiPlugs().size(), 2u);
-  EXPECT_EQ(plain->FindGuiPlug(0)->GetFlags(), kPinGui);
+  EXPECT_EQ(plain->FindGuiPlug(0)->GetFlags(), PinFlag::gui);
   EXPECT_EQ(plain->FindGuiPlug(0)->DefaultRef(), u"x.png");
   EXPECT_EQ(plain->FindGuiPlug(1)->GetDirection(), kDirOut);
   EXPECT_EQ(registry.FindInfo(u"Own")->GetDocumentFactory(), &OwnDocument);
 }
 
 constexpr StaticPinRecord kRecordPins[] = {
-    {u"Gui Value", kDirOut, kDtEnum, nullptr, nullptr, kPinGui | kPinParameter, nullptr},
-    {u"Gui Name", kDirOut, kDtText, nullptr, nullptr, kPinGui | kPinParameter, u"{FT_SHORT_NAME}"},
-    {u"Plain", kDirIn, kDtFloat, u"5", nullptr, 0, nullptr},
+    {u"Gui Value", kDirOut, kDtEnum, nullptr, nullptr, PinFlag::gui | PinFlag::parameter, nullptr},
+    {u"Gui Name", kDirOut, kDtText, nullptr, nullptr, PinFlag::gui | PinFlag::parameter, u"{FT_SHORT_NAME}"},
+    {u"Plain", kDirIn, kDtFloat, u"5", nullptr, {}, nullptr},
 };
 
 TEST(ModuleFactoryRecords, GuiRecordMarksGuiPinsAndDescribesValueFieldParameters) {
@@ -187,8 +187,8 @@ TEST(ModuleFactoryRecords, GuiRecordMarksGuiPinsAndDescribesValueFieldParameters
   EXPECT_EQ(type->GroupStringId(), 8);
   EXPECT_EQ(type->GetDocumentFactory(), &OwnDocument);
   EXPECT_TRUE(type->HasDspPart());
-  EXPECT_EQ(type->FindPlug(0)->GetFlags(), kPinGui | kPinParameter | kPinBuiltInGui);
-  EXPECT_EQ(type->FindPlug(2)->GetFlags() & kPinBuiltInGui, 0u);
+  EXPECT_EQ(type->FindPlug(0)->GetFlags(), PinFlag::gui | PinFlag::parameter | PinFlag::builtInGui);
+  EXPECT_FALSE(type->FindPlug(2)->GetFlags().Has(PinFlag::builtInGui));
   ASSERT_EQ(type->Parameters().size(), 1u);  // the short-name field describes none
   EXPECT_EQ(type->FindParameter(0)->name, u"Gui Value");
 }
@@ -203,7 +203,7 @@ TEST(ModuleFactoryRecords, DspRecordAddsStructureViewAndDescribesEveryParameterP
   EXPECT_EQ(type->NameStringId(), 1);  // a negative name id takes neither id
   EXPECT_EQ(type->GroupStringId(), 2);
   EXPECT_EQ(type->GetDocumentFactory(), &NewPlainCug);
-  EXPECT_EQ(type->FindPlug(0)->GetFlags() & kPinBuiltInGui, 0u);
+  EXPECT_FALSE(type->FindPlug(0)->GetFlags().Has(PinFlag::builtInGui));
   ASSERT_EQ(type->Parameters().size(), 1u);
   EXPECT_EQ(type->FindParameter(0)->name, u"Gui Name");  // regardless of field: the last wins
 }

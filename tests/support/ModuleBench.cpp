@@ -120,7 +120,7 @@ class BenchSink : public ug_base {
   }
   void HandleEvent(TimedEvent* event) override {
     const auto it = pinOf.find(event->parm1);
-    if (it != pinOf.end()) Record(it->second, *event);
+    if (capture && it != pinOf.end()) Record(it->second, *event);
     ug_base::HandleEvent(event);
   }
 
@@ -210,9 +210,9 @@ class BenchStructure : public ug_base, public IDspStructure {
 namespace {
 
 bool IsDspPin(const PinDescription& d) {
-  const std::uint32_t f = d.GetFlags();
-  const bool guiOnly = (f & kPinGui) && !(f & kPinInvertedParameter);
-  return !guiOnly && !(f & (kPinFromPlug | kPinAutoDuplicate));
+  const PinFlags f = d.GetFlags();
+  const bool guiOnly = (f & PinFlag::gui) && !(f & PinFlag::invertedParameter);
+  return !guiOnly && !(f & (PinFlag::fromPlug | PinFlag::autoDuplicate));
 }
 
 }  // namespace

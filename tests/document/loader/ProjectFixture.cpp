@@ -20,18 +20,18 @@ QUILLON_REGISTER_MODULE(DocSpread, u"Doc Spread", 0, 0, ModuleFlag::onStructure)
 QUILLON_REGISTER_MODULE(DocKnob, u"Doc Knob", 0, 0, ModuleFlag::onStructure);
 
 void DocKnob::ListInterface(PinList& pins) {
-  pins.FloatIn(u"Level", &level).Default(u"5").Flags(kPinParameter);
+  pins.FloatIn(u"Level", &level).Default(u"5").Flags(PinFlag::parameter);
   pins.AudioOut(u"Out").Default(u"0");
 }
 
 QUILLON_REGISTER_MODULE(DocGuiParam, u"Doc Gui Param", 0, 0, ModuleFlag::onStructure);
 
 void DocGuiParam::ListInterface(PinList& pins) {
-  pins.FloatOut(u"Value").Default(u"0").AutoDuplicate().Flags(kPinGui | kPinParameter);
+  pins.FloatOut(u"Value").Default(u"0").AutoDuplicate().Flags(PinFlag::gui | PinFlag::parameter);
 }
 
 void DocSpread::ListInterface(PinList& pins) {
-  pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(kPinAutoRename);
+  pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(PinFlag::autoRename);
   pins.AudioOut(u"Out").Default(u"0");
 }
 

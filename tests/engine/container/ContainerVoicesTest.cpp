@@ -294,8 +294,12 @@ TEST(ContainerVoicesTest, VoiceIdSpreadsDownstreamUntilMixedOrStopped) {
 TEST(ContainerVoicesTest, PlugsOfATypeDescribedOutsideItsClassComeFromTheType) {
   ContainerFixture f;
   Module_Info type(u"External");
-  const std::uint32_t kinds[] = {
-      0, kPinGui, kPinFromPlug, kPinAutoDuplicate, 0, kPinGui | kPinInvertedParameter};
+  const PinFlags kinds[] = {{},
+                            PinFlag::gui,
+                            PinFlag::fromPlug,
+                            PinFlag::autoDuplicate,
+                            {},
+                            PinFlag::gui | PinFlag::invertedParameter};
   for (std::int32_t i = 0; i < 6; ++i) {
     const std::int32_t direction = i == 4 ? kDirOut : kDirIn;
     type.SetPlug(

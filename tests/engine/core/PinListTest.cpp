@@ -69,7 +69,7 @@ struct ExpectedPin {
   std::int32_t direction, datatype;
   const char16_t* defaultText;
   const char16_t* metadata;
-  std::uint32_t flags;
+  PinFlags flags;
 };
 
 TEST(PinList, TheRegistrationLineGivesTheTypeItsFlagsAndThePinTableOfTheList) {
@@ -77,19 +77,19 @@ TEST(PinList, TheRegistrationLineGivesTheTypeItsFlagsAndThePinTableOfTheList) {
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->GetModuleFlags(), ModuleFlag::onStructure | ModuleFlag::builtIn);
   const ExpectedPin expected[] = {
-      {u"Audio", kDirIn, kDtAudio, u"5", u"", kPinLinearInput},
-      {u"Float", kDirIn, kDtFloat, u"2.5", u"10,0,10,0", 0},
-      {u"Double", kDirIn, kDtDouble, u"0.25", u"", 0},
-      {u"Int", kDirIn, kDtInt, u"-7", u"", 0},
-      {u"Bool", kDirIn, kDtBool, u"1", u"", 0},
-      {u"Enum", kDirIn, kDtEnum, u"2", u"Off,Slow,Fast", 0},
-      {u"Text", kDirIn, kDtText, u"Hello", u"", 0},
-      {u"Blob", kDirIn, kDtBlob, u"", u"", 0},
-      {u"MIDI In", kDirIn, kDtMidi, u"", u"", 0},
+      {u"Audio", kDirIn, kDtAudio, u"5", u"", PinFlag::linearInput},
+      {u"Float", kDirIn, kDtFloat, u"2.5", u"10,0,10,0", {}},
+      {u"Double", kDirIn, kDtDouble, u"0.25", u"", {}},
+      {u"Int", kDirIn, kDtInt, u"-7", u"", {}},
+      {u"Bool", kDirIn, kDtBool, u"1", u"", {}},
+      {u"Enum", kDirIn, kDtEnum, u"2", u"Off,Slow,Fast", {}},
+      {u"Text", kDirIn, kDtText, u"Hello", u"", {}},
+      {u"Blob", kDirIn, kDtBlob, u"", u"", {}},
+      {u"MIDI In", kDirIn, kDtMidi, u"", u"", {}},
       // An audio input declared neither linear nor marked gets the mark.
-      {u"Spare", kDirIn, kDtAudio, u"", u"", kPinAutoDuplicate | kPinPrivate | kPinAudioInputMark},
-      {u"Out", kDirOut, kDtAudio, u"", u"", 0},
-      {u"MIDI Out", kDirOut, kDtMidi, u"", u"", 0},
+      {u"Spare", kDirIn, kDtAudio, u"", u"", PinFlag::autoDuplicate | PinFlag::isPrivate | PinFlag::audioInputMark},
+      {u"Out", kDirOut, kDtAudio, u"", u"", {}},
+      {u"MIDI Out", kDirOut, kDtMidi, u"", u"", {}},
   };
   ASSERT_EQ(type->Plugs().size(), std::size(expected));
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {

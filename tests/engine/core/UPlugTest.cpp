@@ -112,7 +112,7 @@ TEST(UPlug, DefaultOnAnUnconnectedInputMakesAChangedSourceOnTheDefaultSetter) {
   UPlug* source = structure.defaultSetter->Plug(0);
   EXPECT_TRUE(source->IsOutput());
   EXPECT_EQ(source->datatype, kDtFloat);
-  EXPECT_TRUE(source->flags & kPlugChanged);
+  EXPECT_TRUE(source->flags & PlugFlag::changed);
   ASSERT_EQ(in->connections.size(), 1u);
   EXPECT_EQ(in->connections[0]->from, source);
   EXPECT_EQ(*static_cast<float*>(in->valueHolder), 2.5f);  // copied when wired
@@ -133,7 +133,7 @@ TEST(UPlug, DefaultOnAWiredInputSetsTheDrivingOutput) {
   dst.Connect(out, in);
   in->SetDefault("7");
   EXPECT_EQ(*static_cast<std::int32_t*>(out->valueHolder), 7);
-  EXPECT_TRUE(out->flags & kPlugChanged);
+  EXPECT_TRUE(out->flags & PlugFlag::changed);
   EXPECT_EQ(structure.defaultSetter, nullptr);
   EXPECT_TRUE(in->HasRealConnection());
 }
@@ -143,14 +143,14 @@ TEST(UPlug, ParameterPinDefaultComesFromTheParameterSetterUnmarked) {
   FakeStructure structure(fx);
   ProbeModule& m = structure.Module();
   UPlug* in = m.AddPin(kDirIn, kDtInt);
-  in->flags |= kPlugParameter;
+  in->flags |= PlugFlag::parameter;
   UPlug outer(&m, kDirIn, kDtInt);  // a boundary partner
   in->partner = &outer;
   in->SetDefault("3");
   ASSERT_NE(structure.parameterSetter, nullptr);
   UPlug* source = structure.parameterSetter->Plug(0);
-  EXPECT_TRUE(source->flags & kPlugParameter);
-  EXPECT_FALSE(source->flags & kPlugChanged);
+  EXPECT_TRUE(source->flags & PlugFlag::parameter);
+  EXPECT_FALSE(source->flags & PlugFlag::changed);
   EXPECT_EQ(outer.proxy, source);
   EXPECT_EQ(structure.defaultSetter, nullptr);
 }
@@ -161,7 +161,7 @@ TEST(UPlug, MidiAndHostControlledPinsTakeNoDefault) {
   ProbeModule& m = structure.Module();
   m.AddPin(kDirIn, kDtMidi)->SetDefault("1");
   UPlug* host = m.AddPin(kDirIn, kDtFloat);
-  host->flags |= kPlugHostControl;
+  host->flags |= PlugFlag::hostControl;
   host->SetDefault("1");
   EXPECT_EQ(structure.defaultSetter, nullptr);
   EXPECT_EQ(structure.parameterSetter, nullptr);

@@ -186,7 +186,7 @@ ParameterDescription Description(std::int32_t automation = -1, ParameterFlags fl
   return d;
 }
 
-PinDescription Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
+PinDescription Pin(std::int32_t datatype, std::u16string defaultText, PinFlags flags = {}) {
   PinDescription pin(u"pin", kDirIn, datatype);
   pin.SetDefaultText(std::move(defaultText));
   pin.AddFlags(flags);
@@ -227,7 +227,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   EXPECT_TRUE(rig.ToGui().empty()) << "a local parameter reports nothing";
 
   auto* poly = rig.manager.CreateParameterForPin(
-      Description(), Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
+      Description(), Pin(kDtFloat, u"1.5", PinFlag::polyphonic | PinFlag::polyphonicGate));
   ASSERT_NE(poly, nullptr);
   EXPECT_EQ(poly->PatchCount(), 128);
   EXPECT_EQ(poly->VoiceCount(), 128);
