@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
 
@@ -25,7 +25,7 @@ constexpr std::int32_t kBlock = 512;
 
 std::filesystem::path Bundle(const test::TempFolder& folder, std::int32_t polyphony) {
   const std::int32_t reserve = polyphony > 128 ? 32 : 0;
-  const auto project = test::WriteSynthProject(
+  const auto project = projectwriter::WriteSynthProject(
       {.midi = true, .polyphony = polyphony - reserve, .reserveVoices = reserve});
   const auto path = folder / ("Startup" + std::to_string(polyphony) + ".so");
   std::string error;

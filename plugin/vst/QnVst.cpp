@@ -20,7 +20,7 @@ std::filesystem::path OrOwnPath(std::filesystem::path path) {
 }  // namespace
 
 QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath)
-    : AudioEffectX(host, kInitialPrograms, 0), app_(this, OrOwnPath(std::move(libraryPath))) {
+    : AudioEffectX(host, kInitialPrograms, 0), app_(*this, OrOwnPath(std::move(libraryPath))) {
   const bool built = Construct();
   if (failed != nullptr) *failed = !built;
   constructionLock_.Release();
