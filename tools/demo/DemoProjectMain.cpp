@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   options.midi = true;
   options.title = u"Quillon Demo";
   options.uniqueId = u"QnDm";
+  options.instrument = true;
   const std::vector<std::uint8_t> project = quillon::projectwriter::WriteSynthProject(options);
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));

@@ -138,6 +138,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   ProjectHeader header;
   header.uniqueId = options.uniqueId;
   header.productText = options.title;
+  header.flags = options.instrument ? 1 : 0;
   return r.Write(root, header);
 }
 

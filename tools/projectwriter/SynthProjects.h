@@ -17,6 +17,7 @@ struct SynthProjectOptions {
   std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
   std::u16string title = u"Synth Voice";
   std::u16string uniqueId = u"QnSv";
+  bool instrument = false;  // project flag bit 0: hosts list the plug-in among their instruments
   // With `midi`: the voice limit and reserve voices, stored as the structure's settings; 0 leaves
   // the defaults (6 and 3).
   std::int32_t polyphony = 0;
