@@ -121,7 +121,7 @@ void CPatchManager::SendIntToDsp(std::int32_t id, std::int32_t value) {
 
 PatchParameter_base* CPatchManager::FindParameter(CDocOb* owner, std::int32_t parameterId) const {
   if (parameterId < 0) return nullptr;
-  const auto [begin, end] = parameters_.equal_range(owner);
+  const auto [begin, end] = ownerRange(owner);
   for (auto it = begin; it != end; ++it)
     if (it->second->ParameterId() == parameterId) return it->second.get();
   return nullptr;
@@ -129,7 +129,7 @@ PatchParameter_base* CPatchManager::FindParameter(CDocOb* owner, std::int32_t pa
 
 PatchParameter_base* CPatchManager::FindParameterByName(CDocOb* owner,
                                                         const std::u16string& name) const {
-  const auto [begin, end] = parameters_.equal_range(owner);
+  const auto [begin, end] = ownerRange(owner);
   for (auto it = begin; it != end; ++it)
     if (it->second->Name() == name) return it->second.get();
   return nullptr;
@@ -195,7 +195,7 @@ CDocOb* CPatchManager::hostControlOwner(std::int32_t id, CDocOb* module) const {
 PatchParameter_base* CPatchManager::GetHostControlParameter(std::int32_t id, bool create,
                                                             CDocOb* module) {
   CDocOb* owner = hostControlOwner(id, module);
-  const auto [begin, end] = parameters_.equal_range(owner);
+  const auto [begin, end] = ownerRange(owner);
   for (auto it = begin; it != end; ++it)
     if (it->second->HostControl() == id) return it->second.get();
   if (!create) return nullptr;
@@ -242,12 +242,31 @@ PatchParameter_base* CPatchManager::AddParameter(std::unique_ptr<PatchParameter_
       registry.Register(parameter.get());
     }
   }
-  CDocOb* key = parameter->Owner();
-  return parameters_.emplace(key, std::move(parameter))->second.get();
+  return insert(std::move(parameter));
+}
+
+PatchParameter_base* CPatchManager::insert(std::unique_ptr<PatchParameter_base> parameter) {
+  const auto [rank, added] = ownerRanks_.try_emplace(parameter->Owner(), nextRank_);
+  if (added) ++nextRank_;
+  return parameters_.emplace(rank->second, std::move(parameter))->second.get();
+}
+
+std::pair<CPatchManager::ParameterMap::const_iterator, CPatchManager::ParameterMap::const_iterator>
+CPatchManager::ownerRange(const CDocOb* owner) const {
+  const auto rank = ownerRanks_.find(owner);
+  if (rank == ownerRanks_.end()) return {parameters_.end(), parameters_.end()};
+  return parameters_.equal_range(rank->second);
+}
+
+std::pair<CPatchManager::ParameterMap::iterator, CPatchManager::ParameterMap::iterator> CPatchManager::ownerRange(
+    const CDocOb* owner) {
+  const auto rank = ownerRanks_.find(owner);
+  if (rank == ownerRanks_.end()) return {parameters_.end(), parameters_.end()};
+  return parameters_.equal_range(rank->second);
 }
 
 void CPatchManager::RemoveModuleParameters(CDocOb* owner, std::int32_t parameterId) {
-  const auto [begin, end] = parameters_.equal_range(owner);
+  const auto [begin, end] = ownerRange(owner);
   for (auto it = begin; it != end;) {
     if (parameterId != -1 && it->second->ParameterId() != parameterId) {
       ++it;
@@ -256,6 +275,9 @@ void CPatchManager::RemoveModuleParameters(CDocOb* owner, std::int32_t parameter
     if (owner_) owner_->GetHandleRegistry().Unregister(it->second.get());
     it = parameters_.erase(it);
   }
+  // A later object at the same address is another owner, ranked when it gets a parameter.
+  const auto [first, last] = ownerRange(owner);
+  if (first == last) ownerRanks_.erase(owner);
 }
 
 void CPatchManager::RegisterHandles(HandleRegistry& registry, bool) {

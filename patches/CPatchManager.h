@@ -1,6 +1,6 @@
 #pragma once
 // The editor-side patch memory of a structure: the automatable parameters of its modules (owned,
-// by owner module in insertion order), the current program, the MIDI channel and the program
+// grouped by owner module in the order owners first got one, each owner's in insertion order), the current program, the MIDI channel and the program
 // names (default "Patch " and the number right-aligned in width 3). It selects programs and tells
 // the DSP side ("setp", "setc"), makes parameters for module pins and host controls, builds the
 // structure's DSP patch manager, lists the host-visible parameters and reads and writes the
@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "document/patchlink/IPatchManager.h"
@@ -39,7 +41,9 @@ class CPatchManager : public platform::CObject, public IPatchManager {
 
  public:
   static constexpr std::int32_t kPrograms = 128;
-  using ParameterMap = std::multimap<CDocOb*, std::unique_ptr<PatchParameter_base>>;
+  // Keyed by the owner's rank: owners in the order they first got a parameter (the order the
+  // project stores and links them), so every instance of a project lists its parameters alike.
+  using ParameterMap = std::multimap<std::uint64_t, std::unique_ptr<PatchParameter_base>>;
 
   CPatchManager();
   explicit CPatchManager(IPatchOwner* owner);
@@ -111,10 +115,11 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   // Writes the block of version 852174: the current program (preset) or all 128 (bank).
   void SavePatchMemory(platform::CArchive& ar, bool preset) override;
   std::vector<std::uint8_t> SavePatchMemory(bool preset);
-  // Reads a block of any version read; an unknown version changes nothing. A damaged block
-  // raises the archive's exception and changes nothing (program and bank files).
-  void LoadPatchMemory(platform::CArchive& ar, bool preset) override;
-  // A host's chunk: false, and nothing changed, for a damaged block. Never throws.
+  // Reads a block of any version read; an unknown version changes nothing and answers false. A
+  // damaged block raises the archive's exception and changes nothing (program and bank files).
+  bool LoadPatchMemory(platform::CArchive& ar, bool preset) override;
+  // A host's chunk: false, and nothing changed, for a damaged block or an unknown version.
+  // Never throws.
   // On a thread other than the GUI thread call it only while no editor is open: the values
   // cannot reach a running engine from there, so they wait for SendPendingValuesToDsp.
   bool LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset);
@@ -137,6 +142,11 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   CDocOb* hostControlOwner(std::int32_t id, CDocOb* module) const;
   void storeProgramName(std::int32_t program, const std::u16string& name);
   void buildDspTwins(DspPatchManager& dsp);
+  // The owner's parameters; empty for an owner that has none.
+  std::pair<ParameterMap::const_iterator, ParameterMap::const_iterator> ownerRange(const CDocOb* owner) const;
+  std::pair<ParameterMap::iterator, ParameterMap::iterator> ownerRange(const CDocOb* owner);
+  // Inserts under the owner's rank, giving a new owner the next one.
+  PatchParameter_base* insert(std::unique_ptr<PatchParameter_base> parameter);
 
   IPatchOwner* owner_ = nullptr;
   std::unique_ptr<ContainerPatchOwner> containerOwner_;
@@ -145,6 +155,8 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   std::int32_t midiChannel_ = -1;
   std::map<std::int32_t, std::u16string> names_;
   ParameterMap parameters_;
+  std::unordered_map<const CDocOb*, std::uint64_t> ownerRanks_;
+  std::uint64_t nextRank_ = 0;
   std::vector<IGuiHostClient*> clients_;
   bool dspPending_ = false;
 };

@@ -233,12 +233,13 @@ void PatchMemoryReader::Commit() {
   if (manager_.Owner()) manager_.Owner()->UpdateHostDisplay();
 }
 
-void CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
+bool CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {
   PatchMemoryReader reader(*this, preset);
   // A damaged block raises the archive's exception here, before anything changed.
-  if (!reader.Read(ar)) return;
+  if (!reader.Read(ar)) return false;
   reader.Commit();
   if (owner_ && owner_->HasEngine() && !owner_->GetDspQueue()) dspPending_ = true;
+  return true;
 }
 
 void CPatchManager::SendPendingValuesToDsp() {
@@ -251,8 +252,7 @@ void CPatchManager::SendPendingValuesToDsp() {
 bool CPatchManager::LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset) {
   try {
     CArchive ar(std::span<const std::uint8_t>(data, data ? size : 0));
-    LoadPatchMemory(ar, preset);
-    return true;
+    return LoadPatchMemory(ar, preset);
   } catch (const std::exception&) {
     // A damaged or truncated block, or one too large to hold: nothing was changed.
     return false;

@@ -95,8 +95,7 @@ void CPatchManager::Serialize(CArchive& ar) {
     if (!parameter) ar.Fail(CArchiveException::badClass, "unknown patch parameter class");
     parameter->Serialize(ar);
     parameter->SetManager(this);
-    CDocOb* key = parameter->Owner();
-    parameters_.emplace(key, std::move(parameter));
+    insert(std::move(parameter));
   }
 }
 

@@ -108,6 +108,7 @@ std::unique_ptr<PatchParameter_base> MakeHostControlParameter(std::int32_t id) {
   }
   if (made) {
     made->SetHostControl(id, HostControlName(id));
+    made->SetPrivate(true);
     made->SetAutomationCode(HostControlAutomation(id));
     return made;
   }
@@ -121,6 +122,8 @@ std::unique_ptr<PatchParameter_base> MakeHostControlParameter(std::int32_t id) {
   description.automation = id == kHcOversamplingFilter ? -1 : HostControlAutomation(id);
   made = MakePatchParameter(description, nullptr);
   made->SetHostControl(id, HostControlName(id));
+  // Fed by voices, MIDI, the host's time or the structure's settings, never a host parameter.
+  made->SetPrivate(true);
   made->SetIgnoreProgramChange(entry.flags.Has(ParameterFlag::ignoreProgramChange));
   setRange<PatchParameterInt>(*made, entry.minimum, entry.maximum);
   setRange<PatchParameterFloat>(*made, entry.minimum, entry.maximum);

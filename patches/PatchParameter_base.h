@@ -105,6 +105,11 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
 
   // ---- Values ----
   virtual void SetNormalized(float) {}
+  // The same for a value the DSP twin gets by another road (the host's parameter ring): stored
+  // and announced, not sent to the twin, so it cannot overtake a later value on that road.
+  void SetNormalizedBesideDsp(float value) {
+    WhileApplyingDspValues([&] { SetNormalized(value); });
+  }
   virtual float GetNormalized(std::int32_t /*patch*/, std::int32_t /*voice*/) { return 0.0f; }
   virtual std::u16string ValueText() { return {}; }
   virtual std::string ValueString(std::int32_t /*voice*/, std::int32_t /*patch*/,

@@ -1,9 +1,12 @@
 #include "document/dsp/DocumentDsp.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/docob/IDocument.h"
+#include "document/iterators/it_doc_ob.h"
 #include "document/modules/CUG.h"
+#include "document/structure/CContainer.h"
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
@@ -118,5 +121,20 @@ void PairDspPins(UPlug* inner, UPlug* outer) {
 }
 
 void SetPatchOwner(ug_base& module, ug_container& owner) { module.SetParameterOwner(&owner); }
+
+std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp) {
+  std::vector<std::u16string> ids;
+  it_doc_ob_recursive it(root);
+  for (it.First(); !it.IsDone(); it.Next()) {
+    auto* module = dynamic_cast<CUG*>(it.Current());
+    if (!module || dynamic_cast<CContainer*>(module) || module->IsDisabled() || !module->GetModuleType()) continue;
+    const auto& plugs = module->Plugs();
+    if (std::none_of(plugs.begin(), plugs.end(), [](IPlug* plug) { return HasDspPin(*plug); })) continue;
+    if (!lacksDsp(*module)) continue;
+    const std::u16string id = module->GetModuleType()->GetUniqueId();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "document/files/imbedded_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "platform/archive/ArchiveStrings.h"
@@ -41,19 +42,28 @@ void imbedded_file::Serialize(platform::CArchive& ar) {
 
 std::u16string imbedded_file::TargetName() const { return platform::LastPathComponent(name_); }
 
-std::filesystem::path imbedded_file::WriteIfOutdated(const std::filesystem::path& folder,
-                                                      std::uint64_t referenceTime) const {
+std::filesystem::path imbedded_file::WriteIfOutdated(const std::filesystem::path& folder, std::uint64_t referenceTime,
+                                                      platform::ReplaceResult* failure) const {
+  platform::ReplaceResult result;
+  const auto refuse = [&](int code, const std::string& why) {
+    result = {code, why};
+    if (failure != nullptr) *failure = result;
+    return std::filesystem::path();
+  };
   // Only the last component: a stored name never reaches outside the folder.
   const std::u16string leaf = TargetName();
-  if (leaf.empty()) return {};
+  if (leaf.empty()) return refuse(EINVAL, "its name does not name a file inside the plug-in data folder");
   const std::filesystem::path wanted = folder / platform::NativePath(leaf);
-  const std::optional<std::filesystem::path> existing = platform::FindIgnoringCase(wanted);
-  if (existing && platform::FileExists(*existing) && platform::FileLastWriteTime(*existing) >= referenceTime)
-    return *existing;
-  const std::filesystem::path target = existing.value_or(wanted);
-  platform::File out;
-  if (!out.Open(target, platform::FileMode::createWrite)) return {};
-  if (!out.Write(data_.data(), static_cast<std::int64_t>(data_.size()))) return {};
+  const std::filesystem::path target = platform::FindIgnoringCase(wanted).value_or(wanted);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
+  if (std::filesystem::is_symlink(status)) return refuse(ELOOP, target.string() + " is a link");
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_regular_file(status)) return refuse(EISDIR, target.string() + " is not a file");
+    if (platform::FileLastWriteTime(target) >= referenceTime) return target;
+  }
+  result = platform::ReplaceFile(target, data_, 0644);
+  if (!result) return refuse(result.code, result.error);
   return target;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/archive/CArchive.h"
 #include "platform/archive/CObject.h"
+#include "platform/files/ReplaceFile.h"
 
 namespace quillon {
 
@@ -39,9 +40,12 @@ class imbedded_file : public platform::CObject {
 
   // Writes the bytes into `folder` under TargetName(), unless a file there (found ignoring ASCII
   // case) is at least as new as `referenceTime` (nanoseconds since the epoch,
-  // platform/files/ModulePath.h). Answers the target path, or empty when there is no target name
-  // or the target cannot be written.
-  std::filesystem::path WriteIfOutdated(const std::filesystem::path& folder, std::uint64_t referenceTime) const;
+  // platform/files/ModulePath.h). The file is replaced whole (platform/files/ReplaceFile.h), so a
+  // reader never sees half of it. Answers the target path, or empty when there is no target name,
+  // the name is taken by a link or by something that is not a file (refused: a link planted in
+  // the folder would lead outside it), or the target cannot be written; `failure` then says why.
+  std::filesystem::path WriteIfOutdated(const std::filesystem::path& folder, std::uint64_t referenceTime,
+                                        platform::ReplaceResult* failure = nullptr) const;
 
  private:
   std::u16string name_;

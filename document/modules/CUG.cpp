@@ -181,7 +181,7 @@ bool CUG::RebindPlugs(std::u16string* missing) {
       owned->ReplaceInnermost(found);
       continue;
     }
-    // A self-contained description stays; an archived type description must not outlive the load.
+    // The chain stays as read; the loader keeps the stored type descriptions alive.
     if (!IsSharedDescription(owned->Innermost())) continue;
     if (complete && missing) *missing = plug->GetName();
     complete = false;

@@ -82,9 +82,10 @@ class IPatchManager {
   // The current program's values into programs first to last.
   virtual void CopyCurrentToPrograms(std::int32_t first, std::int32_t last) = 0;
   // The patch-memory block (the plug-in's chunk): one program (preset) or all of them. Loading
-  // raises the archive's exception on damaged bytes, leaving the patch memory as it was.
+  // raises the archive's exception on damaged bytes, leaving the patch memory as it was, and
+  // answers false, changing nothing, for a block of a version it does not read.
   virtual void SavePatchMemory(platform::CArchive& ar, bool preset) = 0;
-  virtual void LoadPatchMemory(platform::CArchive& ar, bool preset) = 0;
+  virtual bool LoadPatchMemory(platform::CArchive& ar, bool preset) = 0;
 };
 
 // Makes the patch manager of a structure (not yet linked to it); installed by the patch layer.

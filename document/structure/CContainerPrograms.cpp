@@ -15,44 +15,49 @@ std::int32_t CContainer::GetPresetFileId() {
   return StringToFourcc(document ? document->GetUniqueIdText() : std::u16string());
 }
 
+// A structure without patch memory of its own uses the one that serves it (GetPatchManager).
 void CContainer::SetProgramName(const std::u16string& name) {
-  if (!patchManager_) return;
-  patchManager_->SetProgramName(name, -1);
+  IPatchManager* patches = GetPatchManager();
+  if (!patches) return;
+  patches->SetProgramName(name, -1);
   Notify(docob_code::kProgramList, 0);
 }
 
 std::u16string CContainer::GetCurrentProgramName() {
-  return patchManager_ ? patchManager_->GetProgramName(-1) : std::u16string();
+  IPatchManager* patches = GetPatchManager();
+  return patches ? patches->GetProgramName(-1) : std::u16string();
 }
 
 std::u16string CContainer::GetProgramName(std::int32_t program) {
-  return patchManager_ ? patchManager_->GetProgramName(program) : std::u16string();
+  IPatchManager* patches = GetPatchManager();
+  return patches ? patches->GetProgramName(program) : std::u16string();
 }
 
 void CContainer::CopyPatchNames(std::int32_t first, std::int32_t last) {
-  if (!patchManager_) return;
-  const std::u16string current = patchManager_->GetProgramName(-1);
+  IPatchManager* patches = GetPatchManager();
+  if (!patches) return;
+  const std::u16string current = patches->GetProgramName(-1);
   std::int32_t n = 1;
   for (std::int32_t program = first; program <= last; ++program, ++n) {
     const std::string number = std::to_string(n);
-    patchManager_->SetProgramName(u"(Copy " + std::u16string(number.begin(), number.end()) + u") " + current, program);
+    patches->SetProgramName(u"(Copy " + std::u16string(number.begin(), number.end()) + u") " + current, program);
   }
-  patchManager_->CopyCurrentToPrograms(first, last);
+  patches->CopyCurrentToPrograms(first, last);
 }
 
 const std::vector<std::uint8_t>& CContainer::SavePatchMemory(bool preset) {
   platform::CArchive ar(platform::CArchive::store);
-  if (patchManager_) patchManager_->SavePatchMemory(ar, preset);
+  if (IPatchManager* patches = GetPatchManager()) patches->SavePatchMemory(ar, preset);
   chunk_ = ar.TakeBytes();
   return chunk_;
 }
 
 bool CContainer::LoadPatchMemory(const std::uint8_t* data, std::size_t size, bool preset) {
-  if (!patchManager_ || (!data && size)) return false;
+  IPatchManager* patches = GetPatchManager();
+  if (!patches || (!data && size)) return false;
   try {
     platform::CArchive ar({data, size});
-    patchManager_->LoadPatchMemory(ar, preset);
-    return true;
+    return patches->LoadPatchMemory(ar, preset);
   } catch (const platform::CArchiveException&) {
     // A truncated or lying chunk from the host: the patch manager keeps what it had.
     return false;

@@ -1,7 +1,9 @@
 #include "engine/module/UPlug.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/module/IDspStructure.h"
@@ -33,6 +35,16 @@ PlugFlags PlugFlagsFor(PinFlags pinFlags) {
 double TextToDouble(std::string_view text) { return StringToDouble(platform::Utf8ToUtf16(text)); }
 std::int32_t TextToInt(std::string_view text) {
   return StringToInt(platform::Utf8ToUtf16(text), 10);
+}
+
+// One block of zeros per block length, for the life of the process.
+USampBlock* SharedZeroBlock(std::int32_t length) {
+  static std::mutex lock;
+  static std::map<std::int32_t, std::unique_ptr<USampBlock>> blocks;
+  const std::lock_guard guard(lock);
+  std::unique_ptr<USampBlock>& block = blocks[length];
+  if (!block) block.reset(USampBlock::Make(length));
+  return block.get();
 }
 
 template <typename T>
@@ -141,6 +153,12 @@ void UPlug::FreeBuffer() {
   }
   valueHolder = nullptr;
   flags = flags.Without(PlugFlag::ownsHolder);
+}
+
+void UPlug::UseZerosWhenUnsourced() {
+  if (datatype != kDtAudio || !IsInput() || GetSampBlock() || !owner->AudioMaster()) return;
+  valueHolder = &ownedValue.block;
+  ownedValue.block = SharedZeroBlock(owner->AudioMaster()->BlockSize());
 }
 
 USampBlock* UPlug::GetSampBlock() const {
@@ -259,10 +277,11 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    if (driven->IsSuspended())
+    TimedEvent* e = driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
+    if (e)
+      driven->AddEvent(e);
+    else  // suspended, or no room in the pool: the pin keeps it
       driven->KeepPendingPinEvent(time, c->to->index, type);
-    else
-      driven->AddEvent(driven->Events().Make(time, type, c->to->index));
   }
   if (state == kStateOneOff) {
     lastOneOffTime = time;

@@ -56,6 +56,9 @@ class UPlug {
   // Makes the value holder for the datatype when none is bound (audio outputs always get a block).
   void AllocateBuffer();
   void FreeBuffer();
+  // An audio input that no block reached (no source in the graph) reads a block of zeros shared
+  // by every such input of that length; it is never written. GUI thread, as the graph opens.
+  void UseZerosWhenUnsourced();
 
   // The samples of the pin: an output's own block, an input's driving block; null when none.
   float* GetSamplePtr() const;

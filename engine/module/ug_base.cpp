@@ -28,6 +28,7 @@ void ug_base::OnMessage(std::int32_t id, my_input_stream& stream) {
 }
 
 void ug_base::Process(std::int32_t offset, std::int32_t count) {
+  if (pinEventsWaiting_ && !IsSuspended()) QueuePendingPinEvents();
   const std::int64_t end = Clock() + count;
   while (TimedEvent* next = EarliestEvent()) {
     const std::int64_t now = Clock();
@@ -112,10 +113,16 @@ void ug_base::Resume() {
 }
 
 void ug_base::QueuePendingPinEvents() {
+  pinEventsWaiting_ = false;
   for (const auto& plug : plugs_) {
     if (!plug->pendingEventType) continue;
-    AddEvent(Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0, 0,
-                           kValueApplied));
+    TimedEvent* e = Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0,
+                                  0, kValueApplied);
+    if (!e) {
+      pinEventsWaiting_ = true;  // the update stays on the pin until the pool has room
+      continue;
+    }
+    AddEvent(e);
     plug->pendingEventType = 0;
   }
 }
@@ -134,6 +141,8 @@ void ug_base::KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int3
   }
   plug->pendingEventType = type;
   plug->pendingEventTime = time;
+  pinEventsWaiting_ = true;
+  if (!IsSuspended() && IsSleeping()) Wake();
 }
 
 void ug_base::CountEventDemand(EventDemand& demand) const {
@@ -151,8 +160,10 @@ std::int32_t ug_base::Open() {
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);
-  for (const auto& plug : plugs_)
+  for (const auto& plug : plugs_) {
+    plug->UseZerosWhenUnsourced();
     if (plug->bufferVariable) *plug->bufferVariable = plug->GetSamplePtr();
+  }
   AddFlags(kFlagOpen);
   AddEvent(Events().Make(0, kEventOpen));
   return 0;
@@ -228,7 +239,7 @@ void ug_base::SleepProcess(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_base::Sleep() {
-  if (HasEvents() || IsSleeping()) return;
+  if (HasEvents() || IsSleeping() || pinEventsWaiting_) return;
   AudioMaster()->SuspendModule(this);
   SetSleeping(true);
 }
@@ -285,13 +296,25 @@ void ug_base::QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t d
     return;
   }
   const std::int32_t type = datatype == kDtMidi ? UET_EVENT_MIDI : UET_EVENT_SETPIN;
+  // Without room in the pool a value is taken at once and its event kept on the pin until there
+  // is room; a MIDI message is lost (the pool counts it).
+  const auto keepValue = [&] {
+    UPlug* plug = datatype == kDtMidi || size2 != 0 || total >= kOversize ? nullptr : Plug(pin);
+    if (!plug) return;
+    ApplyPinValue(*plug, total <= 4 ? word : bytes, total);
+    KeepPendingPinEvent(time, pin, UET_EVENT_SETPIN);
+  };
   TimedEvent* e = Events().Make(time, type, pin, total);
-  if (!e) return;
+  if (!e) {
+    keepValue();
+    return;
+  }
   if (total > 4) {
     if (shared && shared->pool == &Events() && shared->data) {
       Events().SharePayload(*e, *shared);
     } else if (!Events().AttachPayload(*e, bytes, size, bytes2, size2)) {
       EventPool::Release(e);
+      keepValue();
       return;
     }
   } else {
@@ -393,6 +416,9 @@ UPlug* ProxyEnd(UPlug* plug) {
 void ug_base::Connect(UPlug* from, UPlug* to) {
   from = ProxyEnd(from);
   to = ProxyEnd(to);
+  // An output drives an input: a wire into an output would make it share or free a block it does
+  // not own, or feed itself.
+  if (!from->IsOutput() || !to->IsInput()) return;
   if (!to->connections.empty() && to->datatype != kDtMidi) {
     if (IDspStructure* structure = to->owner->Parent()) structure->ConnectThroughAdder(from, to);
     return;
@@ -400,7 +426,8 @@ void ug_base::Connect(UPlug* from, UPlug* to) {
   PlugConnection::Join(from, to);
   if (from->datatype == kDtMidi && from->IsOutput() && from->valueHolder)
     static_cast<MidiOutputPin*>(from->valueHolder)->plug = from;
-  if (!from->valueHolder || !to->valueHolder) return;
+  // Values are copied only between pins of one datatype (a holder's size is its datatype's).
+  if (!from->valueHolder || !to->valueHolder || from->datatype != to->datatype) return;
   void* dst = to->valueHolder;
   const void* src = from->valueHolder;
   switch (from->datatype) {

@@ -25,6 +25,7 @@ class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
 class LookupTable;
+class SharedTable;
 class my_input_stream;
 struct ModuleDescription;
 
@@ -164,7 +165,9 @@ class ug_base : public EventProcessor {
   void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
                       std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0,
                       const EventPool::Payload* shared = nullptr);
-  // A suspended module's pin changed stream state: kept on the pin as for a value.
+  // A suspended module's pin changed stream state: kept on the pin as for a value. Also where a
+  // pin event finds the event pool empty: the module stays awake and queues it at its next
+  // processing that finds room.
   void KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int32_t type);
   // Adds what this module (and, for a structure, every module it holds) needs of the event pool.
   virtual void CountEventDemand(EventDemand& demand) const;
@@ -195,8 +198,9 @@ class ug_base : public EventProcessor {
   // did not finish in time).
   std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
                                     std::int32_t bytes, bool* needsInitialising, bool allInstances);
-  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
-  LookupTable* GetSineCTable();
+  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use,
+  // held by `table` (a private copy when no shared one can be had).
+  const float* GetSineCTable(SharedTable& table);
 
   // The module type's name, or the class name without a module type; optionally "[handle]".
   std::u16string ModuleName(bool withHandle = false);
@@ -231,6 +235,7 @@ class ug_base : public EventProcessor {
   ug_base* nextClone_ = nullptr;
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   std::int32_t staticCountdown_ = 0;
+  bool pinEventsWaiting_ = false;  // a pin keeps an event the pool could not give yet
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };

@@ -4,6 +4,7 @@
 #include "engine/midi/MidiControllers.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/voices/VoiceList.h"
 #include "modules/control/ug_midi_device.h"
 
@@ -15,6 +16,7 @@ constexpr float kBendRangeUnit = 1.0f / 128.0f;
 constexpr std::int16_t kAllKeys = -1;
 constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kPriorityShift = 8;
+constexpr std::int32_t kMidiIn = 0;
 
 }  // namespace
 
@@ -173,8 +175,26 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
 }
 
 void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1) {
-  for (ug_base* m = GetFirstClone(); m; m = m->NextClone())
-    if (TimedEvent* event = m->Events().Make(time, type, p1)) m->AddEvent(event);
+  for (ug_base* m = GetFirstClone(); m; m = m->NextClone()) {
+    if (TimedEvent* last = m->LatestEvent();
+        last && last->type == type && last->parm2 == 0 && last->time <= time) {
+      last->time = time;
+      last->parm1 = p1;
+    } else if (TimedEvent* event = m->Events().Make(time, type, p1)) {
+      m->AddEvent(event);
+    }
+  }
+}
+
+void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
+  ug_base::ConnectLikeOriginal(prototype, map);
+  if (UPlug* midiIn = Plug(kMidiIn)) {
+    while (!midiIn->connections.empty()) {
+      PlugConnection* wire = midiIn->connections.back();
+      wire->Detach();
+      delete wire;
+    }
+  }
 }
 
 void ug_notesource::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {

@@ -1,17 +1,14 @@
 #include "platform/files/ResourceBlockWriter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <system_error>
 
 #include "platform/files/LittleEndian.h"
+#include "platform/files/ReplaceFile.h"
 #include "platform/files/ResourceBlock.h"
 
 namespace quillon::platform {
@@ -76,59 +73,14 @@ bool MergeResources(const std::vector<std::uint8_t>& source, std::span<const Res
   return true;
 }
 
-// Writes everything or fails; retries short writes and interrupted calls.
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string SystemText(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-// The temporary copy is made exclusively under a fresh name in the target's folder (never
-// through a link planted there), given the source's permissions, flushed to disk and renamed
-// over the target; on every failure it is removed.
+// The copy keeps the source's permissions.
 bool WriteReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
                     const std::vector<std::uint8_t>& bytes, std::string& error) {
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a file beside " + target.string() + ": " + SystemText(errno);
-    return false;
-  }
-  const std::filesystem::path partial = pattern;
   struct stat sourceInfo {};
-  bool ok = WriteAll(fd, bytes);
-  int code = ok ? 0 : (errno != 0 ? errno : EIO);
-  if (ok && ::stat(source.c_str(), &sourceInfo) == 0) ok = ::fchmod(fd, sourceInfo.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (!ok && code == 0) code = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    code = errno;
-  }
-  if (ok && ::rename(partial.c_str(), target.c_str()) != 0) {
-    ok = false;
-    code = errno;
-  }
-  if (!ok) {
-    error = "cannot write " + target.string() + ": " + SystemText(code);
-    ::unlink(partial.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  const mode_t mode = ::stat(source.c_str(), &sourceInfo) == 0 ? sourceInfo.st_mode : 0644;
+  const ReplaceResult written = ReplaceFile(target, bytes, mode);
+  if (!written) error = written.error;
+  return static_cast<bool>(written);
 }
 
 }  // namespace

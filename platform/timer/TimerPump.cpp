@@ -24,13 +24,20 @@ TimerPump::Timer* TimerPump::find(TimerId id) {
   return it == timers_.end() ? nullptr : &*it;
 }
 
-TimerPump::TimerId TimerPump::SetTimer(std::int32_t intervalMs, std::function<void()> tick) {
+std::int64_t TimerPump::Now() const {
+  const std::lock_guard lock(mutex_);
+  return clock_();
+}
+
+TimerPump::TimerId TimerPump::SetTimer(std::int32_t intervalMs, std::function<void()> tick, std::thread::id owner) {
   const std::int32_t interval = std::max<std::int32_t>(intervalMs, 1);
-  timers_.push_back(Timer{nextId_, interval, Now() + interval, std::move(tick)});
+  const std::lock_guard lock(mutex_);
+  timers_.push_back(Timer{nextId_, owner, interval, clock_() + interval, std::move(tick)});
   return nextId_++;
 }
 
 bool TimerPump::KillTimer(TimerId id) {
+  const std::lock_guard lock(mutex_);
   const auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
   if (it == timers_.end()) return false;
   timers_.erase(it);
@@ -38,41 +45,63 @@ bool TimerPump::KillTimer(TimerId id) {
 }
 
 int TimerPump::Pump() {
-  if (pumping_) return 0;
-  pumping_ = true;
-  struct Busy {
-    bool& flag;
-    ~Busy() { flag = false; }
-  } busy{pumping_};
-  const std::int64_t now = Now();
+  const std::thread::id self = std::this_thread::get_id();
   std::vector<TimerId> due;
-  for (const Timer& t : timers_)
-    if (t.dueMs <= now) due.push_back(t.id);
+  std::int64_t now = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    if (std::find(pumping_.begin(), pumping_.end(), self) != pumping_.end()) return 0;
+    pumping_.push_back(self);
+    now = clock_();
+    for (const Timer& t : timers_)
+      if (t.owner == self && t.dueMs <= now) due.push_back(t.id);
+  }
+  struct Busy {
+    TimerPump& pump;
+    std::thread::id self;
+    ~Busy() {
+      const std::lock_guard lock(pump.mutex_);
+      pump.pumping_.erase(std::find(pump.pumping_.begin(), pump.pumping_.end(), self));
+    }
+  } busy{*this, self};
   int ran = 0;
   for (TimerId id : due) {
-    Timer* timer = find(id);
-    if (!timer) continue;  // killed by an earlier tick
-    timer->dueMs += timer->intervalMs;
-    if (timer->dueMs <= now) timer->dueMs = now + timer->intervalMs;
-    // A copy: the tick may kill its own timer.
-    const std::function<void()> tick = timer->tick;
+    std::function<void()> tick;
+    {
+      const std::lock_guard lock(mutex_);
+      Timer* timer = find(id);
+      if (!timer) continue;  // killed by an earlier tick
+      timer->dueMs += timer->intervalMs;
+      if (timer->dueMs <= now) timer->dueMs = now + timer->intervalMs;
+      // A copy: the tick may kill its own timer.
+      tick = timer->tick;
+    }
     ++ran;
     tick();
   }
   return ran;
 }
 
+bool TimerPump::HasTimers() const {
+  const std::thread::id self = std::this_thread::get_id();
+  const std::lock_guard lock(mutex_);
+  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.owner == self; });
+}
+
 std::int64_t TimerPump::MillisecondsToNextTick() const {
-  if (timers_.empty()) return -1;
-  std::int64_t next = timers_.front().dueMs;
-  for (const Timer& t : timers_) next = std::min(next, t.dueMs);
-  return std::max<std::int64_t>(next - Now(), 0);
+  const std::thread::id self = std::this_thread::get_id();
+  const std::lock_guard lock(mutex_);
+  const Timer* next = nullptr;
+  for (const Timer& t : timers_)
+    if (t.owner == self && (next == nullptr || t.dueMs < next->dueMs)) next = &t;
+  return next == nullptr ? -1 : std::max<std::int64_t>(next->dueMs - clock_(), 0);
 }
 
 void TimerPump::SetClock(Clock clock) {
-  const std::int64_t before = Now();
+  const std::lock_guard lock(mutex_);
+  const std::int64_t before = clock_();
   clock_ = clock ? std::move(clock) : Clock(steadyMilliseconds);
-  const std::int64_t after = Now();
+  const std::int64_t after = clock_();
   for (Timer& t : timers_) t.dueMs += after - before;
 }
 

@@ -29,8 +29,16 @@ CQuillonAppBase::~CQuillonAppBase() { StopTimer(); }
 int CQuillonAppBase::InitInstance() {
   guiThread_ = std::this_thread::get_id();
   StartTimer();
+  timerStarted_ = true;
   return 1;
 }
+
+void CQuillonAppBase::BindToCallingThread() {
+  guiThread_ = std::this_thread::get_id();
+  if (timerStarted_) StartTimer();
+}
+
+void CQuillonAppBase::DrainDspMessages() { toGui_.ReadAndDispatch(*this); }
 
 std::filesystem::path CQuillonAppBase::DataFolder() const { return platform::DataFolderFor(libraryPath_); }
 
@@ -59,7 +67,7 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
       break;
     case kMsgMessageBox: {
       const MessageBoxRequest box = ReadMessageBoxMessage(stream);
-      platform::MessageBox(box.text, static_cast<std::uint32_t>(box.flags));
+      ShowBuildMessage(box.text, static_cast<std::uint32_t>(box.flags));
       break;
     }
     case kMsgRefresh:
@@ -77,6 +85,7 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
 }
 
 bool CQuillonAppBase::OnTimerTick() {
+  const std::lock_guard lock(documentMutex_);
   if (timerBusy_) return true;
   timerBusy_ = true;
   dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());

@@ -4,13 +4,18 @@
 // DSP-to-GUI messages by handle, the file-type table, the embedded files kept in memory and the
 // engine pointer. It joins the process-wide GUI timer (24 ms, pumped from the host's idle calls).
 //
-// Threads: the GUI thread (the one that called InitInstance) for everything except the services
-// marked "audio" in IQnShellDsp and AddIdleClient, which any thread may call.
+// Threads: the document's thread (the one that called InitInstance, or the one the host drives
+// the instance from since BindToCallingThread) for everything except the services marked "audio"
+// in IQnShellDsp and AddIdleClient, which any thread may call. Another thread that must reach the
+// document (a host's chunk call from a worker) holds DocumentMutex(), which every timer tick holds
+// too.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +48,15 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
   // Records the calling thread as the GUI thread and joins the shared timer. Answers 1.
   virtual int InitInstance();
-  bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_; }
+  bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
+  // The host drives the instance from the calling thread from now on: it becomes the document's
+  // thread and the timer ticks it there. Call with DocumentMutex() held.
+  void BindToCallingThread();
+  // Held by every timer tick and by whoever touches the document off its thread.
+  std::recursive_mutex& DocumentMutex() { return documentMutex_; }
+  // Dispatches what the DSP side has published so far (the DSP-to-GUI queue) into the document,
+  // as a tick would. Call with DocumentMutex() held.
+  void DrainDspMessages();
 
   // DSP-to-GUI messages: handle -4 is the application's own; other handles go to the
   // ui_msg_target registered under them. False when no receiver took the message.
@@ -102,6 +115,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) override;
   std::u16string GetPluginDataFolder() override;
   void RequestRestart() override;
+  // Each text once per instance, the "mbox" requests of the DSP side included.
+  void ShowBuildMessage(const std::u16string& text, std::uint32_t type) override;
 
   interThreadQue& GuiToDspQueue() { return toDsp_; }
 
@@ -128,7 +143,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void WalkIdleClients();
 
   std::filesystem::path libraryPath_;
-  std::thread::id guiThread_;
+  std::recursive_mutex documentMutex_;
+  std::atomic<std::thread::id> guiThread_;
+  bool timerStarted_ = false;
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
   interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
@@ -138,6 +155,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
+  std::set<std::u16string> shownMessages_;
   ModuleFactory* moduleRegistry_;
   float sampleRate_ = 44100.0f;
   FileTypes fileTypes_;

@@ -1,5 +1,6 @@
 // CQuillonAppBase::ExtractEmbeddedFiles: module libraries carried by the project go into the
 // data folder before any module type is read; media files stay in memory.
+#include <cerrno>
 #include <system_error>
 
 #include "document/files/imbedded_file.h"
@@ -33,11 +34,16 @@ bool MakeDataFolder(const std::filesystem::path& folder) {
   return false;
 }
 
-// A stored name whose last component names no file would otherwise point at the folder itself
-// or its parent.
-void ShowRefusedName(const imbedded_file& file) {
-  platform::MessageBox(u"The embedded file \"" + file.Name() +
-                           u"\" was not written: its name does not name a file inside the plug-in data folder.",
+// The folder refuses every file alike: unpacking stops at the first.
+bool IsFolderFault(int code) {
+  return code == EACCES || code == EPERM || code == EROFS || code == ENOSPC || code == EDQUOT;
+}
+
+// One file that cannot be written (a name that names no file, a link or a folder in its place):
+// the others are still written.
+void ShowSkipped(const imbedded_file& file, const std::string& why) {
+  platform::MessageBox(u"The embedded file \"" + file.Name() + u"\" was not written: " +
+                           platform::Utf8ToUtf16(why) + u".",
                        platform::MB_ICONERROR);
 }
 
@@ -63,15 +69,16 @@ void CQuillonAppBase::ExtractEmbeddedFiles(EmbeddedFileList files) {
       if (!MakeDataFolder(folder)) return;
       folderReady = true;
     }
-    if (file.TargetName().empty()) {
-      ShowRefusedName(file);
-      ++it;
-      continue;
-    }
-    const std::filesystem::path written = file.WriteIfOutdated(folder, libraryTime);
-    if (written.empty()) {
+    platform::ReplaceResult failure;
+    const std::filesystem::path written = file.WriteIfOutdated(folder, libraryTime, &failure);
+    if (written.empty() && IsFolderFault(failure.code)) {
       ShowUnwritable(folder);
       return;
+    }
+    if (written.empty()) {
+      ShowSkipped(file, failure.error);
+      ++it;
+      continue;
     }
     const std::u16string path = platform::Utf8ToUtf16(written.string());
     registry.LoadModuleFile(u"", FileNameFromPath(path), path);

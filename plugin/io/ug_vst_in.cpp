@@ -59,4 +59,10 @@ void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
   }
 }
 
+void ug_vst_in::CountEventDemand(EventDemand& demand) const {
+  ug_base::CountEventDemand(demand);
+  if (const UPlug* midi = midiOut_.plug)
+    demand.events += std::int64_t{kHostEventsPerBlock} * static_cast<std::int64_t>(midi->connections.size());
+}
+
 }  // namespace quillon

@@ -21,16 +21,12 @@ class ContainerStructure final : public HostStructure {
   bool HasPatchAutomatorInChain() const override { return top_.HasPatchAutomatorInChain(); }
 
   void SetProgram(std::int32_t program) override { top_.SetProgram(program); }
-  void SetProgramName(const std::u16string& name) override {
-    if (IPatchManager* patches = Patches()) patches->SetProgramName(name, patches->GetProgram());
-  }
+  void SetProgramName(const std::u16string& name) override { top_.SetProgramName(name); }
   std::u16string GetProgramName(std::int32_t program) const override {
     IPatchManager* patches = Patches();
     return patches != nullptr ? patches->GetProgramName(program) : std::u16string();
   }
-  void CopyPatchNames(std::int32_t first, std::int32_t last) override {
-    if (IPatchManager* patches = Patches()) patches->CopyCurrentToPrograms(first, last);
-  }
+  void CopyPatchNames(std::int32_t first, std::int32_t last) override { top_.CopyPatchNames(first, last); }
 
   std::int32_t CountAudioPlugs(PlugDirection direction) const override {
     return top_.CountAudioPlugs(static_cast<std::int32_t>(direction));
@@ -47,22 +43,10 @@ class ContainerStructure final : public HostStructure {
   bool HasUsedMidiOutput() const override { return top_.FindMidiOutputPlug() != nullptr; }
 
   std::vector<std::uint8_t> SavePatchMemory(bool preset) override {
-    IPatchManager* patches = Patches();
-    if (patches == nullptr) return {};
-    platform::CArchive ar(platform::CArchive::store);
-    patches->SavePatchMemory(ar, preset);
-    return ar.TakeBytes();
+    return Patches() != nullptr ? top_.SavePatchMemory(preset) : std::vector<std::uint8_t>();
   }
   bool LoadPatchMemory(std::span<const std::uint8_t> block, bool preset) override {
-    IPatchManager* patches = Patches();
-    if (patches == nullptr) return false;
-    try {
-      platform::CArchive ar(block);
-      patches->LoadPatchMemory(ar, preset);
-      return true;
-    } catch (const platform::CArchiveException&) {
-      return false;
-    }
+    return top_.LoadPatchMemory(block.data(), block.size(), preset);
   }
 
   std::vector<HostParameterSource*> CollectHostParameters() override {

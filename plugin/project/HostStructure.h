@@ -30,6 +30,9 @@ class HostParameterSource {
   virtual float GetNormalized() const = 0;
   // Sets the value of the current program from a normalised one and tells the DSP side.
   virtual void SetNormalized(float value) = 0;
+  // The same for a value that travels to the DSP side through the engine's parameter ring:
+  // nothing is sent to the DSP side.
+  virtual void SetNormalizedBesideDsp(float value) = 0;
   virtual bool IsPersistent() const = 0;
   virtual bool IsPrivate() const = 0;
   virtual bool IsHostAutomatable() const = 0;

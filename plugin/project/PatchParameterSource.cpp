@@ -20,6 +20,8 @@ float PatchParameterSource::GetNormalized() const { return parameter_.GetNormali
 
 void PatchParameterSource::SetNormalized(float value) { parameter_.SetNormalized(value); }
 
+void PatchParameterSource::SetNormalizedBesideDsp(float value) { parameter_.SetNormalizedBesideDsp(value); }
+
 bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }
 
 bool PatchParameterSource::IsPrivate() const { return parameter_.IsPrivate(); }

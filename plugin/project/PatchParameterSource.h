@@ -16,6 +16,7 @@ class PatchParameterSource final : public HostParameterSource {
   std::u16string ValueText() const override;
   float GetNormalized() const override;
   void SetNormalized(float value) override;
+  void SetNormalizedBesideDsp(float value) override;
   bool IsPersistent() const override;
   bool IsPrivate() const override;
   bool IsHostAutomatable() const override;

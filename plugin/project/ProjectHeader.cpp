@@ -1,6 +1,7 @@
 #include "plugin/project/ProjectHeader.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "document/files/imbedded_file.h"
 #include "platform/archive/ArchiveStrings.h"
@@ -34,11 +35,14 @@ void ReadEmbeddedFiles(CArchive& ar, std::int32_t version, EmbeddedFileList& emb
   }
   // Each reference takes at least two bytes.
   ar.CheckCount(count, 2);
+  // A file referenced again is the same object: it is kept, and later written, once.
+  std::unordered_set<const imbedded_file*> seen;
   for (std::uint64_t i = 0; i < count; ++i) {
     // The archive keeps what it read until the whole load succeeds; the list gets copies, which
     // outlive a load that fails later.
     const imbedded_file* file = ar.ReadObjectAs<imbedded_file>();
-    if (file != nullptr) embedded.push_back(std::make_unique<imbedded_file>(file->Name(), file->Data()));
+    if (file != nullptr && seen.insert(file).second)
+      embedded.push_back(std::make_unique<imbedded_file>(file->Name(), file->Data()));
   }
 }
 
@@ -103,10 +107,7 @@ bool ReadProjectHeader(CArchive& ar, ProjectHeader& h, EmbeddedFileList& embedde
   ReadLaterTexts(ar, h);
   h.productText = ArchiveReadWstring(ar);
   h.hasSkins = ar.Read<std::int32_t>() == 1;
-  if (h.hasSkins) {
-    throw CArchiveException(CArchiveException::badClass, ar.GetFileName(), ar.GetPosition(),
-                            "project skins cannot be read by this build");
-  }
+  if (h.hasSkins) h.skins = ReadStoredSkins(ar);
   if (v > 95272) {
     std::uint8_t dropped = 0;
     ar >> dropped;

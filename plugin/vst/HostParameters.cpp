@@ -23,6 +23,7 @@ void param_info_new::SetFromHost(float value) {
 
 bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
   cached_.store(value, std::memory_order_release);
+  hostChanges_.fetch_add(1, std::memory_order_acq_rel);
   if (!ClaimPending()) return true;
   if (engine == nullptr) return true;  // deferred: the GUI thread applies it
   if (engine->QueueParameter(this)) return true;
@@ -43,6 +44,21 @@ bool param_info_new::ApplyDeferred() {
   ForgetPending();
   SetFromHost(cached_.load(std::memory_order_acquire));
   return true;
+}
+
+std::optional<param_info_new::Waiting> param_info_new::WaitingValue() const {
+  if (!IsPending()) return std::nullopt;
+  const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
+  return Waiting{cached_.load(std::memory_order_acquire), changes};
+}
+
+void param_info_new::AdoptIntoDocument(const Waiting& waiting) {
+  if (hostChanges_.load(std::memory_order_acquire) != waiting.changes) return;
+  // What the DSP side reported meanwhile is older than the host's value: the ring applies ours.
+  cached_.store(waiting.value, std::memory_order_release);
+  settingFromHost_ = true;
+  source_.SetNormalizedBesideDsp(waiting.value);
+  settingFromHost_ = false;
 }
 
 void param_info_new::AutomateHost(float value) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,24 @@ class param_info_new final : public vst_parameter {
   bool QueueFromHost(float value, QnAudioMaster* engine);
   void ApplyQueued(QnAudioMaster& engine) override;
   bool ApplyDeferred() override;
+  // A host value still waiting in the engine's ring, and the count of host changes it is the
+  // last of; nullopt when none waits.
+  struct Waiting {
+    float value;
+    std::uint32_t changes;
+  };
+  std::optional<Waiting> WaitingValue() const;
+  // GUI thread: the waiting value reaches the document now (the ring brings it to the DSP side),
+  // so a chunk saved before the next block holds it. Nothing when the host changed the value
+  // again since `waiting` was taken.
+  void AdoptIntoDocument(const Waiting& waiting);
   void AutomateHost(float value);
 
  private:
   HostParameterSource& source_;
   std::int32_t hostIndex_ = -1;
   std::atomic<float> cached_{0.0f};
+  std::atomic<std::uint32_t> hostChanges_{0};
   HostAutomationSink* owner_ = nullptr;
   bool settingFromHost_ = false;
 };

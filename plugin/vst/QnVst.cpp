@@ -36,7 +36,7 @@ bool QnVst::Construct() {
   // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
   numPrograms = top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
   cEffect.numPrograms = numPrograms;
-  curProgram = 0;
+  program_.store(0);
   BuildHostParameters();
   SetUpPins();
   if (Header()->canMono) canMono(true);
@@ -55,6 +55,8 @@ bool QnVst::Construct() {
 }
 
 QnVst::~QnVst() {
+  // First: no tick of this instance runs from here on, on any thread.
+  app_.StopTimer();
   suspend();
   app_.ShutdownGraph();
   setEditor(nullptr);
@@ -90,10 +92,53 @@ param_info_new* QnVst::HostParameter(std::int32_t index) const {
   return hostParameters_[static_cast<std::size_t>(index)].get();
 }
 
+namespace {
+
+// Calls hosts make on the audio thread take no lock (setProgram locks only on the GUI thread);
+// effClose deletes the object and its lock.
+bool TakesDocumentLock(std::int32_t opcode) {
+  using namespace vst2;
+  switch (opcode) {
+    case effClose:
+    case effSetProgram:
+    case effGetProgram:
+    case effProcessEvents:
+    case effSetBypass:
+    case effGetTailSize:
+    case effStartProcess:
+    case effStopProcess:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool IsIdleOrEditorCall(std::int32_t opcode) {
+  using namespace vst2;
+  return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) || opcode == effEditKeyDown ||
+         opcode == effEditKeyUp;
+}
+
+}  // namespace
+
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                 float opt) {
+  if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  const std::lock_guard lock(app_.DocumentMutex());
+  FollowHostThread(opcode);
   if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+void QnVst::FollowHostThread(std::int32_t opcode) {
+  if (opcode == vst2::effOpen) {
+    awaitingHostThread_ = true;
+  } else if (!awaitingHostThread_ || !IsIdleOrEditorCall(opcode)) {
+    return;
+  } else {
+    awaitingHostThread_ = false;
+  }
+  if (!app_.IsGuiThread()) app_.BindToCallingThread();
 }
 
 void QnVst::PumpGuiTimer() {
@@ -109,6 +154,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr || value == parameter->GetValue()) return;
   if (app_.IsGuiThread()) {
+    const std::lock_guard lock(app_.DocumentMutex());
     parameter->SetFromHost(value);
     return;
   }
@@ -123,9 +169,10 @@ float QnVst::getParameter(std::int32_t index) {
 }
 
 void QnVst::setProgram(std::int32_t program) {
-  if (top_ == nullptr || program < 0 || program >= numPrograms || program == curProgram) return;
-  curProgram = program;
+  if (top_ == nullptr || program < 0 || program >= numPrograms || program == program_.load()) return;
+  program_.store(program);
   if (app_.IsGuiThread()) {
+    const std::lock_guard lock(app_.DocumentMutex());
     top_->SetProgram(program);
     return;
   }
@@ -149,7 +196,7 @@ void QnVst::setProgramName(const char* name) {
   if (top_ != nullptr) top_->SetProgramName(AnsiToWstring(name));
 }
 
-void QnVst::getProgramName(std::string& name) { getProgramNameIndexed(0, curProgram, name); }
+void QnVst::getProgramName(std::string& name) { getProgramNameIndexed(0, program_.load(), name); }
 
 bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string& text) {
   if (top_ == nullptr || index < 0 || index >= numPrograms) return false;
@@ -199,8 +246,20 @@ void QnVst::AutomateHost(std::int32_t index, float value) {
   callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
 }
 
+void QnVst::SyncDocument() {
+  ApplyDeferredHostChanges();
+  // Host values still in the engine's ring are newer than what the DSP side reported before
+  // taking them: kept across the drain, then put into the document.
+  std::vector<std::pair<param_info_new*, param_info_new::Waiting>> waiting;
+  for (auto& parameter : hostParameters_)
+    if (const auto value = parameter->WaitingValue()) waiting.emplace_back(parameter.get(), *value);
+  app_.DrainDspMessages();
+  for (const auto& [parameter, value] : waiting) parameter->AdoptIntoDocument(value);
+}
+
 std::int32_t QnVst::getChunk(void** data, bool isPreset) {
   if (top_ == nullptr) return 0;
+  SyncDocument();
   chunk_ = top_->SavePatchMemory(isPreset);
   *data = chunk_.empty() ? nullptr : chunk_.data();
   return static_cast<std::int32_t>(chunk_.size());
@@ -209,6 +268,7 @@ std::int32_t QnVst::getChunk(void** data, bool isPreset) {
 std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   if (top_ == nullptr || data == nullptr || byteSize <= 0) return 0;
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize));
+  SyncDocument();
   return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
 }
 

@@ -3,11 +3,17 @@
 // lock. It owns the application (which owns the project document), the host parameter list, the
 // speaker arrangements and the chunk handed to the host, and answers the host's calls.
 //
-// Threads: constructed on the host thread that calls the entry, which becomes the GUI thread.
+// Threads: constructed on the host thread that calls the entry, which becomes the GUI (document)
+// thread until the host drives the instance from another: effOpen, and the first idle or editor
+// call after it, make the calling thread the GUI thread (hosts load plug-ins on a loader thread).
 // setParameter and setProgram may come from any thread: the GUI thread applies a change at once;
 // another thread queues it into the engine's ring, or, while no engine exists, hands it to the
-// GUI thread, which applies it at its next timer tick (so no host change is lost). Every other
-// dispatcher call comes from the GUI thread. Indexes from the host are range-checked here.
+// GUI thread, which applies it at its next timer tick (so no host change is lost). Dispatcher
+// calls may come from any thread too: each holds the document's lock, as every timer tick does,
+// so a chunk saved or loaded from a worker never races the document. getChunk and setChunk first
+// bring into the document what is still on its way there (DSP-to-GUI messages, host changes
+// waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
+// Indexes from the host are range-checked here.
 //
 // Blocks (process, processReplacing, processEvents) run on the host's audio thread. The two
 // threads share no lock: the GUI side clears `running` and then waits, a bounded time, for
@@ -51,6 +57,7 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
   void setProgram(std::int32_t program) override;
+  std::int32_t getProgram() override { return program_.load(); }
   void setProgramName(const char* name) override;
   void getProgramName(std::string& name) override;
   void getParameterLabel(std::int32_t index, std::string& label) override;
@@ -109,11 +116,11 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   // GUI thread: waits (at most 3 s) until the output has faded to silence and no block runs.
   void WaitForFadeout();
   void AutomateHost(std::int32_t index, float value) override;
-  void SetCurrentProgram(std::int32_t program) override { curProgram = program; }
+  void SetCurrentProgram(std::int32_t program) override { program_.store(program); }
 
   // The top structure's patch manager (GUI thread).
   std::int32_t GetProgramCount() override { return numPrograms; }
-  void SetPluginProgram(std::int32_t program) override { curProgram = program; }
+  void SetPluginProgram(std::int32_t program) override { program_.store(program); }
   void UpdateHostDisplay() override { updateDisplay(); }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
   // Program and bank files are not part of the plug-in yet: the commands do nothing.
@@ -128,6 +135,10 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   void SetUpPins();
   void Defer(vst_parameter& parameter);
   void PumpGuiTimer();
+  // The host drives the instance from the calling thread (effOpen, first idle or editor call).
+  void FollowHostThread(std::int32_t opcode);
+  // Brings what is on its way into the document before a chunk is saved or loaded.
+  void SyncDocument();
   param_info_new* HostParameter(std::int32_t index) const;
   const ProjectHeader* Header() const;
   bool FillPinProperties(PlugDirection direction, std::int32_t index, vst2::PinProperties& properties);
@@ -135,7 +146,9 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
                          std::int32_t channels, bool lenient);
   void RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
   void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
-  void SendHostEventsIntoGraph();
+  // Every event list the host gave since the last block, in order, at the output module's clock
+  // plus each event's frame offset (kept inside the block). The host's lists are only read.
+  void SendHostEventsIntoGraph(std::int32_t sampleFrames);
   // The host's channel counts, never more than the buffers it passes.
   std::int32_t HostInputChannels() const;
   std::int32_t HostOutputChannels() const;
@@ -153,7 +166,15 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
-  std::atomic<vst2::VstEvents*> pendingEvents_{nullptr};
+  // The event lists of effProcessEvents calls before the next block (hosts may send several);
+  // written and read on the audio thread, emptied by resume while no block runs.
+  static constexpr std::int32_t kMaxEventLists = 64;
+  std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
+  std::atomic<std::int32_t> eventListCount_{0};
+  // The current program: written on the GUI thread, read from any (the base's field is plain).
+  std::atomic<std::int32_t> program_{0};
+  // Set by effOpen, cleared by the first idle or editor call that follows it.
+  bool awaitingHostThread_ = false;
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
   VstEventsBlock outgoing_;

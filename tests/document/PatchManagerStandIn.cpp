@@ -35,10 +35,11 @@ void PatchManagerStandIn::SetHostControl(std::int32_t hostControl, CUG* owner, s
 
 void PatchManagerStandIn::SavePatchMemory(platform::CArchive& ar, bool) { ar << program; }
 
-void PatchManagerStandIn::LoadPatchMemory(platform::CArchive& ar, bool) {
+bool PatchManagerStandIn::LoadPatchMemory(platform::CArchive& ar, bool) {
   std::int32_t read = 0;
   ar >> read;
   program = read;
+  return true;
 }
 
 PatchManagerStandInScope::PatchManagerStandInScope() {

@@ -50,7 +50,7 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   void CopyCurrentToPrograms(std::int32_t first, std::int32_t last) override { copied = {first, last}; }
   // The memory is the current program, one int32.
   void SavePatchMemory(platform::CArchive& ar, bool) override;
-  void LoadPatchMemory(platform::CArchive& ar, bool) override;
+  bool LoadPatchMemory(platform::CArchive& ar, bool) override;
 
   // Host-control values the settings read, by (host control, owner).
   void SetHostControl(std::int32_t hostControl, CUG* owner, std::int32_t value);

@@ -209,12 +209,12 @@ TEST_F(PatchMemoryTest, OldStyleBlocksMatchByIndexByListOrderAndByName) {
   }
 }
 
-TEST_F(PatchMemoryTest, UnknownVersionChangesNothingAndSaysNothing) {
+TEST_F(PatchMemoryTest, UnknownVersionIsRefusedChangesNothingAndSaysNothing) {
   ScopedMessageBoxRecorder boxes;
   const Bytes before = manager.SavePatchMemory(false);
   for (const std::int32_t version : {0, 852169, 852175, 852217, -1}) {
     const Bytes block = BlockWriter().Int(version).Int(0).Int(0).Int(1).Text(u"X").Take();
-    EXPECT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), false));
+    EXPECT_FALSE(manager.LoadPatchMemory(block.data(), block.size(), false)) << version;
   }
   EXPECT_EQ(manager.SavePatchMemory(false), before);
   EXPECT_EQ(boxes->Count(), 0u);

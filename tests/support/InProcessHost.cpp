@@ -229,10 +229,12 @@ std::optional<ERect> InProcessHost::editorRect() {
 }
 
 int InProcessHost::calls(std::int32_t hostOpcode) const {
+  const std::lock_guard lock(recordsMutex_);
   return hostOpcode >= 0 && hostOpcode < kNumAudioMasterOpcodes ? calls_[static_cast<std::size_t>(hostOpcode)] : 0;
 }
 
 void InProcessHost::clearRecords() {
+  const std::lock_guard lock(recordsMutex_);
   calls_.fill(0);
   automations_.clear();
   midiFromPlugin_.clear();
@@ -248,6 +250,7 @@ std::intptr_t InProcessHost::callback(AEffect* effect, std::int32_t opcode, std:
 
 std::intptr_t InProcessHost::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                     float opt) {
+  const std::lock_guard lock(recordsMutex_);
   if (opcode >= 0 && opcode < kNumAudioMasterOpcodes) ++calls_[static_cast<std::size_t>(opcode)];
   switch (opcode) {
     case audioMasterAutomate: automations_.push_back({index, opt}); return 0;

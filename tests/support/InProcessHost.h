@@ -4,7 +4,9 @@
 // every call's opcode), and drives the dispatcher the way real hosts do: open, sample rate and
 // block size, resume, then per block processEvents followed by processReplacing (or process),
 // suspend and close. Everything runs on the calling thread, which plays the host's GUI and audio
-// threads in turn. One host holds one plug-in instance; several hosts may load the same library.
+// threads in turn, unless a test calls from several threads as hosts do (the plug-in's calls back
+// are recorded under a lock; read the records once those threads are done). One host holds one
+// plug-in instance; several hosts may load the same library.
 
 #include "platform/os/DynamicLibrary.h"
 #include "platform/vst2/AEffect.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
@@ -152,6 +155,7 @@ class InProcessHost {
   std::array<int, vst2::kNumAudioMasterOpcodes> calls_{};
   std::vector<Automation> automations_;
   std::vector<MidiEvent> midiFromPlugin_;
+  mutable std::mutex recordsMutex_;
 };
 
 }  // namespace quillon::test

@@ -33,7 +33,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Module_Info_Plugin",
-    "CAnimBitmap",
     "Plug_decorator_vst",
     "CControl",
     "Cosc_sf",
@@ -61,8 +60,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "CDrumSeq",
     "CPattSeq",
     "CPlugin2",
-    "CSkinBitmap",
-    "SkinFontInfo",
     "SkinInfo",
     "CStepSeq",
     "CStepSeq2",

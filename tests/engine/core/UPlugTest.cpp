@@ -211,6 +211,49 @@ TEST(UPlug, AudioInputReadsTheDrivingBlockAndOwnsNothing) {
   EXPECT_EQ(out->GetSamplePtr()[3], 0.75f);
 }
 
+// Wires the graph must not make: into an output (which would share or free a block it does not
+// own, or feed itself), out of an input, and value copies between datatypes.
+TEST(UPlug, ConnectJoinsOnlyAnOutputToAnInput) {
+  EngineFixture fx;
+  ProbeModule& a = fx.AddProbe(1);
+  ProbeModule& b = fx.AddProbe(2);
+  UPlug* out = a.AddPin(kDirOut, kDtAudio);
+  UPlug* otherOut = b.AddPin(kDirOut, kDtAudio);
+  UPlug* in = b.AddPin(kDirIn, kDtAudio);
+  USampBlock* own = otherOut->GetSampBlock();
+  b.Connect(out, otherOut);
+  a.Connect(out, out);
+  b.Connect(in, otherOut);
+  a.Connect(in, out);
+  EXPECT_TRUE(out->connections.empty() && otherOut->connections.empty() && in->connections.empty());
+  EXPECT_EQ(otherOut->GetSampBlock(), own);
+
+  UPlug* text = a.AddPin(kDirOut, kDtText);
+  UPlug* number = b.AddPin(kDirIn, kDtFloat);
+  number->ownedValue.floatValue = 1.5f;
+  b.Connect(text, number);
+  EXPECT_EQ(number->connections.size(), 1u);
+  EXPECT_EQ(number->ownedValue.floatValue, 1.5f) << "no text is copied over a float";
+}
+
+// An audio input that no block reached reads zeros once its module opens; the zeros are shared,
+// and an input freeing its buffer frees none of them.
+TEST(UPlug, AnUnsourcedAudioInputReadsSharedZerosAfterOpen) {
+  EngineFixture fx;
+  ProbeModule& a = fx.Adopt(std::make_unique<ProbeModule>());
+  ProbeModule& b = fx.Adopt(std::make_unique<ProbeModule>());
+  UPlug* inA = a.AddPin(kDirIn, kDtAudio);
+  UPlug* inB = b.AddPin(kDirIn, kDtAudio);
+  ASSERT_EQ(inA->GetSamplePtr(), nullptr);
+  a.Open();
+  b.Open();
+  ASSERT_NE(inA->GetSamplePtr(), nullptr);
+  EXPECT_EQ(inA->GetSamplePtr(), inB->GetSamplePtr());
+  for (std::int32_t i = 0; i < fx.engine.BlockSize(); ++i) ASSERT_EQ(inA->GetSamplePtr()[i], 0.0f);
+  inA->FreeBuffer();
+  EXPECT_EQ(inB->GetSamplePtr()[0], 0.0f);
+}
+
 TEST(UPlug, FurtherWiresGoToTheStructureExceptIntoMidiInputs) {
   EngineFixture fx;
   FakeStructure structure(fx);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "document/files/imbedded_file.h"
+#include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/app/TestApp.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -101,14 +102,43 @@ TEST_F(EmbeddedFilesTest, ANameThatWouldLeaveTheFolderIsRefusedWithAMessage) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2) << "Synth.so and Synth/";
 }
 
-TEST_F(EmbeddedFilesTest, AFileThatCannotBeWrittenStopsTheExtraction) {
-  fs::create_directories(Data() / "B.dll");  // a folder where the file should go
+// A link planted under a file's name (dangling into another folder, or to a file there) and a
+// folder in a file's place are refused with a message each; nothing is written through them and
+// the files after them are still written.
+TEST_F(EmbeddedFilesTest, LinksAndFoldersInAFilesPlaceAreRefusedAndTheOthersWritten) {
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(Data() / "Dir.dll");
+  fs::create_symlink(outside / "planted.dll", Data() / "Dangling.dll");
+  std::ofstream(outside / "victim.dll") << "keep";
+  fs::create_symlink(outside / "victim.dll", Data() / "victim.DLL");
   ScopedMessageBoxRecorder boxes;
-  app_.ExtractEmbeddedFiles(Files({{u"B.dll", {1}}, {u"C.dll", {2}}}));
-  ASSERT_EQ(boxes->Count(), 1u);
-  EXPECT_TRUE(boxes->Boxes()[0].text.starts_with(u"Unable to write to VST Plugin Folder."));
-  EXPECT_FALSE(fs::exists(Data() / "C.dll"));
-  EXPECT_TRUE(registry_.ModuleFiles().empty());
+  app_.ExtractEmbeddedFiles(
+      Files({{u"Dangling.dll", {1}}, {u"Dir.dll", {2}}, {u"Victim.dll", {3}}, {u"Later.dll", {4}}}));
+  ASSERT_EQ(boxes->Count(), 3u);
+  for (const auto& box : boxes->Boxes()) {
+    EXPECT_TRUE(box.text.starts_with(u"The embedded file \"")) << platform::Utf16ToUtf8(box.text);
+    EXPECT_EQ(box.type & platform::MB_ICONMASK, platform::MB_ICONERROR);
+  }
+  EXPECT_FALSE(fs::exists(outside / "planted.dll")) << "written through the dangling link";
+  EXPECT_EQ(ReadFile(outside / "victim.dll"), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_TRUE(fs::is_symlink(Data() / "Dangling.dll"));
+  EXPECT_TRUE(fs::is_directory(Data() / "Dir.dll"));
+  EXPECT_EQ(ReadFile(Data() / "Later.dll"), (std::vector<std::uint8_t>{4}));
+  EXPECT_EQ(registry_.ModuleFiles(), (std::vector<std::u16string>{u"\\Later.dll"}));
+  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"Dangling.dll", u"Dir.dll", u"Victim.dll"}));
+}
+
+// An empty library is written as an empty file and replaces an older copy whole; no temporary
+// file stays behind.
+TEST_F(EmbeddedFilesTest, AnEmptyFileIsWrittenEmptyAndNothingElseStays) {
+  fs::create_directories(Data());
+  std::ofstream(Data() / "Empty.dll") << "old contents";
+  fs::last_write_time(Data() / "Empty.dll", fs::last_write_time(library_) - std::chrono::seconds(10));
+  app_.ExtractEmbeddedFiles(Files({{u"Empty.dll", {}}, {u"New.dll", {}}}));
+  EXPECT_EQ(fs::file_size(Data() / "Empty.dll"), 0u);
+  EXPECT_EQ(fs::file_size(Data() / "New.dll"), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Data()), fs::directory_iterator()), 2);
 }
 
 TEST_F(EmbeddedFilesTest, LaterInstancesAndSecondLoadsWriteNothing) {

@@ -30,6 +30,7 @@ class TestParameter : public HostParameterSource {
     ++sets;
     if (onSet) onSet(v);
   }
+  void SetNormalizedBesideDsp(float v) override { value = v; }
   bool IsPersistent() const override { return persistent; }
   bool IsPrivate() const override { return isPrivate; }
   bool IsHostAutomatable() const override { return automatable; }
