@@ -169,12 +169,12 @@ PatchParameter_base* CPatchManager::GetOrCreateParameter(CDocOb* owner,
     if (!made) return nullptr;
     parameter = made.get();
   }
-  parameter->SetPolyphonic((description.flags & (1 << 22)) != 0);
-  parameter->SetPolyphonicGate((description.flags & (1 << 23)) != 0);
+  parameter->SetPolyphonic(description.flags.Has(ParameterFlag::polyphonic));
+  parameter->SetPolyphonicGate(description.flags.Has(ParameterFlag::polyphonicGate));
   parameter->SetSendImmediately(owner_ && owner_->IsOlderSdkModule(owner));
   if (!description.metadata.empty()) ApplyDescriptionMetadata(*parameter, description.metadata);
   if (!made) return parameter;
-  made->SetIgnoreProgramChange((description.flags & 0x2) != 0);
+  made->SetIgnoreProgramChange(description.flags.Has(ParameterFlag::ignoreProgramChange));
   made->AllocateStorage(true, -1);
   if (owner_) {
     HandleRegistry& registry = owner_->GetHandleRegistry();

@@ -9,13 +9,15 @@ namespace quillon {
 namespace {
 
 // Ignore program change, private and persistent: the settings of a structure.
-constexpr std::int32_t kSettingFlags = 0x1020002;
-constexpr std::int32_t kPerVoice = 1 << 22;
-constexpr std::int32_t kVoiceGate = 1 << 23;
+constexpr ParameterFlags kSettingFlags = ParameterFlag::ignoreProgramChange |
+                                         ParameterFlag::isPrivate | ParameterFlag::persistent;
+constexpr ParameterFlags kPerVoice = ParameterFlag::polyphonic;
+constexpr ParameterFlags kVoiceGate = ParameterFlag::polyphonicGate;
+constexpr ParameterFlags kNone;
 
 struct HostControlParameter {
   std::int32_t datatype;
-  std::int32_t flags;
+  ParameterFlags flags;
   float minimum, maximum;
   const char16_t* defaultText;
   const char16_t* enumList;
@@ -31,14 +33,14 @@ constexpr HostControlParameter kValueControls[] = {
     {6, kPerVoice, 0, 10, u"", u""},                    // 10 Voice/Aftertouch
     {8, kPerVoice, 0, 127, u"", u""},                   // 11 Voice/VirtualVoiceId
     {6, kPerVoice, 0, 10, u"", u""},                    // 12 Voice/Active
-    {-1, 0, 0, 0, u"", u""},                            // 13
+    {-1, kNone, 0, 0, u"", u""},                        // 13
     {8, kSettingFlags, 1, 128, u"768", u""},            // 14 VoiceAllocationMode
-    {6, 0, -1, 1, u"", u""},                            // 15 Bender
-    {6, 0, 0, 10, u"", u""},                            // 16 HoldPedal
-    {6, 0, 0, 1, u"", u""},                             // 17 Channel Pressure
-    {6, 0, 0, 10, u"", u""},                            // 18 Time/BPM
-    {6, 0, 0, 10, u"", u""},                            // 19 Time/SongPosition
-    {4, 0, 0, 0, u"", u""},                             // 20 Time/TransportPlaying
+    {6, kNone, -1, 1, u"", u""},                        // 15 Bender
+    {6, kNone, 0, 10, u"", u""},                        // 16 HoldPedal
+    {6, kNone, 0, 1, u"", u""},                         // 17 Channel Pressure
+    {6, kNone, 0, 10, u"", u""},                        // 18 Time/BPM
+    {6, kNone, 0, 10, u"", u""},                        // 19 Time/SongPosition
+    {4, kNone, 0, 0, u"", u""},                         // 20 Time/TransportPlaying
     {8, kSettingFlags, 1, 128, u"6", u""},              // 21 Polyphony
     {8, kSettingFlags, 0, 128, u"3", u""},              // 22 ReserveVoices
     {0, kSettingFlags, 0, 0, u"2", u"Off=0,2x=2,3x=3,4x=4,8x=8,16x=16,32x=32"},  // 23
@@ -122,7 +124,7 @@ std::unique_ptr<PatchParameter_base> MakeHostControlParameter(std::int32_t id) {
   made->SetHostControl(id, HostControlName(id));
   // Fed by voices, MIDI, the host's time or the structure's settings, never a host parameter.
   made->SetPrivate(true);
-  made->SetIgnoreProgramChange((entry.flags & 0x2) != 0);
+  made->SetIgnoreProgramChange(entry.flags.Has(ParameterFlag::ignoreProgramChange));
   setRange<PatchParameterInt>(*made, entry.minimum, entry.maximum);
   setRange<PatchParameterFloat>(*made, entry.minimum, entry.maximum);
   if (*entry.enumList) {

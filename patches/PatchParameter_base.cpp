@@ -14,10 +14,6 @@
 namespace quillon {
 namespace {
 
-constexpr std::int32_t kFlagPrivate = 1 << 17;
-constexpr std::int32_t kFlagPolyphonic = 1 << 22;
-constexpr std::int32_t kFlagPolyphonicGate = 1 << 23;
-constexpr std::int32_t kFlagPersistent = 1 << 24;
 
 template <typename T>
 std::vector<std::uint8_t> bytesOf(const T& value) {
@@ -49,14 +45,14 @@ bool readByte(const void* data, std::int32_t size, std::uint8_t& value) {
 PatchParameter_base::PatchParameter_base() = default;
 
 PatchParameter_base::PatchParameter_base(const ParameterDescription& description, CDocOb* owner)
-    : private_((description.flags & kFlagPrivate) != 0),
+    : private_(description.flags.Has(ParameterFlag::isPrivate)),
       automation_(description.automation),
       name_(description.name),
-      persistent_((description.flags & kFlagPersistent) != 0),
+      persistent_(description.flags.Has(ParameterFlag::persistent)),
       owner_(owner),
       parameterId_(description.id),
-      polyphonic_((description.flags & kFlagPolyphonic) != 0),
-      polyphonicGate_((description.flags & kFlagPolyphonicGate) != 0) {}
+      polyphonic_(description.flags.Has(ParameterFlag::polyphonic)),
+      polyphonicGate_(description.flags.Has(ParameterFlag::polyphonicGate)) {}
 
 PatchParameter_base::~PatchParameter_base() = default;
 

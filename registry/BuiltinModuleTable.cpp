@@ -1,9 +1,15 @@
 #include "registry/BuiltinModuleTable.h"
 
 #include <array>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "engine/module/PinDatatype.h"
+#include "engine/module/PinList.h"
+#include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
+#include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {
@@ -22,118 +28,88 @@ bool GuiPinsOf(std::int32_t index, StaticPinRecord& pin) {
   return pins && pins(index, pin);
 }
 
-constexpr std::int32_t kStructureView = kModuleOnStructure;
-constexpr std::int32_t kBothViews = kModuleOnStructure | kModuleOnPanel;
+constexpr ModuleFlags kStructureView = ModuleFlag::onStructure;
+constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel;
+// A structure holding one is polyphonic and keeps its own DSP container.
+constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer;
 
 // Built-in types whose DSP class is not written yet, in registration order; the comment names
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"X-Mix", 442, 303, kStructureView},                  // ug_cross_fade
-    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},        // ug_cv_midi
-    BuiltinModule{u"Controllers", 431, 292, kStructureView},            // ug_midi_controllers
-    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},            // ug_midi_filter
-    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},     // ug_oscillator_pd
-    BuiltinModule{u"Pan", 437, 303, kStructureView},                    // ug_pan
-    BuiltinModule{u"random", 148, 324, kStructureView},            // ug_random
-    BuiltinModule{u"OS Command", 510, 324, kStructureView},        // ug_system_command
-    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},        // ug_test_tone
-    BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
-    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},     // ug_8_stage
-    BuiltinModule{u"MIDI In", 416, 292, kStructureView},           // ug_midi_in
-    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},          // ug_midi_out
-    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},   // ug_midi_recorder
-    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
-    BuiltinModule{u"Wave Player", 522, 323, kStructureView},       // ug_wave_player
-    BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},     // ug_wave_recorder
-    BuiltinModule{u"List Entry", 407, 32828, kBothViews},          // ug_combobox
-    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},       // ug_led
-    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},          // ug_peak_meter
-    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},            // ug_midi_keyboard
-    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},          // ug_midi_monitor
-    BuiltinModule{u"Scope", 463, 32829, kBothViews},               // ug_scope
-    BuiltinModule{u"Slider", 405, 32828, kBothViews},              // ug_slider
-    BuiltinModule{u"Text Entry", 406, 32828, kBothViews},          // ug_text_entry
-    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},          // ug_volt_meter
-    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},          // ug_wave_shaper
-    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},           // ug_wave_shaper2
-    BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},      // ug_step_sequencer
-    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},      // ug_envelope_ms
-    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},       // ug_freq_anal
-    BuiltinModule{u"Monitor", 420, 150, kBothViews},               // ug_monitor
+    BuiltinModule{u"X-Mix", 442, 303, kStructureView},  // ug_cross_fade
+    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
+    BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
+    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
+    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},  // ug_oscillator_pd
+    BuiltinModule{u"Pan", 437, 303, kStructureView},  // ug_pan
+    BuiltinModule{u"random", 148, 324, kStructureView},  // ug_random
+    BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
+    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},  // ug_test_tone
+    BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
+    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},  // ug_8_stage
+    BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
+    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
+    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},  // ug_midi_recorder
+    BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
+    BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
+    BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder
+    BuiltinModule{u"List Entry", 407, 32828, kBothViews},  // ug_combobox
+    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},  // ug_led
+    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
+    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},  // ug_midi_keyboard
+    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
+    BuiltinModule{u"Scope", 463, 32829, kBothViews},  // ug_scope
+    BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
+    BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
+    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
+    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},  // ug_wave_shaper
+    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},  // ug_wave_shaper2
+    BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},  // ug_step_sequencer
+    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},  // ug_envelope_ms
+    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},  // ug_freq_anal
+    BuiltinModule{u"Monitor", 420, 150, kBothViews},  // ug_monitor
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
-    BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},      // ug_step_sequencer
+    BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},  // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"Switch_obs", 0, 32829, 0x108},                         // ug_obs_USwitch_v1
-    BuiltinModule{u"Switch2_obs", 0, 32829, 0x108},                        // ug_obs_USwitch2_v1
-    BuiltinModule{u"Button", 0, 32829, 0x108},                             // ug_obs_UPushButton
-    BuiltinModule{u"Audio In", 429, 323, 0x108},                           // ug_wave_in
-    BuiltinModule{u"Audio Out", 401, 323, 0x108},                          // ug_wave_out
-    BuiltinModule{u"Drum Trigger", 414, 32829, 0x160},                     // ug_drum_trigger
-    BuiltinModule{u"Midi to CV", 409, 292, 0x160},                         // ug_midi_to_cv
-    BuiltinModule{u"VST Plugin", 440, 32829, 0x188},                       // ug_vst_plugin
-    BuiltinModule{u"Soundfont Player", 486, 144, 0x1E0},                   // ug_sample_player2
+    BuiltinModule{u"Switch_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch_v1
+    BuiltinModule{u"Switch2_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch2_v1
+    BuiltinModule{u"Button", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_UPushButton
+    BuiltinModule{u"Audio In", 429, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_in
+    BuiltinModule{u"Audio Out", 401, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_out
+    BuiltinModule{u"Drum Trigger", 414, 32829, kStructureView | kVoices},  // ug_drum_trigger
+    BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
+    BuiltinModule{u"Soundfont Player", 486, 144, kBothViews | kVoices},  // ug_sample_player2
 };
 
 constexpr std::int32_t kIn = kDirIn;
 constexpr std::int32_t kOut = kDirOut;
-constexpr std::uint32_t kGui = kPinGui;
+constexpr PinFlags kGui = PinFlag::gui;
 
 constexpr StaticPinRecord Pin(const char16_t* name, std::int32_t direction, std::int32_t datatype,
                               const char16_t* defaultText = nullptr,
-                              const char16_t* metadata = nullptr, std::uint32_t flags = 0,
+                              const char16_t* metadata = nullptr, PinFlags flags = {},
                               const char16_t* marker = nullptr) {
   return {name, direction, datatype, defaultText, metadata, flags, marker};
 }
-
-constexpr StaticPinRecord kFloatToVoltsPins[] = {
-    Pin(u"Smoothing", kIn, kDtEnum, u"2", u"None,Fast (4 samp),Smooth (30ms)"),
-    Pin(u"Float In", kIn, kDtFloat),
-    Pin(u"Volts Out", kOut, kDtAudio),
-};
-constexpr StaticPinRecord kPatchAutomatorPins[] = {
-    Pin(u"Channel", kIn, kDtEnum, nullptr, u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x103),
-    Pin(u"MIDI In", kIn, kDtMidi, u"0"),
-    Pin(u"MIDI Out", kOut, kDtMidi),
-    Pin(u"Hidden Output", kOut, kDtMidi, u"0", nullptr, 0x100),
-    Pin(u"Send All On Patch Change", kIn, kDtBool, u"0", nullptr, 0x40000),
-};
-// One table for both volts-to-float types.
-constexpr StaticPinRecord kVoltsToFloatPins[] = {
-    Pin(u"Volts In", kIn, kDtAudio, nullptr, u"None,Fast (4 samp),Smooth (30ms)", 0x200),
-    Pin(u"Response", kIn, kDtEnum, u"4",
-        u"dB VU,dB PPM,dB Peak,dB HeadRoom, Volts DC (Fast), Volts DC Average, Volts RMS, Clip "
-        u"Detect"),
-    Pin(u"Update Rate", kIn, kDtEnum, u"10", u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40"),
-    Pin(u"Float Out", kOut, kDtFloat),
-};
 
 template <std::size_t N>
 constexpr std::int32_t Count(const StaticPinRecord (&)[N]) {
   return static_cast<std::int32_t>(N);
 }
 
-// DSP classes register their factories by id (DspFactory.h), so the records carry none.
-constexpr std::array kDspModuleRecords{
-    DspModuleRecord{"FloatToVolts", 141, 299, nullptr, 0x100, kFloatToVoltsPins,
-                    Count(kFloatToVoltsPins)},
-    DspModuleRecord{"QN Patch Automator", 415, 292, nullptr, 0x140, kPatchAutomatorPins,
-                    Count(kPatchAutomatorPins)},
-    DspModuleRecord{"VoltsToFloat2", 156, 299, nullptr, 0x100, kVoltsToFloatPins,
-                    Count(kVoltsToFloatPins)},
-    DspModuleRecord{"VoltsToFloat", 142, 144, nullptr, 0x100, kVoltsToFloatPins,
-                    Count(kVoltsToFloatPins)},
-};
-
 constexpr StaticPinRecord kContainerPins[] = {
-    Pin(u"Spare", kIn, kDtAudio, u"0", nullptr, 0x8004C),
-    Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", 0x40100),
-    Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr, 0x40100),
-    Pin(u"Show Controls", kIn, kDtEnum, u"0", u"Off,On Panel,On Module", 0x40100),
+    Pin(u"Spare", kIn, kDtAudio, u"0", nullptr,
+        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug | PinFlag::structureBoundary),
+    Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", PinFlag::isPrivate | PinFlag::minimised),
+    Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr,
+        PinFlag::isPrivate | PinFlag::minimised),
+    Pin(u"Show Controls", kIn, kDtEnum, u"0", u"Off,On Panel,On Module",
+        PinFlag::isPrivate | PinFlag::minimised),
 };
 constexpr StaticPinRecord kBoolsToListPins[] = {
     Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
-    Pin(u"Spare", kOut, kDtBool, nullptr, nullptr, 0x404),
+    Pin(u"Spare", kOut, kDtBool, nullptr, nullptr, PinFlag::autoRename | PinFlag::gui),
 };
 constexpr StaticPinRecord kEnumToIntTextPins[] = {
     Pin(u"Value (List)", kIn, kDtEnum, nullptr, nullptr, kGui),
@@ -146,8 +122,9 @@ constexpr StaticPinRecord kIntTextToEnumPins[] = {
     Pin(u"Value (List)", kOut, kDtEnum, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kListToBoolsPins[] = {
-    Pin(u"Value", kOut, kDtEnum, nullptr, u"{AUTO}", 0xC00),
-    Pin(u"Spare", kIn, kDtBool, nullptr, nullptr, 0x40C),
+    Pin(u"Value", kOut, kDtEnum, nullptr, u"{AUTO}", PinFlag::gui | PinFlag::guiAutoEnumList),
+    Pin(u"Spare", kIn, kDtBool, nullptr, nullptr,
+        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::gui),
 };
 constexpr StaticPinRecord kIncrementPins[] = {
     Pin(u"Value", kIn, kDtEnum, nullptr, nullptr, kGui),
@@ -162,8 +139,9 @@ constexpr StaticPinRecord kIncrement2Pins[] = {
     Pin(u"Wrap", kOut, kDtBool, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kPatchMemListInPins[] = {
-    Pin(u"Name", kOut, kDtText, nullptr, nullptr, 0x10400, u"{FT_SHORT_NAME}"),
-    Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, 0x10400),
+    Pin(u"Name", kOut, kDtText, nullptr, nullptr,
+        PinFlag::gui | PinFlag::parameter, u"{FT_SHORT_NAME}"),
+    Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, PinFlag::gui | PinFlag::parameter),
     Pin(u"List Out", kIn, kDtEnum, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kSystemCommandPins[] = {
@@ -189,26 +167,27 @@ constexpr char kUiSystemCommand[] = "ui_system_command";
 constexpr char kUiTextToFloat[] = "ui_text_to_float";
 
 constexpr std::array kGuiModuleRecords{
-    GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr, 0x103,
+    GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr,
+                    kStructureView | ModuleFlag::carried2 | ModuleFlag::carried1,
                     kContainerPins, Count(kContainerPins)},
-    GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr, 0x100,
-                    kBoolsToListPins, Count(kBoolsToListPins)},
+    GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr,
+                    kStructureView, kBoolsToListPins, Count(kBoolsToListPins)},
     GuiModuleRecord{0, "Sdk2 Enum To IntText", 201, 131, &NewDocumentOf<kUiConvEnumIntText>,
-                    nullptr, 0x100, kEnumToIntTextPins, Count(kEnumToIntTextPins)},
+                    nullptr, kStructureView, kEnumToIntTextPins, Count(kEnumToIntTextPins)},
     GuiModuleRecord{0, "Sdk2 IntText to Enum", 154, 131, &NewDocumentOf<kUiConvIntTextEnum>,
-                    nullptr, 0x100, kIntTextToEnumPins, Count(kIntTextToEnumPins)},
-    GuiModuleRecord{0, "List To Bools", 130, 131, &NewDocumentOf<kUiEnumToBools>, nullptr, 0x100,
-                    kListToBoolsPins, Count(kListToBoolsPins)},
-    GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr, 0x100,
-                    kIncrementPins, Count(kIncrementPins)},
-    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, 0x100,
+                    nullptr, kStructureView, kIntTextToEnumPins, Count(kIntTextToEnumPins)},
+    GuiModuleRecord{0, "List To Bools", 130, 131, &NewDocumentOf<kUiEnumToBools>, nullptr,
+                    kStructureView, kListToBoolsPins, Count(kListToBoolsPins)},
+    GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr,
+                    kStructureView, kIncrementPins, Count(kIncrementPins)},
+    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, kStructureView,
                     kIncrement2Pins, Count(kIncrement2Pins)},
     GuiModuleRecord{0, "PatchMemListIn_B", 196, 32829, &NewDocumentOf<kUiParamEnumInB>, nullptr,
-                    0x100, kPatchMemListInPins, Count(kPatchMemListInPins)},
+                    kStructureView, kPatchMemListInPins, Count(kPatchMemListInPins)},
     GuiModuleRecord{0, "System Command2", 134, 131, &NewDocumentOf<kUiSystemCommand>, nullptr,
-                    0x100, kSystemCommandPins, Count(kSystemCommandPins)},
-    GuiModuleRecord{0, "Text To Float", 32841, 144, &NewDocumentOf<kUiTextToFloat>, nullptr, 0x100,
-                    kTextToFloatPins, Count(kTextToFloatPins)},
+                    kStructureView, kSystemCommandPins, Count(kSystemCommandPins)},
+    GuiModuleRecord{0, "Text To Float", 32841, 144, &NewDocumentOf<kUiTextToFloat>, nullptr,
+                    kStructureView, kTextToFloatPins, Count(kTextToFloatPins)},
 };
 
 constexpr char kControlGroupAutoSize[] = "control_group_auto_size";
@@ -224,17 +203,19 @@ constexpr char kUiQueMonitor[] = "ui_que_monitor";
 constexpr char kUiTextEntry3[] = "ui_text_entry3";
 
 constexpr std::array kGuiModules{
-    BuiltinGuiModule{"Container", u"Container", 0x180, kControlGroupAutoSize},
-    BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", 0x180, kCMyBmpCtrl3},
-    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", 0x180, kCMyBmpCtrl3Joystick},
-    BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", 0x180, kCMyBmpCtrl3Tinted},
-    BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", 0x180, kCPanelBoxWnd},
-    BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator", 0x2080, kCPatchSelDecorator},
-    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", 0x2180, kUiFileDialog},
-    BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", 0x180, kUiListEntry3},
-    BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", 0x180, kUiMenuPopup},
-    BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", 0x180, kUiQueMonitor},
-    BuiltinGuiModule{"TextEntry3", u"Sub-Controls/Text Entry3", 0x180, kUiTextEntry3},
+    BuiltinGuiModule{"Container", u"Container", kBothViews, kControlGroupAutoSize},
+    BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", kBothViews, kCMyBmpCtrl3},
+    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", kBothViews, kCMyBmpCtrl3Joystick},
+    BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", kBothViews, kCMyBmpCtrl3Tinted},
+    BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", kBothViews, kCPanelBoxWnd},
+    BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator",
+                     ModuleFlag::onPanel | ModuleFlag::noPanelFrame, kCPatchSelDecorator},
+    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", kBothViews | ModuleFlag::noPanelFrame,
+                     kUiFileDialog},
+    BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", kBothViews, kUiListEntry3},
+    BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", kBothViews, kUiMenuPopup},
+    BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", kBothViews, kUiQueMonitor},
+    BuiltinGuiModule{"TextEntry3", u"Sub-Controls/Text Entry3", kBothViews, kUiTextEntry3},
 };
 
 // The factory and pin function of each GUI class, by the class-name constant above.
@@ -345,16 +326,49 @@ constexpr std::array kArchiveClasses{
     ArchiveClassName{"ui_text_to_float", 1},
 };
 
+// A record-form line's pin list, kept for the life of the process: its records point into it.
+struct ListedPins {
+  std::string id;
+  PinList pins;
+  std::vector<StaticPinRecord> records;
+};
+
 }  // namespace
+
+DspModuleRecord RecordOfLine(std::u16string_view id, const DspFactoryTable::Entry& entry) {
+  static std::map<std::u16string, ListedPins, std::less<>> listed;
+  auto it = listed.find(id);
+  if (it == listed.end()) {
+    it = listed.emplace(std::u16string(id), ListedPins{}).first;
+    ListedPins& made = it->second;
+    made.id = platform::Utf16ToUtf8(id);
+    // A throw-away object lists the pins; the records keep texts, not bindings.
+    const std::unique_ptr<ug_base> module(entry.factory());
+    module->ListInterface(made.pins);
+    for (const PinDescription& pin : made.pins.Pins())
+      made.records.push_back({pin.NameRef().c_str(), pin.GetDirection(), pin.GetDatatype(),
+                              pin.DefaultRef().c_str(), pin.MetadataRef().c_str(), pin.GetFlags(),
+                              nullptr});
+  }
+  const ListedPins& pins = it->second;
+  return {pins.id.c_str(),   entry.row.nameStringId, entry.row.groupStringId,
+          nullptr,           entry.row.flags,        pins.records.data(),
+          static_cast<std::int32_t>(pins.records.size())};
+}
 
 std::vector<BuiltinModule> BuiltinModules() {
   std::vector<BuiltinModule> all(kBuiltinModules.begin(), kBuiltinModules.end());
   for (const auto& [id, entry] : DspFactoryTable::Entries())
-    if (entry.hasTypeRow)
+    if (entry.form == ModuleTypeForm::builtIn)
       all.push_back({id.c_str(), entry.row.nameStringId, entry.row.groupStringId, entry.row.flags});
   return all;
 }
-std::span<const DspModuleRecord> BuiltinDspModuleRecords() { return kDspModuleRecords; }
+std::vector<DspModuleRecord> BuiltinDspModuleRecords() {
+  std::vector<DspModuleRecord> records;
+  for (const auto& [id, entry] : DspFactoryTable::Entries())
+    if (entry.form == ModuleTypeForm::record) records.push_back(RecordOfLine(id, entry));
+  return records;
+}
 std::span<const GuiModuleRecord> BuiltinGuiModuleRecords() { return kGuiModuleRecords; }
 std::span<const BuiltinGuiModule> BuiltinGuiModules() { return kGuiModules; }
 std::string_view BuiltinModuleXml() { return kBuiltinXml; }
@@ -364,7 +378,8 @@ void RegisterBuiltinModules(ModuleFactory& registry) {
   for (const BuiltinModule& m : BuiltinModules())
     registry.RegisterModule(std::make_unique<Module_Info>(m.id, m.nameStringId, m.groupStringId,
                                                           nullptr, nullptr, m.flags));
-  for (const DspModuleRecord& record : kDspModuleRecords) registry.RegisterDspModuleRecord(record);
+  for (const DspModuleRecord& record : BuiltinDspModuleRecords())
+    registry.RegisterDspModuleRecord(record);
   for (const GuiModuleRecord& record : kGuiModuleRecords) registry.RegisterGuiModuleRecord(record);
   for (const BuiltinGuiModule& m : kGuiModules) {
     const GuiClassHooks* hooks = FindHooks(m.guiClass);

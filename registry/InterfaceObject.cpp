@@ -52,7 +52,7 @@ std::vector<std::u16string_view> SplitItems(std::u16string_view rest) {
 }  // namespace
 
 InterfaceObject::InterfaceObject(const PinDescription& pin) : PinDescription(pin) {
-  if (flags_ & kPinHostConnected) hostControlId_ = LookupHostControl(name_);
+  if (flags_ & PinFlag::hostConnected) hostControlId_ = LookupHostControl(name_);
   ApplyAudioInputRule();
 }
 
@@ -66,7 +66,7 @@ InterfaceObject::InterfaceObject(std::int32_t pinIndex, const StaticPinRecord& r
   ApplyAudioInputRule();
 }
 
-InterfaceObject::InterfaceObject(std::int32_t pinIndex, std::uint32_t flags, std::int32_t direction,
+InterfaceObject::InterfaceObject(std::int32_t pinIndex, PinFlags flags, std::int32_t direction,
                                  std::int32_t datatype, std::u16string name,
                                  std::u16string defaultText, std::u16string metadata,
                                  const std::u16string& hostControlName)
@@ -81,8 +81,8 @@ InterfaceObject::InterfaceObject(std::int32_t pinIndex, std::uint32_t flags, std
 
 void InterfaceObject::ApplyAudioInputRule() {
   if (direction_ == kDirIn && datatype_ == kDtAudio &&
-      !(flags_ & (kPinAudioInputMark | kPinLinearInput)))
-    flags_ |= kPinAudioInputMark;
+      !(flags_ & (PinFlag::audioInputMark | PinFlag::linearInput)))
+    flags_ |= PinFlag::audioInputMark;
 }
 
 void InterfaceObject::Serialize(platform::CArchive& ar) {
@@ -90,7 +90,9 @@ void InterfaceObject::Serialize(platform::CArchive& ar) {
   ArchiveReadWstring(ar, name_);
   ArchiveReadWstring(ar, default_);
   ArchiveReadWstring(ar, metadata_);
-  ar >> flags_ >> datatype_ >> pinIndex_ >> parameterId_ >> parameterField_;
+  std::uint32_t flags = 0;
+  ar >> flags >> datatype_ >> pinIndex_ >> parameterId_ >> parameterField_;
+  flags_ = PinFlags::FromBits(flags);
   if (LoadingFileVersion() >= kHostControlIdVersion) {
     ar >> hostControlId_;
   } else {
@@ -112,7 +114,7 @@ bool InterfaceObject::UsesDefaultValue(IPlug& plug) {
   const bool side =
       plug.IsBuiltInGuiPin() ? plug.GetDirection() == kDirOut : plug.GetDirection() == kDirIn;
   if (plug.IsHidden() || plug.IsSpare()) return false;
-  return side || Has(kPinAdoptsInputDefault);
+  return side || Has(PinFlag::adoptsInputDefault);
 }
 
 bool InterfaceObject::HasAdoptedName(IPlug& plug) { return plug.AutoRenames() && !plug.IsSpare(); }
@@ -129,20 +131,20 @@ bool InterfaceObject::IsRemovableSpare(IPlug& plug) {
 
 bool InterfaceObject::NeedsValueSource(IPlug& plug) {
   const bool sourced = plug.GetDirection() == kDirOut || plug.HasLineToEnabledModule();
-  return !(sourced && !plug.HasPinFlags8400() && !Has(kPinAdoptsInputDefault));
+  return !(sourced && !plug.HasPinFlags8400() && !Has(PinFlag::adoptsInputDefault));
 }
 
 bool InterfaceObject::IsVisible(IPlug& plug) {
   if (plug.GetLineCount() > 0) return true;
   PlugDocumentServices* services = PlugDocumentServices::Installed();
-  if (Has(kPinHiddenWithSpareOption) && services && services->OwnerHidesSparePlugs(plug))
+  if (Has(PinFlag::hiddenWithSpareOption) && services && services->OwnerHidesSparePlugs(plug))
     return false;
-  return !(plug.IsMinimised() || plug.IsHidden() || plug.IsPrivate() || Has(kPinNoAutomation));
+  return !(plug.IsMinimised() || plug.IsHidden() || plug.IsPrivate() || Has(PinFlag::noAutomation));
 }
 
 bool InterfaceObject::HasAutoEnumList(IPlug& plug) {
   if (plug.GetDatatype() != kDtEnum) return false;
-  if (plug.IsGuiPin()) return Has(kPinGuiAutoEnumList);
+  if (plug.IsGuiPin()) return Has(PinFlag::guiAutoEnumList);
   return metadata_ == u"{AUTO}";
 }
 

@@ -22,7 +22,7 @@ struct StaticPinRecord {
   std::int32_t datatype;
   const char16_t* defaultText;
   const char16_t* metadata;
-  std::uint32_t flags;
+  PinFlags flags;
   const char16_t* marker;  // "{FT_SHORT_NAME}" binds field 1, "{FT_ENUM_LIST}" field 7
 };
 
@@ -38,7 +38,7 @@ class InterfaceObject : public PinDescription,
   // Static-record form: no bindings, no notes, host control -1.
   InterfaceObject(std::int32_t pinIndex, const StaticPinRecord& record);
   // Module-XML form: the host control is looked up from its name.
-  InterfaceObject(std::int32_t pinIndex, std::uint32_t flags, std::int32_t direction,
+  InterfaceObject(std::int32_t pinIndex, PinFlags flags, std::int32_t direction,
                   std::int32_t datatype, std::u16string name, std::u16string defaultText,
                   std::u16string metadata, const std::u16string& hostControlName);
 
@@ -60,34 +60,34 @@ class InterfaceObject : public PinDescription,
   bool IsRemovableSpare(IPlug& plug) override;
   bool ReservedTest(IPlug&) override { return false; }
   bool NeedsValueSource(IPlug& plug) override;
-  bool IgnoresPatchChange(IPlug&) override { return Has(kPinIgnorePatchChange); }
+  bool IgnoresPatchChange(IPlug&) override { return Has(PinFlag::ignorePatchChange); }
   bool IsVisible(IPlug& plug) override;
-  bool IsFilename(IPlug&) override { return Has(kPinFilename); }
+  bool IsFilename(IPlug&) override { return Has(PinFlag::filename); }
   bool IsSpare(IPlug& plug) override { return IsRemovableSpare(plug); }
-  bool HasPinFlag40(IPlug&) override { return Has(kPinFromPlug); }
-  bool AutoRenames(IPlug&) override { return Has(kPinAutoRename); }
-  bool IsParameterPin(IPlug&) override { return Has(kPinInvertedParameter | kPinParameter); }
-  bool IsHostConnected(IPlug&) override { return Has(kPinHostConnected); }
-  bool IsPolyphonic(IPlug&) override { return Has(kPinPolyphonic); }
-  bool HasPinFlag800000(IPlug&) override { return Has(kPinPolyphonicGate); }
-  bool HasPinFlag4000000(IPlug&) override { return Has(kPinSdkFlag); }
+  bool HasPinFlag40(IPlug&) override { return Has(PinFlag::fromPlug); }
+  bool AutoRenames(IPlug&) override { return Has(PinFlag::autoRename); }
+  bool IsParameterPin(IPlug&) override { return Has(PinFlag::invertedParameter | PinFlag::parameter); }
+  bool IsHostConnected(IPlug&) override { return Has(PinFlag::hostConnected); }
+  bool IsPolyphonic(IPlug&) override { return Has(PinFlag::polyphonic); }
+  bool HasPinFlag800000(IPlug&) override { return Has(PinFlag::polyphonicGate); }
+  bool HasPinFlag4000000(IPlug&) override { return Has(PinFlag::sdkFlag); }
   std::int32_t GetParameterId(IPlug&) override { return parameterId_; }
   std::int32_t GetParameterField(IPlug&) override { return parameterField_; }
   std::int32_t GetHostControlId(IPlug&) override { return hostControlId_; }
-  bool IsGuiPin(IPlug&) override { return Has(kPinGui); }
-  bool IsBuiltInGuiPin(IPlug&) override { return Has(kPinBuiltInGui); }
+  bool IsGuiPin(IPlug&) override { return Has(PinFlag::gui); }
+  bool IsBuiltInGuiPin(IPlug&) override { return Has(PinFlag::builtInGui); }
   bool HasPinFlags8400(IPlug&) override {
-    return (flags_ & (kPinInvertedParameter | kPinGui)) == (kPinInvertedParameter | kPinGui);
+    return flags_.HasAll(PinFlag::invertedParameter | PinFlag::gui);
   }
-  bool IsMinimised(IPlug&) override { return Has(kPinMinimised); }
-  bool AutoConfiguresParameter(IPlug&) override { return Has(kPinAutoConfigureParameter); }
+  bool IsMinimised(IPlug&) override { return Has(PinFlag::minimised); }
+  bool AutoConfiguresParameter(IPlug&) override { return Has(PinFlag::autoConfigureParameter); }
   bool IsIoPlug(IPlug&) override { return false; }
   bool IsIdleIoPlug(IPlug&) override { return false; }
-  bool AdoptsInputDefault(IPlug&) override { return Has(kPinAdoptsInputDefault); }
-  bool HasPinFlag8000000(IPlug&) override { return Has(kPinReserved8000000); }
-  bool AutoDuplicates(IPlug&) override { return Has(kPinAutoDuplicate); }
-  bool RequiresMatchingList(IPlug&) override { return !Has(kPinListsNeedNotMatch); }
-  bool IsPrivate(IPlug&) override { return Has(kPinPrivate); }
+  bool AdoptsInputDefault(IPlug&) override { return Has(PinFlag::adoptsInputDefault); }
+  bool HasPinFlag8000000(IPlug&) override { return Has(PinFlag::reserved8000000); }
+  bool AutoDuplicates(IPlug&) override { return Has(PinFlag::autoDuplicate); }
+  bool RequiresMatchingList(IPlug&) override { return !Has(PinFlag::listsNeedNotMatch); }
+  bool IsPrivate(IPlug&) override { return Has(PinFlag::isPrivate); }
   bool HasAutoEnumList(IPlug& plug) override;
   bool ReservedTest2(IPlug&) override { return false; }
   bool ReservedTest3(IPlug&) override { return false; }

@@ -81,9 +81,11 @@ void* ModuleFactory::CreateSdkInstance(std::int32_t kind, std::u16string_view id
 }
 
 void ModuleFactory::BindDspFactory(std::u16string_view id, const DspFactoryTable::Entry& entry) {
-  if (Module_Info* type = FindInfo(id))
+  if (entry.form == ModuleTypeForm::record)
+    RegisterDspModuleRecord(RecordOfLine(id, entry));
+  else if (Module_Info* type = FindInfo(id))
     type->AttachDspFactory(entry.factory);
-  else if (entry.hasTypeRow)
+  else if (entry.form == ModuleTypeForm::builtIn)
     RegisterModule(std::make_unique<Module_Info>(std::u16string(id), entry.row.nameStringId,
                                                  entry.row.groupStringId, nullptr, entry.factory,
                                                  entry.row.flags));
@@ -115,7 +117,7 @@ bool ModuleFactory::RegisterGuiModule(const GuiModuleInfo& described, GuiModuleP
     StaticPinRecord pin{};
     if (!pins(i, pin)) break;
     auto description = std::make_unique<InterfaceObject>(i, pin);
-    description->AddFlags(kPinGui);
+    description->AddFlags(PinFlag::gui);
     type->SetGuiPlug(i, std::move(description));
   }
   type->SetHasGuiPart();
@@ -131,7 +133,7 @@ void AddRecordPins(Module_Info& type, const StaticPinRecord* pins, std::int32_t 
                    IsParameter isParameter) {
   for (std::int32_t i = 0; i < count; ++i) {
     auto pin = std::make_unique<InterfaceObject>(i, pins[i]);
-    if (markGui && (pins[i].flags & kPinGui)) pin->AddFlags(kPinBuiltInGui);
+    if (markGui && (pins[i].flags & PinFlag::gui)) pin->AddFlags(PinFlag::builtInGui);
     if (isParameter(*pin)) {
       pin->SetParameterBinding(0, pin->ParameterField());
       if (pin->ParameterField() == 0 || !markGui) type.RegisterParameter(*pin);
@@ -150,7 +152,7 @@ bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
   if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);
   type->SetRegistered(true);
   AddRecordPins(*type, record.pins, record.pinCount, true, [](const InterfaceObject& pin) {
-    return (pin.GetFlags() & (kPinInvertedParameter | kPinParameter)) != 0;
+    return pin.GetFlags().Has(PinFlag::invertedParameter | PinFlag::parameter);
   });
   type->SetHasDspPart();
   return true;
@@ -158,13 +160,13 @@ bool ModuleFactory::RegisterGuiModuleRecord(const GuiModuleRecord& record) {
 
 bool ModuleFactory::RegisterDspModuleRecord(const DspModuleRecord& record) {
   Module_Info* type = FindOrCreateInfo(WidenOrEmpty(record.id));
-  type->AddFlags(record.flags | kModuleOnStructure);
+  type->AddFlags(record.flags | ModuleFlag::onStructure);
   type->SetDspFactory(DspFactoryOf(record.id, record.dspFactory));
   if (!type->GetDocumentFactory()) type->SetDocumentFactory(&NewPlainCug);
   if (record.nameStringId >= 0) type->SetStringIds(record.nameStringId, record.groupStringId);
   type->SetRegistered(true);
   AddRecordPins(*type, record.pins, record.pinCount, false,
-                [](const InterfaceObject& pin) { return (pin.GetFlags() & kPinParameter) != 0; });
+                [](const InterfaceObject& pin) { return pin.GetFlags().Has(PinFlag::parameter); });
   type->SetHasDspPart();
   return true;
 }

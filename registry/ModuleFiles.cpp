@@ -13,7 +13,7 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kOlderSdkModuleFlags = 256;
+constexpr ModuleFlags kOlderSdkModuleFlags = ModuleFlag::onStructure;
 // A library that answers for every index would otherwise keep the host loading forever.
 constexpr std::int32_t kMaxModulesPerLibrary = 4096;
 

@@ -15,7 +15,7 @@ namespace quillon {
 struct GuiModuleInfo {
   std::string id;
   std::u16string menuText;
-  std::int32_t flags = 0;
+  ModuleFlags flags;
 };
 using GuiModuleInfoFunction = void (*)(GuiModuleInfo& info);
 
@@ -27,7 +27,7 @@ struct GuiModuleRecord {
   std::int32_t groupStringId;
   DocumentFactory documentFactory;
   DspFactory dspFactory;
-  std::int32_t flags;
+  ModuleFlags flags;
   const StaticPinRecord* pins;
   std::int32_t pinCount;
 };
@@ -38,7 +38,7 @@ struct DspModuleRecord {
   std::int32_t nameStringId;
   std::int32_t groupStringId;
   DspFactory dspFactory;
-  std::int32_t flags;
+  ModuleFlags flags;
   const StaticPinRecord* pins;
   std::int32_t pinCount;
 };

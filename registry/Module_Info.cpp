@@ -18,7 +18,7 @@ constexpr std::int32_t kNameAndCategoryVersion = 118000;
 constexpr std::int32_t kHelpUrlVersion = 119070;
 constexpr std::int32_t kParameterNameVersion = 119082;
 
-constexpr std::uint32_t kParameterPinFlags = kPinInvertedParameter | kPinParameter;
+constexpr PinFlags kParameterPinFlags = PinFlag::invertedParameter | PinFlag::parameter;
 
 template <class Map>
 auto NthValue(const Map& map, std::size_t n) -> decltype(&map.begin()->second) {
@@ -57,13 +57,13 @@ Module_Info::Module_Info() = default;
 Module_Info::Module_Info(std::u16string id) : id_(std::move(id)), registered_(1) {}
 
 Module_Info::Module_Info(std::u16string id, std::int32_t nameStringId, std::int32_t groupStringId,
-                         DocumentFactory documentFactory, DspFactory dspFactory, std::int32_t flags)
+                         DocumentFactory documentFactory, DspFactory dspFactory, ModuleFlags flags)
     : documentFactory_(documentFactory ? documentFactory : &NewPlainCug),
       dspFactory_(dspFactory ? dspFactory : DspFactoryTable::Find(id)),
       id_(std::move(id)),
       nameStringId_(nameStringId),
       groupStringId_(groupStringId),
-      flags_(flags | kModuleBuiltIn),
+      flags_(flags | ModuleFlag::builtIn),
       registered_(1) {
   // Qualified: a derived kind under construction still gets the base factory here.
   if (dspFactory_) ScanPins(Module_Info::CreateDspObject());
@@ -74,7 +74,9 @@ Module_Info::~Module_Info() { DeletePins(); }
 
 void Module_Info::Serialize(platform::CArchive& ar) {
   ArchiveReadWstring(ar, id_);
-  ar >> nameStringId_ >> groupStringId_ >> flags_;
+  std::int32_t flags = 0;
+  ar >> nameStringId_ >> groupStringId_ >> flags;
+  flags_ = ModuleFlags::FromBits(flags);
   const std::int32_t version = LoadingFileVersion();
   if (version >= kNameAndCategoryVersion) {
     ArchiveReadWstring(ar, name_);
@@ -101,7 +103,9 @@ void Module_Info::ReadParameters(platform::CArchive& ar) {
   const std::int32_t count = ReadElementCount(ar, 12);
   for (std::int32_t i = 0; i < count; ++i) {
     ParameterDescription parameter;
-    ar >> parameter.id >> parameter.datatype >> parameter.flags;
+    std::int32_t flags = 0;
+    ar >> parameter.id >> parameter.datatype >> flags;
+    parameter.flags = ParameterFlags::FromBits(flags);
     if (LoadingFileVersion() >= kParameterNameVersion) ArchiveReadWstring(ar, parameter.name);
     parameters_.insert_or_assign(parameter.id, std::move(parameter));
   }
@@ -175,8 +179,8 @@ void Module_Info::ScanPins(ug_base* object) {
     const auto index = static_cast<std::int32_t>(i);
     pin->SetPinIndexField(index);
     pin->ClearBindings();
-    const bool gui = (pin->GetFlags() & kPinGui) != 0;
-    if (gui) pin->AddFlags(kPinBuiltInGui);
+    const bool gui = pin->GetFlags().Has(PinFlag::gui);
+    if (gui) pin->AddFlags(PinFlag::builtInGui);
     if (pin->GetFlags() & kParameterPinFlags) {
       if (pin->ParameterId() < 0) pin->SetParameterBinding(0, pin->ParameterField());
       if (pin->ParameterField() == 0 && (!gui || pin->GetDirection() == kDirOut))
@@ -189,8 +193,7 @@ void Module_Info::ScanPins(ug_base* object) {
 void Module_Info::RegisterParameter(const InterfaceObject& pin) {
   ParameterDescription& parameter = GetOrCreateParameter(pin.ParameterId());
   parameter.name = pin.NameRef();
-  parameter.flags =
-      static_cast<std::int32_t>(pin.GetFlags() & kParameterFlagsFromPin) | kParameterPersistent;
+  parameter.flags = ParameterFlagsOfPin(pin.GetFlags()) | ParameterFlag::persistent;
   parameter.datatype = pin.GetDatatype();
   parameter.defaultText = pin.DefaultRef();
   if (parameter.datatype == kDtEnum) parameter.metadata = pin.MetadataRef();

@@ -45,7 +45,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   // factory is given. Without a DSP factory the one registered for the id (DspFactory.h) is
   // taken. The DSP pins are learnt from one object of the base CreateDspObject.
   Module_Info(std::u16string id, std::int32_t nameStringId, std::int32_t groupStringId,
-              DocumentFactory documentFactory, DspFactory dspFactory, std::int32_t flags);
+              DocumentFactory documentFactory, DspFactory dspFactory, ModuleFlags flags);
   ~Module_Info() override;
 
   // The load-only record: id, string ids, flags, [>= 118000 name and category], [>= 119070 help
@@ -73,7 +73,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   virtual bool IsModuleLoaded();
   virtual bool IsExternal();
 
-  std::int32_t GetModuleFlags() const override { return flags_; }
+  ModuleFlags GetModuleFlags() const override { return flags_; }
 
   // Pin and parameter look-ups; null when absent.
   InterfaceObject* FindPlug(std::int32_t pinIndex) const override;
@@ -97,7 +97,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   bool AttachDspFactory(DspFactory factory);
 
   bool IsAvailable() const { return available_ != 0; }
-  bool HasNoPanelFrame() const { return (flags_ & kModuleNoPanelFrame) != 0; }
+  bool HasNoPanelFrame() const { return flags_.Has(ModuleFlag::noPanelFrame); }
   bool IsRegistered() const { return registered_ != 0; }
   bool HasDspPart() const { return hasDspPart_ != 0; }
   bool HasGuiPart() const { return hasGuiPart_ != 0; }
@@ -116,8 +116,8 @@ class Module_Info : public platform::CObject, public IModuleType {
   const ParameterMap& Parameters() const { return parameters_; }
 
   // Used by the registrations (ModuleFactory) and the derived kinds.
-  void AddFlags(std::int32_t flags) { flags_ |= flags; }
-  void SetFlags(std::int32_t flags) { flags_ = flags; }
+  void AddFlags(ModuleFlags flags) { flags_ |= flags; }
+  void SetFlags(ModuleFlags flags) { flags_ = flags; }
   void SetStringIds(std::int32_t nameStringId, std::int32_t groupStringId) {
     nameStringId_ = nameStringId;
     groupStringId_ = groupStringId;
@@ -152,7 +152,7 @@ class Module_Info : public platform::CObject, public IModuleType {
   std::u16string id_;
   std::int32_t nameStringId_ = 0;
   std::int32_t groupStringId_ = 0;
-  std::int32_t flags_ = 0;
+  ModuleFlags flags_;
   std::u16string name_;
   std::u16string category_;
   std::u16string helpUrl_;

@@ -8,12 +8,12 @@ namespace quillon {
 QUILLON_IMPLEMENT_SERIAL(Module_Info3_internal, Module_Info, 1)
 
 Module_Info3_base::Module_Info3_base() {
-  SetFlags((GetModuleFlags() & ~kModuleBuiltIn) | kModuleOnStructure);
+  SetFlags(GetModuleFlags().Without(ModuleFlag::builtIn) | ModuleFlag::onStructure);
   SetDocumentFactory(&NewCug2);
 }
 
 Module_Info3_base::Module_Info3_base(std::u16string id) : Module_Info(std::move(id)) {
-  SetFlags((GetModuleFlags() & ~kModuleBuiltIn) | kModuleOnStructure);
+  SetFlags(GetModuleFlags().Without(ModuleFlag::builtIn) | ModuleFlag::onStructure);
   SetDocumentFactory(&NewCug2);
 }
 

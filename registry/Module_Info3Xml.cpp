@@ -30,52 +30,60 @@ constexpr std::array kGraphicsApis{
     GraphicsApiName{"VSTGUI", kGraphicsVstGui, false},
 };
 
-// A "true" attribute and what it adds: module flags and DSP flags of the type, or pin or
-// parameter flags.
-struct FlagAttribute {
+// A "true" attribute of a module and what it adds: module flags and DSP flags of the type.
+struct PluginAttribute {
   const char* name;
-  std::int32_t moduleFlags;
-  std::uint32_t flags;
+  ModuleFlags moduleFlags;
+  std::uint32_t dspFlags;
+};
+// A "true" attribute of a pin and the flag it sets.
+struct PinAttribute {
+  const char* name;
+  PinFlag flag;
 };
 
 constexpr std::array kPluginFlags{
-    FlagAttribute{"polyphonicSource", kModuleVoiceAllocator | kModuleOwnDspContainer, 0x24},
-    FlagAttribute{"polyphonicAggregator", 0, 0x40},
-    FlagAttribute{"polyphonic", 0, 0x4},
-    FlagAttribute{"cloned", 0, 0x100000},
-    FlagAttribute{"voiceMonitorIgnore", 0, 0x2},
+    PluginAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer, 0x24},
+    PluginAttribute{"polyphonicAggregator", {}, 0x40},
+    PluginAttribute{"polyphonic", {}, 0x4},
+    PluginAttribute{"cloned", {}, 0x100000},
+    PluginAttribute{"voiceMonitorIgnore", {}, 0x2},
 };
 
 constexpr std::array kPinFlags{
-    FlagAttribute{"private", 0, kPinPrivate},
-    FlagAttribute{"autoRename", 0, kPinAutoRename},
-    FlagAttribute{"isFilename", 0, kPinFilename},
-    FlagAttribute{"linearInput", 0, kPinLinearInput},
-    FlagAttribute{"ignorePatchChange", 0, kPinIgnorePatchChange},
-    FlagAttribute{"autoDuplicate", 0, kPinAutoDuplicate},
-    FlagAttribute{"isMinimised", 0, kPinMinimised},
-    FlagAttribute{"isPolyphonic", 0, kPinPolyphonic},
-    FlagAttribute{"autoConfigureParameter", 0, kPinAutoConfigureParameter},
-    FlagAttribute{"noAutomation", 0, kPinNoAutomation},
+    PinAttribute{"private", PinFlag::isPrivate},
+    PinAttribute{"autoRename", PinFlag::autoRename},
+    PinAttribute{"isFilename", PinFlag::filename},
+    PinAttribute{"linearInput", PinFlag::linearInput},
+    PinAttribute{"ignorePatchChange", PinFlag::ignorePatchChange},
+    PinAttribute{"autoDuplicate", PinFlag::autoDuplicate},
+    PinAttribute{"isMinimised", PinFlag::minimised},
+    PinAttribute{"isPolyphonic", PinFlag::polyphonic},
+    PinAttribute{"autoConfigureParameter", PinFlag::autoConfigureParameter},
+    PinAttribute{"noAutomation", PinFlag::noAutomation},
 };
 
+// A "true" attribute of a parameter and the flag it sets.
+struct ParameterAttribute {
+  const char* name;
+  ParameterFlag flag;
+};
 constexpr std::array kParameterFlags{
-    FlagAttribute{"private", 0, 0x20000},
-    FlagAttribute{"ignorePatchChange", 0, 0x2},
-    FlagAttribute{"isFilename", 0, 0x10},
-    FlagAttribute{"isPolyphonic", 0, 0x400000},
-    FlagAttribute{"isPolyphonicGate", 0, 0x800000},
+    ParameterAttribute{"private", ParameterFlag::isPrivate},
+    ParameterAttribute{"ignorePatchChange", ParameterFlag::ignoreProgramChange},
+    ParameterAttribute{"isFilename", ParameterFlag::filename},
+    ParameterAttribute{"isPolyphonic", ParameterFlag::polyphonic},
+    ParameterAttribute{"isPolyphonicGate", ParameterFlag::polyphonicGate},
 };
 
 bool Is(const char* value, std::string_view expected) { return value && value == expected; }
 std::string_view TextOf(const char* value) { return value ? value : ""; }
 bool IsTrue(const TiXmlElement& e, const char* name) { return Is(e.Attribute(name), "true"); }
 
-template <std::size_t N>
-std::uint32_t TrueFlags(const TiXmlElement& e, const std::array<FlagAttribute, N>& table) {
-  std::uint32_t flags = 0;
-  for (const FlagAttribute& a : table)
-    if (IsTrue(e, a.name)) flags |= a.flags;
+PinFlags TruePinFlags(const TiXmlElement& e) {
+  PinFlags flags;
+  for (const PinAttribute& a : kPinFlags)
+    if (IsTrue(e, a.name)) flags |= a.flag;
   return flags;
 }
 
@@ -100,11 +108,11 @@ void Module_Info3_base::ReadPluginXml(const TiXmlElement& plugin) {
       continue;
     }
     read = true;
-    if (gui) AddFlags(kModuleOnPanel);
+    if (gui) AddFlags(ModuleFlag::onPanel);
     ReadPinList(*list, gui);
-    if (gui && Is(list->Attribute("DisplayOnPanel"), "false")) SetFlags(GetModuleFlags() & ~kModuleOnPanel);
+    if (gui && Is(list->Attribute("DisplayOnPanel"), "false")) SetFlags(GetModuleFlags().Without(ModuleFlag::onPanel));
     if (gui && Is(list->Attribute("DisplayOnStructure"), "false"))
-      SetFlags(GetModuleFlags() & ~kModuleOnStructure);
+      SetFlags(GetModuleFlags().Without(ModuleFlag::onStructure));
   }
   if (guiListRead_) SetHasGuiPart();
   if (audioListRead_) SetHasDspPart();
@@ -120,10 +128,10 @@ void Module_Info3_base::ApplyPluginAttributes(const TiXmlElement& plugin) {
   SetCategory(WidenOrEmpty(plugin.Attribute("category")));
   SetHelpUrl(WidenOrEmpty(plugin.Attribute("helpUrl")));
   ReadGraphicsApi(plugin.Attribute("graphicsApi"));
-  for (const FlagAttribute& a : kPluginFlags) {
+  for (const PluginAttribute& a : kPluginFlags) {
     if (!IsTrue(plugin, a.name)) continue;
     AddFlags(a.moduleFlags);
-    sdkFlags_ |= a.flags;
+    sdkFlags_ |= a.dspFlags;
   }
 }
 
@@ -131,7 +139,7 @@ void Module_Info3_base::ReadGraphicsApi(const char* value) {
   for (const GraphicsApiName& api : kGraphicsApis) {
     if (api.name != TextOf(value)) continue;
     graphicsApi_ = api.code;
-    if (api.noPanelFrame) AddFlags(kModuleNoPanelFrame);
+    if (api.noPanelFrame) AddFlags(ModuleFlag::noPanelFrame);
     return;
   }
   ShowRegistryError(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
@@ -149,10 +157,13 @@ void Module_Info3_base::ReadParameters(const TiXmlElement& list) {
     std::int32_t automationType = -1;
     if (!AutomationTypeFromName(TextOf(e->Attribute("automation")), automationType)) automationType = -1;
     parameter.automation = static_cast<std::int32_t>(static_cast<std::uint32_t>(automationType) << 24);
-    parameter.flags |= static_cast<std::int32_t>(TrueFlags(*e, kParameterFlags));
-    if (Is(e->Attribute("persistant"), "false")) parameter.flags &= ~kParameterPersistent;
+    for (const ParameterAttribute& a : kParameterFlags)
+      if (IsTrue(*e, a.name)) parameter.flags |= a.flag;
+    if (Is(e->Attribute("persistant"), "false"))
+      parameter.flags = parameter.flags.Without(ParameterFlag::persistent);
 
-    if ((parameter.flags & 0x400000) && !(parameter.flags & 0x2))
+    if (parameter.flags.Has(ParameterFlag::polyphonic) &&
+        !parameter.flags.Has(ParameterFlag::ignoreProgramChange))
       ShowRegistryError(u"err. '" + GetNameText() + u"' module XML file: pin id " + Decimal(parameter.id) +
                         u" - Polyphonic parameters need ignorePatchChange=true");
     if (FindParameter(parameter.id)) {
@@ -197,16 +208,17 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
   if (pin.Attribute("isParameter")) ShowRegistryError(u"'isParameter' not allowed in pin XML");
   if (!TextOf(pin.Attribute("automation")).empty()) ShowRegistryError(u"'automation' not allowed in pin XML");
 
-  std::uint32_t flags = (gui ? kPinGui : 0u) | TrueFlags(pin, kPinFlags);
+  PinFlags flags = TruePinFlags(pin);
+  if (gui) flags |= PinFlag::gui;
   std::int32_t parameterId = -1;
   if (const char* text = pin.Attribute("parameterId"); text && *text) {
     parameterId = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
-    flags |= kPinParameter | kPinPrivate;
+    flags |= PinFlag::parameter | PinFlag::isPrivate;
   }
   std::int32_t parameterField = 0;
   if (!ParameterFieldFromName(TextOf(pin.Attribute("parameterField")), parameterField)) parameterField = 0;
   const std::u16string hostControl = WidenOrEmpty(pin.Attribute("hostConnect"));
-  if (!hostControl.empty()) flags |= kPinHostConnected | kPinPrivate;
+  if (!hostControl.empty()) flags |= PinFlag::hostConnected | PinFlag::isPrivate;
 
   if ((gui ? GuiPlugs() : Plugs()).contains(id)) {
     ShowPinError(id, u" used twice.");
@@ -217,14 +229,14 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
                                                        hostControl);
   description->SetParameterBinding(parameterId, parameterField);
 
-  const bool isParameter = (flags & (kPinInvertedParameter | kPinParameter)) != 0;
-  if (direction == kDirOut && (flags & kPinGui) && isParameter)
+  const bool isParameter = flags.Has(PinFlag::invertedParameter | PinFlag::parameter);
+  if (direction == kDirOut && (flags & PinFlag::gui) && isParameter)
     ShowPinError(id, u" Can't have isParameter on output Gui Pin");
-  if (isParameter && !(flags & kPinGui) && parameterField != 0)
+  if (isParameter && !(flags & PinFlag::gui) && parameterField != 0)
     ShowPinError(id, u" parameterField not supported on Audio (DSP) pins.");
   if (isParameter && !FindParameter(parameterId))
     ShowPinError(id, u" parameter: " + Decimal(parameterId) + u" not defined");
-  if (isParameter && (flags & kPinAutoDuplicate)) ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
+  if (isParameter && (flags & PinFlag::autoDuplicate)) ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
 
   if (gui)
     SetGuiPlug(id, std::move(description));

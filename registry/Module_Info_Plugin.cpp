@@ -18,13 +18,13 @@ constexpr DocumentFactory NewPlugin2Document = &NewDocumentOf<kPlugin2>;
 }  // namespace
 
 Module_Info_Plugin::Module_Info_Plugin(std::u16string fullPath, std::u16string id,
-                                       std::u16string subfolder, std::int32_t flags,
+                                       std::u16string subfolder, ModuleFlags flags,
                                        std::u16string text, std::int32_t moduleIndex)
     : Module_Info(std::move(id)),
       moduleIndex_(moduleIndex),
       libraryPath_(std::move(fullPath)),
       infoText_(std::move(text)) {
-  SetFlags(flags | kModuleBuiltIn);
+  SetFlags(flags | ModuleFlag::builtIn);
   SetDocumentFactory(NewPluginDocument);
   SetCategory(std::move(subfolder));
   ReadModuleProperties();
@@ -66,7 +66,8 @@ void Module_Info_Plugin::ReadModuleProperties() {
   SetId(WidenOrEmpty(properties.id));
   infoText_ = WidenOrEmpty(properties.infoText);
   dspFlags_ |= properties.dspFlags;
-  if (properties.moduleFlags != 0) SetFlags(properties.moduleFlags | kModuleBuiltIn);
+  if (properties.moduleFlags != 0)
+    SetFlags(ModuleFlags::FromBits(properties.moduleFlags) | ModuleFlag::builtIn);
 }
 
 }  // namespace quillon

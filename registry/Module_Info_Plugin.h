@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/module/ModuleFlags.h"
 #include "platform/os/DynamicLibrary.h"
 #include "registry/Module_Info.h"
 
@@ -37,7 +38,7 @@ class Module_Info_Plugin : public Module_Info {
   // Built-in flag added to `flags`; the subfolder becomes the category and `text` the file text;
   // then the properties are read and the library freed.
   Module_Info_Plugin(std::u16string fullPath, std::u16string id, std::u16string subfolder,
-                     std::int32_t flags, std::u16string text, std::int32_t moduleIndex);
+                     ModuleFlags flags, std::u16string text, std::int32_t moduleIndex);
 
   ug_base* CreateDspObject() override { return nullptr; }
   std::u16string GetFilePath() override { return infoText_; }

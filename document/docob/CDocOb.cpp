@@ -82,7 +82,7 @@ void CDocOb::SetSelected(bool selected, bool exclusive) {
   Notify(docob_code::kSelection, byte);
 }
 
-std::int32_t CDocOb::GetModuleFlags() { return ModuleTypeFlags(moduleType_); }
+ModuleFlags CDocOb::GetModuleFlags() { return ModuleTypeFlags(moduleType_); }
 
 platform::POINT CDocOb::GetScrollPosition(std::int32_t /*viewKind*/) { return {}; }
 

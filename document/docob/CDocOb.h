@@ -15,6 +15,7 @@
 #include "document/docob/IdleClient.h"
 #include "document/docob/ui_msg_target.h"
 #include "document/features/has_features.h"
+#include "engine/module/ModuleFlags.h"
 #include "engine/notify/Notifier.h"
 #include "platform/archive/CObject.h"
 #include "platform/gfx/RectPoint.h"
@@ -90,7 +91,7 @@ class CDocOb : public platform::CObject, public Notifier, public has_features, p
   // when the selected byte changes.
   virtual void SetSelected(bool selected, bool exclusive);
   // The module type's flags; 0 without a module type.
-  virtual std::int32_t GetModuleFlags();
+  virtual ModuleFlags GetModuleFlags();
   virtual platform::POINT GetScrollPosition(std::int32_t viewKind);
   // Rebinds the module type to the type registered under its id: null when the id is unknown
   // (or there was no module type to ask). The flag is for subclasses.

@@ -30,9 +30,9 @@ Module_Info* ResolveModuleType(const Module_Info* type) {
   return type && link ? link->FindInfo(link->GetId(*type)) : nullptr;
 }
 
-std::int32_t ModuleTypeFlags(const Module_Info* type) {
+ModuleFlags ModuleTypeFlags(const Module_Info* type) {
   const ModuleTypeLink* link = GetModuleTypeLink();
-  return type && link ? link->GetFlags(*type) : 0;
+  return type && link ? link->GetFlags(*type) : ModuleFlags();
 }
 
 }  // namespace quillon

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module/ModuleFlags.h"
+
 namespace quillon {
 
 class Module_Info;
@@ -31,7 +33,7 @@ class ModuleTypeLink {
   // The object read for such a reference as a module type; null when it is none.
   virtual Module_Info* AsModuleInfo(platform::CObject& object) const = 0;
   virtual std::u16string GetId(const Module_Info& type) const = 0;
-  virtual std::int32_t GetFlags(const Module_Info& type) const = 0;
+  virtual ModuleFlags GetFlags(const Module_Info& type) const = 0;
   // The type registered under the id; null when none is.
   virtual Module_Info* FindInfo(std::u16string_view id) const = 0;
 };
@@ -46,6 +48,6 @@ Module_Info* ReadModuleTypeReference(platform::CArchive& ar);
 // The type registered under `type`'s id; null for a null type, an unknown id or no link.
 Module_Info* ResolveModuleType(const Module_Info* type);
 // The type's module flags; 0 for a null type or no link.
-std::int32_t ModuleTypeFlags(const Module_Info* type);
+ModuleFlags ModuleTypeFlags(const Module_Info* type);
 
 }  // namespace quillon

@@ -15,7 +15,7 @@ class Link final : public ModuleTypeLink {
     return dynamic_cast<Module_Info*>(&object);
   }
   std::u16string GetId(const Module_Info& type) const override { return type.GetUniqueId(); }
-  std::int32_t GetFlags(const Module_Info& type) const override { return type.GetModuleFlags(); }
+  ModuleFlags GetFlags(const Module_Info& type) const override { return type.GetModuleFlags(); }
   Module_Info* FindInfo(std::u16string_view id) const override {
     return ModuleFactory::Instance().FindInfo(id);
   }

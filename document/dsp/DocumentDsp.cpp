@@ -1,14 +1,18 @@
 #include "document/dsp/DocumentDsp.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/docob/IDocument.h"
+#include "document/iterators/it_doc_ob.h"
 #include "document/modules/CUG.h"
+#include "document/structure/CContainer.h"
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/IDspPatchManager.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/module/PinList.h"
 #include "platform/text/TextCodec.h"
 #include "engine/module/HostControls.h"
@@ -55,6 +59,16 @@ void ConnectParameter(ug_base& module, CUG& document, IPlug& plug, UPlug* pin) {
   if (parameter && dsp) dsp->ConnectPin(parameter->GetHandle(), pin);
 }
 
+// Enum pins carry their list text (the wired-to list for automatic ones); other pins none.
+ModuleDescription DescribeModule(CUG& document) {
+  ModuleDescription description;
+  for (IPlug* plug : document.Plugs())
+    if (HasDspPin(*plug))
+      description.listTexts.push_back(plug->GetDatatype() == kDtEnum ? plug->GetListText()
+                                                                     : std::u16string());
+  return description;
+}
+
 }  // namespace
 
 bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
@@ -64,18 +78,17 @@ void SetupFromDocument(ug_base& module, CUG& document) {
   IQnAudioMaster* engine = doc ? doc->GetEngine() : nullptr;
   module.SetAudioMaster(engine);
   Module_Info* type = document.GetModuleType();
-  const bool builtIn = type && (type->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = type && type->GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (IPlug* plug : document.Plugs())
     if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));
-  module.SetDocument(&document);
   module.SetHandle(document.GetHandle());
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
   if (document.IsSelected()) module.AddFlags(kFlagSelected);
   // Audio buffers take the engine's block size: a graph is only built under an engine.
   if (engine) module.AllocateBuffers();
-  module.SetupFromDocument(document);
+  module.SetupFromDescription(DescribeModule(document));
 }
 
 void ApplyDocumentDefaults(ug_base& module, CUG& document) {
@@ -108,5 +121,20 @@ void PairDspPins(UPlug* inner, UPlug* outer) {
 }
 
 void SetPatchOwner(ug_base& module, ug_container& owner) { module.SetParameterOwner(&owner); }
+
+std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp) {
+  std::vector<std::u16string> ids;
+  it_doc_ob_recursive it(root);
+  for (it.First(); !it.IsDone(); it.Next()) {
+    auto* module = dynamic_cast<CUG*>(it.Current());
+    if (!module || dynamic_cast<CContainer*>(module) || module->IsDisabled() || !module->GetModuleType()) continue;
+    const auto& plugs = module->Plugs();
+    if (std::none_of(plugs.begin(), plugs.end(), [](IPlug* plug) { return HasDspPin(*plug); })) continue;
+    if (!lacksDsp(*module)) continue;
+    const std::u16string id = module->GetModuleType()->GetUniqueId();
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  return ids;
+}
 
 }  // namespace quillon

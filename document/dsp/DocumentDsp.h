@@ -7,8 +7,13 @@
 //
 // GUI thread, while the DSP graph is built and the engine is stopped.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace quillon {
 
+class CContainer;
 class CUG;
 class IPlug;
 class UPlug;
@@ -17,8 +22,9 @@ class ug_container;
 
 // Whether the document plug has a DSP pin.
 bool HasDspPin(IPlug& plug);
-// Engine, pins (from the class's pin list for built-in types, else the module type), the
-// document and the handle; buffers allocated; then the module's own ug_base::SetupFromDocument.
+// Engine, pins (from the class's pin list for built-in types, else the module type) and the
+// handle; buffers allocated; then the module's own ug_base::SetupFromDescription with what it
+// needs of the document (ModuleDescription.h).
 void SetupFromDocument(ug_base& module, CUG& document);
 // Host controls, parameter twins and defaults of the pins of `module`, made from `document`.
 void ApplyDocumentDefaults(ug_base& module, CUG& document);
@@ -28,5 +34,8 @@ void AdoptIntoStructure(ug_container& structure, ug_base* module);
 // Two boundary pins become each other's partner (either may be null: nothing then).
 void PairDspPins(UPlug* inner, UPlug* outer);
 void SetPatchOwner(ug_base& module, ug_container& owner);
+// The types of the enabled modules with DSP pins (structures aside) for which `lacksDsp` holds,
+// once each, in tree order: the modules that make no DSP object and stay silent.
+std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp);
 
 }  // namespace quillon

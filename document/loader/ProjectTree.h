@@ -5,26 +5,38 @@
 // registered types, handles registered, parameters connected. Then the file version is back at
 // 120960 and the project types nobody needs are pruned.
 //
-// A damaged tree (a module type no one registered, a pin its type lacks, a wire without both
-// plugs, a boundary plug whose partner does not pair back, an object of the wrong class) is
-// refused whole with a CArchiveException naming the fault; nothing of it stays behind.
+// A damaged tree (a module type no one registered, a wire without both plugs or not from an
+// output to an input of its datatype, boundary plugs that do not pair back or disagree, an object
+// of the wrong class) is refused whole with a CArchiveException naming the module and the fault;
+// nothing of it stays behind. A plug whose pin its type lacks keeps the description it stored.
 //
-// The tree keeps what the archive left unowned (shared pin descriptions, module-type records)
-// as long as the root lives. GUI thread, under the construction lock.
+// The tree keeps what the archive left unowned (shared pin descriptions, module-type records,
+// stored types whose id was taken, whose pins such plugs may still use) as long as the root
+// lives. GUI thread, under the construction lock.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/structure/CContainer.h"
+#include "platform/archive/CArchive.h"
+#include "registry/ModuleFactory.h"
 
 namespace quillon {
 
-namespace platform {
-class CArchive;
-class CObject;
-}  // namespace platform
 
 class IDocument;
+
+// A sound archive whose content the plug-in cannot load (a module type nobody registers, a wire
+// that cannot carry a signal): Reason() names the module and the fault for the user.
+class ProjectRefusal final : public platform::CArchiveException {
+ public:
+  ProjectRefusal(const platform::CArchive& ar, Cause cause, const std::string& reason);
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 class ProjectTree {
  public:
@@ -41,9 +53,12 @@ class ProjectTree {
 
  private:
   void Clear();
+  // Takes the stored types whose id is registered already; answers the rest.
+  ModuleFactory::PendingProjectTypes KeepShadowedTypes(ModuleFactory::PendingProjectTypes pending);
 
   std::unique_ptr<CContainer> root_;
   std::vector<std::unique_ptr<platform::CObject>> leftovers_;
+  std::vector<std::unique_ptr<Module_Info>> shadowedTypes_;
 };
 
 }  // namespace quillon

@@ -53,8 +53,6 @@ CUG::CUG(Module_Info* type) : CDocOb(type) {
 }
 
 CUG::~CUG() {
-  // A module torn down with a live engine leaves its twin without a document.
-  if (dspObject_) dspObject_->SetDocument(nullptr);
   DeletePlugs();
 }
 
@@ -183,7 +181,7 @@ bool CUG::RebindPlugs(std::u16string* missing) {
       owned->ReplaceInnermost(found);
       continue;
     }
-    // A self-contained description stays; an archived type description must not outlive the load.
+    // The chain stays as read; the loader keeps the stored type descriptions alive.
     if (!IsSharedDescription(owned->Innermost())) continue;
     if (complete && missing) *missing = plug->GetName();
     complete = false;
@@ -228,7 +226,7 @@ ug_base* CUG::CreateDspObject() {
 void CUG::ConnectDsp(ug_container& structure, ug_container& patchOwner) {
   if (!CreateDspObject()) return;
   AdoptIntoStructure(structure, *this);
-  if (GetModuleFlags() & kModuleContainerIo)
+  if (GetModuleFlags().Has(ModuleFlag::containerIo))
     for (IPlug* plug : plugs_) {
       auto* boundary = dynamic_cast<CPlugIO4*>(plug);
       if (!boundary || boundary->IsGuiPin() || !boundary->Partner()) continue;
@@ -280,7 +278,7 @@ bool CUG::IsDisabled() {
 
 IPlug* CUG::CreatePlug(IPlugDescriptionDecorator* description) {
   auto* pin = dynamic_cast<InterfaceObject*>(description);
-  CPlug4* plug = pin && (pin->GetFlags() & kPinStructureBoundary) ? new CPlugIO4(this, description)
+  CPlug4* plug = pin && (pin->GetFlags() & PinFlag::structureBoundary) ? new CPlugIO4(this, description)
                                                                     : new CPlug4(this, description);
   if (plug->IsBuiltInGuiPin()) plug->InsertDecorator(new Plug_decorator_sdk2);
   return plug;

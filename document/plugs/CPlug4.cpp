@@ -184,8 +184,8 @@ IPlug* CPlug4::CreateDuplicate() {
     if (!plugs.empty()) duplicate->SetPinIndex(plugs.back()->GetPinIndex() + 1);
     return duplicate;
   }
-  const bool parameterOutput = (pin->GetFlags() & (kPinInvertedParameter | kPinParameter)) &&
-                               pin->GetDirection() == kDirOut && (pin->GetFlags() & kPinBuiltInGui);
+  const bool parameterOutput = (pin->GetFlags() & (PinFlag::invertedParameter | PinFlag::parameter)) &&
+                               pin->GetDirection() == kDirOut && (pin->GetFlags() & PinFlag::builtInGui);
   const ParameterDescription* described = parameterOutput && type ? type->FindParameter(pin->ParameterId()) : nullptr;
   if (!described) return duplicate;
   // The wired plug becomes a parameter of its own; the new spare keeps the type's id.
@@ -267,7 +267,7 @@ void CPlug4::ReplaceInnermost(IPlugDescriptionDecorator* description) {
 bool PlugLessThan(IPlug* a, IPlug* b) {
   if (a->IsIoPlug() != b->IsIoPlug()) return !a->IsIoPlug();
   CUG* owner = a->GetOwner();
-  const bool builtIn = owner && (owner->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = owner && owner->GetModuleFlags().Has(ModuleFlag::builtIn);
   if (a->IsGuiPin() != b->IsGuiPin() && !builtIn) return a->IsGuiPin();
   return a->GetPinIndex() < b->GetPinIndex();
 }

@@ -67,7 +67,7 @@ CPlugIO4* CPlugIO4::FarSideSpare(IPlug& other) {
   CUG* owner = GetOwner();
   if (!owner) return nullptr;
   CUG* far = nullptr;
-  if (owner->GetModuleFlags() & kModuleContainerIo) {
+  if (owner->GetModuleFlags().Has(ModuleFlag::containerIo)) {
     far = dynamic_cast<CUG*>(owner->GetParent());
   } else if (auto* structure = dynamic_cast<CContainer*>(owner)) {
     far = structure->FindOrCreateIoModule(other.GetDirection() == kDirOut ? 1 : 0);

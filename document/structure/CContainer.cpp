@@ -241,7 +241,7 @@ CLine2* CContainer::AddLine(IPlug* a, IPlug* b) {
 
 CUG* CContainer::FindVoiceAllocator() {
   for (CDocOb* child : children_)
-    if (child->GetModuleFlags() & kModuleVoiceAllocator)
+    if (child->GetModuleFlags().Has(ModuleFlag::voiceAllocator))
       if (auto* module = dynamic_cast<CUG*>(child)) return module;
   return nullptr;
 }
@@ -264,7 +264,7 @@ CUG* CContainer::FindOrCreateIoModule(std::int32_t side) {
   CUG* found = nullptr;
   for (CDocOb* child : children_) {
     auto* module = dynamic_cast<CUG*>(child);
-    if (!module || !(module->GetModuleFlags() & kModuleContainerIo)) continue;
+    if (!module || !module->GetModuleFlags().Has(ModuleFlag::containerIo)) continue;
     const std::int32_t left = module->GetRect(kStructureView).left;
     const std::int32_t best = found ? found->GetRect(kStructureView).left : 0;
     // Leftmost: a later one wins ties; rightmost: the earlier one keeps them.

@@ -1,6 +1,8 @@
 // The structure's DSP build, its settings read from host controls and its messages to the DSP
 // side. GUI thread; the graph is built while the engine is stopped.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "document/docob/IDocument.h"
 #include "document/dsp/DocumentDsp.h"
@@ -8,11 +10,17 @@
 #include "document/structure/CContainer.h"
 #include "document/wires/CLine2.h"
 #include "engine/container/ug_container.h"
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/module/UPlug.h"
 #include "engine/module/PinDatatype.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/queue/interThreadQue.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
 #include "registry/IPlug.h"
+#include "registry/Module_Info.h"
 #include "engine/module/ModuleFlags.h"
 
 namespace quillon {
@@ -52,6 +60,31 @@ void ConnectWiresFrom(CUG& module) {
   }
 }
 
+// An input wired in the document that no DSP source reached (its source makes no DSP object, or
+// the wire could not be made) takes its default like an unwired input, so it has samples.
+void DefaultUnsourcedInputs(CUG& module) {
+  if (!module.GetDspObject()) return;
+  for (IPlug* plug : module.Plugs()) {
+    if (!HasDspPin(*plug) || plug->GetDirection() != kDirIn || plug->GetLineCount() == 0) continue;
+    if (plug->IsHostConnected() || plug->IsParameterPin()) continue;
+    UPlug* pin = module.GetDspPlug(plug);
+    if (pin && pin->IsInput() && pin->connections.empty() && !pin->partner && !pin->proxy)
+      pin->SetDefault(platform::Utf16ToUtf8(plug->GetDefault()));
+  }
+}
+
+void ReportTypesWithoutDsp(CContainer& root) {
+  const std::vector<std::u16string> ids =
+      TypesLackingDsp(root, [](CUG& module) { return module.GetDspObject() == nullptr; });
+  IDocument* document = root.GetDocument();
+  IQnAudioMaster* engine = document ? document->GetEngine() : nullptr;
+  IQnShellDsp* shell = engine ? engine->Shell() : nullptr;
+  if (ids.empty() || !shell) return;
+  std::u16string text = u"These module types are not built into this plug-in yet, so their modules stay silent:";
+  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? u", \"" : u" \"") + ids[i] + u"\"";
+  shell->ShowBuildMessage(text + u".", platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 }  // namespace
 
 ug_base* CContainer::CreateDspObject() {
@@ -60,6 +93,7 @@ ug_base* CContainer::CreateDspObject() {
   if (!structure) return made;
   if (FindVoiceAllocator()) structure->SetOwnsVoices(true);
   BuildDspChildren(*structure, *structure);
+  if (!GetParent()) ReportTypesWithoutDsp(*this);
   return made;
 }
 
@@ -95,6 +129,8 @@ void CContainer::BuildDspChildren(ug_container& structure, ug_container& owner) 
   if (patchManager_ && own) own->CreatePatchAutomator();
   for (CDocOb* child : children_)
     if (auto* module = dynamic_cast<CUG*>(child)) ConnectWiresFrom(*module);
+  for (CDocOb* child : children_)
+    if (auto* module = dynamic_cast<CUG*>(child)) DefaultUnsourcedInputs(*module);
 }
 
 void CContainer::InitialiseDspContainer() {
@@ -111,7 +147,7 @@ bool CContainer::CanExpandInline() {
   if (patchManager_ || GetOversamplingRate() != 0) return false;
   return std::none_of(children_.begin(), children_.end(), [](CDocOb* child) {
     auto* module = dynamic_cast<CUG*>(child);
-    return module && !module->IsDisabled() && (module->GetModuleFlags() & kModuleOwnDspContainer);
+    return module && !module->IsDisabled() && module->GetModuleFlags().Has(ModuleFlag::ownDspContainer);
   });
 }
 

@@ -12,33 +12,37 @@
 namespace quillon {
 namespace {
 
-constexpr std::uint32_t kHostControlled = 0x200100;
+constexpr PinFlags kHostControlled = PinFlag::isPrivate | PinFlag::hostConnected;
 
 constexpr StaticPinRecord kStructureGroupPins[] = {
-    {u"Controls on Parent", kDirOut, kDtBool, nullptr, nullptr, 0x8041000, nullptr},
-    {u"Controls on Module", kDirIn, kDtBool, nullptr, nullptr, 0x8002000, nullptr},
-    {u"Controls on Parent", kDirIn, kDtBool, nullptr, nullptr, 0x1000, nullptr},
-    {u"Ignore Program Change", kDirIn, kDtBool, nullptr, nullptr, 0x2000, nullptr},
+    {u"Controls on Parent", kDirOut, kDtBool, nullptr, nullptr,
+        PinFlag::hiddenWithSpareOption | PinFlag::minimised | PinFlag::reserved8000000, nullptr},
+    {u"Controls on Module", kDirIn, kDtBool, nullptr, nullptr,
+        PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
+    {u"Controls on Parent", kDirIn, kDtBool, nullptr, nullptr,
+        PinFlag::hiddenWithSpareOption, nullptr},
+    {u"Ignore Program Change", kDirIn, kDtBool, nullptr, nullptr, PinFlag::noAutomation, nullptr},
 };
 
 constexpr StaticPinRecord kProgramSelectorPins[] = {
     {u"Program", kDirIn, kDtInt, nullptr, nullptr, kHostControlled, nullptr},
     {u"ProgramName", kDirIn, kDtText, nullptr, nullptr, kHostControlled, nullptr},
-    {u"Program", kDirOut, kDtInt, nullptr, nullptr, 0x100, nullptr},
-    {u"Program Name", kDirOut, kDtText, nullptr, nullptr, 0x100, nullptr},
-    {u"I", kDirIn, kDtBool, nullptr, nullptr, 0x100, nullptr},
-    {u"D", kDirIn, kDtBool, nullptr, nullptr, 0x100, nullptr},
+    {u"Program", kDirOut, kDtInt, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"Program Name", kDirOut, kDtText, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"I", kDirIn, kDtBool, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"D", kDirIn, kDtBool, nullptr, nullptr, PinFlag::isPrivate, nullptr},
     {u"ProgramNamesList", kDirIn, kDtText, nullptr, nullptr, kHostControlled, nullptr},
-    {u"Program Names List", kDirOut, kDtText, nullptr, nullptr, 0x100, nullptr},
-    {u"Channel", kDirOut, kDtInt, nullptr, nullptr, 0, nullptr},
-    {u"Channel Item List", kDirOut, kDtText, nullptr, nullptr, 0, nullptr},
+    {u"Program Names List", kDirOut, kDtText, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"Channel", kDirOut, kDtInt, nullptr, nullptr, PinFlags(), nullptr},
+    {u"Channel Item List", kDirOut, kDtText, nullptr, nullptr, PinFlags(), nullptr},
     {u"MidiChannelIn", kDirIn, kDtInt, nullptr, nullptr, kHostControlled, nullptr},
-    {u"Copy Button", kDirOut, kDtBool, nullptr, nullptr, 0x100, nullptr},
-    {u"File Dropdown", kDirOut, kDtInt, nullptr, nullptr, 0x100, nullptr},
+    {u"Copy Button", kDirOut, kDtBool, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"File Dropdown", kDirOut, kDtInt, nullptr, nullptr, PinFlag::isPrivate, nullptr},
     {u"PatchCommands", kDirIn, kDtText, nullptr, nullptr, kHostControlled, u"{FT_ENUM_LIST}"},
     {u"PatchCommands", kDirIn, kDtInt, nullptr, nullptr, kHostControlled, nullptr},
-    {u"PatchCommands", kDirOut, kDtText, nullptr, nullptr, 0x100, nullptr},
-    {u"Show On Panel", kDirIn, kDtBool, u"1", nullptr, 0x8002000, nullptr},
+    {u"PatchCommands", kDirOut, kDtText, nullptr, nullptr, PinFlag::isPrivate, nullptr},
+    {u"Show On Panel", kDirIn, kDtBool, u"1", nullptr,
+        PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
 };
 
 template <std::size_t N>

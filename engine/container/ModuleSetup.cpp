@@ -34,30 +34,35 @@ void ConnectToNewParameter(ug_base& module, const IModuleType& type, const PinDe
     parameter->ConnectPlug(plug);
 }
 
-}  // namespace
-
-void SetupFromModuleInfo(ug_base& module, IModuleType& type) {
+void SetupModule(ug_base& module, IModuleType* type) {
   if (auto* structure = dynamic_cast<ug_base*>(module.Parent())) {
     module.SetAudioMaster(structure->AudioMaster());
     module.SetParameterOwner(structure->ParameterOwner());
   }
   if (IQnAudioMaster* engine = module.AudioMaster()) engine->AllocateHandle(&module);
 
-  const bool builtIn = (type.GetModuleFlags() & kModuleBuiltIn) != 0;
+  const bool builtIn = !type || type->GetModuleFlags().Has(ModuleFlag::builtIn);
   PinList listed;
   if (builtIn) module.ListInterface(listed);
   for (std::size_t n = 0;; ++n) {
     const PinDescription* pin =
-        builtIn ? (n < listed.size() ? &listed[n] : nullptr) : type.PinAt(n);
+        builtIn ? (n < listed.size() ? &listed[n] : nullptr) : type->PinAt(n);
     if (!pin) break;
-    if (pin->GetFlags() & kPinAutoDuplicate) continue;
+    if (pin->GetFlags() & PinFlag::autoDuplicate) continue;
     UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));
     // A type described outside its class points its plugs at the module's variables here.
     if (!builtIn) module.BindPinVariable(pin->GetPinIndex(), plug);
-    if (plug->flags & kPlugHostControl) RouteToSetter(module, *pin, plug);
-    else if (pin->GetFlags() & kPinParameter) ConnectToNewParameter(module, type, *pin, plug);
+    if (plug->flags & PlugFlag::hostControl) RouteToSetter(module, *pin, plug);
+    else if (type && (pin->GetFlags() & PinFlag::parameter))
+      ConnectToNewParameter(module, *type, *pin, plug);
   }
   module.AllocateBuffers();
 }
+
+}  // namespace
+
+void SetupFromModuleInfo(ug_base& module, IModuleType& type) { SetupModule(module, &type); }
+
+void SetupFromPinList(ug_base& module) { SetupModule(module, nullptr); }
 
 }  // namespace quillon

@@ -12,5 +12,7 @@ class IModuleType;
 class ug_base;
 
 void SetupFromModuleInfo(ug_base& module, IModuleType& type);
+// The same for a module the engine makes without a module type: its plugs from its pin list.
+void SetupFromPinList(ug_base& module);
 
 }  // namespace quillon

@@ -59,8 +59,8 @@ void Add(float* out, const float* in, std::int32_t n) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, kModuleCarried8);
-QUILLON_REGISTER_MODULE(ug_voice_combiner, u"Voice Combiner", 518, 324, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_voice_combiner, u"Voice Combiner", 518, 324, ModuleFlag::onStructure);
 
 ug_adder2::ug_adder2() {
   AddFlags(kFlagAdder);
@@ -72,7 +72,7 @@ ug_voice_combiner::ug_voice_combiner() { AddFlags(kFlagPolyStop); }
 
 void ug_adder2::ListInterface(PinList& pins) {
   pins.AudioOut(u"Out", &outputSamples_).Default(u"0");
-  pins.AudioIn(u"In").Default(u"0").Linear().Flags(kPinAdderInput);
+  pins.AudioIn(u"In").Default(u"0").Linear().Flags(PinFlag::adderInput);
 }
 
 std::int32_t ug_adder2::Open() {

@@ -101,8 +101,7 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   // ResolveProxyPlugs, SortModules, the post-sort step and each voice's modules in rank order.
   void BuildAndSort();
   // Routes the per-voice outputs of `module` that reach modules outside the voice through a
-  // voice mute into a summing adder. Without a "QN Voice Mute" type the voices go straight into
-  // the adder and the user is told once per graph.
+  // voice mute into a summing adder.
   void InsertVoiceMutes(ug_base& module);
 
   // The module types for this structure and the ones inside it: the outer structure's, else the
@@ -139,8 +138,8 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   ug_container* Outer() const;
   ug_container& Top();
   ug_base* ServiceModule(ug_base*& slot, std::u16string_view id);
-  // A "QN Voice Mute" adopted and set up in this structure; null (the user told once per graph)
-  // when the registry lacks the type.
+  // A "QN Voice Mute" adopted and set up in this structure: the registered type of that id (a
+  // project's module library) when there is one, else the engine's own.
   ug_base* CreateVoiceMute();
   // The output of the voice mute made for `signal`, or `signal` itself without one.
   UPlug* ThroughVoiceMute(UPlug* signal);
@@ -156,7 +155,6 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   ug_base* parameterWatcher_ = nullptr;
   ug_base* defaultSetter_ = nullptr;
   IModuleTypes* registry_ = nullptr;
-  bool missingVoiceMuteReported_ = false;  // kept on the top structure
 };
 
 }  // namespace quillon

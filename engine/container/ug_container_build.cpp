@@ -7,7 +7,7 @@
 #include "engine/container/ModuleSetup.h"
 #include "engine/container/ug_adder2.h"
 #include "engine/container/ug_container.h"
-#include "platform/gui/MessageBox.h"
+#include "engine/container/ug_voice_mute.h"
 #include "engine/module/IModuleType.h"
 
 namespace quillon {
@@ -22,10 +22,6 @@ constexpr std::int32_t kMuteIn = 0;
 constexpr std::int32_t kMuteOut = 2;
 constexpr std::int32_t kMuteMode = 3;
 constexpr std::uint32_t kFlagNoteSourceSetsMuteMode = 0x400;
-
-constexpr char16_t kMissingVoiceMuteText[] =
-    u"The module type \"QN Voice Mute\" is missing, so the voices of a polyphonic structure are "
-    u"summed without muting. Add the module library that provides it to the project.";
 
 void RemoveWire(PlugConnection* wire) {
   wire->Detach();
@@ -49,7 +45,7 @@ ug_adder2* ug_container::CreateAdder(std::int32_t datatype) {
 }
 
 void ug_container::ConnectThroughAdder(UPlug* from, UPlug* to) {
-  if (to->flags & kPlugSummingInput) {
+  if (to->flags & PlugFlag::summingInput) {
     if (auto* adder = dynamic_cast<ug_adder2*>(to->owner)) {
       adder->AddInput(from);
       return;
@@ -102,18 +98,19 @@ void ug_container::PostSortStep() {
 }
 
 ug_base* ug_container::CreateVoiceMute() {
+  // A project's own library of the id takes the place of the engine's mute.
   IModuleType* type = FindModuleType(kVoiceMuteId);
   std::unique_ptr<ug_base> made(type ? type->CreateDspObject() : nullptr);
   if (!made) {
-    ug_container& top = Top();
-    if (!top.missingVoiceMuteReported_)
-      platform::MessageBox(kMissingVoiceMuteText, platform::MB_OK | platform::MB_ICONWARNING);
-    top.missingVoiceMuteReported_ = true;
-    return nullptr;
+    type = nullptr;
+    made = std::make_unique<ug_voice_mute>();
   }
   made->AddFlags(kVoiceMuteFlags);
   ug_base* mute = AdoptModule(std::move(made));
-  SetupFromModuleInfo(*mute, *type);
+  if (type)
+    SetupFromModuleInfo(*mute, *type);
+  else
+    SetupFromPinList(*mute);
   const ug_base* source = GetVoice(0).noteSource;
   if (source && (source->Flags() & kFlagNoteSourceSetsMuteMode))
     if (UPlug* mode = mute->Plug(kMuteMode)) mode->SetDefault("1");
@@ -149,7 +146,7 @@ UPlug* ug_container::ThroughVoiceMute(UPlug* signal) {
 }
 
 void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes) {
-  if (input->flags & kPlugSummingInput) {
+  if (input->flags & PlugFlag::summingInput) {
     input->proxy = nullptr;
     Connect(signal, input);
     input->owner->AddFlags(kFlagPolyStop);

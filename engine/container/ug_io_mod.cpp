@@ -8,7 +8,7 @@ constexpr std::uint32_t kIoModFlags = 0x41;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_io_mod, u"IO Mod", 404, 0,
-                        kModuleOnStructure | kModuleContainerIo | kModuleCarried2);
+                        ModuleFlag::onStructure | ModuleFlag::containerIo | ModuleFlag::carried2);
 
 ug_io_mod::ug_io_mod() {
   AddFlags(kIoModFlags);
@@ -19,14 +19,14 @@ void ug_io_mod::ListInterface(PinList& pins) {
   pins.AudioIn(u"Spare")
       .Default(u"0")
       .AutoDuplicate()
-      .Flags(kPinStructureBoundary | kPinFromPlug | kPinAutoRename)
+      .Flags(PinFlag::structureBoundary | PinFlag::fromPlug | PinFlag::autoRename)
       .Notes(u"Connection to modules outside (at higher level of structure)");
 }
 
 std::int32_t ug_io_mod::Open() {
   ug_base::Open();
   SetProcessFunction(&ug_base::SleepProcess);
-  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
+  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, kNotifyResendOutputs, 0));
   return 0;
 }
 

@@ -67,6 +67,8 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
 
   // The earliest queued event, or null.
   TimedEvent* EarliestEvent() const { return events_.prev == &events_ ? nullptr : events_.prev; }
+  // The latest queued event, or null.
+  TimedEvent* LatestEvent() const { return events_.next == &events_ ? nullptr : events_.next; }
   // The event after `event` in time order, or null.
   TimedEvent* LaterEvent(const TimedEvent* event) const {
     return event->prev == &events_ ? nullptr : event->prev;

@@ -28,7 +28,7 @@ void AnnounceOutputs(ug_base& m) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_feedback_delay, u"Feedback Delay", 524, 324, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_feedback_delay, u"Feedback Delay", 524, 324, ModuleFlag::onStructure);
 
 float FeedbackDelayTimeValue(std::int32_t blockLength, float sampleRate) {
   return static_cast<float>(blockLength) * 100.0f / sampleRate;

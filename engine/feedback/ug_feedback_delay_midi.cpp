@@ -10,7 +10,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_feedback_delay_midi, u"Feedback Delay - MIDI", 526, 324,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 void ug_feedback_delay_midi::Link(ug_feedback_delay_midi& sink, ug_feedback_delay_midi_out& out) {
   sink.partner_ = &out;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/master/HostTimeInfo.h"
+#include "platform/gui/MessageBox.h"
 
 namespace quillon {
 
@@ -38,6 +39,9 @@ class IQnShellDsp {
   virtual void GetHostStrings(std::u16string& vendor, std::u16string& second) = 0;
   virtual void RequestRestart() = 0;
   virtual void StopForRestart() = 0;
+  // A message the graph build finds. The build runs again at every restart, so the plug-in shows
+  // each text once per instance; by default every time.
+  virtual void ShowBuildMessage(const std::u16string& text, std::uint32_t type) { platform::MessageBox(text, type); }
 
   // The plug-in object's services, which the engine reaches through the application.
   // (audio) The host's time info for the filter flags, or null when the host gives none.

@@ -4,7 +4,6 @@
 #include <new>
 #include <thread>
 
-#include "engine/module/ug_base.h"
 
 namespace quillon {
 namespace {
@@ -47,31 +46,14 @@ bool LookupTable::ClaimFill() {
   return state_.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel);
 }
 
-bool LookupTable::WaitUntilInitialised() const {
+LookupTable::Claim LookupTable::ClaimOrWait() {
   const auto deadline = std::chrono::steady_clock::now() + kFillWait;
-  while (!IsInitialised()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  for (;;) {
+    if (ClaimFill()) return kFill;  // also when a failed filler gave its claim back
+    if (IsInitialised()) return kReadable;
+    if (std::chrono::steady_clock::now() >= deadline) return kFailed;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return true;
-}
-
-LookupTable::Claim LookupTable::ClaimOrWait() {
-  if (ClaimFill()) return kFill;
-  return WaitUntilInitialised() ? kReadable : kFailed;
-}
-
-bool SharedLookupRef::Allocate(ug_base& module, const std::u16string& name,
-                               std::int32_t sampleRate) {
-  table = module.AllocateSharedFloatTable(name, sampleRate, kEntries, true, true);
-  if (!table) return false;
-  const LookupTable::Claim claim = table->ClaimOrWait();
-  if (claim == LookupTable::kFailed) {
-    table = nullptr;
-    return false;
-  }
-  rate = sampleRate;
-  return claim == LookupTable::kFill;
 }
 
 }  // namespace quillon

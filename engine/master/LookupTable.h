@@ -4,16 +4,14 @@
 // one user whose ClaimFill succeeds fills it and then marks it ready (SetInitialised); every other
 // user waits until it is ready before reading. Two instances may open modules on two threads at
 // once. Filling happens when modules open (engine stopped); reading also on the audio thread.
-// Index arguments are not checked.
+// Index arguments are not checked. Modules hold their tables through SharedTable (SharedTable.h),
+// which claims, fills and falls back in one place.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 namespace quillon {
-
-class ug_base;
 
 class LookupTable {
  public:
@@ -34,12 +32,12 @@ class LookupTable {
   bool ClaimFill();
   // The filler, after the fill: readers may now read.
   void SetInitialised() { state_.store(kReady, std::memory_order_release); }
+  // The filler whose fill failed: the table is empty again, for the next user to claim.
+  void ReleaseClaim() { state_.store(kEmpty, std::memory_order_release); }
   bool IsInitialised() const { return state_.load(std::memory_order_acquire) == kReady; }
-  // Waits until another user's fill is done, at most kFillWait; false when it is not done then.
-  // Not from the audio thread.
-  bool WaitUntilInitialised() const;
-  // ClaimFill, else WaitUntilInitialised: kFill when the caller must fill, kReadable when it may
-  // read, kFailed when the other filler did not finish in time.
+  // Claims the fill or waits for another user's, at most kFillWait: kFill when the caller must
+  // fill, kReadable when it may read, kFailed when the other filler did not finish in time. A
+  // claim given back while waiting is taken. Not from the audio thread.
   enum Claim { kFill, kReadable, kFailed };
   Claim ClaimOrWait();
 
@@ -63,21 +61,5 @@ class LookupTable {
 class ULookup : public LookupTable {};
 // A table of integers.
 class ULookup_Integer : public LookupTable {};
-
-// A module's reference to a shared table of 517 floats per name and sample rate.
-class SharedLookupRef {
- public:
-  static constexpr std::int32_t kEntries = 517;
-  static constexpr std::int32_t kNoRate = -99;
-
-  // Asks the module for the table (created if absent, shared by all instances). True when this
-  // caller is the first user: it fills the table now and then calls table->SetInitialised().
-  // False when another user filled it (waiting for a fill in progress), or when no table could be
-  // made or another filler did not finish in time (table then null).
-  bool Allocate(ug_base& module, const std::u16string& name, std::int32_t sampleRate);
-
-  LookupTable* table = nullptr;
-  std::int32_t rate = kNoRate;
-};
 
 }  // namespace quillon

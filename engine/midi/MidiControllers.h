@@ -34,6 +34,19 @@ inline constexpr std::u16string_view MidiCcEnumList =
 
 inline constexpr std::int32_t kControllerCount = 128;
 
+// Controller numbers the modules act on.
+inline constexpr std::int32_t kCcBankSelect = 0;
+inline constexpr std::int32_t kCcDataEntry = 6;
+inline constexpr std::int32_t kCcDataEntryLsb = 38;
+inline constexpr std::int32_t kCcHoldPedal = 64;
+inline constexpr std::int32_t kCcHold2 = 69;
+inline constexpr std::int32_t kCcNrpnLsb = 98;
+inline constexpr std::int32_t kCcNrpnMsb = 99;
+inline constexpr std::int32_t kCcRpnLsb = 100;
+inline constexpr std::int32_t kCcRpnMsb = 101;
+inline constexpr std::int32_t kCcAllSoundOff = 120;
+inline constexpr std::int32_t kCcAllNotesOff = 123;
+
 // Unless `table` already holds 128 entries: makes it 128 empty texts, names each controller
 // 0..127 after the entry of `enumList` with its value, and gives every number still unnamed
 // "CC" and the number right-aligned in 3 characters ("CC  3"). Any thread (the caller's table).

@@ -2,11 +2,16 @@
 // The DSP side of module types, by module id. Each module class registers itself with one line
 // beside its code (see ModuleClass.h):
 //
-//   QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, kModuleCarried8);
+//   QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, ModuleFlag::carried8);
 //
 // giving the built-in module type of that id: its name and group string ids, its module-type flags
-// (ModuleFlags.h) and the class, whose ListInterface gives the type its pins. A class whose type
-// is described elsewhere (a static record, the module XML) registers only its factory:
+// (ModuleFlags.h) and the class, whose ListInterface gives the type its pins. A type of the DSP
+// record form (not flagged built-in, its pins taken as a static record's) registers the same way:
+//
+//   QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299, ModuleFlag::onStructure);
+//
+// A class whose type is described elsewhere (a GUI record, the module XML) registers only its
+// factory:
 //
 //   QUILLON_REGISTER_DSP_FACTORY(u"Container", ug_container);
 //
@@ -26,6 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module/ModuleFlags.h"
+
 namespace quillon {
 
 class ug_base;
@@ -37,18 +44,22 @@ ug_base* CreateDsp() {
   return new Module;
 }
 
-// A built-in module type as its class's registration line gives it.
+// How a registration line describes its type: not at all (factory only), as a built-in type, or
+// as a DSP module record.
+enum class ModuleTypeForm { factoryOnly, builtIn, record };
+
+// A module type as its class's registration line gives it.
 struct ModuleTypeRow {
   std::int32_t nameStringId = 0;
   std::int32_t groupStringId = 0;
-  std::int32_t flags = 0;
+  ModuleFlags flags;
 };
 
 class DspFactoryTable {
  public:
   struct Entry {
     DspFactory factory = nullptr;
-    bool hasTypeRow = false;
+    ModuleTypeForm form = ModuleTypeForm::factoryOnly;
     ModuleTypeRow row;
   };
   // Told of every factory added after it is set (the registry binds it to its type).
@@ -56,10 +67,11 @@ class DspFactoryTable {
 
   // False, keeping the first, when the id has a factory already; false for a null factory.
   static bool Register(std::u16string_view id, DspFactory factory) {
-    return Add(id, Entry{factory, false, {}});
+    return Add(id, Entry{factory, ModuleTypeForm::factoryOnly, {}});
   }
-  static bool Register(std::u16string_view id, DspFactory factory, ModuleTypeRow row) {
-    return Add(id, Entry{factory, true, row});
+  static bool Register(std::u16string_view id, DspFactory factory, ModuleTypeRow row,
+                       ModuleTypeForm form = ModuleTypeForm::builtIn) {
+    return Add(id, Entry{factory, form, row});
   }
   static DspFactory Find(std::u16string_view id) {
     const State& s = Get();
@@ -103,3 +115,9 @@ inline bool RegisterDspFactory(std::u16string_view id, DspFactory factory) {
       ::quillon::DspFactoryTable::Register(                                              \
           id, &::quillon::CreateDsp<Module>,                                             \
           ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags})
+#define QUILLON_REGISTER_RECORD_MODULE(Module, id, nameStringId, groupStringId, flags)   \
+  [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kModuleType_, __LINE__) = \
+      ::quillon::DspFactoryTable::Register(                                              \
+          id, &::quillon::CreateDsp<Module>,                                             \
+          ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags},                  \
+          ::quillon::ModuleTypeForm::record)

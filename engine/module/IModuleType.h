@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/module/ModuleFlags.h"
+
 namespace quillon {
 
 class PinDescription;
@@ -17,7 +19,7 @@ class IModuleType {
  public:
   virtual ~IModuleType() = default;
   virtual std::u16string GetNameText() = 0;
-  virtual std::int32_t GetModuleFlags() const = 0;
+  virtual ModuleFlags GetModuleFlags() const = 0;
   // The description of the DSP pin of that pin index; null when there is none.
   virtual PinDescription* FindPlug(std::int32_t pinIndex) const = 0;
   // The n-th DSP pin description in pin-index order; null past the end.

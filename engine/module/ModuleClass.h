@@ -23,15 +23,16 @@
 //
 //   // ug_gain.cpp: one registration line, beside the code: the module id, the string ids of
 //   // its name and group, its module-type flags (ModuleFlags.h).
-//   QUILLON_REGISTER_MODULE(ug_gain, u"Gain", 600, 303, kModuleOnStructure);
+//   QUILLON_REGISTER_MODULE(ug_gain, u"Gain", 600, 303, ModuleFlag::onStructure);
 //
 // That is all: the pin list gives the module its plugs, bound to the members, and the module type
 // its pin table in the registry (pin i is the i-th line); the line makes the type and its factory.
 // A member of the wrong type for a pin's datatype does not compile (PinValue in PinList.h). Each
 // pin line may go on with .Default(text), .List(text), .Range(text), .Notes(text), .Linear(),
-// .AutoDuplicate(), .Private(), .Filename() or .Flags(kPin...). New values of input pins arrive
+// .AutoDuplicate(), .Private(), .Filename() or .Flags(PinFlag::...). New values of input pins arrive
 // in the members before the sample they belong to (ug_base::Process); override
-// OnPlugStateChange to follow stream states, HandleEvent for MIDI.
+// OnPlugStateChange to follow stream states, HandleEvent for MIDI; the stream-state, sleep and
+// real-time rules every module follows are in ModuleRules.h.
 //
 // The module's library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the
 // registration line survives the link.

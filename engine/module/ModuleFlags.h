@@ -1,21 +1,28 @@
 #pragma once
 // Module-type flags (the flags word of Module_Info; distinct from a DSP module's own flags).
-// 0x1, 0x2 and 0x8 are carried in tables and archives but acted on by nobody.
+// carried1, carried2 and carried8 are kept in tables and archives but acted on by nobody.
 
 #include <cstdint>
 
+#include "engine/module/FlagSet.h"
+
 namespace quillon {
 
-inline constexpr std::int32_t kModuleCarried1 = 0x1;
-inline constexpr std::int32_t kModuleCarried2 = 0x2;
-inline constexpr std::int32_t kModuleContainerIo = 0x4;  // stands for its structure's pins
-inline constexpr std::int32_t kModuleCarried8 = 0x8;
-inline constexpr std::int32_t kModuleVoiceAllocator = 0x20;   // its structure becomes polyphonic
-inline constexpr std::int32_t kModuleOwnDspContainer = 0x40;  // its structure is never flattened
-inline constexpr std::int32_t kModuleOnPanel = 0x80;          // view kind 128
-inline constexpr std::int32_t kModuleOnStructure = 0x100;     // view kind 256
-inline constexpr std::int32_t kModuleBuiltIn = 0x1000;
-inline constexpr std::int32_t kModuleNoPanelFrame = 0x2000;
-inline constexpr std::int32_t kModuleShowOnPanelSwitch = 0x4000;
+enum class ModuleFlag : std::int32_t {
+  carried1 = 0x1,
+  carried2 = 0x2,
+  containerIo = 0x4,  // stands for its structure's pins
+  carried8 = 0x8,
+  voiceAllocator = 0x20,   // its structure becomes polyphonic
+  ownDspContainer = 0x40,  // its structure is never flattened
+  onPanel = 0x80,          // view kind 128
+  onStructure = 0x100,     // view kind 256
+  builtIn = 0x1000,
+  noPanelFrame = 0x2000,
+  showOnPanelSwitch = 0x4000,
+};
+template <>
+inline constexpr bool kIsFlagSet<ModuleFlag> = true;
+using ModuleFlags = FlagSet<ModuleFlag>;
 
 }  // namespace quillon

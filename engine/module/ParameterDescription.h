@@ -5,17 +5,28 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/module/FlagSet.h"
+
 namespace quillon {
 
-// Parameter flag: the parameter is stored with the patch memory.
-inline constexpr std::int32_t kParameterPersistent = 0x1000000;
-// The pin flags a parameter takes from the pin that describes it: ignores patch change (0x2),
-// private parameter (0x20000), polyphonic (0x400000), polyphonic gate (0x800000).
-inline constexpr std::uint32_t kParameterFlagsFromPin = 0xE20002;
+// Parameter flags. A parameter made for a pin takes the pin's bits of the same meaning
+// (ParameterFlagsOfPin in PinDescription.h).
+enum class ParameterFlag : std::int32_t {
+  ignoreProgramChange = 0x2,  // one value per voice instead of one per program
+  filename = 0x10,            // module XML "isFilename"
+  isPrivate = 0x20000,        // not published to the host
+  hostConnected = 0x200000,   // fed by a host control
+  polyphonic = 0x400000,      // one value per voice
+  polyphonicGate = 0x800000,
+  persistent = 0x1000000,  // stored with the patch memory
+};
+template <>
+inline constexpr bool kIsFlagSet<ParameterFlag> = true;
+using ParameterFlags = FlagSet<ParameterFlag>;
 
 struct ParameterDescription {
   std::int32_t id = 0;
-  std::int32_t flags = kParameterPersistent;
+  ParameterFlags flags = ParameterFlag::persistent;
   std::int32_t automation = -1;  // controller type in the top byte, number below; -1 none
   std::u16string name;
   std::u16string defaultText;

@@ -10,38 +10,53 @@
 #include <string>
 #include <utility>
 
+#include "engine/module/FlagSet.h"
+#include "engine/module/ParameterDescription.h"
 #include "engine/module/PinDatatype.h"
 
 namespace quillon {
 
-// Pin flags.
-inline constexpr std::uint32_t kPinAudioInputMark = 0x1;
-inline constexpr std::uint32_t kPinIgnorePatchChange = 0x2;
-inline constexpr std::uint32_t kPinAutoRename = 0x4;
-inline constexpr std::uint32_t kPinAutoDuplicate = 0x8;
-inline constexpr std::uint32_t kPinFilename = 0x10;
-inline constexpr std::uint32_t kPinAdoptsInputDefault = 0x20;
-inline constexpr std::uint32_t kPinFromPlug = 0x40;
-inline constexpr std::uint32_t kPinAdderInput = 0x80;
-inline constexpr std::uint32_t kPinPrivate = 0x100;
-inline constexpr std::uint32_t kPinLinearInput = 0x200;
-inline constexpr std::uint32_t kPinGui = 0x400;
-inline constexpr std::uint32_t kPinGuiAutoEnumList = 0x800;
-inline constexpr std::uint32_t kPinHiddenWithSpareOption = 0x1000;
-inline constexpr std::uint32_t kPinNoAutomation = 0x2000;
-inline constexpr std::uint32_t kPinListsNeedNotMatch = 0x4000;
-inline constexpr std::uint32_t kPinInvertedParameter = 0x8000;
-inline constexpr std::uint32_t kPinParameter = 0x10000;
-inline constexpr std::uint32_t kPinParameterPrivate = 0x20000;
-inline constexpr std::uint32_t kPinMinimised = 0x40000;
-inline constexpr std::uint32_t kPinStructureBoundary = 0x80000;
-inline constexpr std::uint32_t kPinBuiltInGui = 0x100000;
-inline constexpr std::uint32_t kPinHostConnected = 0x200000;
-inline constexpr std::uint32_t kPinPolyphonic = 0x400000;
-inline constexpr std::uint32_t kPinPolyphonicGate = 0x800000;
-inline constexpr std::uint32_t kPinAutoConfigureParameter = 0x2000000;
-inline constexpr std::uint32_t kPinSdkFlag = 0x4000000;
-inline constexpr std::uint32_t kPinReserved8000000 = 0x8000000;
+// Pin flags (the flags word of a pin description).
+enum class PinFlag : std::uint32_t {
+  audioInputMark = 0x1,
+  ignorePatchChange = 0x2,
+  autoRename = 0x4,
+  autoDuplicate = 0x8,
+  filename = 0x10,
+  adoptsInputDefault = 0x20,
+  fromPlug = 0x40,
+  adderInput = 0x80,
+  isPrivate = 0x100,
+  linearInput = 0x200,
+  gui = 0x400,
+  guiAutoEnumList = 0x800,
+  hiddenWithSpareOption = 0x1000,
+  noAutomation = 0x2000,
+  listsNeedNotMatch = 0x4000,
+  invertedParameter = 0x8000,
+  parameter = 0x10000,
+  parameterPrivate = 0x20000,
+  minimised = 0x40000,
+  structureBoundary = 0x80000,
+  builtInGui = 0x100000,
+  hostConnected = 0x200000,
+  polyphonic = 0x400000,
+  polyphonicGate = 0x800000,
+  autoConfigureParameter = 0x2000000,
+  sdkFlag = 0x4000000,
+  reserved8000000 = 0x8000000,
+};
+template <>
+inline constexpr bool kIsFlagSet<PinFlag> = true;
+using PinFlags = FlagSet<PinFlag>;
+
+// The flags a parameter made for a pin takes from it: the pin's bits of the same meaning (ignores
+// patch change, private, host-connected, polyphonic, polyphonic gate).
+inline ParameterFlags ParameterFlagsOfPin(PinFlags pinFlags) {
+  constexpr PinFlags kShared = PinFlag::ignorePatchChange | PinFlag::parameterPrivate |
+                               PinFlag::hostConnected | PinFlag::polyphonic | PinFlag::polyphonicGate;
+  return ParameterFlags::FromBits(static_cast<std::int32_t>((pinFlags & kShared).Bits()));
+}
 
 class PinDescription {
  public:
@@ -58,7 +73,7 @@ class PinDescription {
   float** GetSampleBinding() const { return sampleBinding_; }
   std::int32_t GetDirection() const { return direction_; }
   std::int32_t GetDatatype() const { return datatype_; }
-  std::uint32_t GetFlags() const { return flags_; }
+  PinFlags GetFlags() const { return flags_; }
   std::int32_t GetPinIndex() const { return pinIndex_; }
   const std::u16string& NameRef() const { return name_; }
   const std::u16string& MetadataRef() const { return metadata_; }
@@ -67,12 +82,12 @@ class PinDescription {
   std::int32_t ParameterId() const { return parameterId_; }
   std::int32_t ParameterField() const { return parameterField_; }
   std::int32_t HostControlId() const { return hostControlId_; }
-  bool IsNotLinearInput() const { return !(flags_ & kPinLinearInput); }
+  bool IsNotLinearInput() const { return !flags_.Has(PinFlag::linearInput); }
 
   void SetDefaultText(std::u16string text) { default_ = std::move(text); }
   void SetMetadata(std::u16string text) { metadata_ = std::move(text); }
   void SetNotes(std::u16string text) { notes_ = std::move(text); }
-  void AddFlags(std::uint32_t flags) { flags_ |= flags; }
+  void AddFlags(PinFlags flags) { flags_ |= flags; }
   void SetPinIndexField(std::int32_t index) { pinIndex_ = index; }
   void SetParameterBinding(std::int32_t id, std::int32_t field) {
     parameterId_ = id;
@@ -86,14 +101,14 @@ class PinDescription {
   }
 
  protected:
-  bool Has(std::uint32_t bits) const { return (flags_ & bits) != 0; }
+  bool Has(PinFlags flags) const { return flags_.Has(flags); }
 
   std::int32_t direction_ = kDirIn;
   std::u16string notes_;
   std::u16string name_;
   std::u16string default_;
   std::u16string metadata_;
-  std::uint32_t flags_ = 0;
+  PinFlags flags_;
   std::int32_t datatype_ = 0;
   void* valueBinding_ = nullptr;
   float** sampleBinding_ = nullptr;

@@ -54,18 +54,18 @@ class PinLine {
   // A value range: four comma-separated numbers.
   PinLine& Range(std::u16string text) { return Set(&PinDescription::SetMetadata, text); }
   PinLine& Notes(std::u16string text) { return Set(&PinDescription::SetNotes, text); }
-  // Any pin flags (kPin... in PinDescription.h); the common ones have names below.
-  PinLine& Flags(std::uint32_t flags) {
+  // Any pin flags (PinFlag in PinDescription.h); the common ones have names below.
+  PinLine& Flags(PinFlags flags) {
     pin_.AddFlags(flags);
     return *this;
   }
   // The document shows a spare copy of the pin for each wire drawn to it.
-  PinLine& AutoDuplicate() { return Flags(kPinAutoDuplicate); }
+  PinLine& AutoDuplicate() { return Flags(PinFlag::autoDuplicate); }
   // An audio input whose module is linear in it (sums of inputs may be folded before it).
-  PinLine& Linear() { return Flags(kPinLinearInput); }
+  PinLine& Linear() { return Flags(PinFlag::linearInput); }
   // Hidden from the user; for wiring made by the system.
-  PinLine& Private() { return Flags(kPinPrivate); }
-  PinLine& Filename() { return Flags(kPinFilename); }
+  PinLine& Private() { return Flags(PinFlag::isPrivate); }
+  PinLine& Filename() { return Flags(PinFlag::filename); }
 
  private:
   PinLine& Set(void (PinDescription::*set)(std::u16string), std::u16string& text) {

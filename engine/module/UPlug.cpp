@@ -1,7 +1,9 @@
 #include "engine/module/UPlug.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/module/IDspStructure.h"
@@ -20,19 +22,29 @@ namespace {
 // Bounds the walk of SetDefault along partners, proxies and wires.
 constexpr int kMaxDefaultHops = 64;
 
-std::uint32_t PlugFlagsFor(std::uint32_t pinFlags) {
-  std::uint32_t f = 0;
-  if (!(pinFlags & kPinLinearInput)) f |= kPlugNonLinear;
-  if (pinFlags & kPinAdderInput) f |= kPlugSummingInput;
-  if (pinFlags & kPinSdkFlag) f |= kPlugSdkFlag;
-  if (pinFlags & (kPinInvertedParameter | kPinParameter)) f |= kPlugParameter;
-  if (pinFlags & kPinHostConnected) f |= kPlugHostControl;
+PlugFlags PlugFlagsFor(PinFlags pinFlags) {
+  PlugFlags f;
+  if (!(pinFlags & PinFlag::linearInput)) f |= PlugFlag::nonLinear;
+  if (pinFlags & PinFlag::adderInput) f |= PlugFlag::summingInput;
+  if (pinFlags & PinFlag::sdkFlag) f |= PlugFlag::sdkFlag;
+  if (pinFlags & (PinFlag::invertedParameter | PinFlag::parameter)) f |= PlugFlag::parameter;
+  if (pinFlags & PinFlag::hostConnected) f |= PlugFlag::hostControl;
   return f;
 }
 
 double TextToDouble(std::string_view text) { return StringToDouble(platform::Utf8ToUtf16(text)); }
 std::int32_t TextToInt(std::string_view text) {
   return StringToInt(platform::Utf8ToUtf16(text), 10);
+}
+
+// One block of zeros per block length, for the life of the process.
+USampBlock* SharedZeroBlock(std::int32_t length) {
+  static std::mutex lock;
+  static std::map<std::int32_t, std::unique_ptr<USampBlock>> blocks;
+  const std::lock_guard guard(lock);
+  std::unique_ptr<USampBlock>& block = blocks[length];
+  if (!block) block.reset(USampBlock::Make(length));
+  return block.get();
 }
 
 template <typename T>
@@ -50,7 +62,7 @@ UPlug::UPlug(ug_base* o, const PinDescription& description)
       datatype(description.GetDatatype()),
       flags(PlugFlagsFor(description.GetFlags())),
       id(description.GetPinIndex()) {
-  if (description.GetFlags() & kPinInvertedParameter)
+  if (description.GetFlags() & PinFlag::invertedParameter)
     direction = direction == kDirIn ? kDirOut : kDirIn;
 }
 
@@ -61,7 +73,7 @@ UPlug::UPlug(ug_base* o, const UPlug& other)
     : owner(o),
       direction(other.direction),
       datatype(other.datatype),
-      flags(other.flags & ~kPlugOwnsHolder),  // the copy has no holder of its own yet
+      flags(other.flags.Without(PlugFlag::ownsHolder)),  // the copy has no holder of its own yet
       id(other.id) {}
 
 UPlug::~UPlug() {
@@ -90,9 +102,9 @@ void UPlug::AllocateBuffer() {
   if (datatype == kDtAudio) {
     if (IsInput()) {
       valueHolder = &ownedValue.block;
-    } else if (!(flags & kPlugOwnsHolder)) {
+    } else if (!(flags & PlugFlag::ownsHolder)) {
       valueHolder = USampBlock::Make(owner->AudioMaster()->BlockSize());
-      if (valueHolder) flags |= kPlugOwnsHolder;
+      if (valueHolder) flags |= PlugFlag::ownsHolder;
     }
     return;
   }
@@ -114,12 +126,12 @@ void UPlug::AllocateBuffer() {
       valueHolder = OwnedSlot();
       return;
   }
-  if (valueHolder) flags |= kPlugOwnsHolder;
+  if (valueHolder) flags |= PlugFlag::ownsHolder;
 }
 
 void UPlug::FreeBuffer() {
   if (datatype == kDtAudio && IsInput()) ownedValue.block = nullptr;
-  if (!(flags & kPlugOwnsHolder)) return;
+  if (!(flags & PlugFlag::ownsHolder)) return;
   switch (datatype) {
     case kDtAudio:
       delete static_cast<USampBlock*>(valueHolder);
@@ -140,7 +152,13 @@ void UPlug::FreeBuffer() {
       break;
   }
   valueHolder = nullptr;
-  flags &= ~kPlugOwnsHolder;
+  flags = flags.Without(PlugFlag::ownsHolder);
+}
+
+void UPlug::UseZerosWhenUnsourced() {
+  if (datatype != kDtAudio || !IsInput() || GetSampBlock() || !owner->AudioMaster()) return;
+  valueHolder = &ownedValue.block;
+  ownedValue.block = SharedZeroBlock(owner->AudioMaster()->BlockSize());
 }
 
 USampBlock* UPlug::GetSampBlock() const {
@@ -259,10 +277,11 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    if (driven->IsSuspended())
+    TimedEvent* e = driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
+    if (e)
+      driven->AddEvent(e);
+    else  // suspended, or no room in the pool: the pin keeps it
       driven->KeepPendingPinEvent(time, c->to->index, type);
-    else
-      driven->AddEvent(driven->Events().Make(time, type, c->to->index));
   }
   if (state == kStateOneOff) {
     lastOneOffTime = time;
@@ -277,7 +296,7 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
 UPlug* UPlug::FindDefaultTarget() {
   UPlug* p = this;
   for (int hop = 0; p && hop < kMaxDefaultHops; ++hop) {
-    if (p->datatype == kDtMidi || (p->flags & kPlugHostControl)) return nullptr;
+    if (p->datatype == kDtMidi || (p->flags & PlugFlag::hostControl)) return nullptr;
     if (p->IsOutput()) return p;
     if (p->partner && p->partner->proxy)
       p = p->partner->proxy;
@@ -294,21 +313,21 @@ void UPlug::SetDefault(std::string_view text) {
   if (!target) return;
   if (target->IsOutput()) {
     target->SetValueFromText(text);
-    target->flags |= kPlugChanged;
+    target->flags |= PlugFlag::changed;
     return;
   }
   IDspStructure* structure = target->owner->Parent();
   if (!structure) return;
-  const bool forParameter = (target->flags & kPlugParameter) != 0;
+  const bool forParameter = target->flags.Has(PlugFlag::parameter);
   ug_base* setter = forParameter ? structure->GetParameterSetter() : structure->GetDefaultSetter();
   if (!setter) return;
   auto made = std::make_unique<UPlug>(setter, kDirOut, target->datatype);
-  if (forParameter) made->flags |= kPlugParameter;
+  if (forParameter) made->flags |= PlugFlag::parameter;
   made->AllocateBuffer();
   UPlug* source = setter->AddPlug(std::move(made));
   source->SetValueFromText(text);
   target->owner->Connect(source, target);
-  if (!forParameter) source->flags |= kPlugChanged;
+  if (!forParameter) source->flags |= PlugFlag::changed;
   if (target->partner) target->partner->proxy = source;
 }
 

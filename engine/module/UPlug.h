@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/module/FlagSet.h"
 #include "engine/module/PinDatatype.h"
 #include "engine/module/PlugConnection.h"
 
@@ -19,15 +20,22 @@ class PinDescription;
 class USampBlock;
 class ug_base;
 
-// Plug flags.
-inline constexpr std::uint32_t kPlugNonLinear = 0x2;
-inline constexpr std::uint32_t kPlugPolyphonic = 0x4;
-inline constexpr std::uint32_t kPlugSummingInput = 0x10;
-inline constexpr std::uint32_t kPlugChanged = 0x20;
-inline constexpr std::uint32_t kPlugOwnsHolder = 0x40;
-inline constexpr std::uint32_t kPlugParameter = 0x80;
-inline constexpr std::uint32_t kPlugHostControl = 0x100;
-inline constexpr std::uint32_t kPlugSdkFlag = 0x200;
+// Plug flags (the flags word of a DSP pin).
+enum class PlugFlag : std::uint32_t {
+  nonLinear = 0x2,
+  polyphonic = 0x4,
+  summingInput = 0x10,
+  changed = 0x20,            // an output whose value must still be sent
+  drivenByParameter = 0x20,  // an input fed by a patch parameter (the same bit, on inputs)
+  ownsHolder = 0x40,
+  parameter = 0x80,
+  hostControl = 0x100,
+  sdkFlag = 0x200,
+  perVoiceWatch = 0x400,  // a watcher's input fed by a per-voice module
+};
+template <>
+inline constexpr bool kIsFlagSet<PlugFlag> = true;
+using PlugFlags = FlagSet<PlugFlag>;
 
 enum StreamState : std::int32_t { kStateStatic = 0, kStateOneOff = 1, kStateStreaming = 2 };
 
@@ -48,6 +56,9 @@ class UPlug {
   // Makes the value holder for the datatype when none is bound (audio outputs always get a block).
   void AllocateBuffer();
   void FreeBuffer();
+  // An audio input that no block reached (no source in the graph) reads a block of zeros shared
+  // by every such input of that length; it is never written. GUI thread, as the graph opens.
+  void UseZerosWhenUnsourced();
 
   // The samples of the pin: an output's own block, an input's driving block; null when none.
   float* GetSamplePtr() const;
@@ -70,7 +81,7 @@ class UPlug {
   // an unconnected input gets a source on the structure's default or parameter setter).
   void SetDefault(std::string_view text);
   bool HasRealConnection() const;
-  bool IsAutoDuplicate() const { return (flags & kPlugSummingInput) != 0; }
+  bool IsAutoDuplicate() const { return flags.Has(PlugFlag::summingInput); }
   bool IsInput() const { return direction == kDirIn; }
   bool IsOutput() const { return direction == kDirOut; }
 
@@ -86,7 +97,7 @@ class UPlug {
   std::int32_t direction;
   std::int32_t datatype;
   UPlug* partner = nullptr;
-  std::uint32_t flags = 0;
+  PlugFlags flags;
   UPlug* proxy = nullptr;
   std::vector<PlugConnection*> connections;
   // The pin's own storage: a 4-byte value, or an audio input's driving block.

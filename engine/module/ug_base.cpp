@@ -28,6 +28,7 @@ void ug_base::OnMessage(std::int32_t id, my_input_stream& stream) {
 }
 
 void ug_base::Process(std::int32_t offset, std::int32_t count) {
+  if (pinEventsWaiting_ && !IsSuspended()) QueuePendingPinEvents();
   const std::int64_t end = Clock() + count;
   while (TimedEvent* next = EarliestEvent()) {
     const std::int64_t now = Clock();
@@ -54,7 +55,7 @@ void ug_base::Process(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_base::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == 1) ResendChangedOutputs();
+  if (code == kNotifyResendOutputs) ResendChangedOutputs();
 }
 
 void ug_base::SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after) {
@@ -112,10 +113,16 @@ void ug_base::Resume() {
 }
 
 void ug_base::QueuePendingPinEvents() {
+  pinEventsWaiting_ = false;
   for (const auto& plug : plugs_) {
     if (!plug->pendingEventType) continue;
-    AddEvent(Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0, 0,
-                           kValueApplied));
+    TimedEvent* e = Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0,
+                                  0, kValueApplied);
+    if (!e) {
+      pinEventsWaiting_ = true;  // the update stays on the pin until the pool has room
+      continue;
+    }
+    AddEvent(e);
     plug->pendingEventType = 0;
   }
 }
@@ -134,6 +141,8 @@ void ug_base::KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int3
   }
   plug->pendingEventType = type;
   plug->pendingEventTime = time;
+  pinEventsWaiting_ = true;
+  if (!IsSuspended() && IsSleeping()) Wake();
 }
 
 void ug_base::CountEventDemand(EventDemand& demand) const {
@@ -151,8 +160,10 @@ std::int32_t ug_base::Open() {
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);
-  for (const auto& plug : plugs_)
+  for (const auto& plug : plugs_) {
+    plug->UseZerosWhenUnsourced();
     if (plug->bufferVariable) *plug->bufferVariable = plug->GetSamplePtr();
+  }
   AddFlags(kFlagOpen);
   AddEvent(Events().Make(0, kEventOpen));
   return 0;
@@ -166,13 +177,22 @@ void ug_base::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
 
 bool ug_base::HasPolyphonicInput() {
   return std::any_of(plugs_.begin(), plugs_.end(), [](const auto& p) {
-    return p->IsInput() && (p->flags & kPlugPolyphonic) && (p->flags & kPlugNonLinear);
+    return p->IsInput() && (p->flags & PlugFlag::polyphonic) && (p->flags & PlugFlag::nonLinear);
   });
 }
 
 void ug_base::AssignVoice(std::int32_t voiceId) {
   AddFlags(kFlagPerVoice);
   voiceId_ = voiceId;
+}
+
+void ug_base::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
+  PinList pins;
+  ListInterface(pins);
+  if (pinIndex < 0 || static_cast<std::size_t>(pinIndex) >= pins.size()) return;
+  const PinDescription& pin = pins[static_cast<std::size_t>(pinIndex)];
+  if (pin.GetBinding()) plug->valueHolder = pin.GetBinding();
+  if (pin.GetSampleBinding()) plug->bufferVariable = pin.GetSampleBinding();
 }
 
 void ug_base::AllocateBuffers() {
@@ -219,7 +239,7 @@ void ug_base::SleepProcess(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_base::Sleep() {
-  if (HasEvents() || IsSleeping()) return;
+  if (HasEvents() || IsSleeping() || pinEventsWaiting_) return;
   AudioMaster()->SuspendModule(this);
   SetSleeping(true);
 }
@@ -276,13 +296,25 @@ void ug_base::QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t d
     return;
   }
   const std::int32_t type = datatype == kDtMidi ? UET_EVENT_MIDI : UET_EVENT_SETPIN;
+  // Without room in the pool a value is taken at once and its event kept on the pin until there
+  // is room; a MIDI message is lost (the pool counts it).
+  const auto keepValue = [&] {
+    UPlug* plug = datatype == kDtMidi || size2 != 0 || total >= kOversize ? nullptr : Plug(pin);
+    if (!plug) return;
+    ApplyPinValue(*plug, total <= 4 ? word : bytes, total);
+    KeepPendingPinEvent(time, pin, UET_EVENT_SETPIN);
+  };
   TimedEvent* e = Events().Make(time, type, pin, total);
-  if (!e) return;
+  if (!e) {
+    keepValue();
+    return;
+  }
   if (total > 4) {
     if (shared && shared->pool == &Events() && shared->data) {
       Events().SharePayload(*e, *shared);
     } else if (!Events().AttachPayload(*e, bytes, size, bytes2, size2)) {
       EventPool::Release(e);
+      keepValue();
       return;
     }
   } else {
@@ -364,12 +396,12 @@ void ug_base::ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size)
 
 void ug_base::ResendChangedOutputs() {
   for (const auto& plug : plugs_) {
-    if (!plug->IsOutput() || !(plug->flags & kPlugChanged)) continue;
+    if (!plug->IsOutput() || !(plug->flags & PlugFlag::changed)) continue;
     if (plug->datatype == kDtAudio)
       plug->TransmitState(Clock(), kStateOneOff);
     else
       SendPinValue(Clock(), plug.get());
-    plug->flags &= ~kPlugChanged;
+    plug->flags = plug->flags.Without(PlugFlag::changed);
   }
 }
 
@@ -384,6 +416,9 @@ UPlug* ProxyEnd(UPlug* plug) {
 void ug_base::Connect(UPlug* from, UPlug* to) {
   from = ProxyEnd(from);
   to = ProxyEnd(to);
+  // An output drives an input: a wire into an output would make it share or free a block it does
+  // not own, or feed itself.
+  if (!from->IsOutput() || !to->IsInput()) return;
   if (!to->connections.empty() && to->datatype != kDtMidi) {
     if (IDspStructure* structure = to->owner->Parent()) structure->ConnectThroughAdder(from, to);
     return;
@@ -391,7 +426,8 @@ void ug_base::Connect(UPlug* from, UPlug* to) {
   PlugConnection::Join(from, to);
   if (from->datatype == kDtMidi && from->IsOutput() && from->valueHolder)
     static_cast<MidiOutputPin*>(from->valueHolder)->plug = from;
-  if (!from->valueHolder || !to->valueHolder) return;
+  // Values are copied only between pins of one datatype (a holder's size is its datatype's).
+  if (!from->valueHolder || !to->valueHolder || from->datatype != to->datatype) return;
   void* dst = to->valueHolder;
   const void* src = from->valueHolder;
   switch (from->datatype) {

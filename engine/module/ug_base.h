@@ -1,6 +1,6 @@
 #pragma once
-// Base of every DSP module. Adds to EventProcessor the module's pins, its module type, document
-// twin and parent structure, the current process function (a member-function pointer switched at
+// Base of every DSP module. Adds to EventProcessor the module's pins, its module type and
+// parent structure, the current process function (a member-function pointer switched at
 // run time: the module's own, or the static-output chain that ends in sleep), the clone chain of
 // polyphony and the per-voice id.
 //
@@ -19,14 +19,15 @@
 
 namespace quillon {
 
-class CUG;
 class CloneMap;
 class FeedbackTrace;
 class IDspPatchManager;
 class IDspStructure;
 class IModuleType;
 class LookupTable;
+class SharedTable;
 class my_input_stream;
+struct ModuleDescription;
 
 // Module flags set or tested by the module base (EventProcessor holds the word).
 inline constexpr std::uint32_t kFlagNoVoiceMutes = 0x2;
@@ -54,7 +55,9 @@ class ug_base : public EventProcessor {
   // Splits the sub-block at the queued events: new pin values of a sample are in place before any
   // event of that sample is handled; an event at the sub-block end waits for the next one.
   void Process(std::int32_t offset, std::int32_t count) override;
-  // Code 1 resends the outputs marked changed.
+  // GUI notification code: resend the outputs marked changed.
+  static constexpr std::int32_t kNotifyResendOutputs = 1;
+  // kNotifyResendOutputs resends the outputs marked changed; other codes are ignored.
   void OnGuiNotify(std::int32_t code, std::int32_t value) override;
   void HandleEvent(TimedEvent* event) override;
 
@@ -77,8 +80,9 @@ class ug_base : public EventProcessor {
   virtual bool HasPolyphonicInput();
   virtual void AssignVoice(std::int32_t voiceId);
   virtual void AllocateBuffers();
-  // Module families point the plug at their member variable.
-  virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug) {}
+  // Points a plug made from the module type's description (not from the class's own list) at the
+  // member the class's pin list binds to that pin.
+  virtual void BindPinVariable(std::int32_t pinIndex, UPlug* plug);
   virtual bool NoEventsPending() { return !HasEvents(); }
 
   // ---- Graph build: cloning, polyphony marks and pins from the module type (GUI thread, engine
@@ -100,9 +104,9 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
-  // Runs when the document's setup of this module is done (pins, twin and handle in place): a
-  // module that takes more from its document twin than its pins takes it here.
-  virtual void SetupFromDocument(CUG& document) {}
+  // Runs when the builder's setup of this module is done (pins and handle in place): a module that
+  // needs more than its pins (an enum list) takes it here.
+  virtual void SetupFromDescription(const ModuleDescription& description) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
@@ -113,7 +117,7 @@ class ug_base : public EventProcessor {
   virtual void ConnectClonedOutputs(ug_base& otherPrototype, CloneMap& map);
 
   void SetPerVoice(bool perVoice);
-  // Appends `clone` to this module's clone chain and gives it this module's type, document,
+  // Appends `clone` to this module's clone chain and gives it this module's type,
   // handle, rank, parent, parameter owner, engine, plugs and flags (per voice stays per voice;
   // neither open nor suspended).
   void CopyTo(ug_base& clone);
@@ -161,7 +165,9 @@ class ug_base : public EventProcessor {
   void QueueDataEvent(std::int64_t time, std::int32_t pin, std::int32_t datatype, const void* bytes,
                       std::int32_t size, const void* bytes2 = nullptr, std::int32_t size2 = 0,
                       const EventPool::Payload* shared = nullptr);
-  // A suspended module's pin changed stream state: kept on the pin as for a value.
+  // A suspended module's pin changed stream state: kept on the pin as for a value. Also where a
+  // pin event finds the event pool empty: the module stays awake and queues it at its next
+  // processing that finds room.
   void KeepPendingPinEvent(std::int64_t time, std::int32_t pin, std::int32_t type);
   // Adds what this module (and, for a structure, every module it holds) needs of the event pool.
   virtual void CountEventDemand(EventDemand& demand) const;
@@ -192,8 +198,9 @@ class ug_base : public EventProcessor {
   // did not finish in time).
   std::int32_t AllocateSharedMemory(const std::u16string& name, void** data, float sampleRate,
                                     std::int32_t bytes, bool* needsInitialising, bool allInstances);
-  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use.
-  LookupTable* GetSineCTable();
+  // The shared 8-tap interpolation table "Sine-C Interpolation" (33 rows), filled on first use,
+  // held by `table` (a private copy when no shared one can be had).
+  const float* GetSineCTable(SharedTable& table);
 
   // The module type's name, or the class name without a module type; optionally "[handle]".
   std::u16string ModuleName(bool withHandle = false);
@@ -210,8 +217,6 @@ class ug_base : public EventProcessor {
   void SetNextClone(ug_base* clone) { nextClone_ = clone; }
   IModuleType* ModuleInfo() const { return moduleInfo_; }
   void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
-  CUG* Document() const { return document_; }
-  void SetDocument(CUG* document) { document_ = document; }
 
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
@@ -230,8 +235,8 @@ class ug_base : public EventProcessor {
   ug_base* nextClone_ = nullptr;
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   std::int32_t staticCountdown_ = 0;
+  bool pinEventsWaiting_ = false;  // a pin keeps an event the pool could not give yet
   IModuleType* moduleInfo_ = nullptr;
-  CUG* document_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };
 

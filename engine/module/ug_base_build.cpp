@@ -19,11 +19,11 @@ namespace {
 constexpr std::uint32_t kCloneClearedFlags = kFlagSuspended | kFlagOpen;
 
 bool IsGuiOnly(const PinDescription& d) {
-  return (d.GetFlags() & kPinGui) && !(d.GetFlags() & kPinInvertedParameter);
+  return (d.GetFlags() & PinFlag::gui) && !(d.GetFlags() & PinFlag::invertedParameter);
 }
 
 bool MakesDspPlug(const PinDescription& d) {
-  return !IsGuiOnly(d) && !(d.GetFlags() & (kPinFromPlug | kPinAutoDuplicate));
+  return !IsGuiOnly(d) && !(d.GetFlags() & (PinFlag::fromPlug | PinFlag::autoDuplicate));
 }
 
 // Wires are copied first: connecting may change the lists being walked.
@@ -51,7 +51,6 @@ void ug_base::CopyTo(ug_base& clone) {
   last->nextClone_ = &clone;
   clone.cloneRoot_ = this;
   clone.moduleInfo_ = moduleInfo_;
-  clone.document_ = document_;
   clone.SetHandle(Handle());
   clone.SetSortOrder(SortOrder());
   clone.parent_ = parent_;
@@ -71,7 +70,7 @@ void ug_base::CopyPlugs(const ug_base& prototype) {
 }
 
 void ug_base::CreatePlugsFromModuleInfo() {
-  const bool builtIn = !moduleInfo_ || (moduleInfo_->GetModuleFlags() & kModuleBuiltIn);
+  const bool builtIn = !moduleInfo_ || moduleInfo_->GetModuleFlags().Has(ModuleFlag::builtIn);
   if (builtIn) {
     PinList pins;
     ListInterface(pins);
@@ -114,7 +113,7 @@ std::unique_ptr<FeedbackTrace> ug_base::FindPolyphonicPath() {
       ug_base& next = *wire->to->owner;
       if (next.Flags() & kFlagPolyPathEnd)
         return std::make_unique<FeedbackTrace>(FeedbackTrace::kPolyphonicPath, wire);
-      wire->to->flags |= kPlugPolyphonic;
+      wire->to->flags |= PlugFlag::polyphonic;
       if (auto trace = next.FindPolyphonicPath()) {
         trace->connections.push_back(wire);
         return trace;

@@ -11,6 +11,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/master/LookupTable.h"
+#include "engine/master/SharedTable.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
@@ -123,21 +124,10 @@ void ug_base::MarkFilledTablesReady() {
   tablesBeingFilled_.clear();
 }
 
-LookupTable* ug_base::GetSineCTable() {
-  LookupTable* table =
-      AllocateSharedFloatTable(u"Sine-C Interpolation", -1, kSineCEntries, true, true);
-  if (!table) return nullptr;
-  switch (table->ClaimOrWait()) {
-    case LookupTable::kFill:
-      FillSineCTable(table->FloatData());
-      table->SetInitialised();
-      return table;
-    case LookupTable::kReadable:
-      return table;
-    case LookupTable::kFailed:
-      break;
-  }
-  return nullptr;
+const float* ug_base::GetSineCTable(SharedTable& table) {
+  table.Open(*this, {u"Sine-C Interpolation", kAnyRate, kSineCEntries},
+             [](LookupTable& t) { FillSineCTable(t.FloatData()); });
+  return table.Data();
 }
 
 std::u16string ug_base::ModuleName(bool withHandle) {

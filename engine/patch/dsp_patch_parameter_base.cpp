@@ -86,11 +86,11 @@ bool dsp_patch_parameter_base::StoreAll(const void* data, std::int32_t size) {
 void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& parameter,
                                                     const PinDescription& pin) {
   localOnly_ = true;
-  isPolyphonic_ = (pin.GetFlags() & kPinPolyphonic) != 0;
-  isPolyphonicGate_ = (pin.GetFlags() & kPinPolyphonicGate) != 0;
+  isPolyphonic_ = pin.GetFlags().Has(PinFlag::polyphonic);
+  isPolyphonicGate_ = pin.GetFlags().Has(PinFlag::polyphonicGate);
   const bool voiceIds = AutomationType(automation_) == kAutomationVirtualVoiceId;
   if (voiceIds) isPolyphonic_ = true;
-  const bool oneProgram = (parameter.flags & kPinIgnorePatchChange) != 0;
+  const bool oneProgram = parameter.flags.Has(ParameterFlag::ignoreProgramChange);
   CreateStorage(oneProgram ? 1 : kMaxPrograms, isPolyphonic_ ? kMaxVoices : 1);
   if (!voiceIds) {
     SetDefaultText(pin.DefaultRef());
@@ -136,7 +136,7 @@ void dsp_patch_parameter_base::ConnectPlug(UPlug* pin) {
   if (!output) return;
   addPin(output);
   pin->owner->Connect(output, pin);
-  pin->flags |= kPlugDrivenByParameter;
+  pin->flags |= PlugFlag::drivenByParameter;
 }
 
 void dsp_patch_parameter_base::AddWatcher(UPlug* pin) {

@@ -39,9 +39,6 @@ class UPlug;
 class my_input_stream;
 class my_output_stream;
 
-// An input pin driven by a patch parameter. (On outputs the same bit means "changed".)
-inline constexpr std::uint32_t kPlugDrivenByParameter = 0x20;
-
 // Automation codes: type in the top byte.
 inline constexpr std::int32_t AutomationType(std::int32_t code) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(code) >> 24);

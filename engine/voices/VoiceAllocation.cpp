@@ -35,6 +35,11 @@ void VoiceList::PushHistory(std::int32_t key) {
 
 Voice* VoiceList::NoteOn(std::int64_t time, std::int32_t key, std::int32_t velocity,
                          std::int32_t mode, std::int32_t voiceIndex) {
+  return StartNote(time, time, key, velocity, mode, voiceIndex);
+}
+
+Voice* VoiceList::StartNote(std::int64_t time, std::int64_t struck, std::int32_t key,
+                            std::int32_t velocity, std::int32_t mode, std::int32_t voiceIndex) {
   if (!IsKey(key)) return nullptr;
   const auto k = static_cast<std::size_t>(key);
   const auto vel = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
@@ -57,22 +62,31 @@ Voice* VoiceList::NoteOn(std::int64_t time, std::int32_t key, std::int32_t veloc
   Voice* voice =
       voiceIndex >= 0
           ? voices_[static_cast<std::size_t>(std::min(voiceIndex, GetVoiceCount() - 1))].get()
-          : AllocateVoice(time, key, mode);
+          : Allocate(time, struck, key, mode);
   if (!voice) {
     pendingVelocity_[k] = vel;
+    pendingStruck_[k] = struck;
     pendingMode_ = mode;
     return nullptr;
   }
-  const bool wasIdle = voice->state != Voice::kActive;
+  // A voice that starts from rest tells its Active pins afresh: they may still hold the value
+  // sent when the graph opened. A voice reused while it sounds (released by all notes off) is
+  // made active again too.
+  if (voice->state != Voice::kActive || voice->releaseTime == 0) voice->activeValue = kUnknownActive;
   voice->NoteOn(time, key);
   if (listener_) listener_->SendVoiceParameters(time, key, retrigger);
-  SetVoiceControls(time, *voice, wasIdle ? 1.0f : voice->activeValue, 1.0f, key);
+  SetVoiceControls(time, *voice, 1.0f, 1.0f, key);
   pendingVelocity_[k] = 0;
   voice->PostToNoteSource(time, kEventNoteOn, GetTuningRaw(key), key, vel);
   return voice;
 }
 
 Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_t mode) {
+  return Allocate(time, time, key, mode);
+}
+
+Voice* VoiceList::Allocate(std::int64_t time, std::int64_t struck, std::int32_t key,
+                           std::int32_t mode) {
   Voice* candidate = nullptr;
   if (IsMono(mode)) {
     candidate = voices_.front().get();
@@ -93,7 +107,8 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
     Voice* victim = nullptr;
     Best held;
     Best released;
-    bool ending = false;  // a voice is being cut and will be free soon
+    std::int32_t ending = 0;    // voices being cut, each free soon
+    Voice* struckNow = nullptr;  // the first held voice struck with this note or since
     for (const auto& owned : voices_) {
       Voice* v = owned.get();
       if (v->IsFree() || v->releaseTime == 0) {
@@ -104,7 +119,7 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
         continue;
       }
       if (v->state != Voice::kActive) {
-        ending = true;
+        ++ending;
         continue;
       }
       if (v->key == key) {
@@ -123,29 +138,44 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
       const double rate = v->audioMaster ? v->audioMaster->SampleRate() : 1.0;
       const double quietness = 1.0 - v->velocity;
       if (v->IsHeld()) {
-        if (v->noteOnTime < time)
+        // Notes struck together with this one (it may have waited since) are not cut for it.
+        if (v->noteOnTime < struck)
           held.Offer(v,
                      std::min(static_cast<double>(time - v->noteOnTime) / rate, 1.0) + quietness);
+        else if (!struckNow)
+          struckNow = v;
       } else {
         const std::int32_t sameKey = IsKey(v->key) ? perKey[static_cast<std::size_t>(v->key)] : 0;
         released.Offer(v, static_cast<double>(time - v->releaseTime) / rate + sameKey + quietness);
       }
     }
 
-    // A note that finds every voice busy while some are already ending (stolen, or silent since
-    // their release and about to be freed) waits for one of them instead of cutting one more that
-    // still plays, which would only end after them. Once it has a voice, the polyphony decides
-    // whether another is cut.
     if (victim) {
       StealVoice(time, *victim, candidate != nullptr);
-    } else if (count > polyphony_ || (!candidate && !ending)) {
+    } else if (count > polyphony_ || !candidate) {
       victim = released.voice ? released.voice : held.voice;
-      if (!victim) return nullptr;
-      StealVoice(time, *victim, candidate != nullptr);
+      if (!candidate) {
+        // Every voice busy. While more voices are ending (stolen, or silent since their release
+        // and about to be freed) than notes already wait for one, the note waits for one of them
+        // instead of cutting one more that still plays. Otherwise it cuts one of its own, even
+        // one struck at this very sample, so that every waiting note has a voice on its way.
+        if (ending > PendingNoteCount(key)) return nullptr;
+        if (!victim) victim = struckNow;
+      }
+      // Over the polyphony with nothing older to cut (a chord struck at once): the free voice
+      // plays, and the next note brings the count back down.
+      if (victim) StealVoice(time, *victim, candidate != nullptr);
     }
   }
   if (candidate) candidate->velocity = keyVelocity_[static_cast<std::size_t>(key)] * 0.0078125f;
   return candidate;
+}
+
+std::int32_t VoiceList::PendingNoteCount(std::int32_t exceptKey) const {
+  std::int32_t n = 0;
+  for (std::int32_t k = 0; k < kKeyCount; ++k)
+    n += k != exceptKey && pendingVelocity_[static_cast<std::size_t>(k)] != 0;
+  return n;
 }
 
 void VoiceList::StealVoice(std::int64_t time, Voice& victim, bool haveCandidate) {
@@ -164,8 +194,8 @@ void VoiceList::StartPendingNote(std::int64_t time) {
   if (it == pendingVelocity_.end()) return;
   const std::uint8_t velocity = *it;
   *it = 0;
-  NoteOn(time, static_cast<std::int32_t>(it - pendingVelocity_.begin()), velocity, pendingMode_,
-         -1);
+  const auto key = static_cast<std::int32_t>(it - pendingVelocity_.begin());
+  StartNote(time, pendingStruck_[static_cast<std::size_t>(key)], key, velocity, pendingMode_, -1);
 }
 
 }  // namespace quillon

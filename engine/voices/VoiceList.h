@@ -64,6 +64,8 @@ class VoiceList : public hasMidiTuning {
   // Values of ReleaseVoice / SetVoiceControls that leave Active or Gate as they are.
   static constexpr float kKeepActive = -10.0f;
   static constexpr float kKeepGate = -1.0f;
+  // An Active value no pin holds, so that the next value is sent whatever it is.
+  static constexpr float kUnknownActive = -2.0f;
 
   VoiceList();
   ~VoiceList() override;
@@ -80,7 +82,8 @@ class VoiceList : public hasMidiTuning {
   // Ends a note: mono hand-over to another held key, or only pedal-held while the pedal is down.
   void NoteOff(std::int64_t time, std::int32_t key, float releaseVelocity, std::int32_t mode);
   // Releases the voice of the key and returns its index, or -1 (a pending note of the key is
-  // cancelled either way). A negative key releases every voice and returns 0.
+  // cancelled either way). A negative key (all notes off, all sound off) releases every voice,
+  // cancels every pending note and returns 0.
   std::int16_t ReleaseVoiceForKey(std::int64_t time, std::int16_t key);
   // Starts the lowest pending key (the note source's answer to event 19).
   void StartPendingNote(std::int64_t time);
@@ -205,7 +208,14 @@ class VoiceList : public hasMidiTuning {
   // The key the mono voice moves to when `released` goes up, or -1 (clears history slots for
   // last-note priority).
   std::int32_t HandOverKey(std::int32_t released, std::int32_t priority);
+  // NoteOn and AllocateVoice for a note struck at `struck` (earlier than `time` when it waited
+  // for a voice): held notes struck at or after it are not cut for it.
+  Voice* StartNote(std::int64_t time, std::int64_t struck, std::int32_t key, std::int32_t velocity,
+                   std::int32_t mode, std::int32_t voiceIndex);
+  Voice* Allocate(std::int64_t time, std::int64_t struck, std::int32_t key, std::int32_t mode);
   void StealVoice(std::int64_t time, Voice& victim, bool haveCandidate);
+  // Keys waiting for a voice, not counting `exceptKey`.
+  std::int32_t PendingNoteCount(std::int32_t exceptKey) const;
   void SendActive(std::int64_t time, Voice& voice, float active);
   void SendToVoicePins(const std::vector<UPlug*>& pins, std::int64_t time, std::int32_t voice,
                        const void* value);
@@ -217,6 +227,7 @@ class VoiceList : public hasMidiTuning {
   std::int32_t lastKey_ = -1;
   std::array<std::uint8_t, kKeyCount> keyDown_{};
   std::array<std::uint8_t, kKeyCount> pendingVelocity_{};
+  std::array<std::int64_t, kKeyCount> pendingStruck_{};  // when each pending note was struck
   std::array<std::uint8_t, kKeyCount> keyVelocity_{};
   std::array<std::int8_t, kHistorySize> noteHistory_;
   std::int32_t historyIndex_ = -1;

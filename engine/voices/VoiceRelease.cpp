@@ -60,6 +60,8 @@ void VoiceList::NoteOff(std::int64_t time, std::int32_t key, float, std::int32_t
 
 std::int16_t VoiceList::ReleaseVoiceForKey(std::int64_t time, std::int16_t key) {
   if (key < 0) {
+    // Notes waiting for a voice end too: their keys' note-offs may never come.
+    pendingVelocity_.fill(0);
     for (const auto& v : voices_) ReleaseVoice(time, *v, 0.0f);
     return 0;
   }

@@ -4,7 +4,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_math_floor, u"Floor", 511, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_math_ceil, u"Ceil", 512, 312, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_math_floor, u"Floor", 511, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_math_ceil, u"Ceil", 512, 312, ModuleFlag::onStructure);
 
 }  // namespace quillon

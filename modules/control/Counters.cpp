@@ -13,7 +13,7 @@ constexpr std::int32_t kCounterReset = 1;
 constexpr std::int32_t kShiftInput = 1, kShiftReset = 2;
 
 void AddInputs(PinList& pins, std::initializer_list<const char16_t*> names) {
-  for (const char16_t* name : names) pins.AudioIn(name).Flags(kPinAudioInputMark);
+  for (const char16_t* name : names) pins.AudioIn(name).Flags(PinFlag::audioInputMark);
 }
 
 // "B0" to "B<n-1>".
@@ -24,11 +24,11 @@ void AddBitOutputs(PinList& pins, int n) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_logic_Bin_Count, u"Binary Counter", 482, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_counter, u"Step Counter", 493, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_counter2, u"Step Counter2", 525, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_decade, u"Decade Counter", 483, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_shift, u"Shift Register", 485, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_Bin_Count, u"Binary Counter", 482, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter, u"Step Counter", 493, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_counter2, u"Step Counter2", 525, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_decade, u"Decade Counter", 483, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_shift, u"Shift Register", 485, 325, ModuleFlag::onStructure);
 
 void ug_logic_Bin_Count::ListInterface(PinList& pins) {
   AddInputs(pins, {u"Clock", u"Reset"});

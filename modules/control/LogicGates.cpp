@@ -10,18 +10,18 @@ constexpr std::int32_t kGateOutput = 0, kFirstInput = 1;
 constexpr std::int32_t kNotInput = 0, kNotOutput = 1;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_logic_AND, u"AND Gate", 452, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_OR, u"OR Gate", 453, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_XOR, u"XOR Gate", 454, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_NAND, u"NAND Gate", 455, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_NOR, u"NOR Gate", 357, 325, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_logic_not, u"NOT Gate", 456, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_logic_AND, u"AND Gate", 452, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_OR, u"OR Gate", 453, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_XOR, u"XOR Gate", 454, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_NAND, u"NAND Gate", 455, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_NOR, u"NOR Gate", 357, 325, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_logic_not, u"NOT Gate", 456, 325, ModuleFlag::onStructure);
 
 // ---- Gates of any number of inputs ----
 
 void ug_logic_gate::ListInterface(PinList& pins) {
   pins.AudioOut(u"Output");
-  pins.AudioIn(u"Input").Flags(kPinAutoDuplicate | kPinFromPlug | kPinAudioInputMark);
+  pins.AudioIn(u"Input").Flags(PinFlag::autoDuplicate | PinFlag::fromPlug | PinFlag::audioInputMark);
 }
 
 std::int32_t ug_logic_gate::Open() {

@@ -3,7 +3,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_default_setter, u"QN Default Setter", 151, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_default_setter::ug_default_setter() {
   // Voice ids stop here: the defaults are the same for every voice.
@@ -14,8 +14,8 @@ ug_default_setter::ug_default_setter() {
 std::int32_t ug_default_setter::Open() {
   ug_base::Open();
   SetProcessFunction(&ug_base::SleepProcess);
-  // Code 1 resends the changed outputs (ug_base::OnGuiNotify) once the engine runs.
-  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
+  // kNotifyResendOutputs resends the changed outputs (ug_base::OnGuiNotify) once the engine runs.
+  AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, kNotifyResendOutputs, 0));
   return 0;
 }
 

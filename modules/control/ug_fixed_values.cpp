@@ -2,12 +2,12 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_fixed_values, u"Fixed Values", 462, 32828, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_fixed_values, u"Fixed Values", 462, 32828, ModuleFlag::onStructure);
 
 void ug_fixed_values::ListInterface(PinList& pins) {
   pins.AudioOut(u"Spare Value")
       .Default(u"0")
-      .Flags(kPinAutoDuplicate | kPinAutoRename | kPinAdoptsInputDefault | kPinFromPlug)
+      .Flags(PinFlag::autoDuplicate | PinFlag::autoRename | PinFlag::adoptsInputDefault | PinFlag::fromPlug)
       .Notes(u"Pre-Set Voltage");
 }
 

@@ -7,13 +7,14 @@ enum Smoothing : std::int16_t { kNone = 0, kFast = 1, kSmooth = 2 };
 constexpr std::int32_t kFastRamp = 4;
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"FloatToVolts", ug_float_to_volts);
+QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299, ModuleFlag::onStructure);
 
 ug_float_to_volts::ug_float_to_volts() : output_(SmoothedOutput::kLinear, kFastRamp) {}
 
-void ug_float_to_volts::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
-  if (pinIndex == kSmoothing) plug->valueHolder = &smoothing_;
-  if (pinIndex == kFloatIn) plug->valueHolder = &value_;
+void ug_float_to_volts::ListInterface(PinList& pins) {
+  pins.EnumIn(u"Smoothing", &smoothing_).Default(u"2").List(u"None,Fast (4 samp),Smooth (30ms)");
+  pins.FloatIn(u"Float In", &value_);
+  pins.AudioOut(u"Volts Out");
 }
 
 std::int32_t ug_float_to_volts::Open() {

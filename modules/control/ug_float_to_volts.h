@@ -4,7 +4,7 @@
 // a 4-sample ramp ("Fast (4 samp)") or a ramp of a 32nd of a second ("Smooth (30ms)"); values at
 // time 0 always step. The module streams only while it ramps and sleeps once settled.
 //
-// Its pins come from the type's static record (registry), bound here by BindPinVariable.
+// A type of the DSP record form (DspFactory.h): its pins are this class's list.
 // Threads: construction and Open on the GUI thread while the graph is built; the rest on the
 // audio thread.
 
@@ -20,7 +20,7 @@ class ug_float_to_volts : public ug_base {
   ug_float_to_volts();
 
   ug_base* Create() override { return new ug_float_to_volts; }
-  void BindPinVariable(std::int32_t pinIndex, UPlug* plug) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void Resume() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;

@@ -9,7 +9,7 @@ void ug_midi_device::ListInterface(PinList& pins) {
       .List(kChannelList)
       .Default(u"-1")
       .Notes(u"MIDI Channel")
-      .Flags(kPinAudioInputMark | kPinIgnorePatchChange);
+      .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
   pins.MidiIn(u"MIDI In").Default(u"0");
 }
 

@@ -20,7 +20,8 @@ constexpr std::int16_t kAllKeys = -1;
 constexpr std::uint32_t kFlagsOfNoteVoiceAllocator = 0x100400;
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"Midi to CV", ug_midi_to_cv);
+QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,
+                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 ug_midi_to_cv::ug_midi_to_cv() { AddFlags(kFlagsOfNoteVoiceAllocator); }
 
@@ -43,31 +44,31 @@ void ug_midi_to_cv::ListInterface(PinList& pins) {
   pins.EnumIn(u"Mono Mode", &monoMode_)
       .Default(u"0")
       .List(u"On=1,Off=0")
-      .Flags(kPinIgnorePatchChange)
+      .Flags(PinFlag::ignorePatchChange)
       .Notes(u"Limit sound to one voice. Enables the Retrigger option");
   pins.EnumIn(u"Retrigger", &retrigger_)
       .Default(u"1")
       .List(u"On=1,Off=0")
-      .Flags(kPinIgnorePatchChange)
+      .Flags(PinFlag::ignorePatchChange)
       .Notes(u"Retrigger Envelopes when playing legato (you hit a note before releasing "
              u"previous). Used with Mono Mode.");
   pins.AudioIn(u"Portamento Time", &portamentoTime_)
       .Default(u"0")
-      .Flags(kPinLinearInput | kPinIgnorePatchChange)
+      .Flags(PinFlag::linearInput | PinFlag::ignorePatchChange)
       .Notes(u"Time for pitch to slide to a new note (When you play legato)");
   pins.EnumIn(u"Mono Note Priority", &monoNotePriority_)
       .Default(u"3")
       .List(u"Off,Low,High,Last")
-      .Flags(kPinIgnorePatchChange);
-  pins.IntIn(u"Polyphony", &polyphonyDummy_).Default(u"6").Flags(kPinNoAutomation | kPinPrivate);
+      .Flags(PinFlag::ignorePatchChange);
+  pins.IntIn(u"Polyphony", &polyphonyDummy_).Default(u"6").Flags(PinFlag::noAutomation | PinFlag::isPrivate);
   pins.IntIn(u"Polyphony Reserve", &reserveDummy_)
       .Default(u"3")
-      .Flags(kPinNoAutomation | kPinPrivate);
+      .Flags(PinFlag::noAutomation | PinFlag::isPrivate);
   pins.EnumIn(u"Polyphony Mode", &polyphonyMode_)
       .Default(u"1")
       .List(u"Overriden =-1,Soft Steal, Hard Steal, Overlap");
   pins.FloatIn(u"Voice/Active", &voiceActive_)
-      .Flags(kPinPolyphonic | kPinHostConnected | kPinPrivate);
+      .Flags(PinFlag::polyphonic | PinFlag::hostConnected | PinFlag::isPrivate);
   pins.EnumIn(u"Portamento Rate", &portamentoRate_)
       .Default(u"0")
       .List(u"Constant Time,Constant Rate");

@@ -12,16 +12,16 @@ constexpr std::int32_t kSignalIn = 0, kPulseLength = 1, kSignalOut = 2;
 constexpr double kLongestPulse = 2147483647.0;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, ModuleFlag::onStructure);
 
 ug_monostable::ug_monostable() = default;
 
 void ug_monostable::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
   // Read with UPlug::GetValue when a pulse starts.
   pins.AudioIn(u"Pulse Length")
       .Default(u"0.1")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"10 Volt = 1 Second");
   pins.AudioOut(u"Signal Out", &out_);
 }

@@ -1,8 +1,10 @@
 #include "modules/control/ug_notesource.h"
 
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/midi/MidiControllers.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/voices/VoiceList.h"
 #include "modules/control/ug_midi_device.h"
 
@@ -14,6 +16,7 @@ constexpr float kBendRangeUnit = 1.0f / 128.0f;
 constexpr std::int16_t kAllKeys = -1;
 constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kPriorityShift = 8;
+constexpr std::int32_t kMidiIn = 0;
 
 }  // namespace
 
@@ -30,7 +33,7 @@ void ug_notesource::ListInterface(PinList& pins) {
       .List(ug_midi_device::kChannelList)
       .Default(u"-1")
       .Notes(u"MIDI Channel")
-      .Flags(kPinAudioInputMark | kPinIgnorePatchChange);
+      .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
 }
 
 // Made by whichever clone of the chain opens first, so the order of opening does not matter.
@@ -138,32 +141,32 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
                                  std::int32_t value) {
   VoiceList* voices = Voices();
   switch (number) {
-    case 0:
+    case kCcBankSelect:
       OnBankSelect(channel, channel == kDrumChannel && value == 0 ? 128 : value);
       break;
-    case 6:
-    case 38:
+    case kCcDataEntry:
+    case kCcDataEntryLsb:
       if (rpn_ != 0) break;  // only pitch-bend sensitivity is understood
-      dataEntry_ = number == 6 ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
+      dataEntry_ = number == kCcDataEntry ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
                                : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
       if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
       break;
-    case 64:
-    case 69:
+    case kCcHoldPedal:
+    case kCcHold2:
       if (voices) voices->SetHoldPedal(time, value >= 64);
       break;
-    case 98:
-    case 99:
+    case kCcNrpnLsb:
+    case kCcNrpnMsb:
       rpn_ = kNoRpn;
       break;
-    case 100:
+    case kCcRpnLsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x3F80) + value);
       break;
-    case 101:
+    case kCcRpnMsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x7F) + value * 128);
       break;
-    case 120:
-    case 123:
+    case kCcAllSoundOff:
+    case kCcAllNotesOff:
       if (voices) voices->ReleaseVoiceForKey(time, kAllKeys);
       break;
     default:
@@ -172,8 +175,26 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
 }
 
 void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1) {
-  for (ug_base* m = GetFirstClone(); m; m = m->NextClone())
-    if (TimedEvent* event = m->Events().Make(time, type, p1)) m->AddEvent(event);
+  for (ug_base* m = GetFirstClone(); m; m = m->NextClone()) {
+    if (TimedEvent* last = m->LatestEvent();
+        last && last->type == type && last->parm2 == 0 && last->time <= time) {
+      last->time = time;
+      last->parm1 = p1;
+    } else if (TimedEvent* event = m->Events().Make(time, type, p1)) {
+      m->AddEvent(event);
+    }
+  }
+}
+
+void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
+  ug_base::ConnectLikeOriginal(prototype, map);
+  if (UPlug* midiIn = Plug(kMidiIn)) {
+    while (!midiIn->connections.empty()) {
+      PlugConnection* wire = midiIn->connections.back();
+      wire->Detach();
+      delete wire;
+    }
+  }
 }
 
 void ug_notesource::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {

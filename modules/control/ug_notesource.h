@@ -38,6 +38,9 @@ class ug_notesource : public ug_base {
   void Close() override;
   void HandleEvent(TimedEvent* event) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+  // A clone takes no MIDI wire: only the first clone reads MIDI, so a message costs one event
+  // whatever the number of voices.
+  void ConnectLikeOriginal(ug_base& prototype, CloneMap& map) override;
 
   // The derived class's process body.
   virtual void SubProcess(std::int32_t offset, std::int32_t count) {}
@@ -80,6 +83,9 @@ class ug_notesource : public ug_base {
   MidiChannelState* SharedChannels();
   void OnController(std::int64_t time, std::int32_t channel, std::int32_t number,
                     std::int32_t value);
+  // A voice event on every clone; one still waiting as a clone's latest event takes the newer
+  // value instead, so a stream of bends or pressure holds one event per clone, not one per
+  // message.
   void QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1);
 
   std::int32_t lastChannel_ = -1;

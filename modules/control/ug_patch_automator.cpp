@@ -7,6 +7,7 @@
 #include "engine/events/TimedEvent.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/QnAudioMaster.h"
+#include "engine/midi/MidiControllers.h"
 #include "engine/module/DspFactory.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
@@ -15,7 +16,8 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_DSP_FACTORY(u"QN Patch Automator", ug_patch_automator);
+QUILLON_REGISTER_RECORD_MODULE(ug_patch_automator, u"QN Patch Automator", 415, 292,
+                               ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 namespace {
 
@@ -35,10 +37,15 @@ ug_patch_automator::ug_patch_automator() {
   SetProcessFunction(&ug_base::SleepProcess);
 }
 
-void ug_patch_automator::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
-  if (pinIndex == kMidiOutPin) plug->valueHolder = &midiOut_;
-  if (pinIndex == kHiddenOutPin) plug->valueHolder = &hiddenOut_;
-  if (pinIndex == kSendAllPin) plug->valueHolder = &sendAllOnPatchChange_;
+void ug_patch_automator::ListInterface(PinList& pins) {
+  pins.EnumIn(u"Channel")
+      .List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+      .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange)
+      .Private();
+  pins.MidiIn(u"MIDI In").Default(u"0");
+  pins.MidiOut(u"MIDI Out", &midiOut_);
+  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
+  pins.BoolIn(u"Send All On Patch Change", &sendAllOnPatchChange_).Default(u"0").Flags(PinFlag::minimised);
 }
 
 std::int32_t ug_patch_automator::TimerPeriod(float sampleRate, std::int32_t blockSize) {
@@ -142,30 +149,30 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
 
 void ug_patch_automator::OnController(std::int64_t time, std::uint8_t c, std::uint8_t v) {
   switch (c) {
-    case 99:
+    case kCcNrpnMsb:
       nrpn_ = static_cast<std::uint16_t>((nrpn_ & 0x007F) + v * 128);
       rpn_ = kNoneSelected;
       return;
-    case 98:
+    case kCcNrpnLsb:
       nrpn_ = static_cast<std::uint16_t>((nrpn_ & 0x3F80) + v);
       rpn_ = kNoneSelected;
       return;
-    case 101:
+    case kCcRpnMsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x007F) + v * 128);
       nrpn_ = kNoneSelected;
       return;
-    case 100:
+    case kCcRpnLsb:
       rpn_ = static_cast<std::uint16_t>((rpn_ & 0x3F80) + v);
       nrpn_ = kNoneSelected;
       return;
-    case 6:
-    case 38: {
+    case kCcDataEntry:
+    case kCcDataEntryLsb: {
       const std::uint16_t key = nrpn_ != kNoneSelected ? nrpn_ : static_cast<std::uint16_t>(rpn_ | 0x4000);
       std::int32_t& entry = dataEntry_[key];
-      entry = c == 6 ? (entry & 0x007F) | (v << 7) : (entry & 0x3F80) | v;
+      entry = c == kCcDataEntry ? (entry & 0x007F) | (v << 7) : (entry & 0x3F80) | v;
       const std::int32_t code = rpn_ != kNoneSelected    ? kRpn + rpn_
                                 : nrpn_ != kNoneSelected ? kNrpn + nrpn_
-                                                         : kController + 6;
+                                                         : kController + kCcDataEntry;
       Send(time, code, static_cast<float>(entry) * kOneOver16383);
       return;
     }

@@ -6,7 +6,7 @@
 //   host controls, and while the transport plays each whole beat is reported at its sample.
 // - In the outermost structure of the top-level engine it services the GUI-to-DSP queue on a
 //   timer, a whole number of internal blocks apart, about every 10 ms of audio.
-// Its pins come from the type's static record (registry), bound by BindPinVariable.
+// A type of the DSP record form (DspFactory.h): its pins are this class's list.
 //
 // Threads: RequestHostTimeInfo and SetMidiChannel while the graph is built; the rest on the
 // audio thread. The data-entry map allocates one node the first time a key is used.
@@ -53,7 +53,7 @@ class ug_patch_automator : public ug_base,
 
   ug_patch_automator();
   ug_base* Create() override { return new ug_patch_automator; }
-  void BindPinVariable(std::int32_t pinIndex, UPlug* plug) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void HandleEvent(TimedEvent* event) override;
 

@@ -2,20 +2,18 @@
 
 #include <cmath>
 
+#include "engine/midi/MidiControllers.h"
 #include "modules/control/AutomationCodes.h"
 #include "modules/control/ug_patch_automator.h"
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, ModuleFlag::carried8);
 
 namespace {
 
 using namespace automation;
 
-constexpr std::uint32_t kChannelPinFlags = 0x3;
-constexpr std::uint32_t kHiddenFlags = 0x100;
-constexpr std::uint32_t kSendAllFlags = 0x40000;
 
 std::int32_t Scaled(float value, float range) { return static_cast<std::int32_t>(value * range + 0.5f); }
 bool IsKey(std::int32_t key) { return key >= 0 && key < 128; }
@@ -31,11 +29,11 @@ ug_patch_automator_out::ug_patch_automator_out() {
 
 void ug_patch_automator_out::ListInterface(PinList& pins) {
   pins.EnumIn(u"Channel").List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16").Default(u"0")
-      .Notes(u"MIDI Channel selection").Flags(kChannelPinFlags);
+      .Notes(u"MIDI Channel selection").Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
   pins.MidiIn(u"Hidden Input").Default(u"0");
   pins.MidiOut(u"MIDI Out", &midiOut_);
-  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Flags(kHiddenFlags);
-  pins.BoolIn(u"Send All On Patch Change", &sendAll_).Default(u"0").Flags(kSendAllFlags);
+  pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
+  pins.BoolIn(u"Send All On Patch Change", &sendAll_).Default(u"0").Flags(PinFlag::minimised);
 }
 
 bool ug_patch_automator_out::SendsAllOnPatchChange() const {
@@ -43,16 +41,19 @@ bool ug_patch_automator_out::SendsAllOnPatchChange() const {
   return automator != nullptr ? automator->SendsAllOnPatchChange() : sendAll_;
 }
 
-void ug_patch_automator_out::SendBytes(std::vector<std::uint8_t> bytes) {
+void ug_patch_automator_out::SendBytes(const std::uint8_t* bytes, std::size_t size) {
   Wake();
   lastSendTime_ = Clock();
-  midiOut_.Send(Clock(), bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  midiOut_.Send(Clock(), bytes, static_cast<std::int32_t>(size));
 }
 
 void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_t value) {
   const std::uint8_t status = 0xB0 | Channel();
   SendBytes({status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>((value >> 7) & 0x7F)});
-  const std::int32_t partner = number == 99 ? 98 : number == 101 ? 100 : number == 6 ? 38 : -1;
+  const std::int32_t partner = number == kCcNrpnMsb     ? kCcNrpnLsb
+                               : number == kCcRpnMsb    ? kCcRpnLsb
+                               : number == kCcDataEntry ? kCcDataEntryLsb
+                                                        : -1;
   if (partner >= 0) SendBytes({status, static_cast<std::uint8_t>(partner), static_cast<std::uint8_t>(value & 0x7F)});
 }
 
@@ -66,10 +67,10 @@ void ug_patch_automator_out::SendController(std::int32_t kind, float value, std:
   std::int32_t v = Scaled(value, 127.0f) * 128;
   if (kind != kController) {
     if (code != lastSelectCode_) {
-      SendControllerPair(kind == kRpn ? 101 : 99, code & 0x3FFF);
+      SendControllerPair(kind == kRpn ? kCcRpnMsb : kCcNrpnMsb, code & 0x3FFF);
       lastSelectCode_ = code;
     }
-    number = 6;
+    number = kCcDataEntry;
     v = Scaled(value, 16383.0f);
   }
   if (*lastSent == v) return;
@@ -95,9 +96,9 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
       break;
     case kSysex: {
       std::int32_t carried = INT_MAX;
-      std::vector<std::uint8_t> bytes = BuildSysex(sysex, value, channel_, carried);
-      if (bytes.empty() || (carried != INT_MAX && !changed(carried))) break;
-      SendBytes(std::move(bytes));
+      const SysexBytes message = BuildSysex(sysex, value, channel_, carried);
+      if (message.size == 0 || (carried != INT_MAX && !changed(carried))) break;
+      SendBytes(message.bytes.data(), message.size);
       break;
     }
     case kBender: {
@@ -145,15 +146,19 @@ void ug_patch_automator_out::SendProgramChange(std::int32_t program) {
   SendBytes({0xC0, static_cast<std::uint8_t>(program & 0x7F), 0});
 }
 
-std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16string& pattern, float value,
-                                                             std::int32_t channel, std::int32_t& carried) {
-  std::vector<std::uint8_t> bytes;
+ug_patch_automator_out::SysexBytes ug_patch_automator_out::BuildSysex(const std::u16string& pattern,
+                                                                      float value, std::int32_t channel,
+                                                                      std::int32_t& carried) {
+  SysexBytes message;
+  auto& bytes = message.bytes;
+  std::size_t& size = message.size;
   bool low = false;
+  // The loop below stops at a full buffer before it starts a byte.
   auto put = [&](std::int32_t nibble) {
     if (!low) {
-      bytes.push_back(static_cast<std::uint8_t>((nibble & 0xF) << 4));
+      bytes[size++] = static_cast<std::uint8_t>((nibble & 0xF) << 4);
     } else {
-      bytes.back() = static_cast<std::uint8_t>(bytes.back() | (nibble & 0xF));
+      bytes[size - 1] = static_cast<std::uint8_t>(bytes[size - 1] | (nibble & 0xF));
     }
     low = !low;
   };
@@ -161,7 +166,7 @@ std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16strin
   auto putHalf = [&](std::int32_t b) { put(low ? b & 0xF : (b >> 4) & 7); };
   carried = INT_MAX;
   for (char16_t c : pattern) {
-    if (bytes.size() >= kMaxSysexBytes && !low) break;
+    if (size >= kMaxSysexBytes && !low) break;
     if (c >= u'0' && c <= u'9') {
       put(c - u'0');
     } else if (c >= u'A' && c <= u'F') {
@@ -179,14 +184,14 @@ std::vector<std::uint8_t> ug_patch_automator_out::BuildSysex(const std::u16strin
       put(channel < 0 ? 0 : channel & 0xF);
     } else if (c == u'S') {
       // Over the complete bytes from index 5.
-      const std::size_t complete = low ? bytes.size() - 1 : bytes.size();
+      const std::size_t complete = low ? size - 1 : size;
       std::int32_t sum = 0;
       for (std::size_t i = 5; i < complete; ++i) sum += bytes[i];
       putHalf(128 - (sum & 0x7F));
     }
   }
-  if (low) bytes.pop_back();  // a half byte is not a byte
-  return bytes;
+  if (low) --size;  // a half byte is not a byte
+  return message;
 }
 
 }  // namespace quillon

@@ -5,13 +5,13 @@
 // through this module's. It only sends from calls; its process function sleeps for good.
 //
 // Threads: SetMidiChannel and SetPatchAutomator while the graph is built; the rest on the audio
-// thread.
+// thread, without allocation (messages are built in place, SysEx in a buffer of fixed size).
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "engine/container/ServiceModules.h"
 #include "engine/module/ModuleClass.h"
@@ -35,12 +35,18 @@ class ug_patch_automator_out : public ug_base, public IMidiAutomatorOutput, publ
   // [C0, program, 0] on the first channel, whatever the module's.
   void SendProgramChange(std::int32_t program) override;
 
+  // A SysEx message held in place: at most kMaxSysexBytes bytes.
+  struct SysexBytes {
+    std::array<std::uint8_t, kMaxSysexBytes> bytes{};
+    std::size_t size = 0;
+  };
   // The bytes a SysEx pattern gives for a value, and the value it carries (INT_MAX: none).
-  static std::vector<std::uint8_t> BuildSysex(const std::u16string& pattern, float value, std::int32_t channel,
-                                              std::int32_t& carried);
+  static SysexBytes BuildSysex(const std::u16string& pattern, float value, std::int32_t channel,
+                               std::int32_t& carried);
 
  private:
-  void SendBytes(std::vector<std::uint8_t> bytes);
+  void SendBytes(const std::uint8_t* bytes, std::size_t size);
+  void SendBytes(std::initializer_list<std::uint8_t> bytes) { SendBytes(bytes.begin(), bytes.size()); }
   void SendControllerPair(std::int32_t number, std::int32_t value);
   void SendController(std::int32_t kind, float value, std::int32_t code, std::int32_t* lastSent);
   std::uint8_t Channel() const { return static_cast<std::uint8_t>(channel_ < 0 ? 0 : channel_ & 0x0F); }

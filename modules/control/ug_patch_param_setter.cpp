@@ -9,7 +9,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_patch_param_setter, u"QN Patch Parameter Setter", 146, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_patch_param_setter::ug_patch_param_setter() {
   AddFlags(kFlagNeverSuspend);
@@ -27,28 +27,28 @@ void ug_patch_param_setter::ListInterface(PinList& pins) {
 
 void ug_patch_param_setter::Bind(std::int32_t id, UPlug* input) {
   if (!input) return;
-  const bool hostControl = (input->flags & kPlugHostControl) != 0;
+  const bool hostControl = input->flags.Has(PlugFlag::hostControl);
   UPlug* source = nullptr;
   if (hostControl) {
     for (const Binding& b : bindings_) {
       UPlug* plug = Plug(static_cast<std::int32_t>(b.plug));
-      if (b.id == id && plug && (plug->flags & kPlugHostControl)) source = plug;
+      if (b.id == id && plug && (plug->flags & PlugFlag::hostControl)) source = plug;
     }
   }
   if (!source) {
     auto made = std::make_unique<UPlug>(this, kDirOut, input->datatype);
-    made->flags |= input->flags & (kPlugParameter | kPlugHostControl);
+    made->flags |= input->flags & (PlugFlag::parameter | PlugFlag::hostControl);
     made->AllocateBuffer();
     source = AddPlug(std::move(made));
     bindings_.push_back({id, Plugs().size() - 1});
     Register(id, source);
   }
   Connect(source, input);
-  source->flags |= kPlugChanged;
+  source->flags |= PlugFlag::changed;
 }
 
 void ug_patch_param_setter::Register(std::int32_t id, UPlug* plug) {
-  if (plug->flags & kPlugHostControl) {
+  if (plug->flags & PlugFlag::hostControl) {
     if (auto* structure = dynamic_cast<ug_container*>(Parent()))
       structure->RouteHostControl(id, plug);
   } else if (IDspPatchManager* manager = GetPatchManager()) {

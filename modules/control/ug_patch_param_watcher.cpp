@@ -7,7 +7,7 @@
 namespace quillon {
 
 QUILLON_REGISTER_MODULE(ug_patch_param_watcher, u"QN Patch Parameter Watcher", 153, 32829,
-                        kModuleOnStructure);
+                        ModuleFlag::onStructure);
 
 ug_patch_param_watcher::ug_patch_param_watcher() {
   AddFlags(kFlagNeverSuspend);
@@ -17,14 +17,14 @@ ug_patch_param_watcher::ug_patch_param_watcher() {
 void ug_patch_param_watcher::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In");
   pins.MidiOut(u"MIDI Out");
-  pins.IntIn(u"Voice/VirtualVoiceId", &voiceId_).Flags(kPinHostConnected | kPinPolyphonic);
+  pins.IntIn(u"Voice/VirtualVoiceId", &voiceId_).Flags(PinFlag::hostConnected | PinFlag::polyphonic);
 }
 
 void ug_patch_param_watcher::AddWatchPin(dsp_patch_parameter_base* parameter, UPlug* output) {
   if (!parameter || !output) return;
   auto made = std::make_unique<UPlug>(this, kDirIn, output->datatype);
   made->AllocateBuffer();
-  made->flags |= kPlugNonLinear;
+  made->flags |= PlugFlag::nonLinear;
   UPlug* input = AddPlug(std::move(made));
   watched_.push_back(parameter);
   output->owner->Connect(output, input);
@@ -46,7 +46,7 @@ std::int32_t ug_patch_param_watcher::Open() {
     UPlug* input = Plug(kFirstWatch + static_cast<std::int32_t>(i));
     if (!input || input->connections.empty()) continue;
     if (input->connections.front()->from->owner->Flags() & kFlagPerVoice)
-      input->flags |= kPlugPerVoiceWatch;
+      input->flags |= PlugFlag::perVoiceWatch;
   }
   ug_base::Open();
   SetProcessFunction(&ug_base::SleepProcess);
@@ -56,14 +56,14 @@ std::int32_t ug_patch_param_watcher::Open() {
 void ug_patch_param_watcher::Write(std::size_t watch) {
   UPlug* input = Plug(kFirstWatch + static_cast<std::int32_t>(watch));
   if (!input || !input->valueHolder) return;
-  const bool perVoice = (input->flags & kPlugPerVoiceWatch) != 0;
+  const bool perVoice = input->flags.Has(PlugFlag::perVoiceWatch);
   watched_[watch]->SetValueFromDsp(perVoice ? voiceId_ : 0, input->valueHolder);
 }
 
 void ug_patch_param_watcher::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
   if (plug == Plug(kVoiceIdPin)) {
     for (std::size_t i = 0; i < watched_.size(); ++i)
-      if (Plug(kFirstWatch + static_cast<std::int32_t>(i))->flags & kPlugPerVoiceWatch) Write(i);
+      if (Plug(kFirstWatch + static_cast<std::int32_t>(i))->flags.Has(PlugFlag::perVoiceWatch)) Write(i);
     return;
   }
   for (std::size_t i = 0; i < watched_.size(); ++i)

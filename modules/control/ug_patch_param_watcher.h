@@ -17,8 +17,6 @@ namespace quillon {
 
 class ug_patch_param_watcher : public ug_base, public IParameterWatcher {
  public:
-  // Plug flag of a watched input fed by a per-voice module.
-  static constexpr std::uint32_t kPlugPerVoiceWatch = 0x400;
   static constexpr std::int32_t kVoiceIdPin = 2;
   static constexpr std::int32_t kFirstWatch = 3;
 

@@ -8,7 +8,7 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_voice_monitor, u"VoiceMonitor", 0, 32829, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_voice_monitor, u"VoiceMonitor", 0, 32829, ModuleFlag::carried8);
 
 ug_voice_monitor::ug_voice_monitor() { SetSortOrder(0); }
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/modules/CUG.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/text/EnumList.h"
-#include "registry/IPlug.h"
 
 namespace quillon {
 namespace {
@@ -14,7 +13,7 @@ constexpr float kOpenEnd = 1.0e8f;
 constexpr std::int16_t kNothingSent = -32768;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_voltage_to_enum, u"Voltage To List", 499, 299, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_voltage_to_enum, u"Voltage To List", 499, 299, ModuleFlag::onStructure);
 
 ug_voltage_to_enum::ug_voltage_to_enum() { SetProcessFunction(&ug_voltage_to_enum::Scan); }
 
@@ -29,9 +28,8 @@ void ug_voltage_to_enum::ListInterface(PinList& pins) {
   pins.EnumOut(u"List Out", &current_).Default(u"0");
 }
 
-void ug_voltage_to_enum::SetupFromDocument(CUG& document) {
-  IPlug* out = document.FindPlugByDirectionAndType(kDirOut, kDtEnum, 0);
-  listText_ = out ? out->GetListText() : std::u16string();
+void ug_voltage_to_enum::SetupFromDescription(const ModuleDescription& description) {
+  listText_ = description.ListText(kListOut);
 }
 
 std::int32_t ug_voltage_to_enum::Open() {

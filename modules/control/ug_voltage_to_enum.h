@@ -5,8 +5,9 @@
 // boundary from flickering. The first choice after Open is always sent; an empty list sends
 // nothing.
 //
-// The list is the enum list of what "List Out" is wired to, taken from the document twin when the
-// graph is built (SetupFromDocument); other builders hand it over with SetListText before Open.
+// The list is the enum list of what "List Out" is wired to, taken from the module's description
+// when the graph is built (SetupFromDescription); other builders hand it over with SetListText
+// before Open.
 // Threads: construction, SetListText and Open on the GUI thread while the graph is built; the
 // rest on the audio thread, without allocation.
 
@@ -26,8 +27,8 @@ class ug_voltage_to_enum : public ug_base {
   // The clone gets the list text.
   std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void ListInterface(PinList& pins) override;
-  // The list of the document's first enum output ("List Out"): empty while it is unwired.
-  void SetupFromDocument(CUG& document) override;
+  // The list of "List Out": empty while it is unwired.
+  void SetupFromDescription(const ModuleDescription& description) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 

@@ -27,30 +27,24 @@ float Smoother(float sampleRate, float seconds) { return std::exp(-1.0f / (sampl
 
 }  // namespace
 
-QUILLON_REGISTER_DSP_FACTORY(u"VoltsToFloat", ug_volts_to_float);
-QUILLON_REGISTER_DSP_FACTORY(u"VoltsToFloat2", ug_volts_to_float2);
+QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float, u"VoltsToFloat", 142, 144, ModuleFlag::onStructure);
+QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float2, u"VoltsToFloat2", 156, 299, ModuleFlag::onStructure);
 
 ug_volts_to_float::ug_volts_to_float() { AddFlags(kFlagNoVoiceMutes | kFlagPolyStop); }
 
 ug_volts_to_float2::ug_volts_to_float2() { ClearFlags(kFlagPolyStop); }
 
-void ug_volts_to_float::BindPinVariable(std::int32_t pinIndex, UPlug* plug) {
-  switch (pinIndex) {
-    case kVoltsIn:
-      plug->bufferVariable = &in_;
-      break;
-    case kResponse:
-      plug->valueHolder = &response_;
-      break;
-    case kUpdateRate:
-      plug->valueHolder = &updateRate_;
-      break;
-    case kFloatOut:
-      plug->valueHolder = &output_;
-      break;
-    default:
-      break;
-  }
+void ug_volts_to_float::ListInterface(PinList& pins) {
+  pins.AudioIn(u"Volts In", &in_).List(u"None,Fast (4 samp),Smooth (30ms)").Linear();
+  pins.EnumIn(u"Response", &response_)
+      .Default(u"4")
+      .List(
+          u"dB VU,dB PPM,dB Peak,dB HeadRoom, Volts DC (Fast), Volts DC Average, Volts RMS, Clip "
+          u"Detect");
+  pins.EnumIn(u"Update Rate", &updateRate_)
+      .Default(u"10")
+      .List(u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40");
+  pins.FloatOut(u"Float Out", &output_);
 }
 
 std::int32_t ug_volts_to_float::Open() {

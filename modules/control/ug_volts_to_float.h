@@ -8,7 +8,7 @@
 // "VoltsToFloat" is a voice combiner: one instance measures the sum of the voices.
 // "VoltsToFloat2" may run once per voice.
 //
-// Their pins come from the types' static record (registry), bound here by BindPinVariable.
+// Types of the DSP record form (DspFactory.h): their pins are this class's list.
 // Threads: construction and Open on the GUI thread while the graph is built; the rest on the
 // audio thread.
 
@@ -23,7 +23,7 @@ class ug_volts_to_float : public ug_base {
   ug_volts_to_float();
 
   ug_base* Create() override { return new ug_volts_to_float; }
-  void BindPinVariable(std::int32_t pinIndex, UPlug* plug) override;
+  void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 

@@ -17,7 +17,7 @@ void ListFreqScalePin(PinList& pins, std::int16_t* scale) {
   pins.EnumIn(u"Freq Scale", scale)
       .Default(u"0")
       .List(u"1 Volt/Octave, 1 Volt/kHz ")
-      .Flags(kPinMinimised | kPinAudioInputMark)
+      .Flags(PinFlag::minimised | PinFlag::audioInputMark)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
@@ -27,24 +27,8 @@ float TableEntryHz(std::int32_t i) {
 
 void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedByRate, Fill fill) {
   const float fs = module.SampleRate();
-  const std::int32_t key = keyedByRate ? static_cast<std::int32_t>(fs) : -1;
-  LookupTable* table = module.AllocateSharedFloatTable(name, key, kFilterTableSize, true, true);
-  if (table && table->GetSize() >= kFilterTableSize) {
-    switch (table->ClaimOrWait()) {
-      case LookupTable::kFill:
-        fill(table->FloatData(), fs);
-        table->SetInitialised();
-        [[fallthrough]];
-      case LookupTable::kReadable:
-        data_ = table->FloatData();
-        return;
-      case LookupTable::kFailed:
-        break;  // another instance's fill never finished: keep a copy of our own
-    }
-  }
-  own_.assign(kFilterTableSize, 0.0f);
-  fill(own_.data(), fs);
-  data_ = own_.data();
+  const std::int32_t key = keyedByRate ? static_cast<std::int32_t>(fs) : kAnyRate;
+  table_.Open(module, {name, key, kFilterTableSize}, [&](LookupTable& t) { fill(t.FloatData(), fs); });
 }
 
 void CountDownHold(ug_base& module, std::int32_t count,

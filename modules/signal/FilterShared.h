@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <vector>
+
+#include "engine/master/SharedTable.h"
 
 namespace quillon {
 
@@ -50,20 +51,18 @@ inline float InterpolateTable(const float* table, float v) {
   return table[i] + (table[i + 1] - table[i]) * (p - static_cast<float>(i));
 }
 
-// A coefficient table shared by every instance of the process under a name and a rate key (-1:
-// independent of the sample rate), filled by the one user that claims it while the others wait
-// for the fill. Should no shared table be had (or its fill never finish), the module keeps a
-// private copy instead, so it never reads a missing or half-filled table.
+// A coefficient table of kFilterTableSize floats shared by every instance of the process under a
+// name, keyed by the sample rate when its values depend on it (SharedTable: filled once, never
+// read unfilled, a private copy when no shared one can be had).
 class FilterTable {
  public:
   using Fill = void (*)(float* entries, float sampleRate);
   // GUI thread, at Open.
   void Open(ug_base& module, const std::u16string& name, bool keyedByRate, Fill fill);
-  const float* Data() const { return data_; }
+  const float* Data() const { return table_.Data(); }
 
  private:
-  const float* data_ = nullptr;
-  std::vector<float> own_;
+  SharedTable table_;
 };
 
 // When any of `state` is NaN or infinite, all of it becomes 0 and the answer is true: a filter

@@ -11,32 +11,32 @@ constexpr std::int32_t kInput = 0, kStep = 1, kOutput = 2;
 
 // The pin layout every member shares: two inputs with the first's flag, notes and default, and
 // the output.
-void ListTwoInputs(PinList& pins, float** in1, float** in2, float** out, std::uint32_t firstFlag,
+void ListTwoInputs(PinList& pins, float** in1, float** in2, float** out, PinFlags firstFlag,
                    const char16_t* notes) {
   pins.AudioIn(u"Input 1", in1).Default(u"8").Flags(firstFlag).Notes(notes);
-  pins.AudioIn(u"Input 2", in2).Default(u"8").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Input 2", in2).Default(u"8").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Output", out).Default(u"0");
 }
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_math_mult, u"Multiply", 506, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_math_div, u"Divide", 507, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_math_sub, u"Subtract", 508, 312, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_multiplier, u"Level Adj", 411, 303, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_math_mult, u"Multiply", 506, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_math_div, u"Divide", 507, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_math_sub, u"Subtract", 508, 312, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_multiplier, u"Level Adj", 411, 303, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, ModuleFlag::onStructure);
 
 void ug_math_mult::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, kPinLinearInput, u"The 2 inputs are Multiplied");
+  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"The 2 inputs are Multiplied");
 }
 
 void ug_math_div::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, kPinLinearInput, u"Input 1 is Divided by Input 2");
+  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"Input 1 is Divided by Input 2");
 }
 
 void ug_math_sub::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, kPinAudioInputMark,
+  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::audioInputMark,
                 u"Input 2 is Subtracted from Input 1");
 }
 
@@ -52,10 +52,10 @@ void ug_multiplier::ListInterface(PinList& pins) {
 }
 
 void ug_quantiser::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal In", &in1_).Default(u"0").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Signal In", &in1_).Default(u"0").Flags(PinFlag::audioInputMark);
   pins.AudioIn(u"Step Size", &in2_)
       .Default(u"1")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Quantisation step size in Volts");
   pins.AudioOut(u"Signal Out", &out_);
 }

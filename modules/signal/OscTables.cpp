@@ -2,33 +2,34 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "engine/module/ug_base.h"
 
 namespace quillon {
 namespace {
 
+constexpr std::int32_t kCycle = 512;  // samples per cycle
+
 struct Harmonic {
   std::int32_t number;
-  float amplitude;
+  double amplitude;
 };
 
 std::vector<Harmonic> Harmonics(std::int32_t kind) {
   std::vector<Harmonic> list;
   switch (kind) {
     case kWaveSaw:
-      for (std::int32_t k = 0; k < 256; ++k)
-        list.push_back({k + 1, -1.0f / static_cast<float>(k + 1) * (0.64f / 2.0f)});
+      for (std::int32_t n = 1; n <= 256; ++n) list.push_back({n, -1.0 / n * (0.64 / 2.0)});
       break;
     case kWaveTriangle:
       for (std::int32_t k = 0; k < 128; ++k) {
-        const auto n = static_cast<float>(2 * k + 1);
-        const float a = 1.0f / (n * n);
-        list.push_back({2 * k + 1, ((k & 1) ? -a : a) * (0.81f / 2.0f)});
+        const double n = 2 * k + 1;
+        list.push_back({2 * k + 1, ((k & 1) ? -1.0 : 1.0) / (n * n) * (0.81 / 2.0)});
       }
       break;
     default:  // sine and cosine
-      list.push_back({1, 0.5f});
+      list.push_back({1, 0.5});
   }
   return list;
 }
@@ -46,41 +47,61 @@ std::vector<std::int32_t> GroupStarts(const std::vector<Harmonic>& h) {
   return starts;
 }
 
-void SetWord(LookupTable& table, std::int32_t i, std::uint32_t word) {
-  std::memcpy(table.FloatData() + i, &word, sizeof word);
-}
-
 // The high bound of a table whose top harmonic is `top`: two semitones below half the rate.
 long double HighLimit(std::int32_t top) {
   return 2147483648.0L / top * std::exp2l(-2.0L / 12.0L);
 }
 
-void FillWaveTable(LookupTable& table, const std::vector<Harmonic>& h, std::int32_t s,
-                   std::int32_t richerTop, std::int32_t kind, bool smooth) {
-  SetWord(table, 1, static_cast<std::uint32_t>(HighLimit(h[s].number)));
+void SetWord(LookupTable& t, std::int32_t i, std::uint32_t word) {
+  t.SetRawValue(i, static_cast<std::int32_t>(word));
+}
+
+// One cycle of the sine at kCycle points: every harmonic's sample is an exact entry of it, so a
+// table costs one multiply-add per harmonic and sample, and sample 512 repeats sample 0 exactly.
+std::vector<double> SineCycle() {
+  std::vector<double> sine(kCycle);
+  for (std::int32_t i = 0; i < kCycle; ++i)
+    sine[i] = static_cast<double>(std::sin(2.0L * std::numbers::pi_v<long double> * i / kCycle));
+  return sine;
+}
+
+// The table of the group starting at harmonic `s`, at `base` in `t`.
+void FillWaveTable(LookupTable& t, std::int32_t base, const std::vector<Harmonic>& h,
+                   std::int32_t s, std::int32_t richerTop, std::int32_t kind, bool smooth,
+                   const std::vector<double>& sine) {
+  SetWord(t, base + 1, static_cast<std::uint32_t>(HighLimit(h[s].number)));
   if (richerTop > 0) {
     const long double e = HighLimit(richerTop);
-    SetWord(table, 2, static_cast<std::uint32_t>(e));
-    SetWord(table, 0, static_cast<std::uint32_t>(e * std::exp2l(-1.0L / 12.0L)));
+    SetWord(t, base + 2, static_cast<std::uint32_t>(e));
+    SetWord(t, base, static_cast<std::uint32_t>(e * std::exp2l(-1.0L / 12.0L)));
   } else {
-    SetWord(table, 0, 0);
-    SetWord(table, 2, 0);
+    SetWord(t, base, 0);
+    SetWord(t, base + 2, 0);
   }
-  std::vector<float> c(s + 1);
-  const float inverse = 1.0f / static_cast<float>(s + 1);
+  // Smoothing rolls the upper harmonics off towards 0.08 of their amplitude (Gibbs ripple).
+  std::vector<double> c(s + 1);
   for (std::int32_t k = 0; k <= s; ++k) {
     c[k] = h[k].amplitude;
     if (smooth)
-      c[k] *= 0.54f + 0.46f * std::cos(3.1415927f * static_cast<float>(h[k].number - 1) * inverse);
+      c[k] *= 0.54 + 0.46 * std::cos(std::numbers::pi * (h[k].number - 1) / (s + 1));
   }
-  const double step = static_cast<double>(6.2831855f) / 512.0;
+  const std::int32_t quarter = kind == kWaveCosine ? kCycle / 4 : 0;
   for (std::int32_t j = 0; j < kWaveSamples; ++j) {
-    long double sum = 0.0L;
-    for (std::int32_t k = s; k >= 0; --k) {
-      const long double angle = static_cast<long double>(h[k].number) * j * step;
-      sum += c[k] * (kind == kWaveCosine ? std::cos(angle) : std::sin(angle));
-    }
-    table.SetValue(kWaveHeader + j, static_cast<float>(sum));
+    double sum = 0.0;
+    for (std::int32_t k = s; k >= 0; --k) sum += c[k] * sine[(h[k].number * j + quarter) & (kCycle - 1)];
+    t.SetValue(base + kWaveHeader + j, static_cast<float>(sum));
+  }
+}
+
+// Every table of a family, group g at index n - 1 - g; the richest keeps threshold and low bound 0.
+void FillWaveFamily(LookupTable& t, std::int32_t kind, bool smooth) {
+  const std::vector<Harmonic> h = Harmonics(kind);
+  const std::vector<std::int32_t> starts = GroupStarts(h);
+  const std::vector<double> sine = SineCycle();
+  const auto n = static_cast<std::int32_t>(starts.size());
+  for (std::int32_t g = 0; g < n; ++g) {
+    const std::int32_t richerTop = g + 1 < n ? h[starts[g + 1]].number : 0;
+    FillWaveTable(t, (n - 1 - g) * kWaveTableWords, h, starts[g], richerTop, kind, smooth, sine);
   }
 }
 
@@ -95,22 +116,14 @@ std::uint32_t PitchTableEntry(std::int32_t i, float sampleRate) {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::floor(inc)));
 }
 
-const float* InitOscPitchTable(ug_base& module) {
+const float* OpenOscPitchTable(ug_base& module, SharedTable& table) {
   const float fs = module.SampleRate();
-  LookupTable* table = module.AllocateSharedIntTable(u"osc pitch lookup", static_cast<std::int32_t>(fs),
-                                                     kPitchTableSize, true, true);
-  if (!table || table->GetSize() < kPitchTableSize) return nullptr;
-  switch (table->ClaimOrWait()) {
-    case LookupTable::kFill:
-      for (std::int32_t i = 0; i < kPitchTableSize; ++i)
-        SetWord(*table, i, PitchTableEntry(i, fs));
-      table->SetInitialised();
-      return table->FloatData();
-    case LookupTable::kReadable:
-      return table->FloatData();
-    default:
-      return nullptr;
-  }
+  const TableKey key{u"osc pitch lookup", static_cast<std::int32_t>(fs), kPitchTableSize,
+                     TableValues::integers};
+  table.Open(module, key, [fs](LookupTable& t) {
+    for (std::int32_t i = 0; i < kPitchTableSize; ++i) SetWord(t, i, PitchTableEntry(i, fs));
+  });
+  return table.Data();
 }
 
 std::uint32_t PitchToIncrement(const float* table, float pitch, std::int16_t freqScale,
@@ -148,9 +161,9 @@ std::uint32_t PitchToIncrement(const float* table, float pitch, std::int16_t fre
   return base << shift;
 }
 
-std::u16string WaveTableName(std::int32_t kind, std::int32_t index, bool smooth) {
+std::u16string WaveFamilyName(std::int32_t kind, bool smooth) {
   std::u16string name = u"QnOsc2Wave";
-  for (const char ch : std::to_string(kind) + "H" + std::to_string(index) + "G" + (smooth ? "1" : "0"))
+  for (const char ch : std::to_string(kind) + "G" + (smooth ? "1" : "0"))
     name += static_cast<char16_t>(ch);
   return name;
 }
@@ -162,62 +175,28 @@ std::vector<std::int32_t> WaveGroupTops(std::int32_t kind) {
   return tops;
 }
 
-void BuildOscWaveTables(ug_base& module, std::int32_t rateKey, WaveFamily& family,
-                        std::int32_t kind, bool smooth) {
-  family.clear();
-  constexpr std::int32_t kSize = SharedLookupRef::kEntries;
-  if (module.AllocateSharedFloatTable(WaveTableName(kind, 0, smooth), rateKey, kSize, false, true)) {
-    for (std::int32_t i = 0;; ++i) {
-      LookupTable* t =
-          module.AllocateSharedFloatTable(WaveTableName(kind, i, smooth), rateKey, kSize, false, true);
-      if (!t) break;
-      if (!t->WaitUntilInitialised()) {
-        family.clear();
-        return;
-      }
-      SharedLookupRef ref;
-      ref.table = t;
-      ref.rate = -1;
-      family.push_back(ref);
-    }
-    return;
-  }
-  const std::vector<Harmonic> h = Harmonics(kind);
-  const std::vector<std::int32_t> starts = GroupStarts(h);
-  const auto n = static_cast<std::int32_t>(starts.size());
-  family.resize(n);
-  for (std::int32_t g = 0; g < n; ++g) {
-    SharedLookupRef& ref = family[n - 1 - g];
-    const bool first = ref.Allocate(module, WaveTableName(kind, n - 1 - g, smooth), rateKey);
-    if (!ref.table || ref.table->GetSize() < kSize) {
-      family.clear();
-      return;
-    }
-    if (!first) continue;
-    const std::int32_t richerTop = g + 1 < n ? h[starts[g + 1]].number : 0;
-    FillWaveTable(*ref.table, h, starts[g], richerTop, kind, smooth);
-    ref.table->SetInitialised();
-  }
+void WaveFamily::Open(ug_base& module, std::int32_t kind, bool smooth) {
+  const auto count = static_cast<std::int32_t>(WaveGroupTops(kind).size());
+  tables_.Open(module, {WaveFamilyName(kind, smooth), kAnyRate, count * kWaveTableWords},
+               [kind, smooth](LookupTable& t) { FillWaveFamily(t, kind, smooth); });
+  count_ = count;
 }
 
-LookupTable* OscSilenceTable(ug_base& module) {
-  SharedLookupRef ref;
-  if (ref.Allocate(module, u"Osc-Silence", -1)) {
-    LookupTable& t = *ref.table;
+const float* OpenOscSilence(ug_base& module, SharedTable& table) {
+  table.Open(module, {u"Osc-Silence", kAnyRate, kWaveTableWords}, [](LookupTable& t) {
     for (std::int32_t j = 0; j < kWaveSamples; ++j) t.SetValue(kWaveHeader + j, 0.0f);
     const auto sineHigh = static_cast<std::uint32_t>(HighLimit(1));
     SetWord(t, 0, sineHigh);
     SetWord(t, 1, 0xFFFFFFFFu);
     SetWord(t, 2, sineHigh);
-    t.SetInitialised();
-  }
-  return ref.table && ref.table->GetSize() >= SharedLookupRef::kEntries ? ref.table : nullptr;
+  });
+  return table.Data();
 }
 
 std::int32_t ChooseWaveIndex(const WaveFamily& family, std::uint32_t increment) {
-  if (family.empty() || increment > HighBound(*family.back().table)) return -1;
-  auto i = static_cast<std::int32_t>(family.size()) - 1;
-  while (i > 0 && Threshold(*family[i].table) > increment) --i;
+  auto i = family.Count() - 1;
+  if (i < 0 || increment > HighBound(family.Table(i))) return -1;
+  while (i > 0 && Threshold(family.Table(i)) > increment) --i;
   return i;
 }
 

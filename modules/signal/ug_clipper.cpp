@@ -7,18 +7,18 @@ namespace {
 constexpr std::int32_t kIn = 0, kHi = 1, kLo = 2, kOut = 3;
 }
 
-QUILLON_REGISTER_MODULE(ug_clipper, u"Clipper", 419, 317, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_clipper, u"Clipper", 419, 317, ModuleFlag::onStructure);
 
 void ug_clipper::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal In", &in_).Default(u"0").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Signal In", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
   pins.AudioIn(u"Hi Limit", &hi_)
       .Default(u"5")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Clips any input signal above this voltage");
   pins.AudioIn(u"Lo Limit", &lo_)
       .Default(u"-2")
       .Range(u"-100, 0, 0, -10")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Clips any input signal below this voltage");
   pins.AudioOut(u"Signal Out", &out_);
 }

@@ -12,8 +12,8 @@ constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kInterpola
 constexpr float kMaxSeconds = 10.0f;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_delay, u"Delay", 417, 32829, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_delay2, u"Delay2", 517, 317, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_delay, u"Delay", 417, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_delay2, u"Delay2", 517, 317, ModuleFlag::onStructure);
 
 void ug_delay::ListPins(PinList& pins, const char16_t* modulationDefault,
                         const char16_t* modulationRange, const char16_t* modulationNotes,
@@ -22,21 +22,21 @@ void ug_delay::ListPins(PinList& pins, const char16_t* modulationDefault,
   pins.AudioIn(u"Modulation", &modulation_)
       .Default(modulationDefault)
       .Range(modulationRange)
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(modulationNotes);
   pins.AudioOut(u"Signal Out", &out_);
   pins.FloatIn(u"Delay Time (secs)", &seconds_)
       .Default(timeDefault)
-      .Flags(kPinMinimised)
+      .Flags(PinFlag::minimised)
       .Notes(u"Max delay time in Seconds. Limited to maximum 10s.");
   pins.BoolIn(u"Interpolate Output", &interpolate_)
       .Default(u"0")
-      .Flags(kPinMinimised)
+      .Flags(PinFlag::minimised)
       .Notes(u"Provides smoother modulation of delay time, but increases CPU load");
   pins.AudioIn(u"Feedback", &feedback_)
       .Default(u"0")
       .Range(u"10,0,10,0")
-      .Flags(kPinAudioInputMark);
+      .Flags(PinFlag::audioInputMark);
 }
 
 void ug_delay::ListInterface(PinList& pins) {

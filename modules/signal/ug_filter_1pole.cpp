@@ -16,8 +16,8 @@ constexpr double kFlush = 1e-18;
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_1pole, u"1 Pole LP", 458, 301, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_filter_1pole_hp, u"1 Pole HP", 501, 301, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_1pole, u"1 Pole LP", 458, 301, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_filter_1pole_hp, u"1 Pole HP", 501, 301, ModuleFlag::onStructure);
 
 void ug_filter_1pole::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();

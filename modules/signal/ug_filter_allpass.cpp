@@ -12,7 +12,7 @@ namespace {
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kFreqScale };
 }
 
-QUILLON_REGISTER_MODULE(ug_filter_allpass, u"All Pass", 467, 301, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_allpass, u"All Pass", 467, 301, ModuleFlag::onStructure);
 
 void ug_filter_allpass::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();

@@ -24,7 +24,7 @@ void FlushTiny(float& v) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, ModuleFlag::onStructure);
 
 void ug_filter_biquad::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
@@ -37,7 +37,7 @@ void ug_filter_biquad::ListInterface(PinList& pins) {
       .Default(u"0")
       .Range(u"10,-10,10,-10")
       .Private()
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"For Parametric Filters, +ve = boost, -ve = cut. NOT USED AT PRESENT");
   ListFreqScalePin(pins, &freqScale_);
 }

@@ -22,7 +22,7 @@ enum Pin : std::int32_t {
 };
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, ModuleFlag::onStructure);
 
 void ug_filter_sv::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();
@@ -40,6 +40,8 @@ std::int32_t ug_filter_sv::Open() {
   cutoffTable_.Open(*this, u"ug_filter_sv Cutoff", true, FillSvCutoffTable);
   limitTable_.Open(*this, u"ug_filter_sv Resonance Limit", false, FillSvLimitTable);
   ug_base::Open();
+  // Ready before the first sample even if no pin state ever arrives (a full event pool).
+  UpdateFixedCoefficients();
   SetProcessFunction(&ug_filter_sv::ProcessFull);
   lowPassOnly_ = highPassOnly_ = false;
   const auto unwired = [this](std::int32_t pin) { return !Plug(pin)->HasRealConnection(); };
@@ -64,12 +66,8 @@ float ug_filter_sv::CutoffFromPitch(float pitch) const {
 
 void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   const std::int32_t pin = plug->index;
-  if ((pin == kResonance || pin == kPitch || pin == kFreqScale) && state != kStateStreaming) {
-    const SvDamping d = SvDampingFor(limitTable_.Data(), Plug(kResonance)->GetValue());
-    q_ = d.q;
-    limit_ = d.limit;
-    f_ = CutoffFromPitch(Plug(kPitch)->GetValue());
-  }
+  if ((pin == kResonance || pin == kPitch || pin == kFreqScale) && state != kStateStreaming)
+    UpdateFixedCoefficients();
   if (pin == kSignal)
     for (const std::int32_t out : {kLowPass, kHighPass, kBandPass, kBandReject})
       Plug(out)->TransmitState(time, kStateStreaming);
@@ -78,6 +76,13 @@ void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_
     settled_ = false;
     CheckState();
   }
+}
+
+void ug_filter_sv::UpdateFixedCoefficients() {
+  const SvDamping d = SvDampingFor(limitTable_.Data(), Plug(kResonance)->GetValue());
+  q_ = d.q;
+  limit_ = d.limit;
+  f_ = CutoffFromPitch(Plug(kPitch)->GetValue());
 }
 
 void ug_filter_sv::ChooseProcessFunction() {

@@ -59,11 +59,11 @@ class ug_filter_sv : public ug_base {
     return [this](std::int32_t i, float b, float, float) { lowPass_[i] = b; };
   }
 
-  // Not yet computed: no pin state has arrived.
-  static constexpr float kUnset = 1234567.875f;
+  // The fixed-input coefficients from the pins' present values.
+  void UpdateFixedCoefficients();
 
   float b_ = 0.0f, c_ = 0.0f;
-  float f_ = kUnset, q_ = kUnset, limit_ = kUnset;
+  float f_ = 0.0f, q_ = 0.0f, limit_ = 0.0f;  // set at Open, before any processing
   std::int16_t freqScale_ = kVoltPerOctave;
   bool lowPassOnly_ = false;
   bool highPassOnly_ = false;

@@ -8,7 +8,7 @@ constexpr std::int32_t kOutput = 1;
 }
 
 void ug_generic_1_1::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Signal Out", &out_);
 }
 

@@ -6,8 +6,9 @@
 // one value, writes it for one block length and sleeps. With the zero-input shortcut (products) a
 // static input of exactly 0 makes the output a one-off 0 whatever the other input does.
 //
-// ug_math_op gives the three variants from one per-sample function, so a static input gives the
-// very samples a streaming input of the same value would.
+// ug_math_op gives the three variants from one per-sample function (ug_math_kernel from one the
+// member makes per call), so a static input gives the very samples a streaming input of the same
+// value would.
 //
 // Threads: construction and Open on the GUI thread while the graph is built; the rest on the
 // audio thread.
@@ -49,24 +50,39 @@ class ug_math_base : public ug_base {
   float held_ = 0.0f;
 };
 
-// A member whose output sample is Op(first input sample, second input sample).
-template <class Module, float (*Op)(float, float), bool kZeroInputShortcut = false>
-class ug_math_op : public ug_math_base {
+// A member whose output sample is Module::Kernel()(first input sample, second input sample);
+// Kernel is asked once per call, so it may fold the module's own pin values (which change only
+// between calls) into the function it gives.
+template <class Module, bool kZeroInputShortcut = false>
+class ug_math_kernel : public ug_math_base {
  public:
-  ug_math_op() : ug_math_base(kZeroInputShortcut) {}
+  ug_math_kernel() : ug_math_base(kZeroInputShortcut) {}
   ug_base* Create() override { return new Module; }
 
   void ProcessStreaming(std::int32_t offset, std::int32_t count) override {
-    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = Op(in1_[i], in2_[i]);
+    const auto op = Self().Kernel();
+    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = op(in1_[i], in2_[i]);
   }
   void ProcessInput2Static(std::int32_t offset, std::int32_t count) override {
+    const auto op = Self().Kernel();
     const float b = in2_[offset];
-    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = Op(in1_[i], b);
+    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = op(in1_[i], b);
   }
   void ProcessInput1Static(std::int32_t offset, std::int32_t count) override {
+    const auto op = Self().Kernel();
     const float a = in1_[offset];
-    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = Op(a, in2_[i]);
+    for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = op(a, in2_[i]);
   }
+
+ private:
+  const Module& Self() const { return static_cast<const Module&>(*this); }
+};
+
+// A member whose output sample is Op(first input sample, second input sample).
+template <class Module, float (*Op)(float, float), bool kZeroInputShortcut = false>
+class ug_math_op : public ug_math_kernel<Module, kZeroInputShortcut> {
+ public:
+  static constexpr auto Kernel() { return Op; }
 };
 
 }  // namespace quillon

@@ -4,12 +4,24 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace quillon {
 namespace {
 
-// The last resort when no shared table could be had: silence.
+// What a family that was not opened plays.
 constexpr float kZeroWave[kWaveSamples] = {};
+
+// The value an input keeps for the graph's life when only the structure's default setter feeds
+// it; none when a wire, a parameter or anything else may change it.
+template <typename T>
+std::optional<T> FixedValue(const UPlug& plug) {
+  if (plug.connections.empty() || plug.HasRealConnection()) return std::nullopt;
+  const UPlug* source = plug.connections.front()->from;
+  if (!source->valueHolder || source->datatype != plug.datatype) return std::nullopt;
+  return *static_cast<const T*>(source->valueHolder);
+}
 
 // Seeds step through the 32-bit states so that no two oscillators of a process share a sequence.
 std::atomic<std::uint32_t> gNextNoiseSeed{0};
@@ -45,62 +57,64 @@ Reader ChooseReader(int group, bool pitch, bool pm) {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_oscillator2, u"Oscillator", 32819, 32820, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_oscillator2, u"Oscillator", 32819, 32820, ModuleFlag::onStructure);
 
 ug_oscillator2::ug_oscillator2()
     : current_(kZeroWave), target_(kZeroWave),
       noise_(gNextNoiseSeed.fetch_add(0x9E3779B9u, std::memory_order_relaxed)) {}
 
 void ug_oscillator2::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(PinFlag::audioInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
-  pins.AudioIn(u"Pulse Width", &pulseWidth_).Default(u"5").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Pulse Width", &pulseWidth_).Default(u"5").Flags(PinFlag::audioInputMark)
       .Notes(u"Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
   pins.EnumIn(u"Waveform", &waveform_).Default(u"1")
-      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").Flags(kPinAudioInputMark)
+      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").Flags(PinFlag::audioInputMark)
       .Notes(u"Selects different wave shapes");
   pins.AudioOut(u"Audio Out", &out_).Default(u"0");
-  pins.AudioIn(u"Sync", &sync_).Default(u"0").List(u"100, 0, 5, -5").Flags(kPinAudioInputMark)
+  pins.AudioIn(u"Sync", &sync_).Default(u"0").List(u"100, 0, 5, -5").Flags(PinFlag::audioInputMark)
       .Notes(u"Syncs this Oscillator to an external signal, usually another oscillator to produce a "
              u"gnarly sound.");
   pins.AudioIn(u"Phase Mod", &phaseMod_).Default(u"0").List(u"100, 0, 10, 0")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  "
              u"Don't work on Pulse waveform.");
   pins.EnumIn(u"Freq Scale", &freqScale_).Default(u"0").List(u"1 Volt/Octave, 1 Volt/kHz ")
-      .Flags(kPinMinimised)
+      .Flags(PinFlag::minimised)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
   pins.AudioIn(u"PM Depth", &pmDepth_).Default(u"5").List(u"100, 0, 10, 0")
-      .Flags(kPinAudioInputMark).Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
-  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_).Default(u"1").Flags(kPinMinimised)
+      .Flags(PinFlag::audioInputMark).Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
+  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_).Default(u"1").Flags(PinFlag::minimised)
       .Notes(u"Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
              u"'brightness' though.");
-  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_).Default(u"1").Flags(kPinMinimised)
+  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_).Default(u"1").Flags(PinFlag::minimised)
       .Notes(u"Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise "
              u"note-on phase sync (usefull for phase modulation patches)");
 }
 
 std::int32_t ug_oscillator2::Open() {
-  pitchTable_ = InitOscPitchTable(*this);
-  if (!pitchTable_) {  // no shared table: a private one
-    ownPitch_.resize(kPitchTableSize);
-    for (std::int32_t i = 0; i < kPitchTableSize; ++i) {
-      const std::uint32_t word = PitchTableEntry(i, SampleRate());
-      std::memcpy(&ownPitch_[i], &word, sizeof word);
-    }
-    pitchTable_ = ownPitch_.data();
-  }
-  const auto rate = static_cast<std::int32_t>(SampleRate());
-  if (sine_.empty()) BuildOscWaveTables(*this, rate, sine_, kWaveSine, true);
-  silence_ = OscSilenceTable(*this);
-  if (sawSmooth_.empty() || sawSmooth_.front().rate != rate) {
-    BuildOscWaveTables(*this, rate, sawSmooth_, kWaveSaw, true);
-    BuildOscWaveTables(*this, rate, sawPlain_, kWaveSaw, false);
-    BuildOscWaveTables(*this, rate, triangle_, kWaveTriangle, false);
-  }
+  pitchTable_ = OpenOscPitchTable(*this, pitchLookup_);
+  OpenWaveFamilies();
+  silence_ = OpenOscSilence(*this, silenceTable_);
   ug_base::Open();
   AddTimedCall<&ug_oscillator2::InitialPhase>(Clock());
   return 0;
+}
+
+void ug_oscillator2::OpenWaveFamilies() {
+  const std::optional<std::int16_t> fixedWaveform = FixedValue<std::int16_t>(*Plug(kWaveformPin));
+  const std::optional<bool> fixedSmooth = FixedValue<bool>(*Plug(kSmooth));
+  std::vector<std::int16_t> waveforms = {kSine, kSaw, kTriangle};
+  if (fixedWaveform) waveforms = {*fixedWaveform};
+  std::vector<bool> smoothings = {false, true};
+  if (fixedSmooth) smoothings = {*fixedSmooth};
+  for (const std::int16_t waveform : waveforms) {
+    for (const bool smooth : smoothings) {
+      const std::optional<FamilyChoice> choice = ChooseFamily(waveform, smooth);
+      if (choice && (this->*choice->family).Count() == 0)
+        (this->*choice->family).Open(*this, choice->kind, choice->smooth);
+    }
+  }
 }
 
 void ug_oscillator2::InitialPhase() {
@@ -154,22 +168,30 @@ void ug_oscillator2::ResetPhaseOnSync(std::uint32_t phase) {
   if (syncXfade_) syncFade_ = kSyncFade;
 }
 
-const WaveFamily* ug_oscillator2::Family() const {
-  switch (waveform_) {
+std::optional<ug_oscillator2::FamilyChoice> ug_oscillator2::ChooseFamily(std::int16_t waveform,
+                                                                          bool smooth) {
+  switch (waveform) {
     case kWhiteNoise:
-    case kPinkNoise: return nullptr;
+    case kPinkNoise: return std::nullopt;
     case kSaw:
     case kRamp:
-    case kPulse: return smooth_ ? &sawSmooth_ : &sawPlain_;
-    case kTriangle: return &triangle_;
-    default: return &sine_;
+    case kPulse:
+      return smooth ? FamilyChoice{&ug_oscillator2::sawSmooth_, kWaveSaw, true}
+                    : FamilyChoice{&ug_oscillator2::sawPlain_, kWaveSaw, false};
+    case kTriangle: return FamilyChoice{&ug_oscillator2::triangle_, kWaveTriangle, false};
+    default: return FamilyChoice{&ug_oscillator2::sine_, kWaveSine, true};
   }
+}
+
+const WaveFamily* ug_oscillator2::Family() const {
+  const std::optional<FamilyChoice> choice = ChooseFamily(waveform_, smooth_);
+  return choice ? &(this->*choice->family) : nullptr;
 }
 
 void ug_oscillator2::SelectWaveTables(std::int32_t position) {
   const WaveFamily* family = Family();
   const WaveFamily& shown = family ? *family : sine_;
-  current_ = target_ = shown.empty() ? kZeroWave : WaveSamples(*shown.front().table);
+  current_ = target_ = shown.Count() == 0 ? kZeroWave : WaveSamples(shown.Table(0));
   tableFade_ = 0;  // a fade between two copies of one table would only delay the choice below
   low_ = 1;  // no increment lies within these
   high_ = 0;
@@ -182,12 +204,12 @@ void ug_oscillator2::SelectTable(std::uint32_t increment, std::int32_t position)
   const WaveFamily* family = Family();
   if (!family) return;
   const std::int32_t index = ChooseWaveIndex(*family, increment);
-  const LookupTable* table = index < 0 ? silence_ : (*family)[index].table;
-  target_ = table ? WaveSamples(*table) : kZeroWave;
+  const float* table = index < 0 ? silence_ : family->Table(index);
+  target_ = WaveSamples(table);
   tableFade_ = kTableFade;
   ChooseProcess(position);
-  low_ = table ? LowBound(*table) : 0;
-  high_ = table ? HighBound(*table) : 0xFFFFFFFFu;
+  low_ = LowBound(table);
+  high_ = HighBound(table);
 }
 
 void ug_oscillator2::ChooseProcess(std::int32_t position) {

@@ -5,6 +5,9 @@
 // table changes (waveform, smoothing or a pitch crossing a table's bounds). The output streams
 // for the module's whole life.
 //
+// Open builds only the wave tables the oscillator can play: those of its waveform and smoothing
+// when nothing but their defaults feeds those inputs, else every family.
+//
 // The process function is one of 16 table readers (waveform group x Pitch streaming x Phase Mod
 // streaming), wrapped by the table crossfade and by the sync handler while either is needed.
 // Each oscillator keeps its own noise generator: audio threads of several instances never share
@@ -14,7 +17,7 @@
 // audio thread.
 
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "engine/module/ModuleClass.h"
 #include "modules/signal/OscTables.h"
@@ -51,7 +54,15 @@ class ug_oscillator2 : public ug_base {
  private:
   std::uint32_t Increment(float pitch) const;
   std::uint32_t PmOffset(float pm, float depth) const;
+  // Which family a waveform and smoothing read; none for the noises.
+  struct FamilyChoice {
+    WaveFamily ug_oscillator2::*family;
+    std::int32_t kind;
+    bool smooth;
+  };
+  static std::optional<FamilyChoice> ChooseFamily(std::int16_t waveform, bool smooth);
   const WaveFamily* Family() const;
+  void OpenWaveFamilies();
   void SelectWaveTables(std::int32_t position);
   void SelectTable(std::uint32_t increment, std::int32_t position);
   void ChooseProcess(std::int32_t position);
@@ -61,10 +72,10 @@ class ug_oscillator2 : public ug_base {
   float NextWhite();
 
   // Tables.
+  SharedTable pitchLookup_, silenceTable_;
   const float* pitchTable_ = nullptr;
-  std::vector<float> ownPitch_;
   WaveFamily sine_, sawSmooth_, sawPlain_, triangle_;
-  const LookupTable* silence_ = nullptr;
+  const float* silence_ = nullptr;
   const float* current_;
   const float* target_;
   std::uint32_t low_ = 1, high_ = 0;

@@ -7,17 +7,17 @@ namespace {
 constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
 }
 
-QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, ModuleFlag::onStructure);
 
 void ug_peak_det::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(kPinAudioInputMark).Notes(u"Input signal");
+  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark).Notes(u"Input signal");
   pins.AudioIn(u"Attack", &attack_)
       .Default(u"8")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Rate at which current_level rises to track input level");
   pins.AudioIn(u"Decay", &decay_)
       .Default(u"7")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Rate at which current_level falls to track input level");
   pins.AudioOut(u"Signal Out", &out_).Default(u"0").Notes(u"current_level Signal");
 }

@@ -5,13 +5,13 @@ namespace {
 constexpr std::int32_t kAudio = 0, kHold = 1, kOut = 2;
 }
 
-QUILLON_REGISTER_MODULE(ug_sample_hold, u"Sample and Hold", 465, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_sample_hold, u"Sample and Hold", 465, 303, ModuleFlag::onStructure);
 
 void ug_sample_hold::ListInterface(PinList& pins) {
   pins.AudioIn(u"Audio", &audio_).Default(u"8").Linear();
   pins.AudioIn(u"Hold", &hold_)
       .Default(u"8")
-      .Flags(kPinAudioInputMark)
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Freezes input signal on leading edge");
   pins.AudioOut(u"Output", &out_).Default(u"0");
 }

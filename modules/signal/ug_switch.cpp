@@ -10,11 +10,11 @@ constexpr std::int32_t kChoice = 0, kInput = 1, kOutput = 1, kFirstRouted = 2;
 constexpr char16_t kChoiceNotes[] =
     u"Chooses which output to route the input signal to.  Connect to a 'List Entry' module.";
 // Spare pins: auto-rename, auto-duplicate, made by the document.
-constexpr std::uint32_t kSparePin = kPinAutoRename | kPinAutoDuplicate | kPinFromPlug;
+constexpr PinFlags kSparePin = PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_switch, u"Switch (1->Many)", 438, 239, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(ug_switch2, u"Switch (Many->1)", 439, 239, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_switch, u"Switch (1->Many)", 438, 239, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_switch2, u"Switch (Many->1)", 439, 239, ModuleFlag::onStructure);
 
 // ---- Switch (1->Many) ----
 
@@ -106,7 +106,7 @@ void ug_switch::ProcessStatic(std::int32_t offset, std::int32_t count) {
 void ug_switch2::ListInterface(PinList& pins) {
   pins.EnumIn(u"Choice", &choice_).Default(u"0").List(u"{AUTO}").Notes(kChoiceNotes);
   pins.AudioOut(u"Output", &out_);
-  pins.AudioIn(u"Spare Input").Flags(kSparePin | kPinLinearInput);
+  pins.AudioIn(u"Spare Input").Flags(kSparePin | PinFlag::linearInput);
 }
 
 std::int32_t ug_switch2::Open() {

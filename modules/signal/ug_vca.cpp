@@ -4,62 +4,41 @@
 #include <cmath>
 
 #include "engine/container/ug_adder2.h"
-#include "engine/master/LookupTable.h"
 
 namespace quillon {
 namespace {
 
-// Shared tables are written through a LookupTable so values below 1e-20 become 0.
-void FillExpCurve(float* e) {
+using CurveFill = float (*)(std::int32_t i);
+
+float ExpCurveEntry(std::int32_t i) {
+  if (i == 0) return 0.0f;
   const float k = static_cast<float>(1.0L / (1.0L - std::exp(-3.0L)));
-  e[0] = 0.0f;
-  for (std::int32_t i = 1; i < ug_vca::kCurveEntries; ++i) {
-    const long double x = i * static_cast<long double>(0.0025f);
-    e[i] = static_cast<float>(1.0L - k * (1.0L - std::exp(3.0L * (x - 1.0L))));
-  }
+  const long double x = i * static_cast<long double>(0.0025f);
+  return static_cast<float>(1.0L - k * (1.0L - std::exp(3.0L * (x - 1.0L))));
 }
 
-void FillDbCurveEntries(float* e) {
-  for (std::int32_t i = 0; i < ug_vca::kCurveEntries; ++i)
-    e[i] = ug_vca::DbCurveValue(static_cast<float>(i) * 0.0025f);
-  e[0] = 0.0f;
+float DbCurveEntry(std::int32_t i) {
+  return i == 0 ? 0.0f : ug_vca::DbCurveValue(static_cast<float>(i) * 0.0025f);
 }
 
-void FillDbCurveOld(float* e) {
-  e[0] = 0.0f;
-  for (std::int32_t i = 1; i < ug_vca::kCurveEntries; ++i) {
-    float d = static_cast<float>(i) * 50.0f * 0.0025f - 50.0f;
-    if (d < -40.0f) d = (d + 40.0f) * 3.0f - 40.0f;
-    e[i] = std::pow(10.0f, d * 0.1f);
-  }
+float DbCurveOldEntry(std::int32_t i) {
+  if (i == 0) return 0.0f;
+  float d = static_cast<float>(i) * 50.0f * 0.0025f - 50.0f;
+  if (d < -40.0f) d = (d + 40.0f) * 3.0f - 40.0f;
+  return std::pow(10.0f, d * 0.1f);
 }
 
-// The shared table `name` (rate-independent, all instances), filled by its first user.
-const float* SharedCurve(ug_base& module, const char16_t* name, void (*fill)(float*),
-                         std::vector<float>& own) {
-  LookupTable* table =
-      module.AllocateSharedFloatTable(name, -1, ug_vca::kCurveEntries, true, true);
-  if (table && table->GetSize() >= ug_vca::kCurveEntries) {
-    switch (table->ClaimOrWait()) {
-      case LookupTable::kFill: {
-        std::vector<float> values(ug_vca::kCurveEntries);
-        fill(values.data());
-        for (std::int32_t i = 0; i < ug_vca::kCurveEntries; ++i) table->SetValue(i, values[i]);
-        table->SetInitialised();
-        return table->FloatData();
-      }
-      case LookupTable::kReadable: return table->FloatData();
-      case LookupTable::kFailed: break;
-    }
-  }
-  own.resize(ug_vca::kCurveEntries);
-  fill(own.data());
-  return own.data();
+// The curve `name`, the same at every rate; SetValue keeps denormals out of it.
+const float* OpenCurve(ug_base& module, SharedTable& table, const char16_t* name, CurveFill entry) {
+  table.Open(module, {name, kAnyRate, ug_vca::kCurveEntries}, [entry](LookupTable& t) {
+    for (std::int32_t i = 0; i < ug_vca::kCurveEntries; ++i) t.SetValue(i, entry(i));
+  });
+  return table.Data();
 }
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, ModuleFlag::onStructure);
 
 ug_vca::ug_vca() { AddFlags(kFlagAdder); }
 
@@ -67,27 +46,27 @@ void ug_vca::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear()
       .Notes(u"The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by "
              u"2 V = 1V, (5 * 2 ) / 10 ");
-  pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(kPinAudioInputMark);
+  pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Output", &output_).Default(u"0");
   pins.EnumIn(u"Response Curve", &curve_).Default(u"1")
       .List(u"Exponential=1,Linear,Decibel,Decibel (old)=0")
       .Notes(u"In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)");
 }
 
-const float* ug_vca::FillDbCurve(ug_base& module, std::vector<float>& own) {
-  return SharedCurve(module, u"db Curve", FillDbCurveEntries, own);
+const float* ug_vca::OpenDbCurve(ug_base& module, SharedTable& table) {
+  return OpenCurve(module, table, u"db Curve", DbCurveEntry);
 }
 
 std::int32_t ug_vca::Open() {
-  expTable_ = SharedCurve(*this, u"UVCA Trunc Exp Curve", FillExpCurve, ownExp_);
-  dbTable_ = FillDbCurve(*this, ownDb_);
-  dbOldTable_ = SharedCurve(*this, u"db Curve - old", FillDbCurveOld, ownDbOld_);
+  expTable_ = OpenCurve(*this, exp_, u"UVCA Trunc Exp Curve", ExpCurveEntry);
+  dbTable_ = OpenDbCurve(*this, db_);
+  dbOldTable_ = OpenCurve(*this, dbOld_, u"db Curve - old", DbCurveOldEntry);
   curveData_ = expTable_;
   return ug_base::Open();
 }
 
 bool ug_vca::HasPolyphonicInput() {
-  return (Plug(kSignal)->flags & kPlugPolyphonic) && (Plug(kVolume)->flags & kPlugPolyphonic);
+  return (Plug(kSignal)->flags & PlugFlag::polyphonic) && (Plug(kVolume)->flags & PlugFlag::polyphonic);
 }
 
 float ug_vca::DbCurveValue(float x) {

@@ -8,8 +8,7 @@
 // audio thread.
 
 #include <cstdint>
-#include <vector>
-
+#include "engine/master/SharedTable.h"
 #include "engine/module/ModuleClass.h"
 
 namespace quillon {
@@ -36,9 +35,8 @@ class ug_vca : public ug_base {
   float CurveGain(float x) const;
   // 10^((x - 1) x 3.8888888 / 2), faded to 0 by a quarter sine below 1 V.
   static float DbCurveValue(float x);
-  // The shared "db Curve" (also read by "Pan"), filled by its first user; a private copy in
-  // `own` when no shared table can be had.
-  static const float* FillDbCurve(ug_base& module, std::vector<float>& own);
+  // The shared "db Curve" (also read by "Pan"), held by `table`.
+  static const float* OpenDbCurve(ug_base& module, SharedTable& table);
 
  private:
   float gain_ = 0.0f;
@@ -47,7 +45,7 @@ class ug_vca : public ug_base {
   const float* dbOldTable_ = nullptr;
   const float* dbTable_ = nullptr;
   const float* curveData_ = nullptr;
-  std::vector<float> ownExp_, ownDbOld_, ownDb_;
+  SharedTable exp_, dbOld_, db_;
   float* signal_ = nullptr;
   float* volume_ = nullptr;
   float* output_ = nullptr;

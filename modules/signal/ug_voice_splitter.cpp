@@ -7,7 +7,7 @@ namespace {
 constexpr std::int32_t kFirstOutput = 1;
 }
 
-QUILLON_REGISTER_MODULE(ug_voice_splitter, u"VoiceSplitter", 152, 324, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ug_voice_splitter, u"VoiceSplitter", 152, 324, ModuleFlag::onStructure);
 
 // Marked as reached by polyphony from the start, so the path tracing never passes through it.
 ug_voice_splitter::ug_voice_splitter() {
@@ -16,8 +16,8 @@ ug_voice_splitter::ug_voice_splitter() {
 }
 
 void ug_voice_splitter::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Input", &in_).Default(u"0").Flags(kPinAudioInputMark);
-  pins.AudioOut(u"Output").Flags(kPinAutoDuplicate | kPinFromPlug);
+  pins.AudioIn(u"Input", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
+  pins.AudioOut(u"Output").Flags(PinFlag::autoDuplicate | PinFlag::fromPlug);
 }
 
 std::int32_t ug_voice_splitter::Open() {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/files/MessageLog.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -48,10 +49,14 @@ Routes& TheRoutes() {
   return routes;
 }
 
-void WriteToStandardError(const MessageBoxRequest& request) {
-  std::string line = std::string("quillon ") + IconWord(request.type) + ": ";
+std::string Describe(const MessageBoxRequest& request) {
+  std::string line = std::string(IconWord(request.type)) + ": ";
   if (!request.caption.empty()) line += Utf16ToUtf8(request.caption) + ": ";
-  line += Utf16ToUtf8(request.text) + "\n";
+  return line + Utf16ToUtf8(request.text);
+}
+
+void WriteToStandardError(const std::string& described) {
+  const std::string line = "quillon " + described + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so lines of threads don't mix
   std::fflush(stderr);
 }
@@ -75,7 +80,9 @@ int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view
     window = routes.window;
   }
   if (sink) return sink->Show(request).value_or(DefaultAnswer(type));
-  WriteToStandardError(request);
+  const std::string described = Describe(request);
+  WriteToStandardError(described);
+  AppendToMessageLog(MessageLogPath(), described);
   if (window)
     if (auto answer = window->Show(request)) return *answer;
   return DefaultAnswer(type);

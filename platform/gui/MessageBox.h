@@ -3,8 +3,8 @@
 // answer codes (same values), so texts and flags travel unchanged, e.g. in "mbox" messages.
 //
 // Route: an installed sink (tests: a recorder with scripted answers) takes the box alone.
-// Otherwise the text always goes to standard error, then to the on-screen window when one is
-// set and can show it; without an answer from a window, the box answers its default button.
+// Otherwise the text always goes to standard error and, time-stamped, to the message log in the
+// data folder (MessageLog.h), then to the on-screen window when one is set and can show it; without an answer from a window, the box answers its default button.
 // Any thread except the audio thread (the audio thread sends "mbox" instead); a box shown on
 // screen blocks the caller until it is closed.
 

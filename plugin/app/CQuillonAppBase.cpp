@@ -67,7 +67,7 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
       break;
     case kMsgMessageBox: {
       const MessageBoxRequest box = ReadMessageBoxMessage(stream);
-      platform::MessageBox(box.text, static_cast<std::uint32_t>(box.flags));
+      ShowBuildMessage(box.text, static_cast<std::uint32_t>(box.flags));
       break;
     }
     case kMsgRefresh:

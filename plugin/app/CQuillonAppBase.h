@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) override;
   std::u16string GetPluginDataFolder() override;
   void RequestRestart() override;
+  // Each text once per instance, the "mbox" requests of the DSP side included.
+  void ShowBuildMessage(const std::u16string& text, std::uint32_t type) override;
 
   interThreadQue& GuiToDspQueue() { return toDsp_; }
 
@@ -152,6 +155,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
+  std::set<std::u16string> shownMessages_;
   ModuleFactory* moduleRegistry_;
   float sampleRate_ = 44100.0f;
   FileTypes fileTypes_;

@@ -26,14 +26,18 @@ bool CQuillonAppBase::StartEngine() {
     graph->InitialiseDspGraph();
     return true;
   } catch (const FeedbackTrace& trace) {
-    platform::MessageBox(trace.Message(), platform::MB_OK);
+    ShowBuildMessage(trace.Message(), platform::MB_OK);
   } catch (const std::exception& e) {
     // Anything else the build throws must not reach the host either.
-    platform::MessageBox(u"The patch could not be built: " + platform::Utf8ToUtf16(e.what()),
-                         platform::MB_OK | platform::MB_ICONERROR);
+    ShowBuildMessage(u"The patch could not be built: " + platform::Utf8ToUtf16(e.what()),
+                     platform::MB_OK | platform::MB_ICONERROR);
   }
   StopEngine();
   return false;
+}
+
+void CQuillonAppBase::ShowBuildMessage(const std::u16string& text, std::uint32_t type) {
+  if (shownMessages_.insert(text).second) platform::MessageBox(text, type);
 }
 
 bool CQuillonAppBase::SetBlockSize(QnAudioMaster& engine) {

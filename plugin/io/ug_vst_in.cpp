@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t kHostIoGroup = 32829;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, kHostIoGroup, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, kHostIoGroup, ModuleFlag::carried8);
 
 void ug_vst_in::ListInterface(PinList& pins) {
   pins.MidiOut(u"MIDI Out", &midiOut_).Default(u"0");
@@ -57,6 +57,12 @@ void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
       std::fill_n(out + offset, count, 0.0f);
     }
   }
+}
+
+void ug_vst_in::CountEventDemand(EventDemand& demand) const {
+  ug_base::CountEventDemand(demand);
+  if (const UPlug* midi = midiOut_.plug)
+    demand.events += std::int64_t{kHostEventsPerBlock} * static_cast<std::int64_t>(midi->connections.size());
 }
 
 }  // namespace quillon

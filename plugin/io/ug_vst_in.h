@@ -28,6 +28,11 @@ class ug_vst_in : public ug_base {
   // A host MIDI message into the graph at `time`.
   void SendMidi(std::int64_t time, const void* bytes, std::int32_t length) { midiOut_.Send(time, bytes, length); }
   std::int32_t AudioPinCount() const { return static_cast<std::int32_t>(audio_.size()); }
+  // Room in the event pool for a whole block of host MIDI at every module that reads it.
+  void CountEventDemand(EventDemand& demand) const override;
+
+  // Host MIDI messages one block may bring without losing any.
+  static constexpr std::int32_t kHostEventsPerBlock = 16384;
 
  private:
   void Copy(std::int32_t offset, std::int32_t count);

@@ -9,16 +9,15 @@
 namespace quillon {
 namespace {
 constexpr std::int32_t kHostIoGroup = 32829;
-constexpr std::uint32_t kOutputPinFlag40 = 0x40;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, kModuleCarried8);
+QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, ModuleFlag::carried8);
 
 ug_vst_out::ug_vst_out() { AddFlags(kFlagPolyStop); }
 
 void ug_vst_out::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");
-  pins.AudioIn(u"Audio").AutoDuplicate().Linear().Flags(kOutputPinFlag40);
+  pins.AudioIn(u"Audio").AutoDuplicate().Linear().Flags(PinFlag::fromPlug);
 }
 
 std::int32_t ug_vst_out::Open() {

@@ -1,3 +1,4 @@
+#include "document/loader/ProjectTree.h"
 #include "platform/archive/ProjectScramble.h"
 #include "platform/files/ResourceBlock.h"
 #include "platform/gui/MessageBox.h"
@@ -45,6 +46,12 @@ bool CQuillonDocVST::LoadFromResource(const std::filesystem::path& libraryPath) 
       DeleteContents();
       return false;
     }
+  } catch (const ProjectRefusal& refusal) {
+    DeleteContents();
+    platform::MessageBox(Wide(libraryPath.stem()) + u": The project inside this plug-in could not be loaded: " +
+                             platform::Utf8ToUtf16(refusal.Reason()) + u".",
+                         platform::MB_ICONERROR);
+    return false;
   } catch (const std::exception& error) {
     DeleteContents();
     ReportDamaged(libraryPath, error.what());

@@ -107,10 +107,7 @@ bool ReadProjectHeader(CArchive& ar, ProjectHeader& h, EmbeddedFileList& embedde
   ReadLaterTexts(ar, h);
   h.productText = ArchiveReadWstring(ar);
   h.hasSkins = ar.Read<std::int32_t>() == 1;
-  if (h.hasSkins) {
-    throw CArchiveException(CArchiveException::badClass, ar.GetFileName(), ar.GetPosition(),
-                            "project skins cannot be read by this build");
-  }
+  if (h.hasSkins) h.skins = ReadStoredSkins(ar);
   if (v > 95272) {
     std::uint8_t dropped = 0;
     ar >> dropped;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/files/imbedded_file.h"
+#include "document/skins/StoredSkins.h"
 #include "platform/archive/CArchive.h"
 
 namespace quillon {
@@ -38,6 +39,7 @@ struct ProjectHeader {
   std::string byteText2;
   std::u16string productText;
   bool hasSkins = false;
+  std::vector<StoredSkin> skins;  // kept for the panel
 
   bool IsSynth() const { return (flags & 1) != 0; }
   bool HasStereoPins() const { return (flags & 2) != 0; }
@@ -52,8 +54,7 @@ std::optional<std::u16string> RefusedVersionMessage(std::int32_t version);
 // Reads the version and, when it is accepted, every header field up to and including the byte
 // before the root, leaving the loading file version at V; the embedded files go to `embedded`.
 // A refused version shows its message (information icon) and answers false with nothing more
-// read. Archive errors propagate (CArchiveException). Skins are not readable yet: a project
-// whose skin flag is 1 is refused with an archive error.
+// read. Archive errors propagate (CArchiveException). A skin flag of 1 is followed by the skins.
 bool ReadProjectHeader(platform::CArchive& ar, ProjectHeader& header, EmbeddedFileList& embedded);
 
 }  // namespace quillon

@@ -146,7 +146,9 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
                          std::int32_t channels, bool lenient);
   void RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
   void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
-  void SendHostEventsIntoGraph();
+  // Every event list the host gave since the last block, in order, at the output module's clock
+  // plus each event's frame offset (kept inside the block). The host's lists are only read.
+  void SendHostEventsIntoGraph(std::int32_t sampleFrames);
   // The host's channel counts, never more than the buffers it passes.
   std::int32_t HostInputChannels() const;
   std::int32_t HostOutputChannels() const;
@@ -164,11 +166,15 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
+  // The event lists of effProcessEvents calls before the next block (hosts may send several);
+  // written and read on the audio thread, emptied by resume while no block runs.
+  static constexpr std::int32_t kMaxEventLists = 64;
+  std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
+  std::atomic<std::int32_t> eventListCount_{0};
   // The current program: written on the GUI thread, read from any (the base's field is plain).
   std::atomic<std::int32_t> program_{0};
   // Set by effOpen, cleared by the first idle or editor call that follows it.
   bool awaitingHostThread_ = false;
-  std::atomic<vst2::VstEvents*> pendingEvents_{nullptr};
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
   VstEventsBlock outgoing_;

@@ -53,7 +53,10 @@ void QnVst::process(float** inputs, float** outputs, std::int32_t sampleFrames) 
 }
 
 std::int32_t QnVst::processEvents(VstEvents* events) {
-  pendingEvents_ = events;
+  const std::int32_t n = eventListCount_.load(std::memory_order_relaxed);
+  if (events == nullptr || n >= kMaxEventLists) return 1;
+  eventLists_[static_cast<std::size_t>(n)] = events;
+  eventListCount_.store(n + 1, std::memory_order_relaxed);
   return 1;
 }
 
@@ -80,7 +83,7 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   QnAudioMaster* engine = running_.load() ? app_.Engine() : nullptr;
   if (engine == nullptr || sampleFrames <= 0) {
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
-    pendingEvents_ = nullptr;
+    eventListCount_.store(0, std::memory_order_relaxed);
     return;
   }
   // One guard for the whole block: the time-info clients run outside the engine's own.
@@ -90,9 +93,9 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   }
   if (vstOut_ != nullptr) vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
   if (vstIn_ != nullptr) vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
-  SendHostEventsIntoGraph();
+  SendHostEventsIntoGraph(sampleFrames);
   const bool ran = engine->Process(sampleFrames);
-  pendingEvents_ = nullptr;
+  eventListCount_.store(0, std::memory_order_relaxed);
   if (!ran) {
     // Something below threw: this block is silence (the engine told the user once).
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
@@ -104,23 +107,24 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   }
 }
 
-// Each event's time is the output module's clock plus its frame offset (a negative offset is
-// written back as 0). A SysEx whose count or bytes the host got wrong is skipped.
-void QnVst::SendHostEventsIntoGraph() {
-  VstEvents* events = pendingEvents_.load(std::memory_order_relaxed);
-  if (events == nullptr || vstIn_ == nullptr) return;
+// A SysEx whose count or bytes the host got wrong is skipped.
+void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
+  const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
+  if (lists == 0 || vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
-  for (std::int32_t i = 0; i < events->numEvents; ++i) {
-    VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
-    if (event == nullptr) continue;
-    event->deltaFrames = std::max(event->deltaFrames, 0);
-    const std::int64_t time = now + event->deltaFrames;
-    if (event->type == kVstMidiType) {
-      vstIn_->SendMidi(time, reinterpret_cast<VstMidiEvent*>(event)->midiData, 3);
-    } else if (event->type == kVstSysExType) {
-      const auto* sysex = reinterpret_cast<VstMidiSysexEvent*>(event);
-      if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0 && sysex->dumpBytes <= kMaxHostSysex)
-        vstIn_->SendMidi(time, sysex->sysexDump, sysex->dumpBytes);
+  for (std::int32_t l = 0; l < lists; ++l) {
+    VstEvents* events = eventLists_[static_cast<std::size_t>(l)];
+    for (std::int32_t i = 0; i < events->numEvents; ++i) {
+      const VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
+      if (event == nullptr) continue;
+      const std::int64_t time = now + std::clamp(event->deltaFrames, 0, sampleFrames - 1);
+      if (event->type == kVstMidiType) {
+        vstIn_->SendMidi(time, reinterpret_cast<const VstMidiEvent*>(event)->midiData, 3);
+      } else if (event->type == kVstSysExType) {
+        const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+        if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0 && sysex->dumpBytes <= kMaxHostSysex)
+          vstIn_->SendMidi(time, sysex->sysexDump, sysex->dumpBytes);
+      }
     }
   }
 }
@@ -188,7 +192,7 @@ void QnVst::resume() {
   const bool rebuild = restartOnResume_.load() | app_.TakeRestartPending();
   if (rebuild) app_.ShutdownGraph();
   app_.SetSampleRate(getSampleRate());
-  pendingEvents_ = nullptr;
+  eventListCount_.store(0, std::memory_order_relaxed);
   if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   app_.EnsureEngineStarted();
   if (!rebuild && vstIn_ != nullptr) {

@@ -120,7 +120,9 @@ class TestModuleRegistry final : public ModuleTypeLink {
   const platform::CRuntimeClass& ModuleInfoClass() const override { return TestModuleType::RuntimeClass(); }
   Module_Info* AsModuleInfo(platform::CObject& object) const override;
   std::u16string GetId(const Module_Info& type) const override { return Clear(&type)->id; }
-  std::int32_t GetFlags(const Module_Info& type) const override { return Clear(&type)->flags; }
+  ModuleFlags GetFlags(const Module_Info& type) const override {
+    return ModuleFlags::FromBits(Clear(&type)->flags);
+  }
   Module_Info* FindInfo(std::u16string_view id) const override;
 
  private:

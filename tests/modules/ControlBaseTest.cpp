@@ -53,7 +53,7 @@ TEST(ControlBase, ListsTheCommonPinBlockAroundItsOwnPins) {
     EXPECT_EQ(p.NameRef(), expected[i].name) << i;
     EXPECT_EQ(p.GetDirection(), expected[i].direction) << i;
     EXPECT_EQ(p.GetDatatype(), expected[i].datatype) << i;
-    EXPECT_EQ(p.GetFlags(), expected[i].flags) << i;
+    EXPECT_EQ(p.GetFlags().Bits(), expected[i].flags) << i;
   }
   EXPECT_EQ(pins[5].MetadataRef(), u"range 0,16255");
   EXPECT_EQ(pins[0].MetadataRef(), u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");

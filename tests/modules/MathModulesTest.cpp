@@ -156,9 +156,9 @@ TEST(MathModules, AnInputTurningStaticIsHeldFromThatSampleAndTheModuleSleepsABlo
 
 TEST(MathModules, OnlyTwoPolyphonicInputsMakeTheModulePolyphonic) {
   auto module = MakeModuleWithPlugs(u"Multiply");
-  module->Plug(kIn1)->flags |= kPlugPolyphonic | kPlugNonLinear;
+  module->Plug(kIn1)->flags |= PlugFlag::polyphonic | PlugFlag::nonLinear;
   EXPECT_FALSE(module->HasPolyphonicInput());
-  module->Plug(kIn2)->flags |= kPlugPolyphonic;
+  module->Plug(kIn2)->flags |= PlugFlag::polyphonic;
   EXPECT_TRUE(module->HasPolyphonicInput());
 }
 

@@ -88,7 +88,7 @@ struct NoteRig {
 
   static RecordingNotes& MakeNotes(ContainerFixture& f) {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
-        u"Recording Notes", 0, 0, nullptr, &CreateDsp<RecordingNotes>, 0x100));
+        u"Recording Notes", 0, 0, nullptr, &CreateDsp<RecordingNotes>, ModuleFlag::onStructure));
     return f.Make<RecordingNotes>(u"Recording Notes");
   }
 

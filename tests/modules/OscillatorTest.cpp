@@ -44,8 +44,8 @@ std::vector<float> Render(float pitch, const char* waveform, std::int64_t n,
 TEST(OscPitchLaw, IncrementsFollowOneVoltPerOctaveAndOneVoltPerKilohertz) {
   ModuleBench bench(MakeModule(u"Oscillator"));
   bench.Run(1);
-  const float* table = InitOscPitchTable(bench.Module());
-  ASSERT_NE(table, nullptr);
+  SharedTable pitchLookup;
+  const float* table = OpenOscPitchTable(bench.Module(), pitchLookup);
   // The table takes 0.8 (8 V at entry 0) and the reciprocal of the rate in single precision.
   const double a440 = 440.0 * kTwo32 * static_cast<double>(1.0f / 44100.0f) *
                       std::exp2(10.0 * static_cast<double>(0.8f) - 8.0);
@@ -80,44 +80,110 @@ TEST(OscWaveTables, FamiliesBoundsAndWrapSamples) {
             (std::vector<std::int32_t>{1, 2, 3, 5, 8, 12, 17, 25, 36, 51, 73, 104, 148, 210, 256}));
   EXPECT_EQ(WaveGroupTops(kWaveTriangle),
             (std::vector<std::int32_t>{1, 3, 5, 9, 13, 19, 27, 39, 57, 81, 115, 163, 231, 255}));
-  EXPECT_EQ(WaveTableName(kWaveSaw, 0, true), u"QnOsc2Wave2H0G1");
+  EXPECT_EQ(WaveFamilyName(kWaveSaw, true), u"QnOsc2Wave2G1");
 
   ModuleBench bench(MakeModule(u"Oscillator"));
-  bench.Run(1);  // the oscillator has built the families at 44100 Hz
+  bench.Run(1);  // the oscillator has built the families
   for (const auto& [kind, smooth] : {std::pair{kWaveSaw, true}, {kWaveSaw, false},
                                      {kWaveTriangle, false}, {kWaveSine, true}}) {
     WaveFamily family;
-    BuildOscWaveTables(bench.Module(), 44100, family, kind, smooth);
+    family.Open(bench.Module(), kind, smooth);
     std::vector<std::int32_t> tops = WaveGroupTops(kind);
-    ASSERT_EQ(family.size(), tops.size());
-    const auto n = family.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const LookupTable& t = *family[i].table;
-      EXPECT_EQ(family[i].rate, -1) << "found by name, not built again";
+    ASSERT_EQ(family.Count(), static_cast<std::int32_t>(tops.size()));
+    const auto n = family.Count();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const float* t = family.Table(i);
       const double e = std::ldexp(1.0, 31) / tops[n - 1 - i] * std::pow(2.0, -2.0 / 12);
       EXPECT_EQ(HighBound(t), static_cast<std::uint32_t>(e)) << kind << " " << i;
       if (i == 0) {
         EXPECT_EQ(Threshold(t), 0u);
         EXPECT_EQ(LowBound(t), 0u);
       } else {
-        const LookupTable& richer = *family[i - 1].table;
-        EXPECT_EQ(Threshold(t), HighBound(richer));
+        EXPECT_EQ(Threshold(t), HighBound(family.Table(i - 1)));
         const double re = std::ldexp(1.0, 31) / tops[n - i] * std::pow(2.0, -2.0 / 12);
         EXPECT_EQ(LowBound(t), static_cast<std::uint32_t>(re * std::pow(2.0, -1.0 / 12)));
       }
       const float* s = WaveSamples(t);
-      // Up to the single-precision 2 pi, times up to 256 harmonics.
-      EXPECT_NEAR(s[512], s[0], 1e-4);
-      EXPECT_NEAR(s[513], s[1], 1e-4);
+      EXPECT_EQ(s[512], s[0]);
+      EXPECT_EQ(s[513], s[1]);
     }
   }
   // The fundamental-only table ends at 2^31 x 2^(-1/6); above it the oscillator is silent.
   WaveFamily saw;
-  BuildOscWaveTables(bench.Module(), 44100, saw, kWaveSaw, true);
+  saw.Open(bench.Module(), kWaveSaw, true);
   const std::uint32_t limit = static_cast<std::uint32_t>(std::ldexp(1.0, 31) * std::pow(2.0, -1.0 / 6));
   EXPECT_EQ(ChooseWaveIndex(saw, limit), 14);
   EXPECT_EQ(ChooseWaveIndex(saw, limit + 1), -1);
   EXPECT_EQ(ChooseWaveIndex(saw, 1000), 0);
+  EXPECT_EQ(ChooseWaveIndex(WaveFamily{}, 1000), -1);
+}
+
+// Each table against the Fourier series summed directly in extended precision, harmonic by
+// harmonic with its own sine, at phases spread over the cycle. A sample is a float near 0.5 at
+// most, so 2e-7 is a few of its last-place units: what storing it as a float costs, and far below
+// what a single-precision sum over 256 harmonics or a single-precision 2 pi would lose.
+TEST(OscWaveTables, SamplesMatchTheFourierSeriesSummedInExtendedPrecision) {
+  ModuleBench bench(MakeModule(u"Oscillator"));
+  bench.Run(1);
+  struct Kind {
+    std::int32_t kind;
+    bool smooth;
+    std::int32_t step;  // harmonic numbers 1, 1 + step, ...
+    long double scale;  // amplitude of harmonic n: scale / n (saw) or +-scale / n^2 (triangle)
+  };
+  const long double pi = std::numbers::pi_v<long double>;
+  for (const Kind& k : {Kind{kWaveSaw, true, 1, -0.32L}, Kind{kWaveSaw, false, 1, -0.32L},
+                        Kind{kWaveTriangle, false, 2, 0.405L}, Kind{kWaveSine, true, 1, 0.5L}}) {
+    WaveFamily family;
+    family.Open(bench.Module(), k.kind, k.smooth);
+    const std::vector<std::int32_t> tops = WaveGroupTops(k.kind);
+    const auto n = family.Count();
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t top = tops[n - 1 - i];
+      const long double count = (top - 1) / k.step + 1;  // harmonics in this table
+      for (const std::int32_t j : {0, 1, 37, 128, 200, 255, 256, 383, 511}) {
+        long double sum = 0.0L;
+        for (std::int32_t h = 1, index = 0; h <= top; h += k.step, ++index) {
+          long double a = k.kind == kWaveTriangle
+                              ? ((index & 1) ? -k.scale : k.scale) / (static_cast<long double>(h) * h)
+                              : k.scale / h;
+          if (k.kind == kWaveSine) a = k.scale;
+          if (k.smooth) a *= 0.54L + 0.46L * std::cos(pi * (h - 1) / count);
+          sum += a * std::sin(2.0L * pi * h * j / 512.0L);
+        }
+        EXPECT_NEAR(WaveSamples(family.Table(i))[j], static_cast<double>(sum), 2e-7)
+            << "kind " << k.kind << " smooth " << k.smooth << " table " << i << " sample " << j;
+      }
+    }
+  }
+}
+
+// CTest runs each test in a process of its own: the process's shared tables start empty here.
+TEST(Oscillator, OpensOnlyTheWaveTablesItCanPlay) {
+  const auto built = [](ug_base& m, std::int32_t kind, bool smooth) {
+    return m.AllocateSharedFloatTable(WaveFamilyName(kind, smooth), kAnyRate, 0, false, true) != nullptr;
+  };
+  // Waveform and smoothing left at their project values: the sine family alone.
+  ModuleBench sine(MakeModule(u"Oscillator"),
+                   {.fixedInputs = {{Osc::kWaveformPin, "0"}, {Osc::kSmooth, "1"}}});
+  sine.Run(400);
+  const std::vector<float> out = sine.Output(Osc::kOut);
+  for (std::size_t k = 100; k < out.size(); ++k)
+    ASSERT_NEAR(out[k], 0.5 * std::sin(2 * std::numbers::pi * 440 * k / 44100.0), 2e-3) << k;
+  EXPECT_TRUE(built(sine.Module(), kWaveSine, true));
+  EXPECT_FALSE(built(sine.Module(), kWaveSaw, true));
+  EXPECT_FALSE(built(sine.Module(), kWaveSaw, false));
+  EXPECT_FALSE(built(sine.Module(), kWaveTriangle, false));
+  // A fixed saw whose smoothing may change: both saw families.
+  ModuleBench saw(MakeModule(u"Oscillator"), {.fixedInputs = {{Osc::kWaveformPin, "1"}}});
+  saw.Run(1);
+  EXPECT_TRUE(built(saw.Module(), kWaveSaw, true));
+  EXPECT_TRUE(built(saw.Module(), kWaveSaw, false));
+  EXPECT_FALSE(built(saw.Module(), kWaveTriangle, false));
+  // A waveform that may change: every family.
+  ModuleBench any(MakeModule(u"Oscillator"));
+  any.Run(1);
+  EXPECT_TRUE(built(any.Module(), kWaveTriangle, false));
 }
 
 TEST(Oscillator, MeasuredFrequencyIsOneVoltPerOctaveWithFiveVoltsAtA) {
@@ -251,7 +317,7 @@ TEST(Oscillator, WhiteNoiseIsTheLcgAndEachOscillatorHasItsOwn) {
 }
 
 TEST(OscWaveTablesThreadTest, InstancesOpeningTogetherReadOnlyFilledTables) {
-  // A rate no other test uses, so the two instances race to build its tables.
+  // Run alone (as CTest runs each test), the two instances race to build the tables.
   const float fs = 37123.0f;
   std::vector<float> first, second;
   std::thread other([&] { second = Render(0.8f, "1", 2000, fs); });

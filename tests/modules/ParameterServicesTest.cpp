@@ -28,15 +28,15 @@ constexpr std::int32_t kLevelOut = 3;  // "Level Out"
 // float parameter (handle 50).
 struct ServicedStructure {
   ServicedStructure() {
-    Add<ug_patch_param_setter>(u"QN Patch Parameter Setter", kModuleOnStructure);
-    Add<ug_patch_param_watcher>(u"QN Patch Parameter Watcher", kModuleOnStructure);
-    Add<ug_default_setter>(u"QN Default Setter", kModuleOnStructure);
+    Add<ug_patch_param_setter>(u"QN Patch Parameter Setter", ModuleFlag::onStructure);
+    Add<ug_patch_param_watcher>(u"QN Patch Parameter Watcher", ModuleFlag::onStructure);
+    Add<ug_default_setter>(u"QN Default Setter", ModuleFlag::onStructure);
     parameter = manager.CreateParameter(22);
     parameter->RegisterHandle(kHandle);
     parameter->CreateStorage(128, 1);
   }
   template <typename M>
-  void Add(const char16_t* id, std::int32_t flags) {
+  void Add(const char16_t* id, ModuleFlags flags) {
     f.registry.RegisterModule(
         std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, flags));
   }
@@ -100,8 +100,8 @@ TEST(ParameterServicesTest, HostControlInputsShareAPlugAndParameterInputsDoNot) 
   const std::size_t fixed = setter.Plugs().size();
   ASSERT_EQ(fixed, 4u) << "MIDI In, MIDI Out, voice id, gate";
 
-  a.Plug(kLevelIn)->flags |= kPlugHostControl;
-  b.Plug(kLevelIn)->flags |= kPlugHostControl;
+  a.Plug(kLevelIn)->flags |= PlugFlag::hostControl;
+  b.Plug(kLevelIn)->flags |= PlugFlag::hostControl;
   setter.ConnectHostControl(15, a.Plug(kLevelIn));
   setter.ConnectHostControl(15, b.Plug(kLevelIn));
   ASSERT_EQ(setter.Plugs().size(), fixed + 1);
@@ -109,8 +109,8 @@ TEST(ParameterServicesTest, HostControlInputsShareAPlugAndParameterInputsDoNot) 
 
   auto& c = s.f.Make<TestMidi>(u"Test MIDI");
   auto& d = s.f.Make<TestMidi>(u"Test MIDI");
-  c.Plug(kLevelIn)->flags |= kPlugParameter;
-  d.Plug(kLevelIn)->flags |= kPlugParameter;
+  c.Plug(kLevelIn)->flags |= PlugFlag::parameter;
+  d.Plug(kLevelIn)->flags |= PlugFlag::parameter;
   setter.ConnectParameter(kHandle, c.Plug(kLevelIn));
   setter.ConnectParameter(kHandle, d.Plug(kLevelIn));
   ASSERT_EQ(setter.Plugs().size(), fixed + 3);

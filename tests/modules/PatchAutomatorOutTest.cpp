@@ -14,6 +14,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kMidiOut = 2;
 
+Bytes BuildSysex(const std::u16string& pattern, float value, std::int32_t channel, std::int32_t& carried) {
+  const auto message = ug_patch_automator_out::BuildSysex(pattern, value, channel, carried);
+  return Bytes(message.bytes.begin(), message.bytes.begin() + static_cast<std::ptrdiff_t>(message.size));
+}
+
 struct OutBench {
   OutBench() : bench(std::make_unique<ug_patch_automator_out>()) { bench.Run(96); }
   ug_patch_automator_out& Out() { return static_cast<ug_patch_automator_out&>(bench.Module()); }
@@ -59,12 +64,12 @@ TEST(PatchAutomatorOut, GatesUseTheKeyTablesAndBadKeysSendNothing) {
 
 TEST(PatchAutomatorOut, SysexPatternBuildsItsBytesWithTheChecksum) {
   std::int32_t carried = 0;
-  const Bytes built = ug_patch_automator_out::BuildSysex(u"F0 41 10 42 12 40 00 7F vv SS F7", 1.0f, 0, carried);
+  const Bytes built = BuildSysex(u"F0 41 10 42 12 40 00 7F vv SS F7", 1.0f, 0, carried);
   EXPECT_EQ(built, (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x7F, 0x42, 0xF7}));
   EXPECT_EQ(carried, 127);
-  EXPECT_EQ(ug_patch_automator_out::BuildSysex(u"F0 7F 0m F7", 0.0f, 9, carried), (Bytes{0xF0, 0x7F, 0x09, 0xF7}));
+  EXPECT_EQ(BuildSysex(u"F0 7F 0m F7", 0.0f, 9, carried), (Bytes{0xF0, 0x7F, 0x09, 0xF7}));
   EXPECT_EQ(carried, INT_MAX);
-  EXPECT_LE(ug_patch_automator_out::BuildSysex(std::u16string(300, u'A'), 0.0f, 0, carried).size(), 64u);
+  EXPECT_LE(BuildSysex(std::u16string(300, u'A'), 0.0f, 0, carried).size(), 64u);
   OutBench b;
   std::int32_t cell = INT_MAX;
   EXPECT_EQ(b.Send(1.0f, 0, 0x05000000, &cell, u"F0 41 vv F7").size(), 1u);

@@ -50,7 +50,7 @@ TEST(VoiceSplitter, AStaticInputIsCopiedForABlockWithItsStateThenTheCloneSleeps)
 TEST(VoiceSplitter, InAPolyphonicStructureOutputKCarriesVoiceK) {
   ContainerFixture f;
   f.registry.RegisterModule(std::make_unique<Module_Info>(
-      u"VoiceSplitter", 0, 0, nullptr, &CreateDsp<ug_voice_splitter>, 0x100));
+      u"VoiceSplitter", 0, 0, nullptr, &CreateDsp<ug_voice_splitter>, ModuleFlag::onStructure));
   f.top->SetPolyphony(3);
   f.top->SetReserveVoices(0);
   auto& notes = f.Make<TestNoteSource>(u"Test Note Source");

@@ -89,14 +89,14 @@ TEST_F(PatchManagerTest, AddedParameterWhoseHandleIsTakenGetsAnotherOne) {
 }
 
 TEST_F(PatchManagerTest, DescriptionFlagsShapeTheParameter) {
-  const std::int32_t polyphonicPrivate = kParameterPersistent | (1 << 22) | (1 << 17) | 0x2;
+  const ParameterFlags polyphonicPrivate = ParameterFlag::persistent | ParameterFlag::polyphonic | ParameterFlag::isPrivate | ParameterFlag::ignoreProgramChange;
   auto* p = manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Env", polyphonicPrivate, u"3.5"));
   EXPECT_TRUE(p->IsPolyphonic());
   EXPECT_TRUE(p->IsPrivate());
   EXPECT_EQ(p->VoiceCount(), 128);
   EXPECT_EQ(p->PatchCount(), 1);
   EXPECT_FLOAT_EQ(ValueOf<float>(*p, 0, 127), 3.5f);
-  auto* e = manager.GetOrCreateParameter(nullptr, Describe(1, 0, u"Mode", kParameterPersistent, u"", u"a,b"));
+  auto* e = manager.GetOrCreateParameter(nullptr, Describe(1, 0, u"Mode", ParameterFlag::persistent, u"", u"a,b"));
   EXPECT_EQ(TextField(*e, patch_field::kEnumList), u"a,b");
   std::vector<PatchParameter_base*> host;
   manager.CollectHostParameters(host);
@@ -228,7 +228,7 @@ TEST(PatchManagerEngineTest, DspTwinsTakeEveryValueAndLaterEditsThroughTheQueue)
   PatchRig rig;
   FakePatchOwner owner;
   CPatchManager manager(&owner);
-  auto* gain = manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Gain", kParameterPersistent | (1 << 22)));
+  auto* gain = manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Gain", ParameterFlag::persistent | ParameterFlag::polyphonic));
   auto* name = manager.GetOrCreateParameter(nullptr, Describe(1, 1, u"File"));
   manager.GetHostControlParameter(kHcProgram, true, nullptr);  // no twin
   const float values[] = {0.25f, 4.0f};

@@ -16,12 +16,12 @@ class PatchMemoryTest : public ::testing::Test {
  protected:
   PatchMemoryTest() {
     gain = &Float(manager, 0, u"Gain");
-    mode = manager.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", kParameterPersistent | 0x2));
+    mode = manager.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
     wave = dynamic_cast<PatchParameterEnum*>(manager.GetOrCreateParameter(
-        nullptr, Describe(2, 0, u"Wave", kParameterPersistent, u"", u"Sine=1,Saw=2,Pulse=3")));
+        nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3")));
     file = manager.GetOrCreateParameter(nullptr, Describe(3, 1, u"File"));
     data = manager.GetOrCreateParameter(nullptr, Describe(4, 10, u"Data"));
-    hidden = manager.GetOrCreateParameter(nullptr, Describe(5, 4, u"Temp", 0));  // not persistent
+    hidden = manager.GetOrCreateParameter(nullptr, Describe(5, 4, u"Temp", ParameterFlags()));  // not persistent
   }
 
   static PatchParameter_base& Float(CPatchManager& m, std::int32_t id, std::u16string name) {
@@ -87,8 +87,8 @@ TEST_F(PatchMemoryTest, BankRoundTripRestoresEveryProgramAndTheSinglePatchValue)
   FakePatchOwner otherOwner;  // same seed: the same handles
   CPatchManager other(&otherOwner);
   PatchMemoryTest::Float(other, 0, u"Gain");
-  other.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", kParameterPersistent | 0x2));
-  other.GetOrCreateParameter(nullptr, Describe(2, 0, u"Wave", kParameterPersistent, u"", u"Sine=1,Saw=2,Pulse=3"));
+  other.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
+  other.GetOrCreateParameter(nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3"));
   other.GetOrCreateParameter(nullptr, Describe(3, 1, u"File"));
   other.GetOrCreateParameter(nullptr, Describe(4, 10, u"Data"));
   ASSERT_TRUE(other.LoadPatchMemory(bank.data(), bank.size(), false));

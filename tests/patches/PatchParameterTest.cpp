@@ -19,7 +19,7 @@ class PatchParameterTest : public ::testing::Test {
   PatchParameterTest() { manager.RegisterGuiClient(&client); }
 
   template <typename P>
-  P& Make(std::int32_t datatype, std::int32_t flags = kParameterPersistent,
+  P& Make(std::int32_t datatype, ParameterFlags flags = ParameterFlag::persistent,
           std::u16string defaultText = u"", std::u16string metadata = u"") {
     auto* p = manager.GetOrCreateParameter(
         nullptr, Describe(next_++, datatype, u"P", flags, std::move(defaultText), std::move(metadata)));
@@ -40,7 +40,7 @@ class PatchParameterTest : public ::testing::Test {
 };
 
 TEST_F(PatchParameterTest, ValueWriteSendsAndAnnouncesOnlyWhatChangedInTheCurrentPatch) {
-  auto& p = Make<PatchParameterFloat>(6, kParameterPersistent, u"2");
+  auto& p = Make<PatchParameterFloat>(6, ParameterFlag::persistent, u"2");
   owner.engine = true;
   const float two = 2.0f, seven = 7.0f;
 
@@ -163,7 +163,7 @@ TEST_F(PatchParameterTest, NormalisationTable) {
 }
 
 TEST_F(PatchParameterTest, EnumNormalisesOverItsListAndAnswersIntForItsValue) {
-  auto& e = Make<PatchParameterEnum>(0, kParameterPersistent, u"", u"a=2,b=4,c=8");
+  auto& e = Make<PatchParameterEnum>(0, ParameterFlag::persistent, u"", u"a=2,b=4,c=8");
   EXPECT_EQ(e.Datatype(), 0);
   EXPECT_EQ(e.GetFieldDatatype(patch_field::kValue), 8);
   e.SetNormalized(0.5f);  // 3 entries: index 1
@@ -219,7 +219,7 @@ TEST_F(PatchParameterTest, OnlyEnumListAndFloatRangeAreSentAsMetadata) {
 }
 
 TEST_F(PatchParameterTest, SinglePatchParameterStaysOnPatchZeroAndSilentOnProgramChange) {
-  auto& p = Make<PatchParameterInt>(8, kParameterPersistent | 0x2);
+  auto& p = Make<PatchParameterInt>(8, ParameterFlag::persistent | ParameterFlag::ignoreProgramChange);
   EXPECT_EQ(p.PatchCount(), 1);
   manager.SetProgram(6);
   EXPECT_EQ(p.CurrentPatch(), 0);

@@ -80,7 +80,7 @@ class RecordingClient final : public IGuiHostClient {
 };
 
 inline ParameterDescription Describe(std::int32_t id, std::int32_t datatype, std::u16string name,
-                                     std::int32_t flags = kParameterPersistent,
+                                     ParameterFlags flags = ParameterFlag::persistent,
                                      std::u16string defaultText = u"",
                                      std::u16string metadata = u"") {
   ParameterDescription d;

@@ -58,7 +58,7 @@ TEST_F(StructurePatchManagerTest, StructureGetsThePatchManagerOfThePatchLayer) {
   EXPECT_EQ(&manager->AsObject(), static_cast<platform::CObject*>(manager));
   EXPECT_STREQ(manager->GetRuntimeClass()->className, kPatchManagerClassName);
 
-  IPatchParameter* p = manager->GetOrCreateParameter(module, Describe(0, 8, u"Steps", kParameterPersistent, u"4"));
+  IPatchParameter* p = manager->GetOrCreateParameter(module, Describe(0, 8, u"Steps", ParameterFlag::persistent, u"4"));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetIntValue(), 4);
   EXPECT_EQ(manager->FindParameter(module, 0), p);

@@ -150,7 +150,7 @@ TEST_F(BuiltinModuleTable, CensusHasEveryIdWithItsMergedFlagsAndNothingElse) {
   const auto expected = ExpectedCensus();
   ASSERT_EQ(expected.size(), 123u);
   std::map<std::u16string, std::int32_t> actual;
-  for (const auto& [id, type] : registry.Types()) actual.emplace(id, type->GetModuleFlags());
+  for (const auto& [id, type] : registry.Types()) actual.emplace(id, type->GetModuleFlags().Bits());
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(boxes->Count(), 0u);
 }
@@ -162,7 +162,7 @@ TEST_F(BuiltinModuleTable, RegistrationKindsHaveTheirCounts) {
   EXPECT_EQ(BuiltinGuiModules().size(), 11u);
   std::size_t builtIn = 0, xml = 0;
   for (const auto& [id, type] : registry.Types()) {
-    builtIn += (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+    builtIn += type->GetModuleFlags().Has(ModuleFlag::builtIn);
     xml += dynamic_cast<Module_Info3_internal*>(type.get()) != nullptr;
   }
   EXPECT_EQ(builtIn, 99u);
@@ -202,7 +202,7 @@ TEST_F(BuiltinModuleTable, ContainerMergesItsRecordAndItsGuiModule) {
     EXPECT_EQ(pin->NameRef(), pins[i].name);
     EXPECT_EQ(pin->GetDatatype(), pins[i].datatype) << i;
     EXPECT_EQ(pin->DefaultRef(), pins[i].defaultText) << i;
-    EXPECT_EQ(pin->GetFlags(), pins[i].flags) << i;
+    EXPECT_EQ(pin->GetFlags().Bits(), pins[i].flags) << i;
     EXPECT_EQ(pin->GetDirection(), kDirIn);
   }
   EXPECT_EQ(container.FindPlug(1)->MetadataRef(), u"range 1,128");
@@ -222,7 +222,7 @@ TEST_F(BuiltinModuleTable, PatchAutomatorMergesItsDspRecordAndItsGuiModule) {
   ASSERT_EQ(automator.Plugs().size(), 5u);
   for (std::int32_t i = 0; i < 5; ++i) {
     EXPECT_EQ(automator.FindPlug(i)->NameRef(), pins[i].first);
-    EXPECT_EQ(automator.FindPlug(i)->GetFlags(), pins[i].second) << i;
+    EXPECT_EQ(automator.FindPlug(i)->GetFlags().Bits(), pins[i].second) << i;
   }
   EXPECT_EQ(automator.FindPlug(0)->MetadataRef(), u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
 }
@@ -231,7 +231,7 @@ TEST_F(BuiltinModuleTable, VoltsToFloatTypesShareOnePinTable) {
   for (const char16_t* id : {u"VoltsToFloat", u"VoltsToFloat2"}) {
     Module_Info& type = Type(id);
     ASSERT_EQ(type.Plugs().size(), 4u);
-    EXPECT_EQ(type.FindPlug(0)->GetFlags(), 0x200u);  // linear audio input: no 0x1
+    EXPECT_EQ(type.FindPlug(0)->GetFlags().Bits(), 0x200u);  // linear audio input: no 0x1
     EXPECT_EQ(type.FindPlug(1)->DefaultRef(), u"4");
     EXPECT_EQ(type.FindPlug(2)->MetadataRef(), u"1 Hz=1,5 Hz=5,10 Hz=10,20 Hz=20,40 Hz=40");
     EXPECT_EQ(type.FindPlug(3)->GetDirection(), kDirOut);
@@ -242,21 +242,21 @@ TEST_F(BuiltinModuleTable, VoltsToFloatTypesShareOnePinTable) {
 TEST_F(BuiltinModuleTable, GuiRecordPinsAreBuiltInGuiPins) {
   Module_Info& listIn = Type(u"PatchMemListIn_B");
   ASSERT_EQ(listIn.Plugs().size(), 3u);
-  EXPECT_EQ(listIn.FindPlug(0)->GetFlags(), 0x110400u);
+  EXPECT_EQ(listIn.FindPlug(0)->GetFlags().Bits(), 0x110400u);
   EXPECT_EQ(listIn.FindPlug(0)->ParameterField(), 1);
   ASSERT_EQ(listIn.Parameters().size(), 1u);  // only the value field describes one
   EXPECT_EQ(listIn.FindParameter(0)->name, u"Value");
-  EXPECT_EQ(Type(u"List To Bools").FindPlug(1)->GetFlags(), 0x10040Cu);
+  EXPECT_EQ(Type(u"List To Bools").FindPlug(1)->GetFlags().Bits(), 0x10040Cu);
 }
 
 TEST_F(BuiltinModuleTable, TextsAndViewsOfSelectedTypes) {
   EXPECT_EQ(Type(u"Oscillator").GetNameText(), u"Oscillator");
   EXPECT_EQ(Type(u"Oscillator").GetGroupText(), u"Waveform");
   EXPECT_EQ(Type(u"VST Output").GetNameText(), u"VST Output");
-  EXPECT_EQ(Type(u"ADSR").GetModuleFlags(), 0x1100);
-  EXPECT_EQ(Type(u"FloatToVolts").GetModuleFlags(), 0x100);
+  EXPECT_EQ(Type(u"ADSR").GetModuleFlags().Bits(), 0x1100);
+  EXPECT_EQ(Type(u"FloatToVolts").GetModuleFlags().Bits(), 0x100);
   for (const char16_t* id : {u"Float Adder2", u"VST Input", u"VST Output"})
-    EXPECT_EQ(Type(id).GetModuleFlags() & (kModuleOnPanel | kModuleOnStructure), 0) << "shown";
+    EXPECT_FALSE(Type(id).GetModuleFlags().Has(ModuleFlag::onPanel | ModuleFlag::onStructure)) << "shown";
   Module_Info& line = Type(u"Line");
   EXPECT_EQ(line.CreateDspObject(), nullptr);
   EXPECT_TRUE(line.Plugs().empty());
@@ -276,17 +276,17 @@ TEST_F(BuiltinModuleTable, StructureGroupComesFromTheBuiltinXml) {
   EXPECT_EQ(color->GetDatatype(), kDtText);
   EXPECT_EQ(color->GetDirection(), kDirIn);
   EXPECT_EQ(color->DefaultRef(), u"#40575CDB");
-  EXPECT_EQ(color->GetFlags(), kPinGui);
+  EXPECT_EQ(color->GetFlags(), PinFlag::gui);
   EXPECT_TRUE(group.HasGuiPart());
   EXPECT_FALSE(group.HasDspPart());
 }
 
 TEST_F(BuiltinModuleTable, RegisteringABuiltinIdAgainIsRefusedWithTheMessage) {
   EXPECT_FALSE(registry.RegisterModule(
-      std::make_unique<Module_Info>(u"Float Adder2", 0, 0, nullptr, nullptr, 0x100)));
+      std::make_unique<Module_Info>(u"Float Adder2", 0, 0, nullptr, nullptr, ModuleFlag::onStructure)));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Float Adder2");
-  EXPECT_EQ(Type(u"Float Adder2").GetModuleFlags(), 0x1008);
+  EXPECT_EQ(Type(u"Float Adder2").GetModuleFlags().Bits(), 0x1008);
 }
 
 TEST(BuiltinModuleTableProcess, ProcessRegistryHoldsTheBuiltinTypes) {
@@ -294,7 +294,7 @@ TEST(BuiltinModuleTableProcess, ProcessRegistryHoldsTheBuiltinTypes) {
   for (const auto& [id, flags] : ExpectedCensus()) {
     const Module_Info* type = registry.FindInfo(id);
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->GetModuleFlags(), flags);
+    EXPECT_EQ(type->GetModuleFlags().Bits(), flags);
   }
   EXPECT_EQ(registry.FindInfo(u"QN Voice Mute"), nullptr);  // only ever from a module library
 }

@@ -55,7 +55,7 @@ TEST(InterfaceObjectArchive, HostControlIsStoredByNameBefore120260AndByIdFrom) {
     EXPECT_EQ(plug.GetPinIndex(), 4);
     EXPECT_EQ(plug.GetParameterId(), 7);
     EXPECT_EQ(plug.GetParameterField(), 2);
-    EXPECT_EQ(loaded.pin->GetFlags(), 0u);  // no audio-input rule on load
+    EXPECT_EQ(loaded.pin->GetFlags().Bits(), 0u);  // no audio-input rule on load
     EXPECT_EQ(loaded.pin->GetBinding(), nullptr);
     EXPECT_EQ(plug.GetNotes(), u"");
     EXPECT_EQ(loaded.pin->AsObject(), static_cast<platform::CObject*>(loaded.pin));

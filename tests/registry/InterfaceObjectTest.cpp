@@ -13,7 +13,7 @@ namespace {
 
 // A pin as a module class lists it, kept by the registry.
 InterfaceObject Listed(std::u16string name, std::int32_t direction, std::int32_t datatype,
-                       std::u16string defaultText, std::uint32_t flags, void* value = nullptr,
+                       std::u16string defaultText, PinFlags flags, void* value = nullptr,
                        float** samples = nullptr, std::u16string metadata = u"") {
   PinDescription pin(std::move(name), direction, datatype, value, samples);
   pin.SetDefaultText(std::move(defaultText));
@@ -22,7 +22,7 @@ InterfaceObject Listed(std::u16string name, std::int32_t direction, std::int32_t
   return InterfaceObject(pin);
 }
 
-InterfaceObject BuiltIn(std::int32_t direction, std::int32_t datatype, std::uint32_t flags,
+InterfaceObject BuiltIn(std::int32_t direction, std::int32_t datatype, PinFlags flags,
                         std::u16string name = u"Pin", std::u16string metadata = u"") {
   return Listed(std::move(name), direction, datatype, u"0", flags, nullptr, nullptr,
                 std::move(metadata));
@@ -38,30 +38,31 @@ TEST(InterfaceObject, AudioInputsGetTheMarkUnlessLinearOrMarked) {
       {kDirOut, kDtAudio, 0, 0},  {kDirIn, kDtFloat, 0, 0},         {kDirIn, kDtAudio, 0x80, 0x81},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BuiltIn(c.direction, c.datatype, c.flags).GetFlags(), c.expected);
+    EXPECT_EQ(BuiltIn(c.direction, c.datatype, PinFlags::FromBits(c.flags)).GetFlags().Bits(),
+              c.expected);
     const StaticPinRecord record{u"Pin",  c.direction, c.datatype, nullptr,
-                                 nullptr, c.flags,     nullptr};
-    EXPECT_EQ(InterfaceObject(0, record).GetFlags(), c.expected);
+                                 nullptr, PinFlags::FromBits(c.flags), nullptr};
+    EXPECT_EQ(InterfaceObject(0, record).GetFlags().Bits(), c.expected);
   }
 }
 
 TEST(InterfaceObject, HostControlComesFromTheNameOnlyInTheBuiltInAndXmlForms) {
   auto plugOf = [](InterfaceObject& d) { return FakePlug(d); };
-  InterfaceObject builtIn = BuiltIn(kDirIn, kDtInt, kPinHostConnected, u"Polyphony");
+  InterfaceObject builtIn = BuiltIn(kDirIn, kDtInt, PinFlag::hostConnected, u"Polyphony");
   FakePlug p1 = plugOf(builtIn);
   EXPECT_EQ(p1.GetHostControlId(), 21);
-  InterfaceObject notConnected = BuiltIn(kDirIn, kDtInt, 0, u"Polyphony");
+  InterfaceObject notConnected = BuiltIn(kDirIn, kDtInt, {}, u"Polyphony");
   FakePlug p2 = plugOf(notConnected);
   EXPECT_EQ(p2.GetHostControlId(), -1);
   InterfaceObject fromRecord(3,
-                             {u"Polyphony", kDirIn, kDtInt, u"", u"", kPinHostConnected, nullptr});
+                             {u"Polyphony", kDirIn, kDtInt, u"", u"", PinFlag::hostConnected, nullptr});
   FakePlug p3 = plugOf(fromRecord);
   EXPECT_EQ(p3.GetHostControlId(), -1);
   EXPECT_EQ(p3.GetPinIndex(), 3);
-  InterfaceObject fromXml(2, 0x100, kDirIn, kDtFloat, u"Bend", u"", u"", u"Bender");
+  InterfaceObject fromXml(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"", u"Bender");
   FakePlug p4 = plugOf(fromXml);
   EXPECT_EQ(p4.GetHostControlId(), 15);
-  InterfaceObject unknown(2, 0x100, kDirIn, kDtFloat, u"Bend", u"", u"", u"bender");
+  InterfaceObject unknown(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"", u"bender");
   FakePlug p5 = plugOf(unknown);
   EXPECT_EQ(p5.GetHostControlId(), -1);
 }
@@ -70,7 +71,7 @@ TEST(InterfaceObject, RecordMarkerSelectsTheParameterField) {
   const std::pair<const char16_t*, std::int32_t> table[] = {
       {u"{FT_SHORT_NAME}", 1}, {u"{FT_ENUM_LIST}", 7}, {u"{ft_enum_list}", 0}, {nullptr, 0}};
   for (auto [marker, field] : table) {
-    InterfaceObject d(0, {u"P", kDirIn, kDtText, u"", u"", kPinParameter, marker});
+    InterfaceObject d(0, {u"P", kDirIn, kDtText, u"", u"", PinFlag::parameter, marker});
     FakePlug plug(d);
     EXPECT_EQ(plug.GetParameterField(), field);
   }
@@ -94,19 +95,19 @@ TEST(InterfaceObject, RangeNeedsExactlyFourCommaSeparatedNumbers) {
 TEST(InterfaceObject, AutomaticEnumListOnlyForTheExactMarkerOnEnums) {
   struct Case {
     std::int32_t datatype;
-    std::uint32_t flags;
+    PinFlags flags;
     std::u16string metadata;
     bool expected;
   };
   const Case cases[] = {
-      {kDtEnum, 0, u"{AUTO}", true},        {kDtEnum, 0, u"{auto}", false},
-      {kDtFloat, 0, u"{AUTO}", false},      {kDtEnum, kPinGui | kPinGuiAutoEnumList, u"", true},
-      {kDtEnum, kPinGui, u"{AUTO}", false},
+      {kDtEnum, {}, u"{AUTO}", true},       {kDtEnum, {}, u"{auto}", false},
+      {kDtFloat, {}, u"{AUTO}", false},      {kDtEnum, PinFlag::gui | PinFlag::guiAutoEnumList, u"", true},
+      {kDtEnum, PinFlag::gui, u"{AUTO}", false},
   };
   for (const auto& c : cases) {
     InterfaceObject d = BuiltIn(kDirIn, c.datatype, c.flags, u"P", c.metadata);
     FakePlug plug(d);
-    EXPECT_EQ(plug.HasAutoEnumList(), c.expected) << c.datatype << " " << c.flags;
+    EXPECT_EQ(plug.HasAutoEnumList(), c.expected) << c.datatype << " " << c.flags.Bits();
   }
 }
 
@@ -120,7 +121,7 @@ TEST(InterfaceObject, AnotherLineIsAcceptedByAudioMidiOutputsAndFreeInputs) {
       {kDirIn, kDtAudio, 3, true}, {kDirOut, kDtInt, 2, true},  {kDirIn, kDtText, 1, false},
   };
   for (const auto& c : cases) {
-    InterfaceObject d = BuiltIn(c.direction, c.datatype, 0);
+    InterfaceObject d = BuiltIn(c.direction, c.datatype, {});
     FakePlug plug(d);
     plug.lines = c.lines;
     EXPECT_EQ(plug.AcceptsAnotherLine(), c.expected) << c.direction << " " << c.datatype;
@@ -128,7 +129,7 @@ TEST(InterfaceObject, AnotherLineIsAcceptedByAudioMidiOutputsAndFreeInputs) {
 }
 
 TEST(InterfaceObject, DefaultValueSourceAndVisibilityRules) {
-  InterfaceObject input = BuiltIn(kDirIn, kDtFloat, 0);
+  InterfaceObject input = BuiltIn(kDirIn, kDtFloat, {});
   FakePlug in(input);
   EXPECT_TRUE(in.UsesDefaultValue());
   EXPECT_TRUE(in.NeedsValueSource());
@@ -140,26 +141,26 @@ TEST(InterfaceObject, DefaultValueSourceAndVisibilityRules) {
   in.lines = 1;
   EXPECT_TRUE(in.IsVisible());  // a wired plug always shows
 
-  InterfaceObject output = BuiltIn(kDirOut, kDtFloat, 0);
+  InterfaceObject output = BuiltIn(kDirOut, kDtFloat, {});
   FakePlug out(output);
   EXPECT_FALSE(out.UsesDefaultValue());
   EXPECT_FALSE(out.NeedsValueSource());
-  InterfaceObject adopting = BuiltIn(kDirOut, kDtFloat, kPinAdoptsInputDefault);
+  InterfaceObject adopting = BuiltIn(kDirOut, kDtFloat, PinFlag::adoptsInputDefault);
   FakePlug adopt(adopting);
   EXPECT_TRUE(adopt.UsesDefaultValue());
   EXPECT_TRUE(adopt.NeedsValueSource());
-  InterfaceObject guiOut = BuiltIn(kDirOut, kDtFloat, kPinBuiltInGui);
+  InterfaceObject guiOut = BuiltIn(kDirOut, kDtFloat, PinFlag::builtInGui);
   FakePlug gui(guiOut);
   EXPECT_TRUE(gui.UsesDefaultValue());
-  InterfaceObject midi = BuiltIn(kDirIn, kDtMidi, 0);
+  InterfaceObject midi = BuiltIn(kDirIn, kDtMidi, {});
   FakePlug m(midi);
   EXPECT_FALSE(m.UsesDefaultValue());
-  for (std::uint32_t hiding : {kPinPrivate, kPinMinimised, kPinNoAutomation}) {
+  for (PinFlag hiding : {PinFlag::isPrivate, PinFlag::minimised, PinFlag::noAutomation}) {
     InterfaceObject d = BuiltIn(kDirIn, kDtFloat, hiding);
     FakePlug p(d);
-    EXPECT_FALSE(p.IsVisible()) << hiding;
+    EXPECT_FALSE(p.IsVisible()) << PinFlags(hiding).Bits();
   }
-  InterfaceObject spare = BuiltIn(kDirIn, kDtAudio, kPinAutoDuplicate | kPinAutoRename);
+  InterfaceObject spare = BuiltIn(kDirIn, kDtAudio, PinFlag::autoDuplicate | PinFlag::autoRename);
   FakePlug s(spare);
   EXPECT_TRUE(s.IsSpare());
   EXPECT_FALSE(s.HasAdoptedName());
@@ -169,7 +170,7 @@ TEST(InterfaceObject, DefaultValueSourceAndVisibilityRules) {
 // Decorators the fake document layer makes; they record what the description asks of them.
 class RecordingDecorator : public InterfaceObject {
  public:
-  RecordingDecorator() : InterfaceObject(-1, {u"", 0, 0, nullptr, nullptr, 0, nullptr}) {}
+  RecordingDecorator() : InterfaceObject(-1, {u"", 0, 0, nullptr, nullptr, {}, nullptr}) {}
   void SetDefault(IPlug&, const std::u16string& text) override { defaults.push_back(text); }
   void SetDefaultQuietly(IPlug&, const std::u16string& text) override { quiet.push_back(text); }
   void SetName(IPlug&, const std::u16string& text) override { names.push_back(text); }
@@ -203,7 +204,7 @@ class RecordingServices : public PlugDocumentServices {
 
 TEST(InterfaceObject, ChangesOfDefaultNameAndIndexGoIntoOneNewDecoratorOnlyWhenDifferent) {
   RecordingServices services;
-  InterfaceObject d = Listed(u"Gain", kDirIn, kDtFloat, u"5", 0);
+  InterfaceObject d = Listed(u"Gain", kDirIn, kDtFloat, u"5", {});
   d.SetPinIndexField(2);
   FakePlug plug(d);
 
@@ -227,7 +228,7 @@ TEST(InterfaceObject, ChangesOfDefaultNameAndIndexGoIntoOneNewDecoratorOnlyWhenD
 
 TEST(InterfaceObject, SparePlugOptionHidesFlaggedPins) {
   RecordingServices services;
-  InterfaceObject d = BuiltIn(kDirIn, kDtFloat, kPinHiddenWithSpareOption);
+  InterfaceObject d = BuiltIn(kDirIn, kDtFloat, PinFlag::hiddenWithSpareOption);
   FakePlug plug(d);
   EXPECT_TRUE(plug.IsVisible());
   services.hideSpares = true;
@@ -237,20 +238,21 @@ TEST(InterfaceObject, SparePlugOptionHidesFlaggedPins) {
 TEST(InterfaceObject, DspPinTakesBindingsDirectionAndFlagsFromTheDescription) {
   float value = 0;
   float* samples = nullptr;
-  InterfaceObject param = Listed(u"P", kDirOut, kDtFloat, u"0", kPinInvertedParameter, &value);
+  InterfaceObject param = Listed(u"P", kDirOut, kDtFloat, u"0", PinFlag::invertedParameter, &value);
   param.SetPinIndexField(3);
   UPlug p(nullptr, param);
   EXPECT_EQ(p.direction, kDirIn);  // a parameter pin the module writes is a DSP input
   EXPECT_EQ(p.valueHolder, &value);
   EXPECT_EQ(p.id, 3);
-  EXPECT_EQ(p.flags, kPlugParameter | kPlugNonLinear);
+  EXPECT_EQ(p.flags, PlugFlag::parameter | PlugFlag::nonLinear);
 
-  InterfaceObject adder = Listed(u"In", kDirIn, kDtAudio, u"0", 0x280, nullptr, &samples);
+  InterfaceObject adder = Listed(u"In", kDirIn, kDtAudio, u"0", PinFlag::adderInput | PinFlag::linearInput,
+                                  nullptr, &samples);
   UPlug a(nullptr, adder);
-  EXPECT_EQ(a.flags, kPlugSummingInput);
+  EXPECT_EQ(a.flags, PlugFlag::summingInput);
   EXPECT_EQ(a.bufferVariable, &samples);
-  InterfaceObject host = Listed(u"Bender", kDirIn, kDtFloat, u"0", kPinHostConnected | kPinSdkFlag);
-  EXPECT_EQ(UPlug(nullptr, host).flags, kPlugNonLinear | kPlugHostControl | kPlugSdkFlag);
+  InterfaceObject host = Listed(u"Bender", kDirIn, kDtFloat, u"0", PinFlag::hostConnected | PinFlag::sdkFlag);
+  EXPECT_EQ(UPlug(nullptr, host).flags, PlugFlag::nonLinear | PlugFlag::hostControl | PlugFlag::sdkFlag);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace quillon::test {
 namespace {
 
 std::unique_ptr<Module_Info> Builtin(std::u16string id, DspFactory dsp = nullptr,
-                                     std::int32_t flags = 0x100) {
+                                     ModuleFlags flags = ModuleFlag::onStructure) {
   return std::make_unique<Module_Info>(std::move(id), 0, 0, nullptr, dsp, flags);
 }
 
@@ -26,15 +26,15 @@ TEST(ModuleFactory, EmptyIdIsRefusedSilently) {
 TEST(ModuleFactory, DuplicateIdShowsErrorBoxKeepsFirstAndAnswersFalse) {
   ScopedMessageBoxRecorder boxes;
   ModuleFactory registry;
-  auto first = Builtin(u"Osc", nullptr, 0x100);
+  auto first = Builtin(u"Osc", nullptr, ModuleFlags::FromBits(0x100));
   Module_Info* kept = first.get();
   EXPECT_TRUE(registry.RegisterModule(std::move(first)));
-  EXPECT_FALSE(registry.RegisterModule(Builtin(u"Osc", nullptr, 0x180)));
+  EXPECT_FALSE(registry.RegisterModule(Builtin(u"Osc", nullptr, ModuleFlags::FromBits(0x180))));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Osc");
   EXPECT_EQ(boxes->Boxes()[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
   EXPECT_EQ(registry.FindInfo(u"Osc"), kept);
-  EXPECT_EQ(kept->GetModuleFlags(), 0x1100);
+  EXPECT_EQ(kept->GetModuleFlags().Bits(), 0x1100);
 }
 
 TEST(ModuleFactory, LookUpIsExactAndCaseSensitive) {
@@ -55,7 +55,7 @@ TEST(ModuleFactory, FindOrCreateMakesOneRegisteredRecordPerId) {
   EXPECT_EQ(made->Id(), u"New");
   EXPECT_TRUE(made->IsRegistered());
   EXPECT_TRUE(made->IsAvailable());
-  EXPECT_EQ(made->GetModuleFlags(), 0);
+  EXPECT_EQ(made->GetModuleFlags().Bits(), 0);
   EXPECT_EQ(boxes->Count(), 0u);
 }
 
@@ -107,11 +107,11 @@ TEST(ModuleFactory, AdoptedObjectsAreDeletedWithTheRegistry) {
 // The process registry, as the DSP containers use it: service modules by id.
 TEST(ModuleFactory, ProcessRegistryCreatesRegisteredStandInsById) {
   ModuleFactory& registry = ModuleFactory::Instance();
-  ASSERT_TRUE(registry.RegisterModule(Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, 0x8)));
+  ASSERT_TRUE(registry.RegisterModule(Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, ModuleFlags::FromBits(0x8))));
   std::unique_ptr<ug_base> module(CreateDspModuleById(u"Test Stand-in"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ModuleInfo(), registry.FindInfo(u"Test Stand-in"));
-  EXPECT_EQ(module->ModuleInfo()->GetModuleFlags(), 0x1008);
+  EXPECT_EQ(module->ModuleInfo()->GetModuleFlags().Bits(), 0x1008);
 }
 
 // A DSP class registering after its type: the type takes the factory and learns its pins then.

@@ -50,7 +50,7 @@ TEST(LoadModuleFile, OlderSdkLibraryRegistersOneTypePerAnsweredIndex) {
     ASSERT_NE(type, nullptr) << i;
     EXPECT_EQ(type->ModuleIndex(), i);
     EXPECT_EQ(type->Name(), expected[i].name);
-    EXPECT_EQ(type->GetModuleFlags(), expected[i].flags);
+    EXPECT_EQ(type->GetModuleFlags().Bits(), expected[i].flags);
     EXPECT_EQ(type->Category(), u"Modules");
     EXPECT_EQ(type->GetFilePath(), u"test module");
     EXPECT_EQ(type->LibraryPath(), Wide(QUILLON_TEST_PROPS3));
@@ -81,7 +81,7 @@ TEST(LoadModuleFile, PlainOlderLibraryMakesOneTypeNamedAfterTheFile) {
   auto* type = dynamic_cast<Module_Info_Plugin*>(registry.FindInfo(u"quillon_test_plain_older"));
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->ModuleIndex(), 2);
-  EXPECT_EQ(type->GetModuleFlags(), 0x1100);
+  EXPECT_EQ(type->GetModuleFlags().Bits(), 0x1100);
   EXPECT_TRUE(type->CanCreate());
 }
 

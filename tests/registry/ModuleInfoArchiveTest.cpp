@@ -38,7 +38,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
     auto type = LoadType(WriteArchive(&ModuleTypeRecord(model, c.version)), c.version);
     ASSERT_NE(type, nullptr) << c.version;
     EXPECT_EQ(type->Id(), u"Ext");
-    EXPECT_EQ(type->GetModuleFlags(), 0x180);
+    EXPECT_EQ(type->GetModuleFlags().Bits(), 0x180);
     EXPECT_FALSE(type->IsRegistered());
     EXPECT_TRUE(type->IsAvailable());
     EXPECT_EQ(type->Name(), c.names ? u"Name" : u"") << c.version;
@@ -52,7 +52,7 @@ TEST(ModuleInfoArchive, FieldsAreGatedOnTheFileVersion) {
     const ParameterDescription* p = type->FindParameter(3);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->datatype, kDtInt);
-    EXPECT_EQ(p->flags, 0x20000);
+    EXPECT_EQ(p->flags.Bits(), 0x20000);
     EXPECT_EQ(p->automation, -1);
     EXPECT_EQ(p->name, c.parameterNames ? u"P3" : u"") << c.version;
   }

@@ -42,8 +42,8 @@ TEST_F(ModuleXmlPins, FlagAttributes) {
                       "/></Audio><GUI><Pin id='0' " + c.attribute + "/></GUI></Plugin></PluginList>");
     Module_Info* type = fresh.FindInfo(u"T");
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->FindPlug(0)->GetFlags(), c.flags) << c.attribute;
-    EXPECT_EQ(type->FindGuiPlug(0)->GetFlags(), c.flags | kPinGui) << c.attribute;
+    EXPECT_EQ(type->FindPlug(0)->GetFlags().Bits(), c.flags) << c.attribute;
+    EXPECT_EQ(type->FindGuiPlug(0)->GetFlags(), PinFlags::FromBits(c.flags) | PinFlag::gui) << c.attribute;
   }
   EXPECT_EQ(boxes->Count(), 0u);
 }
@@ -72,7 +72,7 @@ TEST_F(ModuleXmlPins, DatatypeDirectionAndTexts) {
   EXPECT_EQ(type.FindPlug(3)->GetDatatype(), kDtFloat);
   EXPECT_EQ(type.FindPlug(4)->GetDatatype(), kDtFloat) << "an unknown name keeps the lookup's float";
   const InterfaceObject& host = *type.FindPlug(5);
-  EXPECT_EQ(host.GetFlags(), kPinHostConnected | kPinPrivate);
+  EXPECT_EQ(host.GetFlags(), PinFlag::hostConnected | PinFlag::isPrivate);
   EXPECT_EQ(host.ParameterField(), 3);
   EXPECT_EQ(host.HostControlId(), LookupHostControl(u"Bender"));
   EXPECT_GE(host.HostControlId(), 0);
@@ -130,11 +130,11 @@ TEST_F(ModuleXmlPins, ParameterPinsAndTheirChecks) {
       "<Pin id='1' parameterId='1' direction='out'/>"
       "</GUI>");
   const InterfaceObject& bound = *type.FindPlug(0);
-  EXPECT_EQ(bound.GetFlags(), kPinParameter | kPinPrivate);
+  EXPECT_EQ(bound.GetFlags(), PinFlag::parameter | PinFlag::isPrivate);
   EXPECT_EQ(bound.ParameterId(), 1);
   EXPECT_EQ(bound.ParameterField(), 0);
   EXPECT_EQ(type.FindPlug(1)->ParameterId(), 3) << "the number stops at the first non-digit";
-  EXPECT_EQ(type.FindPlug(1)->GetFlags(), kPinParameter | kPinPrivate) << "an undefined parameter keeps the pin";
+  EXPECT_EQ(type.FindPlug(1)->GetFlags(), PinFlag::parameter | PinFlag::isPrivate) << "an undefined parameter keeps the pin";
   EXPECT_EQ(type.FindGuiPlug(0)->ParameterField(), 6);
   EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{
                          u"ERROR. module XML file (Quillon.exe): pin id 1 parameter: 3 not defined",
@@ -161,7 +161,7 @@ TEST_F(ModuleXmlPins, ForbiddenAttributesAndOutputDefaultsAreReportedAndIgnored)
                          u"ERROR. module XML file (Quillon.exe): a pin without an id was ignored.",
                      }));
   EXPECT_EQ(type.FindPlug(0)->DefaultRef(), u"1");
-  EXPECT_EQ(type.FindPlug(1)->GetFlags(), 0u);
+  EXPECT_EQ(type.FindPlug(1)->GetFlags().Bits(), 0u);
   EXPECT_EQ(type.Plugs().size(), 3u);
 }
 

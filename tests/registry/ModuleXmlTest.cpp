@@ -48,7 +48,7 @@ TEST_F(ModuleXml, PluginAttributesSetNamesModuleFlagsAndDspFlags) {
     fresh.RegisterXml(List(std::string("<Plugin id='T' ") + c.attributes + "/>"));
     auto* type = dynamic_cast<Module_Info3_internal*>(fresh.FindInfo(u"T"));
     ASSERT_NE(type, nullptr) << c.attributes;
-    EXPECT_EQ(type->GetModuleFlags(), c.moduleFlags) << c.attributes;
+    EXPECT_EQ(type->GetModuleFlags().Bits(), c.moduleFlags) << c.attributes;
     EXPECT_EQ(type->SdkFlags(), c.sdkFlags) << c.attributes;
   }
   EXPECT_EQ(boxes->Count(), 0u);
@@ -106,21 +106,21 @@ TEST_F(ModuleXml, GraphicsApiTable) {
 TEST_F(ModuleXml, GuiListShowsOnThePanelUnlessItSaysOtherwise) {
   struct Case {
     const char* gui;
-    std::int32_t views;
+    ModuleFlags views;
   };
   const Case cases[] = {
-      {"", kModuleOnStructure},
-      {"<GUI/>", kModuleOnStructure | kModuleOnPanel},
-      {"<GUI DisplayOnPanel='false'/>", kModuleOnStructure},
-      {"<GUI DisplayOnStructure='false'/>", kModuleOnPanel},
-      {"<GUI DisplayOnPanel='False' DisplayOnStructure='0'/>", kModuleOnStructure | kModuleOnPanel},
+      {"", ModuleFlag::onStructure},
+      {"<GUI/>", ModuleFlag::onStructure | ModuleFlag::onPanel},
+      {"<GUI DisplayOnPanel='false'/>", ModuleFlag::onStructure},
+      {"<GUI DisplayOnStructure='false'/>", ModuleFlag::onPanel},
+      {"<GUI DisplayOnPanel='False' DisplayOnStructure='0'/>", ModuleFlag::onStructure | ModuleFlag::onPanel},
   };
   for (const Case& c : cases) {
     ModuleFactory fresh;
     fresh.RegisterXml(List(std::string("<Plugin id='T'>") + c.gui + "</Plugin>"));
     Module_Info* type = fresh.FindInfo(u"T");
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->GetModuleFlags() & (kModuleOnPanel | kModuleOnStructure), c.views) << c.gui;
+    EXPECT_EQ(type->GetModuleFlags() & (ModuleFlag::onPanel | ModuleFlag::onStructure), c.views) << c.gui;
     EXPECT_EQ(type->HasGuiPart(), *c.gui != 0) << c.gui;
     EXPECT_FALSE(type->HasDspPart());
   }
@@ -143,13 +143,13 @@ TEST_F(ModuleXml, ParameterAttributes) {
   EXPECT_EQ(gain.defaultText, u"3");
   EXPECT_EQ(gain.metadata, u"range 0,9");
   EXPECT_EQ(gain.automation, 0x2000000);  // CC is controller type 2, in the top byte
-  EXPECT_EQ(gain.flags, kParameterPersistent);
+  EXPECT_EQ(gain.flags, ParameterFlag::persistent);
   const ParameterDescription& odd = *type->FindParameter(2);
   EXPECT_EQ(odd.datatype, 0) << "a datatype name outside the table leaves 0";
   EXPECT_EQ(odd.automation, -16777216) << "no such automation name: -1 in the top byte";
-  EXPECT_EQ(odd.flags, kParameterPersistent) << "only 'false' clears persistence";
+  EXPECT_EQ(odd.flags, ParameterFlag::persistent) << "only 'false' clears persistence";
   const ParameterDescription& flagged = *type->FindParameter(3);
-  EXPECT_EQ(flagged.flags, 0x20000 | 0x2 | 0x10 | 0x400000 | 0x800000);
+  EXPECT_EQ(flagged.flags.Bits(), 0x20000 | 0x2 | 0x10 | 0x400000 | 0x800000);
   EXPECT_EQ(flagged.automation, 19 << 24);
   const ParameterDescription& bare = *type->FindParameter(0);
   EXPECT_EQ(bare.datatype, kDtFloat);
@@ -189,7 +189,7 @@ TEST_F(ModuleXml, ALaterElementOfTheSameIdMergesAndRefusesASecondPinList) {
 }
 
 TEST_F(ModuleXml, ATypeOfAnotherKindEndsTheList) {
-  registry.RegisterModule(std::make_unique<Module_Info>(u"Oscillator", 0, 0, nullptr, nullptr, 0));
+  registry.RegisterModule(std::make_unique<Module_Info>(u"Oscillator", 0, 0, nullptr, nullptr, ModuleFlags()));
   registry.RegisterXml(List("<Plugin id='Before'/><Plugin id='Oscillator' name='X'/><Plugin id='After'/>"));
   EXPECT_NE(registry.FindInfo(u"Before"), nullptr);
   EXPECT_EQ(registry.FindInfo(u"Oscillator")->Name(), u"");
@@ -214,7 +214,7 @@ TEST_F(ModuleXml, ALibraryFileNameMakesALibraryType) {
   EXPECT_EQ(type->Category(), u"FX");
   EXPECT_TRUE(type->IsExternal());
   EXPECT_FALSE(type->IsModuleLoaded());
-  EXPECT_EQ(type->GetModuleFlags() & kModuleBuiltIn, 0);
+  EXPECT_FALSE(type->GetModuleFlags().Has(ModuleFlag::builtIn));
 }
 
 TEST_F(ModuleXml, TextsThatDoNotParseRegisterNothing) {

@@ -21,7 +21,7 @@ class ProbeModule : public ug_base {
  protected:
   // A pin of any datatype bound to `value`, below the typed pin lines, for the scan's rules.
   void Add(PinList& list, const char16_t* name, std::int32_t direction, std::int32_t datatype,
-           std::uint32_t flags = 0, std::int32_t parameterId = -1, std::int32_t field = 0,
+           PinFlags flags = {}, std::int32_t parameterId = -1, std::int32_t field = 0,
            const char16_t* metadata = u"") {
     PinDescription& pin = list.Pins().emplace_back(name, direction, datatype, &value);
     pin.SetDefaultText(u"1");

@@ -30,10 +30,10 @@ TEST_F(RegistryModuleTypeLinkTest, StoredTypeResolvesToTheRegisteredOne) {
   std::unique_ptr<Module_Info> owned(read);
   ar.FinishLoad();
 
-  EXPECT_EQ(ModuleTypeFlags(read), 0);
+  EXPECT_EQ(ModuleTypeFlags(read).Bits(), 0);
   Module_Info* registered = ResolveModuleType(read);
   EXPECT_EQ(registered, ModuleFactory::Instance().FindInfo(u"Oscillator"));
-  EXPECT_EQ(ModuleTypeFlags(registered), 0x1100);
+  EXPECT_EQ(ModuleTypeFlags(registered).Bits(), 0x1100);
 }
 
 TEST_F(RegistryModuleTypeLinkTest, UnknownIdsAndOtherObjectsAreNoTypes) {

@@ -41,10 +41,34 @@ const DamagedProject kDamaged[] = {
          r.AddChild(root, r.Module(unknown, u"U", 9).record);
        });
      }},
-    {"a pin its type lacks", "Extra", [] {
+    {"a wire driven by an input", "\"B\" pin \"In\" to \"A\" pin \"Out\" is not driven by an output", [] {
+       return Chain([](DocumentRecords& r, ModuleRecord& root, ModuleRecord& a, ModuleRecord& b) {
+         r.AddChild(root, r.Wire(*b.plugs[0], *a.plugs[0], 9));
+       });
+     }},
+    {"an output wired to itself", "\"A\" pin \"Out\" does not lead to an input", [] {
+       return Chain([](DocumentRecords& r, ModuleRecord& root, ModuleRecord& a, auto&) {
+         r.AddChild(root, r.Wire(*a.plugs[0], *a.plugs[0], 9));
+       });
+     }},
+    {"an output wired to an output", "\"B\" pin \"Out\" does not lead to an input", [] {
+       return Chain([](DocumentRecords& r, ModuleRecord& root, ModuleRecord& a, ModuleRecord& b) {
+         r.AddChild(root, r.Wire(*a.plugs[0], *b.plugs[1], 9));
+       });
+     }},
+    {"a MIDI output wired to an audio input", "joins two datatypes", [] {
+       return Chain([](DocumentRecords& r, ModuleRecord& root, auto&, ModuleRecord& b) {
+         auto& midi = r.Type(u"Doc Midi Source", 0x100, {{u"MIDI Out", 1, 2}});
+         auto& m = r.Module(midi, u"M", 9);
+         r.AddChild(root, m.record);
+         r.AddChild(root, r.Wire(*m.plugs[0], *b.plugs[0], 10));
+       });
+     }},
+    {"structure plugs that disagree on their datatype", "disagree on direction or datatype", [] {
        return Chain([](DocumentRecords& r, ModuleRecord& root, auto&, auto&) {
-         auto& longer = r.Type(u"Doc Thru", 0x1100, {{u"In", 0, 5}, {u"Out", 1, 5}, {u"Extra", 1, 5}});
-         r.AddChild(root, r.Module(longer, u"L", 9).record);
+         auto& s = r.Structure(u"S", 9);
+         DocumentRecords::Pair(r.AddIoPlug(s, 0, 5), r.AddIoPlug(root, 1, 2));
+         r.AddChild(root, s.record);
        });
      }},
     {"an object of the wrong class where a plug is expected", "not a plug", [] {
@@ -75,5 +99,12 @@ const DamagedProject kDamaged[] = {
 std::span<const DamagedProject> DamagedProjects() { return kDamaged; }
 
 std::vector<std::uint8_t> SoundChainProject() { return Chain({}); }
+
+std::vector<std::uint8_t> PinTheTypeLacksProject() {
+  return Chain([](DocumentRecords& r, ModuleRecord& root, auto&, auto&) {
+    auto& longer = r.Type(u"Doc Thru", 0x1100, {{u"In", 0, 5}, {u"Out", 1, 5}, {u"Extra", 1, 5, 0, u"3"}});
+    r.AddChild(root, r.Module(longer, u"L", 9).record);
+  });
+}
 
 }  // namespace quillon::test

@@ -26,5 +26,8 @@ std::span<const DamagedProject> DamagedProjects();
 
 // The sound project every case starts from.
 std::vector<std::uint8_t> SoundChainProject();
+// The sound project with a module "L" of "Doc Thru" that stores a third pin "Extra" (an output,
+// default "3") the registered type lacks.
+std::vector<std::uint8_t> PinTheTypeLacksProject();
 
 }  // namespace quillon::test

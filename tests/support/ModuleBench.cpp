@@ -27,6 +27,8 @@ class BenchSetter : public ug_base {
   }
   std::int32_t Open() override {
     ug_base::Open();
+    if (Flags() & kFlagDefaultSetter)  // the values of fixedInputs, once, as the engine starts
+      for (const auto& plug : Plugs()) SendPinValue(Clock(), plug.get());
     AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
     return 0;
   }
@@ -118,7 +120,7 @@ class BenchSink : public ug_base {
   }
   void HandleEvent(TimedEvent* event) override {
     const auto it = pinOf.find(event->parm1);
-    if (it != pinOf.end()) Record(it->second, *event);
+    if (capture && it != pinOf.end()) Record(it->second, *event);
     ug_base::HandleEvent(event);
   }
 
@@ -198,8 +200,8 @@ class BenchStructure : public ug_base, public IDspStructure {
     return slot;
   }
 
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
-  NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", 0};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", ModuleFlag::onStructure};
+  NamedModuleType parameterSetterType_{u"QN Patch Parameter Setter", ModuleFlags()};
   ug_base* defaultSetter_ = nullptr;
   ug_base* parameterSetter_ = nullptr;
   std::vector<std::unique_ptr<ug_base>> children_;
@@ -208,9 +210,9 @@ class BenchStructure : public ug_base, public IDspStructure {
 namespace {
 
 bool IsDspPin(const PinDescription& d) {
-  const std::uint32_t f = d.GetFlags();
-  const bool guiOnly = (f & kPinGui) && !(f & kPinInvertedParameter);
-  return !guiOnly && !(f & (kPinFromPlug | kPinAutoDuplicate));
+  const PinFlags f = d.GetFlags();
+  const bool guiOnly = (f & PinFlag::gui) && !(f & PinFlag::invertedParameter);
+  return !guiOnly && !(f & (PinFlag::fromPlug | PinFlag::autoDuplicate));
 }
 
 }  // namespace
@@ -248,7 +250,8 @@ ModuleBench::ModuleBench(std::unique_ptr<ug_base> module, Options options)
   sink_->capture = options.capture;
   // Inputs start at their described default, sent at time 0 like a default setter's outputs.
   for (const auto& plug : module_->Plugs()) {
-    if (!plug->IsInput() || plug->datatype == kDtMidi) continue;
+    if (!plug->IsInput() || plug->datatype == kDtMidi || options.fixedInputs.contains(plug->index))
+      continue;
     const PinDescription* d = described[static_cast<std::size_t>(plug->index)];
     const std::u16string text = d ? d->DefaultRef() : std::u16string();
     if (plug->datatype == kDtAudio)
@@ -280,7 +283,13 @@ std::vector<const PinDescription*> ModuleBench::MakePlugs(ug_base& m, const PinL
 void ModuleBench::Wire(ug_base& m, const Options& options, bool captured) {
   for (const auto& plug : m.Plugs()) {
     const std::int32_t pin = plug->index;
-    if (plug->IsInput()) {
+    if (plug->IsInput() && options.fixedInputs.contains(pin)) {
+      ug_base* setter = structure_->GetDefaultSetter();
+      UPlug* out = setter->AddPlug(std::make_unique<UPlug>(setter, kDirOut, plug->datatype));
+      out->AllocateBuffer();
+      out->SetValueFromText(options.fixedInputs.at(pin));
+      m.Connect(out, plug.get());
+    } else if (plug->IsInput()) {
       UPlug*& out = source_->outputFor[pin];
       if (!out) {
         out = source_->AddPlug(std::make_unique<UPlug>(source_, kDirOut, plug->datatype));

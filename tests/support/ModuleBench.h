@@ -70,6 +70,9 @@ class ModuleBench {
     std::int32_t voices = 1;
     // False: nothing is recorded (for benchmarks).
     bool capture = true;
+    // Inputs (not audio) fed by the structure's default setter alone, with this value as text: as
+    // in a project where nothing is wired to them, they keep it for the bench's life.
+    std::map<std::int32_t, std::string> fixedInputs = {};
   };
 
   explicit ModuleBench(std::unique_ptr<ug_base> module);

@@ -12,10 +12,10 @@ namespace quillon::test {
 
 class NamedModuleType : public IModuleType {
  public:
-  NamedModuleType(std::u16string name, std::int32_t flags)
+  NamedModuleType(std::u16string name, ModuleFlags flags)
       : name_(std::move(name)), flags_(flags) {}
   std::u16string GetNameText() override { return name_; }
-  std::int32_t GetModuleFlags() const override { return flags_; }
+  ModuleFlags GetModuleFlags() const override { return flags_; }
   PinDescription* FindPlug(std::int32_t) const override { return nullptr; }
   PinDescription* PinAt(std::size_t) const override { return nullptr; }
   const ParameterDescription* FindParameter(std::int32_t) const override { return nullptr; }
@@ -23,7 +23,7 @@ class NamedModuleType : public IModuleType {
 
  private:
   std::u16string name_;
-  std::int32_t flags_;
+  ModuleFlags flags_;
 };
 
 }  // namespace quillon::test

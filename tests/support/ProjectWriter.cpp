@@ -29,7 +29,43 @@ void WriteLaterTexts(platform::CArchive& ar, const ProjectHeader& h) {
   }
 }
 
+void WriteSkins(ArchiveWriter& w, const ProjectHeader& h) {
+  w.Archive() << static_cast<std::int32_t>(h.skins.size());
+  for (const SkinRecord& skin : h.skins) {
+    ArchiveWriteWstring(w.Archive(), skin.name);
+    for (const ArchiveObject* image : skin.images) w.WriteObject(image);
+    w.WriteObject(nullptr);
+    w.Archive().WriteCount(static_cast<std::uint32_t>(skin.styles.size()));
+    for (const ArchiveObject* style : skin.styles) w.WriteObject(style);
+  }
+}
+
 }  // namespace
+
+ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name, std::int32_t width,
+                             std::int32_t height, std::int32_t kind, std::vector<std::uint8_t> bytes,
+                             const std::array<std::int32_t, 12>& layout, const std::array<std::int32_t, 4>& padding) {
+  auto& image = model.Make("CAnimBitmap");
+  image.Int32(height).Int32(width).Wstring(std::move(name));
+  if (version > 95162) image.Int32(kind);
+  if (version <= 94960)
+    image.Int32(static_cast<std::int32_t>(bytes.size() / 4)).Int32(0);
+  else
+    image.Int32(static_cast<std::int32_t>(bytes.size()));
+  image.Bytes(std::move(bytes));
+  for (std::int32_t value : layout) image.Int32(value);
+  if (version >= 95061)
+    for (std::int32_t value : padding) image.Int32(value);
+  return image;
+}
+
+ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category, std::u16string face,
+                             std::int32_t size, std::int32_t colour, std::int32_t background, std::int32_t flags) {
+  auto& style = model.Make("SkinFontInfo");
+  style.Wstring(std::move(category)).Wstring(std::move(face)).Int32(size).Int32(colour);
+  if (version > 95129) style.Int32(background).Int32(flags);
+  return style;
+}
 
 ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name, std::vector<std::uint8_t> bytes) {
   auto& file = model.Make("imbedded_file");
@@ -57,6 +93,7 @@ void WriteProjectHeader(ArchiveWriter& w, const ProjectHeader& h) {
   if (v < 94400) ArchiveWriteWstring(ar, h.droppedText);
   ArchiveWriteWstring(ar, h.productText);
   ar << h.skinFlag;
+  if (h.skinFlag == 1) WriteSkins(w, h);
   if (v > 95272) ar << h.droppedByte;
 }
 

@@ -5,6 +5,7 @@
 // them. The document records themselves are described with ArchiveModel (ArchiveWriter.h).
 // Test thread only.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,13 @@
 #include "tests/support/ArchiveWriter.h"
 
 namespace quillon::test {
+
+// A stored skin: its name, "CAnimBitmap" records and "SkinFontInfo" records.
+struct SkinRecord {
+  std::u16string name;
+  std::vector<const ArchiveObject*> images;
+  std::vector<const ArchiveObject*> styles;
+};
 
 struct ProjectHeader {
   std::int32_t version = kCurrentFileVersion;
@@ -38,12 +46,23 @@ struct ProjectHeader {
   std::string byteText2;
   std::u16string droppedText;  // below version 94400
   std::u16string productText;
-  std::int32_t skinFlag = 0;     // 1 means skins follow; no writer for them yet
+  std::int32_t skinFlag = 0;     // 1: the skins follow
+  std::vector<SkinRecord> skins;
   std::uint8_t droppedByte = 0;  // from version 95273
 };
 
 // An "imbedded_file" record: wide name, int32 length, the bytes.
 ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name, std::vector<std::uint8_t> bytes);
+
+// A "CAnimBitmap" record for `version`: size, name, kind (from 95163), then the bytes (raw 32-bit
+// pixels up to version 94960, else PNG data), the layout numbers (12) and the padding (from
+// 95061).
+ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name, std::int32_t width,
+                             std::int32_t height, std::int32_t kind, std::vector<std::uint8_t> bytes,
+                             const std::array<std::int32_t, 12>& layout, const std::array<std::int32_t, 4>& padding);
+// A "SkinFontInfo" record for `version` (background and flags from 95130).
+ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category, std::u16string face,
+                             std::int32_t size, std::int32_t colour, std::int32_t background, std::int32_t flags);
 
 // Everything before the root structure.
 void WriteProjectHeader(ArchiveWriter& writer, const ProjectHeader& header);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/archive/LoadingFileVersion.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/DocumentRecords.h"
 
 namespace quillon::test {
@@ -11,7 +12,7 @@ namespace {
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
                        kFloat = 6, kInt = 8;
 
-constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1;
+constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1, kAdsrRelease = 4, kTypeRelease = 4;
 
 std::vector<PinSpec> OscillatorPins() {
   return {{u"Pitch", kIn, kAudio, 0x1, u"5"},       {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
@@ -105,6 +106,10 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   if (options.waveform != kTypeWaveform) {
     const std::u16string wave(1, static_cast<char16_t>(u'0' + options.waveform));
     r.Decorate(*osc.plugs[kOscWaveform], "Plug_decorator_default").Wstring(wave);
+  }
+  if (options.releaseVolts != kTypeRelease) {
+    const std::u16string volts = platform::Utf8ToUtf16(std::to_string(options.releaseVolts));
+    r.Decorate(*adsr.plugs[kAdsrRelease], "Plug_decorator_default").Wstring(volts);
   }
   for (auto* m : {&osc, &adsr, &vca}) r.AddChild(top, m->record);
   r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));

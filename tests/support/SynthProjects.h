@@ -21,6 +21,8 @@ struct SynthProjectOptions {
   // the defaults (6 and 3).
   std::int32_t polyphony = 0;
   std::int32_t reserveVoices = 0;
+  // The "ADSR" Release in volts: a release from the sustain of 0.7 lasts 0.7 x 2^(V - 6.667) s.
+  std::int32_t releaseVolts = 4;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});

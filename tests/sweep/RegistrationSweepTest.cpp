@@ -33,7 +33,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Module_Info_Plugin",
-    "CAnimBitmap",
     "Plug_decorator_vst",
     "CControl",
     "Cosc_sf",
@@ -61,8 +60,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "CDrumSeq",
     "CPattSeq",
     "CPlugin2",
-    "CSkinBitmap",
-    "SkinFontInfo",
     "SkinInfo",
     "CStepSeq",
     "CStepSeq2",
@@ -81,7 +78,7 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
   std::size_t builtIn = 0;
   for (const auto& [id, type] : ModuleFactory::Instance().Types())
-    builtIn += (type->GetModuleFlags() & kModuleBuiltIn) != 0;
+    builtIn += type->GetModuleFlags().Has(ModuleFlag::builtIn);
   EXPECT_EQ(builtIn, kBuiltinTypeCount);
 }
 
@@ -102,7 +99,7 @@ TEST(RegistrationSweep, EveryTypeWithADspSideMakesItsObjectByIdWithItsPins) {
     ASSERT_NE(module, nullptr) << name;
     EXPECT_EQ(module->ModuleInfo(), type.get()) << name;
     // A built-in class lists exactly the pins of its type's table.
-    if (type->GetModuleFlags() & kModuleBuiltIn) {
+    if (type->GetModuleFlags() & ModuleFlag::builtIn) {
       PinList pins;
       module->ListInterface(pins);
       EXPECT_EQ(pins.size(), type->Plugs().size()) << name;

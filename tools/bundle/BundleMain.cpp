@@ -1,19 +1,60 @@
-// quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT.
-// Prints nothing but errors; exits non-zero on failure.
+// quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT, once the
+// plug-in's own loader has accepted PROJECT. Says which module types of the project are not built
+// yet and what it wrote; exits non-zero with the loader's reason when the project is refused.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "platform/text/TextCodec.h"
+#include "plugin/project/ProjectCheck.h"
 #include "tools/bundle/Bundler.h"
+
+namespace {
+
+bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string Quoted(const std::vector<std::u16string>& ids) {
+  std::string text;
+  for (const std::u16string& id : ids) text += (text.empty() ? "\"" : ", \"") + quillon::platform::Utf16ToUtf8(id) + "\"";
+  return text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: quillon_bundle PLUGIN PROJECT OUT.so\n");
     return 2;
   }
+  const std::filesystem::path project = argv[2], output = argv[3];
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFile(project, bytes)) {
+    std::fprintf(stderr, "quillon_bundle: cannot read the project %s\n", project.c_str());
+    return 1;
+  }
+  const quillon::ProjectCheck check = quillon::CheckProject(bytes);
+  if (!check.refusal.empty()) {
+    std::fprintf(stderr, "quillon_bundle: %s is refused: %s\n", project.c_str(), check.refusal.c_str());
+    return 1;
+  }
+  if (!check.typesNotBuilt.empty())
+    std::printf("Module types not built yet (their modules stay silent): %s\n", Quoted(check.typesNotBuilt).c_str());
   std::string error;
-  if (!quillon::tools::BundleProjectFile(argv[1], argv[2], argv[3], error)) {
+  if (!quillon::tools::BundleProject(argv[1], bytes, output, error)) {
     std::fprintf(stderr, "quillon_bundle: %s\n", error.c_str());
     return 1;
   }
+  std::error_code ignored;
+  std::printf("Wrote %s (%ju bytes)\n", output.c_str(),
+              static_cast<std::uintmax_t>(std::filesystem::file_size(output, ignored)));
   return 0;
 }

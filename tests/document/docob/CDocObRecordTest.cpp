@@ -52,7 +52,7 @@ TEST(CDocObRecordTest, FromVersion110001ModuleTypeAndHandleAreReadAndTheTypeIsSh
   ASSERT_NE(a->GetModuleType(), nullptr);
   EXPECT_EQ(a->GetModuleType(), b->GetModuleType());
   EXPECT_EQ(TestModuleRegistry::Clear(a->GetModuleType())->id, u"QN Oscillator");
-  EXPECT_EQ(a->GetModuleFlags(), 0x180);
+  EXPECT_EQ(a->GetModuleFlags().Bits(), 0x180);
   EXPECT_EQ(c->GetModuleType(), nullptr);
 }
 

@@ -144,28 +144,28 @@ TEST(CDocObTest, ModuleTypeResolvesToTheRegisteredTypeOrToNoneWithoutCrashing) {
 
   FakeLeaf known;
   known.SetModuleType(TestModuleRegistry::Opaque(&projectCopy));
-  EXPECT_EQ(known.GetModuleFlags(), 0x7);
+  EXPECT_EQ(known.GetModuleFlags().Bits(), 0x7);
   known.ResolveModuleInfo(false);
   EXPECT_EQ(known.GetModuleType(), osc);
-  EXPECT_EQ(known.GetModuleFlags(), 0x180);
+  EXPECT_EQ(known.GetModuleFlags().Bits(), 0x180);
 
   FakeLeaf missing;
   missing.SetModuleType(TestModuleRegistry::Opaque(&unknown));
   missing.ResolveModuleInfo(false);
   EXPECT_EQ(missing.GetModuleType(), nullptr);
-  EXPECT_EQ(missing.GetModuleFlags(), 0);
+  EXPECT_EQ(missing.GetModuleFlags().Bits(), 0);
 
   FakeLeaf none;  // an object from a file without module types
   none.ResolveModuleInfo(false);
   EXPECT_EQ(none.GetModuleType(), nullptr);
-  EXPECT_EQ(none.GetModuleFlags(), 0);
+  EXPECT_EQ(none.GetModuleFlags().Bits(), 0);
 }
 
 TEST(CDocObTest, WithoutARegistryLinkModuleTypesResolveToNone) {
   test::TestModuleType type(u"QN Oscillator", 0x180);
   FakeLeaf object;
   object.SetModuleType(TestModuleRegistry::Opaque(&type));
-  EXPECT_EQ(object.GetModuleFlags(), 0);
+  EXPECT_EQ(object.GetModuleFlags().Bits(), 0);
   object.ResolveModuleInfo(false);
   EXPECT_EQ(object.GetModuleType(), nullptr);
 }

@@ -12,26 +12,26 @@ namespace quillon::test {
 
 std::int64_t DocTestModule::runCounter = 0;
 
-QUILLON_REGISTER_MODULE(DocSource, u"Doc Source", 0, 0, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(DocThru, u"Doc Thru", 0, 0, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(DocSink, u"Doc Sink", 0, 0, kModuleOnStructure);
-QUILLON_REGISTER_MODULE(DocSpread, u"Doc Spread", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(DocSource, u"Doc Source", 0, 0, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(DocThru, u"Doc Thru", 0, 0, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(DocSink, u"Doc Sink", 0, 0, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(DocSpread, u"Doc Spread", 0, 0, ModuleFlag::onStructure);
 
-QUILLON_REGISTER_MODULE(DocKnob, u"Doc Knob", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(DocKnob, u"Doc Knob", 0, 0, ModuleFlag::onStructure);
 
 void DocKnob::ListInterface(PinList& pins) {
-  pins.FloatIn(u"Level", &level).Default(u"5").Flags(kPinParameter);
+  pins.FloatIn(u"Level", &level).Default(u"5").Flags(PinFlag::parameter);
   pins.AudioOut(u"Out").Default(u"0");
 }
 
-QUILLON_REGISTER_MODULE(DocGuiParam, u"Doc Gui Param", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(DocGuiParam, u"Doc Gui Param", 0, 0, ModuleFlag::onStructure);
 
 void DocGuiParam::ListInterface(PinList& pins) {
-  pins.FloatOut(u"Value").Default(u"0").AutoDuplicate().Flags(kPinGui | kPinParameter);
+  pins.FloatOut(u"Value").Default(u"0").AutoDuplicate().Flags(PinFlag::gui | PinFlag::parameter);
 }
 
 void DocSpread::ListInterface(PinList& pins) {
-  pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(kPinAutoRename);
+  pins.AudioIn(u"In").Default(u"0").AutoDuplicate().Flags(PinFlag::autoRename);
   pins.AudioOut(u"Out").Default(u"0");
 }
 

@@ -161,3 +161,52 @@ TEST(ProjectLoad, AStructureHoldingAPatchAutomatorOwnsItsPatchMemory) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// A stored pin the registered type lacks stays as stored, and its description outlives the
+// project's copy of the type, which the registry drops (the sanitizer build checks the reads).
+TEST(ProjectLoad, APinItsTypeLacksKeepsItsStoredDescription) {
+  ProjectFixture f;
+  f.Load(PinTheTypeLacksProject(), kCurrentFileVersion);
+  ModuleFactory::Instance().PruneProjectModuleInfos();
+  CUG* l = f.Find(u"L");
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->Plugs().size(), 3u);
+  Module_Info* registered = ModuleFactory::Instance().FindInfo(u"Doc Thru");
+  EXPECT_EQ(static_cast<CPlug4*>(l->Plugs()[0])->Innermost(), registered->FindPlug(0));
+  IPlug* extra = l->Plugs()[2];
+  EXPECT_EQ(extra->GetName(), u"Extra");
+  EXPECT_EQ(extra->GetDirection(), 1);
+  EXPECT_EQ(extra->GetDefault(), u"3");
+  f.Start();
+  f.Run(2);  // the extra pin has a DSP pin of its own and carries nothing
+}
+
+// Sink "C" hears on both inputs a module whose type makes no DSP object. Its inputs have samples
+// (their defaults; this fixture has no default setter, so the shared zeros) and it is reported.
+TEST(ProjectLoad, AnInputWhoseSourceMakesNoDspObjectStillHasSamples) {
+  DocumentRecords r(kCurrentFileVersion);
+  auto& unbuilt = r.Type(u"Doc Not Built", 0x100, SourcePins());
+  auto& sinkType = r.Type(u"Doc Sink", 0x1100, SinkPins());
+  auto& root = r.Structure(u"Main", 10);
+  auto& u = r.Module(unbuilt, u"U", 11);
+  auto& c = r.Module(sinkType, u"C", 12);
+  for (const ArchiveObject* child : {u.record, c.record, r.Wire(*u.plugs[0], *c.plugs[0], 13),
+                                     r.Wire(*u.plugs[0], *c.plugs[1], 14)})
+    r.AddChild(root, child);
+  ProjectFixture f;
+  f.Load(r.WriteTree(root), kCurrentFileVersion);
+  f.Start();
+  f.Run(2);
+  EXPECT_EQ(f.Find(u"U")->GetDspObject(), nullptr);
+  auto* sink = f.Dsp<DocSink>(u"C");
+  ASSERT_NE(sink, nullptr);
+  ASSERT_FALSE(sink->heard[0].empty());
+  EXPECT_TRUE(sink->Plug(0)->GetSamplePtr() != nullptr && sink->Plug(1)->GetSamplePtr() != nullptr);
+  EXPECT_EQ(sink->heard[0], std::vector<float>(sink->heard[0].size(), 0.0f));
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -79,7 +79,7 @@ TEST_F(Plugs, AStructurePlugWiredFromOutsidePairsWithItsIoModule) {
   EXPECT_EQ(partner->GetDirection(), kDirOut);
   EXPECT_EQ(partner->GetName(), outside->GetName());
   EXPECT_EQ(partner->GetName(), u"Out");
-  EXPECT_NE(partner->GetOwner()->GetModuleFlags() & kModuleContainerIo, 0);
+  EXPECT_TRUE(partner->GetOwner()->GetModuleFlags().Has(ModuleFlag::containerIo));
   EXPECT_EQ(partner->GetOwner()->GetParent(), &inner);
   EXPECT_EQ(Spares(inner), 1);
   EXPECT_EQ(Spares(*partner->GetOwner()), 1);

@@ -199,7 +199,7 @@ TEST(AdderTest, CombinerIsAnAdderThatStopsPolyphony) {
   combiner.ListInterface(pins);
   ASSERT_EQ(pins.size(), 2u);
   EXPECT_EQ(pins[1].NameRef(), u"In");
-  EXPECT_EQ(pins[1].GetFlags() & 0x280u, 0x280u);
+  EXPECT_EQ((pins[1].GetFlags().Bits() & 0x280u), 0x280u);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 std::int64_t gRunCounter = 0;
 
 template <typename M>
-void Register(ModuleFactory& registry, const char16_t* id, std::int32_t flags = 0x100) {
+void Register(ModuleFactory& registry, const char16_t* id,
+              ModuleFlags flags = ModuleFlag::onStructure) {
   registry.RegisterModule(std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, flags));
 }
 
@@ -110,16 +111,22 @@ ContainerFixture::ContainerFixture(bool withVoiceMute, bool withSetterStandIns) 
   Register<TestThru>(registry, u"Test Thru");
   Register<TestSink>(registry, u"Test Sink");
   Register<TestMidi>(registry, u"Test MIDI");
-  Register<ug_adder2>(registry, u"Float Adder2", 0x8);
+  Register<ug_adder2>(registry, u"Float Adder2", ModuleFlag::carried8);
   Register<ug_voice_combiner>(registry, u"Voice Combiner");
-  Register<ug_io_mod>(registry, u"IO Mod", 0x106);
-  Register<ug_container>(registry, u"Container", 0x183);
+  Register<ug_io_mod>(registry, u"IO Mod",
+                       ModuleFlag::onStructure | ModuleFlag::containerIo | ModuleFlag::carried2);
+  Register<ug_container>(registry, u"Container",
+                         ModuleFlag::onStructure | ModuleFlag::onPanel | ModuleFlag::carried2 |
+                             ModuleFlag::carried1);
   if (withSetterStandIns) Register<SetterStandIn>(registry, u"QN Patch Parameter Setter");
-  Register<AutomatorStandIn>(registry, u"QN Patch Automator", 0x2140);
-  Register<AutomatorOutputStandIn>(registry, u"MIDI Automator Output", 0x8);
+  Register<AutomatorStandIn>(registry, u"QN Patch Automator",
+                              ModuleFlag::noPanelFrame | ModuleFlag::onStructure |
+                                  ModuleFlag::ownDspContainer);
+  Register<AutomatorOutputStandIn>(registry, u"MIDI Automator Output",
+                                      ModuleFlag::carried8);
   if (withSetterStandIns)
     Register<DefaultSetterStandIn>(registry, u"QN Default Setter");
-  if (withVoiceMute) Register<VoiceMuteStandIn>(registry, u"QN Voice Mute", 0);
+  if (withVoiceMute) Register<VoiceMuteStandIn>(registry, u"QN Voice Mute", ModuleFlags());
 
   shell.SetQueueUser(&engine);
   engine.ChooseBlockSize(kTestBlock);

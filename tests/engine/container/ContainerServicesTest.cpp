@@ -160,7 +160,7 @@ TEST(ContainerServicesTest, HostConnectedPinOfAServiceModuleGoesToTheSetter) {
   Module_Info type(u"Hosted");
   type.SetPlug(0, std::make_unique<InterfaceObject>(
                       0, StaticPinRecord{u"Polyphony", kDirIn, kDtInt, u"6", nullptr,
-                                         kPinHostConnected, nullptr}));
+                                         PinFlag::hostConnected, nullptr}));
   auto module = std::make_unique<TestModule>();
   module->SetModuleInfo(&type);
   ug_base* m = f.top->AdoptModule(std::move(module));

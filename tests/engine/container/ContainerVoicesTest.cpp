@@ -4,6 +4,7 @@
 #include "engine/module/FeedbackTrace.h"
 #include "engine/module/PlugConnection.h"
 #include "engine/container/ug_adder2.h"
+#include "engine/container/ug_voice_mute.h"
 #include "engine/voices/CloneMap.h"
 #include "registry/InterfaceObject.h"
 #include "tests/engine/container/ContainerFixture.h"
@@ -119,8 +120,8 @@ TEST(ContainerVoicesTest, PerVoiceOutputIntoTwoInputsGetsTwoMutesAndTwoAdders) {
   EXPECT_NE(sink.Plug(0)->connections[0]->from, sink.Plug(1)->connections[0]->from);
 }
 
-// Without the voice-mute type the voices go straight into the adders; the user is told once.
-TEST(ContainerVoicesTest, MissingVoiceMuteTypeSumsTheVoicesAndWarnsOnce) {
+// Without a registered voice-mute type the engine's own mute goes in its place, silently.
+TEST(ContainerVoicesTest, WithoutAVoiceMuteTypeTheEnginesOwnMuteJoinsEachVoice) {
   ScopedMessageBoxRecorder boxes;
   ContainerFixture f(/*withVoiceMute=*/false);
   auto [notes, osc, sink] = MakeVoiceChain(f, 2, 1);
@@ -129,9 +130,13 @@ TEST(ContainerVoicesTest, MissingVoiceMuteTypeSumsTheVoicesAndWarnsOnce) {
   f.Start();
   f.Run(1);
 
-  ASSERT_EQ(boxes->Count(), 1u);
-  EXPECT_NE(boxes->Boxes()[0].text.find(u"\"QN Voice Mute\""), std::u16string::npos);
+  EXPECT_EQ(boxes->Count(), 0u);
   EXPECT_EQ(f.Modules<ug_adder2>(*f.top).size(), 2u);
+  for (std::int32_t v = 0; v < 3; ++v) {
+    const auto mutes = f.Modules<ug_voice_mute>(*f.top, v);
+    ASSERT_EQ(mutes.size(), 2u) << v;
+    for (const ug_voice_mute* mute : mutes) EXPECT_EQ(mute->VoiceId(), v);
+  }
   for (std::int32_t in = 0; in < 2; ++in) {
     ASSERT_EQ(sink.heard[in].size(), static_cast<std::size_t>(kTestBlock));
     EXPECT_THAT(sink.heard[in], testing::Each(testing::FloatNear(SumOfVoices(3), 1e-6f)));
@@ -289,8 +294,12 @@ TEST(ContainerVoicesTest, VoiceIdSpreadsDownstreamUntilMixedOrStopped) {
 TEST(ContainerVoicesTest, PlugsOfATypeDescribedOutsideItsClassComeFromTheType) {
   ContainerFixture f;
   Module_Info type(u"External");
-  const std::uint32_t kinds[] = {
-      0, kPinGui, kPinFromPlug, kPinAutoDuplicate, 0, kPinGui | kPinInvertedParameter};
+  const PinFlags kinds[] = {{},
+                            PinFlag::gui,
+                            PinFlag::fromPlug,
+                            PinFlag::autoDuplicate,
+                            {},
+                            PinFlag::gui | PinFlag::invertedParameter};
   for (std::int32_t i = 0; i < 6; ++i) {
     const std::int32_t direction = i == 4 ? kDirOut : kDirIn;
     type.SetPlug(

@@ -16,7 +16,7 @@ TEST(IoModTest, DescribesOneAutoDuplicatingSparePin) {
   EXPECT_EQ(pins[0].GetDirection(), kDirIn);
   EXPECT_EQ(pins[0].GetDatatype(), kDtAudio);
   EXPECT_EQ(pins[0].DefaultRef(), u"0");
-  EXPECT_EQ(pins[0].GetFlags() & 0x8004Cu, 0x8004Cu);
+  EXPECT_EQ((pins[0].GetFlags().Bits() & 0x8004Cu), 0x8004Cu);
 }
 
 TEST(IoModTest, SendsValuesSetBeforeOpenThenSleeps) {
@@ -26,7 +26,7 @@ TEST(IoModTest, SendsValuesSetBeforeOpenThenSleeps) {
   UPlug* out = io.AddPlug(std::make_unique<UPlug>(&io, kDirOut, kDtFloat));
   out->AllocateBuffer();
   out->SetValueFromText("2.5");
-  out->flags |= kPlugChanged;
+  out->flags |= PlugFlag::changed;
   ProbeModule& probe = f.AddProbe(1);
   UPlug* in = probe.AddPin(kDirIn, kDtFloat);
   probe.Connect(out, in);

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/master/LookupTable.h"
+#include "engine/master/SharedTable.h"
 #include "engine/module/MpBlob.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/text/FourCC.h"
 #include "tests/engine/core/ProbeModule.h"
 
@@ -206,6 +208,34 @@ TEST(ModuleBase, ASuspendedModuleTakesTheLatestValueWithoutHoldingEvents) {
   EXPECT_EQ(fx.engine.Events().Failures(), 0);
 }
 
+// With the event pool empty a value is taken at once and a stream change kept on the pin; the
+// module stays awake, and both reach it at the first processing that finds room again. Nothing
+// kept is dropped by a later failure.
+TEST(ModuleBase, APinEventThePoolCannotGiveArrivesOnceThereIsRoom) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  UPlug* source = fx.AddProbe(2).AddPin(kDirOut, kDtAudio);
+  fx.engine.Process(96);  // the open events are handled
+  const float& value = *static_cast<float*>(m.AddPin(kDirIn, kDtFloat)->valueHolder);
+  UPlug* audioIn = m.AddPin(kDirIn, kDtAudio);
+  PlugConnection::Join(source, audioIn);
+  std::vector<TimedEvent*> held;
+  while (TimedEvent* e = fx.engine.Events().Make(0, kEventTimedCall)) held.push_back(e);
+
+  const float v = 5.0f;
+  m.QueueDataEvent(96, 0, kDtFloat, &v, 4);
+  source->TransmitState(100, kStateStreaming);
+  EXPECT_EQ(value, 5.0f);
+  EXPECT_FALSE(m.HasEvents());
+  fx.engine.Process(96);  // still no room: kept
+  EXPECT_TRUE(m.states.empty());
+  for (TimedEvent* e : held) EventPool::Release(e);
+  fx.engine.Process(96);
+  const std::vector<StateChange> expected = {{96, 0, kStateOneOff}, {100, 1, kStateStreaming}};
+  EXPECT_EQ(m.states, expected);
+  EXPECT_EQ(value, 5.0f);
+}
+
 // Two sizes that sum past the int range must not wrap into a small (or negative) value: the
 // value is dropped as too large, never queued with a bogus length.
 TEST(ModuleBase, ADataEventWhoseSizesOverflowIsDropped) {
@@ -265,7 +295,7 @@ TEST(ModuleBase, PinValuesTravelByDatatype) {
 TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  NamedModuleType type(u"Osc", 0);
+  NamedModuleType type(u"Osc", ModuleFlags());
   m.SetModuleInfo(&type);
   m.MessageBoxToGui(u"boom", 0x30);
   const auto messages = fx.shell.TakeGuiMessages();
@@ -314,11 +344,14 @@ TEST(ModuleBase, GuiNotifyReachesTheModuleAndItsLaterClonesAtSubBlockEnd) {
 TEST(ModuleBase, SineCInterpolationTableRowsSumToOneAndFollowTheWindowedSinc) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  LookupTable* t = m.GetSineCTable();
-  ASSERT_NE(t, nullptr);
+  SharedTable held, again;
+  ASSERT_NE(m.GetSineCTable(held), nullptr);
+  const LookupTable* t = held.Table();
   EXPECT_EQ(t->GetSize(), 320);
   EXPECT_TRUE(t->IsInitialised());
-  EXPECT_EQ(m.GetSineCTable(), t);
+  EXPECT_FALSE(held.IsPrivate());
+  m.GetSineCTable(again);
+  EXPECT_EQ(again.Table(), t);
   // Row 0 is the unit impulse at entry 3 (every other tap lands on a zero of the sinc).
   for (int k = 0; k < 8; ++k) EXPECT_NEAR(t->GetValue(k), k == 3 ? 1.0 : 0.0, 1e-12) << k;
   for (int row = 0; row < 33; ++row) {
@@ -352,15 +385,6 @@ TEST(ModuleBase, SharedMemoryIsInitialisedByItsFirstUserOnly) {
   EXPECT_EQ(again, data);
   EXPECT_EQ(a.AllocateSharedMemory(u"module-test none", &again, 44100, 0, &first, true), -1);
   EXPECT_EQ(again, nullptr);
-
-  SharedLookupRef ref;
-  EXPECT_TRUE(ref.Allocate(a, u"module-test lookup", 48000));
-  EXPECT_EQ(ref.rate, 48000);
-  EXPECT_EQ(ref.table->GetSize(), SharedLookupRef::kEntries);
-  ref.table->SetInitialised();
-  SharedLookupRef other;
-  EXPECT_FALSE(other.Allocate(a, u"module-test lookup", 48000));
-  EXPECT_EQ(other.table, ref.table);
 }
 
 TEST(LookupTable, TinyValuesAreStoredAsZero) {

@@ -62,34 +62,34 @@ class EveryPin : public ug_base {
   MidiOutputPin midiOut;
 };
 
-QUILLON_REGISTER_MODULE(EveryPin, u"Test Every Pin", 0, 0, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(EveryPin, u"Test Every Pin", 0, 0, ModuleFlag::onStructure);
 
 struct ExpectedPin {
   const char16_t* name;
   std::int32_t direction, datatype;
   const char16_t* defaultText;
   const char16_t* metadata;
-  std::uint32_t flags;
+  PinFlags flags;
 };
 
 TEST(PinList, TheRegistrationLineGivesTheTypeItsFlagsAndThePinTableOfTheList) {
   const Module_Info* type = ModuleFactory::Instance().FindInfo(u"Test Every Pin");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(type->GetModuleFlags(), kModuleOnStructure | kModuleBuiltIn);
+  EXPECT_EQ(type->GetModuleFlags(), ModuleFlag::onStructure | ModuleFlag::builtIn);
   const ExpectedPin expected[] = {
-      {u"Audio", kDirIn, kDtAudio, u"5", u"", kPinLinearInput},
-      {u"Float", kDirIn, kDtFloat, u"2.5", u"10,0,10,0", 0},
-      {u"Double", kDirIn, kDtDouble, u"0.25", u"", 0},
-      {u"Int", kDirIn, kDtInt, u"-7", u"", 0},
-      {u"Bool", kDirIn, kDtBool, u"1", u"", 0},
-      {u"Enum", kDirIn, kDtEnum, u"2", u"Off,Slow,Fast", 0},
-      {u"Text", kDirIn, kDtText, u"Hello", u"", 0},
-      {u"Blob", kDirIn, kDtBlob, u"", u"", 0},
-      {u"MIDI In", kDirIn, kDtMidi, u"", u"", 0},
+      {u"Audio", kDirIn, kDtAudio, u"5", u"", PinFlag::linearInput},
+      {u"Float", kDirIn, kDtFloat, u"2.5", u"10,0,10,0", {}},
+      {u"Double", kDirIn, kDtDouble, u"0.25", u"", {}},
+      {u"Int", kDirIn, kDtInt, u"-7", u"", {}},
+      {u"Bool", kDirIn, kDtBool, u"1", u"", {}},
+      {u"Enum", kDirIn, kDtEnum, u"2", u"Off,Slow,Fast", {}},
+      {u"Text", kDirIn, kDtText, u"Hello", u"", {}},
+      {u"Blob", kDirIn, kDtBlob, u"", u"", {}},
+      {u"MIDI In", kDirIn, kDtMidi, u"", u"", {}},
       // An audio input declared neither linear nor marked gets the mark.
-      {u"Spare", kDirIn, kDtAudio, u"", u"", kPinAutoDuplicate | kPinPrivate | kPinAudioInputMark},
-      {u"Out", kDirOut, kDtAudio, u"", u"", 0},
-      {u"MIDI Out", kDirOut, kDtMidi, u"", u"", 0},
+      {u"Spare", kDirIn, kDtAudio, u"", u"", PinFlag::autoDuplicate | PinFlag::isPrivate | PinFlag::audioInputMark},
+      {u"Out", kDirOut, kDtAudio, u"", u"", {}},
+      {u"MIDI Out", kDirOut, kDtMidi, u"", u"", {}},
   };
   ASSERT_EQ(type->Plugs().size(), std::size(expected));
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(expected)); ++i) {
@@ -141,12 +141,12 @@ TEST(PinList, ALineRunAfterTheRegistryIsMadeAddsItsTypeThen) {
   ModuleFactory& registry = ModuleFactory::Instance();
   ASSERT_EQ(registry.FindInfo(u"Test Late Type"), nullptr);
   ASSERT_TRUE(DspFactoryTable::Register(u"Test Late Type", &CreateDsp<EveryPin>,
-                                        ModuleTypeRow{7, 8, kModuleOnPanel}));
+                                        ModuleTypeRow{7, 8, ModuleFlag::onPanel}));
   const Module_Info* type = registry.FindInfo(u"Test Late Type");
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->NameStringId(), 7);
   EXPECT_EQ(type->GroupStringId(), 8);
-  EXPECT_EQ(type->GetModuleFlags(), kModuleOnPanel | kModuleBuiltIn);
+  EXPECT_EQ(type->GetModuleFlags(), ModuleFlag::onPanel | ModuleFlag::builtIn);
   EXPECT_EQ(type->Plugs().size(), 12u);
   std::unique_ptr<ug_base> made(CreateDspModuleById(u"Test Late Type"));
   EXPECT_NE(dynamic_cast<EveryPin*>(made.get()), nullptr);

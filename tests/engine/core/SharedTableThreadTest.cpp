@@ -1,12 +1,14 @@
 // Two plug-in instances opening at once on two threads ask for the same shared tables: exactly one
-// fills each, and the other reads it only once the fill is complete.
+// fills each, and the other reads it only once the fill is complete; a fill that fails on one
+// thread is taken over by the other.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <string>
 #include <thread>
 
-#include "engine/master/LookupTable.h"
+#include "engine/master/SharedTable.h"
 #include "tests/engine/core/ProbeModule.h"
 
 namespace quillon::test {
@@ -33,18 +35,16 @@ TEST(SharedTableThreadTest, OneOpenerFillsAndTheOtherReadsOnlyTheFinishedTable) 
   std::atomic<std::int32_t> fills{0}, torn{0};
   auto open = [&](ProbeModule& module) {
     for (std::int32_t round = 0; round < kRounds; ++round) {
-      SharedLookupRef ref;
-      if (ref.Allocate(module, TableName(round), 44100)) {
+      const auto value = static_cast<float>(round + 1);
+      SharedTable table;
+      table.Open(module, {TableName(round), 44100, 4096}, [&](LookupTable& t) {
         fills.fetch_add(1);
-        FillSlowly(*ref.table, static_cast<float>(round + 1));
-        ref.table->SetInitialised();
-      }
-      ASSERT_NE(ref.table, nullptr);
-      for (std::int32_t i = 0; i < ref.table->GetSize(); ++i)
-        if (ref.table->GetValue(i) != static_cast<float>(round + 1)) ++torn;
-      LookupTable* sine = module.GetSineCTable();
-      ASSERT_NE(sine, nullptr);
-      if (sine->GetValue(3) != 1.0f) ++torn;  // row 0 is the unit impulse at tap 3
+        FillSlowly(t, value);
+      });
+      for (std::int32_t i = 0; i < table.Table()->GetSize(); ++i)
+        if (table.Data()[i] != value) ++torn;
+      SharedTable sine;
+      if (module.GetSineCTable(sine)[3] != 1.0f) ++torn;  // row 0 is the unit impulse at tap 3
     }
   };
   std::thread first(open, std::ref(a));
@@ -53,6 +53,30 @@ TEST(SharedTableThreadTest, OneOpenerFillsAndTheOtherReadsOnlyTheFinishedTable) 
   second.join();
   EXPECT_EQ(fills.load(), kRounds);
   EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(SharedTableThreadTest, AFillThatFailsIsTakenOverByTheInstanceWaitingForIt) {
+  EngineFixture one, two;
+  ProbeModule& a = one.AddProbe(1);
+  ProbeModule& b = two.AddProbe(1);
+  const TableKey key{u"thread-test failing", kAnyRate, 4096};
+  std::atomic<bool> claimed{false};
+  std::thread failing([&] {
+    SharedTable table;
+    EXPECT_THROW(table.Open(a, key,
+                            [&](LookupTable& t) {
+                              claimed = true;
+                              FillSlowly(t, -1.0f);
+                              throw std::bad_alloc();
+                            }),
+                 std::bad_alloc);
+  });
+  while (!claimed) std::this_thread::yield();
+  SharedTable table;
+  table.Open(b, key, [](LookupTable& t) { FillSlowly(t, 2.0f); });
+  failing.join();
+  EXPECT_FALSE(table.IsPrivate());
+  for (std::int32_t i = 0; i < key.entries; ++i) ASSERT_EQ(table.Data()[i], 2.0f) << i;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class FakeStructure : public IDspStructure {
     return slot;
   }
   EngineFixture& fx_;
-  NamedModuleType defaultSetterType_{u"QN Default Setter", 0x100};
+  NamedModuleType defaultSetterType_{u"QN Default Setter", ModuleFlag::onStructure};
 };
 
 struct Announced {
@@ -112,7 +112,7 @@ TEST(UPlug, DefaultOnAnUnconnectedInputMakesAChangedSourceOnTheDefaultSetter) {
   UPlug* source = structure.defaultSetter->Plug(0);
   EXPECT_TRUE(source->IsOutput());
   EXPECT_EQ(source->datatype, kDtFloat);
-  EXPECT_TRUE(source->flags & kPlugChanged);
+  EXPECT_TRUE(source->flags & PlugFlag::changed);
   ASSERT_EQ(in->connections.size(), 1u);
   EXPECT_EQ(in->connections[0]->from, source);
   EXPECT_EQ(*static_cast<float*>(in->valueHolder), 2.5f);  // copied when wired
@@ -133,7 +133,7 @@ TEST(UPlug, DefaultOnAWiredInputSetsTheDrivingOutput) {
   dst.Connect(out, in);
   in->SetDefault("7");
   EXPECT_EQ(*static_cast<std::int32_t*>(out->valueHolder), 7);
-  EXPECT_TRUE(out->flags & kPlugChanged);
+  EXPECT_TRUE(out->flags & PlugFlag::changed);
   EXPECT_EQ(structure.defaultSetter, nullptr);
   EXPECT_TRUE(in->HasRealConnection());
 }
@@ -143,14 +143,14 @@ TEST(UPlug, ParameterPinDefaultComesFromTheParameterSetterUnmarked) {
   FakeStructure structure(fx);
   ProbeModule& m = structure.Module();
   UPlug* in = m.AddPin(kDirIn, kDtInt);
-  in->flags |= kPlugParameter;
+  in->flags |= PlugFlag::parameter;
   UPlug outer(&m, kDirIn, kDtInt);  // a boundary partner
   in->partner = &outer;
   in->SetDefault("3");
   ASSERT_NE(structure.parameterSetter, nullptr);
   UPlug* source = structure.parameterSetter->Plug(0);
-  EXPECT_TRUE(source->flags & kPlugParameter);
-  EXPECT_FALSE(source->flags & kPlugChanged);
+  EXPECT_TRUE(source->flags & PlugFlag::parameter);
+  EXPECT_FALSE(source->flags & PlugFlag::changed);
   EXPECT_EQ(outer.proxy, source);
   EXPECT_EQ(structure.defaultSetter, nullptr);
 }
@@ -161,7 +161,7 @@ TEST(UPlug, MidiAndHostControlledPinsTakeNoDefault) {
   ProbeModule& m = structure.Module();
   m.AddPin(kDirIn, kDtMidi)->SetDefault("1");
   UPlug* host = m.AddPin(kDirIn, kDtFloat);
-  host->flags |= kPlugHostControl;
+  host->flags |= PlugFlag::hostControl;
   host->SetDefault("1");
   EXPECT_EQ(structure.defaultSetter, nullptr);
   EXPECT_EQ(structure.parameterSetter, nullptr);
@@ -209,6 +209,49 @@ TEST(UPlug, AudioInputReadsTheDrivingBlockAndOwnsNothing) {
   dst.reset();  // frees the input and its wire
   EXPECT_TRUE(out->connections.empty());
   EXPECT_EQ(out->GetSamplePtr()[3], 0.75f);
+}
+
+// Wires the graph must not make: into an output (which would share or free a block it does not
+// own, or feed itself), out of an input, and value copies between datatypes.
+TEST(UPlug, ConnectJoinsOnlyAnOutputToAnInput) {
+  EngineFixture fx;
+  ProbeModule& a = fx.AddProbe(1);
+  ProbeModule& b = fx.AddProbe(2);
+  UPlug* out = a.AddPin(kDirOut, kDtAudio);
+  UPlug* otherOut = b.AddPin(kDirOut, kDtAudio);
+  UPlug* in = b.AddPin(kDirIn, kDtAudio);
+  USampBlock* own = otherOut->GetSampBlock();
+  b.Connect(out, otherOut);
+  a.Connect(out, out);
+  b.Connect(in, otherOut);
+  a.Connect(in, out);
+  EXPECT_TRUE(out->connections.empty() && otherOut->connections.empty() && in->connections.empty());
+  EXPECT_EQ(otherOut->GetSampBlock(), own);
+
+  UPlug* text = a.AddPin(kDirOut, kDtText);
+  UPlug* number = b.AddPin(kDirIn, kDtFloat);
+  number->ownedValue.floatValue = 1.5f;
+  b.Connect(text, number);
+  EXPECT_EQ(number->connections.size(), 1u);
+  EXPECT_EQ(number->ownedValue.floatValue, 1.5f) << "no text is copied over a float";
+}
+
+// An audio input that no block reached reads zeros once its module opens; the zeros are shared,
+// and an input freeing its buffer frees none of them.
+TEST(UPlug, AnUnsourcedAudioInputReadsSharedZerosAfterOpen) {
+  EngineFixture fx;
+  ProbeModule& a = fx.Adopt(std::make_unique<ProbeModule>());
+  ProbeModule& b = fx.Adopt(std::make_unique<ProbeModule>());
+  UPlug* inA = a.AddPin(kDirIn, kDtAudio);
+  UPlug* inB = b.AddPin(kDirIn, kDtAudio);
+  ASSERT_EQ(inA->GetSamplePtr(), nullptr);
+  a.Open();
+  b.Open();
+  ASSERT_NE(inA->GetSamplePtr(), nullptr);
+  EXPECT_EQ(inA->GetSamplePtr(), inB->GetSamplePtr());
+  for (std::int32_t i = 0; i < fx.engine.BlockSize(); ++i) ASSERT_EQ(inA->GetSamplePtr()[i], 0.0f);
+  inA->FreeBuffer();
+  EXPECT_EQ(inB->GetSamplePtr()[0], 0.0f);
 }
 
 TEST(UPlug, FurtherWiresGoToTheStructureExceptIntoMidiInputs) {

@@ -30,7 +30,7 @@ class WatcherStandIn : public TestModule, public IParameterWatcher {
 struct PatchedStructure {
   PatchedStructure() {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
-        u"QN Patch Parameter Watcher", 0, 0, nullptr, &CreateDsp<WatcherStandIn>, 0x100));
+        u"QN Patch Parameter Watcher", 0, 0, nullptr, &CreateDsp<WatcherStandIn>, ModuleFlag::onStructure));
     parameter = manager.CreateParameter(22);
     parameter->RegisterHandle(50);
     parameter->CreateStorage(128, 1);
@@ -114,7 +114,7 @@ TEST(ContainerPatch, ParameterPinsOfAServiceModuleGetTheirOwnParameter) {
   const std::size_t before = s.manager.Parameters().size();
   Module_Info type(u"Engine Made");
   auto pin = std::make_unique<InterfaceObject>(
-      0, StaticPinRecord{u"Level", kDirIn, kDtFloat, u"2.5", nullptr, kPinParameter, nullptr});
+      0, StaticPinRecord{u"Level", kDirIn, kDtFloat, u"2.5", nullptr, PinFlag::parameter, nullptr});
   pin->SetParameterBinding(-1, 0);
   type.GetOrCreateParameter(0).datatype = kDtFloat;
   type.SetPlug(0, std::move(pin));
@@ -124,7 +124,7 @@ TEST(ContainerPatch, ParameterPinsOfAServiceModuleGetTheirOwnParameter) {
   SetupFromModuleInfo(*m, type);
   ASSERT_EQ(m->Plugs().size(), 1u);
   EXPECT_EQ(s.manager.Parameters().size(), before + 1);
-  EXPECT_TRUE(m->Plug(0)->flags & kPlugDrivenByParameter);
+  EXPECT_TRUE(m->Plug(0)->flags.Has(PlugFlag::drivenByParameter));
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ TEST(DspParameterChanges, PinsBindToSetterOutputsAndOutputsReportThroughTheWatch
   EXPECT_EQ(plain.Pins(), (std::vector<UPlug*>{setter.Plug(4), setter.Plug(5)}));
   EXPECT_EQ(a.Plug(0)->connections.front()->from, setter.Plug(4));
   EXPECT_EQ(b.Plug(0)->connections.front()->from, setter.Plug(5));
-  EXPECT_TRUE(a.Plug(0)->flags & kPlugDrivenByParameter);
+  EXPECT_TRUE(a.Plug(0)->flags.Has(PlugFlag::drivenByParameter));
 
   auto& ids = rig.Twin<DspParameterInt>(24, 11, 1, 128);
   ids.SetAutomation(0x1B000000);

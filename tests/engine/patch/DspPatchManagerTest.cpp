@@ -179,14 +179,14 @@ TEST(DspPatchManager, VoiceStartSendsPerVoiceValuesAndCountsRetriggers) {
             (std::vector<PinValue>{{41, 0, RawOf(1.0f)}, {42, 0, RawOf(2.0f)}}));
 }
 
-ParameterDescription Description(std::int32_t automation = -1, std::int32_t flags = 0) {
+ParameterDescription Description(std::int32_t automation = -1, ParameterFlags flags = {}) {
   ParameterDescription d;
   d.automation = automation;
   d.flags |= flags;
   return d;
 }
 
-PinDescription Pin(std::int32_t datatype, std::u16string defaultText, std::uint32_t flags = 0) {
+PinDescription Pin(std::int32_t datatype, std::u16string defaultText, PinFlags flags = {}) {
   PinDescription pin(u"pin", kDirIn, datatype);
   pin.SetDefaultText(std::move(defaultText));
   pin.AddFlags(flags);
@@ -217,7 +217,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   }
   PatchRig rig;
   auto* f = dynamic_cast<DspParameterFloat*>(rig.manager.CreateParameterForPin(
-      Description(0x02000001, kPinIgnorePatchChange), Pin(kDtFloat, u"2.5")));
+      Description(0x02000001, ParameterFlag::ignoreProgramChange), Pin(kDtFloat, u"2.5")));
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->Handle(), -20);
   EXPECT_EQ(f->PatchCount(), 1);
@@ -227,7 +227,7 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
   EXPECT_TRUE(rig.ToGui().empty()) << "a local parameter reports nothing";
 
   auto* poly = rig.manager.CreateParameterForPin(
-      Description(), Pin(kDtFloat, u"1.5", kPinPolyphonic | kPinPolyphonicGate));
+      Description(), Pin(kDtFloat, u"1.5", PinFlag::polyphonic | PinFlag::polyphonicGate));
   ASSERT_NE(poly, nullptr);
   EXPECT_EQ(poly->PatchCount(), 128);
   EXPECT_EQ(poly->VoiceCount(), 128);

@@ -53,7 +53,7 @@ float ProgramValue(std::int32_t program, std::int32_t parameter) {
 struct LargeStructure {
   LargeStructure() {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
-        u"Test Knobs", 0, 0, nullptr, &CreateDsp<TestKnobs>, 0x100));
+        u"Test Knobs", 0, 0, nullptr, &CreateDsp<TestKnobs>, ModuleFlag::onStructure));
     f.top->SetPolyphony(kPolyphony);
     f.top->SetReserveVoices(kReserve);
     ug_base* previous = &f.Make<TestNoteSource>(u"Test Note Source");

@@ -15,8 +15,9 @@ TEST(VoiceEvents, HardStealOfANoteStruckThisSampleCutsItOneSampleLater) {
   s.NoteOn(0, 60, 80, kHardSteal, -1);
   EXPECT_EQ(s.Describe(), "60x 60");
   EXPECT_EQ(s.GetVoice(0).releaseTime, 1);
+  // A fresh voice is told Active 1; a free voice takes over: Active 0.
   const std::vector<ControlValue> cut = {
-      {0, 'k', 60}, {0, 'g', 1}, {1, 'a', 0}, {1, 'g', 0}};  // a free voice takes over: Active 0
+      {0, 'a', 1}, {0, 'k', 60}, {0, 'g', 1}, {1, 'a', 0}, {1, 'g', 0}};
   EXPECT_EQ(s.TakeControls(0), cut);
   const std::vector<NoteEvent> first = {{0, kEventNoteOn, 60 << 14, 60, 100},
                                         {1, kEventNoteOff, 0, 60, 0}};

@@ -209,7 +209,7 @@ TEST(VoiceList, PreparingVoiceZeroMarksPolyphonyInsertsMutesAndMonitorsWhatLeave
   auto& filter = p.Add("filter", kFlagPerVoice);
   auto& mixer = p.Add("mixer", 0);
   auto& ignored = p.Add("scope", kFlagNoVoiceMutes);
-  Wire(osc, filter)->flags |= kPlugPolyphonic | kPlugNonLinear;  // a polyphonic input
+  Wire(osc, filter)->flags |= PlugFlag::polyphonic | PlugFlag::nonLinear;  // a polyphonic input
   Wire(filter, mixer);
   Wire(filter, ignored);
   p.s.PrepareVoices();

@@ -84,6 +84,16 @@ const NoteScenario kScenarios[] = {
          // All notes off releases every voice whatever the pedal, the never sounded one too.
          {60, 'A', 0, 0, "60r 64r 0r"},
      }},
+    {"AllNotesOffDropsTheNotesWaitingForAVoice",
+     kSoftSteal,
+     1,
+     0,
+     {
+         {0, 'n', 60, 64, "60"},
+         {10, 'n', 64, 64, "60x"},  // 64 waits for the cut voice
+         {20, 'A', 0, 0, "60x"},
+         {30, 'S', 0, 0, "f"},  // the voice ends and nothing starts on it: 64's key-up never came
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, NoteRelease, testing::ValuesIn(kScenarios),
@@ -105,7 +115,7 @@ TEST(NoteRelease, MonoHandOverIsLegatoWithoutANoteOffForTheKeyLeft) {
   };
   EXPECT_EQ(s.TakeNotes(0), expected);
   const std::vector<ControlValue> controls = {
-      {0, 'k', 40}, {0, 'g', 1}, {20, 'k', 50}, {20, 'g', 1}, {30, 'g', 0}};
+      {0, 'a', 1}, {0, 'k', 40}, {0, 'g', 1}, {20, 'k', 50}, {20, 'g', 1}, {30, 'g', 0}};
   EXPECT_EQ(s.TakeControls(0), controls);
 }
 
@@ -156,7 +166,7 @@ TEST(NoteRelease, PedalReleaseSendsGateZeroAndANoteOffAtThePedalTime) {
   s.SetHoldPedal(5, true);
   s.NoteOff(10, 60, 0.0f, kSoftSteal);
   s.SetHoldPedal(30, false);
-  const std::vector<ControlValue> controls = {{0, 'k', 60}, {0, 'g', 1}, {30, 'g', 0}};
+  const std::vector<ControlValue> controls = {{0, 'a', 1}, {0, 'k', 60}, {0, 'g', 1}, {30, 'g', 0}};
   EXPECT_EQ(s.TakeControls(0), controls);
   const std::vector<NoteEvent> notes = {{0, kEventNoteOn, 60 << 14, 60, 64},
                                         {30, kEventNoteOff, 0, 60, 0}};
@@ -169,15 +179,17 @@ TEST(NoteRelease, ReleaseVoiceForKeyAnswersTheVoiceOrMinusOneAndCancelsAPendingN
   TestStructure s(fx);
   s.BuildPolyphonic(1, 0);
   s.NoteOn(0, 60, 64, kSoftSteal, -1);
-  EXPECT_EQ(s.NoteOn(0, 62, 64, kSoftSteal, -1), nullptr);  // 60 struck this sample: 62 waits
+  // The one voice is cut for 62 (struck this sample too), which waits for it.
+  EXPECT_EQ(s.NoteOn(0, 62, 64, kSoftSteal, -1), nullptr);
   EXPECT_EQ(s.PendingVelocity(62), 64);
   EXPECT_EQ(s.ReleaseVoiceForKey(5, 62), -1);
   EXPECT_EQ(s.PendingVelocity(62), 0);
-  EXPECT_EQ(s.ReleaseVoiceForKey(6, 60), 0);
-  EXPECT_EQ(s.ReleaseVoiceForKey(7, -1), 0);
   s.SuspendVoice(20, 0);
   s.DeliverAll();
   EXPECT_EQ(s.Describe(), "f") << "the cancelled note does not start";
+  s.NoteOn(30, 64, 64, kSoftSteal, -1);
+  EXPECT_EQ(s.ReleaseVoiceForKey(40, 64), 0);
+  EXPECT_EQ(s.ReleaseVoiceForKey(41, -1), 0);
 }
 
 TEST(NoteRelease, CuttingTheVoicesOfAKeyStopsThemWithoutANoteOff) {

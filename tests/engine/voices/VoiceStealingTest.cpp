@@ -64,16 +64,17 @@ const NoteScenario kScenarios[] = {
          {100, 'n', 62, 32, "60 62 -"},  // 100/44100 + 0.75: 0.752
          {200, 'n', 64, 64, "60 62x 64"},
      }},
-    {"ANoteStruckAtTheSameSampleIsNeverStolen",
+    {"ANoteStruckAtTheSameSampleIsNeverStolenTheChordTakesAReserveVoice",
      kSoftSteal,
      1,
      1,
      {
          {0, 'n', 60, 64, "60 -"},
-         {0, 'n', 62, 64, "60 -"},  // 2 voices > 1, but 60 is not a victim: 62 waits
-         {5, 'o', 62, 0, "60 -"},   // its key-up cancels it
-         {9, 'o', 60, 0, "60r -"},
-         {20, 'S', 0, 0, "f -"},  // nothing pending: nothing starts
+         {0, 'n', 62, 64, "60 62"},  // 2 voices > 1, but 60 is not a victim: 62 plays beside it
+         {0, 'n', 64, 64, "60x 62"},  // no voice left: one of the chord is cut, 64 waits for it
+         {5, 'o', 64, 0, "60x 62"},   // its key-up cancels it
+         {9, 'o', 62, 0, "60x 62r"},
+         {20, 'S', 0, 0, "f 62r"},  // nothing pending: nothing starts
      }},
     {"AReleasedVoiceIsStolenBeforeAHeldOneWhateverTheScores",
      kSoftSteal,
@@ -85,7 +86,7 @@ const NoteScenario kScenarios[] = {
          {20, 'o', 60, 0, "60r 62"},
          {21, 'n', 64, 64, "60x 62"},  // 1/44100 + 1/128 released beats 11/44100 + 127/128 held
      }},
-    {"ANoteFindingEveryVoiceBusyWaitsForOneEndingAndCutsWhenItGetsIt",
+    {"EachNoteFindingEveryVoiceBusyHasAVoiceEndingForIt",
      kSoftSteal,
      2,
      1,
@@ -94,9 +95,10 @@ const NoteScenario kScenarios[] = {
          {10, 'n', 62, 64, "60 62 -"},
          {20, 'n', 64, 64, "60x 62 64"},  // 3 > 2: the oldest goes, the reserve voice plays
          {30, 'n', 65, 64, "60x 62 64"},  // none free, one ending: 65 waits for voice 0
-         {40, 'n', 67, 64, "60x 62 64"},  // and so does 67
-         {50, 'C', 0, 0, "60x 62 64"},
-         // Voice 0 ends: the lowest pending key starts there; with it 3 > 2, so 62 goes now.
+         {40, 'n', 67, 64, "60x 62x 64"},  // that one is 65's: 67 cuts the oldest for itself
+         {50, 'C', 0, 0, "60x 62x 64"},
+         // Voice 0 ends: the lowest pending key starts there. Voice 1 ends: 67 starts there, and
+         // with it 3 > 2, so 64, the oldest struck before 67, goes.
          {60, 'S', 0, 0, "65 62x 64"},
          {70, 'S', 1, 0, "65 67 64x"},
      }},

@@ -171,17 +171,63 @@ TEST(ProjectHeaderTest, TruncatedHeaderRaisesAnArchiveError) {
   SetLoadingFileVersion(kCurrentFileVersion);
 }
 
-TEST(ProjectHeaderTest, ProjectWithSkinsIsRefusedUntilSkinsCanBeRead) {
-  ArchiveWriter writer;
+// Stored skins in each record form: raw pixels (up to 94960), PNG without kind or style colours
+// (95100), and the current form with kind, padding and style colours.
+TEST(ProjectHeaderTest, StoredSkinsAreKeptAsReadInEveryRecordForm) {
+  const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 1, 2, 3, 4};  // or 2 raw pixels
+  const std::array<std::int32_t, 12> layout{3, 0, 40, 2, 1, 2, 9, 8, 10, 12, 4, 0};
+  for (const std::int32_t version : {94960, 95100, kCurrentFileVersion}) {
+    SCOPED_TRACE(version);
+    ArchiveModel model;
+    ProjectHeader written = DistinctHeader(version);
+    written.skinFlag = 1;
+    written.skins = {{u"Default",
+                      {&MakeSkinImage(model, version, u"knob", 10, 12, 1, bytes, layout, {1, 2, 3, 4})},
+                      {&MakeTextStyle(model, version, u"tty", u"Courier", 11, 0xFF, 0x10, 0x8)}},
+                     {u"Blue", {}, {}}};
+    const Read read = ReadBack(written);
+    ASSERT_TRUE(read.accepted);
+    EXPECT_EQ(read.after, kSentinel) << "the fields after the skins are read in step";
+    const auto& skins = read.header.skins;
+    ASSERT_EQ(skins.size(), 2u);
+    EXPECT_EQ(skins[1].name, u"Blue");
+    ASSERT_EQ(skins[0].images.size(), 1u);
+    const StoredSkinImage& image = skins[0].images[0];
+    EXPECT_EQ(image.name, u"knob");
+    EXPECT_EQ(image.width, 10);
+    EXPECT_EQ(image.height, 12);
+    EXPECT_EQ(image.kind, version > 95162 ? 1 : 0);
+    EXPECT_EQ(image.rawPixels, version <= 94960);
+    EXPECT_EQ(image.bytes, bytes);
+    EXPECT_EQ(image.layout, layout);
+    EXPECT_EQ(image.padding, (version >= 95061 ? std::array<std::int32_t, 4>{1, 2, 3, 4} : std::array<std::int32_t, 4>{}));
+    ASSERT_EQ(skins[0].styles.size(), 1u);
+    const StoredTextStyle& style = skins[0].styles[0];
+    EXPECT_EQ(style.category, u"tty");
+    EXPECT_EQ(style.face, u"Courier");
+    EXPECT_EQ(style.size, 11);
+    EXPECT_EQ(style.colour, 0xFF);
+    EXPECT_EQ(style.background, version > 95129 ? 0x10 : -1);
+    EXPECT_EQ(style.flags, version > 95129 ? 0x8 : 1);
+  }
+}
+
+TEST(ProjectHeaderTest, DamagedSkinsRaiseAnArchiveError) {
+  ArchiveModel model;
   ProjectHeader written = DistinctHeader(kCurrentFileVersion);
   written.skinFlag = 1;
+  written.skins = {{u"Default", {&MakeSkinImage(model, kCurrentFileVersion, u"knob", 1, 1, 0, std::vector<std::uint8_t>(64, 7), {}, {})}, {}}};
+  ArchiveWriter writer;
   WriteProjectHeader(writer, written);
-  const std::vector<std::uint8_t> bytes = writer.TakeBytes();
-  platform::CArchive ar(bytes);
-  quillon::ProjectHeader header;
-  EmbeddedFileList embedded;
-  EXPECT_THROW(ReadProjectHeader(ar, header, embedded), platform::CArchiveException);
-  SetLoadingFileVersion(kCurrentFileVersion);
+  std::vector<std::uint8_t> whole = writer.TakeBytes();
+  for (const std::size_t cut : {whole.size() - 1, whole.size() - 60}) {
+    std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    platform::CArchive ar(bytes);
+    quillon::ProjectHeader header;
+    EmbeddedFileList embedded;
+    EXPECT_THROW(ReadProjectHeader(ar, header, embedded), platform::CArchiveException) << cut;
+    SetLoadingFileVersion(kCurrentFileVersion);
+  }
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ class ParameterProbe : public ug_base {
  public:
   ug_base* Create() override { return new ParameterProbe; }
   void ListInterface(PinList& pins) override {
-    pins.FloatIn(u"Level", &level_).Default(u"0").Flags(kPinParameter);
-    pins.FloatIn(u"Time/BPM", &tempo_).Default(u"0").Flags(kPinHostConnected | kPinPrivate);
-    pins.BoolIn(u"Time/TransportPlaying", &playing_).Default(u"0").Flags(kPinHostConnected | kPinPrivate);
+    pins.FloatIn(u"Level", &level_).Default(u"0").Flags(PinFlag::parameter);
+    pins.FloatIn(u"Time/BPM", &tempo_).Default(u"0").Flags(PinFlag::hostConnected | PinFlag::isPrivate);
+    pins.BoolIn(u"Time/TransportPlaying", &playing_).Default(u"0").Flags(PinFlag::hostConnected | PinFlag::isPrivate);
     pins.AudioOut(u"Level Out");
     pins.AudioOut(u"Tempo Out");
     pins.AudioOut(u"Transport Out");
@@ -73,6 +73,6 @@ class ParameterProbe : public ug_base {
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ParameterProbe, u"Parameter Probe", -1, -1, kModuleOnStructure);
+QUILLON_REGISTER_MODULE(ParameterProbe, u"Parameter Probe", -1, -1, ModuleFlag::onStructure);
 
 }  // namespace quillon::test

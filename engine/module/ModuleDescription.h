@@ -1,0 +1,26 @@
+#pragma once
+// What a module takes from its document beyond its pins, handed to the module once its pins are
+// made (ug_base::SetupFromDescription). The document layer fills it while it builds the graph;
+// modules never see the document itself. GUI thread, while the graph is built.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct ModuleDescription {
+  // Per DSP pin, in pin order: the enum list an enum pin offers or takes from its wire ("" for
+  // other datatypes and unwired automatic lists).
+  std::vector<std::u16string> listTexts;
+
+  const std::u16string& ListText(std::int32_t pin) const {
+    static const std::u16string kNone;
+    return pin >= 0 && static_cast<std::size_t>(pin) < listTexts.size()
+               ? listTexts[static_cast<std::size_t>(pin)]
+               : kNone;
+  }
+};
+
+}  // namespace quillon

@@ -1,0 +1,24 @@
+#pragma once
+// The message log: every message box text, with a time stamp, also goes to a file in the plug-in
+// data folder, because a host started from a desktop menu hides standard error. The file stays
+// bounded: when a line would take it past its limit, the oldest half of it is dropped first.
+// Any thread but the audio thread; lines of concurrent writers do not mix.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace quillon::platform {
+
+inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
+
+// "<data folder>/messages.log" of this library.
+std::filesystem::path MessageLogPath();
+
+// Appends "YYYY-MM-DD hh:mm:ss UTC <line>\n" to the file at `path`, making its folder when
+// needed; first keeps only the newest half (from a line start) when the file would pass
+// `limit` bytes. False when the file cannot be written (the message is lost, nothing else).
+bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
+                        std::int64_t limit = kMessageLogLimit);
+
+}  // namespace quillon::platform

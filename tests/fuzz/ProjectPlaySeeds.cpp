@@ -1,0 +1,28 @@
+// Seeds of fuzz_project_play: whole projects (header, then tree) that load and play: the pass-
+// through and synthesizer projects of the plug-in tests, the pass-through project with a stored
+// skin, and with a module of each built-in type whose DSP class is not written yet, wired in.
+
+#include <cstdint>
+#include <string>
+
+#include "tests/fuzz/FuzzSeeds.h"
+#include "tests/support/HostProjects.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/SynthProjects.h"
+
+int main(int argc, char** argv) {
+  using namespace quillon::test;
+  const auto folder = SeedFolder(argc, argv);
+  if (folder.empty()) return 2;
+  SaveSeed(folder, "host", WriteHostProject());
+  SaveSeed(folder, "synth", WriteSynthProject());
+  SaveSeed(folder, "skin", WritePlayThroughProject({{}, true}));
+  constexpr std::int32_t kIn = 0, kOut = 1, kMidi = 2, kAudio = 5;
+  SaveSeed(folder, "not-built", WritePlayThroughProject({[](PlayThroughParts& p) {
+             p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
+             p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", kIn, kAudio}}, u"M").plugs[0]);
+             p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, u"MM").plugs[0]);
+             p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
+           }}));
+  return 0;
+}

@@ -1,0 +1,114 @@
+// The bundle tool checks a project with the plug-in's own loader before it writes a plug-in:
+// it refuses what the plug-in would refuse, with the loader's reason, names the module types that
+// are not built yet, and says what it wrote. A host loading a bundle made without the check gets
+// no plug-in, and the plug-in's message log says why.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string said;
+};
+
+ToolRun RunTool(const std::filesystem::path& project, const std::filesystem::path& output) {
+  const std::string command = std::string("'") + QUILLON_BUNDLE_TOOL + "' '" + QUILLON_PLUGIN + "' '" + project.string() +
+                              "' '" + output.string() + "' 2>&1";
+  ToolRun run;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.said += buffer;
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::uint8_t> WithModuleOfUnregisteredType() {
+  return WritePlayThroughProject({[](PlayThroughParts& p) {
+    TypeRecord& unknown = p.r.Type(u"Nobody Registers This", 0x100, {{u"Out", 1, 5}});
+    unknown.listed = false;
+    p.r.AddChild(p.top, p.r.Module(unknown, u"Stranger", p.handle++).record);
+  }});
+}
+
+TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
+  TempFolder folder;
+  const auto project = folder / "Panel.qn1";
+  WriteFileBytes(project, WritePlayThroughProject({[](PlayThroughParts& p) {
+                   p.Wire(*p.Add(u"Slider", {{u"Signal Out", 1, 5}}, u"Level").plugs[0], *p.after.plugs[0]);
+                 }}));
+  const auto output = folder / "Panel.so";
+  const ToolRun run = RunTool(project, output);
+  ASSERT_EQ(run.status, 0) << run.said;
+  EXPECT_NE(run.said.find("Module types not built yet (their modules stay silent): \"Slider\"\n"), std::string::npos)
+      << run.said;
+  ASSERT_TRUE(std::filesystem::exists(output));
+  EXPECT_NE(run.said.find("Wrote " + output.string() + " (" + std::to_string(std::filesystem::file_size(output)) +
+                          " bytes)\n"),
+            std::string::npos)
+      << run.said;
+  InProcessHost host;
+  EXPECT_TRUE(host.load(output)) << host.error();
+}
+
+TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
+  std::vector<std::uint8_t> damaged = WritePlayThroughProject({});
+  damaged.resize(damaged.size() * 2 / 3);
+  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'};
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::string toolSays;
+    std::string logSays;  // the plug-in's log when a host loads the bundle anyway
+  };
+  const Case cases[] = {
+      {"NotAProject", text, "is refused: not a project this plug-in loads: Load Cancelled.", "Load Cancelled."},
+      {"Damaged", damaged, "is refused: the project is damaged: Archive", "The project inside this plug-in is damaged"},
+      {"Unregistered", WithModuleOfUnregisteredType(),
+       "is refused: the module \"Stranger\": its type \"Nobody Registers This\" is not registered",
+       "could not be loaded: the module \"Stranger\": its type \"Nobody Registers This\" is not registered."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto project = folder / (std::string(c.name) + ".qn1");
+    WriteFileBytes(project, c.bytes);
+    const auto output = folder / (std::string(c.name) + ".so");
+    const ToolRun run = RunTool(project, output);
+    EXPECT_EQ(run.status, 1) << run.said;
+    EXPECT_NE(run.said.find(c.toolSays), std::string::npos) << run.said;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const auto bundled = BundleForTest(QUILLON_PLUGIN, c.bytes, folder.Path(), std::string(c.name) + ".so");
+    InProcessHost host;
+    EXPECT_FALSE(host.load(bundled));
+    EXPECT_EQ(host.effect(), nullptr);
+    const std::string log = ReadText(folder / c.name / "messages.log");
+    EXPECT_NE(log.find(c.logSays), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test

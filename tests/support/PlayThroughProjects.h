@@ -1,0 +1,39 @@
+#pragma once
+// Whole projects for quillon.so that a test extends with the modules it is about: a top structure
+// whose outer audio input passes through "Denormal Cleaner" "Thru" to the outer output "Left",
+// and a second cleaner "After" whose output is the outer output "Right" (its input is left to the
+// test). The outer MIDI input arrives inside as `midiIn`. Optionally the project stores a skin.
+// Written with the document records at the current file version. Test thread only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/DocumentRecords.h"
+
+namespace quillon::test {
+
+struct PlayThroughParts {
+  DocumentRecords& r;
+  ModuleRecord& top;
+  PlugRecord& audioIn;  // inside: driven by the host's input
+  PlugRecord& midiIn;   // inside: the host's MIDI
+  ModuleRecord& thru;   // plugs: 0 "Signal in", 1 "Signal Out"
+  ModuleRecord& after;
+  std::int32_t handle;  // the next free handle; take with handle++
+
+  // A module of a new type record `id` with these stored pins, added to the structure.
+  ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins, const std::u16string& title);
+  void Wire(PlugRecord& from, PlugRecord& to);
+};
+
+struct PlayThroughOptions {
+  std::function<void(PlayThroughParts&)> addition;
+  bool skin = false;  // a skin "Default" with one image and one text style
+  std::u16string title = u"Play Through";
+};
+
+std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);
+
+}  // namespace quillon::test
