@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
 
@@ -34,7 +34,7 @@ std::filesystem::path Plugin(std::int32_t polyphony, std::int32_t reserve) {
   const std::filesystem::path path = folder.Path() / ("MidiBench" + std::to_string(polyphony) + ".so");
   if (!std::filesystem::exists(path)) {
     std::string error;
-    const auto project = test::WriteSynthProject(
+    const auto project = projectwriter::WriteSynthProject(
         {.midi = true, .waveform = 0, .polyphony = polyphony, .reserveVoices = reserve});
     if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error)) throw std::runtime_error(error);
   }

@@ -164,24 +164,24 @@ std::u16string InterfaceObject::GetUnitText(IPlug& plug) {
 }
 
 void InterfaceObject::InsertDefaultDecorator(IPlug& plug, const std::u16string& text,
-                                             bool quietly) {
+                                             Notice notice) {
   if (text == default_) return;
   PlugDocumentServices* services = PlugDocumentServices::Installed();
   IPlugDescriptionDecorator* decorator = services ? services->MakeDefaultDecorator() : nullptr;
   if (!decorator) return;
   plug.InsertDecorator(decorator);
-  if (quietly)
+  if (notice == Notice::quiet)
     decorator->SetDefaultQuietly(plug, text);
   else
     decorator->SetDefault(plug, text);
 }
 
 void InterfaceObject::SetDefault(IPlug& plug, const std::u16string& text) {
-  InsertDefaultDecorator(plug, text, false);
+  InsertDefaultDecorator(plug, text, Notice::sent);
 }
 
 void InterfaceObject::SetDefaultQuietly(IPlug& plug, const std::u16string& text) {
-  InsertDefaultDecorator(plug, text, true);
+  InsertDefaultDecorator(plug, text, Notice::quiet);
 }
 
 void InterfaceObject::SetName(IPlug& plug, const std::u16string& text) {

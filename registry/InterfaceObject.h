@@ -131,7 +131,8 @@ class InterfaceObject : public PinDescription,
   InterfaceObject() = default;
 
   void ApplyAudioInputRule();
-  void InsertDefaultDecorator(IPlug& plug, const std::u16string& text, bool quietly);
+  enum class Notice { sent, quiet };
+  void InsertDefaultDecorator(IPlug& plug, const std::u16string& text, Notice notice);
 };
 
 }  // namespace quillon

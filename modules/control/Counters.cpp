@@ -51,7 +51,7 @@ std::int32_t ug_logic_counter::Open() {
   ug_logic_complex::Open();
   steps_ = OutputCount();
   count_ = 0;
-  if (steps_ > 0) SetOutput(0, true);
+  if (steps_ > 0) SetOutputHigh(0);
   return 0;
 }
 
@@ -63,8 +63,8 @@ void ug_logic_counter::Evaluate() {
   if (SchmittRises(clock_, Input(kClock)) && !reset_ && ClockCounts() && ++count_ >= steps_)
     count_ = 0;
   if (count_ == before) return;
-  SetOutput(before, false);
-  SetOutput(count_, true);
+  SetOutputLow(before);
+  SetOutputHigh(count_);
 }
 
 void ug_logic_decade::ListInterface(PinList& pins) {

@@ -35,6 +35,8 @@ class ug_logic_complex : public ug_base {
  protected:
   // Output `k` (in output-plug order) steps to 5 V or 0 V at the module's clock.
   void SetOutput(std::int32_t k, bool high);
+  void SetOutputHigh(std::int32_t k) { SetOutput(k, true); }
+  void SetOutputLow(std::int32_t k) { SetOutput(k, false); }
   // Output k follows bit k of `after` where it differs from bit k of `before`.
   void SetChangedBits(std::uint32_t before, std::uint32_t after);
   std::int32_t OutputCount() const { return static_cast<std::int32_t>(outputs_.size()); }

@@ -3,14 +3,14 @@
 // volume an "ADSR" shapes, into both outer audio outputs. With `midi`, a "Midi to CV" on the outer
 // MIDI input gives each voice its pitch and gate, so the structure is polyphonic (its default 6
 // voices and 3 in reserve); without, the envelope's gate and the oscillator's pitch keep their
-// defaults (a held 440 Hz). Written with the document records at the current file version. Test
-// thread only.
+// defaults (a held 440 Hz). Written with the document records at the current file version. One
+// thread.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 struct SynthProjectOptions {
   bool midi = true;
@@ -28,4 +28,4 @@ struct SynthProjectOptions {
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

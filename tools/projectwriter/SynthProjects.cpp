@@ -1,12 +1,12 @@
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 #include <string>
 
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
@@ -142,4 +142,4 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   return r.Write(root, header);
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter
