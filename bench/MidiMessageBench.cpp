@@ -3,19 +3,22 @@
 // in the in-process host, 128-sample blocks at 44.1 kHz (a budget of 2.9 ms each).
 // - Controllers: 128 controller messages (modulation wheel, which no module of the project reads)
 //   per block beside the same block without them; the counter gives the cost of one message.
-// - Chord: a block that starts a 128-note chord, then a block that releases it, then enough
-//   blocks for every voice to end; the counter gives the time of the block with the chord.
+// - Chord: a block that starts a 128-note chord, a block in which it sounds, then a block that
+//   releases it and enough blocks for every voice to end; the counters give the time of the block
+//   with the chord, of the one after it, and the difference per note-on.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
 
@@ -31,7 +34,7 @@ std::filesystem::path Plugin(std::int32_t polyphony, std::int32_t reserve) {
   const std::filesystem::path path = folder.Path() / ("MidiBench" + std::to_string(polyphony) + ".so");
   if (!std::filesystem::exists(path)) {
     std::string error;
-    const auto project = test::WriteSynthProject(
+    const auto project = projectwriter::WriteSynthProject(
         {.midi = true, .waveform = 0, .polyphony = polyphony, .reserveVoices = reserve});
     if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error)) throw std::runtime_error(error);
   }
@@ -43,10 +46,11 @@ class Player {
   Player(std::int32_t polyphony, std::int32_t reserve) : host_(Options()) {
     if (!host_.load(Plugin(polyphony, reserve))) throw std::runtime_error(host_.error());
     host_.start();
+    block_.emplace(host_.makeBlock(kBlock));
   }
   double Run(const std::vector<test::MidiEvent>& events) {
     const auto start = std::chrono::steady_clock::now();
-    host_.run(block_, events);
+    host_.run(*block_, events);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -57,7 +61,7 @@ class Player {
     return o;
   }
   test::InProcessHost host_;
-  test::AudioBlock block_ = host_.makeBlock(kBlock);
+  std::optional<test::AudioBlock> block_;
 };
 
 std::vector<test::MidiEvent> Messages(std::uint8_t status, std::uint8_t velocity) {
@@ -85,13 +89,17 @@ void BM_ChordBlock(benchmark::State& state) {
   Player player(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
   const auto on = Messages(0x90, 100);
   const auto off = Messages(0x80, 0);
-  double chord = 0.0;
+  double chord = 0.0, held = 0.0;
   for (auto _ : state) {
     chord += player.Run(on);
+    held += player.Run({});
     player.Run(off);
     for (std::int32_t b = 0; b < 60; ++b) player.Run({});  // 0.17 s: every voice ends
   }
-  state.counters["chord_block_us"] = chord / static_cast<double>(state.iterations()) * 1e6;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["chord_block_us"] = chord / n * 1e6;
+  state.counters["held_block_us"] = held / n * 1e6;
+  state.counters["ns_per_note_on"] = (chord - held) / n / kMessages * 1e9;
   state.counters["voices"] = static_cast<double>(state.range(0) + state.range(1));
 }
 BENCHMARK(BM_ChordBlock)->Args({6, 3})->Args({128, 32})->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 // Start-up through quillon.so: the time from effOpen to the end of the first processed block
 // (sample rate, block size and resume in between, as hosts do), for the synthesizer voice project
-// at its default 6 voices and at 64 voices. "Cold" loads a fresh copy of the bundle for every
+// at its default 6 voices (argument 0), at 64 voices and at the largest polyphony, 160. "Cold" loads a fresh copy of the bundle for every
 // iteration, so the process-wide shared tables start empty each time, as for the first instance
 // in a host; "Warm" opens a further instance while another keeps the library loaded, as for the
 // second instance of a project or a restart at another sample rate.
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
 
@@ -24,7 +24,9 @@ namespace {
 constexpr std::int32_t kBlock = 512;
 
 std::filesystem::path Bundle(const test::TempFolder& folder, std::int32_t polyphony) {
-  const auto project = test::WriteSynthProject({.midi = true, .polyphony = polyphony});
+  const std::int32_t reserve = polyphony > 128 ? 32 : 0;
+  const auto project = projectwriter::WriteSynthProject(
+      {.midi = true, .polyphony = polyphony - reserve, .reserveVoices = reserve});
   const auto path = folder / ("Startup" + std::to_string(polyphony) + ".so");
   std::string error;
   if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error)) throw std::runtime_error(error);
@@ -76,10 +78,10 @@ void BM_OpenToFirstBlockWarm(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenToFirstBlockCold)->Arg(0)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_OpenToFirstBlockWarm)->Arg(0)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_OpenToFirstBlockCold)->Arg(0)->Arg(64)->Arg(160)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenToFirstBlockWarm)->Arg(0)->Arg(64)->Arg(160)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quillon

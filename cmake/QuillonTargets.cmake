@@ -19,13 +19,53 @@ function(quillon_add_library area)
   endif()
 endfunction()
 
+set(QUILLON_TEST_PRECOMPILED_HEADERS
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <filesystem> <functional> <map> <memory>
+  <optional> <set> <span> <string> <string_view> <thread> <vector>)
+
+# quillon_thread_test_sources(LIST): keeps in LIST the sources that name a ThreadTest or hold no
+# test; an area without ThreadTests keeps them all (CI builds only the areas that have some).
+function(quillon_thread_test_sources list)
+  set(kept)
+  set(found FALSE)
+  foreach(source IN LISTS ${list})
+    get_filename_component(file ${source} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} text)
+    if(text MATCHES "ThreadTest")
+      set(found TRUE)
+      list(APPEND kept ${source})
+    elseif(NOT text MATCHES "TEST(_F|_P)?\\(")
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  if(found)
+    set(${list} ${kept} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # quillon_add_test_area(AREA SOURCES ... [DEPS ...])
-#   One test executable per area, registered with CTest under the label AREA.
+#   One test executable per area, registered with CTest under the label AREA. Its sources share
+#   one precompiled header of the test framework and the standard library: these make up most of
+#   what a test source compiles.
+#   With QUILLON_THREAD_TESTS_ONLY (the tsan preset), the executable holds only the sources that
+#   name a ThreadTest, and the fixtures (sources without tests): what that run needs.
 function(quillon_add_test_area area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target tests_${area})
+  if(QUILLON_THREAD_TESTS_ONLY)
+    quillon_thread_test_sources(ARG_SOURCES)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main quillon_warnings)
+  # The test code itself builds at -O1, a third quicker than -O2; the libraries under test keep
+  # their optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  list(LENGTH ARG_SOURCES count)
+  if(count GREATER 2)  # over one or two sources, making the header costs what it saves
+    target_precompile_headers(${target} PRIVATE ${QUILLON_TEST_PRECOMPILED_HEADERS})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -26,7 +26,6 @@
 // the DSP graph, while nothing registers.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>

@@ -1,8 +1,6 @@
 #include "plugin/app/CQuillonAppBase.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 #include "document/docob/ui_msg_target.h"
 #include "engine/handles/HandleRegistry.h"
@@ -20,7 +18,6 @@ CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
       guiThread_(std::this_thread::get_id()),
       moduleRegistry_(&ModuleFactory::Instance()),
       fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
   SetInterval(kTimerIntervalMs);
 }
 

@@ -155,6 +155,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
+  std::mutex shownMessagesLock_;
   std::set<std::u16string> shownMessages_;
   ModuleFactory* moduleRegistry_;
   float sampleRate_ = 44100.0f;

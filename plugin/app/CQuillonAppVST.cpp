@@ -1,13 +1,12 @@
 #include "plugin/app/CQuillonAppVST.h"
 
 #include "plugin/engine/HostGraph.h"
-#include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {
 
-CQuillonAppVST::CQuillonAppVST(QnVst* plugin, std::filesystem::path libraryPath)
-    : CQuillonAppBase(std::move(libraryPath)), plugin_(plugin) {}
+CQuillonAppVST::CQuillonAppVST(IAppOwner& owner, std::filesystem::path libraryPath)
+    : CQuillonAppBase(std::move(libraryPath)), owner_(owner) {}
 
 CQuillonAppVST::~CQuillonAppVST() { document_.reset(); }
 
@@ -29,24 +28,24 @@ void CQuillonAppVST::GetHostStrings(std::u16string& vendor, std::u16string& seco
 HandleRegistry* CQuillonAppVST::GetHandleRegistry() { return document_ ? &document_->GetHandleRegistry() : nullptr; }
 
 void CQuillonAppVST::OnGuiTick() {
-  if (plugin_ != nullptr) plugin_->ApplyDeferredHostChanges();
+  owner_.OnGuiTick();
 }
 
 void CQuillonAppVST::RequestTimeInfo() {
-  if (plugin_ != nullptr) plugin_->RequestTimeInfo();
+  owner_.RequestTimeInfo();
 }
 
 const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t filter) {
-  return plugin_ != nullptr ? plugin_->getTimeInfo(filter) : nullptr;
+  return owner_.HostTime(filter);
 }
 
 std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                        float option) {
-  return plugin_ != nullptr ? plugin_->callHost(opcode, index, value, ptr, option) : 0;
+  return owner_.CallHost(opcode, index, value, ptr, option);
 }
 
 void CQuillonAppVST::OnFadeOutComplete() {
-  if (plugin_ != nullptr) plugin_->OnFadeOutComplete();
+  owner_.OnFadeOutComplete();
 }
 
 }  // namespace quillon

@@ -1,20 +1,19 @@
 #pragma once
-// The application object of the VST plug-in: the base application plus its plug-in object and
-// the project document read from the plug-in's own library file. GUI thread unless noted.
+// The application object of the VST plug-in: the base application plus the project document read
+// from the plug-in's own library file. It reaches the plug-in object that owns it through IAppOwner
+// only. GUI thread unless noted.
 
 #include <memory>
 
 #include "plugin/app/CQuillonAppBase.h"
-#include "plugin/io/HostIoPort.h"
+#include "plugin/app/IAppOwner.h"
 #include "plugin/project/CQuillonDocBase.h"
 
 namespace quillon {
 
-class QnVst;
-
 class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
  public:
-  CQuillonAppVST(QnVst* plugin, std::filesystem::path libraryPath);
+  CQuillonAppVST(IAppOwner& owner, std::filesystem::path libraryPath);
   ~CQuillonAppVST() override;
 
   // Records the GUI thread, joins the timer and loads the project; the project counts as
@@ -33,14 +32,13 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
   void StartOutputFade(bool fadeOut) override;
   void OnFadeOutComplete() override;
 
-  // IHostIoPort: the plug-in object's host IO modules and its call mode.
+  // IHostIoPort: the owner's host IO modules and its call mode.
   void RegisterVstInput(ug_vst_in* module, bool add) override;
   void RegisterVstOutput(ug_vst_out* module, bool add) override;
   bool IsReplacing() const override;
 
-  // Engine life cycle, VST side (GUI thread). Restart is the plug-in's resume. FadeOutAndStop
-  // fades the output to silence (waiting at most 3 s), then takes the graph down.
-  void Restart();
+  // Engine life cycle, VST side (GUI thread). FadeOutAndStop fades the output to silence (waiting
+  // at most 3 s), then takes the graph down; FadeAndRestart builds it again afterwards.
   void FadeOutAndStop() override;
   void FadeAndRestart();
 
@@ -52,7 +50,7 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
   void OnEngineDeleted() override;
 
  private:
-  QnVst* plugin_;
+  IAppOwner& owner_;
   std::unique_ptr<CQuillonDocVST> document_;
 };
 

@@ -2,6 +2,7 @@
 // the restart a module asks for. GUI thread; the engine pointer changes only while no block runs
 // on it (the plug-in object's hand-shake, or a fade that has reached silence).
 #include <exception>
+#include <mutex>
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/module/FeedbackTrace.h"
@@ -37,7 +38,12 @@ bool CQuillonAppBase::StartEngine() {
 }
 
 void CQuillonAppBase::ShowBuildMessage(const std::u16string& text, std::uint32_t type) {
-  if (shownMessages_.insert(text).second) platform::MessageBox(text, type);
+  {
+    // The graph may be built on another thread than the one whose timer reads "mbox" requests.
+    const std::lock_guard lock(shownMessagesLock_);
+    if (!shownMessages_.insert(text).second) return;
+  }
+  platform::MessageBox(text, type);
 }
 
 bool CQuillonAppBase::SetBlockSize(QnAudioMaster& engine) {

@@ -4,7 +4,7 @@
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ug_container.h"
 #include "patches/CPatchManager.h"
-#include "plugin/engine/ContainerGraph.h"
+#include "plugin/project/ContainerGraph.h"
 #include "plugin/project/PatchParameterSource.h"
 #include "registry/IPlug.h"
 

@@ -20,7 +20,7 @@ std::filesystem::path OrOwnPath(std::filesystem::path path) {
 }  // namespace
 
 QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath)
-    : AudioEffectX(host, kInitialPrograms, 0), app_(this, OrOwnPath(std::move(libraryPath))) {
+    : AudioEffectX(host, kInitialPrograms, 0), app_(*this, OrOwnPath(std::move(libraryPath))) {
   const bool built = Construct();
   if (failed != nullptr) *failed = !built;
   constructionLock_.Release();
@@ -131,13 +131,9 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
 }
 
 void QnVst::FollowHostThread(std::int32_t opcode) {
-  if (opcode == vst2::effOpen) {
-    awaitingHostThread_ = true;
-  } else if (!awaitingHostThread_ || !IsIdleOrEditorCall(opcode)) {
-    return;
-  } else {
-    awaitingHostThread_ = false;
-  }
+  const bool open = opcode == vst2::effOpen;
+  if (!open && !(awaitingHostThread_ && IsIdleOrEditorCall(opcode))) return;
+  awaitingHostThread_ = open;
   if (!app_.IsGuiThread()) app_.BindToCallingThread();
 }
 

@@ -33,7 +33,8 @@
 #include "patches/IPatchPlugin.h"
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/app/CQuillonAppVST.h"
-#include "plugin/io/VstEventsBlock.h"
+#include "plugin/app/IAppOwner.h"
+#include "plugin/vst/VstEventsBlock.h"
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
 
@@ -41,7 +42,11 @@ namespace quillon {
 
 class ug_vst_in;
 
-class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPluginProgram, public IPatchPlugin {
+class QnVst : public vst2::AudioEffectX,
+              public HostAutomationSink,
+              public IPluginProgram,
+              public IPatchPlugin,
+              public IAppOwner {
  public:
   static constexpr std::int32_t kInitialPrograms = 16;
   static constexpr std::int32_t kMaxPrograms = 128;
@@ -100,21 +105,30 @@ class QnVst : public vst2::AudioEffectX, public HostAutomationSink, public IPlug
   // engine could take them.
   void ApplyDeferredHostChanges();
   // The engine went away: changes it had queued but not applied wait for the GUI thread instead.
-  void OnEngineGone();
+  void OnEngineGone() override;
 
-  // Engine services (audio thread).
-  void RequestTimeInfo() { timeInfoWanted_.store(true, std::memory_order_release); }
-  void OnFadeOutComplete() { running_.store(false); }
+  // IAppOwner: what the application needs of its owner.
+  void OnGuiTick() override { ApplyDeferredHostChanges(); }
+  std::int32_t HostBlockSize() const override { return getBlockSize(); }
+  void RequestTimeInfo() override { timeInfoWanted_.store(true, std::memory_order_release); }
+  const HostTimeInfo* HostTime(std::int32_t filter) override { return getTimeInfo(filter); }
+  std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                         float option) override {
+    return callHost(opcode, index, value, ptr, option);
+  }
+  bool StartOutputFade(bool fadeOut) override;
+  void OnFadeOutComplete() override { running_.store(false); }
+  // A restart's engine comes back through the same hand-shake as the host's resume.
+  void RestartEngine() override { resume(); }
   // The host IO modules register while the graph opens and leave when it closes.
-  void RegisterVstInput(ug_vst_in* module, bool add);
-  void RegisterVstOutput(ug_vst_out* module, bool add);
-  ug_vst_out* VstOutput() const { return vstOut_; }
-  bool IsReplacing() const { return replacing_.load(std::memory_order_relaxed); }
+  void RegisterVstInput(ug_vst_in* module, bool add) override;
+  void RegisterVstOutput(ug_vst_out* module, bool add) override;
+  bool IsReplacing() const override { return replacing_.load(std::memory_order_relaxed); }
   bool IsRunning() const { return running_.load(); }
   // The outgoing MIDI of a block: FIFO records before the block end, oldest first.
   void SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::int32_t count);
   // GUI thread: waits (at most 3 s) until the output has faded to silence and no block runs.
-  void WaitForFadeout();
+  void WaitForFadeout() override;
   void AutomateHost(std::int32_t index, float value) override;
   void SetCurrentProgram(std::int32_t program) override { program_.store(program); }
 

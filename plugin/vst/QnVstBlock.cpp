@@ -175,6 +175,12 @@ void QnVst::RegisterVstOutput(ug_vst_out* module, bool add) {
   }
 }
 
+bool QnVst::StartOutputFade(bool fadeOut) {
+  if (vstOut_ == nullptr) return false;
+  vstOut_->StartFade(fadeOut);
+  return true;
+}
+
 void QnVst::StopBlocks(std::u16string_view timeoutMessage) {
   running_.store(false);
   if (!platform::WaitUntil([this] { return !insideBlock_.load(); }, kHandshakePolls, kPollInterval))

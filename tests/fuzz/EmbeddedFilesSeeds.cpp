@@ -6,10 +6,11 @@
 
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/fuzz/FuzzSeeds.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::test;
+  using namespace quillon::projectwriter;
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
   for (std::int32_t version : {83, quillon::kCurrentFileVersion}) {

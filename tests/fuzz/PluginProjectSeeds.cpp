@@ -6,12 +6,13 @@
 
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/DamagedProjects.h"
-#include "tests/support/DocumentRecords.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/DocumentRecords.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 namespace {
 
 using namespace quillon::test;
+using namespace quillon::projectwriter;
 
 std::vector<std::uint8_t> Join(const ProjectHeader& header, const std::vector<std::uint8_t>& tree) {
   ArchiveWriter writer;

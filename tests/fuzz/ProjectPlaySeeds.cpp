@@ -8,10 +8,11 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/HostProjects.h"
 #include "tests/support/PlayThroughProjects.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::test;
+  using namespace quillon::projectwriter;
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
   SaveSeed(folder, "host", WriteHostProject());

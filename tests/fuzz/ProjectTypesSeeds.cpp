@@ -5,11 +5,12 @@
 
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/fuzz/FuzzSeeds.h"
-#include "tests/support/ArchiveWriter.h"
-#include "tests/support/ModuleTypeRecords.h"
+#include "tools/projectwriter/ArchiveWriter.h"
+#include "tools/projectwriter/ModuleTypeRecords.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::test;
+  using namespace quillon::projectwriter;
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
   // Index into the fuzz target's version table, and the version itself.

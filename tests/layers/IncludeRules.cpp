@@ -31,7 +31,8 @@ std::vector<Rule> Rules() {
       {"document", {"patches", "plugin"}},
       {"patches", {"plugin"}},
       {"modules", {"document", "registry", "patches", "plugin", "panel"}},
-      // {"tools", {"tests"}},  // off until the offline host and the project writer leave tests/
+      {"hosting", {"tools", "tests", "bench"}},
+      {"tools", {"tests", "bench"}},
   };
   std::vector<Rule> rules;
   for (const std::string& folder : kFolders) {

@@ -116,6 +116,11 @@ TEST(OscWaveTables, FamiliesBoundsAndWrapSamples) {
   EXPECT_EQ(ChooseWaveIndex(saw, limit + 1), -1);
   EXPECT_EQ(ChooseWaveIndex(saw, 1000), 0);
   EXPECT_EQ(ChooseWaveIndex(WaveFamily{}, 1000), -1);
+  // Tables hold phase increments and samples of one cycle: every rate reads the same ones.
+  ModuleBench other(MakeModule(u"Oscillator"), {.sampleRate = 96000.0f});
+  WaveFamily sawAt96k;
+  sawAt96k.Open(other.Module(), kWaveSaw, true);
+  EXPECT_EQ(sawAt96k.Table(0), saw.Table(0));
 }
 
 // Each table against the Fourier series summed directly in extended precision, harmonic by

@@ -17,11 +17,14 @@
 #include "patches/PatchParameter.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/patches/PatchTestSupport.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/PatchManagerRecord.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 constexpr std::int32_t kVersion = 120960;

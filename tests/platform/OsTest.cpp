@@ -58,7 +58,7 @@ TEST(DynamicLibrary, OnlyRegularFilesAreLoaded) {
   test::TempFolder folder;
   ASSERT_EQ(mkfifo((folder / "pipe.qnp").c_str(), 0600), 0);
   std::filesystem::create_symlink(folder / "pipe.qnp", folder / "link.qnp");
-  for (const std::filesystem::path file : {folder / "pipe.qnp", folder / "link.qnp", folder.Path(),
+  for (const std::filesystem::path& file : {folder / "pipe.qnp", folder / "link.qnp", folder.Path(),
                                            std::filesystem::path("/dev/zero")}) {
     DynamicLibrary library;
     EXPECT_FALSE(library.Load(file)) << file;

@@ -4,9 +4,12 @@
 
 #include "platform/archive/ProjectScramble.h"
 #include "tests/support/HexBytes.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace quillon::platform {
 namespace {
@@ -68,6 +69,22 @@ TEST_F(TimerPumpTest, NewClockKeepsTheTimeATimerStillHadToWait) {
   pump.KillTimer(id);
   EXPECT_EQ(pump.MillisecondsToNextTick(), -1);
   EXPECT_FALSE(pump.HasTimers());
+}
+
+// Like a thread timer: a pump runs the timers of the thread that calls it, never another's.
+TEST_F(TimerPumpTest, EachThreadPumpsOnlyItsOwnTimersThreadTest) {
+  int mine = 0, theirs = 0;
+  pump.SetTimer(10, [&] { ++mine; });
+  std::thread([&] {
+    pump.SetTimer(10, [&] { ++theirs; });
+    EXPECT_EQ(advance(10), 1);
+    EXPECT_EQ(pump.MillisecondsToNextTick(), 10);
+  }).join();
+  EXPECT_EQ(mine, 0);
+  EXPECT_EQ(theirs, 1);
+  EXPECT_EQ(pump.Pump(), 1);
+  EXPECT_EQ(mine, 1);
+  EXPECT_EQ(theirs, 1);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/InterfaceObject.h"
 #include "tests/registry/FakePlug.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 using platform::CArchive;

@@ -6,10 +6,13 @@
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "registry/ModuleFactory.h"
-#include "tests/support/ArchiveWriter.h"
-#include "tests/support/ModuleTypeRecords.h"
+#include "tools/projectwriter/ArchiveWriter.h"
+#include "tools/projectwriter/ModuleTypeRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 using platform::CArchive;

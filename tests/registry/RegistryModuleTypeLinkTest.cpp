@@ -5,9 +5,12 @@
 #include "platform/archive/CArchive.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info3.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 class RegistryModuleTypeLinkTest : public ::testing::Test {

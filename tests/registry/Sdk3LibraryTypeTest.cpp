@@ -11,11 +11,14 @@
 #include "platform/os/DynamicLibrary.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info3Library.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/ModuleTypeRecords.h"
+#include "tools/projectwriter/ModuleTypeRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 namespace fs = std::filesystem;

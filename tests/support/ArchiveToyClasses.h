@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "platform/archive/CArchive.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 // An interface that is not a run-time class; fields of this type are checked by dynamic type.
 class IToyPort {

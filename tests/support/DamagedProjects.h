@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 std::vector<PinSpec> SourcePins();
 std::vector<PinSpec> ThruPins();

@@ -1,9 +1,12 @@
 #include "tests/support/HostProjects.h"
 
 #include "platform/archive/LoadingFileVersion.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 // A plug on the structure's boundary and its partner on the IO module inside, facing the other way.

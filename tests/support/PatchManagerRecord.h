@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 inline constexpr std::int32_t kRecordCutoffHandle = 31;
 

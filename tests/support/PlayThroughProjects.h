@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 struct PlayThroughParts {
   DocumentRecords& r;

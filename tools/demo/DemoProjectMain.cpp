@@ -3,18 +3,19 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: quillon_demo_project OUT\n");
     return 2;
   }
-  quillon::test::SynthProjectOptions options;
+  quillon::projectwriter::SynthProjectOptions options;
   options.midi = true;
   options.title = u"Quillon Demo";
   options.uniqueId = u"QnDm";
-  const std::vector<std::uint8_t> project = quillon::test::WriteSynthProject(options);
+  options.instrument = true;
+  const std::vector<std::uint8_t> project = quillon::projectwriter::WriteSynthProject(options);
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));
   if (!file) {

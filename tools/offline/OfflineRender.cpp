@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tests/support/InProcessHost.h"
+#include "hosting/vst2host/Vst2Host.h"
 
 namespace quillon::tools {
 namespace {
@@ -35,10 +35,10 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
     error = "the sample rate, block size or length is out of range";
     return std::nullopt;
   }
-  test::HostOptions hostOptions;
+  hosting::HostOptions hostOptions;
   hostOptions.sampleRate = options.sampleRate;
   hostOptions.blockSize = options.blockSize;
-  test::InProcessHost host(hostOptions);
+  hosting::Vst2Host host(hostOptions);
   if (!host.load(options.plugin)) {
     error = host.error();
     return std::nullopt;
@@ -55,13 +55,13 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
   std::size_t next = 0;
   for (std::int64_t at = 0; at < total; at += options.blockSize) {
     const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(options.blockSize, total - at));
-    test::AudioBlock block = host.makeBlock(frames);
+    hosting::AudioBlock block = host.makeBlock(frames);
     for (auto& channel : block.inputs)
       for (std::int32_t j = 0; j < frames; ++j)
         channel[j] = options.inputToneHz > 0.0
                          ? options.inputToneLevel * static_cast<float>(std::sin(phaseStep * static_cast<double>(at + j)))
                          : 0.0f;
-    std::vector<test::MidiEvent> events;
+    std::vector<hosting::MidiEvent> events;
     for (; next < options.midi.size() && options.midi[next].frame < at + frames; ++next)
       events.push_back({static_cast<std::int32_t>(std::max<std::int64_t>(options.midi[next].frame - at, 0)),
                         options.midi[next].bytes});

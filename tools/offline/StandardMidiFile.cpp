@@ -9,6 +9,8 @@ namespace quillon::tools {
 namespace {
 
 constexpr double kDefaultMicrosecondsPerQuarter = 500000.0;
+// Frames are counted in 64 bits: 2^63, exactly representable, is the first frame that is not.
+constexpr double kFrameLimit = 9223372036854775808.0;
 
 class Damaged : public std::runtime_error {
  public:
@@ -147,7 +149,9 @@ std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const st
       }
       seconds += smpte ? (e.tick - lastTick) * smpteSecondsPerTick : (e.tick - lastTick) * perQuarter / 1e6 / division;
       lastTick = e.tick;
-      out.push_back({std::llround(seconds * sampleRate), std::move(e.bytes)});
+      const double frame = std::round(seconds * sampleRate);
+      if (!(frame < kFrameLimit)) throw Damaged("an event lies later than any frame can be counted");
+      out.push_back({static_cast<std::int64_t>(frame), std::move(e.bytes)});
     }
     return out;
   } catch (const Damaged& damaged) {

@@ -3,7 +3,8 @@
 // messages stamped with their sample frame at a sample rate, every track merged in time order
 // (ties keep track, then file order). Tempo changes of any track apply to all. Meta events other
 // than tempo are skipped. A damaged file (a wrong header, a chunk or length that runs past the
-// end, data bytes without a status, an over-long number) is refused whole with a reason.
+// end, data bytes without a status, an over-long number, an event later than a 64-bit frame
+// count reaches) is refused whole with a reason.
 
 #include <cstdint>
 #include <optional>

@@ -9,16 +9,16 @@
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/document/DocumentFakes.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon {
 namespace {
 
 using platform::CArchive;
 using platform::CArchiveException;
-using test::ArchiveModel;
-using test::ArchiveObject;
-using test::ArchiveWriter;
+using projectwriter::ArchiveModel;
+using projectwriter::ArchiveObject;
+using projectwriter::ArchiveWriter;
 using test::TestModuleRegistry;
 
 std::vector<std::uint8_t> Write(std::initializer_list<const ArchiveObject*> objects,

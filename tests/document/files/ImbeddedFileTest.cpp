@@ -9,11 +9,14 @@
 
 #include "document/files/imbedded_file.h"
 #include "platform/files/ModulePath.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,10 +15,12 @@
 #include "tests/document/DocumentFakes.h"
 #include "tests/document/PatchManagerStandIn.h"
 #include "tests/support/DamagedProjects.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 #include "tests/support/FakeShell.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 inline constexpr std::int32_t kDocBlock = 96;
 

@@ -6,9 +6,12 @@
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/document/DocumentFakes.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 TEST(CugRecord, TheExtraInt32StandsOnlyBetween119000And120240) {

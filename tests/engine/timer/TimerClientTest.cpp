@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/support/ManualTimerClock.h"
 
@@ -104,6 +105,26 @@ TEST_F(TimerClientTest, ClientDestroyedDuringAnotherTickIsNotCalled) {
   clock.AdvanceAndPump(50);
   EXPECT_EQ(log, "k");
   EXPECT_EQ(manager.ClientCount(), 1u);
+}
+
+// A client belongs to the thread that started it last; each thread's pump ticks its own clients,
+// and a thread's timer goes with its last client.
+TEST_F(TimerClientTest, AClientTicksOnlyOnTheThreadThatStartedItThreadTest) {
+  Client a(log, 'a');
+  Client b(log, 'b');
+  a.StartTimer();
+  b.StartTimer();
+  std::thread([&] {
+    b.StartTimer();
+    EXPECT_EQ(clock.AdvanceAndPump(50), 1);
+  }).join();
+  EXPECT_EQ(log, "b");
+  EXPECT_EQ(clock.AdvanceAndPump(0), 1);
+  EXPECT_EQ(log, "ba");
+  b.StopTimer();
+  EXPECT_EQ(manager.ClientCount(), 1u);
+  a.StopTimer();
+  EXPECT_FALSE(manager.IsRunning());
 }
 
 }  // namespace

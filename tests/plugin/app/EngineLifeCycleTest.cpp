@@ -70,7 +70,7 @@ TEST(EngineLifeCycleTest, StartsOnceStopsAndShutsDownOnlyAGraphThatExists) {
   EXPECT_EQ(without.Engine(), nullptr) << "no graph: the plug-in runs silent";
 }
 
-TEST(EngineLifeCycleTest, ALoopIsReportedOncePerAttemptAndLeavesNoEngine) {
+TEST(EngineLifeCycleTest, ALoopIsReportedOncePerInstanceAndLeavesNoEngine) {
   ScopedMessageBoxRecorder boxes;
   struct Case {
     std::int32_t kind;
@@ -88,7 +88,8 @@ TEST(EngineLifeCycleTest, ALoopIsReportedOncePerAttemptAndLeavesNoEngine) {
     EXPECT_EQ(boxes->Boxes()[0].text.rfind(c.start, 0), 0u);
     EXPECT_NE(boxes->Boxes()[0].text.find(u"'Tutorials - Tricks and Traps' in the Help File.\n\n"), std::u16string::npos);
     app.EnsureEngineStarted();
-    EXPECT_EQ(boxes->Count(), 2u) << "the next attempt builds and reports again";
+    EXPECT_EQ(app.Engine(), nullptr) << "the next attempt builds and fails again";
+    EXPECT_EQ(boxes->Count(), 1u) << "and does not show the same message again";
   }
 }
 

@@ -16,11 +16,14 @@
 #include "tests/plugin/offline/RenderedSound.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -88,18 +91,19 @@ class LivePlayer {
   bool loaded() const { return loaded_; }
   InProcessHost& host() { return host_; }
   // One block after the lists, each through an effProcessEvents call of its own, in order.
-  void Block(std::vector<HostEventList*> lists = {}) {
+  void BlockAfter(const std::vector<HostEventList*>& lists) {
     for (HostEventList* list : lists) host_.dispatch(vst2::effProcessEvents, 0, 0, list->record());
     AudioBlock block = host_.makeBlock(kBlock);
     host_.run(block);
     out.insert(out.end(), block.outputs[0].begin(), block.outputs[0].end());
   }
-  void Block(const std::vector<MidiEvent>& events) {
+  void Block(const std::vector<MidiEvent>& events = {}) {
     HostEventList list(events);
-    Block({&list});
+    BlockAfter(events.empty() ? std::vector<HostEventList*>{} : std::vector<HostEventList*>{&list});
   }
   void Play(double seconds) {
-    while (static_cast<double>(out.size()) < Now() * kRate + seconds * kRate - 0.5) Block();
+    const double end = static_cast<double>(out.size()) + seconds * kRate - 0.5;
+    while (static_cast<double>(out.size()) < end) Block();
   }
   double Now() const { return static_cast<double>(out.size()) / kRate; }
 
@@ -183,7 +187,7 @@ TEST_P(NotesEnd, ALongPhraseOfWideChordsStartsEveryNoteOnTimeAndEndsEveryNote) {
 // the four sound once the burst is over, and after their note-offs nothing sounds.
 std::vector<MidiEvent> Burst(std::int32_t messages, const std::vector<std::int32_t>& held) {
   std::vector<MidiEvent> burst;
-  const std::int32_t notePairs = messages - 600 - static_cast<std::int32_t>(held.size());
+  const std::int32_t notePairs = (messages - 600 - static_cast<std::int32_t>(held.size())) / 2;
   for (std::int32_t m = 0; m < notePairs; ++m) {
     burst.push_back(Note(0, 36 + m % 60, true));
     burst.push_back(Note(0, 36 + m % 60, false));
@@ -219,20 +223,18 @@ TEST_P(NotesEnd, TwoThousandMessagesInOneBlockLoseNoEventAndLeaveNoNoteSounding)
   ExpectHeldThenEnded(p, held, 0.0);
 }
 
-// Controller 123 (all notes off) while notes are held and others wait for a voice (twelve keys
-// struck 5 ms apart), and a suspend and resume while notes are held (resume sends all sound off):
-// every note ends, and none that waited starts afterwards.
+// Controller 123 (all notes off), or a suspend and resume (resume sends all sound off), one block
+// after a chord of twelve keys: at polyphony 6 nine sound and three wait for voices cut for them.
+// Every note ends, and none that waited starts afterwards.
 TEST_P(NotesEnd, AllNotesOffAndSuspendResumeEndEveryNote) {
   for (const bool allNotesOff : {true, false}) {
     SCOPED_TRACE(allNotesOff ? "controller 123" : "suspend and resume");
     LivePlayer p(plugin_);
     ASSERT_TRUE(p.loaded()) << p.host().error();
-    for (std::int32_t k = 0; k < 12; ++k) {
-      p.Block({Note(0, 60 + 4 * k % 48, true)});
-      p.Play(0.005);
-    }
-    p.Play(0.2);
-    EXPECT_GT(Peak(p.out, 0.1, p.Now()), 0.1f) << "the notes sound";
+    std::vector<MidiEvent> chord;
+    for (std::int32_t k = 0; k < 12; ++k) chord.push_back(Note(0, 60 + 4 * k, true));
+    p.Block(chord);
+    EXPECT_GT(Peak(p.out, 0.0, p.Now()), 0.01f) << "the notes have begun";
     const double end = p.Now();
     if (allNotesOff) {
       p.Block({Controller(0, 123, 0)});
@@ -254,7 +256,7 @@ TEST_P(NotesEnd, TwoEventListsInOneBlockAreBothHeardInOrder) {
   ASSERT_TRUE(p.loaded()) << p.host().error();
   HostEventList first({Note(10, 72, true), Note(5, 84, true), Note(-7, 90, true)});
   HostEventList second({Note(20, 79, true), Note(5, 84, false)});
-  p.Block(std::vector<HostEventList*>{&first, &second});
+  p.BlockAfter({&first, &second});
   EXPECT_EQ(first.event(2).deltaFrames, -7);
   p.Play(0.3);
   for (std::int32_t key : {72, 79, 90}) EXPECT_GT(Level(p.out, 0.1, 0.3, key), 0.6) << "key " << key;

@@ -7,6 +7,7 @@
 
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/HostProjects.h"
+#include "tests/support/MidiFileWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
 
@@ -15,26 +16,6 @@ namespace {
 
 using tools::TimedMessage;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Chunk(const char* id, const Bytes& body) {
-  Bytes out(id, id + 4);
-  const auto n = static_cast<std::uint32_t>(body.size());
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(n >> s));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
-Bytes MidiFile(std::uint16_t format, std::uint16_t division, const std::vector<Bytes>& tracks) {
-  const auto count = static_cast<std::uint16_t>(tracks.size());
-  Bytes file = Chunk("MThd", {0, static_cast<std::uint8_t>(format), static_cast<std::uint8_t>(count >> 8),
-                              static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(division >> 8),
-                              static_cast<std::uint8_t>(division)});
-  for (const Bytes& t : tracks) {
-    const Bytes chunk = Chunk("MTrk", t);
-    file.insert(file.end(), chunk.begin(), chunk.end());
-  }
-  return file;
-}
 
 TEST(StandardMidiFile, TracksMergeInTimeWithRunningStatusTempoAndSysex) {
   // 96 ticks per quarter. At 120 bpm a quarter is 0.5 s = 24000 frames at 48 kHz.
@@ -66,6 +47,11 @@ TEST(StandardMidiFile, DamagedFilesAreRefusedWithAReason) {
   longTrackLength[21] = 0x7F;  // the track length's low byte
   Bytes twoTracksClaimed = good;
   twoTracksClaimed[11] = 2;  // the track count's low byte
+  // At 16.8 s per tick each longest delta moves on 2^28 ticks, about 2e14 frames: 50000 of them
+  // pass 2^63 frames.
+  Bytes beyondAnyFrame = {0x00, 0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF};
+  for (int i = 0; i < 50000; ++i) beyondAnyFrame.insert(beyondAnyFrame.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+  beyondAnyFrame.insert(beyondAnyFrame.end(), note.begin(), note.end());
   struct Case {
     const char* name;
     Bytes file;
@@ -81,6 +67,7 @@ TEST(StandardMidiFile, DamagedFilesAreRefusedWithAReason) {
       {"format 2", MidiFile(2, 96, {note}), "format 2"},
       {"zero division", MidiFile(0, 0, {note}), "division"},
       {"high data byte", MidiFile(0, 96, {{0x00, 0x90, 0xC0, 100}}), "top bit"},
+      {"time beyond any frame", MidiFile(0, 1, {beyondAnyFrame}), "later than any frame"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -10,11 +10,14 @@
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/offline/RenderedSound.h"
 #include "tests/plugin/support/TestStructureWriter.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 // Frequency from the rising zero crossings in [from, to), interpolated between samples.

@@ -12,11 +12,14 @@
 
 #include "tests/plugin/offline/RenderedSound.h"
 #include "tests/plugin/support/TestStructureWriter.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -101,12 +104,12 @@ TEST_F(VoiceFreeing, OneHundredAndSixtyVoicesAreEachReusedAndLoseNoNote) {
     EXPECT_NEAR(Level(x, end + 0.3, end + 0.58, 33 + 7 * i), 1.0, 0.03) << "key " << 33 + 7 * i;
 }
 
-TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceRatherThanCutAPlayingOne) {
+TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceOnlyWhileItFadesOut) {
   // Repeated notes under hard steal: 45, 52, 59 and 66 struck again as they are released at
-  // 0.05 s cut their first voices, which ring out their release from the level of about 0.87
-  // reached in the decay until about 0.19 s.
+  // 0.05 s cut their first voices, which the voice mutes fade out within 2 ms.
   // With 73 from 0.05 s every voice is busy, five held. Key 80 is the sixth held note, within
-  // the polyphony: it waits for the first cut voice to end instead of cutting a held one.
+  // the polyphony: it waits for the first cut voice to end instead of cutting a held one, and
+  // sounds within a few milliseconds.
   const std::int32_t repeated[] = {45, 52, 59, 66};
   std::vector<tools::NoteSpec> notes;
   for (std::int32_t key : repeated) {
@@ -119,7 +122,7 @@ TEST_F(VoiceFreeing, ANoteWithinThePolyphonyWaitsForACutVoiceRatherThanCutAPlayi
 
   for (std::int32_t key : {45, 52, 59, 66, 73, 80})
     EXPECT_NEAR(Level(x, 0.45, 0.58, key), 1.0, 0.03) << "key " << key;
-  EXPECT_LT(Level(x, 0.11, 0.17, 80), 0.01) << "80 waits while the cut voices ring";
+  EXPECT_GT(Level(x, 0.115, 0.145, 80), 0.6) << "80 sounds 15 ms after its note-on";
 }
 
 TEST_F(VoiceFreeing, ANoteArrivingAsAReleasedVoiceFallsSilentCutsNoPlayingVoice) {

@@ -5,9 +5,13 @@
 #include "platform/archive/LoadingFileVersion.h"
 #include "plugin/project/ProjectHeader.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+using projectwriter::ProjectHeader;  // the written header, not the one the plug-in reads into
+
 namespace {
 
 constexpr std::int32_t kSentinel = 0x5EA1C0DE;

@@ -1,9 +1,12 @@
 #include "tests/plugin/support/ParameterProject.h"
 
 #include "platform/archive/LoadingFileVersion.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 constexpr std::int32_t kFloatParameter = 6, kFirstHandle = 100, kPrograms = 128;

@@ -1,10 +1,12 @@
 #include "tests/plugin/support/ProbeProject.h"
 
 #include "platform/archive/LoadingFileVersion.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 #include "tests/support/PatchManagerRecord.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 std::vector<std::uint8_t> WriteProbeProject(const ProbeProjectOptions& options) {
   constexpr std::uint16_t kIn = 0, kOut = 1, kBool = 4, kAudio = 5, kFloat = 6;

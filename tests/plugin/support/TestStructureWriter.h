@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "tests/plugin/support/TestStructure.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
 
 struct TestParameterSpec {
   std::u16string name;

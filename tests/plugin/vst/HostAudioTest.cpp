@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -289,6 +290,20 @@ TEST_F(HostAudioTest, HandshakeKeepsBlocksWholeAcrossThreadsThreadTest) {
   EXPECT_EQ(torn.load(), 0);
   EXPECT_GT(passed.load(), 0);
   host.close();
+}
+
+// The C library's generator belongs to the host process: the plug-in neither reseeds nor draws from it.
+TEST_F(HostAudioTest, LoadingAndPlayingLeaveTheHostsRandomSequenceAlone) {
+  std::srand(1234);
+  const int first = std::rand();
+  const int second = std::rand();
+  std::srand(1234);
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  host.close();
+  EXPECT_EQ(std::rand(), first);
+  EXPECT_EQ(std::rand(), second);
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include "tests/plugin/support/ParameterProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 using namespace vst2;

@@ -13,12 +13,15 @@
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
 #include "tests/plugin/support/TestStructureWriter.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 #include "tests/support/PatchManagerRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
+
+using namespace quillon::projectwriter;
+
 namespace {
 
 using namespace vst2;

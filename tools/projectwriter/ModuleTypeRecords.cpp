@@ -1,8 +1,8 @@
-#include "tests/support/ModuleTypeRecords.h"
+#include "tools/projectwriter/ModuleTypeRecords.h"
 
 #include "engine/module/PinDatatype.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index, std::u16string name) {
   auto& o = model.Make("InterfaceObject", 1);
@@ -31,4 +31,4 @@ ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::
   return o;
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,6 +1,6 @@
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 namespace {
 
 constexpr std::uint32_t kGuiFlag = 0x400;
@@ -235,4 +235,4 @@ std::vector<std::uint8_t> DocumentRecords::WriteTree(ModuleRecord& root) {
   return writer.TakeBytes();
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

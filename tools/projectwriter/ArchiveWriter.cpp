@@ -1,8 +1,8 @@
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
 #include "platform/archive/ArchiveStrings.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 namespace {
 
 constexpr std::uint16_t kNewClassTag = 0xFFFF;
@@ -119,4 +119,4 @@ std::vector<std::uint8_t> WriteArchive(const ArchiveObject* root, TagForm form) 
   return writer.TakeBytes();
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,9 +1,9 @@
 #pragma once
-// Test-side writer of whole project files: the project header with its version-gated fields, the
+// Writer of whole project files: the project header with its version-gated fields, the
 // embedded files, the root structure and (from version 110001) the project's module-type list,
 // in the order the loader reads them; optionally scrambled as the plug-in's resource carries
 // them. The document records themselves are described with ArchiveModel (ArchiveWriter.h).
-// Test thread only.
+// One thread.
 
 #include <array>
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/archive/LoadingFileVersion.h"
-#include "tests/support/ArchiveWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 // A stored skin: its name, "CAnimBitmap" records and "SkinFontInfo" records.
 struct SkinRecord {
@@ -76,4 +76,4 @@ std::vector<std::uint8_t> WriteProject(const ProjectHeader& header, const Archiv
 // A copy scrambled the way the plug-in's resource stores it.
 std::vector<std::uint8_t> Scrambled(std::vector<std::uint8_t> project);
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -3,20 +3,21 @@
 // volume an "ADSR" shapes, into both outer audio outputs. With `midi`, a "Midi to CV" on the outer
 // MIDI input gives each voice its pitch and gate, so the structure is polyphonic (its default 6
 // voices and 3 in reserve); without, the envelope's gate and the oscillator's pitch keep their
-// defaults (a held 440 Hz). Written with the document records at the current file version. Test
-// thread only.
+// defaults (a held 440 Hz). Written with the document records at the current file version. One
+// thread.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 struct SynthProjectOptions {
   bool midi = true;
   std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
   std::u16string title = u"Synth Voice";
   std::u16string uniqueId = u"QnSv";
+  bool instrument = false;  // project flag bit 0: hosts list the plug-in among their instruments
   // With `midi`: the voice limit and reserve voices, stored as the structure's settings; 0 leaves
   // the defaults (6 and 3).
   std::int32_t polyphony = 0;
@@ -27,4 +28,4 @@ struct SynthProjectOptions {
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,11 +1,11 @@
 #pragma once
-// Test-side writer of the object archive, as the project's authoring tool writes it. A test
+// Writer of the object archive, as the project's authoring tool writes it. A caller
 // describes objects (class name, schema, fields in the order the reader takes them, references
 // to other described objects, shared or cyclic) and the writer emits the persistent-object
 // format: one id counter from 1 shared by class records and objects, a new object's id assigned
 // before its fields are written, shortest tags (or, on request, the big FF 7F forms throughout).
 // Nothing is validated, so a test can also break the format on purpose (unknown names, wrong
-// schemas, raw tags, fields a reader does not expect). Test thread only.
+// schemas, raw tags, fields a reader does not expect). One thread.
 //
 // Later record kinds are added as functions that append a class's fields to an ArchiveObject
 // for a chosen file version (see ProjectWriter.h for the project header).
@@ -19,7 +19,7 @@
 
 #include "platform/archive/CArchive.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 class ArchiveWriter;
 
@@ -99,4 +99,4 @@ class ArchiveWriter {
 // Writes one object reference (and everything it pulls in) as a whole archive.
 std::vector<std::uint8_t> WriteArchive(const ArchiveObject* root, TagForm form = TagForm::shortest);
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

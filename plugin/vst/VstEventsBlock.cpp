@@ -1,4 +1,4 @@
-#include "plugin/io/VstEventsBlock.h"
+#include "plugin/vst/VstEventsBlock.h"
 
 #include <algorithm>
 #include <cstring>

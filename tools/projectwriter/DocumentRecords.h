@@ -1,11 +1,11 @@
 #pragma once
-// Test-side writer of document trees: module-type records with their pin descriptions, modules
+// Writer of document trees: module-type records with their pin descriptions, modules
 // (CUG and its subclasses) with their plugs, structures with their children, and wires, written
-// for one file version in the record layouts the loader reads. A test describes the tree, then
+// for one file version in the record layouts the loader reads. A caller describes the tree, then
 // gets the project bytes (ProjectWriter.h writes the header). Plugs, wires and structures refer
 // to one another in any order; the records are filled when the project is written. Nothing is
 // validated, so a test can break the tree on purpose (a wire whose plug does not list it, a pin
-// index the type lacks, a plug of a missing partner). Test thread only.
+// index the type lacks, a plug of a missing partner). One thread.
 
 #include <cstdint>
 #include <functional>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ArchiveWriter.h"
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ArchiveWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 
 struct PinSpec {
   std::u16string name;
@@ -129,4 +129,4 @@ class DocumentRecords {
 std::vector<PinSpec> ContainerGuiPins();
 std::vector<PinSpec> ContainerPins();
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,4 +1,4 @@
-#include "plugin/engine/ContainerGraph.h"
+#include "plugin/project/ContainerGraph.h"
 
 #include "document/structure/CContainer.h"
 #include "engine/module/PinDatatype.h"

@@ -1,10 +1,10 @@
-#include "tests/support/ProjectWriter.h"
+#include "tools/projectwriter/ProjectWriter.h"
 
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/ProjectScramble.h"
 #include "platform/text/TextCodec.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 namespace {
 
 void WriteEmbeddedFiles(ArchiveWriter& w, const ProjectHeader& h) {
@@ -114,4 +114,4 @@ std::vector<std::uint8_t> Scrambled(std::vector<std::uint8_t> project) {
   return project;
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,12 +1,12 @@
-#include "tests/support/SynthProjects.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 #include <string>
 
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"
-#include "tests/support/DocumentRecords.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
-namespace quillon::test {
+namespace quillon::projectwriter {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
@@ -138,7 +138,8 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   ProjectHeader header;
   header.uniqueId = options.uniqueId;
   header.productText = options.title;
+  header.flags = options.instrument ? 1 : 0;
   return r.Write(root, header);
 }
 
-}  // namespace quillon::test
+}  // namespace quillon::projectwriter

@@ -1,0 +1,235 @@
+#include "hosting/vst2host/Vst2Host.h"
+
+#include "platform/vst2/HostText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace quillon::hosting {
+namespace {
+
+using namespace quillon::vst2;
+
+// The host whose entry call is running: the plug-in may call back before its record is known.
+thread_local Vst2Host* pendingHost = nullptr;
+
+void pointAt(std::vector<std::vector<float>>& channels, std::vector<float*>& pointers) {
+  pointers.clear();
+  for (auto& channel : channels) pointers.push_back(channel.data());
+}
+
+}  // namespace
+
+AudioBlock::AudioBlock(std::int32_t inputChannels, std::int32_t outputChannels, std::int32_t frames)
+    : frames(frames),
+      inputs(static_cast<std::size_t>(inputChannels), std::vector<float>(static_cast<std::size_t>(frames))),
+      outputs(static_cast<std::size_t>(outputChannels), std::vector<float>(static_cast<std::size_t>(frames))) {}
+
+Vst2Host::Vst2Host(HostOptions options) : options_(std::move(options)) {}
+
+Vst2Host::~Vst2Host() { unload(); }
+
+bool Vst2Host::load(const std::filesystem::path& library, EntryName entry) {
+  unload();
+  error_.clear();
+  if (!library_.Load(library)) {
+    error_ = "cannot load " + library.string() + ": " + library_.ErrorText();
+    return false;
+  }
+  const PluginEntryProc proc = findEntry(entry);
+  if (proc == nullptr) {
+    unload();
+    return false;
+  }
+  pendingHost = this;
+  AEffect* effect = proc(&Vst2Host::callback);
+  pendingHost = nullptr;
+  if (effect == nullptr || effect->magic != kEffectMagic) {
+    error_ = effect == nullptr ? "the entry answered no effect" : "the record lacks the 'VstP' magic";
+    unload();
+    return false;
+  }
+  effect_ = effect;
+  effect_->resvd1 = reinterpret_cast<std::intptr_t>(this);
+  return true;
+}
+
+PluginEntryProc Vst2Host::findEntry(EntryName entry) {
+  const auto lookUp = [this](const char* name, EntryName used) {
+    auto* proc = library_.SymbolAs<PluginEntryProc>(name);
+    if (proc != nullptr) usedEntry_ = used;
+    return proc;
+  };
+  PluginEntryProc proc = nullptr;
+  if (entry != EntryName::main) proc = lookUp("VSTPluginMain", EntryName::vstPluginMain);
+  if (proc == nullptr && entry != EntryName::vstPluginMain) proc = lookUp("main", EntryName::main);
+  if (proc == nullptr) {
+    error_ = entry == EntryName::main            ? "no entry named main"
+             : entry == EntryName::vstPluginMain ? "no entry named VSTPluginMain"
+                                                 : "no entry named VSTPluginMain or main";
+  }
+  return proc;
+}
+
+void Vst2Host::unload() {
+  close();
+  library_.Free();
+}
+
+std::intptr_t Vst2Host::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+  if (effect_ == nullptr) return 0;
+  return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+void Vst2Host::open() { dispatch(effOpen); }
+
+void Vst2Host::setSampleRate(double rate) { dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
+
+void Vst2Host::setBlockSize(std::int32_t size) { dispatch(effSetBlockSize, 0, size); }
+
+void Vst2Host::resume() {
+  dispatch(effMainsChanged, 0, 1);
+  resumed_ = true;
+}
+
+void Vst2Host::suspend() {
+  dispatch(effMainsChanged, 0, 0);
+  resumed_ = false;
+}
+
+void Vst2Host::start() {
+  open();
+  setSampleRate(options_.sampleRate);
+  setBlockSize(options_.blockSize);
+  resume();
+}
+
+void Vst2Host::close() {
+  if (effect_ == nullptr) return;
+  if (resumed_) suspend();
+  dispatch(effClose);
+  effect_ = nullptr;
+}
+
+AudioBlock Vst2Host::makeBlock(std::int32_t frames) const {
+  if (effect_ == nullptr) throw std::logic_error("no plug-in loaded");
+  return AudioBlock(effect_->numInputs, effect_->numOutputs, frames);
+}
+
+void Vst2Host::run(AudioBlock& block, std::span<const MidiEvent> events, ProcessCall call) {
+  if (effect_ == nullptr) throw std::logic_error("no plug-in loaded");
+  if (block.inputs.size() < static_cast<std::size_t>(effect_->numInputs) ||
+      block.outputs.size() < static_cast<std::size_t>(effect_->numOutputs)) {
+    throw std::invalid_argument("the block has fewer channels than the plug-in");
+  }
+  if (!events.empty()) dispatch(effProcessEvents, 0, 0, events_.fill(events));
+  pointAt(block.inputs, inputPointers_);
+  pointAt(block.outputs, outputPointers_);
+  const ProcessProc proc = call == ProcessCall::replacing ? effect_->processReplacing : effect_->process;
+  proc(effect_, inputPointers_.data(), outputPointers_.data(), block.frames);
+}
+
+std::string Vst2Host::readText(std::int32_t opcode, std::int32_t index, std::intptr_t value) {
+  std::array<char, kTextScratchSize> buffer{};
+  dispatch(opcode, index, value, buffer.data());
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::string Vst2Host::effectName() { return readText(effGetEffectName); }
+
+std::string Vst2Host::parameterName(std::int32_t index) { return readText(effGetParamName, index); }
+
+std::string Vst2Host::parameterDisplay(std::int32_t index) { return readText(effGetParamDisplay, index); }
+
+std::string Vst2Host::programName() { return readText(effGetProgramName); }
+
+std::int32_t Vst2Host::canDo(const std::string& what) {
+  return static_cast<std::int32_t>(dispatch(effCanDo, 0, 0, const_cast<char*>(what.c_str())));
+}
+
+float Vst2Host::getParameter(std::int32_t index) {
+  return effect_ != nullptr ? effect_->getParameter(effect_, index) : 0.0f;
+}
+
+void Vst2Host::setParameter(std::int32_t index, float value) {
+  if (effect_ != nullptr) effect_->setParameter(effect_, index, value);
+}
+
+std::vector<std::uint8_t> Vst2Host::getChunk(ChunkKind kind) {
+  void* data = nullptr;
+  const std::intptr_t size = dispatch(effGetChunk, static_cast<std::int32_t>(kind), 0, &data);
+  if (data == nullptr || size <= 0) return {};
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+std::intptr_t Vst2Host::setChunk(std::span<const std::uint8_t> data, ChunkKind kind) {
+  return dispatch(effSetChunk, static_cast<std::int32_t>(kind), static_cast<std::intptr_t>(data.size()),
+                  const_cast<std::uint8_t*>(data.data()));
+}
+
+std::optional<ERect> Vst2Host::editorRect() {
+  ERect* rect = nullptr;
+  if (dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr) return std::nullopt;
+  return *rect;
+}
+
+void Vst2Host::clearRecords() {
+  automations_.clear();
+  midiFromPlugin_.clear();
+  lastTimeInfoFilter_ = 0;
+}
+
+std::intptr_t Vst2Host::callback(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float opt) {
+  Vst2Host* host =
+      effect != nullptr && effect->resvd1 != 0 ? reinterpret_cast<Vst2Host*>(effect->resvd1) : pendingHost;
+  return host != nullptr ? host->answer(opcode, index, value, ptr, opt) : 0;
+}
+
+std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+  switch (opcode) {
+    case audioMasterAutomate: automations_.push_back({index, opt}); return 0;
+    case audioMasterVersion: return options_.version;
+    case audioMasterWantMidi: return 1;
+    case audioMasterGetTime:
+      lastTimeInfoFilter_ = static_cast<std::int32_t>(value);
+      if (!timeInfo_) return 0;
+      timeReply_ = *timeInfo_;
+      return reinterpret_cast<std::intptr_t>(&timeReply_);
+    case audioMasterProcessEvents: return recordEvents(static_cast<const VstEvents*>(ptr));
+    case audioMasterIOChanged:
+    case audioMasterNeedIdle:
+    case audioMasterSizeWindow:
+    case audioMasterUpdateDisplay: return 1;
+    case audioMasterGetSampleRate: return static_cast<std::intptr_t>(options_.sampleRate);
+    case audioMasterGetBlockSize: return options_.blockSize;
+    case audioMasterGetVendorString: copyHostText(static_cast<char*>(ptr), options_.vendor, kVstMaxVendorStrLen); return 1;
+    case audioMasterGetProductString: copyHostText(static_cast<char*>(ptr), options_.product, kVstMaxProductStrLen); return 1;
+    case audioMasterGetVendorVersion: return 1;
+    case audioMasterCanDo: return ptr != nullptr && options_.canDo.count(static_cast<const char*>(ptr)) != 0 ? 1 : 0;
+    default: return 0;
+  }
+}
+
+std::intptr_t Vst2Host::recordEvents(const VstEvents* events) {
+  if (events == nullptr) return 0;
+  for (std::int32_t i = 0; i < events->numEvents; ++i) {
+    const VstEvent* event = *(events->events + i);
+    if (event == nullptr) continue;
+    if (event->type == kVstMidiType) {
+      const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(midi->midiData);
+      midiFromPlugin_.push_back({midi->deltaFrames, {bytes, bytes + 3}});
+    } else if (event->type == kVstSysExType) {
+      const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(sysex->sysexDump);
+      midiFromPlugin_.push_back({sysex->deltaFrames, {bytes, bytes + std::max(sysex->dumpBytes, 0)}});
+    }
+  }
+  return 1;
+}
+
+}  // namespace quillon::hosting

@@ -1,0 +1,234 @@
+// quillon.so ships as one file: it needs no library beyond the C and C++ run-time, exports only
+// its entry names and carries no debug information (that lies in quillon.so.debug beside it).
+// The demo project, bundled, plays in a child process whose environment is empty, and a host
+// lists it among its instruments.
+#include <gtest/gtest.h>
+
+#include <elf.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/vst2/AEffect.h"
+#include "platform/vst2/Opcodes.h"
+#include "platform/vst2/Records.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+#include "tools/bundle/Bundler.h"
+
+namespace quillon::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The parts of a 64-bit little-endian ELF shared object these tests read, through its section
+// headers. Every offset is checked against the file's size; a damaged file reads as empty.
+class ElfFile {
+ public:
+  explicit ElfFile(Bytes bytes) : bytes_(std::move(bytes)) {
+    Elf64_Ehdr header;
+    if (!Read(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
+        header.e_shentsize != sizeof(Elf64_Shdr))
+      return;
+    sections_.resize(header.e_shnum);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+      if (!Read(header.e_shoff + i * sizeof(Elf64_Shdr), sections_[i])) {
+        sections_.clear();
+        return;
+      }
+    }
+    if (header.e_shstrndx < sections_.size()) names_ = &sections_[header.e_shstrndx];
+  }
+
+  bool Valid() const { return !sections_.empty(); }
+
+  std::set<std::string> SectionNames() const {
+    std::set<std::string> names;
+    for (const Elf64_Shdr& s : sections_) names.insert(String(names_, s.sh_name));
+    return names;
+  }
+
+  // The DT_NEEDED entries of the dynamic section.
+  std::vector<std::string> Needed() const {
+    std::vector<std::string> needed;
+    for (const Elf64_Shdr& s : sections_) {
+      if (s.sh_type != SHT_DYNAMIC) continue;
+      for (std::uint64_t at = s.sh_offset; at + sizeof(Elf64_Dyn) <= s.sh_offset + s.sh_size;
+           at += sizeof(Elf64_Dyn)) {
+        Elf64_Dyn entry;
+        if (!Read(at, entry) || entry.d_tag == DT_NULL) break;
+        if (entry.d_tag == DT_NEEDED) needed.push_back(String(Linked(s), entry.d_un.d_val));
+      }
+    }
+    return needed;
+  }
+
+  // The names of the dynamic symbols the file defines for others (global or weak).
+  std::set<std::string> Exported() const {
+    std::set<std::string> exported;
+    for (const Elf64_Shdr& s : sections_) {
+      if (s.sh_type != SHT_DYNSYM) continue;
+      for (std::uint64_t at = s.sh_offset; at + sizeof(Elf64_Sym) <= s.sh_offset + s.sh_size;
+           at += sizeof(Elf64_Sym)) {
+        Elf64_Sym symbol;
+        if (!Read(at, symbol)) break;
+        const unsigned bind = ELF64_ST_BIND(symbol.st_info);
+        if (symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
+          exported.insert(String(Linked(s), symbol.st_name));
+      }
+    }
+    return exported;
+  }
+
+ private:
+  template <class T>
+  bool Read(std::uint64_t at, T& out) const {
+    if (at > bytes_.size() || bytes_.size() - at < sizeof(T)) return false;
+    std::memcpy(&out, bytes_.data() + at, sizeof(T));
+    return true;
+  }
+  const Elf64_Shdr* Linked(const Elf64_Shdr& s) const {
+    return s.sh_link < sections_.size() ? &sections_[s.sh_link] : nullptr;
+  }
+  std::string String(const Elf64_Shdr* table, std::uint64_t index) const {
+    if (!table || index >= table->sh_size || table->sh_offset + table->sh_size > bytes_.size()) return {};
+    const char* first = reinterpret_cast<const char*>(bytes_.data() + table->sh_offset + index);
+    return std::string(first, strnlen(first, table->sh_size - index));
+  }
+
+  Bytes bytes_;
+  std::vector<Elf64_Shdr> sections_;
+  const Elf64_Shdr* names_ = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
+// Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
+bool IsRuntimeLibrary(const std::string& name) {
+  static const char* const runtime[] = {"libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.",
+                                        "ld-linux-",      "libpthread.so.", "libdl.so.", "librt.so."};
+  static const char* const sanitizer[] = {"libasan.so.", "libubsan.so.", "libtsan.so."};
+  for (const char* prefix : runtime)
+    if (name.starts_with(prefix)) return true;
+  if (kSanitizerBuild)
+    for (const char* prefix : sanitizer)
+      if (name.starts_with(prefix)) return true;
+  return false;
+}
+
+std::vector<std::string> OutsideTheRuntime(const std::vector<std::string>& needed) {
+  std::vector<std::string> outside;
+  for (const std::string& name : needed)
+    if (!IsRuntimeLibrary(name)) outside.push_back(name);
+  return outside;
+}
+
+TEST(ShippedPluginTest, NeedsNothingBeyondTheCAndCxxRuntime) {
+  const ElfFile plugin(ReadAll(QUILLON_PLUGIN));
+  ASSERT_TRUE(plugin.Valid());
+  const std::vector<std::string> needed = plugin.Needed();
+  ASSERT_FALSE(needed.empty()) << "quillon.so has a dynamic section naming at least the C library";
+  EXPECT_EQ(OutsideTheRuntime(needed), std::vector<std::string>{});
+
+  // The same check on a library that does need another: the system's libpng needs zlib.
+  const std::filesystem::path png = "/usr/lib/x86_64-linux-gnu/libpng16.so.16";
+  if (!std::filesystem::exists(png)) GTEST_SKIP() << "no shared libpng to compare with";
+  const ElfFile other(ReadAll(png));
+  EXPECT_EQ(OutsideTheRuntime(other.Needed()), std::vector<std::string>{"libz.so.1"});
+}
+
+TEST(ShippedPluginTest, ExportsOnlyItsEntryNames) {
+  const ElfFile plugin(ReadAll(QUILLON_PLUGIN));
+  ASSERT_TRUE(plugin.Valid());
+  EXPECT_EQ(plugin.Exported(), (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+TEST(ShippedPluginTest, DebugInformationLiesInTheFileBesideIt) {
+  const std::filesystem::path library = QUILLON_PLUGIN;
+  const std::set<std::string> shipped = ElfFile(ReadAll(library)).SectionNames();
+  for (const std::string& name : shipped) EXPECT_FALSE(name.starts_with(".debug")) << name;
+  EXPECT_FALSE(shipped.contains(".symtab"));
+  EXPECT_TRUE(shipped.contains(".gnu_debuglink"));
+  EXPECT_TRUE(shipped.contains(".note.gnu.build-id"));
+
+  std::filesystem::path debugFile = library;
+  debugFile += ".debug";
+  const ElfFile debug(ReadAll(debugFile));
+  ASSERT_TRUE(debug.Valid()) << debugFile;
+  EXPECT_TRUE(debug.SectionNames().contains(".symtab"));
+  EXPECT_TRUE(debug.SectionNames().contains(".note.gnu.build-id"));
+}
+
+// Runs `argv` with an empty environment (no LD_LIBRARY_PATH, no PATH); its exit status.
+int RunWithEmptyEnvironment(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  char* const noEnvironment[] = {nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), noEnvironment) != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The largest magnitude among the float samples of a WAV file's data chunk.
+float Peak(const Bytes& wav) {
+  float peak = 0.0f;
+  for (std::size_t at = 12; at + 8 <= wav.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, wav.data() + at + 4, 4);
+    const std::size_t end = std::min(wav.size(), at + 8 + size);
+    if (std::memcmp(wav.data() + at, "data", 4) == 0)
+      for (std::size_t s = at + 8; s + 4 <= end; s += 4) {
+        float sample = 0.0f;
+        std::memcpy(&sample, wav.data() + s, 4);
+        peak = std::max(peak, std::abs(sample));
+      }
+    at = end + (size & 1);
+  }
+  return peak;
+}
+
+TEST(ShippedPluginTest, TheBundledDemoPlaysWithAnEmptyEnvironmentAndIsAnInstrument) {
+  TempFolder folder;
+  const std::filesystem::path project = folder / "demo.qn1";
+  const std::filesystem::path bundle = folder / "Demo.so";
+  const std::filesystem::path wav = folder / "demo.wav";
+  ASSERT_EQ(RunWithEmptyEnvironment({QUILLON_DEMO_PROJECT, project.string()}), 0);
+  std::string error;
+  ASSERT_TRUE(tools::BundleProjectFile(QUILLON_PLUGIN, project, bundle, error)) << error;
+
+  ASSERT_EQ(RunWithEmptyEnvironment(
+                {QUILLON_OFFLINE, bundle.string(), wav.string(), "--seconds", "0.5", "--note", "0,0.3,69"}),
+            0);
+  EXPECT_GT(Peak(ReadAll(wav)), 0.01f) << "the note sounds";
+
+  InProcessHost host;
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  EXPECT_EQ(host.dispatch(vst2::effGetPlugCategory), vst2::kPlugCategSynth);
+  EXPECT_NE(host.effect()->flags & vst2::effFlagsIsSynth, 0);
+}
+
+}  // namespace
+}  // namespace quillon::test
