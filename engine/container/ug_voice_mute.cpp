@@ -10,7 +10,7 @@ constexpr std::int32_t kIn = 0, kOut = 2;
 
 void ug_voice_mute::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal In", &in_).Default(u"0").Linear();
-  pins.FloatIn(u"Voice/Active", &active_).Flags(kPinPolyphonic | kPinHostConnected | kPinPrivate);
+  pins.FloatIn(u"Voice/Active", &active_).Flags(PinFlag::polyphonic | PinFlag::hostConnected | PinFlag::isPrivate);
   pins.AudioOut(u"Signal Out", &out_);
   pins.EnumIn(u"Mode", &mode_).Default(u"0").List(u"Pass,Fade Out When Cut");
 }

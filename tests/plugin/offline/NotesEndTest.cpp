@@ -254,7 +254,7 @@ TEST_P(NotesEnd, TwoEventListsInOneBlockAreBothHeardInOrder) {
   ASSERT_TRUE(p.loaded()) << p.host().error();
   HostEventList first({Note(10, 72, true), Note(5, 84, true), Note(-7, 90, true)});
   HostEventList second({Note(20, 79, true), Note(5, 84, false)});
-  p.Block({&first, &second});
+  p.Block(std::vector<HostEventList*>{&first, &second});
   EXPECT_EQ(first.event(2).deltaFrames, -7);
   p.Play(0.3);
   for (std::int32_t key : {72, 79, 90}) EXPECT_GT(Level(p.out, 0.1, 0.3, key), 0.6) << "key " << key;
