@@ -124,11 +124,12 @@ constexpr bool kSanitizerBuild = false;
 #endif
 
 // Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
-// libpng is the one other: Debian's static libpng is not position independent.
+// libpng, and the zlib it stands on, are the others: Debian's static libpng is not position
+// independent.
 bool IsRuntimeLibrary(const std::string& name) {
   static const char* const runtime[] = {"libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.",
                                         "ld-linux-",      "libpthread.so.", "libdl.so.", "librt.so.",
-                                        "libpng16.so."};
+                                        "libpng16.so.", "libz.so."};
   static const char* const sanitizer[] = {"libasan.so.", "libubsan.so.", "libtsan.so."};
   for (const char* prefix : runtime)
     if (name.starts_with(prefix)) return true;
@@ -156,7 +157,8 @@ TEST(ShippedPluginTest, NeedsNothingBeyondTheCAndCxxRuntime) {
   const std::filesystem::path png = "/usr/lib/x86_64-linux-gnu/libpng16.so.16";
   if (!std::filesystem::exists(png)) GTEST_SKIP() << "no shared libpng to compare with";
   const ElfFile other(ReadAll(png));
-  EXPECT_EQ(OutsideTheRuntime(other.Needed()), std::vector<std::string>{"libz.so.1"});
+  const std::vector<std::string> pngNeeds = other.Needed();
+  EXPECT_NE(std::find(pngNeeds.begin(), pngNeeds.end(), "libz.so.1"), pngNeeds.end());
 }
 
 TEST(ShippedPluginTest, ExportsOnlyItsEntryNames) {
