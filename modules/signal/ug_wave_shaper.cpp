@@ -97,10 +97,10 @@ void ug_wave_shaper::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int3
 
 void ug_wave_shaper::ChooseProcess() {
   if (Plug(kSignalIn)->streamState == kStateStreaming) {
-    SetProcessFunction(&ug_wave_shaper::Process);
+    SetProcessFunction(&ug_wave_shaper::Shape);
   } else {
     ResetStaticCountdown();
-    SetProcessFunction(&ug_wave_shaper::ProcessCountdown);
+    SetProcessFunction(&ug_wave_shaper::ShapeStatic);
   }
 }
 
@@ -111,13 +111,13 @@ void ug_wave_shaper2::FillTable(std::u16string_view text) {
   FillFormulaCurve(curve_, text, evaluator);
 }
 
-void ug_wave_shaper::Process(std::int32_t offset, std::int32_t count) {
+void ug_wave_shaper::Shape(std::int32_t offset, std::int32_t count) {
   const float* table = curve_;
   for (std::int32_t k = offset; k < offset + count; ++k) out_[k] = ShapeSample(table, in_[k]);
 }
 
-void ug_wave_shaper::ProcessCountdown(std::int32_t offset, std::int32_t count) {
-  Process(offset, count);
+void ug_wave_shaper::ShapeStatic(std::int32_t offset, std::int32_t count) {
+  Shape(offset, count);
   if (CountDownStatic(count)) SetProcessFunction(&ug_base::SleepProcess);
 }
 

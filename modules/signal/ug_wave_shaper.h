@@ -32,8 +32,10 @@ class ug_wave_shaper : public ug_control {
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
 
-  void Process(std::int32_t offset, std::int32_t count);
-  void ProcessCountdown(std::int32_t offset, std::int32_t count);
+  // Process functions (not named Process: that is the base's event-splitting entry).
+  void Shape(std::int32_t offset, std::int32_t count);
+  // Shape, then the static countdown, then sleep.
+  void ShapeStatic(std::int32_t offset, std::int32_t count);
 
   // The table entries (read only; for tests).
   const float* Curve() const { return curve_; }
