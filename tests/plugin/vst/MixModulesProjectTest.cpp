@@ -1,6 +1,6 @@
 // "Pan", "X-Mix", "WaveShaper", "WaveShaper2", "8 Stage Env" and "Multistage Env" in whole
 // projects through quillon.so in the in-process host: each loads between built modules and plays
-// what its pins' defaults give; a project storing fewer pins than the type has loads and plays.
+// what its pins' defaults give; a module storing fewer pins than its type has stays silent.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,15 +21,20 @@ namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kBool = 4, kText = 1, kAudio = 5;
 constexpr std::int32_t kFrames = 256;
+constexpr const char16_t* kIdentity =
+    u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,3.0)"
+    u"(4.0,4.0)(5.0,5.0)";
 
 struct Use {
   const char* name;
   const char16_t* id;
   std::vector<PinSpec> pins;
   int audioIn, audioOut;
-  // The right output for input sample x at frame j, and the tolerance.
+  // The right output for input sample x at frame j, and the tolerance; null: the module makes no
+  // DSP object and the log says why (`refusal`).
   std::function<double(double x, int j)> expected;
   double tolerance;
+  const char* refusal = "";
 };
 
 std::vector<PinSpec> EightStagePins() {
@@ -68,7 +73,7 @@ const std::vector<Use>& Uses() {
         {u"Pan", kIn, kAudio, 0x1, u"0"},
         {u"Left", kOut, kAudio},
         {u"Right", kOut, kAudio}},
-       0, 3, nullptr, 0},
+       0, 3, nullptr, 0, "\"/Main/Play Through/Pan\": it lacks pin 4 of its type"},
       {"X-Mix",
        u"X-Mix",
        {{u"Input A", kIn, kAudio, 0x200, u"0"},
@@ -81,13 +86,15 @@ const std::vector<Use>& Uses() {
        u"WaveShaper",
        {{u"Signal In", kIn, kAudio, 0x1, u"0"},
         {u"Signal Out", kOut, kAudio, 0, u""},
-        {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"}},
+        {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"},
+        {u"shape", kOut, kText, 0x8500, kIdentity}},
        0, 1, [](double x, int) { return x; }, 0.002},
       {"WaveShaper2",
        u"WaveShaper2",
        {{u"Signal In", kIn, kAudio, 0x1, u"0"},
         {u"Signal Out", kOut, kAudio, 0, u""},
-        {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"}},
+        {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"},
+        {u"shape", kOut, kText, 0x8500, u"5 * sin(x/PI)"}},
        0, 1, [](double x, int) { return 0.5 * std::sin(10 * x / std::numbers::pi); }, 1e-5},
       {"8 Stage Env",
        u"8 Stage Env",
@@ -128,7 +135,6 @@ TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {
     };
     const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder.Path(), file + ".so");
     InProcessHost host;
-    const std::string log = [&] { return ReadText(folder.Path() / file / "messages.log"); }();
     ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadText(folder.Path() / file / "messages.log");
     host.start();
     for (int block = 0; block < 3; ++block) {
@@ -136,12 +142,17 @@ TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {
       for (std::int32_t j = 0; j < kFrames; ++j) audio.inputs[0][j] = 0.5f * static_cast<float>(j) / kFrames;
       host.run(audio);
       EXPECT_EQ(audio.outputs[0], audio.inputs[0]);
-      if (block > 0 || !use.expected) continue;
+      if (!use.expected) {
+        EXPECT_EQ(audio.outputs[1], std::vector<float>(kFrames, 0.0f));
+        continue;
+      }
+      if (block > 0) continue;
       for (std::int32_t j = 0; j < kFrames; ++j)
         ASSERT_NEAR(audio.outputs[1][j], use.expected(audio.inputs[0][j], j), use.tolerance) << "frame " << j;
     }
     const std::string messages = ReadText(folder.Path() / file / "messages.log");
     EXPECT_EQ(messages.find("not built"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(use.refusal), std::string::npos) << messages;
   }
 }
 
