@@ -221,5 +221,29 @@ TEST(MultistageEnv, EachModuleHoldsOneUseOfTheListItReadUntilItReadsTheNext) {
   EXPECT_EQ(shapes->RecordCount(), 2u);
 }
 
+// 128 voices and 32 in reserve, each a copy of the module reading the same editor's lists: every
+// voice glides to a new sustain level, and once all have read the new list the old ones go.
+TEST(MultistageEnv, EveryOneOf160VoicesTakesTheNewListAndGivesBackTheOld) {
+  constexpr std::int32_t kVoices = 160;
+  auto shapes = std::make_shared<EnvelopeShapeList>();
+  shapes->Publish(kAds);
+  ModuleBench bench(MultistageWith(shapes), {.voices = kVoices});
+  ModuleDescription description;
+  description.envelopeShapes = shapes;
+  for (std::int32_t v = 1; v < kVoices; ++v) bench.Voice(v).SetupFromDescription(description);
+  bench.Run(10000);
+  for (int n = 0; n < 3; ++n) shapes->Publish({{0.5f, 5.0f, kEnvNodePlain}, {0.4f, 5.0f, kEnvNodeSustain}, {0.0f, 2.0f, kEnvNodeEnd}});
+  EXPECT_EQ(shapes->RecordCount(), 3u);  // the voices' list stays
+  for (std::int32_t v = 0; v < kVoices; ++v) {
+    ug_base& m = bench.Voice(v);
+    m.AddEvent(m.Events().Make(10000, UET_UI_NOTIFY, M::kNotifyShapeChanged, 0));
+  }
+  bench.Run(2000);
+  shapes->FreeUnused();
+  EXPECT_EQ(shapes->RecordCount(), 2u);
+  EXPECT_EQ(bench.Output(M::kOut).back(), 0.4f);
+  for (std::int32_t v = 0; v < kVoices; ++v) EXPECT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
+}
+
 }  // namespace
 }  // namespace quillon::test
