@@ -16,7 +16,8 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::test {
+// Named apart: the plug-in's tests compile several sources to one unit.
+namespace quillon::test::mix_modules_project {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kBool = 4, kText = 1, kAudio = 5;
@@ -157,4 +158,4 @@ TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::mix_modules_project
