@@ -37,17 +37,14 @@ constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspC
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"X-Mix", 442, 303, kStructureView},  // ug_cross_fade
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
     BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
     BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},  // ug_oscillator_pd
-    BuiltinModule{u"Pan", 437, 303, kStructureView},  // ug_pan
     BuiltinModule{u"random", 148, 324, kStructureView},  // ug_random
     BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},  // ug_test_tone
     BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
-    BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},  // ug_8_stage
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
     BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
     BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},  // ug_midi_recorder
@@ -63,10 +60,7 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
     BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
     BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
-    BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},  // ug_wave_shaper
-    BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},  // ug_wave_shaper2
     BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},  // ug_step_sequencer
-    BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},  // ug_envelope_ms
     BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},  // ug_freq_anal
     BuiltinModule{u"Monitor", 420, 150, kBothViews},  // ug_monitor
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf

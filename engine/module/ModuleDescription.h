@@ -5,15 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quillon {
 
+class EnvelopeShapeList;
+
 struct ModuleDescription {
   // Per DSP pin, in pin order: the enum list an enum pin offers or takes from its wire ("" for
   // other datatypes and unwired automatic lists).
   std::vector<std::u16string> listTexts;
+  // The segment lists the envelope editor of a "Multistage Env" publishes (null: none).
+  std::shared_ptr<EnvelopeShapeList> envelopeShapes;
 
   const std::u16string& ListText(std::int32_t pin) const {
     static const std::u16string kNone;

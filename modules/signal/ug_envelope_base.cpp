@@ -77,8 +77,11 @@ void ug_envelope_base::OnGateChange(float gate) {
 }
 
 void ug_envelope_base::PrepareRamp(const UPlug* ratePlug) {
+  PrepareRampAt(RateToIncrement(ratePlug ? ratePlug->GetValue() : 0.0f));
+}
+
+void ug_envelope_base::PrepareRampAt(float rate) {
   const float distance = target_ - level_;
-  const float rate = RateToIncrement(ratePlug ? ratePlug->GetValue() : 0.0f);
   if (rate > 0.0f && std::isfinite(rate)) {
     increment_ = distance < 0.0f ? -rate : rate;
     const float n = distance / increment_;

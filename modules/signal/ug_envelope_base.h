@@ -58,6 +58,8 @@ class ug_envelope_base : public ug_control {
   void Advance(std::int32_t samples) { SetClock(Clock() + samples); }
   // Rate from `ratePlug`, the ramp's length and the overall level folded in.
   void PrepareRamp(const UPlug* ratePlug);
+  // The same for a full-scale increment per sample `rate` (a magnitude).
+  void PrepareRampAt(float rate);
   // The samples of this call the running ramp takes (the clock advanced by them); 0 when it had
   // already ended, and then the next segment is set up.
   std::int32_t TakeRampSamples(std::int32_t count);

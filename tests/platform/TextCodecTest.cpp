@@ -28,6 +28,18 @@ TEST(TextCodec, LoneSurrogateEncodesAsReplacement) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(TextCodec, Utf8IntoABufferKeepsWholeCharactersAndTellsTheFullLength) {
+  const std::u16string wide = u"A\u00e9\U0001F3B9z";  // 1 + 2 + 4 + 1 bytes
+  struct Case { std::size_t capacity; std::string written; };
+  const Case cases[] = {{8, "A\xC3\xA9\xF0\x9F\x8E\xB9z"}, {7, "A\xC3\xA9\xF0\x9F\x8E\xB9"},
+                        {6, "A\xC3\xA9"}, {2, "A"}, {0, ""}};
+  for (const Case& c : cases) {
+    std::string out(8, '#');
+    EXPECT_EQ(Utf16ToUtf8(wide, out.data(), c.capacity), 8u) << c.capacity;
+    EXPECT_EQ(out, c.written + std::string(8 - c.written.size(), '#')) << c.capacity;
+  }
+}
+
 TEST(TextCodec, Cp1252MapsTheHighRowBothWays) {
   EXPECT_EQ(Cp1252ToUtf16("\x80\x99\xE9"), u"\u20ac\u2122\u00e9");
   bool fit = false;
