@@ -54,12 +54,8 @@ void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int3
   inner_->AdoptModule(std::move(out));
   inner_->AdoptModule(std::move(in));
 
-  for (const auto& plug : inner_->Plugs()) {
-    UPlug* copy = AddPlug(std::make_unique<UPlug>(this, *plug));
-    UPlug* pin = nullptr;
-    if (plug->partner) pin = plug->IsOutput() ? out_->AddBoundaryPin(copy) : in_->AddBoundaryPin(copy);
-    boundary_.push_back(pin);
-  }
+  for (const auto& plug : inner_->Plugs()) AddPlug(std::make_unique<UPlug>(this, *plug));
+  boundary_.assign(Plugs().size(), nullptr);
   AllocateBuffers();
   inner_->SetAudioMaster(&master_);
   inner_->SetParameterOwner(inner_);
@@ -71,9 +67,11 @@ void ug_oversampler::EnsurePatchManager() {
 
 void ug_oversampler::BuildSubPatch() {
   for (const auto& plug : inner_->Plugs()) {
-    UPlug* pin = boundary_[static_cast<std::size_t>(plug->index)];
     UPlug* io = plug->partner;
-    if (!pin || !io) continue;
+    UPlug* outer = Plug(plug->index);
+    if (!io || !outer) continue;
+    UPlug* pin = plug->IsOutput() ? out_->AddBoundaryPin(outer) : in_->AddBoundaryPin(outer);
+    boundary_[static_cast<std::size_t>(plug->index)] = pin;
     if (plug->IsOutput()) {
       const std::vector<UPlug*> sources = SourcesOf(*io);
       io->DeleteConnections();

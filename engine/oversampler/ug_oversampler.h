@@ -43,16 +43,16 @@ class ug_oversampler : public ug_base {
   ~ug_oversampler() override;
 
   // Takes the structure's DSP container (owned from now on by the inner engine), makes the
-  // boundary modules and a copy of every pin of the structure; a pin whose inner side is an IO
-  // module's pin crosses through a boundary pin. The oversampler must be adopted already (its
-  // parent structure lends the module registry).
+  // boundary modules and a copy of every pin of the structure. The oversampler must be adopted
+  // already (its parent structure lends the module registry).
   void Setup(ug_container* structure, std::int32_t rate, std::int32_t filter);
   // Gives the structure a patch manager that hands everything to the one around the oversampler,
   // unless it has its own.
   void EnsurePatchManager();
-  // After the structure's modules are built and wired inside it: the wires of its IO module move
-  // to the boundary pins (an output with nothing inside gets a default), then the structure is
-  // wired and sorted (a loop throws FeedbackTrace).
+  // After the structure's modules are built and wired inside it: each pin whose inner side is an
+  // IO module's pin crosses through a boundary pin, in pin order (inputs on the in module,
+  // outputs on the out module), which takes over the IO pin's wires (an output with nothing
+  // inside gets a default); then the structure is wired and sorted (a loop throws FeedbackTrace).
   void BuildSubPatch();
 
   std::int32_t Open() override;

@@ -358,6 +358,8 @@ TEST(Oversampler, EveryPinWithAnInnerSideCrossesInOrderAndTheRestDoNot) {
   ug_oversampler* os = made.get();
   f.top->AdoptModule(std::move(made));
   os->Setup(structure.release(), 4, 5);
+  os->EnsurePatchManager();
+  os->BuildSubPatch();
   ASSERT_EQ(os->Plugs().size(), static_cast<std::size_t>(kPinCount + 1));
   EXPECT_EQ(os->BoundaryPin(0), nullptr);
   for (std::int32_t i = 0; i < kPinCount; ++i) {
@@ -371,7 +373,6 @@ TEST(Oversampler, EveryPinWithAnInnerSideCrossesInOrderAndTheRestDoNot) {
     EXPECT_EQ(os->Plug(i + 1)->datatype, kTypes[i]);
   }
   // Without a patch manager of its own, the structure hands its parameters outwards.
-  os->EnsurePatchManager();
   EXPECT_NE(dynamic_cast<DspPatchManagerProxy*>(inner->GetPatchManager()), nullptr);
 }
 
