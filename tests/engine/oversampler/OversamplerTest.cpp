@@ -130,17 +130,13 @@ enum : std::int32_t { kAudioIn, kValueIn, kMidiIn, kAudioOut, kValueOut, kMidiOu
 constexpr std::int32_t kDirections[kPinCount] = {kDirIn, kDirIn, kDirIn, kDirOut, kDirOut, kDirOut};
 constexpr std::int32_t kTypes[kPinCount] = {kDtAudio, kDtFloat, kDtMidi, kDtAudio, kDtFloat, kDtMidi};
 
-// A top structure holding an oversampler whose structure has the six pins above, each paired
-// with a pin of its IO module. Finish() moves the IO module's wires to the boundary and starts.
-class OversampledRig {
- public:
-  OversampledRig(std::int32_t rate, std::int32_t filter) {
-    Register<Probe>(f.registry, u"Test Probe");
-    Register<Sine>(f.registry, u"Test Sine");
-    Register<Recorder>(f.registry, u"Test Recorder");
+// An oversampler adopted by `parent` whose structure has the six pins above, each paired with a
+// pin of its IO module, as the document's build makes it (Setup before the inside is built).
+struct Oversampled {
+  Oversampled(ContainerFixture& f, ug_container& parent, std::int32_t rate, std::int32_t filter) {
     auto structure = std::make_unique<ug_container>();
     inner = structure.get();
-    inner->SetAudioMaster(&f.engine);
+    inner->SetAudioMaster(parent.AudioMaster());
     inner->UseModuleRegistry(&f.registry);
     io = inner->CreateModule(u"IO Mod");
     for (std::int32_t i = 0; i < kPinCount; ++i) {
@@ -153,9 +149,27 @@ class OversampledRig {
     io->AllocateAllPlugBuffers();
     auto made = std::make_unique<ug_oversampler>();
     os = made.get();
-    f.top->AdoptModule(std::move(made));
+    parent.AdoptModule(std::move(made));
     os->Setup(structure.release(), rate, filter);
     os->EnsurePatchManager();
+  }
+  ug_container* inner;
+  ug_base* io;
+  ug_oversampler* os;
+};
+
+// A top structure holding an oversampled structure. Finish() moves the IO module's wires to the
+// boundary and starts.
+class OversampledRig {
+ public:
+  OversampledRig(std::int32_t rate, std::int32_t filter) {
+    Register<Probe>(f.registry, u"Test Probe");
+    Register<Sine>(f.registry, u"Test Sine");
+    Register<Recorder>(f.registry, u"Test Recorder");
+    Oversampled made(f, *f.top, rate, filter);
+    inner = made.inner;
+    io = made.io;
+    os = made.os;
   }
   template <typename M>
   M& Inside(std::u16string_view id) {
@@ -233,6 +247,42 @@ TEST(Oversampler, AnEventSplitsTheInnerRunAtItsInnerSampleInsideTheInnerBlocks) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, OversamplerFactors, testing::Values(2, 4, 8));
+
+// A timed call on the oversampler that falls inside a run, not at its start, still runs.
+TEST(Oversampler, ATimedCallDueInsideARunIsNotLost) {
+  OversampledRig rig(2, 5);
+  rig.Finish();
+  static std::int32_t calls;
+  calls = 0;
+  rig.os->AddTimedCall(50, [](EventProcessor*) { ++calls; });
+  rig.os->AddTimedCall(150, [](EventProcessor*) { ++calls; });
+  rig.f.Run(1);
+  EXPECT_EQ(calls, 1);
+  rig.f.Run(1);
+  EXPECT_EQ(calls, 2);
+}
+
+// An oversampled structure inside another runs at the product of the factors, and a value
+// crossing both boundaries lands at the product times the outer sample.
+TEST(Oversampler, NestedOversamplersMultiplyTheirFactors) {
+  OversampledRig rig(2, 5);
+  Oversampled nested(rig.f, *rig.inner, 4, 5);
+  auto& probe = dynamic_cast<Probe&>(*nested.inner->CreateModule(u"Test Probe"));
+  rig.f.Wire(*nested.io, kValueIn, probe, 2);
+  rig.WireIn(kValueIn, *nested.os, kValueIn);
+  nested.os->BuildSubPatch();
+  rig.Finish();
+  const float value = 0.5f;
+  rig.os->QueueDataEvent(30, kValueIn, kDtFloat, &value, 4);
+  rig.f.Run(2);
+  EXPECT_FLOAT_EQ(probe.rate, static_cast<float>(kRate * 8));
+  EXPECT_EQ(probe.valueTimes, std::vector<std::int64_t>{8 * 30});
+  std::int64_t inner = 0;
+  for (const auto& run : probe.runs) inner += run.count;
+  EXPECT_EQ(inner, 2 * 8 * kTestBlock);
+  // Times of the outermost engine, scaled outermost first.
+  EXPECT_EQ(nested.os->InnerMaster().TranslateTime(nullptr, 30), 8 * 30);
+}
 
 // The boundary filters' response at f (cycles per inner sample), from the design alone.
 std::complex<double> Response(std::int32_t factor, std::int32_t filter, double f) {
