@@ -12,7 +12,7 @@
 #include "engine/oversampler/EllipticLowPass.h"
 #include "engine/oversampler/SincFir.h"
 
-namespace quillon::test {
+namespace quillon::test::filter_design {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -151,4 +151,4 @@ TEST(SincFir, PolyphaseBlocksHoldEveryNthTapTimesTheFactorAndSumToOne) {
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::filter_design

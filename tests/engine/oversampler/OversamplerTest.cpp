@@ -19,7 +19,7 @@
 #include "engine/patch/DspPatchManagerProxy.h"
 #include "tests/engine/container/ContainerFixture.h"
 
-namespace quillon::test {
+namespace quillon::test::oversampler_rig {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -455,4 +455,4 @@ TEST(Oversampler, ADamagedRateOrFilterIsBounded) {
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::oversampler_rig

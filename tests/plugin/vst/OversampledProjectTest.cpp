@@ -16,7 +16,7 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::test {
+namespace quillon::test::oversampled_project {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -121,4 +121,4 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
 INSTANTIATE_TEST_SUITE_P(Rates, OversampledProject, testing::Values(2, 4, 8));
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::oversampled_project
