@@ -81,19 +81,26 @@ std::complex<double> Response(const EllipticDesign& d, double f) {
   return h;
 }
 
-class OversampledProject : public testing::TestWithParam<std::int32_t> {
+// The rate the project stores and the factor it runs at.
+struct RateCase {
+  std::int32_t stored, factor;
+};
+
+class OversampledProject : public testing::TestWithParam<RateCase> {
  protected:
   TempFolder folder_;
 };
 
 // A sine at 0.05 of the host's rate comes out scaled by |H|^2 and shifted by 2 arg H, H the
 // stored filter setting's elliptic low-pass at the structure's rate; the images the
-// interpolation leaves fold back onto it, held down by both filters.
+// interpolation leaves fold back onto it, held down by both filters. A damaged rate is bounded
+// (its magnitude, at most 32).
 TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBoundaryFilters) {
-  const std::int32_t n = GetParam(), filter = 5;
-  const std::string name = "Oversampled" + std::to_string(n) + ".so";
+  const auto [stored, n] = GetParam();
+  const std::int32_t filter = 5;
+  const std::string name = "Oversampled" + std::to_string(stored) + ".so";
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(n, filter)}),
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(stored, filter)}),
                                       folder_.Path(), name)))
       << host.error();
   host.start();
@@ -116,9 +123,30 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
     const double expected = amplitude * std::norm(h) * std::sin(2 * kPi * f0 * m + 2 * std::arg(h));
     ASSERT_NEAR(right[m], expected, amplitude * images + 2e-5) << "sample " << m;
   }
+  // Suspended and resumed without a rebuild, and rebuilt at another rate, it plays on.
+  for (const bool rebuild : {false, true}) {
+    host.suspend();
+    if (rebuild) host.setSampleRate(48000.0);
+    host.resume();
+    float loudest = 0;
+    for (std::int32_t b = 0; b < 4; ++b) {
+      AudioBlock block = host.makeBlock(kFrames);
+      for (std::int32_t j = 0; j < kFrames; ++j)
+        block.inputs[0][j] = static_cast<float>(amplitude * std::sin(2 * kPi * f0 * (b * kFrames + j)));
+      host.run(block);
+      for (float v : block.outputs[1]) loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_NEAR(loudest, amplitude * std::norm(h), 0.01) << (rebuild ? "rebuilt" : "resumed");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, OversampledProject, testing::Values(2, 4, 8));
+INSTANTIATE_TEST_SUITE_P(Rates, OversampledProject,
+                         testing::Values(RateCase{2, 2}, RateCase{4, 4}, RateCase{8, 8}, RateCase{-2, 2},
+                                         RateCase{1000000, 32}),
+                         [](const auto& info) {
+                           const std::int32_t stored = info.param.stored;
+                           return (stored < 0 ? "RateMinus" : "Rate") + std::to_string(stored < 0 ? -stored : stored);
+                         });
 
 }  // namespace
 }  // namespace quillon::test::oversampled_project
