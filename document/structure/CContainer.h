@@ -119,6 +119,9 @@ class CContainer : public CUG, public IStructure {
   void ReadChildren(platform::CArchive& ar, std::int32_t version);
   void ReadOldProgramNames(platform::CArchive& ar);
   void EnsurePatchManager();
+  // This structure under an oversampler adopted by `structure`: the oversampler becomes its DSP
+  // object, and its own ug_container runs inside it.
+  void BuildOversampled(ug_container& structure, ug_container& owner, std::int32_t rate);
   // The int32 value of a host-control parameter owned by `owner`, looked up in `manager`.
   static bool ReadHostControl(IPatchManager* manager, std::int32_t id, CUG& owner, std::int32_t& value);
 

@@ -13,6 +13,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/UPlug.h"
+#include "engine/oversampler/ug_oversampler.h"
 #include "engine/module/PinDatatype.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
@@ -122,11 +123,13 @@ void CContainer::BuildDspChildren(ug_container& structure, ug_container& owner) 
   for (CDocOb* child : children_) {
     if (dynamic_cast<CLine2*>(child)) continue;
     if (auto* inner = dynamic_cast<CContainer*>(child)) {
+      if (const std::int32_t rate = inner->GetOversamplingRate(); rate != 0) {
+        inner->BuildOversampled(structure, *patchOwner, rate);
+        continue;
+      }
       auto* innerDsp = dynamic_cast<ug_container*>(inner->CUG::CreateDspObject());
       if (!innerDsp) continue;
       if (inner->FindVoiceAllocator()) innerDsp->SetOwnsVoices(true);
-      // No oversampler exists in this build: an oversampled structure is kept whole at the
-      // outer rate.
       AdoptIntoStructure(structure, innerDsp);
       SetPatchOwner(*innerDsp, *patchOwner);
       inner->BuildDspChildren(inner->CanExpandInline() ? structure : *innerDsp, *patchOwner);
@@ -140,6 +143,21 @@ void CContainer::BuildDspChildren(ug_container& structure, ug_container& owner) 
     if (auto* module = dynamic_cast<CUG*>(child)) ConnectWiresFrom(*module);
   for (CDocOb* child : children_)
     if (auto* module = dynamic_cast<CUG*>(child)) DefaultUnsourcedInputs(*module);
+}
+
+void CContainer::BuildOversampled(ug_container& structure, ug_container& owner, std::int32_t rate) {
+  auto* innerDsp = dynamic_cast<ug_container*>(CUG::CreateDspObject());
+  if (!innerDsp) return;
+  if (FindVoiceAllocator()) innerDsp->SetOwnsVoices(true);
+  auto* oversampler = new ug_oversampler;
+  AdoptIntoStructure(structure, oversampler);
+  SetPatchOwner(*oversampler, owner);
+  oversampler->Setup(innerDsp, rate, GetOversamplingFilter());
+  if (!patchManager_) oversampler->EnsurePatchManager();
+  BuildDspChildren(*innerDsp, owner);
+  oversampler->BuildSubPatch();
+  SetDspObject(oversampler);
+  ApplyDocumentDefaults(*oversampler, *this);
 }
 
 void CContainer::InitialiseDspContainer() {

@@ -134,7 +134,12 @@ bool ug_container::RouteHostControl(std::int32_t hostControl, UPlug* plug) {
 std::int64_t ug_container::TranslateTime(IDspStructure* target, std::int64_t time) {
   for (ug_container* s = this; s; s = s->Outer()) {
     if (s == target) return time;
-    if (!s->Outer()) return AudioMaster()->TranslateTime(dynamic_cast<ug_base*>(target), time);
+    if (!s->Outer()) {
+      // A structure inside an oversampler runs on the oversampler's clock.
+      auto* module = dynamic_cast<ug_base*>(target);
+      IQnAudioMaster* master = module && module->AudioMaster() ? module->AudioMaster() : AudioMaster();
+      return master == AudioMaster() ? time : master->TranslateTime(module, time);
+    }
   }
   return time;
 }

@@ -43,6 +43,12 @@ TypeRecord& DocumentRecords::Type(std::u16string id, std::int32_t flags, std::ve
   return *types_.back();
 }
 
+TypeRecord* DocumentRecords::FindType(const std::u16string& id) {
+  for (auto& type : types_)
+    if (type->id == id) return type.get();
+  return nullptr;
+}
+
 TypeRecord& DocumentRecords::ContainerType() {
   for (auto& type : types_)
     if (type->id == u"Container") return *type;

@@ -78,6 +78,8 @@ class DocumentRecords {
                    std::vector<PinSpec> guiPins = {}, std::string className = "Module_Info");
   // The "Container" type with its four GUI pins and the auto-duplicating "Spare" boundary pin.
   TypeRecord& ContainerType();
+  // The type record of that id made earlier, or null.
+  TypeRecord* FindType(const std::u16string& id);
   // "QN Patch Automator" as a project stores it: its five DSP pins and its seventeen GUI pins.
   TypeRecord& PatchAutomatorType();
   // A module of the type with one plug per GUI pin, then one per DSP pin (the chain is the pin

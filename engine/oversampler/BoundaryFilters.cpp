@@ -1,0 +1,24 @@
+#include "engine/oversampler/BoundaryFilters.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+void IirCascade::SetCoefficients(const std::vector<BiquadCoefficients>& stages) {
+  count_ = std::min<std::int32_t>(static_cast<std::int32_t>(stages.size()), kMaxStages);
+  for (std::int32_t i = 0; i < count_; ++i) {
+    const BiquadCoefficients& q = stages[static_cast<std::size_t>(i)];
+    stages_[i] = {static_cast<float>(q.b0), static_cast<float>(q.b1), static_cast<float>(q.b2),
+                  static_cast<float>(q.a1), static_cast<float>(q.a2)};
+  }
+}
+
+void FirHistory::Reset(std::int32_t length) {
+  std::uint32_t size = 2;
+  while (size < static_cast<std::uint32_t>(std::max(length, 1))) size *= 2;
+  ring_.assign(size, 0.0f);
+  mask_ = size - 1;
+  index_ = 0;
+}
+
+}  // namespace quillon
