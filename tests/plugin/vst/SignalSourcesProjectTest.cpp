@@ -16,7 +16,7 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::test {
+namespace quillon::test::signal_sources {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kBool = 4, kAudio = 5;
@@ -110,4 +110,4 @@ TEST_F(SignalSourcesProjectTest, TheToneFromAProjectStartsAtItsFirstStepAndPeaks
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::signal_sources
