@@ -40,10 +40,7 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
     BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
-    BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},  // ug_oscillator_pd
-    BuiltinModule{u"random", 148, 324, kStructureView},  // ug_random
     BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
-    BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},  // ug_test_tone
     BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
     BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
@@ -56,7 +53,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
     BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},  // ug_midi_keyboard
     BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
-    BuiltinModule{u"Scope", 463, 32829, kBothViews},  // ug_scope
     BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
     BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
     BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
