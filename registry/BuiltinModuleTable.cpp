@@ -44,13 +44,11 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Phase Dist Osc", 32822, 32820, kStructureView},  // ug_oscillator_pd
     BuiltinModule{u"Pan", 437, 303, kStructureView},  // ug_pan
     BuiltinModule{u"random", 148, 324, kStructureView},  // ug_random
-    BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
     BuiltinModule{u"1 KHz Tone", 480, 150, kStructureView},  // ug_test_tone
     BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
     BuiltinModule{u"8 Stage Env", 450, 32829, kStructureView},  // ug_8_stage
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
     BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
-    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},  // ug_midi_recorder
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
     BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
     BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder

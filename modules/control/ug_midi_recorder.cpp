@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/module/PlugConnection.h"
 #include "engine/module/ModuleClass.h"
 #include "modules/control/StandardMidiFile.h"
 #include "platform/gui/MessageBox.h"
@@ -12,6 +13,7 @@ namespace quillon {
 namespace {
 constexpr const char16_t* kWriteError = u"Error writing file";
 constexpr std::int32_t kLongestRecordedMessage = 4;  // longer ones are SysEx
+constexpr std::int32_t kFileName = 0;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_recorder, u"MIDI Recorder", 481, 32829, ModuleFlag::onStructure);
@@ -35,6 +37,9 @@ void ug_midi_recorder::ListInterface(PinList& pins) {
 
 std::int32_t ug_midi_recorder::Open() {
   ug_base::Open();
+  // The engine sends pin values only once it runs; the name's source holds it already.
+  UPlug* name = Plug(kFileName);
+  if (name && !name->connections.empty()) name->CopyValueFrom(*name->connections.front()->from);
   StartFile();
   return 0;
 }
