@@ -1,8 +1,10 @@
 #include "modules/control/ug_midi_recorder.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "engine/module/ModuleClass.h"
 #include "modules/control/StandardMidiFile.h"
@@ -57,6 +59,9 @@ void ug_midi_recorder::StartFile() {
   dropped_.store(0, std::memory_order_relaxed);
   ring_.Reset();
   const std::u16string name = platform::LastPathComponent(fileName_);
+  // The data folder exists once the plug-in has written anything; a first take may make it.
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
   if (name.empty() || !AudioMaster()->OpenResolvedFile(file_, name, u"mid", platform::FileMode::createWrite)) {
     const std::u16string path = name.empty() ? fileName_ : platform::Utf8ToUtf16(file_.Path().string());
     MessageBoxToGui(u"File open error : " + path, platform::MB_OK);

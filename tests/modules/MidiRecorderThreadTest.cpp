@@ -80,12 +80,11 @@ TEST(MidiRecorderThreadTest, WritesEachChannelMessageWithItsMillisecondDeltaAndE
   EXPECT_TRUE(r.bench.GuiMessages().empty());
 }
 
-// A project names the file; whatever it names, the file lands in the data folder.
+// A project names the file; whatever it names, the file lands in the data folder, made if need be.
 TEST(MidiRecorderThreadTest, FileNamesStayInsideTheDataFolder) {
   TempFolder root;
   const std::filesystem::path data = root / "Synth";
   const std::filesystem::path elsewhere = root / "elsewhere";
-  std::filesystem::create_directories(data);
   std::filesystem::create_directories(elsewhere);
   const struct {
     std::string stored;
@@ -109,10 +108,12 @@ TEST(MidiRecorderThreadTest, FileNamesStayInsideTheDataFolder) {
 
 TEST(MidiRecorderThreadTest, AFileThatCannotBeOpenedIsReportedAndNothingIsRecorded) {
   TempFolder root;
-  for (const auto& [stored, path] : {std::pair<std::string, std::string>{"take.mid", (root / "missing" / "take.mid").string()},
+  WriteFileBytes(root / "file", {1});  // a data folder inside a file can never be made
+  const std::filesystem::path data = root / "file" / "Synth";
+  for (const auto& [stored, path] : {std::pair<std::string, std::string>{"take.mid", (data / "take.mid").string()},
                                      {"..", ".."}}) {
     SCOPED_TRACE(stored);
-    Recorder r(root / "missing", stored);
+    Recorder r(data, stored);
     r.bench.SendMidi(kMidiIn, {0x90, 0x40, 0x40}, 10);
     r.bench.Run(96);
     r.bench.Module().Close();
@@ -121,7 +122,6 @@ TEST(MidiRecorderThreadTest, AFileThatCannotBeOpenedIsReportedAndNothingIsRecord
     EXPECT_EQ(messages[0].id, MakeFourCC("mbox"));
     EXPECT_EQ(MessageBoxText(messages[0]), u"MIDI Recorder : File open error : " + platform::Utf8ToUtf16(path));
   }
-  EXPECT_FALSE(std::filesystem::exists(root / "missing"));
 }
 
 // Notes over several blocks and a burst of controllers in one block, as an outside reader sees
