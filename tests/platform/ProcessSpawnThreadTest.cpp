@@ -21,7 +21,7 @@
 #include "platform/threads/PollingWorker.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::platform {
+namespace quillon::platform::spawn_tests {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -189,4 +189,4 @@ TEST(PollingWorkerThreadTest, TheThreadRunsWhileAClientIsRegisteredAndEndsWithTh
 }
 
 }  // namespace
-}  // namespace quillon::platform
+}  // namespace quillon::platform::spawn_tests

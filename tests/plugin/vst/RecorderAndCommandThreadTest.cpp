@@ -18,7 +18,7 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::test {
+namespace quillon::test::recorder_projects {
 namespace {
 
 constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5;
@@ -128,4 +128,4 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::recorder_projects
