@@ -178,5 +178,27 @@ TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
   EXPECT_EQ(folder.RunsWhenDone().size(), 3u);
 }
 
+// The hand-over is bounded: with the worker held, a rise that finds no room for its text is
+// skipped, and the log says so; the others run.
+TEST(OsCommandThreadTest, ARiseThatFindsTheHandOverFullIsSkippedAndLogged) {
+  PluginFolder folder;
+  const std::string argument(4000, 'x');  // 8 KB of UTF-16: two fit in the 16 KiB ring
+  Command m(folder, "mark.sh " + argument);
+  m.bench.Run(1);
+  WorkerStall stall;
+  platform::PollingWorker::Instance().Add(&stall);
+  while (!stall.entered.load()) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) {
+    m.bench.SetStatic(kTrigger, 0.5f, 100 + 400 * i);
+    m.bench.SetStatic(kTrigger, 0.0f, 300 + 400 * i);
+  }
+  m.bench.Run(1400);
+  stall.released.store(true);
+  m.bench.Module().Close();
+  const std::string run = folder.root.Path().string() + "|" + argument;
+  EXPECT_EQ(folder.RunsWhenDone(), (std::vector<std::string>{run, run}));
+  EXPECT_NE(folder.Log().find("OS Command skipped 1 starts"), std::string::npos) << folder.Log();
+}
+
 }  // namespace
 }  // namespace quillon::test
