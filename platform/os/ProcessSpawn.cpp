@@ -30,11 +30,15 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 // The children started here and not yet collected.
 class Children final : public PollingWorker::Client {
  public:
-  // Never destroyed: the worker thread may still poll it while statics go at unload.
   static Children& Instance() {
-    static Children* children = new Children;
-    return *children;
+    static Children children;
+    return children;
   }
+  // The worker is made first, so it goes last: the unload leaves it after its last poll of us.
+  Children() { PollingWorker::Instance(); }
+  ~Children() override { PollingWorker::Instance().Remove(this); }
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
 
   void Started(pid_t pid) {
     const std::lock_guard lock(mutex_);
