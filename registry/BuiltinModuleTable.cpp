@@ -40,11 +40,9 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
     BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
     BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
-    BuiltinModule{u"OS Command", 510, 324, kStructureView},  // ug_system_command
     BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
     BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
     BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
-    BuiltinModule{u"MIDI Recorder", 481, 32829, kStructureView},  // ug_midi_recorder
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
     BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
     BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder

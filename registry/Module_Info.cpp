@@ -137,7 +137,8 @@ std::u16string Module_Info::GetNameText() {
     std::u16string text = LoadResourceText(nameStringId_);
     if (!text.empty()) return text;
   }
-  return name_;
+  // Built-in types have no stored name: they are shown by their module ids.
+  return name_.empty() ? id_ : name_;
 }
 
 std::u16string Module_Info::GetFilePath() { return {}; }

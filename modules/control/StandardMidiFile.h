@@ -1,0 +1,33 @@
+#pragma once
+// The bytes of the "MIDI Recorder"'s Standard MIDI File: format 0, one track, SMPTE division
+// 0xE7 0x28 (25 frames of 40 ticks: one tick per millisecond), every event with its own status
+// byte. Pure functions; any thread.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace quillon {
+
+// "MThd" chunk (14 bytes) and "MTrk" chunk header (8 bytes).
+inline constexpr std::int32_t kSmfHeaderBytes = 22;
+// Longest event: a 5-byte delta, status and two data bytes.
+inline constexpr std::int32_t kSmfMaxEventBytes = 8;
+// Delta 0, meta event 0x2F (end of track), length 0.
+inline constexpr std::array<std::uint8_t, 4> kSmfEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+
+// Both headers, the track length (bytes after them) big-endian.
+std::array<std::uint8_t, kSmfHeaderBytes> SmfHeaders(std::uint32_t trackLength);
+
+// Writes `value` as a variable-length quantity (7 bits a byte, most significant first, 0x80 on
+// every byte but the last) and answers the bytes written (1 to 5).
+std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out);
+
+// The event for a MIDI message `deltaMs` after the previous one, into `out` (kSmfMaxEventBytes);
+// answers its length, or 0 for a message a track does not record: a system message (0xF0 and
+// up), one without a status byte, one shorter than its status needs or with a data byte of 0x80
+// or more. A note-on of velocity 0 is written as a note-off; program change and channel pressure
+// take one data byte, the others two; the channel stays.
+std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message, std::uint8_t* out);
+
+}  // namespace quillon

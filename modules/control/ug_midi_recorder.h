@@ -1,0 +1,63 @@
+#pragma once
+// "MIDI Recorder": records the channel messages reaching "MIDI In" into a Standard MIDI File
+// (StandardMidiFile.h) from engine start (Open) to engine stop (Close), one tick per millisecond
+// of engine clock. The file is "File Name" reduced to its last component (".mid" added when it
+// has no extension) inside the plug-in data folder, replaced at each start: a project cannot
+// reach a file outside that folder. "Channel" is kept for stored projects and not read.
+//
+// The audio thread only encodes each message into a lock-free byte ring; the polling worker
+// writes the ring to the file, and Close writes what is left, the end of track and the headers.
+// A message that finds the ring full is left out (the next delta still counts from the last
+// message written) and the number left out is reported at Close.
+//
+// Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on
+// the audio thread; Poll on the worker.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/module/ModuleClass.h"
+#include "engine/queue/lock_free_fifo.h"
+#include "platform/files/Files.h"
+#include "platform/threads/PollingWorker.h"
+
+namespace quillon {
+
+class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client {
+ public:
+  // Encoded bytes the audio thread may be ahead of the worker: seconds of dense MIDI.
+  static constexpr std::int32_t kRingBytes = 64 * 1024;
+
+  ug_midi_recorder();
+  ~ug_midi_recorder() override;
+
+  ug_base* Create() override { return new ug_midi_recorder; }
+  void ListInterface(PinList& pins) override;
+  std::int32_t Open() override;
+  void Close() override;
+  void HandleEvent(TimedEvent* event) override;
+
+ private:
+  void StartFile();
+  void FinishFile();
+  void WriteEvent(std::int64_t time, std::span<const std::uint8_t> message);
+  // Worker (and Close): ring to file.
+  bool Poll() override;
+  // Header writes; a failure reports "Error writing file" and the next step goes on.
+  void WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide);
+  // A box of this module on the calling (GUI) thread, for Close, when no queue reader follows.
+  void ShowNow(const std::u16string& text);
+
+  std::u16string fileName_ = u"quillon";
+  std::int16_t channel_ = -1;
+  platform::File file_;
+  lock_free_fifo ring_{kRingBytes};
+  std::uint32_t previousMs_ = 0;      // audio thread
+  std::uint32_t byteCount_ = 0;       // worker, then Close: event bytes in the file
+  std::atomic<std::int32_t> dropped_{0};
+  bool writeFailed_ = false;          // worker, then Close
+};
+
+}  // namespace quillon

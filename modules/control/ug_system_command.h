@@ -1,0 +1,64 @@
+#pragma once
+// "OS Command": starts a program each time "Trigger in" rises above 3.33 V (logic levels of
+// LogicLevels.h: it re-arms below 1.67 V), found sample-accurately in a streaming trigger. The
+// trigger starts low, so one already high at engine start runs the command at once.
+//
+// The "Command" text is never given to a shell: platform/os/ProcessSpawn.h splits it into an
+// argument list (spaces, tabs, double quotes) whose first entry names the program, looked for in
+// the plug-in's folder, then along PATH. The child works in the plug-in's folder (set in the child
+// alone), gets no descriptor of ours, and is not waited for; every start and every failure to
+// start goes to the plug-in's message log.
+//
+// The audio thread only copies the text into a lock-free ring (a start that finds it full is
+// dropped, and the log says how many were); the polling worker starts the processes and collects
+// those that ended. Each clone of a polyphonic structure starts its own.
+//
+// Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
+// the audio thread; Poll on the worker.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/queue/lock_free_fifo.h"
+#include "modules/signal/ug_generic_1_1.h"
+#include "platform/threads/PollingWorker.h"
+
+namespace quillon {
+
+class ug_system_command : public ug_generic_1_1, private platform::PollingWorker::Client {
+ public:
+  // Command texts waiting for the worker (each a length word and its UTF-16 characters).
+  static constexpr std::int32_t kRingBytes = 16 * 1024;
+
+  ug_system_command();
+  ~ug_system_command() override;
+
+  ug_base* Create() override { return new ug_system_command; }
+  void ListInterface(PinList& pins) override;
+  std::int32_t Open() override;
+  void Close() override;
+  void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+  // Scans the trigger for crossings; each one is evaluated at its own sample time.
+  void ProcessBlock(std::int32_t offset, std::int32_t count) override;
+
+ private:
+  // The trigger at the module clock through the Schmitt levels; a rise runs the command.
+  void CheckTrigger();
+  // Audio thread: hands the command text to the worker.
+  void RunCommand();
+  // Worker (and Close): starts what was handed over, collects ended children.
+  bool Poll() override;
+  void Log(const std::string& line);
+
+  bool triggerHigh_ = false;
+  std::int32_t inputState_ = kStateStatic;
+  std::u16string command_;
+  lock_free_fifo ring_{kRingBytes};
+  std::atomic<std::int32_t> dropped_{0};
+  std::filesystem::path pluginFolder_;
+  std::filesystem::path logFile_;
+};
+
+}  // namespace quillon

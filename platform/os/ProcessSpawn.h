@@ -1,0 +1,47 @@
+#pragma once
+// Starting a program without a shell, for the "OS Command" module. The command line is split into
+// an argument list by SplitCommandLine's few rules and nothing else: no variables, wildcards,
+// redirection or built-ins. The child runs in a given folder (set in the child only: the caller's
+// working folder never changes), inherits the environment, gets /dev/null as standard input and
+// output and no other descriptor of ours, and is never waited for: ReapChildren collects the ones
+// that ended, without any signal handler of ours.
+// Any thread but the audio thread.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon::platform {
+
+// Spaces and tabs separate arguments. A double quote starts or ends a quoted run in which spaces
+// and tabs are kept; the quote characters are dropped ("" alone is an empty argument). Every
+// other character, the backslash included (Windows paths), is taken as it is.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// The executable file a program name stands for. A name with a separator ("/" or "\") is a path,
+// relative to `folder` unless absolute. A bare name is looked for in `folder` first, then in the
+// absolute directories of PATH in order (relative entries are skipped: they would depend on the
+// host's working folder). Empty when there is no executable regular file.
+std::filesystem::path FindProgram(const std::string& name, const std::filesystem::path& folder);
+
+struct SpawnResult {
+  pid_t pid = -1;
+  std::string error;  // why nothing started; empty on success
+  explicit operator bool() const { return pid > 0; }
+};
+
+// Starts arguments[0] (found by FindProgram) with the arguments, working in `folder`.
+SpawnResult SpawnProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
+// Collects every child started here that has ended, without waiting (a child the host's own
+// handling collected counts as ended); answers how many still run.
+int ReapChildren();
+
+// Keeps collecting on the polling worker until no child started here runs. For when the last
+// user of SpawnProcess goes; not from inside a worker poll.
+void ReapChildrenInBackground();
+
+}  // namespace quillon::platform

@@ -1,0 +1,204 @@
+// "OS Command" on the module bench, with a temporary plug-in folder holding a script that appends
+// a line to a marker file each time it runs: which triggers start it, what it is given, where it
+// runs, and that the block hands the start to the worker instead of waiting for it.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/ProcessSpawn.h"
+#include "platform/text/TextCodec.h"
+#include "platform/threads/Locks.h"
+#include "platform/threads/PollingWorker.h"
+#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleBench.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr std::int32_t kTrigger = 0, kCommand = 1;
+constexpr float kVolt = 0.1f;
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A plug-in folder (the temporary folder) with its data folder "Synth" and the script "mark.sh",
+// which appends its working folder and its arguments, '|'-separated, to "marker".
+struct PluginFolder {
+  PluginFolder() {
+    std::ofstream(root / "mark.sh") << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker().string()
+                                    << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker().string()
+                                    << "'; done\necho >> '" << marker().string() << "'\n";
+    std::filesystem::permissions(root / "mark.sh", std::filesystem::perms::owner_all);
+  }
+  std::filesystem::path marker() const { return root / "marker"; }
+  // The marker's lines once every process started has ended.
+  std::vector<std::string> RunsWhenDone() const {
+    EXPECT_TRUE(platform::WaitUntil([] { return platform::ReapChildren() == 0; }, 2000, std::chrono::milliseconds(5)));
+    return Lines(marker());
+  }
+  std::string Log() const {
+    std::ifstream in(root / "Synth" / "messages.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  TempFolder root;
+};
+
+struct Command {
+  Command(const PluginFolder& folder, const std::string& command, ModuleBench::Options options = {})
+      : bench(MakeModuleWithPlugs(u"OS Command"), WithCommand(options, command)) {
+    bench.Shell().SetDataFolder(platform::Utf8ToUtf16((folder.root / "Synth").string() + "/"));
+  }
+  static ModuleBench::Options WithCommand(ModuleBench::Options options, const std::string& command) {
+    options.fixedInputs[kCommand] = command;
+    return options;
+  }
+  ModuleBench bench;
+};
+
+TEST(OsCommandThreadTest, RunsOncePerRiseAboveThreeAndAThirdVoltsRearmingBelowOneAndTwoThirds) {
+  const struct {
+    const char* name;
+    std::vector<float> volts;
+    std::size_t runs;
+  } cases[] = {
+      {"0, 5, 2.5, 5 V: 2.5 V does not re-arm", {0, 5, 2.5, 5}, 1},
+      {"0, 5, 1, 5 V", {0, 5, 1, 5}, 2},
+      {"exactly 3.33 V is no rise", {0, 0.33333334f / kVolt, 0}, 0},
+      {"exactly 1.67 V is no fall", {0, 5, 0.16666667f / kVolt, 5}, 1},
+      {"already high at the start", {5}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PluginFolder folder;
+    Command m(folder, "mark.sh");
+    for (std::size_t i = 0; i < c.volts.size(); ++i)
+      m.bench.SetStatic(kTrigger, c.volts[i] * kVolt, static_cast<std::int64_t>(300 * i));
+    m.bench.Run(300 * c.volts.size() + 200);
+    m.bench.Module().Close();
+    EXPECT_EQ(folder.RunsWhenDone().size(), c.runs);
+  }
+}
+
+TEST(OsCommandThreadTest, AStreamingPulseTrainRunsOncePerRisingCrossingThenTheModuleSleepsWhenStatic) {
+  PluginFolder folder;
+  Command m(folder, "mark.sh");
+  std::vector<float> pulses;
+  for (int p = 0; p < 5; ++p) {  // 5 pulses of 7 samples, across block boundaries
+    pulses.insert(pulses.end(), 40, 0.0f);
+    pulses.insert(pulses.end(), 7, 0.5f);
+  }
+  pulses.push_back(0.0f);
+  m.bench.SetStreaming(kTrigger, pulses);
+  m.bench.SetStatic(kTrigger, 0.0f, static_cast<std::int64_t>(pulses.size()));
+  m.bench.Run(1000);
+  EXPECT_TRUE(m.bench.IsSleeping());
+  m.bench.Module().Close();
+  EXPECT_EQ(folder.RunsWhenDone().size(), 5u);
+}
+
+// The text is an argument list, never shell syntax; the child works in the plug-in's folder while
+// the host's working folder stays; each start is logged with its process.
+TEST(OsCommandThreadTest, TheProgramGetsItsArgumentsAsWrittenAndRunsInThePluginFolder) {
+  PluginFolder folder;
+  const std::filesystem::path hostFolder = std::filesystem::current_path();
+  ASSERT_NE(hostFolder, folder.root.Path());
+  Command m(folder, R"(mark.sh "two  words" $HOME;echo * `id` > out)");
+  m.bench.SetStatic(kTrigger, 0.5f);
+  m.bench.Run(200);
+  m.bench.Module().Close();
+  EXPECT_EQ(folder.RunsWhenDone(),
+            std::vector<std::string>{folder.root.Path().string() + "|two  words|$HOME;echo|*|`id`|>|out"});
+  EXPECT_EQ(std::filesystem::current_path(), hostFolder);
+  EXPECT_FALSE(std::filesystem::exists(folder.root / "out"));
+  EXPECT_NE(folder.Log().find("OS Command started \"mark.sh \"two  words\" $HOME;echo * `id` > out\" in " +
+                              folder.root.Path().string() + " (process "),
+            std::string::npos)
+      << folder.Log();
+}
+
+TEST(OsCommandThreadTest, AnEmptyOrUnknownCommandStartsNothingAndIsLogged) {
+  for (const std::string command : {"", "no-such-program-here"}) {
+    SCOPED_TRACE(command);
+    PluginFolder folder;
+    Command m(folder, command);
+    m.bench.SetStatic(kTrigger, 0.5f);
+    m.bench.Run(200);
+    m.bench.Module().Close();
+    EXPECT_TRUE(m.bench.GuiMessages().empty());
+    EXPECT_NE(folder.Log().find("OS Command could not start \"" + command + "\""), std::string::npos) << folder.Log();
+    EXPECT_FALSE(std::filesystem::exists(folder.marker()));
+  }
+}
+
+// Holds the worker inside its poll until released.
+class WorkerStall final : public platform::PollingWorker::Client {
+ public:
+  bool Poll() override {
+    entered.store(true);
+    while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+  }
+  std::atomic<bool> entered{false}, released{false};
+};
+
+// While the worker is held, blocks with rises return and start nothing: the audio side only hands
+// the text over. The starts follow once the worker goes on.
+TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
+  PluginFolder folder;
+  Command m(folder, "mark.sh");
+  m.bench.Run(1);
+  WorkerStall stall;
+  platform::PollingWorker::Instance().Add(&stall);
+  while (!stall.entered.load()) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) {
+    m.bench.SetStatic(kTrigger, 0.5f, 100 + 400 * i);
+    m.bench.SetStatic(kTrigger, 0.0f, 300 + 400 * i);
+  }
+  m.bench.Run(1400);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(std::filesystem::exists(folder.marker()));
+  stall.released.store(true);
+  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(folder.marker()).size() == 3; }, 1000, std::chrono::milliseconds(5)));
+  m.bench.Module().Close();
+  EXPECT_EQ(folder.RunsWhenDone().size(), 3u);
+}
+
+// The hand-over is bounded: with the worker held, a rise that finds no room for its text is
+// skipped, and the log says so; the others run.
+TEST(OsCommandThreadTest, ARiseThatFindsTheHandOverFullIsSkippedAndLogged) {
+  PluginFolder folder;
+  const std::string argument(4000, 'x');  // 8 KB of UTF-16: two fit in the 16 KiB ring
+  Command m(folder, "mark.sh " + argument);
+  m.bench.Run(1);
+  WorkerStall stall;
+  platform::PollingWorker::Instance().Add(&stall);
+  while (!stall.entered.load()) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) {
+    m.bench.SetStatic(kTrigger, 0.5f, 100 + 400 * i);
+    m.bench.SetStatic(kTrigger, 0.0f, 300 + 400 * i);
+  }
+  m.bench.Run(1400);
+  stall.released.store(true);
+  m.bench.Module().Close();
+  const std::string run = folder.root.Path().string() + "|" + argument;
+  EXPECT_EQ(folder.RunsWhenDone(), (std::vector<std::string>{run, run}));
+  EXPECT_NE(folder.Log().find("OS Command skipped 1 starts"), std::string::npos) << folder.Log();
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,131 @@
+// "MIDI Recorder" and "OS Command" in projects played through quillon.so in the in-process host:
+// the recorder writes the host's MIDI into the plug-in's data folder, whatever folder the project
+// names, and an outside reader (python3-mido) reads the take as played; the command starts a
+// program of the plug-in's folder once per rise of its trigger, with its arguments as a list and
+// that folder as its working folder, and the log names each start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/threads/Locks.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/OutsideMidiReader.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test::recorder_projects {
+namespace {
+
+constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5;
+constexpr std::int32_t kFrames = 512;
+constexpr double kRate = 44100.0;
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class RecorderAndCommandThreadTest : public testing::Test {
+ protected:
+  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(), name + ".so");
+  }
+  // A text pin stored with `value`.
+  static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
+    p.r.Decorate(plug, "Plug_decorator_default").Wstring(value);
+  }
+  TempFolder folder_;
+};
+
+// Notes over several host blocks and a burst of 200 controllers in one block, recorded from engine
+// start to the host closing the plug-in; the project's "..\" leads nowhere outside the data folder.
+TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFolder) {
+  auto recorder = [](PlayThroughParts& p) {
+    ModuleRecord& m = p.Add(u"MIDI Recorder",
+                            {{u"File Name", kIn, kText, 0, u"quillon"}, {u"MIDI In", kIn, kMidi}, {u"Channel", kIn, kEnum, 0, u"-1"}},
+                            u"Recorder");
+    Store(p, *m.plugs[0], u"..\\take1");
+    p.Wire(p.midiIn, *m.plugs[1]);
+  };
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(recorder, "Rec"))) << host.error() << ReadText(folder_ / "Rec" / "messages.log");
+  host.start();
+  std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> played;  // sample time, bytes
+  for (std::int64_t b = 0; b < 40; ++b) {
+    std::vector<MidiEvent> events;
+    if (b % 4 == 1) events.push_back({100, {static_cast<std::uint8_t>(0x90 | (b % 16)), static_cast<std::uint8_t>(40 + b), 90}});
+    if (b % 4 == 3) events.push_back({7, {static_cast<std::uint8_t>(0x80 | ((b - 2) % 16)), static_cast<std::uint8_t>(38 + b), 0}});
+    if (b == 20)
+      for (int i = 0; i < 200; ++i) events.push_back({i * 2, {0xB5, 1, static_cast<std::uint8_t>(i % 128)}});
+    for (const MidiEvent& e : events) played.push_back({b * kFrames + e.deltaFrames, e.bytes});
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, events);
+  }
+  host.close();
+
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "take1.mid"));
+  const OutsideMidiFile file = ReadWithOutsideReader(folder_ / "Rec" / "take1.mid");
+  ASSERT_TRUE(file.read) << file.error;
+  EXPECT_EQ(file.format, 0);
+  EXPECT_EQ(file.tracks, 1);
+  EXPECT_EQ(file.framesPerSecond * file.ticksPerFrame, 1000);  // a tick a millisecond
+  std::vector<std::string> expected;
+  std::int64_t previousMs = 0;
+  for (const auto& [time, bytes] : played) {
+    const std::int64_t ms = time * 1000 / static_cast<std::int64_t>(kRate);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X %02X %02X", bytes[0], bytes[1], bytes[2]);
+    expected.push_back(std::to_string(ms - previousMs) + " " + hex);
+    previousMs = ms;
+  }
+  expected.push_back("0 end_of_track");
+  EXPECT_EQ(file.events, expected);
+}
+
+// The trigger is the host's input through "Thru": silent, 5 V, silent, 5 V blocks give two rises.
+TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRise) {
+  const std::filesystem::path marker = folder_ / "marker";
+  std::ofstream(folder_ / "mark.sh") << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker.string()
+                                     << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker.string()
+                                     << "'; done\necho >> '" << marker.string() << "'\n";
+  std::filesystem::permissions(folder_ / "mark.sh", std::filesystem::perms::owner_all);
+  auto command = [](PlayThroughParts& p) {
+    ModuleRecord& m = p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
+    Store(p, *m.plugs[1], u"mark.sh \"two words\" ;ls");
+    p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+  };
+  const std::filesystem::path hostFolder = std::filesystem::current_path();
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(command, "Cmd"))) << host.error() << ReadText(folder_ / "Cmd" / "messages.log");
+  host.start();
+  for (const float level : {0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.0f}) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), level);
+    host.run(block);
+  }
+  host.close();
+  const std::string run = folder_.Path().string() + "|two words|;ls";
+  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(marker).size() >= 2; }, 2000, std::chrono::milliseconds(5)));
+  EXPECT_EQ(Lines(marker), (std::vector<std::string>{run, run}));
+  EXPECT_EQ(std::filesystem::current_path(), hostFolder);
+  const std::string log = ReadText(folder_ / "Cmd" / "messages.log");
+  EXPECT_NE(log.find("OS Command started \"mark.sh \"two words\" ;ls\" in " + folder_.Path().string()), std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace quillon::test::recorder_projects
