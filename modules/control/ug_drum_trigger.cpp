@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/container/ug_adder2.h"
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/PlugConnection.h"
@@ -138,7 +139,7 @@ void ug_drum_trigger::AssignDrumVoices() {
         connected = true;
         ug_base& to = *wire->to->owner;
         if (to.Parent() == Parent()) to.PropagateVoiceDownstream(voice);
-        if (!(to.Flags() & kFlagPolyStop)) realDestination = true;
+        if (!(to.Flags() & (kFlagAdder | kFlagPolyStop))) realDestination = true;
       }
     }
     if (!connected) continue;
