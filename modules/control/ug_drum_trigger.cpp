@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/container/ug_adder2.h"
+#include "engine/container/ModuleSetup.h"
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/PlugConnection.h"
@@ -153,9 +154,10 @@ void ug_drum_trigger::AssignDrumVoices() {
 
 void ug_drum_trigger::AddHiddenInverter(std::int32_t group, std::int32_t voice) {
   auto* structure = dynamic_cast<ug_container*>(Parent());
-  ug_base* inverter = structure ? structure->CreateModule(kInverterId) : nullptr;
-  if (!inverter || inverter->Plugs().empty()) return;
+  if (!structure) return;
+  ug_base* inverter = structure->AdoptModule(std::make_unique<ug_inverter>());
   inverter->SetPerVoice(true);
+  SetupFromPinList(*inverter);
   Connect(Plug(kGroupPins[static_cast<std::size_t>(group)].trigger), inverter->Plug(0));
   inverter->PropagateVoiceDownstream(voice);
 }

@@ -45,8 +45,6 @@ struct DrumRig {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
         u"Drum Trigger", 414, 32829, nullptr, &CreateDsp<ug_drum_trigger>,
         ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure));
-    f.registry.RegisterModule(
-        std::make_unique<Module_Info>(kInverterId, 0, 0, nullptr, &CreateDsp<ug_inverter>, ModuleFlags{}));
     f.registry.RegisterModule(std::make_unique<Module_Info>(u"Drum Probe", 0, 0, nullptr, &CreateDsp<DrumProbe>,
                                                             ModuleFlag::onStructure));
     return f.Make<ug_drum_trigger>(u"Drum Trigger");
