@@ -215,13 +215,18 @@ void ug_drum_trigger::OnMidiData(std::int64_t time, std::span<const std::uint8_t
   const std::int32_t velocity = message.size() > 2 ? message[2] & 0x7F : 0;
   if (kind == 0x90 && velocity == 0) kind = 0x80;
   const std::int32_t entry = MapDrumNote(key, userNotes_);
-  const Group* group = GroupOf(entry);
+  Group* group = GroupOf(entry);
   if (!group) return;
+  const auto index = static_cast<std::int32_t>(group - groups_.data());
   if (kind == 0x80) {
-    voices->ReleaseVoiceForKey(time, static_cast<std::int16_t>(entry));
+    // Released when the trigger may fall (its drop comes three samples after the release).
+    group->releaseAt = std::max(time, group->struckAt + hold_ - kTriggerDelay);
+    QueueTrigger(group->releaseAt, index, kReleaseVoice);
     return;
   }
   if (kind != 0x90 || group->voice < 0) return;
+  group->struckAt = time;
+  group->releaseAt = -1;  // a release still waiting belonged to the note before
   const float decay = HiHatDecayFor(key);
   const bool decayChanged = decay != decay_;
   if (decayChanged) {
@@ -243,7 +248,7 @@ void ug_drum_trigger::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int
   SetTrigger(index, 0.0f);  // a struck drum drops at once, so a retrigger shows
   g->velocity.SetValue(now, static_cast<float>(velocity) * kPerUnit127);
   g->onTime = now;
-  QueueTrigger(now + kTriggerDelay, index, true);
+  QueueTrigger(now + kTriggerDelay, index, kTriggerOn);
 }
 
 void ug_drum_trigger::OnNoteOff(std::int16_t key, std::int16_t) {
@@ -251,11 +256,11 @@ void ug_drum_trigger::OnNoteOff(std::int16_t key, std::int16_t) {
   const Group* g = GroupOf(key);
   if (!g) return;
   QueueTrigger(std::max(Clock() + kTriggerDelay, g->onTime + hold_), static_cast<std::int32_t>(g - groups_.data()),
-               false);
+               kTriggerOff);
 }
 
-void ug_drum_trigger::QueueTrigger(std::int64_t time, std::int32_t group, bool on) {
-  if (TimedEvent* event = Events().Make(time, kEventDrumTrigger, group, on ? 1 : 0)) AddEvent(event);
+void ug_drum_trigger::QueueTrigger(std::int64_t time, std::int32_t group, TriggerAction action) {
+  if (TimedEvent* event = Events().Make(time, kEventDrumTrigger, group, action)) AddEvent(event);
 }
 
 void ug_drum_trigger::HandleEvent(TimedEvent* event) {
@@ -264,11 +269,24 @@ void ug_drum_trigger::HandleEvent(TimedEvent* event) {
     return;
   }
   if (event->parm1 < 0 || event->parm1 >= kGroups) return;
-  Run();
-  const bool on = event->parm2 != 0;
-  // Struck again since this release was queued: the new note holds the trigger.
-  if (!on && Clock() - hold_ < groups_[static_cast<std::size_t>(event->parm1)].onTime) return;
-  SetTrigger(event->parm1, on ? 1.0f : 0.0f);
+  Group& g = groups_[static_cast<std::size_t>(event->parm1)];
+  switch (event->parm2) {
+    case kReleaseVoice:
+      if (g.releaseAt != Clock()) return;  // struck again since the note-off
+      g.releaseAt = -1;
+      if (VoiceList* voices = Voices())
+        voices->ReleaseVoiceForKey(Clock(), static_cast<std::int16_t>(kGroupPins[static_cast<std::size_t>(event->parm1)].note));
+      return;
+    case kTriggerOff:
+      // Struck again since this release was queued: the new note holds the trigger.
+      if (Clock() - hold_ < g.onTime) return;
+      Run();
+      SetTrigger(event->parm1, 0.0f);
+      return;
+    default:
+      Run();
+      SetTrigger(event->parm1, 1.0f);
+  }
 }
 
 void ug_drum_trigger::SetTrigger(std::int32_t group, float level) {

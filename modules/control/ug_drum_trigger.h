@@ -5,8 +5,9 @@
 // order by AssignDrumVoices while the voices are prepared), and this one module renders every
 // drum. A note-on drops the drum's trigger to 0 V at once and raises it to 10 V three samples
 // later; its velocity glides there over 4 samples. A note-off lowers the trigger three samples
-// later, but never before 20 ms after the note-on. Notes of unconnected drums and of no drum are
-// ignored, and so are all other messages.
+// later, but never before 20 ms after the note-on: the drum's voice is released only when its
+// trigger may fall, so the voice is never ended (and its modules stopped) with the trigger still
+// high. Notes of unconnected drums and of no drum are ignored, and so are all other messages.
 //
 // Threads: AssignDrumVoices and Open while the graph is built (engine stopped); the rest on the
 // audio thread.
@@ -57,12 +58,16 @@ class ug_drum_trigger : public ug_notesource, public IDrumTrigger {
     float level = 0.0f;
     std::int32_t countdown = 0;  // samples for which the trigger level is still written
     std::int64_t onTime = 0;
+    std::int64_t struckAt = 0;    // time of the latest note-on message
+    std::int64_t releaseAt = -1;  // when the voice is to be released; -1 none
   };
+  // What an event of the module's own type (14) does to its group.
+  enum TriggerAction : std::int32_t { kTriggerOff = 0, kTriggerOn = 1, kReleaseVoice = 2 };
   void Run();
   // The group of a table entry, or null.
   Group* GroupOf(std::int32_t entry);
   void SetTrigger(std::int32_t group, float level);
-  void QueueTrigger(std::int64_t time, std::int32_t group, bool on);
+  void QueueTrigger(std::int64_t time, std::int32_t group, TriggerAction action);
   void AddHiddenInverter(std::int32_t group, std::int32_t voice);
   float HiHatDecayFor(std::int32_t key) const;
 
