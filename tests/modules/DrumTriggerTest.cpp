@@ -161,6 +161,7 @@ TEST(DrumTrigger, NotesOfNoDrumOrOfUnconnectedDrumsAndOtherMessagesChangeNothing
           {0x90, 36},                            // truncated: velocity 0, a note-off
           {0x90},
           {},
+          {0xF8}, {0xFB}, {0xFC},                // clock, continue and stop without a start
           {0xF0, 0x7E, 0x00, 0x08, 0x02, 0x00, 0x01, 0x24, 0x30, 0x00, 0x00, 0xF7}});
   for (float v : kick.heard[0]) ASSERT_EQ(v, 0.0f);
   for (float v : kick.heard[1]) ASSERT_EQ(v, 0.0f);

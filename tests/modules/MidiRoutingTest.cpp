@@ -32,11 +32,15 @@ struct FilterCase {
 
 TEST(MidiFilter, PassesOrDropsEachMessageByItsBoundsInclusively) {
   const Bytes sysex = {0xF0, 0x7E, 0x00, 0x09, 0x01, 0x02, 0x03, 0xF7};
+  Bytes longSysex(5000, 0x33);
+  longSysex.front() = 0xF0;
+  longSysex.back() = 0xF7;
   const std::vector<FilterCase> cases = {
       {"defaults pass everything",
        {},
        {{{0x90, 0, 1}, true}, {{0x9F, 127, 127}, true}, {{0x80, 60, 0}, true}, {{0xB5, 7, 100}, true},
-        {{0xE3, 0, 0x40}, true}, {{0xC0, 5}, true}, {{0xF8}, true}, {sysex, true}}},
+        {{0xE3, 0, 0x40}, true}, {{0xC0, 5}, true}, {{0xF8}, true}, {sysex, true}, {longSysex, true},
+        {{0xF0}, true}, {{0x90}, true}}},
       {"channel 10 only",
        {{kChannelLo, "10"}, {kChannelHi, "10"}},
        {{{0x99, 36, 100}, true}, {{0x98, 36, 100}, false}, {{0x9A, 36, 100}, false}, {{0xB9, 1, 2}, true},
@@ -56,7 +60,7 @@ TEST(MidiFilter, PassesOrDropsEachMessageByItsBoundsInclusively) {
         {{0x90, 72, 100}, true}, {{0x80, 73, 0}, false}, {{0xB0, 10, 5}, true}, {{0xA0, 10, 5}, true}}},
       {"crossed channel bounds drop every channel message, never a system one",
        {{kChannelLo, "12"}, {kChannelHi, "3"}},
-       {{{0x90, 60, 100}, false}, {{0xB0, 1, 1}, false}, {sysex, true}, {{0xF2, 1, 2}, true}}},
+       {{{0x90, 60, 100}, false}, {{0xB0, 1, 1}, false}, {sysex, true}, {longSysex, true}, {{0xF2, 1, 2}, true}}},
       {"bytes without a status byte and empty messages never pass",
        {},
        {{{0x3C, 0x40}, false}, {{}, false}}},

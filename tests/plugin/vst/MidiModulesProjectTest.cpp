@@ -96,13 +96,17 @@ TEST_F(MidiModulesProjectTest, AKickNoteRaisesItsTriggerThreeFramesLaterAndHolds
   for (std::size_t j = 10 + kHold; j < played.size(); ++j) ASSERT_EQ(played[j], 0.0f) << j;
 }
 
-TEST_F(MidiModulesProjectTest, ABurstOfDrumNotesInOneBlockEndsWithTheTriggerLow) {
+TEST_F(MidiModulesProjectTest, ABurstOfDrumNotesAndBadMessagesInOneBlockEndsWithTheTriggerLow) {
   InProcessHost host;
   ASSERT_TRUE(Start(host, DrumsOnTheRight(), "Drum burst"));
   Right(host);
   std::vector<MidiEvent> burst;
   for (std::int32_t i = 0; i < 200; ++i)
     burst.push_back({i, {static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), 36, 100}});
+  // Then a running-status note-on, clock, continue and stop without a start, a truncated SysEx.
+  for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{0x24, 0x64, 0}, {0xF8, 0, 0}, {0xFB, 0, 0},
+                                               {0xFC, 0, 0}, {0xF0, 0x7E, 0x7F}})
+    burst.push_back({220, bad});
   Right(host, burst);
   std::vector<float> last;
   for (int b = 0; b < 6; ++b) last = Right(host);
