@@ -37,7 +37,10 @@ void ug_cv_midi::ListInterface(PinList& pins) {
       .Default(u"0")
       .Flags(PinFlag::audioInputMark)
       .Notes(u"Triggers the Note on message");
-  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").Flags(PinFlag::audioInputMark).Notes(u"Sets the note pitch");
+  pins.AudioIn(u"Pitch", &pitch_)
+      .Default(u"5")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"Sets the note pitch");
   pins.AudioIn(u"Velocity", &velocity_)
       .Default(u"5")
       .Flags(PinFlag::audioInputMark)
@@ -79,12 +82,13 @@ void ug_cv_midi::SetGate(bool high) {
   if (high) {
     lastNote_ = PitchToMidiNote(ValueNow(*Plug(kPitch)),
                                 freqScale_ == 1 ? FreqScale::voltPerKhz : FreqScale::voltPerOctave);
-    const std::uint8_t on[3] = {static_cast<std::uint8_t>(0x90 + channel), static_cast<std::uint8_t>(lastNote_),
-                                static_cast<std::uint8_t>(LevelToVelocity(ValueNow(*Plug(kVelocity))))};
+    const std::uint8_t on[3] = {
+        static_cast<std::uint8_t>(0x90 + channel), static_cast<std::uint8_t>(lastNote_),
+        static_cast<std::uint8_t>(LevelToVelocity(ValueNow(*Plug(kVelocity))))};
     midiOut_.Send(Clock(), on, 3);
   } else {
-    const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 + channel), static_cast<std::uint8_t>(lastNote_),
-                                 0x40};
+    const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 + channel),
+                                 static_cast<std::uint8_t>(lastNote_), 0x40};
     midiOut_.Send(Clock(), off, 3);
   }
 }

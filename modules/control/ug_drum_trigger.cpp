@@ -1,6 +1,7 @@
 #include "modules/control/ug_drum_trigger.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/container/ug_adder2.h"
 #include "engine/container/ModuleSetup.h"
@@ -48,25 +49,21 @@ constexpr std::array<GroupPins, ug_drum_trigger::kGroups> kGroupPins{{
     {3, 38, 40},   // User4
 }};
 
+// General MIDI drum keys that play one of the fixed drums: {key, that drum's note}.
+constexpr std::pair<std::int32_t, std::int32_t> kGeneralMidiAliases[] = {
+    {36, 35}, {40, 38}, {41, 45}, {43, 45}, {44, 42}, {46, 42}, {48, 47}, {57, 49}};
+
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_drum_trigger, u"Drum Trigger", 414, 32829,
-                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
+                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer |
+                            ModuleFlag::onStructure);
 
 std::int32_t MapDrumNote(std::int32_t key, const std::array<std::int16_t, 4>& userNotes) {
   for (std::size_t i = 0; i < userNotes.size(); ++i)
     if (key == userNotes[i]) return static_cast<std::int32_t>(i);
-  switch (key) {
-    case 36: return 35;
-    case 40: return 38;
-    case 41:
-    case 43: return 45;
-    case 44:
-    case 46: return 42;
-    case 48: return 47;
-    case 57: return 49;
-    default: break;
-  }
+  for (const auto& [alias, drum] : kGeneralMidiAliases)
+    if (key == alias) return drum;
   // Entries 0 to 3 are the user drums': a key there that is no user note is no drum.
   if (key < static_cast<std::int32_t>(userNotes.size()) || key >= kDrumTableSize) return -1;
   return key;
@@ -88,8 +85,9 @@ void ug_drum_trigger::ListInterface(PinList& pins) {
   pins.AudioIn(u"Open HH Decay", &openDecay_)
       .Default(u"5")
       .Flags(PinFlag::audioInputMark)
-      .Notes(u"Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat "
-             u"Decay' output, which you can connect to an envelope module");
+      .Notes(
+          u"Three different MIDI notes can trigger a hi-hat, but each one will vary the 'Hi Hat "
+          u"Decay' output, which you can connect to an envelope module");
   pins.AudioIn(u"Pedal HH Decay", &pedalDecay_).Default(u"3.5").Flags(PinFlag::audioInputMark);
   pins.AudioIn(u"Close HH Decay", &closeDecay_).Default(u"2.5").Flags(PinFlag::audioInputMark);
   const auto drum = [&](const char16_t* name, std::int32_t group) {
@@ -113,7 +111,8 @@ void ug_drum_trigger::ListInterface(PinList& pins) {
   const char16_t* userNotes = u"Set this to the MIDI note number of the percussion you want to use";
   const char16_t* userDefaults[] = {u"62", u"64", u"70", u"37"};
   for (std::size_t i = 0; i < userNotes_.size(); ++i) {
-    const std::u16string name = u"User" + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" Note #";
+    const std::u16string name =
+        u"User" + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" Note #";
     pins.EnumIn(name, &userNotes_[i])
         .Default(userDefaults[i])
         .List(u"range 0,127")
@@ -203,7 +202,10 @@ ug_drum_trigger::Group* ug_drum_trigger::GroupOf(std::int32_t entry) {
 // ---- MIDI and voice events (audio thread) ----
 
 float ug_drum_trigger::HiHatDecayFor(std::int32_t key) const {
-  const float* input = key == kClosedHat ? closeDecay_ : key == kPedalHat ? pedalDecay_ : key == kOpenHat ? openDecay_ : nullptr;
+  const float* input = key == kClosedHat  ? closeDecay_
+                       : key == kPedalHat ? pedalDecay_
+                       : key == kOpenHat  ? openDecay_
+                                          : nullptr;
   return input ? input[BlockOffset()] : decay_;
 }
 
@@ -255,8 +257,8 @@ void ug_drum_trigger::OnNoteOff(std::int16_t key, std::int16_t) {
   if (key & kReleasedByEngine) return;
   const Group* g = GroupOf(key);
   if (!g) return;
-  QueueTrigger(std::max(Clock() + kTriggerDelay, g->onTime + hold_), static_cast<std::int32_t>(g - groups_.data()),
-               kTriggerOff);
+  QueueTrigger(std::max(Clock() + kTriggerDelay, g->onTime + hold_),
+               static_cast<std::int32_t>(g - groups_.data()), kTriggerOff);
 }
 
 void ug_drum_trigger::QueueTrigger(std::int64_t time, std::int32_t group, TriggerAction action) {
@@ -275,7 +277,9 @@ void ug_drum_trigger::HandleEvent(TimedEvent* event) {
       if (g.releaseAt != Clock()) return;  // struck again since the note-off
       g.releaseAt = -1;
       if (VoiceList* voices = Voices())
-        voices->ReleaseVoiceForKey(Clock(), static_cast<std::int16_t>(kGroupPins[static_cast<std::size_t>(event->parm1)].note));
+        voices->ReleaseVoiceForKey(
+            Clock(),
+            static_cast<std::int16_t>(kGroupPins[static_cast<std::size_t>(event->parm1)].note));
       return;
     case kTriggerOff:
       // Struck again since this release was queued: the new note holds the trigger.

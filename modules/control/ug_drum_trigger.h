@@ -31,7 +31,7 @@ std::int32_t MapDrumNote(std::int32_t key, const std::array<std::int16_t, 4>& us
 class ug_drum_trigger : public ug_notesource, public IDrumTrigger {
  public:
   static constexpr std::int32_t kGroups = 15;
-  static constexpr std::int32_t kTriggerDelay = 3;   // samples from note to trigger edge
+  static constexpr std::int32_t kTriggerDelay = 3;  // samples from note to trigger edge
   static constexpr std::int32_t kHoldMilliseconds = 20;
 
   ug_drum_trigger();
@@ -48,7 +48,9 @@ class ug_drum_trigger : public ug_notesource, public IDrumTrigger {
   void OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) override;
 
   // The voice of a group (-1: unconnected), by group index in pin order.
-  std::int32_t GroupVoice(std::int32_t group) const { return groups_[static_cast<std::size_t>(group)].voice; }
+  std::int32_t GroupVoice(std::int32_t group) const {
+    return groups_[static_cast<std::size_t>(group)].voice;
+  }
 
  private:
   struct Group {

@@ -60,7 +60,8 @@ void ug_midi_controllers::OnMidiData(std::int64_t time, std::span<const std::uin
       SetOutput(time, kAftertouch, static_cast<float>(d1) * kPerUnit127);
       break;
     case 0xE0:
-      if (message.size() > 2) SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * kBendScale);
+      if (message.size() > 2)
+        SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * kBendScale);
       break;
     default:
       break;

@@ -3,7 +3,9 @@
 namespace quillon {
 namespace {
 
-bool Inside(std::int32_t value, std::int16_t lo, std::int16_t hi) { return value >= lo && value <= hi; }
+bool Inside(std::int32_t value, std::int16_t lo, std::int16_t hi) {
+  return value >= lo && value <= hi;
+}
 
 }  // namespace
 
@@ -15,7 +17,11 @@ void ug_midi_filter::ListInterface(PinList& pins) {
   pins.MidiOut(u"MIDI Out", &midiOut_).Notes(u"MIDI Output Plug");
   const auto bound = [&pins](const char16_t* name, std::int16_t* value, const char16_t* byDefault,
                              const char16_t* range, const char16_t* notes) {
-    pins.EnumIn(name, value).Default(byDefault).List(range).Flags(PinFlag::audioInputMark).Notes(notes);
+    pins.EnumIn(name, value)
+        .Default(byDefault)
+        .List(range)
+        .Flags(PinFlag::audioInputMark)
+        .Notes(notes);
   };
   bound(u"Channel Lo", &bounds_.channelLo, u"1", u"range 1,16", u"MIDI Channel Low");
   bound(u"Channel Hi", &bounds_.channelHi, u"16", u"range 1,16", u"MIDI Channel Hi");

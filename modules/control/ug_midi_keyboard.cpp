@@ -38,7 +38,8 @@ void ug_midi_keyboard::Queue(std::uint8_t kind, std::int32_t key, std::uint8_t v
   if (queued_ == queue_.size()) SendQueued();  // keeps the order and loses no key-up
   // A stored channel outside 0..15 would spill into the status kind.
   const auto channel = static_cast<std::uint8_t>(channel_ > 0 && channel_ < 16 ? channel_ : 0);
-  queue_[queued_++] = {{static_cast<std::uint8_t>(kind + channel), static_cast<std::uint8_t>(key & 0x7F), velocity}};
+  queue_[queued_++] = {
+      {static_cast<std::uint8_t>(kind + channel), static_cast<std::uint8_t>(key & 0x7F), velocity}};
 }
 
 void ug_midi_keyboard::SendQueued() {

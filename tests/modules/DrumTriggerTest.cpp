@@ -2,10 +2,12 @@
 // velocity voltages at exact samples, and bad MIDI never leaves a trigger high.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/module/DspFactory.h"
@@ -18,7 +20,8 @@ namespace quillon::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-constexpr std::int32_t kOpenDecay = 2, kPedalDecay = 3, kCloseDecay = 4, kKickTrig = 5, kKickVel = 6, kSnareTrig = 7, kHiHatTrig = 9, kHiHatDecay = 11,
+constexpr std::int32_t kOpenDecay = 2, kPedalDecay = 3, kCloseDecay = 4, kKickTrig = 5,
+                       kKickVel = 6, kSnareTrig = 7, kHiHatTrig = 9, kHiHatDecay = 11,
                        kUser1Trig = 28, kUser1Note = 32, kUser3Trig = 36;
 constexpr std::int32_t kHold = 882;  // 20 ms at 44100 Hz
 
@@ -34,7 +37,8 @@ class DrumProbe : public TestSink {
       if (heard[pin].size() < end) heard[pin].resize(end, std::numeric_limits<float>::quiet_NaN());
       const float* s = Plug(pin)->GetSamplePtr();
       for (std::int32_t i = 0; i < count; ++i)
-        heard[pin][static_cast<std::size_t>(Clock()) + static_cast<std::size_t>(i)] = s ? s[offset + i] : 0.0f;
+        heard[pin][static_cast<std::size_t>(Clock()) + static_cast<std::size_t>(i)] =
+            s ? s[offset + i] : 0.0f;
     }
   }
 };
@@ -45,8 +49,8 @@ struct DrumRig {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
         u"Drum Trigger", 414, 32829, nullptr, &CreateDsp<ug_drum_trigger>,
         ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure));
-    f.registry.RegisterModule(std::make_unique<Module_Info>(u"Drum Probe", 0, 0, nullptr, &CreateDsp<DrumProbe>,
-                                                            ModuleFlag::onStructure));
+    f.registry.RegisterModule(std::make_unique<Module_Info>(
+        u"Drum Probe", 0, 0, nullptr, &CreateDsp<DrumProbe>, ModuleFlag::onStructure));
     return f.Make<ug_drum_trigger>(u"Drum Trigger");
   }
   // A probe hearing `first` and `second` of the drum trigger.
@@ -63,7 +67,8 @@ struct DrumRig {
   // Queues the messages at the next sample, runs 40 blocks and returns that sample.
   std::int64_t Play(std::initializer_list<Bytes> messages) {
     const std::int64_t at = f.engine.SampleClock();
-    for (const Bytes& m : messages) drums.QueueDataEvent(at, 0, kDtMidi, m.data(), static_cast<std::int32_t>(m.size()));
+    for (const Bytes& m : messages)
+      drums.QueueDataEvent(at, 0, kDtMidi, m.data(), static_cast<std::int32_t>(m.size()));
     f.Run(40);
     return at;
   }
@@ -71,7 +76,21 @@ struct DrumRig {
   ug_drum_trigger& drums = Make(f);
 };
 
-float At(const DrumProbe& p, std::int32_t pin, std::int64_t t) { return p.heard[pin].at(static_cast<std::size_t>(t)); }
+float At(const DrumProbe& p, std::int32_t pin, std::int64_t t) {
+  return p.heard[pin].at(static_cast<std::size_t>(t));
+}
+
+TEST(DrumTrigger, KeysMapToTheirDrumsEntryUserNotesFirst) {
+  const std::array<std::int16_t, 4> users{62, 64, 70, 37};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {
+      {35, 35}, {36, 35},  {38, 38}, {40, 38}, {41, 45}, {43, 45}, {45, 45}, {42, 42},
+      {44, 42}, {46, 42},  {47, 47}, {48, 47}, {49, 49}, {57, 49}, {56, 56}, {50, 50},
+      {39, 39}, {54, 54},  {51, 51}, {62, 0},  {64, 1},  {70, 2},  {37, 3},  {57, 49},
+      {58, -1}, {127, -1}, {60, -1}, {0, -1},  {3, -1},  {4, 4}};
+  for (const auto& [key, entry] : cases) EXPECT_EQ(MapDrumNote(key, users), entry) << key;
+  EXPECT_EQ(MapDrumNote(36, {36, 64, 70, 37}), 0) << "a user note before the kick's alias";
+  EXPECT_EQ(MapDrumNote(2, {62, 64, 2, 37}), 2);
+}
 
 TEST(DrumTrigger, ANoteDropsTheTriggerThenRaisesItThreeSamplesLaterWithItsVelocity) {
   DrumRig r;
@@ -80,7 +99,8 @@ TEST(DrumTrigger, ANoteDropsTheTriggerThenRaisesItThreeSamplesLaterWithItsVeloci
   const std::int64_t t = r.Play({{0x99, 36, 127}});
   for (std::int64_t i = 0; i < 3; ++i) EXPECT_EQ(At(kick, 0, t + i), 0.0f) << i;
   EXPECT_EQ(At(kick, 0, t + 3), 1.0f);
-  for (std::int64_t i = 0; i < 4; ++i) EXPECT_NEAR(At(kick, 1, t + i), 0.25f * static_cast<float>(i + 1), 1e-6f) << i;
+  for (std::int64_t i = 0; i < 4; ++i)
+    EXPECT_NEAR(At(kick, 1, t + i), 0.25f * static_cast<float>(i + 1), 1e-6f) << i;
   EXPECT_EQ(At(kick, 0, t + 2000), 1.0f) << "held until its note-off";
 
   const std::int64_t off = r.Play({{0x89, 36, 0}});
@@ -153,15 +173,20 @@ TEST(DrumTrigger, NotesOfNoDrumOrOfUnconnectedDrumsAndOtherMessagesChangeNothing
   EXPECT_EQ(r.drums.GroupVoice(0), 1);
   EXPECT_EQ(r.drums.GroupVoice(1), -1) << "the snare is not connected";
   EXPECT_EQ(r.drums.GroupVoice(13), 2);
-  r.Play({{0x90, 60, 100},                       // no drum
-          {0x90, 38, 100},                       // the unconnected snare
-          {0x90, 2, 100},                        // the user drums' table entry, not their note
-          {0xE0, 0x7F, 0x7F}, {0xB0, 1, 127}, {0xD0, 127}, {0xB0, 123, 0},
-          {0x24, 0x7F},                          // running status: no status byte
-          {0x90, 36},                            // truncated: velocity 0, a note-off
+  r.Play({{0x90, 60, 100},  // no drum
+          {0x90, 38, 100},  // the unconnected snare
+          {0x90, 2, 100},   // the user drums' table entry, not their note
+          {0xE0, 0x7F, 0x7F},
+          {0xB0, 1, 127},
+          {0xD0, 127},
+          {0xB0, 123, 0},
+          {0x24, 0x7F},  // running status: no status byte
+          {0x90, 36},    // truncated: velocity 0, a note-off
           {0x90},
           {},
-          {0xF8}, {0xFB}, {0xFC},                // clock, continue and stop without a start
+          {0xF8},
+          {0xFB},
+          {0xFC},  // clock, continue and stop without a start
           {0xF0, 0x7E, 0x00, 0x08, 0x02, 0x00, 0x01, 0x24, 0x30, 0x00, 0x00, 0xF7}});
   for (float v : kick.heard[0]) ASSERT_EQ(v, 0.0f);
   for (float v : kick.heard[1]) ASSERT_EQ(v, 0.0f);
@@ -197,7 +222,8 @@ TEST(DrumTrigger, ABurstOfNotesInOneBlockLeavesNoTriggerHigh) {
   const std::int64_t t = r.f.engine.SampleClock();
   // On 36, on 38, off 36, off 38, every sample: the last kick at t + 88, the last snare at t + 89.
   for (std::int64_t i = 0; i < 92; ++i) {
-    const Bytes m = {static_cast<std::uint8_t>(i % 4 < 2 ? 0x90 : 0x80), static_cast<std::uint8_t>(i % 2 ? 38 : 36), 99};
+    const Bytes m = {static_cast<std::uint8_t>(i % 4 < 2 ? 0x90 : 0x80),
+                     static_cast<std::uint8_t>(i % 2 ? 38 : 36), 99};
     r.drums.QueueDataEvent(t + i, 0, kDtMidi, m.data(), 3);
   }
   r.f.Run(40);

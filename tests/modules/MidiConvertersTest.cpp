@@ -19,7 +19,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- Trigger to MIDI ----
 
-constexpr std::int32_t kGate = 0, kPitch = 1, kVelocity = 2, kChannel = 3, kMidiOut = 4, kFreqScale = 5;
+constexpr std::int32_t kGate = 0, kPitch = 1, kVelocity = 2, kChannel = 3, kMidiOut = 4,
+                       kFreqScale = 5;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The pitch (volts / 10) of a key at 1 V per octave, 5 V at key 69.
@@ -34,22 +35,26 @@ struct EdgeCase {
 
 TEST(TriggerToMidi, GateEdgesSendNoteOnAndOffWithNoteAndVelocityFromTheInputs) {
   const std::vector<EdgeCase> cases = {
-      {5.0f, 5.0f, "0", "0", {0x90, 69, 63}},     // 5 V x 127 = 63.5, truncated
-      {4.958f, 5.0f, "0", "0", {0x90, 68, 63}},   // 68.996 truncated: the nearer key below
-      {5.0f + 0.6f / 12, 10.0f, "0", "0", {0x90, 70, 127}},  // over half a semitone up: the key above
-      {0.0f, 0.0f, "0", "0", {0x90, 9, 1}},       // velocity 0 still sends 1
+      {5.0f, 5.0f, "0", "0", {0x90, 69, 63}},    // 5 V x 127 = 63.5, truncated
+      {4.958f, 5.0f, "0", "0", {0x90, 68, 63}},  // 68.996 truncated: the nearer key below
+      {5.0f + 0.6f / 12,
+       10.0f,
+       "0",
+       "0",
+       {0x90, 70, 127}},                     // over half a semitone up: the key above
+      {0.0f, 0.0f, "0", "0", {0x90, 9, 1}},  // velocity 0 still sends 1
       {-10.0f, -5.0f, "0", "0", {0x90, 0, 1}},
       {20.0f, 20.0f, "0", "0", {0x90, 127, 127}},
       {kNaN, kNaN, "0", "0", {0x90, 0, 1}},
-      {1.0f, 5.0f, "1", "0", {0x90, 83, 63}},     // 12 log2(2.2727) + 69 = 83.2 at 1 V/kHz
-      {0.44f, 5.0f, "1", "0", {0x90, 69, 63}},    // 440 Hz
-      {0.0f, 5.0f, "1", "0", {0x90, 0, 63}},      // log of 0: not finite
-      {5.0f, 5.0f, "0", "-1", {0x90, 69, 63}},    // "All" sends on the first channel
+      {1.0f, 5.0f, "1", "0", {0x90, 83, 63}},   // 12 log2(2.2727) + 69 = 83.2 at 1 V/kHz
+      {0.44f, 5.0f, "1", "0", {0x90, 69, 63}},  // 440 Hz
+      {0.0f, 5.0f, "1", "0", {0x90, 0, 63}},    // log of 0: not finite
+      {5.0f, 5.0f, "0", "-1", {0x90, 69, 63}},  // "All" sends on the first channel
       {5.0f, 5.0f, "0", "15", {0x9F, 69, 63}},
   };
   for (const EdgeCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.pitchVolts << " V, " << c.velocityVolts << " V, scale " << c.scale
-                                    << ", channel " << c.channel);
+    SCOPED_TRACE(testing::Message() << c.pitchVolts << " V, " << c.velocityVolts << " V, scale "
+                                    << c.scale << ", channel " << c.channel);
     ModuleBench bench(MakeModule(u"Trigger to MIDI"),
                       {.fixedInputs = {{kChannel, c.channel}, {kFreqScale, c.scale}}});
     bench.SetStatic(kPitch, c.pitchVolts / 10.0f);
@@ -78,11 +83,11 @@ TEST(TriggerToMidi, AStreamingGateSendsEveryEdgeAtItsSampleWithThePitchThere) {
   bench.SetStreaming(kGate, gate);
   bench.Run(96 * 4);
   EXPECT_EQ(bench.Midi(kMidiOut), (std::vector<SentMidi>{{10, {0x90, 10, 127}},
-                                                          {15, {0x80, 10, 0x40}},
-                                                          {40, {0x90, 40, 127}},
-                                                          {46, {0x80, 40, 0x40}},
-                                                          {90, {0x90, 90, 127}},
-                                                          {100, {0x80, 90, 0x40}}}));
+                                                         {15, {0x80, 10, 0x40}},
+                                                         {40, {0x90, 40, 127}},
+                                                         {46, {0x80, 40, 0x40}},
+                                                         {90, {0x90, 90, 127}},
+                                                         {100, {0x80, 90, 0x40}}}));
 }
 
 TEST(TriggerToMidi, AGateAlreadyHighAtItsFirstChangeSendsTheNoteThen) {
@@ -95,8 +100,8 @@ TEST(TriggerToMidi, AGateAlreadyHighAtItsFirstChangeSendsTheNoteThen) {
 
 // ---- Controllers ----
 
-constexpr std::int32_t kCtlIn = 0, kCtlChannel = 1, kType1 = 2, kType2 = 3, kAftertouch = 6, kBender = 7,
-                       kController1 = 8, kController2 = 9;
+constexpr std::int32_t kCtlIn = 0, kCtlChannel = 1, kType1 = 2, kType2 = 3, kAftertouch = 6,
+                       kBender = 7, kController1 = 8, kController2 = 9;
 
 struct ControllersBench {
   explicit ControllersBench(std::map<std::int32_t, std::string> fixed = {}, float rate = 44100.0f)
@@ -116,14 +121,16 @@ struct ControllersBench {
 };
 
 TEST(Controllers, AControllerGlidesLinearlyToItsValueInASixtiethOfASecond) {
-  for (const auto& [rate, ramp] : {std::pair{44100.0f, 735}, std::pair{48000.0f, 800}, std::pair{22050.0f, 367}}) {
+  for (const auto& [rate, ramp] :
+       {std::pair{44100.0f, 735}, std::pair{48000.0f, 800}, std::pair{22050.0f, 367}}) {
     SCOPED_TRACE(rate);
     ControllersBench c({}, rate);
     const std::int64_t at = c.Send({{0xB0, 1, 127}});
     const std::vector<float>& out = c.bench.Output(kController1);
     EXPECT_EQ(out[static_cast<std::size_t>(at - 1)], 0.0f);
     for (const std::int64_t i : {std::int64_t{0}, std::int64_t{ramp / 2}, std::int64_t{ramp - 2}})
-      EXPECT_NEAR(out[static_cast<std::size_t>(at + i)], static_cast<float>(i + 1) / static_cast<float>(ramp), 1e-4f)
+      EXPECT_NEAR(out[static_cast<std::size_t>(at + i)],
+                  static_cast<float>(i + 1) / static_cast<float>(ramp), 1e-4f)
           << i;
     EXPECT_NEAR(out[static_cast<std::size_t>(at + ramp - 1)], 1.0f, 1e-5f);
     EXPECT_EQ(out[static_cast<std::size_t>(at + ramp + 10)], c.Settled(kController1));

@@ -23,9 +23,9 @@ namespace {
 
 constexpr std::int32_t kFrames = 256;
 constexpr std::int32_t kHold = 882;  // 20 ms at 44100 Hz
-constexpr std::int32_t kDrumMidiIn = 0, kKickTrig = 5, kFilterIn = 0, kFilterOut = 1, kChannelLo = 2,
-                       kChannelHi = 3, kControllersIn = 0, kBender = 7, kFirstController = 8, kGate = 0,
-                       kTriggerMidiOut = 4;
+constexpr std::int32_t kDrumMidiIn = 0, kKickTrig = 5, kFilterIn = 0, kFilterOut = 1,
+                       kChannelLo = 2, kChannelHi = 3, kControllersIn = 0, kBender = 7,
+                       kFirstController = 8, kGate = 0, kTriggerMidiOut = 4;
 
 // The pins a project stores for a built-in type: its class's list, in order.
 std::vector<PinSpec> StoredPins(const char16_t* id) {
@@ -39,13 +39,16 @@ std::vector<PinSpec> StoredPins(const char16_t* id) {
   return pins;
 }
 
-ModuleRecord& AddModule(PlayThroughParts& p, const char16_t* id) { return p.Add(id, StoredPins(id), id); }
+ModuleRecord& AddModule(PlayThroughParts& p, const char16_t* id) {
+  return p.Add(id, StoredPins(id), id);
+}
 
 class MidiModulesProjectTest : public testing::Test {
  protected:
   // Loads and starts the project; fails the test when it does not load.
   bool Start(InProcessHost& host, PlayThroughOptions options, const std::string& name) {
-    const auto path = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), name + ".so");
+    const auto path = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
+                                    folder_.Path(), name + ".so");
     if (!host.load(path)) {
       ADD_FAILURE() << host.error();
       return false;
@@ -81,7 +84,8 @@ PlayThroughOptions DrumsOnTheRight(bool filterChannel10 = false) {
   }};
 }
 
-TEST_F(MidiModulesProjectTest, AKickNoteRaisesItsTriggerThreeFramesLaterAndHoldsItTwentyMilliseconds) {
+TEST_F(MidiModulesProjectTest,
+       AKickNoteRaisesItsTriggerThreeFramesLaterAndHoldsItTwentyMilliseconds) {
   InProcessHost host;
   ASSERT_TRUE(Start(host, DrumsOnTheRight(), "Drums"));
   Right(host);
@@ -104,8 +108,11 @@ TEST_F(MidiModulesProjectTest, ABurstOfDrumNotesAndBadMessagesInOneBlockEndsWith
   for (std::int32_t i = 0; i < 200; ++i)
     burst.push_back({i, {static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), 36, 100}});
   // Then a running-status note-on, clock, continue and stop without a start, a truncated SysEx.
-  for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{0x24, 0x64, 0}, {0xF8, 0, 0}, {0xFB, 0, 0},
-                                               {0xFC, 0, 0}, {0xF0, 0x7E, 0x7F}})
+  for (const std::vector<std::uint8_t>& bad : {std::vector<std::uint8_t>{0x24, 0x64, 0},
+                                               {0xF8, 0, 0},
+                                               {0xFB, 0, 0},
+                                               {0xFC, 0, 0},
+                                               {0xF0, 0x7E, 0x7F}})
     burst.push_back({220, bad});
   Right(host, burst);
   std::vector<float> last;
@@ -117,7 +124,8 @@ TEST_F(MidiModulesProjectTest, AFilterOnChannelTenPassesOnlyItsDrumNotes) {
   InProcessHost host;
   ASSERT_TRUE(Start(host, DrumsOnTheRight(true), "Filtered drums"));
   Right(host);
-  EXPECT_EQ(Right(host, {{5, {0x90, 36, 100}}, {6, {0x9A, 36, 100}}}), std::vector<float>(kFrames, 0.0f));
+  EXPECT_EQ(Right(host, {{5, {0x90, 36, 100}}, {6, {0x9A, 36, 100}}}),
+            std::vector<float>(kFrames, 0.0f));
   const std::vector<float> played = Right(host, {{40, {0x99, 36, 100}}});
   EXPECT_EQ(played[42], 0.0f);
   EXPECT_EQ(played[43], 1.0f);
@@ -127,8 +135,7 @@ TEST_F(MidiModulesProjectTest, AControllerGlidesToItsVoltageOnTheRight) {
   for (const std::int32_t pin : {kFirstController, kBender}) {
     SCOPED_TRACE(pin);
     InProcessHost host;
-    ASSERT_TRUE(Start(host,
-                      {[pin](PlayThroughParts& p) {
+    ASSERT_TRUE(Start(host, {[pin](PlayThroughParts& p) {
                         ModuleRecord& controllers = AddModule(p, u"Controllers");
                         p.Wire(p.midiIn, *controllers.plugs[kControllersIn]);
                         p.Wire(*controllers.plugs[pin], *p.after.plugs[0]);
@@ -136,7 +143,8 @@ TEST_F(MidiModulesProjectTest, AControllerGlidesToItsVoltageOnTheRight) {
                       "Controllers"));
     Right(host);
     const float target = pin == kBender ? -1.0f : 1.0f;
-    const MidiEvent event = pin == kBender ? MidiEvent{20, {0xE0, 0, 0}} : MidiEvent{20, {0xB0, 1, 127}};
+    const MidiEvent event =
+        pin == kBender ? MidiEvent{20, {0xE0, 0, 0}} : MidiEvent{20, {0xB0, 1, 127}};
     std::vector<float> played = Right(host, {event});
     for (int b = 0; b < 3; ++b) {
       const std::vector<float> more = Right(host);
@@ -183,10 +191,15 @@ TEST_F(MidiModulesProjectTest, PortsAndTheKeyboardLoadPlayAndSendTheHostNothing)
   ASSERT_TRUE(Start(host, options, "Ports"));
   host.clearRecords();
   std::vector<float> ramp(kFrames);
-  for (std::int32_t j = 0; j < kFrames; ++j) ramp[static_cast<std::size_t>(j)] = 0.5f * static_cast<float>(j) / kFrames;
+  for (std::int32_t j = 0; j < kFrames; ++j)
+    ramp[static_cast<std::size_t>(j)] = 0.5f * static_cast<float>(j) / kFrames;
   for (int b = 0; b < 4; ++b)
-    EXPECT_EQ(Right(host, {{3, {0x90, 60, 100}}, {9, {0x80, 60, 0}}, {12, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}}, ramp),
-              std::vector<float>(kFrames, 0.0f));
+    EXPECT_EQ(
+        Right(
+            host,
+            {{3, {0x90, 60, 100}}, {9, {0x80, 60, 0}}, {12, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}},
+            ramp),
+        std::vector<float>(kFrames, 0.0f));
   EXPECT_TRUE(host.midiFromPlugin().empty());
 }
 
