@@ -20,6 +20,8 @@
 
 namespace quillon::test {
 namespace {
+// Its own names: the test area compiles several sources as one unit.
+namespace midi_modules_project {
 
 constexpr std::int32_t kFrames = 256;
 constexpr std::int32_t kHold = 882;  // 20 ms at 44100 Hz
@@ -203,5 +205,6 @@ TEST_F(MidiModulesProjectTest, PortsAndTheKeyboardLoadPlayAndSendTheHostNothing)
   EXPECT_TRUE(host.midiFromPlugin().empty());
 }
 
+}  // namespace midi_modules_project
 }  // namespace
 }  // namespace quillon::test
