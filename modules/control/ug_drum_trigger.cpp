@@ -16,8 +16,7 @@
 namespace quillon {
 namespace {
 
-constexpr std::int32_t kOpenDecay = 2, kPedalDecay = 3, kCloseDecay = 4, kHiHatDecay = 11;
-constexpr std::int32_t kFirstOutput = 5;
+constexpr std::int32_t kHiHatDecay = 11;
 constexpr std::int32_t kClosedHat = 42, kPedalHat = 44, kOpenHat = 46;
 constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kReleasedByEngine = 0x8000;
