@@ -37,19 +37,13 @@ constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspC
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"Trigger to MIDI", 484, 292, kStructureView},  // ug_cv_midi
-    BuiltinModule{u"Controllers", 431, 292, kStructureView},  // ug_midi_controllers
-    BuiltinModule{u"MIDI Filter", 492, 292, kStructureView},  // ug_midi_filter
     BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
-    BuiltinModule{u"MIDI In", 416, 292, kStructureView},  // ug_midi_in
-    BuiltinModule{u"MIDI Out", 430, 292, kStructureView},  // ug_midi_out
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
     BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
     BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder
     BuiltinModule{u"List Entry", 407, 32828, kBothViews},  // ug_combobox
     BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},  // ug_led
     BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
-    BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},  // ug_midi_keyboard
     BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
     BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
     BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
@@ -65,7 +59,6 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Button", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_out
-    BuiltinModule{u"Drum Trigger", 414, 32829, kStructureView | kVoices},  // ug_drum_trigger
     BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
     BuiltinModule{u"Soundfont Player", 486, 144, kBothViews | kVoices},  // ug_sample_player2
 };
