@@ -120,7 +120,8 @@ void ug_step_sequencer::HandleEvent(TimedEvent* event) {
   if (event->type == kEventTimedCall) tickScheduled_ = false;
   if (event->type != UET_EVENT_MIDI) return ug_base::HandleEvent(event);
   const std::span<const std::uint8_t> bytes = ug_midi_device::MidiBytes(*event);
-  if (bytes.empty() || bytes.size() > 4) return;
+  // A channel message without its data byte is no message.
+  if (bytes.empty() || bytes.size() > 4 || (bytes[0] < 0xF0 && bytes.size() < 2)) return;
   std::uint32_t message = 0;
   for (std::size_t i = 0; i < bytes.size() && i < 3; ++i) message |= std::uint32_t{bytes[i]} << (8 * i);
   OnMidi(event->time, message);
@@ -234,8 +235,12 @@ void ug_step_sequencer::SendBarMessage(std::uint32_t message) {
     status |= OutputChannel();
     const std::size_t key = data1 & 0x7F;
     if ((status & 0xF0) == 0x90) {
-      sounding_[key] = transposition_;
       data1 = ClampKey(static_cast<std::int32_t>(key) + transposition_);
+      // Struck again under another transposition: the key it sounds on now would never end.
+      const std::int32_t before = sounding_[key];
+      if (before < kNotSounding && ClampKey(static_cast<std::int32_t>(key) + before) != data1)
+        Send(0x80 | (status & 0x0F), ClampKey(static_cast<std::int32_t>(key) + before), 0);
+      sounding_[key] = transposition_;
     } else if ((status & 0xF0) == 0x80) {
       if (sounding_[key] >= kNotSounding) return;
       data1 = ClampKey(static_cast<std::int32_t>(key) + sounding_[key]);

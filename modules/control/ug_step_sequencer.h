@@ -11,7 +11,8 @@
 // ends the song and the current pattern plays on.
 //
 // Realtime messages go out as one byte. A bar of length 0 lasts one tick. A note-off for a key
-// that is not sounding (ended by a stop) is not sent.
+// that is not sounding (ended by a stop) is not sent; a key struck again while it sounds under
+// another transposition is ended first.
 //
 // Threads: construction, SetPatternSource and Open on the GUI thread while the graph is built;
 // SetTempo and RequestReload from the GUI thread while it plays (atomics); the rest on the audio
