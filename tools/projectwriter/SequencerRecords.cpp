@@ -15,6 +15,15 @@ void AppendSong(ArchiveObject& o, std::int32_t version, const PatternSongFields&
 
 }  // namespace
 
+std::vector<PinSpec> SequencerPins() {
+  constexpr std::int32_t kEnum = 0, kMidi = 2, kBool = 4;
+  return {{u"Channel", 0, kEnum, 0x3, u"-1"},
+          {u"MIDI In", 0, kMidi, 0, u"0"},
+          {u"Ignore Program Change", 0, kBool, 0x40000, u"0"},
+          {u"MIDI Out", 1, kMidi, 0, u""},
+          {u"Clock Sync", 0, kEnum, 0x40000, u"0"}};
+}
+
 DrumPatterns DefaultDrumPatterns() {
   const std::vector<std::uint32_t> beat = {0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0,
                                            0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/projectwriter/ArchiveWriter.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::projectwriter {
 
@@ -30,6 +31,9 @@ struct MelodicStepFields {
 // Per pattern its steps: a drum step is a bit set of rows.
 using DrumPatterns = std::vector<std::vector<std::uint32_t>>;
 using MelodicPatterns = std::vector<std::vector<MelodicStepFields>>;
+
+// The pins a project stores for the "Step Sequencer" and "Drum Sequencer" types.
+std::vector<PinSpec> SequencerPins();
 
 // The 32 patterns of a new drum document: 16 steps of the basic beat each.
 DrumPatterns DefaultDrumPatterns();
