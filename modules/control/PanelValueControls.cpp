@@ -44,7 +44,7 @@ std::int32_t ug_combobox::Open() {
 void ug_combobox::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
   if (plug->index != kListPatchValue) return;
   choice_ = patchValue_;
-  SendPinValue(Clock(), Plug(kValueOut));
+  if (UPlug* out = Plug(kValueOut)) SendPinValue(Clock(), out);
 }
 
 ug_slider::ug_slider() {
@@ -69,8 +69,10 @@ void ug_slider::ListInterface(PinList& pins) {
 
 std::int32_t ug_slider::Open() {
   ug_base::Open();
-  output_.Open(Plug(kValueOut));
-  SetProcessFunction(&ug_slider::ProcessOutput);
+  // A module whose document lists fewer plugs than its pins (a damaged project) has no output.
+  hasOutput_ = Plug(kValueOut) != nullptr;
+  if (hasOutput_) output_.Open(Plug(kValueOut));
+  SetProcessFunction(hasOutput_ ? &ug_slider::ProcessOutput : &ug_base::SleepProcess);
   return 0;
 }
 
@@ -87,6 +89,7 @@ void ug_slider::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) 
 }
 
 void ug_slider::SetOutput(bool ramp) {
+  if (!hasOutput_) return;
   std::int32_t samples = 0;
   if (ramp)
     samples = IsButtonLook(appearance_) ? kButtonRamp : static_cast<std::int32_t>(SampleRate()) / 32;
@@ -111,7 +114,7 @@ void ug_text_entry::ListInterface(PinList& pins) {
 void ug_text_entry::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
   if (plug->index != kTextPatchValue) return;
   text_ = patchValue_;
-  SendPinValue(Clock(), Plug(kValueOut));
+  if (UPlug* out = Plug(kValueOut)) SendPinValue(Clock(), out);
 }
 
 }  // namespace quillon

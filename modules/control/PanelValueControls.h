@@ -59,6 +59,7 @@ class ug_slider : public ug_control {
   float highValue_ = 10.0f;
   std::int16_t appearance_ = 0;
   float patchValue_ = 0.0f;
+  bool hasOutput_ = false;
 };
 
 class ug_text_entry : public ug_control {

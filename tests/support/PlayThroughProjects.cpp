@@ -41,6 +41,7 @@ std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& opti
   auto& thru = r.Module(cleaner, u"Thru", 10);
   auto& after = r.Module(cleaner, u"After", 11);
   PlayThroughParts parts{r, top, audioIn, midiIn, thru, after, 20};
+  if (options.midiOut) parts.midiOut = &BoundaryPlug(r, top, io, 1, kMidi);
   r.AddChild(top, thru.record);
   r.AddChild(top, after.record);
   parts.Wire(audioIn, *thru.plugs[0]);

@@ -2,7 +2,8 @@
 // Whole projects for quillon.so that a test extends with the modules it is about: a top structure
 // whose outer audio input passes through "Denormal Cleaner" "Thru" to the outer output "Left",
 // and a second cleaner "After" whose output is the outer output "Right" (its input is left to the
-// test). The outer MIDI input arrives inside as `midiIn`. Optionally the project stores a skin.
+// test). The outer MIDI input arrives inside as `midiIn`; optionally an outer MIDI output leaves
+// from `midiOut`. Optionally the project stores a skin.
 // Written with the document records at the current file version. Test thread only.
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct PlayThroughParts {
   ModuleRecord& thru;   // plugs: 0 "Signal in", 1 "Signal Out"
   ModuleRecord& after;
   std::int32_t handle;  // the next free handle; take with handle++
+  PlugRecord* midiOut = nullptr;  // inside: to the host's MIDI (with PlayThroughOptions::midiOut)
 
   // A module of a new type record `id` with these stored pins, added to the structure.
   ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins, const std::u16string& title);
@@ -34,6 +36,7 @@ struct PlayThroughOptions {
   std::function<void(PlayThroughParts&)> addition;
   bool skin = false;  // a skin "Default" with one image and one text style
   std::u16string title = u"Play Through";
+  bool midiOut = false;  // an outer MIDI output, to the host
 };
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);
