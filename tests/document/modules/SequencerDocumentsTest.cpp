@@ -23,22 +23,22 @@
 namespace quillon::test {
 namespace {
 
-using Events = std::vector<std::array<std::uint32_t, 2>>;  // {delay, message}
+using SeqEvents = std::vector<std::array<std::uint32_t, 2>>;  // {delay, message}
 
-Events EventsOf(const MidiBar& bar) {
-  Events events;
+SeqEvents SeqBarEvents(const MidiBar& bar) {
+  SeqEvents events;
   for (std::size_t i = 0; i < bar.Size(); ++i)
     events.push_back({static_cast<std::uint32_t>(bar.At(i).delay), bar.At(i).message});
   return events;
 }
 
-std::uint32_t On(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x90, key, velocity); }
-std::uint32_t Off(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x80, key, velocity); }
-std::uint32_t Mod(std::uint32_t value) { return PackMidi(0xB0, 1, value); }
+std::uint32_t SeqOn(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x90, key, velocity); }
+std::uint32_t SeqOff(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x80, key, velocity); }
+std::uint32_t SeqMod(std::uint32_t value) { return PackMidi(0xB0, 1, value); }
 
 // One sequencer record (CUG's fields, then `fields`) followed by a sentinel, read back at `version`.
 template <class Doc>
-std::unique_ptr<Doc> ReadRecord(const char* className, std::int32_t version,
+std::unique_ptr<Doc> ReadSeqRecord(const char* className, std::int32_t version,
                                 const std::function<void(ArchiveObject&)>& fields) {
   ArchiveModel model;
   auto& record = model.Make(className).Null().Int32(7).Int32(0).Wstring(u"Seq").Int16(0).Rect(0, 0, 40, 30);
@@ -63,7 +63,7 @@ TEST(SequencerDocuments, APatternRecordHasItsPanelRectangleFrom111000) {
   for (std::int32_t version : {110999, 111000}) {
     SCOPED_TRACE(version);
     PatternSongFields song{.tempo = 95.5f, .songMode = true, .song = {4, 2, -1}, .currentPattern = 3};
-    auto doc = ReadRecord<CPattSeq>("CPattSeq", version, PattSeqFields(version, song));
+    auto doc = ReadSeqRecord<CPattSeq>("CPattSeq", version, PattSeqFields(version, song));
     EXPECT_EQ(doc->Tempo(), 95.5f);
     EXPECT_TRUE(doc->SongMode());
     EXPECT_EQ(doc->SongEntry(0), 4);
@@ -82,7 +82,7 @@ TEST(SequencerDocuments, CountsADamagedFileOverstatesAreCutAtTheDocumentsLimits)
   for (std::int32_t i = 0; i < 130; ++i) longSong[static_cast<std::size_t>(i)] = i % 7;
   DrumPatterns drums = DefaultDrumPatterns();
   drums[5] = std::vector<std::uint32_t>(40, 0x4);
-  auto drum = ReadRecord<CDrumSeq>("CDrumSeq", v, DrumSeqFields(v, {.song = longSong}, drums));
+  auto drum = ReadSeqRecord<CDrumSeq>("CDrumSeq", v, DrumSeqFields(v, {.song = longSong}, drums));
   EXPECT_EQ(drum->SongEntry(99), 99 % 7);
   EXPECT_EQ(drum->PatternLength(5), 32);
   EXPECT_EQ(drum->Step(5, 31), 0x4u);
@@ -90,7 +90,7 @@ TEST(SequencerDocuments, CountsADamagedFileOverstatesAreCutAtTheDocumentsLimits)
 
   MelodicPatterns melodic(32, std::vector<MelodicStepFields>(2));
   melodic[0] = std::vector<MelodicStepFields>(33, {.note = 50, .velocity = 70, .modulation = 9, .extra = 3, .tie = true});
-  auto seq2 = ReadRecord<CStepSeq2>("CStepSeq2", v, StepSeq2Fields(v, {}, melodic));
+  auto seq2 = ReadSeqRecord<CStepSeq2>("CStepSeq2", v, StepSeq2Fields(v, {}, melodic));
   EXPECT_EQ(seq2->PatternLength(0), 32);
   const MelodicStep step = seq2->Step(0, 31);
   EXPECT_EQ(step.note, 50);
@@ -101,7 +101,7 @@ TEST(SequencerDocuments, CountsADamagedFileOverstatesAreCutAtTheDocumentsLimits)
 
   MelodicPatterns old(35, std::vector<MelodicStepFields>(3, {.note = 40}));
   old[1] = std::vector<MelodicStepFields>(40, {.note = 41});
-  auto seq = ReadRecord<CStepSeq>("CStepSeq", v, StepSeqFields(88.0f, old, true, longSong));
+  auto seq = ReadSeqRecord<CStepSeq>("CStepSeq", v, StepSeqFields(88.0f, old, true, longSong));
   EXPECT_EQ(seq->PatternLength(1), 32);
   EXPECT_EQ(seq->Step(1, 31)[0], 41);
   EXPECT_EQ(seq->PatternLength(31), 3);
@@ -114,14 +114,14 @@ TEST(SequencerDocuments, ANegativeCountOrOneTheFileCannotHoldIsDamage) {
   TestModuleRegistry registry;
   const std::int32_t v = kCurrentFileVersion;
   const auto negativeSong = [](ArchiveObject& o) { o.Int32(0).Float(120).Int32(0).Int32(-1).Int32(1); };
-  EXPECT_THROW(ReadRecord<CPattSeq>("CPattSeq", v, negativeSong), platform::CArchiveException);
+  EXPECT_THROW(ReadSeqRecord<CPattSeq>("CPattSeq", v, negativeSong), platform::CArchiveException);
   const auto hugeSteps = [v](ArchiveObject& o) {
     PattSeqFields(v, {})(o);
     o.Int32(0x7FFFFFFF).UInt32(2);
   };
-  EXPECT_THROW(ReadRecord<CDrumSeq>("CDrumSeq", v, hugeSteps), platform::CArchiveException);
+  EXPECT_THROW(ReadSeqRecord<CDrumSeq>("CDrumSeq", v, hugeSteps), platform::CArchiveException);
   const auto negativePatterns = [](ArchiveObject& o) { o.Rect(0, 0, 1, 1).Int32(-3).Float(120); };
-  EXPECT_THROW(ReadRecord<CStepSeq>("CStepSeq", v, negativePatterns), platform::CArchiveException);
+  EXPECT_THROW(ReadSeqRecord<CStepSeq>("CStepSeq", v, negativePatterns), platform::CArchiveException);
 }
 
 TEST(SequencerDocuments, NewDocumentsHoldTheirDefaultPatternsAndShowPatternOne) {
@@ -154,15 +154,15 @@ TEST(SequencerDocuments, NewDocumentsHoldTheirDefaultPatternsAndShowPatternOne) 
 TEST(SequencerDocuments, ADrumPatternGivesNoteOnsThenTheirNoteOffsOneTickLater) {
   struct Case {
     std::vector<std::uint32_t> steps;
-    Events events;
+    SeqEvents events;
     std::int64_t length;
   };
   const std::vector<Case> cases = {
       // Accent, kick and snare: 110; offs one tick later.
-      {{0x7}, {{0, On(35, 110)}, {0, On(38, 110)}, {1, Off(35, 110)}, {0, Off(38, 110)}}, 6},
-      {{0, 0x800, 0x10000}, {{6, On(42, 90)}, {1, Off(42, 90)}, {5, On(75, 90)}, {1, Off(75, 90)}}, 18},
+      {{0x7}, {{0, SeqOn(35, 110)}, {0, SeqOn(38, 110)}, {1, SeqOff(35, 110)}, {0, SeqOff(38, 110)}}, 6},
+      {{0, 0x800, 0x10000}, {{6, SeqOn(42, 90)}, {1, SeqOff(42, 90)}, {5, SeqOn(75, 90)}, {1, SeqOff(75, 90)}}, 18},
       // Bits above the 17 rows (a damaged file) play nothing.
-      {{0xFFFE0000u, 0x2}, {{6, On(35, 90)}, {1, Off(35, 90)}}, 12},
+      {{0xFFFE0000u, 0x2}, {{6, SeqOn(35, 90)}, {1, SeqOff(35, 90)}}, 12},
       {{}, {}, 6},
   };
   for (const Case& c : cases) {
@@ -172,7 +172,7 @@ TEST(SequencerDocuments, ADrumPatternGivesNoteOnsThenTheirNoteOffsOneTickLater) 
     for (std::size_t s = 0; s < c.steps.size(); ++s) doc.SetStep(4, static_cast<std::int32_t>(s), c.steps[s]);
     MidiBar bar;
     doc.FillBar(4, bar);
-    EXPECT_EQ(EventsOf(bar), c.events) << testing::PrintToString(c.steps);
+    EXPECT_EQ(SeqBarEvents(bar), c.events) << testing::PrintToString(c.steps);
     EXPECT_EQ(bar.length, c.length);
   }
 }
@@ -182,25 +182,25 @@ TEST(SequencerDocuments, AMelodicPatternPlaysItsNotesTiesAndModulation) {
   struct Case {
     const char* name;
     std::vector<S> steps;
-    Events events;
+    SeqEvents events;
     std::int64_t length;
   };
   const std::vector<Case> cases = {
       {"plain notes", {{60, 100, 1, 0, false}, {62, 80, 1, 0, false}},
-       {{0, Mod(0)}, {0, On(60, 100)}, {5, Off(60, 100)}, {1, On(62, 80)}, {5, Off(62, 80)}}, 12},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {5, SeqOff(60, 100)}, {1, SeqOn(62, 80)}, {5, SeqOff(62, 80)}}, 12},
       {"a tie into the same note plays no new note-on", {{60, 100, 1, 0, true}, {60, 90, 1, 0, false}},
-       {{0, Mod(0)}, {0, On(60, 100)}, {11, Off(60, 90)}}, 12},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {11, SeqOff(60, 90)}}, 12},
       {"a tie into another note: new note-on, then the old note-off", {{60, 100, 1, 0, true}, {64, 90, 1, 0, false}},
-       {{0, Mod(0)}, {0, On(60, 100)}, {6, On(64, 90)}, {0, Off(60, 100)}, {5, Off(64, 90)}}, 12},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {6, SeqOn(64, 90)}, {0, SeqOff(60, 100)}, {5, SeqOff(64, 90)}}, 12},
       {"a rest ends a tied note", {{60, 100, 1, 5, true}, {-1, 0, 1, 7, false}},
-       {{0, Mod(5)}, {0, On(60, 100)}, {6, Mod(7)}, {0, Off(60, 100)}}, 12},
+       {{0, SeqMod(5)}, {0, SeqOn(60, 100)}, {6, SeqMod(7)}, {0, SeqOff(60, 100)}}, 12},
       {"a tie open at the end closes 7 ticks after the last step", {{60, 100, 1, 0, false}, {62, 100, 1, 0, true}},
-       {{0, Mod(0)}, {0, On(60, 100)}, {5, Off(60, 100)}, {1, On(62, 100)}, {7, Off(62, 100)}}, 13},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {5, SeqOff(60, 100)}, {1, SeqOn(62, 100)}, {7, SeqOff(62, 100)}}, 13},
       // The step after a tie carried on ends the note; a third step of that note starts it again.
       {"a carried-on note ends with its step", {{60, 100, 1, 0, true}, {60, 100, 1, 0, false}, {60, 100, 1, 0, false}},
-       {{0, Mod(0)}, {0, On(60, 100)}, {11, Off(60, 100)}, {1, On(60, 100)}, {5, Off(60, 100)}}, 18},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {11, SeqOff(60, 100)}, {1, SeqOn(60, 100)}, {5, SeqOff(60, 100)}}, 18},
       {"out-of-range values are kept to MIDI data bytes", {{300, -4, 1, 200, false}},
-       {{0, Mod(127)}, {0, On(127, 0)}, {5, Off(127, 0)}}, 6},
+       {{0, SeqMod(127)}, {0, SeqOn(127, 0)}, {5, SeqOff(127, 0)}}, 6},
       {"no steps", {}, {}, 0},
   };
   for (const Case& c : cases) {
@@ -211,7 +211,7 @@ TEST(SequencerDocuments, AMelodicPatternPlaysItsNotesTiesAndModulation) {
     for (std::size_t s = 0; s < c.steps.size(); ++s) doc.SetStep(0, static_cast<std::int32_t>(s), c.steps[s]);
     MidiBar bar;
     doc.FillBar(0, bar);
-    EXPECT_EQ(EventsOf(bar), c.events);
+    EXPECT_EQ(SeqBarEvents(bar), c.events);
     EXPECT_EQ(bar.length, c.length);
   }
 }
@@ -248,8 +248,8 @@ class SeqMidiSink : public ug_midi_device {
 };
 QUILLON_REGISTER_MODULE(SeqMidiSink, u"Seq Midi Sink", 0, 0, ModuleFlag::onStructure);
 
-struct SequencerProject {
-  explicit SequencerProject(std::function<void(ArchiveObject&)> fields) : r(kCurrentFileVersion) {
+struct SeqProject {
+  explicit SeqProject(std::function<void(ArchiveObject&)> fields) : r(kCurrentFileVersion) {
     auto& sequencerType = r.Type(u"Drum Sequencer", 0x1180, SequencerPins());
     auto& sinkType = r.Type(u"Seq Midi Sink", 0x1100, {{u"MIDI In", 0, 2, 0, u""}});
     root = &r.Structure(u"Main", 10);
@@ -264,7 +264,7 @@ struct SequencerProject {
 };
 
 // 44100 Hz at 120 beats per minute: 918.75 samples a tick, the fractions carried.
-std::int64_t TickTime(std::int32_t tick) {
+std::int64_t SeqTickTime(std::int32_t tick) {
   std::int64_t time = 0;
   float remainder = 0.0f;
   for (std::int32_t n = 0; n < tick; ++n) {
@@ -278,7 +278,7 @@ std::int64_t TickTime(std::int32_t tick) {
 TEST(SequencerDocuments, ADrumSequencerOfAWrittenProjectPlaysItsStoredPattern) {
   DrumPatterns patterns(32, std::vector<std::uint32_t>{});
   patterns[3] = {0x3, 0, 0, 0x800};  // accented kick on step 0, closed hi-hat on step 3
-  SequencerProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 90.0f, .currentPattern = 3}, patterns));
+  SeqProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 90.0f, .currentPattern = 3}, patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
   auto* doc = dynamic_cast<CDrumSeq*>(f.Find(u"Drums"));
@@ -289,11 +289,11 @@ TEST(SequencerDocuments, ADrumSequencerOfAWrittenProjectPlaysItsStoredPattern) {
   auto* sequencer = f.Dsp<ug_step_sequencer>(u"Drums");
   ASSERT_NE(sink, nullptr);
   ASSERT_NE(sequencer, nullptr);
-  f.Run(static_cast<std::int32_t>(TickTime(48) / kDocBlock + 1));
+  f.Run(static_cast<std::int32_t>(SeqTickTime(48) / kDocBlock + 1));
   // Open plays at 120 beats per minute whatever the document's tempo: two bars of 24 ticks.
   const std::vector<std::array<std::int64_t, 3>> expected = {
-      {TickTime(0), 35, 110}, {TickTime(18), 42, 90}, {TickTime(24), 35, 110}, {TickTime(42), 42, 90},
-      {TickTime(48), 35, 110}};
+      {SeqTickTime(0), 35, 110}, {SeqTickTime(18), 42, 90}, {SeqTickTime(24), 35, 110}, {SeqTickTime(42), 42, 90},
+      {SeqTickTime(48), 35, 110}};
   EXPECT_EQ(sink->noteOns, expected);
   f.Root().ForgetDspObjects();
   doc->Refresh();  // no twin: nothing to read
@@ -303,7 +303,7 @@ TEST(SequencerDocuments, AnEditAfterStartGivesTheTwinTheDocumentsTempoAndANewBar
   DrumPatterns patterns(32, std::vector<std::uint32_t>(4, 0));
   patterns[3][0] = 0x2;
   patterns[5][0] = 0x4;
-  SequencerProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 100.0f, .currentPattern = 3}, patterns));
+  SeqProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 100.0f, .currentPattern = 3}, patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
   auto* doc = dynamic_cast<CDrumSeq*>(f.Find(u"Drums"));
@@ -323,7 +323,7 @@ TEST(SequencerDocuments, AnEditAfterStartGivesTheTwinTheDocumentsTempoAndANewBar
 
 TEST(SequencerDocuments, InSongModeTheDocumentFollowsTheEntryTheTwinPlays) {
   DrumPatterns patterns(32, std::vector<std::uint32_t>(1, 0x2));
-  SequencerProject project(
+  SeqProject project(
       DrumSeqFields(kCurrentFileVersion, {.songMode = true, .song = {2, 6, 9, -1}, .currentPattern = 4}, patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
@@ -333,7 +333,7 @@ TEST(SequencerDocuments, InSongModeTheDocumentFollowsTheEntryTheTwinPlays) {
   doc->Refresh();
   EXPECT_EQ(doc->SongPositionShown(), 1);
   EXPECT_EQ(doc->CurrentPattern(), 6);
-  f.Run(static_cast<std::int32_t>(TickTime(6) / kDocBlock + 1));
+  f.Run(static_cast<std::int32_t>(SeqTickTime(6) / kDocBlock + 1));
   doc->Refresh();
   EXPECT_EQ(doc->SongPositionShown(), 2);
   EXPECT_EQ(doc->CurrentPattern(), 9);

@@ -27,7 +27,7 @@ namespace {
 constexpr std::int32_t kSeqMidiIn = 1, kSeqMidiOut = 3, kSeqClockSync = 4;
 
 // The pins a project stores for a registered type, as the type lists them.
-TypeRecord& StoredType(DocumentRecords& r, const std::u16string& id) {
+TypeRecord& SequencerStoredType(DocumentRecords& r, const std::u16string& id) {
   const Module_Info* type = ModuleFactory::Instance().FindInfo(id);
   EXPECT_NE(type, nullptr);
   std::vector<PinSpec> pins;
@@ -36,19 +36,19 @@ TypeRecord& StoredType(DocumentRecords& r, const std::u16string& id) {
   return r.Type(id, 0x1180, pins);
 }
 
-ModuleRecord& AddModule(PlayThroughParts& p, const std::u16string& id, const std::u16string& title,
+ModuleRecord& AddSequencerModule(PlayThroughParts& p, const std::u16string& id, const std::u16string& title,
                         const std::string& className = "CUG") {
-  ModuleRecord& m = p.r.Module(StoredType(p.r, id), title, p.handle++, className);
+  ModuleRecord& m = p.r.Module(SequencerStoredType(p.r, id), title, p.handle++, className);
   p.r.AddChild(p.top, m.record);
   return m;
 }
 
-struct TimedMidi {
+struct SequencerMidi {
   std::int64_t time;
   std::vector<std::uint8_t> bytes;
 };
 
-std::string ReadText(const std::filesystem::path& file) {
+std::string ReadSequencerLog(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
@@ -62,16 +62,16 @@ class SequencerProjectsTest : public testing::Test {
     PlayThroughOptions options{addition};
     options.midiOut = true;
     const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), name + ".so");
-    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadText(folder_ / name / "messages.log");
+    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadSequencerLog(folder_ / name / "messages.log");
     host.start();
   }
-  std::string Log(const std::string& name) { return ReadText(folder_ / name / "messages.log"); }
+  std::string Log(const std::string& name) { return ReadSequencerLog(folder_ / name / "messages.log"); }
   // Runs `blocks` blocks with the host MIDI given by absolute sample time; returns what the
   // plug-in sent, by absolute sample time. `perBlock` runs before each block.
-  std::vector<TimedMidi> Play(InProcessHost& host, std::int32_t blocks, std::int32_t frames,
+  std::vector<SequencerMidi> Play(InProcessHost& host, std::int32_t blocks, std::int32_t frames,
                               const std::multimap<std::int64_t, std::vector<std::uint8_t>>& in = {},
                               const std::function<void(std::int32_t)>& perBlock = {}) {
-    std::vector<TimedMidi> out;
+    std::vector<SequencerMidi> out;
     for (std::int32_t b = 0; b < blocks; ++b) {
       if (perBlock) perBlock(b);
       const std::int64_t start = clock_;
@@ -91,15 +91,15 @@ class SequencerProjectsTest : public testing::Test {
   std::int64_t clock_ = 0;
 };
 
-std::vector<std::int64_t> TimesOf(const std::vector<TimedMidi>& midi, std::uint8_t status) {
+std::vector<std::int64_t> SequencerMidiTimes(const std::vector<SequencerMidi>& midi, std::uint8_t status) {
   std::vector<std::int64_t> times;
-  for (const TimedMidi& m : midi)
+  for (const SequencerMidi& m : midi)
     if (!m.bytes.empty() && m.bytes[0] == status) times.push_back(m.time);
   return times;
 }
 
 // The tick times of the float arithmetic at 120 beats per minute.
-std::vector<std::int64_t> TicksAt120(float rate, std::int32_t count) {
+std::vector<std::int64_t> SequencerTicksAt120(float rate, std::int32_t count) {
   std::vector<std::int64_t> times{0};
   float remainder = 0.0f;
   while (static_cast<std::int32_t>(times.size()) < count) {
@@ -110,9 +110,9 @@ std::vector<std::int64_t> TicksAt120(float rate, std::int32_t count) {
   return times;
 }
 
-std::function<void(PlayThroughParts&)> DrumSequencer(DrumPatterns patterns, bool midiClock) {
+std::function<void(PlayThroughParts&)> DrumSequencerProject(DrumPatterns patterns, bool midiClock) {
   return [patterns, midiClock](PlayThroughParts& p) {
-    ModuleRecord& seq = AddModule(p, u"Drum Sequencer", u"Drums", "CDrumSeq");
+    ModuleRecord& seq = AddSequencerModule(p, u"Drum Sequencer", u"Drums", "CDrumSeq");
     seq.classFields = DrumSeqFields(kCurrentFileVersion, {.tempo = 75.0f, .currentPattern = 2}, patterns);
     p.Wire(*seq.plugs[kSeqMidiOut], *p.midiOut);
     if (!midiClock) return;
@@ -122,7 +122,7 @@ std::function<void(PlayThroughParts&)> DrumSequencer(DrumPatterns patterns, bool
 }
 
 // Pattern 2: a kick on step 0, a snare on step 2 of a 4-step bar (24 ticks).
-DrumPatterns KickAndSnare() {
+DrumPatterns KickAndSnarePatterns() {
   DrumPatterns patterns(32, std::vector<std::uint32_t>(4, 0));
   patterns[2] = {0x2, 0, 0x4, 0};
   return patterns;
@@ -134,7 +134,7 @@ TEST_F(SequencerProjectsTest, StepsAndClocksReachTheHostOnTheSamplesOfTheTempoAc
     clock_ = 0;
     InProcessHost host({.sampleRate = rate, .blockSize = 512});
     const std::string name = "Drums " + std::to_string(static_cast<int>(rate));
-    Load(host, DrumSequencer(KickAndSnare(), false), name);
+    Load(host, DrumSequencerProject(KickAndSnarePatterns(), false), name);
     vst2::VstTimeInfo info{};
     info.sampleRate = rate;
     info.tempo = 120.0;
@@ -143,13 +143,13 @@ TEST_F(SequencerProjectsTest, StepsAndClocksReachTheHostOnTheSamplesOfTheTempoAc
       if (b == 100) info.tempo = 90.0;  // the host's tempo does not move the pattern
       host.setTimeInfo(info);
     });
-    const std::vector<std::int64_t> ticks = TicksAt120(static_cast<float>(rate), 110);
-    const std::vector<std::int64_t> clocks = TimesOf(midi, 0xF8);
+    const std::vector<std::int64_t> ticks = SequencerTicksAt120(static_cast<float>(rate), 110);
+    const std::vector<std::int64_t> clocks = SequencerMidiTimes(midi, 0xF8);
     ASSERT_GE(clocks.size(), 100u);
     EXPECT_EQ(std::vector<std::int64_t>(clocks.begin(), clocks.begin() + 100),
               std::vector<std::int64_t>(ticks.begin(), ticks.begin() + 100));
     std::vector<std::int64_t> kicks, snares;
-    for (const TimedMidi& m : midi) {
+    for (const SequencerMidi& m : midi) {
       if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == 35) kicks.push_back(m.time);
       if (m.bytes.size() == 3 && m.bytes[0] == 0x90 && m.bytes[1] == 38) snares.push_back(m.time);
     }
@@ -158,14 +158,14 @@ TEST_F(SequencerProjectsTest, StepsAndClocksReachTheHostOnTheSamplesOfTheTempoAc
       EXPECT_EQ(kicks[k], ticks[24 * k]) << k;
       EXPECT_EQ(snares.at(k), ticks[24 * k + 12]) << k;
     }
-    EXPECT_EQ(TimesOf(midi, 0xFA), std::vector<std::int64_t>{0});
+    EXPECT_EQ(SequencerMidiTimes(midi, 0xFA), std::vector<std::int64_t>{0});
     EXPECT_EQ(Log(name).find("not built"), std::string::npos) << Log(name);
   }
 }
 
 TEST_F(SequencerProjectsTest, TheHostsMidiClockStartStopAndContinueDriveTheSequencer) {
   InProcessHost host({.sampleRate = 48000.0, .blockSize = 256});
-  Load(host, DrumSequencer(KickAndSnare(), true), "Synced");
+  Load(host, DrumSequencerProject(KickAndSnarePatterns(), true), "Synced");
   std::multimap<std::int64_t, std::vector<std::uint8_t>> in;
   in.insert({100, {0xF8, 0, 0}});  // a clock before any start
   in.insert({1000, {0xFA, 0, 0}});
@@ -180,15 +180,15 @@ TEST_F(SequencerProjectsTest, TheHostsMidiClockStartStopAndContinueDriveTheSeque
   std::vector<std::int64_t> expectedClocks;
   for (int k = 0; k < 13; ++k) expectedClocks.push_back(1100 + 200 * k);
   for (int k = 0; k < 13; ++k) expectedClocks.push_back(resumed + 200 * k);
-  EXPECT_EQ(TimesOf(midi, 0xF8), expectedClocks);
-  EXPECT_EQ(TimesOf(midi, 0xFA), std::vector<std::int64_t>{1000});
-  EXPECT_EQ(TimesOf(midi, 0xFC), std::vector<std::int64_t>{t});
-  EXPECT_EQ(TimesOf(midi, 0xFB), std::vector<std::int64_t>{t + 300});
+  EXPECT_EQ(SequencerMidiTimes(midi, 0xF8), expectedClocks);
+  EXPECT_EQ(SequencerMidiTimes(midi, 0xFA), std::vector<std::int64_t>{1000});
+  EXPECT_EQ(SequencerMidiTimes(midi, 0xFC), std::vector<std::int64_t>{t});
+  EXPECT_EQ(SequencerMidiTimes(midi, 0xFB), std::vector<std::int64_t>{t + 300});
   // Kick at the first clock after the start, snare 12 clocks later; the stop ends the snare (its
   // own note-off at tick 13 is then not sent again); after continue the bar runs on from tick 13
   // and the next kick comes at tick 24.
   std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> notes;
-  for (const TimedMidi& m : midi)
+  for (const SequencerMidi& m : midi)
     if (!m.bytes.empty() && m.bytes[0] < 0xF0) notes.push_back({m.time, m.bytes});
   const std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> expected = {
       {1100, {0x90, 35, 90}}, {1300, {0x80, 35, 90}}, {1100 + 12 * 200, {0x90, 38, 90}},
@@ -203,7 +203,7 @@ TEST_F(SequencerProjectsTest, TheHostsMidiClockStartStopAndContinueDriveTheSeque
 TEST_F(SequencerProjectsTest, DamagedMidiAmongTheClockNeverCrashesOrLeavesANoteSounding) {
   InProcessHost host({.sampleRate = 48000.0, .blockSize = 512});
   DrumPatterns busy(32, std::vector<std::uint32_t>(16, 0x1FFFE));  // every row on every step
-  Load(host, DrumSequencer(busy, true), "Damaged MIDI");
+  Load(host, DrumSequencerProject(busy, true), "Damaged MIDI");
   std::multimap<std::int64_t, std::vector<std::uint8_t>> in;
   in.insert({10, {0xF8, 0, 0}});  // clocks before the start
   in.insert({20, {0xFB + 2, 0, 0}});
@@ -226,7 +226,7 @@ TEST_F(SequencerProjectsTest, DamagedMidiAmongTheClockNeverCrashesOrLeavesANoteS
   const auto midi = Play(host, 60, 512, in);
   std::map<int, bool> sounding;
   int started = 0;
-  for (const TimedMidi& m : midi) {
+  for (const SequencerMidi& m : midi) {
     if (m.bytes.size() < 2 || m.bytes[0] >= 0xF0) continue;
     const bool on = (m.bytes[0] & 0xF0) == 0x90;
     started += on;
@@ -234,7 +234,7 @@ TEST_F(SequencerProjectsTest, DamagedMidiAmongTheClockNeverCrashesOrLeavesANoteS
   }
   EXPECT_GT(started, 64);
   for (auto [key, on] : sounding) EXPECT_FALSE(on) << "key " << key;
-  EXPECT_EQ(TimesOf(midi, 0xF8).size(), 28u);
+  EXPECT_EQ(SequencerMidiTimes(midi, 0xF8).size(), 28u);
 }
 
 // One project holds a step sequencer, an old step sequencer document, a slider, a list entry and
@@ -247,19 +247,19 @@ TEST_F(SequencerProjectsTest, EveryTypeOfTheFamilyLoadsAndPlays) {
       [](PlayThroughParts& p) {
         MelodicPatterns melody(32, std::vector<MelodicStepFields>(2));
         melody[1] = {{.note = 60, .velocity = 100}, {.note = 67, .velocity = 80, .tie = true}};
-        ModuleRecord& seq = AddModule(p, u"Step Sequencer", u"Melody", "CStepSeq2");
+        ModuleRecord& seq = AddSequencerModule(p, u"Step Sequencer", u"Melody", "CStepSeq2");
         seq.classFields = StepSeq2Fields(kCurrentFileVersion, {}, melody);
         p.Wire(*seq.plugs[kSeqMidiOut], *p.midiOut);
-        ModuleRecord& old = AddModule(p, u"Step Sequencer", u"Old", "CStepSeq");
+        ModuleRecord& old = AddSequencerModule(p, u"Step Sequencer", u"Old", "CStepSeq");
         old.classFields = StepSeqFields(120.0f, MelodicPatterns(2, std::vector<MelodicStepFields>(8)), false, {0, -1});
-        ModuleRecord& slider = AddModule(p, u"Slider", u"Level");
+        ModuleRecord& slider = AddSequencerModule(p, u"Slider", u"Level");
         p.Wire(*slider.plugs[6], *p.after.plugs[0]);
-        AddModule(p, u"List Entry", u"Choice");
-        AddModule(p, u"Text Entry", u"Name");
+        AddSequencerModule(p, u"List Entry", u"Choice");
+        AddSequencerModule(p, u"Text Entry", u"Name");
       },
       "Family");
   std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> notes;
-  for (const TimedMidi& m : Play(host, 50, 480))
+  for (const SequencerMidi& m : Play(host, 50, 480))
     if (!m.bytes.empty() && m.bytes[0] < 0xF0) notes.push_back({m.time, m.bytes});
   // 1000 samples a tick: modulation and C at 0, its end at tick 5, G tied to the bar's end at
   // tick 13 (6 + 7), then the bar again.
