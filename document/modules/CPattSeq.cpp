@@ -75,12 +75,9 @@ ug_base* CPattSeq::CreateDspObject() {
   ug_base* dsp = CUG::CreateDspObject();
   if (!dsp) return nullptr;
   if (PatternPlayer* player = Player()) player->SetPatternSource(this);
-  if (SongMode()) {
-    if (songPosition_ != 0) {
-      songPosition_ = 0;
-      SetCurrentPattern(SongEntry(0));
-    }
-    songStarted_ = 1;
+  if (SongMode() && songPosition_ != 0) {
+    songPosition_ = 0;
+    SetCurrentPattern(SongEntry(0));
   }
   SendPattern(CurrentPattern());
   return dsp;

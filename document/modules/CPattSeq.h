@@ -100,7 +100,6 @@ class CPattSeq : public CUG, public PatternSource {
   std::array<std::atomic<std::int32_t>, kPatterns> lengths_{};
   std::atomic<std::int32_t> currentPattern_{0};
   std::int32_t faceStyle_;
-  std::uint8_t songStarted_ = 0;
   float playPosition_ = 0.0f;
   platform::RECT panelRect_{};
 };

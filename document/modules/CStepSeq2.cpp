@@ -1,7 +1,6 @@
 #include "document/modules/CStepSeq2.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/archive/CArchive.h"
 
@@ -86,7 +85,8 @@ void CStepSeq2::ClearPattern(bool repaint) {
 void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
   const std::int32_t length = PatternLength(pattern);
   PatternBarWriter out(bar);
-  std::optional<MelodicStep> held;
+  MelodicStep held;  // the step whose note still sounds, while `holding`
+  bool holding = false;
   std::int32_t modulation = 0;
   std::int64_t time = 0;
   for (std::int32_t s = 0; s < length; ++s) {
@@ -96,27 +96,28 @@ void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
       out.At(time, PackMidi(0xB0, kModulationController, DataByte(step.modulation)));
     modulation = step.modulation;
     if (step.note < 0) {
-      if (held) out.At(time, NoteOff(*held));
-      held.reset();
+      if (holding) out.At(time, NoteOff(held));
+      holding = false;
       continue;
     }
-    if (!held || held->note != step.note) {
+    if (!holding || held.note != step.note) {
       out.At(time, NoteOn(step));
-      if (held) out.At(time, NoteOff(*held));
-      held.reset();
+      if (holding) out.At(time, NoteOff(held));
+      holding = false;
     }
     if (step.tie) {
       held = step;
+      holding = true;
       continue;
     }
     // A tied note that this step carries on ends with it, so that a later step of the same note
     // starts again.
     out.At(time + kNoteTicks, NoteOff(step));
-    held.reset();
+    holding = false;
   }
   bar.length = std::int64_t{kTicksPerStep} * length;
-  if (held) {
-    out.At(time + kLastTieTicks, NoteOff(*held));
+  if (holding) {
+    out.At(time + kLastTieTicks, NoteOff(held));
     bar.length = time + kLastTieTicks;
   }
 }

@@ -216,6 +216,14 @@ TEST(StepSequencer, MidiClockDrivesTheTicksBetweenStartAndStop) {
   EXPECT_EQ(b.Midi(kMidiOut), expected);
 }
 
+TEST(StepSequencer, SwitchingToTheInternalClockWhilePlayingStartsItsTicks) {
+  Rig rig({.sampleRate = 48000.0f});
+  rig.bench->SetValueText(kClockSync, "1", 0);
+  rig.bench->SetValueText(kClockSync, "0", 2500);
+  rig.bench->Run(4600);
+  EXPECT_EQ(rig.Clocks(), (std::vector<std::int64_t>{2500, 3500, 4500}));
+}
+
 TEST(StepSequencer, InternalClockIgnoresMidiClockMessages) {
   Rig rig({.sampleRate = 48000.0f});
   rig.bench->SendMidi(kMidiIn, {0xFC}, 500);
