@@ -84,7 +84,7 @@ function(quillon_add_bench name)
 endfunction()
 
 # quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
-#   A libFuzzer executable fuzz_NAME (fuzz preset, clang). With SEED_SOURCES, a small program
+#   A libFuzzer executable fuzz_NAME (asan preset, clang). With SEED_SOURCES, a small program
 #   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
 #   `fuzz_NAME corpus/NAME`. The target fuzz_all builds every target and its seeds.
 function(quillon_add_fuzz_target name)
