@@ -115,8 +115,8 @@ TEST(SequencerDocuments, ANegativeCountOrOneTheFileCannotHoldIsDamage) {
   const std::int32_t v = kCurrentFileVersion;
   const auto negativeSong = [](ArchiveObject& o) { o.Int32(0).Float(120).Int32(0).Int32(-1).Int32(1); };
   EXPECT_THROW(ReadSeqRecord<CPattSeq>("CPattSeq", v, negativeSong), platform::CArchiveException);
-  const auto hugeSteps = [v](ArchiveObject& o) {
-    PattSeqFields(v, {})(o);
+  const auto hugeSteps = [](ArchiveObject& o) {
+    PattSeqFields(kCurrentFileVersion, {})(o);
     o.Int32(0x7FFFFFFF).UInt32(2);
   };
   EXPECT_THROW(ReadSeqRecord<CDrumSeq>("CDrumSeq", v, hugeSteps), platform::CArchiveException);
