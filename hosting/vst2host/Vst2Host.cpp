@@ -216,11 +216,8 @@ std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::int
 
 std::intptr_t Vst2Host::recordEvents(const VstEvents* events) {
   if (events == nullptr) return 0;
-  // The record is longer than declared: its pointers are reached from its address.
-  const auto* const list = reinterpret_cast<const VstEvent* const*>(
-      reinterpret_cast<const char*>(events) + offsetof(VstEvents, events));
   for (std::int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = list[i];
+    const VstEvent* event = eventAt(*const_cast<VstEvents*>(events), static_cast<std::size_t>(i));
     if (event == nullptr) continue;
     if (event->type == kVstMidiType) {
       const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

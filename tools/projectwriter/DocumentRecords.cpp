@@ -182,6 +182,7 @@ void DocumentRecords::FillModule(ModuleRecord& m) {
   o.Wstring(m.title).Int16(m.disabled).Rect(0, 0, 40, 30);
   if (version_ >= 119000 && version_ <= 120240) o.Int32(0);
   if (m.className == "CUG2") o.Rect(0, 0, 0, 0);
+  if (m.classFields) m.classFields(o);
   if (!m.structure) return;
   if (version_ >= 95270) {
     if (version_ >= 111341) o.Bool(false);

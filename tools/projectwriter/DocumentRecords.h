@@ -58,6 +58,8 @@ struct ModuleRecord {
   std::int16_t disabled = 0;
   std::vector<PlugRecord*> plugs;
   std::optional<std::int32_t> plugCount;  // a count that lies about the plugs that follow
+  // Fields a module class adds after CUG's (SequencerRecords.h).
+  std::function<void(ArchiveObject&)> classFields;
   // Structures:
   bool structure = false;
   std::vector<const ArchiveObject*> children;  // file order

@@ -160,6 +160,13 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
       {"no DSP part feeds an input",
        [](PlayThroughParts& p) {
          p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
+         p.Wire(*p.Add(u"Wave Player", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
+       },
+       ""},
+      // The built class lists its output at pin 6: the module has no plug for it.
+      {"a stored type lists fewer pins than the built class",
+       [](PlayThroughParts& p) {
+         p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
          p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
        },
        ""},
