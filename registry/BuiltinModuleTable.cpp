@@ -55,26 +55,17 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
     BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder
     BuiltinModule{u"List Entry", 407, 32828, kBothViews},  // ug_combobox
-    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},  // ug_led
-    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
     BuiltinModule{u"KeyBoard", 464, 32828, kBothViews},  // ug_midi_keyboard
-    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
     BuiltinModule{u"Scope", 463, 32829, kBothViews},  // ug_scope
     BuiltinModule{u"Slider", 405, 32828, kBothViews},  // ug_slider
     BuiltinModule{u"Text Entry", 406, 32828, kBothViews},  // ug_text_entry
-    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
     BuiltinModule{u"WaveShaper", 447, 32829, kBothViews},  // ug_wave_shaper
     BuiltinModule{u"WaveShaper2", 476, 303, kBothViews},  // ug_wave_shaper2
     BuiltinModule{u"Step Sequencer", 444, 32829, kBothViews},  // ug_step_sequencer
     BuiltinModule{u"Multistage Env", 496, 32829, kBothViews},  // ug_envelope_ms
-    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},  // ug_freq_anal
-    BuiltinModule{u"Monitor", 420, 150, kBothViews},  // ug_monitor
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     BuiltinModule{u"Drum Sequencer", 446, 32829, kBothViews},  // ug_step_sequencer
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"Switch_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch_v1
-    BuiltinModule{u"Switch2_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch2_v1
-    BuiltinModule{u"Button", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_out
     BuiltinModule{u"Drum Trigger", 414, 32829, kStructureView | kVoices},  // ug_drum_trigger
