@@ -137,7 +137,7 @@ std::u16string Module_Info::GetNameText() {
     std::u16string text = LoadResourceText(nameStringId_);
     if (!text.empty()) return text;
   }
-  return name_;
+  return name_.empty() ? id_ : name_;  // a built-in type without text is known by its id
 }
 
 std::u16string Module_Info::GetFilePath() { return {}; }

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "engine/events/TimedEvent.h"
+#include "engine/midi/MidiControllers.h"
 
 namespace quillon {
 namespace {
 constexpr std::size_t kSysexShown = 10;
+constexpr std::size_t kNameShown = 20;
 constexpr std::uint32_t kNoteOff = 0x80, kNoteOn = 0x90;
 }  // namespace
 
@@ -30,6 +32,18 @@ void MonitoredMidi::AppendSysex(ConsoleText& text) const {
   text << "SYSEX";
   for (std::size_t i = 0; i < std::min(bytes.size(), kSysexShown); ++i) (text << ' ').Hex(bytes[i]);
   if (bytes.size() > kSysexShown) text << "...";
+}
+
+void MonitoredMidi::AppendControllerName(ConsoleText& text, bool fromDash) const {
+  std::u16string_view name = ControllerNames()[d1];
+  const std::size_t dash = name.find(u'-');
+  if (dash == std::u16string_view::npos) {
+    // The shared table names an unnamed number by the number alone ("3").
+    (text << "CC").Int(d1, 3);
+    return;
+  }
+  if (fromDash) name.remove_prefix(dash);
+  text << name.substr(0, kNameShown);
 }
 
 }  // namespace quillon

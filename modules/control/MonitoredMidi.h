@@ -25,6 +25,10 @@ struct MonitoredMidi {
 
   // "SYSEX", " " and each of the first ten bytes in hex, "..." when there are more.
   void AppendSysex(ConsoleText& text) const;
+  // The name of controller d1, at most 20 characters: "7 - Volume" for a named one, "CC" and
+  // the number right-aligned in 3 for the others ("CC  3"). `fromDash` keeps the name from its
+  // first "-" on ("- Volume").
+  void AppendControllerName(ConsoleText& text, bool fromDash) const;
 };
 
 }  // namespace quillon

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/midi/MidiControllers.h"
 #include "modules/control/ConsoleText.h"
 #include "modules/control/MonitoredMidi.h"
 
@@ -11,16 +10,7 @@ namespace {
 
 constexpr std::int32_t kWrapAt = 40;
 constexpr std::int32_t kWrapIndent = 28;
-constexpr std::size_t kNameShown = 20;
 constexpr float kBendScale = 0.0001220703125f;  // 1 / 8192
-
-// The controller's name from its first "-" on ("- Volume"), or the whole "CC  3" form.
-std::u16string_view ControllerLabel(std::uint32_t controller) {
-  std::u16string_view name = ControllerNames()[controller];
-  const std::size_t dash = name.find(u'-');
-  if (dash != std::u16string_view::npos) name.remove_prefix(dash);
-  return name.substr(0, kNameShown);
-}
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
@@ -46,7 +36,8 @@ void FormatChannelMessage(const MonitoredMidi& m, ConsoleText& text) {
     case 0x90: text << "Note On  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
     case 0xA0: text << "Aftertouch  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
     case 0xB0:
-      text << "CC"; text.Int(m.d1) << ':'; text.Int(m.d2, 3) << ' ' << ControllerLabel(m.d1);
+      text << "CC"; text.Int(m.d1) << ':'; text.Int(m.d2, 3) << ' ';
+      m.AppendControllerName(text, true);
       break;
     case 0xC0: text << "Prg change  ("; text.Int(m.d1 + 1) << ')'; break;
     case 0xD0: text << "Channel Pressure  ("; text.Int(m.d1) << ')'; break;
@@ -61,8 +52,9 @@ void FormatChannelMessage(const MonitoredMidi& m, ConsoleText& text) {
   }
 }
 
-// Breaks the line once after kWrapAt characters.
-void Wrap(ConsoleText& line) {
+}  // namespace
+
+void WrapMidiMonitorLine(ConsoleText& line) {
   if (line.Size() <= kWrapAt) return;
   ConsoleText rest;
   rest << line.View().substr(kWrapAt);
@@ -71,8 +63,6 @@ void Wrap(ConsoleText& line) {
   for (std::int32_t k = 0; k < kWrapIndent; ++k) line << ' ';
   line << rest.View();
 }
-
-}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_monitor, u"MIDI Monitor", 477, 150,
                         ModuleFlag::onPanel | ModuleFlag::onStructure);
@@ -86,7 +76,7 @@ void FormatMidiMonitorLine(std::span<const std::uint8_t> message, ConsoleText& t
     text.Int((m.b0 & 0x0F) + 1) << ' ';
     FormatChannelMessage(m, text);
   }
-  Wrap(text);
+  WrapMidiMonitorLine(text);
   text << "\n";
 }
 

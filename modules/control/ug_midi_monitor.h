@@ -17,6 +17,8 @@ namespace quillon {
 
 class ConsoleText;
 
+// Breaks a line of more than 40 characters once: the first 40, "\n", 28 blanks, the rest.
+void WrapMidiMonitorLine(ConsoleText& line);
 // The console text of one message, line break included.
 void FormatMidiMonitorLine(std::span<const std::uint8_t> message, ConsoleText& text);
 

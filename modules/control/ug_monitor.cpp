@@ -6,7 +6,6 @@
 #include <limits>
 #include <thread>
 
-#include "engine/midi/MidiControllers.h"
 #include "engine/text/BitsAndTime.h"
 #include "modules/control/ConsoleText.h"
 #include "modules/control/MonitoredMidi.h"
@@ -16,7 +15,6 @@ namespace {
 
 constexpr std::int32_t kPrintTime = 4, kSignalIn = 2, kSignalOut = 3, kOverload = 9;
 constexpr std::int16_t kShowVoltage = 2, kShowDenormals = 3;
-constexpr std::size_t kNameShown = 20;
 
 const char* StreamStateName(std::int32_t state) {
   switch (state) {
@@ -60,7 +58,9 @@ void FormatMonitorMidi(std::span<const std::uint8_t> message, ConsoleText& text)
     case 0x90: text << "Note On  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
     case 0xA0: text << "Pattern  ("; text.Int(m.d1) << ')'; break;
     case 0xB0:
-      text << "Control (" << std::u16string_view(ControllerNames()[m.d1]).substr(0, kNameShown) << " 0x";
+      text << "Control (";
+      m.AppendControllerName(text, false);
+      text << " 0x";
       text.Hex(m.d2) << " )";
       break;
     case 0xC0: text << "Prg change  ("; text.Int(m.d1) << ')'; break;
