@@ -11,6 +11,7 @@
 #include "engine/container/ServiceModules.h"
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/module/FixedPins.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/module/PinList.h"
@@ -70,6 +71,35 @@ ModuleDescription DescribeModule(CUG& document) {
 }
 
 }  // namespace
+
+std::string PinMismatch(ug_base& module, CUG& document) {
+  // A structure's pins are the boundary plugs its user made.
+  if (dynamic_cast<CContainer*>(&document)) return {};
+  struct Fixed {
+    std::int32_t pinIndex, direction, datatype;
+  };
+  std::vector<Fixed> fixed;
+  ForEachFixedPin(module, [&fixed](const PinDescription& d, std::int32_t pinIndex, bool) {
+    fixed.push_back({pinIndex, d.GetDirection(), d.GetDatatype()});
+  });
+  // The fixed pins come in order; copies of a pin that auto-duplicates may stand between them.
+  std::size_t k = 0;
+  for (IPlug* plug : document.Plugs()) {
+    if (!HasDspPin(*plug)) continue;
+    const std::string name = "its plug \"" + platform::Utf16ToUtf8(plug->GetName()) + "\"";
+    if (plug->HasPinFlag40() || plug->AutoDuplicates()) {
+      if (!AutoDuplicatesPin(module, plug->GetPinIndex())) return name + " copies no pin that duplicates";
+      continue;
+    }
+    if (k == fixed.size()) return name + " is not a pin of its type";
+    const Fixed& pin = fixed[k++];
+    if (plug->GetPinIndex() != pin.pinIndex || plug->GetDirection() != pin.direction ||
+        plug->GetDatatype() != pin.datatype)
+      return name + " is not pin " + std::to_string(pin.pinIndex) + " of its type";
+  }
+  if (k < fixed.size()) return "it lacks pin " + std::to_string(fixed[k].pinIndex) + " of its type";
+  return {};
+}
 
 bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
 
@@ -135,6 +165,15 @@ std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::functio
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
   return ids;
+}
+
+std::vector<std::u16string> ModulesRefusingPlugs(CContainer& root) {
+  std::vector<std::u16string> refused;
+  it_doc_ob_recursive it(root);
+  for (it.First(); !it.IsDone(); it.Next())
+    if (auto* module = dynamic_cast<CUG*>(it.Current()); module && !module->DspRefusal().empty())
+      refused.push_back(u"\"" + module->GetPathName() + u"\": " + platform::Utf8ToUtf16(module->DspRefusal()));
+  return refused;
 }
 
 }  // namespace quillon

@@ -22,6 +22,9 @@ class ug_container;
 
 // Whether the document plug has a DSP pin.
 bool HasDspPin(IPlug& plug);
+// Empty when the document's plugs are the pins `module` reads by position (its fixed pins first,
+// in order, of the same pin index, direction and datatype); else what differs, for the log.
+std::string PinMismatch(ug_base& module, CUG& document);
 // Engine, pins (from the class's pin list for built-in types, else the module type) and the
 // handle; buffers allocated; then the module's own ug_base::SetupFromDescription with what it
 // needs of the document (ModuleDescription.h).
@@ -37,5 +40,7 @@ void SetPatchOwner(ug_base& module, ug_container& owner);
 // The types of the enabled modules with DSP pins (structures aside) for which `lacksDsp` holds,
 // once each, in tree order: the modules that make no DSP object and stay silent.
 std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp);
+// "\"/Main/Osc\": <refusal>" for each module whose plugs its class refused, in tree order.
+std::vector<std::u16string> ModulesRefusingPlugs(CContainer& root);
 
 }  // namespace quillon

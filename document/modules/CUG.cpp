@@ -216,10 +216,18 @@ std::u16string CUG::GetEnumListText(IPlug& plug, const std::u16string& listText)
 }
 
 ug_base* CUG::CreateDspObject() {
+  dspRefusal_.clear();
   if (IsDisabled()) return nullptr;
   Module_Info* type = GetModuleType();
   dspObject_ = type ? type->CreateDspObject() : nullptr;
-  if (dspObject_) SetupFromDocument(*dspObject_, *this);
+  if (!dspObject_) return nullptr;
+  dspRefusal_ = PinMismatch(*dspObject_, *this);
+  if (!dspRefusal_.empty()) {
+    delete dspObject_;
+    dspObject_ = nullptr;
+    return nullptr;
+  }
+  SetupFromDocument(*dspObject_, *this);
   return dspObject_;
 }
 

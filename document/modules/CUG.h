@@ -72,8 +72,10 @@ class CUG : public CDocOb, public Refreshable {
   // Makes the DSP twin, adopts it into `structure`, pairs IO pins, sets the patch owner and
   // applies the document defaults. Nothing for a disabled module.
   virtual void ConnectDsp(ug_container& structure, ug_container& patchOwner);
-  // The DSP twin set up from this document; null when disabled or the type makes none.
+  // The DSP twin set up from this document; null when disabled, the type makes none or the plugs
+  // are not the pins the type's class reads (DspRefusal() then says why).
   virtual ug_base* CreateDspObject();
+  const std::string& DspRefusal() const { return dspRefusal_; }
   virtual void RemovePlug(IPlug* plug);
   virtual void RefreshPlugs(IPlug* plug);
   virtual void ListProperties(IPlug* plug) {}
@@ -127,6 +129,7 @@ class CUG : public CDocOb, public Refreshable {
 
  private:
   ug_base* dspObject_ = nullptr;
+  std::string dspRefusal_;
   std::vector<IPlug*> plugs_;
   std::u16string title_;
   std::uint8_t disabled_ = 0;

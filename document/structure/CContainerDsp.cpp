@@ -73,16 +73,25 @@ void DefaultUnsourcedInputs(CUG& module) {
   }
 }
 
-void ReportTypesWithoutDsp(CContainer& root) {
-  const std::vector<std::u16string> ids =
-      TypesLackingDsp(root, [](CUG& module) { return module.GetDspObject() == nullptr; });
+// Modules that make no DSP object stay silent; the log says which and why.
+void ReportSilentModules(CContainer& root) {
   IDocument* document = root.GetDocument();
   IQnAudioMaster* engine = document ? document->GetEngine() : nullptr;
   IQnShellDsp* shell = engine ? engine->Shell() : nullptr;
-  if (ids.empty() || !shell) return;
-  std::u16string text = u"These module types are not built into this plug-in yet, so their modules stay silent:";
-  for (std::size_t i = 0; i < ids.size(); ++i) text += (i ? u", \"" : u" \"") + ids[i] + u"\"";
-  shell->ShowBuildMessage(text + u".", platform::MB_OK | platform::MB_ICONWARNING);
+  if (!shell) return;
+  const std::vector<std::u16string> ids = TypesLackingDsp(
+      root, [](CUG& module) { return module.GetDspObject() == nullptr && module.DspRefusal().empty(); });
+  const auto show = [shell](std::u16string text, const std::vector<std::u16string>& items, bool quoted) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      text += (i ? u", " : u" ") + (quoted ? u"\"" + items[i] + u"\"" : items[i]);
+    shell->ShowBuildMessage(text + u".", platform::MB_OK | platform::MB_ICONWARNING);
+  };
+  if (!ids.empty())
+    show(u"These module types are not built into this plug-in yet, so their modules stay silent:", ids, true);
+  const std::vector<std::u16string> refused = ModulesRefusingPlugs(root);
+  if (!refused.empty())
+    show(u"These modules are damaged (their plugs are not their type's pins), so they stay silent:", refused,
+         false);
 }
 
 }  // namespace
@@ -93,7 +102,7 @@ ug_base* CContainer::CreateDspObject() {
   if (!structure) return made;
   if (FindVoiceAllocator()) structure->SetOwnsVoices(true);
   BuildDspChildren(*structure, *structure);
-  if (!GetParent()) ReportTypesWithoutDsp(*this);
+  if (!GetParent()) ReportSilentModules(*this);
   return made;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/module/FeedbackTrace.h"
+#include "engine/module/FixedPins.h"
 #include "engine/module/IDspStructure.h"
 #include "engine/module/IModuleType.h"
 #include "engine/module/PlugConnection.h"
@@ -17,14 +18,6 @@ namespace quillon {
 namespace {
 
 constexpr std::uint32_t kCloneClearedFlags = kFlagSuspended | kFlagOpen;
-
-bool IsGuiOnly(const PinDescription& d) {
-  return (d.GetFlags() & PinFlag::gui) && !(d.GetFlags() & PinFlag::invertedParameter);
-}
-
-bool MakesDspPlug(const PinDescription& d) {
-  return !IsGuiOnly(d) && !(d.GetFlags() & (PinFlag::fromPlug | PinFlag::autoDuplicate));
-}
 
 // Wires are copied first: connecting may change the lists being walked.
 std::vector<PlugConnection*> WiresOf(const UPlug& plug) { return plug.connections; }
@@ -70,19 +63,10 @@ void ug_base::CopyPlugs(const ug_base& prototype) {
 }
 
 void ug_base::CreatePlugsFromModuleInfo() {
-  const bool builtIn = !moduleInfo_ || moduleInfo_->GetModuleFlags().Has(ModuleFlag::builtIn);
-  if (builtIn) {
-    PinList pins;
-    ListInterface(pins);
-    for (const PinDescription& d : pins.Pins())
-      if (MakesDspPlug(d)) AddPlug(std::make_unique<UPlug>(this, d));
-    return;
-  }
-  for (std::size_t n = 0; const PinDescription* d = moduleInfo_->PinAt(n); ++n) {
-    if (!MakesDspPlug(*d)) continue;
-    UPlug* plug = AddPlug(std::make_unique<UPlug>(this, *d));
-    BindPinVariable(d->GetPinIndex(), plug);
-  }
+  ForEachFixedPin(*this, [this](const PinDescription& d, std::int32_t pinIndex, bool described) {
+    UPlug* plug = AddPlug(std::make_unique<UPlug>(this, d));
+    if (described) BindPinVariable(pinIndex, plug);
+  });
 }
 
 void ug_base::ApplyDescribedDefaults() {

@@ -4,6 +4,7 @@
 // with a reason in the plug-in's message log; nothing crashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -193,6 +194,36 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
     EXPECT_EQ(left, input);
     EXPECT_EQ(right, std::vector<float>(kFrames, 0.3f));
   }
+}
+
+// A module of a built type whose stored plugs are not the pins its class reads by position (here
+// a plug for a pin the type lacks stands first) makes no DSP object: the project loads and plays,
+// the input the module should feed takes its default, and the log names the module and its
+// first wrong plug.
+TEST_F(RealProjectsTest, AModuleWhosePlugsAreNotItsTypesPinsStaysSilentAndTheLogSaysWhy) {
+  const std::string file = "Plugs out of order";
+  InProcessHost host;
+  const auto damaged = [](PlayThroughParts& p) {
+    p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
+    ModuleRecord& bad = p.Add(u"Rectifier",
+                              {{u"Signal in", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}, {u"Extra", kIn, kAudio, 0, u"0"}},
+                              u"Bad");
+    std::rotate(bad.plugs.begin(), bad.plugs.begin() + 2, bad.plugs.end());  // Extra, Signal in, Signal Out
+    p.Wire(*p.thru.plugs[1], *bad.plugs[1]);
+    p.Wire(*bad.plugs[2], *p.after.plugs[0]);
+  };
+  ASSERT_TRUE(host.load(Bundle({damaged}, file))) << host.error() << "\n" << Log(file);
+  host.start();
+  std::vector<float> left, right, input;
+  Play(host, left, right, input);
+  EXPECT_EQ(left, input);
+  EXPECT_EQ(right, std::vector<float>(kFrames, 0.3f));
+  const std::string log = Log(file);
+  EXPECT_NE(log.find("damaged (their plugs are not their type's pins), so they stay silent: \"/Main/Play Through/Bad\": "
+                     "its plug \"Extra\" is not pin 0 of its type"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not built into this plug-in yet"), std::string::npos) << log;
 }
 
 }  // namespace
