@@ -17,7 +17,8 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
-namespace quillon::test {
+// Named, so that its helpers keep their names when the area's sources compile as one unit.
+namespace quillon::test::meter_projects {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kDouble = 3, kBool = 4, kAudio = 5, kFloat = 6;
@@ -121,4 +122,4 @@ TEST_F(MeterProjectsTest, MetersAndMonitorsPlayThroughThePluginWithMidiBursts) {
 }
 
 }  // namespace
-}  // namespace quillon::test
+}  // namespace quillon::test::meter_projects
