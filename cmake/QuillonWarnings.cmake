@@ -2,4 +2,5 @@
 add_library(quillon_warnings INTERFACE)
 target_compile_options(quillon_warnings INTERFACE
   -Wall -Wextra -Wno-unused-parameter
-  $<$<CXX_COMPILER_ID:GNU>:-Wno-missing-field-initializers>)
+  # Aggregates of pin and record specs leave their trailing fields to the member defaults.
+  -Wno-missing-field-initializers)

@@ -5,23 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/archive/CArchive.h"
-#include "platform/gui/MessageBox.h"
 #include "plugin/project/CQuillonDocBase.h"
-#include "plugin/project/ContainerProject.h"
 #include "registry/ModuleFactory.h"
+#include "tests/fuzz/ProjectFuzzing.h"
 #include "tests/plugin/app/TestApp.h"
 
 namespace {
-
-class SilentBoxes final : public quillon::platform::MessageBoxSink {
- public:
-  std::optional<int> Show(const quillon::platform::MessageBoxRequest&) override { return std::nullopt; }
-};
 
 void Walk(quillon::HostStructure& top) {
   using quillon::PlugDirection;
@@ -39,13 +30,7 @@ void Walk(quillon::HostStructure& top) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
-  static const bool setUp = [] {
-    InstallRegistryModuleTypeLink();
-    SetProjectTreeReader(ReadContainerProject);
-    platform::InstallMessageBoxSink(std::make_shared<SilentBoxes>());
-    return true;
-  }();
-  (void)setUp;
+  fuzz::SetUpProjectReading();
   // Installed already: embedded files stay in memory, nothing is written to disk.
   ModuleFactory registry;
   registry.SetProjectInstalled();

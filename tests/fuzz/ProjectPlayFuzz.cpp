@@ -5,24 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <optional>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/master/QnAudioMaster.h"
 #include "platform/archive/CArchive.h"
-#include "platform/gui/MessageBox.h"
 #include "plugin/project/CQuillonDocBase.h"
-#include "plugin/project/ContainerProject.h"
 #include "registry/ModuleFactory.h"
+#include "tests/fuzz/ProjectFuzzing.h"
 #include "tests/plugin/app/TestApp.h"
 
 namespace {
-
-class SilentBoxes final : public quillon::platform::MessageBoxSink {
- public:
-  std::optional<int> Show(const quillon::platform::MessageBoxRequest&) override { return std::nullopt; }
-};
 
 // The application whose engine builds the loaded document's graph.
 class PlayingApp final : public quillon::test::TestApp {
@@ -40,13 +31,7 @@ constexpr std::int32_t kBlock = 96;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
-  static const bool setUp = [] {
-    InstallRegistryModuleTypeLink();
-    SetProjectTreeReader(ReadContainerProject);
-    platform::InstallMessageBoxSink(std::make_shared<SilentBoxes>());
-    return true;
-  }();
-  (void)setUp;
+  fuzz::SetUpProjectReading();
   // Installed already: embedded files stay in memory, nothing is written to disk.
   ModuleFactory registry;
   registry.SetProjectInstalled();

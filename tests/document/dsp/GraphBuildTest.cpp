@@ -12,7 +12,7 @@
 namespace quillon::test {
 namespace {
 
-constexpr std::int32_t kV = kCurrentFileVersion;
+constexpr std::int32_t kGraphVersion = kCurrentFileVersion;
 
 struct Types {
   explicit Types(DocumentRecords& r)
@@ -29,7 +29,7 @@ void AddAll(DocumentRecords& r, ModuleRecord& structure, std::initializer_list<c
 }
 
 TEST(GraphBuild, AChainRunsInItsSignalOrder) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& root = r.Structure(u"Main", 1);
   // Stored sink first, so that list order alone would run it first.
@@ -38,7 +38,7 @@ TEST(GraphBuild, AChainRunsInItsSignalOrder) {
   auto& a = r.Module(t.source, u"A", 2);
   AddAll(r, root, {c.record, b.record, a.record, r.Wire(*a.plugs[0], *b.plugs[0], 5), r.Wire(*b.plugs[1], *c.plugs[0], 6)});
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   f.Start();
   f.Run(2);
   auto* source = f.Dsp<DocSource>(u"A");
@@ -54,7 +54,7 @@ TEST(GraphBuild, AChainRunsInItsSignalOrder) {
 }
 
 TEST(GraphBuild, TwoWiresIntoOneInputAreSummed) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& root = r.Structure(u"Main", 1);
   auto& a = r.Module(t.source, u"A", 2);
@@ -62,7 +62,7 @@ TEST(GraphBuild, TwoWiresIntoOneInputAreSummed) {
   auto& c = r.Module(t.sink, u"C", 4);
   AddAll(r, root, {a.record, b.record, c.record, r.Wire(*a.plugs[0], *c.plugs[0], 5), r.Wire(*b.plugs[0], *c.plugs[0], 6)});
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   f.Start();
   f.Run(1);
   auto* sink = f.Dsp<DocSink>(u"C");
@@ -71,14 +71,14 @@ TEST(GraphBuild, TwoWiresIntoOneInputAreSummed) {
 }
 
 TEST(GraphBuild, ALoopIsReportedAsAFeedbackPath) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& root = r.Structure(u"Main", 1);
   auto& a = r.Module(t.thru, u"A", 2);
   auto& b = r.Module(t.thru, u"B", 3);
   AddAll(r, root, {a.record, b.record, r.Wire(*a.plugs[1], *b.plugs[0], 4), r.Wire(*b.plugs[1], *a.plugs[0], 5)});
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   try {
     f.Start();
     FAIL() << "the loop was sorted";
@@ -89,7 +89,7 @@ TEST(GraphBuild, ALoopIsReportedAsAFeedbackPath) {
 }
 
 TEST(GraphBuild, ALoopThroughAFeedbackDelayRuns) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& delay = r.Type(u"Feedback Delay", 0x1100,
                        {{u"Audio In", 0, 5, 0x200, u"0"}, {u"Audio Out", 1, 5, 0, u"0"}, {u"Delay Time Out", 1, 5, 0, u"0"}});
@@ -100,7 +100,7 @@ TEST(GraphBuild, ALoopThroughAFeedbackDelayRuns) {
   AddAll(r, root, {a.record, d.record, s.record, r.Wire(*a.plugs[1], *d.plugs[0], 5),
                    r.Wire(*d.plugs[1], *a.plugs[0], 6), r.Wire(*a.plugs[1], *s.plugs[0], 7)});
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   auto* document = dynamic_cast<CFeedbackDelay*>(f.Find(u"D"));
   ASSERT_NE(document, nullptr);
   ASSERT_NO_THROW(f.Start());
@@ -112,7 +112,7 @@ TEST(GraphBuild, ALoopThroughAFeedbackDelayRuns) {
 }
 
 TEST(GraphBuild, ADisabledFeedbackDelayMakesNeitherSide) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   auto& delay = r.Type(u"Feedback Delay", 0x1100,
                        {{u"Audio In", 0, 5, 0x200, u"0"}, {u"Audio Out", 1, 5, 0, u"0"}, {u"Delay Time Out", 1, 5, 0, u"0"}});
   auto& root = r.Structure(u"Main", 1);
@@ -120,7 +120,7 @@ TEST(GraphBuild, ADisabledFeedbackDelayMakesNeitherSide) {
   d.disabled = 1;
   r.AddChild(root, d.record);
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   f.Start();
   auto* document = dynamic_cast<CFeedbackDelay*>(f.Find(u"D"));
   EXPECT_EQ(document->GetDspObject(), nullptr);
@@ -135,7 +135,7 @@ namespace {
 
 // Root: Source -> [S: IO in -> Thru -> IO out] -> Sink, S flattened into the root.
 TEST(GraphBuild, ASubStructureIsFlattenedAndItsBoundaryCarriesTheSignal) {
-  DocumentRecords r(kV);
+  DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, 5, 0x8004D, u"0"}});
   auto& root = r.Structure(u"Main", 1);
@@ -153,7 +153,7 @@ TEST(GraphBuild, ASubStructureIsFlattenedAndItsBoundaryCarriesTheSignal) {
   AddAll(r, s, {io.record, thru.record, r.Wire(ioOut, *thru.plugs[0], 7), r.Wire(*thru.plugs[1], ioIn, 8)});
   AddAll(r, root, {source.record, s.record, sink.record, r.Wire(*source.plugs[0], sIn, 9), r.Wire(sOut, *sink.plugs[0], 10)});
   ProjectFixture f;
-  f.Load(r.WriteTree(root), kV);
+  f.Load(r.WriteTree(root), kGraphVersion);
   auto* structure = dynamic_cast<CContainer*>(f.Find(u"S"));
   ASSERT_NE(structure, nullptr);
   EXPECT_TRUE(structure->CanExpandInline());

@@ -25,7 +25,7 @@ class TextParameter final : public generic_parameter {
   std::u16string value_;
 };
 
-class CodeLog final : public Notifiable {
+class ParameterCodeLog final : public Notifiable {
  public:
   void OnNotify(Notifier* source, std::int32_t code, std::int32_t data) override {
     log += std::to_string(code) + ":" + std::to_string(data) + " ";
@@ -85,7 +85,7 @@ TEST(GenericParameterTest, EnumFirstAndLastValuesComeFromTheList) {
 }
 
 TEST(GenericParameterTest, GrabAndDestructionNotifyObservers) {
-  CodeLog log;
+  ParameterCodeLog log;
   {
     TextParameter p(kBool, u"", u"0");
     p.Attach(&log);

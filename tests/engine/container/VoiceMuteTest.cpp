@@ -17,7 +17,7 @@ constexpr std::int32_t kIn = 0, kActive = 1, kOut = 2, kMode = 3;
 constexpr std::int64_t kCut = 200, kOpen = 1000;
 constexpr std::int64_t kFade = 88;
 
-std::vector<float> Ramp(std::size_t n) {
+std::vector<float> RampOf(std::size_t n) {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i) x[i] = 0.25f + 0.0001f * static_cast<float>(i);
   return x;
@@ -32,7 +32,7 @@ struct Played {
 Played Play(std::int32_t mode) {
   ModuleBench bench(std::make_unique<ug_voice_mute>());
   Played p;
-  p.in = Ramp(1500);
+  p.in = RampOf(1500);
   bench.SetStreaming(kIn, p.in);
   bench.SetValueText(kMode, std::to_string(mode));
   bench.SetValueText(kActive, "1");

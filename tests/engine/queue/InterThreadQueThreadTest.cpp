@@ -18,7 +18,7 @@ namespace quillon::test {
 namespace {
 
 enum Road { kWholeFrame, kFieldByField, kWaitingClient, kImmediateClient, kRoadCount };
-constexpr std::int32_t kId = 0x73747273;
+constexpr std::int32_t kFrameId = 0x73747273;
 constexpr int kMessages = 3000;
 constexpr auto kHangGuard = std::chrono::seconds(60);
 
@@ -53,7 +53,7 @@ class PlannedClient final : public QueClient {
   bool Done() const { return pending_.empty(); }
   std::int32_t MessageSize(std::int32_t) override { return pending_.front(); }
   void WriteMessage(my_output_stream& stream, std::int32_t payloadSize) override {
-    stream << std::int32_t{road_} << kId << payloadSize;
+    stream << std::int32_t{road_} << kFrameId << payloadSize;
     const Bytes payload = Pattern(payloadSize, seedOf(road_, sent_++));
     stream.Write(payload.data(), payloadSize);
     pending_.pop_front();
@@ -74,7 +74,7 @@ class CheckingReceiver final : public interThreadQueUser {
   explicit CheckingReceiver(const Plan& plan) : plan_(plan) {}
   bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override {
     if (!error.empty()) return true;
-    if (handle < 0 || handle >= kRoadCount || id != kId) return fail("bad header", handle, 0);
+    if (handle < 0 || handle >= kRoadCount || id != kFrameId) return fail("bad header", handle, 0);
     const std::size_t index = next_[handle]++;
     if (index >= plan_.sizes[handle].size()) return fail("extra message", handle, index);
     if (stream.Remaining() != plan_.sizes[handle][index]) return fail("wrong length", handle, index);
@@ -100,7 +100,7 @@ class CheckingReceiver final : public interThreadQueUser {
 
 void writeFieldByField(interThreadQue& queue, std::int32_t size, std::uint32_t seed, std::mt19937& random) {
   my_output_stream& out = queue.PublishingStream();
-  out << std::int32_t{kFieldByField} << kId << size;
+  out << std::int32_t{kFieldByField} << kFrameId << size;
   const Bytes payload = Pattern(size, seed);
   for (std::int32_t at = 0; at < size;) {
     const std::int32_t n = std::uniform_int_distribution<std::int32_t>(1, size - at)(random);
@@ -129,7 +129,7 @@ TEST_P(InterThreadQueThreadTest, EveryMessageArrivesWholeAndInOrderOnEveryRoad) 
       const std::int32_t size = plan.sizes[road][sent[road]];
       const std::uint32_t seed = seedOf(road, sent[road]++);
       switch (road) {
-        case kWholeFrame: WriteFrame(queue, kWholeFrame, kId, Pattern(size, seed)); break;
+        case kWholeFrame: WriteFrame(queue, kWholeFrame, kFrameId, Pattern(size, seed)); break;
         case kFieldByField: writeFieldByField(queue, size, seed, random); break;
         case kWaitingClient:
           waiting.Push(size);

@@ -15,7 +15,7 @@ class NoteRelease : public testing::TestWithParam<NoteScenario> {};
 
 TEST_P(NoteRelease, LeavesTheVoicesOfEachRow) { PlayScenario(GetParam()); }
 
-const NoteScenario kScenarios[] = {
+const NoteScenario kReleaseScenarios[] = {
     {"MonoLowPriorityIgnoresHigherKeysAndHandsOverUpwards",
      Mono(kPriorityLow),
      1,
@@ -96,7 +96,7 @@ const NoteScenario kScenarios[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, NoteRelease, testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(Scenarios, NoteRelease, testing::ValuesIn(kReleaseScenarios),
                          ScenarioName());
 
 TEST(NoteRelease, MonoHandOverIsLegatoWithoutANoteOffForTheKeyLeft) {

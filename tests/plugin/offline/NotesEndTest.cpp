@@ -30,8 +30,6 @@ constexpr double kRate = 44100.0;
 constexpr std::int32_t kBlock = 128;
 constexpr double kRelease = 1.76;  // seconds, from the sustain
 
-double KeyHz(std::int32_t key) { return 440.0 * std::exp2((key - 69) / 12.0); }
-
 double Level(const std::vector<float>& x, double from, double to, std::int32_t key) {
   const double sustain = 0.5 * (1.0 - (1.0 - std::exp(-0.9)) / (1.0 - std::exp(-3.0)));
   return SineAmplitude(x, static_cast<std::size_t>(from * kRate), static_cast<std::size_t>(to * kRate),

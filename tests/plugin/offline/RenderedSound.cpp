@@ -30,4 +30,6 @@ double SineAmplitude(const std::vector<float>& x, std::size_t from, std::size_t 
   return 2.0 * std::abs(sum) / weights;
 }
 
+double KeyHz(std::int32_t key) { return 440.0 * std::exp2((key - 69) / 12.0); }
+
 }  // namespace quillon::test

@@ -17,4 +17,7 @@ std::vector<float> Channel(const tools::WavData& wav, std::int32_t channel);
 double SineAmplitude(const std::vector<float>& x, std::size_t from, std::size_t to, double hz,
                      double sampleRate);
 
+// The equal-tempered frequency of a MIDI key (69 is 440 Hz).
+double KeyHz(std::int32_t key);
+
 }  // namespace quillon::test

@@ -22,9 +22,7 @@ using namespace quillon::projectwriter;
 
 namespace {
 
-constexpr double kRate = 44100.0;
-
-double KeyHz(std::int32_t key) { return 440.0 * std::exp2((key - 69) / 12.0); }
+constexpr double kSampleRate = 44100.0;
 
 // Chords of six keys a fifth apart, moving up a semitone each time (and back after an octave),
 // each held 0.3 s, one every 0.6 s: each is silent well before the next, as the release from the
@@ -53,7 +51,7 @@ class VoiceFreeing : public testing::Test {
     tools::RenderOptions options;
     options.plugin = plugin;
     options.seconds = seconds;
-    options.midi = tools::NotesToMessages(notes, kRate);
+    options.midi = tools::NotesToMessages(notes, kSampleRate);
     std::string error;
     const auto wav = tools::Render(options, error);
     EXPECT_TRUE(wav) << error;
@@ -63,20 +61,20 @@ class VoiceFreeing : public testing::Test {
   // held, near 0 once a cut voice has released.
   static double Level(const std::vector<float>& x, double from, double to, std::int32_t key) {
     const double sustain = 0.5 * (1.0 - (1.0 - std::exp(-0.9)) / (1.0 - std::exp(-3.0)));
-    return SineAmplitude(x, static_cast<std::size_t>(from * kRate),
-                         static_cast<std::size_t>(to * kRate), KeyHz(key), kRate) /
+    return SineAmplitude(x, static_cast<std::size_t>(from * kSampleRate),
+                         static_cast<std::size_t>(to * kSampleRate), KeyHz(key), kSampleRate) /
            sustain;
   }
   // Every note of every chord at the sustain level (attack and decay end 434 + 4167 samples
   // after the gate, 0.105 s), and silence before the next chord.
   static void ExpectWholeChords(const std::vector<float>& x, std::int32_t count) {
-    ASSERT_GE(x.size(), static_cast<std::size_t>(count * kChordSpacing * kRate));
+    ASSERT_GE(x.size(), static_cast<std::size_t>(count * kChordSpacing * kSampleRate));
     for (std::int32_t c = 0; c < count; ++c) {
       const double on = c * kChordSpacing;
       for (std::int32_t key : kChord)
         EXPECT_NEAR(Level(x, on + 0.15, on + 0.29, key + c % 12), 1.0, 0.03)
             << "chord " << c << " key " << key + c % 12;
-      const auto gap = x.begin() + static_cast<std::ptrdiff_t>((on + 0.45) * kRate);
+      const auto gap = x.begin() + static_cast<std::ptrdiff_t>((on + 0.45) * kSampleRate);
       EXPECT_EQ(*std::max_element(gap, gap + 4000), 0.0f) << "silent after chord " << c;
     }
   }
@@ -139,7 +137,7 @@ TEST_F(VoiceFreeing, ANoteArrivingAsAReleasedVoiceFallsSilentCutsNoPlayingVoice)
     notes.push_back({t, 0.01, 62, 100});
     for (std::int32_t key : {45, 52, 59}) notes.push_back({t, 0.05, key, 100});
     for (std::int32_t key : held) notes.push_back({t + 0.05, 0.55, key, 100});
-    const double start = (7390 - 256 + 64 * run) / kRate;
+    const double start = (7390 - 256 + 64 * run) / kSampleRate;
     notes.push_back({t + start, 0.6 - start, 80, 100});
   }
   const std::vector<float> x = Play(notes, 17.0);

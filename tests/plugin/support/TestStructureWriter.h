@@ -35,7 +35,7 @@ struct TestStructureSpec {
 ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& design);
 
 // The whole unscrambled project.
-std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design);
+std::vector<std::uint8_t> WriteTestProject(const projectwriter::ProjectHeader& header, const TestStructureSpec& design);
 
 // Writes `folder`/`name` as a copy of `plugin` carrying `project`; fails the test on error.
 std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,

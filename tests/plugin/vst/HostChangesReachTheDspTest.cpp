@@ -22,7 +22,7 @@ namespace {
 
 using namespace vst2;
 
-constexpr std::int32_t kFrames = 256;
+constexpr std::int32_t kBlockFrames = 256;
 constexpr std::int32_t kLevel = 0, kTempo = 1, kTransport = 2;  // host output channels
 constexpr float kRange = 100.0f;                                   // the parameter's maximum
 
@@ -41,11 +41,11 @@ class HostChangesReachTheDspTest : public testing::Test {
   // As a host's audio or automation thread calls it.
   static void FromAnotherThread(const std::function<void()>& call) { std::thread(call).join(); }
   std::vector<float> Run(std::int32_t channel) {
-    AudioBlock block = host_.makeBlock(kFrames);
+    AudioBlock block = host_.makeBlock(kBlockFrames);
     host_.run(block);
     return block.outputs[static_cast<std::size_t>(channel)];
   }
-  static std::vector<float> Flat(float value) { return std::vector<float>(kFrames, value); }
+  static std::vector<float> Flat(float value) { return std::vector<float>(kBlockFrames, value); }
   // The host's idle calls for a while; the application's GUI timer runs every 24 ms or so.
   void PumpIdle() {
     for (int i = 0; i < 40; ++i) {
@@ -126,13 +126,13 @@ TEST_F(HostChangesReachTheDspTest, HostTempoAndTransportReachTheModules) {
   info.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
   host_.setTimeInfo(info);
   host_.start();
-  AudioBlock first = host_.makeBlock(kFrames);
+  AudioBlock first = host_.makeBlock(kBlockFrames);
   host_.run(first);
   EXPECT_EQ(first.outputs[kTempo], Flat(120.0f / 1000.0f)) << "the first block's time info";
   EXPECT_EQ(first.outputs[kTransport], Flat(1.0f));
   EXPECT_NE(host_.lastTimeInfoFilter() & kVstTempoValid, 0);
   EXPECT_NE(host_.lastTimeInfoFilter() & kVstTransportPlaying, 0);
-  AudioBlock block = host_.makeBlock(kFrames);
+  AudioBlock block = host_.makeBlock(kBlockFrames);
   info.tempo = 90.5;
   info.flags = kVstTempoValid | kVstPpqPosValid;  // stopped
   host_.setTimeInfo(info);
@@ -156,13 +156,13 @@ TEST_F(HostChangesReachTheDspTest, ARebuildAModuleAsksForFadesOutIn50MsAndPlaysA
   ASSERT_EQ(Run(kLevel), Flat(LevelOf(kProbeRestartLevel)));
   PumpIdle();  // the request reaches the GUI thread, which asks the engine for the fade
 
-  AudioBlock added = host_.makeBlock(kFrames);
-  for (auto& channel : added.outputs) channel.assign(kFrames, 1.0f);
+  AudioBlock added = host_.makeBlock(kBlockFrames);
+  for (auto& channel : added.outputs) channel.assign(kBlockFrames, 1.0f);
   host_.run(added, {}, ProcessCall::accumulating);
   EXPECT_EQ(added.outputs[kLevel], Flat(1.0f + LevelOf(kProbeRestartLevel)));
   std::vector<float> level, tempo;
   for (int b = 0; b < 10; ++b) {
-    AudioBlock block = host_.makeBlock(kFrames);
+    AudioBlock block = host_.makeBlock(kBlockFrames);
     host_.run(block);
     level.insert(level.end(), block.outputs[kLevel].begin(), block.outputs[kLevel].end());
     tempo.insert(tempo.end(), block.outputs[kTempo].begin(), block.outputs[kTempo].end());
@@ -188,8 +188,8 @@ TEST_F(HostChangesReachTheDspTest, AModuleThatThrowsSilencesItsBlocksAndIsReport
   testing::internal::CaptureStderr();
   FromAnotherThread([&] { host_.setParameter(0, kProbeThrowingLevel / kRange); });
   for (int b = 0; b < 4; ++b) {
-    AudioBlock block = host_.makeBlock(kFrames);
-    for (auto& channel : block.outputs) channel.assign(kFrames, 0.25f);
+    AudioBlock block = host_.makeBlock(kBlockFrames);
+    for (auto& channel : block.outputs) channel.assign(kBlockFrames, 0.25f);
     host_.run(block);
     for (const auto& channel : block.outputs) ASSERT_EQ(channel, Flat(0.0f)) << "block " << b;
   }
