@@ -130,8 +130,15 @@ constexpr std::size_t vstEventsByteSize(std::size_t count) {
   return offsetof(VstEvents, events) + std::max<std::size_t>(count, 2) * sizeof(VstEvent*);
 }
 
-// Event pointer `i` of a record allocated longer than its declaration.
-inline VstEvent*& eventAt(VstEvents& events, std::size_t i) { return *(events.events + i); }
+// Event pointer `i` of a record allocated longer than its declaration: addressed through the
+// record's bytes, since indexing the declared two-slot array past its end is undefined.
+inline VstEvent*& eventAt(VstEvents& events, std::size_t i) {
+  auto* slots = reinterpret_cast<VstEvent**>(reinterpret_cast<unsigned char*>(&events) + offsetof(VstEvents, events));
+  return slots[i];
+}
+inline const VstEvent* eventAt(const VstEvents& events, std::size_t i) {
+  return eventAt(const_cast<VstEvents&>(events), i);
+}
 
 enum VstPinPropertiesFlags : std::int32_t {
   kVstPinIsActive = 1,
