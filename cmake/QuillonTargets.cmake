@@ -77,10 +77,12 @@ function(quillon_add_test_area area)
 endfunction()
 
 # quillon_add_bench(NAME SOURCES ... [DEPS ...])
+#   A Google Benchmark executable bench_NAME; the target bench_all builds every one.
 function(quillon_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main quillon_warnings)
+  set_property(GLOBAL APPEND PROPERTY QUILLON_BENCH_TARGETS bench_${name})
 endfunction()
 
 # quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])

@@ -22,6 +22,10 @@
 
 namespace quillon {
 
+// A plug answers each question about itself from its description chain; the chain's overloads
+// take the plug as their argument and are hidden here on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
 class CPlug4 : public IPlug, public PlugDescriptionDecorator, public Notifier {
   QUILLON_DECLARE_DYNAMIC(CPlug4)
 
@@ -129,6 +133,7 @@ class CPlug4 : public IPlug, public PlugDescriptionDecorator, public Notifier {
   LineList lines_;
   std::uint8_t hidden_ = 0;
 };
+#pragma GCC diagnostic pop
 
 // A plug made at run time by an older-SDK module's GUI part; archived and behaving as CPlug4.
 class CPlugSdk2Dynamic final : public CPlug4 {

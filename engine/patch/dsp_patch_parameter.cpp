@@ -1,6 +1,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -249,10 +250,14 @@ constexpr ClassOfDatatype kClassOfDatatype[] = {
     {kDtEnum, 21}, {kDtText, 20}, {kDtBool, 23}, {kDtFloat, 22}, {kDtInt, 24}, {kDtBlob, 28},
 };
 
-const bool kRegistered =
-    RegisterPersistentClass<DspParameterText>(20) & RegisterPersistentClass<DspParameterEnum>(21) &
-    RegisterPersistentClass<DspParameterFloat>(22) & RegisterPersistentClass<DspParameterBool>(23) &
-    RegisterPersistentClass<DspParameterInt>(24) & RegisterPersistentClass<DspParameterBlob>(28);
+// Every class registers, whatever an earlier one answered.
+const bool kRegistered = [] {
+  const bool each[] = {
+      RegisterPersistentClass<DspParameterText>(20), RegisterPersistentClass<DspParameterEnum>(21),
+      RegisterPersistentClass<DspParameterFloat>(22), RegisterPersistentClass<DspParameterBool>(23),
+      RegisterPersistentClass<DspParameterInt>(24),   RegisterPersistentClass<DspParameterBlob>(28)};
+  return std::all_of(std::begin(each), std::end(each), [](bool registered) { return registered; });
+}();
 
 }  // namespace
 

@@ -217,7 +217,7 @@ std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::int
 std::intptr_t Vst2Host::recordEvents(const VstEvents* events) {
   if (events == nullptr) return 0;
   for (std::int32_t i = 0; i < events->numEvents; ++i) {
-    const VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
+    const VstEvent* event = *(events->events + i);
     if (event == nullptr) continue;
     if (event->type == kVstMidiType) {
       const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

@@ -2,7 +2,7 @@
 
 namespace quillon {
 namespace {
-constexpr std::int32_t kSmoothing = 0, kFloatIn = 1, kVoltsOut = 2;
+constexpr std::int32_t kFloatIn = 1, kVoltsOut = 2;
 enum Smoothing : std::int16_t { kNone = 0, kFast = 1, kSmooth = 2 };
 constexpr std::int32_t kFastRamp = 4;
 }  // namespace

@@ -7,8 +7,7 @@
 
 namespace quillon {
 namespace {
-constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kInterpolate = 4,
-                       kFeedback = 5;
+constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kFeedback = 5;
 constexpr float kMaxSeconds = 10.0f;
 }  // namespace
 

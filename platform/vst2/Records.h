@@ -130,14 +130,11 @@ constexpr std::size_t vstEventsByteSize(std::size_t count) {
   return offsetof(VstEvents, events) + std::max<std::size_t>(count, 2) * sizeof(VstEvent*);
 }
 
-// Event pointer `i` of a record allocated longer than its declaration: addressed through the
-// record's bytes, since indexing the declared two-slot array past its end is undefined.
+// Event pointer `i` of a record allocated longer than its declaration (reached from the record's
+// address, not through the two-element array, whose bound the record outgrows).
 inline VstEvent*& eventAt(VstEvents& events, std::size_t i) {
-  auto* slots = reinterpret_cast<VstEvent**>(reinterpret_cast<unsigned char*>(&events) + offsetof(VstEvents, events));
-  return slots[i];
-}
-inline const VstEvent* eventAt(const VstEvents& events, std::size_t i) {
-  return eventAt(const_cast<VstEvents&>(events), i);
+  auto* const first = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(&events) + offsetof(VstEvents, events));
+  return first[i];
 }
 
 enum VstPinPropertiesFlags : std::int32_t {
@@ -202,7 +199,9 @@ constexpr std::size_t speakerArrangementByteSize(std::size_t channels) {
 
 // Speaker `i` of an arrangement allocated longer than its declaration.
 inline VstSpeakerProperties& speakerAt(VstSpeakerArrangement& arrangement, std::size_t i) {
-  return *(arrangement.speakers + i);
+  auto* const first = reinterpret_cast<VstSpeakerProperties*>(reinterpret_cast<char*>(&arrangement) +
+                                                              offsetof(VstSpeakerArrangement, speakers));
+  return first[i];
 }
 
 enum VstPlugCategory : std::int32_t {

@@ -195,7 +195,9 @@ void QnVst::suspend() {
 void QnVst::resume() {
   StopBlocks(u"Timeout during resume()");
   // A restart asked for while no block ran waits for no fade: it happens here.
-  const bool rebuild = restartOnResume_.load() | app_.TakeRestartPending();
+  const bool asked = restartOnResume_.load();
+  const bool pending = app_.TakeRestartPending();  // taken whatever `asked` says
+  const bool rebuild = asked || pending;
   if (rebuild) app_.ShutdownGraph();
   app_.SetSampleRate(getSampleRate());
   eventListCount_.store(0, std::memory_order_relaxed);

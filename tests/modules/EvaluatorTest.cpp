@@ -160,7 +160,8 @@ TEST(Evaluator, OutsizedTextsAndTokensNeitherOverrunNorCrash) {
   EXPECT_TRUE(std::isinf(result));
 
   // Nesting as deep as the text allows evaluates; deeper is an error, never a stack overflow.
-  const std::string deep = std::string(249, '(') + "1" + std::string(249, ')');
+  std::string deep(249, '(');
+  deep.append("1").append(249, ')');
   EXPECT_EQ(evaluator.Evaluate(deep, result, assigned), 0);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(evaluator.Evaluate(std::string(499, '('), result, assigned), Evaluator::kSyntaxError);

@@ -9,7 +9,7 @@
 namespace quillon::test {
 namespace {
 
-constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
+constexpr std::int32_t kIn = 0, kAttack = 1, kOut = 3;
 constexpr double kFs = 44100.0;
 
 // The level k samples into a rise from 0 towards `a` with a time constant of `volts` ms.

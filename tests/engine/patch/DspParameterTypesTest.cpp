@@ -39,7 +39,8 @@ TEST(DspParameterTypes, EachClassIdMakesItsTypeWithItsStoredForm) {
   for (const Case& c : cases) {
     auto p = PersistanceRegisterMap::Instance().CreateAs<dsp_patch_parameter_base>(c.classId);
     ASSERT_TRUE(p) << c.classId;
-    EXPECT_TRUE(typeid(*p) == c.type) << c.classId;
+    const dsp_patch_parameter_base& made = *p;
+    EXPECT_TRUE(typeid(made) == c.type) << c.classId;
     EXPECT_EQ(p->TypeCode(), c.typeCode) << c.classId;
     EXPECT_EQ(p->IsVariableSize(), c.variableSize) << c.classId;
     EXPECT_EQ(p->ValueSize(), c.valueSize) << c.classId;

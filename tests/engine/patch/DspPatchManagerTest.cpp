@@ -209,8 +209,10 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
       continue;
     }
     ASSERT_NE(p, nullptr) << c.datatype;
-    EXPECT_TRUE(typeid(*p) == typeid(*PersistanceRegisterMap::Instance().Create(c.classId)))
-        << c.datatype;
+    const std::unique_ptr<PersistentObject> expected = PersistanceRegisterMap::Instance().Create(c.classId);
+    ASSERT_NE(expected, nullptr) << c.datatype;
+    const PersistentObject& want = *expected;
+    EXPECT_TRUE(typeid(*p) == typeid(want)) << c.datatype;
     EXPECT_EQ(p->Handle(), -20);
     EXPECT_EQ(rig.fx.engine.HandleToObject(-20), p);
     EXPECT_TRUE(p->IsLocalOnly());

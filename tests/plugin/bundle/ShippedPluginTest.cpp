@@ -23,6 +23,7 @@
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
 
@@ -116,12 +117,6 @@ class ElfFile {
   std::vector<Elf64_Shdr> sections_;
   const Elf64_Shdr* names_ = nullptr;
 };
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
 
 // Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
 // libpng, and the zlib it stands on, are the others: Debian's static libpng is not position

@@ -6,6 +6,7 @@
 namespace quillon::test {
 
 using namespace quillon::projectwriter;
+using projectwriter::ProjectHeader;  // the written header, not the one the plug-in reads into
 
 namespace {
 

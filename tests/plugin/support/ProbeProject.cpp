@@ -7,6 +7,7 @@
 namespace quillon::test {
 
 using namespace quillon::projectwriter;
+using projectwriter::ProjectHeader;  // the written header, not the one the plug-in reads into
 
 std::vector<std::uint8_t> WriteProbeProject(const ProbeProjectOptions& options) {
   constexpr std::uint16_t kIn = 0, kOut = 1, kBool = 4, kAudio = 5, kFloat = 6;

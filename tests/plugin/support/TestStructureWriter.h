@@ -13,6 +13,7 @@
 namespace quillon::test {
 
 using namespace quillon::projectwriter;
+using projectwriter::ProjectHeader;  // the written header, not the one the plug-in reads into
 
 struct TestParameterSpec {
   std::u16string name;
@@ -35,7 +36,7 @@ struct TestStructureSpec {
 ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& design);
 
 // The whole unscrambled project.
-std::vector<std::uint8_t> WriteTestProject(const projectwriter::ProjectHeader& header, const TestStructureSpec& design);
+std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design);
 
 // Writes `folder`/`name` as a copy of `plugin` carrying `project`; fails the test on error.
 std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,

@@ -8,17 +8,12 @@
 
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/PlayThroughProjects.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
 namespace {
 
-// A sanitizer build of the plug-in cannot load into a host built without the sanitizer.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
 
 constexpr const char* kQtractorScanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
 
