@@ -41,17 +41,8 @@ constexpr std::array kBuiltinModules{
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
     BuiltinModule{u"Wave Player", 522, 323, kStructureView},  // ug_wave_player
     BuiltinModule{u"Wave Recorder", 523, 323, kStructureView},  // ug_wave_recorder
-    BuiltinModule{u"LED Indicator", 449, 32829, kBothViews},  // ug_led
-    BuiltinModule{u"Peak Meter", 460, 32829, kBothViews},  // ug_peak_meter
-    BuiltinModule{u"MIDI Monitor", 477, 150, kBothViews},  // ug_midi_monitor
-    BuiltinModule{u"Volt Meter", 500, 32828, kBothViews},  // ug_volt_meter
-    BuiltinModule{u"Freq Analyser", 468, 32828, kBothViews},  // ug_freq_anal
-    BuiltinModule{u"Monitor", 420, 150, kBothViews},  // ug_monitor
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     // Made by the system itself, shown in no view.
-    BuiltinModule{u"Switch_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch_v1
-    BuiltinModule{u"Switch2_obs", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_USwitch2_v1
-    BuiltinModule{u"Button", 0, 32829, kStructureView | ModuleFlag::carried8},  // ug_obs_UPushButton
     BuiltinModule{u"Audio In", 429, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_in
     BuiltinModule{u"Audio Out", 401, 323, kStructureView | ModuleFlag::carried8},  // ug_wave_out
     BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin

@@ -64,7 +64,8 @@ class Module_Info : public platform::CObject, public IModuleType {
   virtual CDocOb* CreateDocumentObject();
   // The string-table text of a non-zero group string id (even when empty), else the category.
   virtual std::u16string GetGroupText();
-  // The non-empty string-table text of a non-zero name string id, else the stored name.
+  // The non-empty string-table text of a non-zero name string id, else the stored name, else
+  // the module id.
   std::u16string GetNameText() override;
   virtual std::u16string GetFilePath();
   virtual std::int32_t GetSdkVersion();

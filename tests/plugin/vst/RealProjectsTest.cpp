@@ -49,6 +49,7 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"X-Mix", {{u"Input A", kIn, kAudio, 0, u"0"}, {u"Input B", kIn, kAudio, 0, u"0"}, {u"Mix", kIn, kAudio, 0, u"5"}, {u"Output", kOut, kAudio}}, 0, 3},
       {u"Peak Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
       {u"WaveShaper2", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
+      {u"Wave Player", {{u"Left Out", kOut, kAudio}}, -1, 0},
   };
   return types;
 }
