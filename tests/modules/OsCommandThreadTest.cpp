@@ -35,12 +35,12 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 }
 
 // A plug-in folder (the temporary folder) with its data folder "Synth" and the script "mark.sh",
-// which appends its working folder and its arguments, '|'-separated, to "marker".
+// which appends its working folder and its arguments, '|'-separated, to "marker" as one line in
+// one write, so that runs at the same time do not interleave.
 struct PluginFolder {
   PluginFolder() {
-    std::ofstream(root / "mark.sh") << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker().string()
-                                    << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker().string()
-                                    << "'; done\necho >> '" << marker().string() << "'\n";
+    std::ofstream(root / "mark.sh") << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
+                                    << "printf '%s\\n' \"$line\" >> '" << marker().string() << "'\n";
     std::filesystem::permissions(root / "mark.sh", std::filesystem::perms::owner_all);
   }
   std::filesystem::path marker() const { return root / "marker"; }
