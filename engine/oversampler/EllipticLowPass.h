@@ -4,7 +4,7 @@
 // the real pole of an odd order) becomes a section, and the bilinear transform (with the edges
 // pre-warped) turns the sections into biquads.
 //
-// The specification: order, sample rate, pass-band edge (the cutoff, where the gain has fallen by
+// A design is given by its order, sample rate, pass-band edge (the cutoff, where the gain has fallen by
 // the ripple) and stop-band edge; the stop-band attenuation then follows from the order (the
 // degree equation) and is returned with the design. The cascade's gain at DC is exactly 1, so an
 // even order ripples between 0 and +ripple dB, an odd one between -ripple and 0 dB.

@@ -52,7 +52,7 @@ struct Recorder {
   ModuleBench bench;
 };
 
-// The spec of a take: each message at its sample time, what the file keeps of it and how.
+// A take: each message at its sample time, what the file keeps of it and how.
 TEST(MidiRecorderThreadTest, WritesEachChannelMessageWithItsMillisecondDeltaAndEndsTheTrack) {
   TempFolder data;
   Recorder r(data.Path(), "take.mid");
