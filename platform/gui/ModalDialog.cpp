@@ -25,6 +25,18 @@ std::u16string ModalDialog::GetItemText(std::int32_t controlId) const {
 
 void ModalDialog::SetItemText(std::int32_t controlId, std::u16string text) { texts_[controlId] = std::move(text); }
 
+std::int32_t ModalDialog::GetSelection(std::int32_t controlId) const {
+  const auto it = selections_.find(controlId);
+  return it != selections_.end() ? it->second : -1;
+}
+
+void ModalDialog::ShowItem(std::int32_t controlId, bool show) {
+  if (show)
+    hidden_.erase(controlId);
+  else
+    hidden_.insert(controlId);
+}
+
 int DoModal(ModalDialog& dialog) {
   std::shared_ptr<DialogPresenter> presenter;
   {

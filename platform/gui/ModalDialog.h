@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/gui/MessageBox.h"
@@ -25,12 +26,20 @@ class ModalDialog {
 
   std::u16string GetItemText(std::int32_t controlId) const;
   void SetItemText(std::int32_t controlId, std::u16string text);
+  // The selected entry of a list (-1: none).
+  std::int32_t GetSelection(std::int32_t controlId) const;
+  void SetSelection(std::int32_t controlId, std::int32_t index) { selections_[controlId] = index; }
+  // Controls are shown until hidden.
+  bool IsItemShown(std::int32_t controlId) const { return !hidden_.contains(controlId); }
+  void ShowItem(std::int32_t controlId, bool show);
   void EndDialog(int result) { result_ = result; }
   bool HasEnded() const { return result_.has_value(); }
   int Result() const { return result_.value_or(IDCANCEL); }
 
  private:
   std::map<std::int32_t, std::u16string> texts_;
+  std::map<std::int32_t, std::int32_t> selections_;
+  std::set<std::int32_t> hidden_;
   std::optional<int> result_;
 };
 

@@ -214,12 +214,11 @@ TEST_F(PatchFilesTest, ProgramAndBankRoundTripThroughTheStructure) {
   ASSERT_TRUE(SavePatchFile(files, true, Path("lead.fxp")));
   ASSERT_TRUE(SavePatchFile(files, false, Path("all.fxb")));
 
-  // The program file is the header and exactly the chunk the host would get.
-  const Bytes program = FileBytes(Path("lead.fxp"));
-  const auto& chunk = root.SavePatchMemory(true);
-  ASSERT_EQ(program.size(), 60 + chunk.size());
-  EXPECT_EQ(Bytes(program.begin() + 60, program.end()), chunk);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(program.data()) + 28), "Lead");
+  // The files are what a host writes around the chunks the plug-in hands it (getChunk).
+  const Bytes hostProgram = root.SavePatchMemory(true);
+  EXPECT_EQ(FileBytes(Path("lead.fxp")), WriteByHand({.name = "Lead", .chunk = hostProgram}));
+  const Bytes hostBank = root.SavePatchMemory(false);
+  EXPECT_EQ(FileBytes(Path("all.fxb")), WriteByHand({.program = false, .numPrograms = 128, .chunk = hostBank}));
 
   SetProgramValues(2, 0.5f, u"x");
   SetProgramValues(5, 0.5f, u"y");
