@@ -20,6 +20,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/ModalDialog.h"
 #include "tests/patches/PatchTestSupport.h"
+#include "tests/support/FxFileWriter.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,38 +29,9 @@ namespace {
 
 using fxfile::FxReadError;
 
-void PutBE(Bytes& bytes, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+using FileSpec = FxFileSpec;
 
-// An fxp or fxb file as an independent writer makes it, fields given one by one.
-struct FileSpec {
-  bool program = true;
-  std::string chunkMagic = "CcnK", fxMagic;  // fxMagic empty: the kind's own
-  std::int32_t byteSize = 0, version = 1;
-  std::string fxId = "QTst";
-  std::int32_t numPrograms = 1;
-  std::string name;
-  Bytes chunk;
-  std::int64_t declaredSize = -1;  // -1: the chunk's size
-};
-
-Bytes WriteByHand(const FileSpec& spec) {
-  const std::size_t header = spec.program ? 60 : 160;
-  Bytes bytes(header, 0);
-  auto four = [](const std::string& t) { return static_cast<std::uint32_t>(MakeFourCC(t)); };
-  PutBE(bytes, 0, four(spec.chunkMagic));
-  PutBE(bytes, 4, static_cast<std::uint32_t>(spec.byteSize));
-  PutBE(bytes, 8, four(spec.fxMagic.empty() ? (spec.program ? "FPCh" : "FBCh") : spec.fxMagic));
-  PutBE(bytes, 12, static_cast<std::uint32_t>(spec.version));
-  PutBE(bytes, 16, four(spec.fxId));
-  PutBE(bytes, 24, static_cast<std::uint32_t>(spec.numPrograms));
-  if (spec.program) std::copy(spec.name.begin(), spec.name.end(), bytes.begin() + 28);
-  const std::int64_t size = spec.declaredSize < 0 ? static_cast<std::int64_t>(spec.chunk.size()) : spec.declaredSize;
-  PutBE(bytes, header - 4, static_cast<std::uint32_t>(size));
-  bytes.insert(bytes.end(), spec.chunk.begin(), spec.chunk.end());
-  return bytes;
-}
+Bytes WriteByHand(const FileSpec& spec) { return WriteFxFileByHand(spec); }
 
 TEST(FxFileTest, WrittenHeadersAreTheLayoutsBytes) {
   const Bytes chunk{1, 2, 3};
