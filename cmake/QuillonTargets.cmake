@@ -56,17 +56,17 @@ function(quillon_thread_test_sources list)
   endif()
 endfunction()
 
-# quillon_add_test_area(AREA [SEPARATE_SOURCES] SOURCES ... [DEPS ...])
+# quillon_add_test_area(AREA SOURCES ... [DEPS ...])
 #   One test executable per area, registered with CTest under the label AREA. Its sources share
 #   one precompiled header of the test framework and the standard library: these make up most of
 #   what a test source compiles. With QUILLON_UNITY_TESTS they also compile eight to a unit, which
 #   compiles an area two to three times faster; the helpers of a test source then need names of
-#   their own. SEPARATE_SOURCES keeps an area's sources apart (the modules' tests all name their
-#   pins kIn, kOut...).
+#   their own (a namespace named after the source where they would clash, as the modules' tests,
+#   which all name their pins kIn, kOut...).
 #   With QUILLON_THREAD_TESTS_ONLY (the tsan preset), the executable holds only the sources that
 #   name a ThreadTest, and the fixtures (sources without tests): what that run needs.
 function(quillon_add_test_area area)
-  cmake_parse_arguments(ARG "SEPARATE_SOURCES" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(target tests_${area})
   if(QUILLON_THREAD_TESTS_ONLY)
     quillon_thread_test_sources(ARG_SOURCES)
@@ -80,7 +80,7 @@ function(quillon_add_test_area area)
   if(count GREATER 2)  # over one or two sources, making the header costs what it saves
     target_precompile_headers(${target} PRIVATE ${QUILLON_TEST_PRECOMPILED_HEADERS})
   endif()
-  if(QUILLON_UNITY_TESTS AND NOT ARG_SEPARATE_SOURCES)
+  if(QUILLON_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   include(GoogleTest)

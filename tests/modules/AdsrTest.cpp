@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace adsr_test {
 
 using A = ug_adsr;
 
@@ -143,5 +144,6 @@ TEST(Adsr, AStreamingRateFollowsTheRateLawAndAnOverflowingOneEndsAtOnce) {
   }
 }
 
+}  // namespace adsr_test
 }  // namespace
 }  // namespace quillon::test

@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace all_pass_filter_test {
 
 constexpr std::int32_t kSignal = 0, kPitch = 1, kResonance = 2, kOutput = 3;
 constexpr double kPi = std::numbers::pi;
@@ -88,5 +89,6 @@ TEST(AllPassFilter, StaticInputSettlesToItselfAndSleepsWithinASecond) {
   EXPECT_EQ(bench.States(kOutput).back().state, kStateOneOff);
 }
 
+}  // namespace all_pass_filter_test
 }  // namespace
 }  // namespace quillon::test

@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace ceil_floor_test {
 
 struct Case {
   float volts;  // the input is volts x 0.1
@@ -44,5 +45,6 @@ TEST(CeilFloor, QuantiseToWholeVoltsWithTheirTolerance) {
   EXPECT_EQ(ceils.back(), -1 * 0.1f);
 }
 
+}  // namespace ceil_floor_test
 }  // namespace
 }  // namespace quillon::test

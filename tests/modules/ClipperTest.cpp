@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace clipper_test {
 
 constexpr std::int32_t kIn = 0, kHi = 1, kLo = 2, kOut = 3;
 
@@ -56,5 +57,6 @@ TEST(Clipper, AStreamingLimitOverAStaticInputStreams) {
   EXPECT_FALSE(bench.IsSleeping());
 }
 
+}  // namespace clipper_test
 }  // namespace
 }  // namespace quillon::test

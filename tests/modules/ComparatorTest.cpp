@@ -10,6 +10,7 @@
 
 namespace quillon::test {
 namespace {
+namespace comparator_test {
 
 constexpr std::int32_t kA = 0, kB = 1, kOut = 2, kHigh = 3, kLow = 4;
 
@@ -75,5 +76,6 @@ TEST(Comparator, ANewOutputValueOverStaticInputsIsWrittenAndAnnouncedAtItsSample
   EXPECT_EQ(bench.States(kOut).back(), (StateAnnouncement{1000, 1}));
 }
 
+}  // namespace comparator_test
 }  // namespace
 }  // namespace quillon::test

@@ -10,6 +10,7 @@
 
 namespace quillon::test {
 namespace {
+namespace control_base_test {
 
 // A panel control of the float kind: the common block around one value output.
 class ProbeControl : public ug_control {
@@ -71,5 +72,6 @@ TEST(ControlBase, PatchValueByNameIsTheInputAndItsEventsReachTheField) {
   EXPECT_EQ(probe.patchValue_, 0.25f);
 }
 
+}  // namespace control_base_test
 }  // namespace
 }  // namespace quillon::test

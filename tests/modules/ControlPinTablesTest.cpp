@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace control_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat, T = kDtText, M = kDtMidi;
 constexpr std::int32_t kBuiltIn = 0x1100;  // built in, shown on the structure view
@@ -82,5 +83,6 @@ TEST(ControlPinTables, RegisteredTypesHaveTheirPinsInOrder) {
   for (const Table& t : tables) ExpectPinTable(t);
 }
 
+}  // namespace control_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace counters_test {
 
 constexpr float kHigh = 0.5f;  // 5 V
 constexpr std::int32_t kClock = 0, kReset = 1;
@@ -192,5 +193,6 @@ TEST(StepCounter, WithoutOutputsItRunsAndCountsNothing) {
   EXPECT_EQ(bench.Module().Plugs().size(), 2u);
 }
 
+}  // namespace counters_test
 }  // namespace
 }  // namespace quillon::test

@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace delay_test {
 
 constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kInterpolate = 4,
                        kFeedback = 5;
@@ -222,5 +223,6 @@ TEST(Delay, OneHundredAndSixtyVoicesEachDelayAlikeAndAllSleep) {
     ASSERT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
 }
 
+}  // namespace delay_test
 }  // namespace
 }  // namespace quillon::test

@@ -18,6 +18,7 @@
 
 namespace quillon::test {
 namespace {
+namespace drum_trigger_test {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kOpenDecay = 2, kPedalDecay = 3, kCloseDecay = 4, kKickTrig = 5,
@@ -235,5 +236,6 @@ TEST(DrumTrigger, ABurstOfNotesInOneBlockLeavesNoTriggerHigh) {
   EXPECT_EQ(At(snare, 0, t + 89 + kHold), 0.0f);
 }
 
+}  // namespace drum_trigger_test
 }  // namespace
 }  // namespace quillon::test

@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace envelope_shapes_thread_test {
 
 // The editor publishes lists while an audio thread takes and gives back uses of the newest and
 // reads it: every list it reads is whole (each node carries its list's number), none is freed
@@ -41,5 +42,6 @@ TEST(EnvelopeShapesThreadTest, ListsReadOnTheAudioThreadStayWholeWhileTheEditorP
   EXPECT_EQ(shapes.RecordCount(), 2u);
 }
 
+}  // namespace envelope_shapes_thread_test
 }  // namespace
 }  // namespace quillon::test

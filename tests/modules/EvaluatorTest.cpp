@@ -8,6 +8,7 @@
 
 namespace quillon {
 namespace {
+namespace evaluator_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -172,5 +173,6 @@ TEST(Evaluator, OutsizedTextsAndTokensNeitherOverrunNorCrash) {
   EXPECT_EQ(result, 2);
 }
 
+}  // namespace evaluator_test
 }  // namespace
 }  // namespace quillon

@@ -15,6 +15,7 @@
 
 namespace quillon::test {
 namespace {
+namespace filter_robustness_test {
 
 struct FilterPins {
   const char16_t* id;
@@ -128,5 +129,6 @@ TEST(FilterRobustness, OneHundredAndSixtyVoicesEachComputeTheSameAndAllSleep) {
   }
 }
 
+}  // namespace filter_robustness_test
 }  // namespace
 }  // namespace quillon::test

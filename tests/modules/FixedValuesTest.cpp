@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace fixed_values_test {
 
 TEST(FixedValues, EachOutputHoldsItsTextInVoltsAnnouncedOnceThenTheModuleSleeps) {
   ModuleBench bench(MakeModuleWithPlugs(u"Fixed Values", 3));
@@ -22,5 +23,6 @@ TEST(FixedValues, EachOutputHoldsItsTextInVoltsAnnouncedOnceThenTheModuleSleeps)
   EXPECT_LE(*bench.SleepingSince(), 96) << "no processing after the first block";
 }
 
+}  // namespace fixed_values_test
 }  // namespace
 }  // namespace quillon::test

@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace float_to_volts_test {
 
 constexpr std::int32_t kSmoothing = 0, kFloatIn = 1, kOut = 2;
 
@@ -84,5 +85,6 @@ TEST(FloatToVolts, TheSameValueAgainWhileSettledChangesNothing) {
   EXPECT_TRUE(bench->IsSleeping());
 }
 
+}  // namespace float_to_volts_test
 }  // namespace
 }  // namespace quillon::test

@@ -17,6 +17,7 @@
 
 namespace quillon::test {
 namespace {
+namespace freq_analyser_test {
 
 constexpr std::int32_t kIn = 0;
 constexpr float kDisplayFloor = -130.7580f;  // 10 log10(1e-11 x 0.0083984379)
@@ -125,5 +126,6 @@ TEST(FreqAnalyser, RefreshIsSentOnlyWithADisplayBufferAndOpenSendsTheRate) {
   }
 }
 
+}  // namespace freq_analyser_test
 }  // namespace
 }  // namespace quillon::test

@@ -13,6 +13,7 @@
 
 namespace quillon::test {
 namespace {
+namespace ladder_filter_test {
 
 constexpr std::int32_t kSignal = 0, kPitch = 1, kResonance = 2, kOutput = 3;
 
@@ -174,5 +175,6 @@ TEST(LadderFilter, InputTurningStaticAtZeroEndsAsleepWithAConstantBlock) {
   EXPECT_FALSE(bench.IsSleeping());
 }
 
+}  // namespace ladder_filter_test
 }  // namespace
 }  // namespace quillon::test

@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace logic_gates_test {
 
 constexpr float kHigh = 0.5f, kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int32_t kGateOut = 0, kFirstInput = 1;
@@ -124,5 +125,6 @@ TEST(LogicGates, NaNInputsKeepTheLevelAndNeverStall) {
   }
 }
 
+}  // namespace logic_gates_test
 }  // namespace
 }  // namespace quillon::test

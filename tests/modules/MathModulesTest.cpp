@@ -10,6 +10,7 @@
 
 namespace quillon::test {
 namespace {
+namespace math_modules_test {
 
 constexpr std::int32_t kIn1 = 0, kIn2 = 1, kOut = 2;
 constexpr float kFloatMax = std::numeric_limits<float>::max();
@@ -162,5 +163,6 @@ TEST(MathModules, OnlyTwoPolyphonicInputsMakeTheModulePolyphonic) {
   EXPECT_TRUE(module->HasPolyphonicInput());
 }
 
+}  // namespace math_modules_test
 }  // namespace
 }  // namespace quillon::test

@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace meter_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat, M = kDtMidi,
                        B = kDtBool, D = kDtDouble;
@@ -85,5 +86,6 @@ TEST(MeterPinTables, RegisteredTypesHaveTheirPinsInOrder) {
   for (const Table& t : tables) ExpectPinTable(t);
 }
 
+}  // namespace meter_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

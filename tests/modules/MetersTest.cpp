@@ -13,6 +13,7 @@
 
 namespace quillon::test {
 namespace {
+namespace meters_test {
 
 constexpr std::int32_t kIn = 0, kThreshold = 1, kResponse = 1, kMode = 1, kRate = 2, kLevel = 5;
 constexpr std::int64_t kInterval = 7350;  // 44100 / 6
@@ -189,5 +190,6 @@ TEST(VoltMeter, ANanReadingIsReportedOnceThenTheMeasurementRestartsFromZero) {
   EXPECT_NEAR(sent[2].second, 5.0 * (1.0 - std::pow(0.95, 3.0)), 1e-4);
 }
 
+}  // namespace meters_test
 }  // namespace
 }  // namespace quillon::test

@@ -14,6 +14,7 @@
 
 namespace quillon::test {
 namespace {
+namespace midi_converters_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -197,5 +198,6 @@ TEST(Controllers, ChannelAndBadBytesChangeNothing) {
   EXPECT_NEAR(c.Settled(kController1), 1.0f, 1e-5f);
 }
 
+}  // namespace midi_converters_test
 }  // namespace
 }  // namespace quillon::test

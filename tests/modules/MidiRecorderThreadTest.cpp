@@ -24,6 +24,7 @@
 
 namespace quillon::test {
 namespace {
+namespace midi_recorder_thread_test {
 
 constexpr std::int32_t kFileName = 0, kMidiIn = 1;
 constexpr float kRate = 48000.0f;
@@ -200,5 +201,6 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
             std::u16string::npos);
 }
 
+}  // namespace midi_recorder_thread_test
 }  // namespace
 }  // namespace quillon::test

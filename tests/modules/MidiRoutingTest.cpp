@@ -15,6 +15,7 @@
 
 namespace quillon::test {
 namespace {
+namespace midi_routing_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -223,5 +224,6 @@ TEST(MidiOut, SwallowsEverythingAndNeverSleeps) {
   EXPECT_TRUE(bench.GuiMessages().empty());
 }
 
+}  // namespace midi_routing_test
 }  // namespace
 }  // namespace quillon::test

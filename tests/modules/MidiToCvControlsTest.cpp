@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace midi_to_cv_controls_test {
 
 float KeyPitch(std::int32_t key) { return 0.5f + static_cast<float>(key - 69) / 120.0f; }
 
@@ -113,5 +114,6 @@ TEST(MidiToCvControls, AMonoVoiceGoesBackToTheKeyStillHeldAndEndsWithTheLastKey)
   HandBackAndRelease<1>();
 }
 
+}  // namespace midi_to_cv_controls_test
 }  // namespace
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace midi_to_cv_test {
 
 TEST(MidiToCvTest, PitchIsOneVoltPerOctaveWithMiddleAAtFiveVolts) {
   struct Case {
@@ -81,5 +82,6 @@ TEST(MidiToCvTest, MonoLegatoKeepsTheGateHighAndGlidesInThePortamentoTime) {
   EXPECT_FLOAT_EQ(r.Second(81, legato + static_cast<std::int64_t>(samples) + 2), 0.6f);
 }
 
+}  // namespace midi_to_cv_test
 }  // namespace
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace mix_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, B = kDtBool, T = kDtText;
 constexpr const char16_t* kLaws = u"Equal Intensity (0dB), Equal Power(+3dB), Sqr Root";
@@ -82,5 +83,6 @@ TEST(MixPinTables, RegisteredPinsAreThoseOfTheModuleDefinitions) {
   for (const Table& table : tables) ExpectPinTable(table);
 }
 
+}  // namespace mix_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

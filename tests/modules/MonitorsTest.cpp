@@ -18,6 +18,7 @@
 
 namespace quillon::test {
 namespace {
+namespace monitors_test {
 
 std::string Narrow(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
@@ -75,8 +76,10 @@ TEST(MidiMonitor, ALineLongerThanFortyCharactersBreaksOnceIntoAnIndentedSecondLi
   EXPECT_EQ(line.Size(), 40);
   line << "bc" << std::string(50, 'd');
   WrapMidiMonitorLine(line);
-  EXPECT_EQ(Narrow(std::u16string(line.View())),
-            std::string(40, 'a') + "\n" + std::string(28, ' ') + "bc" + std::string(50, 'd'));
+  // Built by appends: g++ 12 takes the chained + for an overflow (-Warray-bounds).
+  std::string expected(40, 'a');
+  expected.append("\n").append(28, ' ').append("bc").append(50, 'd');
+  EXPECT_EQ(Narrow(std::u16string(line.View())), expected);
 }
 
 TEST(ConsoleText, NumbersIgnoreTheProcessLocaleAndFollowTheDefaultNotation) {
@@ -225,5 +228,6 @@ TEST(ObsoleteModules, EveryOpenTellsTheUserAndTheOutputsStaySilent) {
   }
 }
 
+}  // namespace monitors_test
 }  // namespace
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace monostable_test {
 
 constexpr std::int32_t kIn = 0, kLength = 1, kOut = 2;
 constexpr float kHigh = 0.5f;
@@ -116,5 +117,6 @@ TEST(Monostable, NaNSamplesNeitherStartAPulseNorStallTheModule) {
   EXPECT_EQ(Pulses(bench.Output(kOut)), (Runs{{100, 150}}));
 }
 
+}  // namespace monostable_test
 }  // namespace
 }  // namespace quillon::test

@@ -15,6 +15,7 @@
 
 namespace quillon::test {
 namespace {
+namespace note_source_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -259,5 +260,6 @@ TEST(NoteSourceTest, VoiceAllocationModeWord) {
   }
 }
 
+}  // namespace note_source_test
 }  // namespace
 }  // namespace quillon::test

@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace one_pole_filter_test {
 
 constexpr std::int32_t kSignal = 0, kPitch = 1, kOutput = 2, kFreqScale = 3;
 
@@ -129,5 +130,6 @@ TEST(OnePoleFilter, FreqScaleSwitchesTheLawWhileRunning) {
   EXPECT_NEAR(bench.Output(kOutput)[9], 1.0 - std::pow(0.93923518, 10), 2e-6);
 }
 
+}  // namespace one_pole_filter_test
 }  // namespace
 }  // namespace quillon::test

@@ -23,6 +23,7 @@
 
 namespace quillon::test {
 namespace {
+namespace os_command_thread_test {
 
 constexpr std::int32_t kTrigger = 0, kCommand = 1;
 constexpr float kVolt = 0.1f;
@@ -200,5 +201,6 @@ TEST(OsCommandThreadTest, ARiseThatFindsTheHandOverFullIsSkippedAndLogged) {
   EXPECT_NE(folder.Log().find("OS Command skipped 1 starts"), std::string::npos) << folder.Log();
 }
 
+}  // namespace os_command_thread_test
 }  // namespace
 }  // namespace quillon::test

@@ -13,6 +13,7 @@
 
 namespace quillon::test {
 namespace {
+namespace oscillator_test {
 
 using Osc = ug_oscillator2;
 constexpr double kTwo32 = 4294967296.0;
@@ -346,5 +347,6 @@ TEST(Oscillator, NonFiniteInputsGiveFiniteOutputOnEveryWaveform) {
   }
 }
 
+}  // namespace oscillator_test
 }  // namespace
 }  // namespace quillon::test

@@ -11,6 +11,7 @@
 
 namespace quillon::test {
 namespace {
+namespace pan_test {
 
 using P = ug_pan;
 using X = ug_cross_fade;
@@ -217,5 +218,6 @@ TEST(XMix, IsPerVoiceWhenTheMixAndAnInputArePolyphonic) {
   EXPECT_TRUE(pan->HasPolyphonicInput());
 }
 
+}  // namespace pan_test
 }  // namespace
 }  // namespace quillon::test

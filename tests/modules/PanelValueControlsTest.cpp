@@ -13,6 +13,7 @@
 
 namespace quillon::test {
 namespace {
+namespace panel_value_controls_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat, T = kDtText, B = kDtBool,
                        M = kDtMidi;
@@ -149,5 +150,6 @@ TEST(PanelValueControls, ListEntryAndTextEntrySendEachChangeAtItsTime) {
   EXPECT_EQ(sent[2].AsText(), longText);
 }
 
+}  // namespace panel_value_controls_test
 }  // namespace
 }  // namespace quillon::test

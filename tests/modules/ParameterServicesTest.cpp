@@ -19,6 +19,7 @@
 
 namespace quillon::test {
 namespace {
+namespace parameter_services_test {
 
 constexpr std::int32_t kHandle = 50;
 constexpr std::int32_t kLevelIn = 2;   // "Level" of "Test MIDI", default 2.5
@@ -172,5 +173,6 @@ TEST(ParameterServicesTest, ACloneOfTheDefaultSetterCarriesTheSameValues) {
   EXPECT_EQ(*static_cast<const float*>(clone->Plug(0)->valueHolder), 2.5f);
 }
 
+}  // namespace parameter_services_test
 }  // namespace
 }  // namespace quillon::test

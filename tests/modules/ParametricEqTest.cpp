@@ -11,6 +11,7 @@
 
 namespace quillon::test {
 namespace {
+namespace parametric_eq_test {
 
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kMode, kBoostCut, kFreqScale };
 constexpr double kPi = std::numbers::pi;
@@ -109,5 +110,6 @@ TEST(ParametricEq, CentresAtAndAboveHalfTheSampleRateGiveFiniteStableCoefficient
   }
 }
 
+}  // namespace parametric_eq_test
 }  // namespace
 }  // namespace quillon::test

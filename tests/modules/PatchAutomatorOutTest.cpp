@@ -10,6 +10,7 @@
 
 namespace quillon::test {
 namespace {
+namespace patch_automator_out_test {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kMidiOut = 2;
@@ -96,5 +97,6 @@ TEST(MidiAutomator, IgnoresItsMidiAndSleeps) {
   EXPECT_TRUE(bench.IsSleeping());
 }
 
+}  // namespace patch_automator_out_test
 }  // namespace
 }  // namespace quillon::test

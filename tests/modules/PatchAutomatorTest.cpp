@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace patch_automator_test {
 
 using A = ug_patch_automator;
 constexpr std::int32_t kMidiIn = 1;
@@ -175,5 +176,6 @@ TEST(PatchAutomator, HostTimeSendsTempoThenTransportThenPositionAndEachBeatAtIts
   EXPECT_EQ(b.patches.sent[2].code, A::kSongPosition);
 }
 
+}  // namespace patch_automator_test
 }  // namespace
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace peak_follower_test {
 
 constexpr std::int32_t kIn = 0, kAttack = 1, kOut = 3;
 constexpr double kFs = 44100.0;
@@ -73,5 +74,6 @@ TEST(PeakFollower, AConstantInputSettlesOnItsMagnitudeAndSleeps) {
   EXPECT_LT(bench.States(kOut).back().state, 2);
 }
 
+}  // namespace peak_follower_test
 }  // namespace
 }  // namespace quillon::test

@@ -14,6 +14,7 @@
 
 namespace quillon::test {
 namespace {
+namespace phase_dist_osc_test {
 
 using Pd = ug_oscillator_pd;
 constexpr double kTwo32 = 4294967296.0;
@@ -284,5 +285,6 @@ TEST(PhaseDistOsc, WildInputsGiveFiniteOutput) {
   }
 }
 
+}  // namespace phase_dist_osc_test
 }  // namespace
 }  // namespace quillon::test

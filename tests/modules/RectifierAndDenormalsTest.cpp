@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace rectifier_and_denormals_test {
 
 constexpr std::int32_t kIn = 0, kOut = 1;
 
@@ -89,5 +90,6 @@ TEST(GenericOneInOneOut, StaticInputMakesTheOutputStaticAndSleepsABlockLater) {
   for (std::size_t i = 450; i < 576; ++i) ASSERT_EQ(out[i], 0.25f) << i;
 }
 
+}  // namespace rectifier_and_denormals_test
 }  // namespace
 }  // namespace quillon::test

@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace routing_and_math_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat,
                        B = kDtBool;
@@ -98,5 +99,6 @@ TEST(RoutingAndMathPinTables, RegisteredTypesHaveTheirPinsInOrder) {
   for (const Table& t : tables) ExpectPinTable(t);
 }
 
+}  // namespace routing_and_math_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

@@ -7,6 +7,7 @@
 
 namespace quillon::test {
 namespace {
+namespace sample_hold_test {
 
 constexpr std::int32_t kAudio = 0, kHold = 1, kOut = 2;
 
@@ -52,5 +53,6 @@ TEST(SampleAndHold, AStaticHoldRiseCapturesAtItsTimeAndIsAnnouncedOneOff) {
   EXPECT_EQ(bench.States(kOut).back(), (StateAnnouncement{200, 1}));
 }
 
+}  // namespace sample_hold_test
 }  // namespace
 }  // namespace quillon::test

@@ -6,6 +6,7 @@
 
 namespace quillon::test {
 namespace {
+namespace signal_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum;
 constexpr const char16_t* kScaleList = u"1 Volt/Octave, 1 Volt/kHz ";
@@ -62,5 +63,6 @@ TEST(SignalPinTables, RegisteredTypesHaveTheirPinsInOrder) {
   for (const Table& t : kTables) ExpectPinTable(t);
 }
 
+}  // namespace signal_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

@@ -17,6 +17,7 @@
 
 namespace quillon::test {
 namespace {
+namespace signal_sources_test {
 
 constexpr std::int32_t kToneOut = 0, kTrigger = 0, kRandomOut = 1;
 constexpr float kStep = 0.00003051851f;  // 1 / 32767
@@ -132,5 +133,6 @@ TEST(RandomSourceThreadTest, ThreadsDrawTogether) {
   EXPECT_NE(drawn[0], drawn[1]);  // each thread its own draws
 }
 
+}  // namespace signal_sources_test
 }  // namespace
 }  // namespace quillon::test

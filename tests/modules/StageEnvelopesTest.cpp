@@ -13,6 +13,7 @@
 
 namespace quillon::test {
 namespace {
+namespace stage_envelopes_test {
 
 using S = ug_8_stage;
 using M = ug_envelope_ms;
@@ -245,5 +246,6 @@ TEST(MultistageEnv, EveryOneOf160VoicesTakesTheNewListAndGivesBackTheOld) {
   for (std::int32_t v = 0; v < kVoices; ++v) EXPECT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
 }
 
+}  // namespace stage_envelopes_test
 }  // namespace
 }  // namespace quillon::test

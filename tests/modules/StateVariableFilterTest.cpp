@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace state_variable_filter_test {
 
 enum Pin : std::int32_t {
   kSignal,
@@ -145,5 +146,6 @@ TEST(StateVariableFilter, HighPassOnlyKeepsRingingUntilItsStateHasDecayed) {
   EXPECT_GT(lastPeak, 1e-3f);
 }
 
+}  // namespace state_variable_filter_test
 }  // namespace
 }  // namespace quillon::test

@@ -19,6 +19,7 @@
 
 namespace quillon::test {
 namespace {
+namespace step_sequencer_test {
 
 constexpr std::int32_t kChannel = 0, kMidiIn = 1, kMidiOut = 3, kClockSync = 4;
 
@@ -316,5 +317,6 @@ TEST(StepSequencer, DamagedMidiNeverCrashesOrSticksANote) {
   for (auto [key, on] : sounding) EXPECT_FALSE(on) << "key " << key << "\n" << testing::PrintToString(rig.Notes());
 }
 
+}  // namespace step_sequencer_test
 }  // namespace
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 
 namespace quillon::test {
 namespace {
+namespace switches_test {
 
 constexpr std::int32_t kChoice = 0, kFirstRouted = 2;
 constexpr std::int32_t kOneInput = 1;   // "Switch (1->Many)"
@@ -106,5 +107,6 @@ TEST(Switches, WithoutOutputsOrInputsTheyAreSilentAndSleep) {
   EXPECT_TRUE(one.IsSleeping());
 }
 
+}  // namespace switches_test
 }  // namespace
 }  // namespace quillon::test

@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace vca_test {
 
 using V = ug_vca;
 
@@ -114,5 +115,6 @@ TEST(Vca, AStaticZeroSignalOrVolumeGivesAOneOffOutputAndSleeps) {
   }
 }
 
+}  // namespace vca_test
 }  // namespace
 }  // namespace quillon::test

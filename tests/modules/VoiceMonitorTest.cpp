@@ -12,6 +12,7 @@
 
 namespace quillon::test {
 namespace {
+namespace voice_monitor_test {
 
 constexpr std::int32_t kIn = 1;
 constexpr std::int64_t kHeld = Voice::kHeld;
@@ -89,5 +90,6 @@ TEST(VoiceMonitor, WithoutAVoiceItDoesNothing) {
   EXPECT_TRUE(bench.VoiceEnds().empty());
 }
 
+}  // namespace voice_monitor_test
 }  // namespace
 }  // namespace quillon::test

@@ -6,6 +6,7 @@
 
 namespace quillon::test {
 namespace {
+namespace voice_pin_tables_test {
 
 constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, B = kDtBool;
 constexpr const char16_t* kRange = u"100, 0, 10, 0";
@@ -45,5 +46,6 @@ TEST(VoicePinTables, RegisteredTypesHaveTheirPinsInOrder) {
   for (const Table& t : kTables) ExpectPinTable(t);
 }
 
+}  // namespace voice_pin_tables_test
 }  // namespace
 }  // namespace quillon::test

@@ -10,6 +10,7 @@
 
 namespace quillon::test {
 namespace {
+namespace voice_splitter_test {
 
 constexpr std::int32_t kIn = 0, kFirstOutput = 1;
 
@@ -79,5 +80,6 @@ TEST(VoiceSplitter, InAPolyphonicStructureOutputKCarriesVoiceK) {
   }
 }
 
+}  // namespace voice_splitter_test
 }  // namespace
 }  // namespace quillon::test

@@ -14,6 +14,7 @@
 
 namespace quillon::test {
 namespace {
+namespace voltage_to_list_test {
 
 constexpr std::int32_t kIn = 0, kOut = 1;
 using Sends = std::vector<std::pair<std::int64_t, std::int32_t>>;
@@ -109,5 +110,6 @@ TEST(VoltageToList, AClonePicksFromTheSameList) {
   EXPECT_EQ(dynamic_cast<ug_voltage_to_enum&>(*clone).ListText(), u"x=3,y=4");
 }
 
+}  // namespace voltage_to_list_test
 }  // namespace
 }  // namespace quillon::test

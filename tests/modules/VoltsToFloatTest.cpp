@@ -9,6 +9,7 @@
 
 namespace quillon::test {
 namespace {
+namespace volts_to_float_test {
 
 constexpr std::int32_t kIn = 0, kResponse = 1, kRate = 2, kOut = 3;
 
@@ -136,5 +137,6 @@ TEST(VoltsToFloat, OnlyTheFirstTypeCombinesVoices) {
   EXPECT_EQ(perVoice->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop), kFlagNoVoiceMutes);
 }
 
+}  // namespace volts_to_float_test
 }  // namespace
 }  // namespace quillon::test

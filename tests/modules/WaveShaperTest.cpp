@@ -16,6 +16,7 @@
 
 namespace quillon::test {
 namespace {
+namespace wave_shaper_test {
 
 using W = ug_wave_shaper;
 
@@ -219,5 +220,6 @@ TEST(WaveShaper, CopiesOfOneModuleShareOneTableAndInstancesHaveTheirOwn) {
   EXPECT_FLOAT_EQ(static_cast<W&>(second.Module()).Curve()[512], 0.0f);
 }
 
+}  // namespace wave_shaper_test
 }  // namespace
 }  // namespace quillon::test
