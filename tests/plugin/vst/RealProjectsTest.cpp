@@ -73,6 +73,7 @@ std::function<void(PlayThroughParts&)> Using(const UnbuiltType& type) {
     if (type.audioIn >= 0) p.Wire(*p.thru.plugs[1], *m.plugs[type.audioIn]);
     if (type.audioOut >= 0) p.Wire(*m.plugs[type.audioOut], *p.after.plugs[0]);
     if (type.midiIn >= 0) p.Wire(p.midiIn, *m.plugs[type.midiIn]);
+    p.Add(type.id, type.pins, u"Second");  // the message still names the type once
   };
 }
 
