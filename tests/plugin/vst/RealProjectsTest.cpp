@@ -50,6 +50,10 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"Peak Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
       {u"WaveShaper2", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
       {u"Wave Player", {{u"Left Out", kOut, kAudio}}, -1, 0},
+      {u"Wave Recorder", {{u"Left In", kIn, kAudio, 0, u"0"}, {u"Right In", kIn, kAudio, 0, u"0"}}, 0},
+      {u"Audio In", {{u"Left", kOut, kAudio}}, -1, 0},
+      {u"Audio Out", {{u"Left", kIn, kAudio, 0, u"0"}}, 0},
+      {u"Soundfont Oscillator", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
   };
   return types;
 }
@@ -69,6 +73,7 @@ std::function<void(PlayThroughParts&)> Using(const UnbuiltType& type) {
     if (type.audioIn >= 0) p.Wire(*p.thru.plugs[1], *m.plugs[type.audioIn]);
     if (type.audioOut >= 0) p.Wire(*m.plugs[type.audioOut], *p.after.plugs[0]);
     if (type.midiIn >= 0) p.Wire(p.midiIn, *m.plugs[type.midiIn]);
+    p.Add(type.id, type.pins, u"Second");  // the message still names the type once
   };
 }
 
