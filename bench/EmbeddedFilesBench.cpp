@@ -1,16 +1,17 @@
 // Loading quillon.so whose project references one embedded file many times (each further
 // reference takes two bytes of the bundle): the time from loading the library to a constructed
 // instance, and the peak resident memory the process reached while loading. Arguments: the file's
-// size in KiB and the number of references; 40 KiB x 2,000,000 makes a 4 MB bundle, 2 KiB x 500,000
-// a 1 MB one.
+// size in KiB and the number of references; 40 KiB x 2,000,000 makes a 4 MB project, 2 KiB x
+// 500,000 a 1 MB one.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -20,10 +21,22 @@
 namespace quillon {
 namespace {
 
+// Peak resident memory since the last reset (Linux keeps it in VmHWM; writing 5 to clear_refs
+// resets it to the current size).
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double PeakResidentMegabytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0.0;
+}
+
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0.0;
 }
 
 void BM_LoadFileReferencedManyTimes(benchmark::State& state) {
@@ -37,16 +50,17 @@ void BM_LoadFileReferencedManyTimes(benchmark::State& state) {
   const test::TempFolder folder;
   const auto library = folder / "Referenced.so";
   std::string error;
-  if (!tools::BundleProject(QUILLON_PLUGIN, test::WritePlayThroughProject(options), library, error))
-    throw std::runtime_error(error);
-  const double before = PeakResidentMegabytes();
+  const std::vector<std::uint8_t> project = test::WritePlayThroughProject(options);
+  if (!tools::BundleProject(QUILLON_PLUGIN, project, library, error)) throw std::runtime_error(error);
+  const double before = ResidentMegabytes();
+  ResetPeakResident();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     test::InProcessHost host;
     if (!host.load(library)) throw std::runtime_error(host.error());
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["bundle_MB"] = static_cast<double>(std::filesystem::file_size(library)) / 1e6;
+  state.counters["project_MB"] = static_cast<double>(project.size()) / 1e6;
   state.counters["peak_RSS_growth_MB"] = PeakResidentMegabytes() - before;
 }
 
