@@ -129,7 +129,8 @@ void ug_container::InsertVoiceMutes(ug_base& module) {
       UPlug* input = (*it)->to;
       RemoveWire(*it);
       UPlug* signal = plug.get();
-      if (!(destination.Flags() & DspFlag::noVoiceMutes)) signal = structure->ThroughVoiceMute(signal);
+      if (!(destination.Flags() & DspFlag::noVoiceMutes))
+        signal = structure->ThroughVoiceMute(signal);
       structure->JoinVoices(signal, input, destination.Flags() & DspFlag::noVoiceMutes);
     }
   }
