@@ -76,7 +76,7 @@ TEST(MidiMonitor, ALineLongerThanFortyCharactersBreaksOnceIntoAnIndentedSecondLi
   EXPECT_EQ(line.Size(), 40);
   line << "bc" << std::string(50, 'd');
   WrapMidiMonitorLine(line);
-  // Built by appends: g++ 12 takes the chained + for an overflow (-Warray-bounds).
+  // Appended, not chained with +: g++ 12 sees a false out-of-bounds copy in the chain at -O1.
   std::string expected(40, 'a');
   expected.append("\n").append(28, ' ').append("bc").append(50, 'd');
   EXPECT_EQ(Narrow(std::u16string(line.View())), expected);
