@@ -5,6 +5,9 @@ find_package(Threads REQUIRED)
 # position independent). Debian's libpng16.a is not position independent and cannot go into a
 # shared object, so libpng (and zlib with it) stays a shared library.
 find_package(PNG REQUIRED)
+# Text on the panel: glyphs from FreeType, faces found through fontconfig.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QuillonFonts REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TINYXML_STATIC_LIBRARY NAMES libtinyxml.a REQUIRED)
 add_library(quillon_tinyxml INTERFACE)
