@@ -145,9 +145,9 @@ void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t
     std::uint32_t& d = surface.Row(py)[px];
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-      const std::int32_t under = static_cast<std::int32_t>((d >> shift) & 0xFF);
-      const std::int32_t over = static_cast<std::int32_t>((colour >> shift) & 0xFF);
-      out |= static_cast<std::uint32_t>(under + ((over - under) * static_cast<std::int32_t>(coverage) + 127) / 255) << shift;
+      const std::uint32_t under = (d >> shift) & 0xFF;
+      const std::uint32_t over = (colour >> shift) & 0xFF;
+      out |= (over * coverage + under * (255 - coverage) + 127) / 255 << shift;
     }
     d = out;
   };
