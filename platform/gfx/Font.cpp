@@ -38,6 +38,19 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
 }
 
+// Our own fontconfig configuration, so that the host's (which it may use itself) is never touched;
+// released when the library unloads.
+FcConfig* Fonts() {
+  struct Holder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Holder() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Holder holder;
+  return holder.config;
+}
+
 int FcWeight(std::int32_t weight) {
   if (weight == 0) return FC_WEIGHT_REGULAR;
   return FcWeightFromOpenType(std::clamp(weight, 1, 1000));
@@ -56,15 +69,15 @@ bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string&
       return true;
     }
   Pattern pattern(FcPatternCreate());
-  if (!pattern) return false;
+  if (!pattern || Fonts() == nullptr) return false;
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
   FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, r.pixelHeight);
   FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeight(r.weight));
   FcPatternAddInteger(pattern.get(), FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(Fonts(), pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+  Pattern match(FcFontMatch(Fonts(), pattern.get(), &result));
   FcChar8* path = nullptr;
   if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &path) != FcResultMatch) return false;
   file = reinterpret_cast<const char*>(path);
@@ -176,7 +189,7 @@ std::vector<std::string> InstalledFontFamilies() {
   std::vector<std::string> families;
   Pattern pattern(FcPatternCreate());
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern.get(), objects) : nullptr;
+  FcFontSet* set = pattern && objects && Fonts() ? FcFontList(Fonts(), pattern.get(), objects) : nullptr;
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* name = nullptr;
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "panel/skins/FontCache.h"
 #include "panel/skins/GlobalStyles.h"
 #include "panel/skins/SkinManager.h"
@@ -188,6 +190,32 @@ TEST(SkinFonts, RequestsMapGenericFacesAndWeights) {
   EXPECT_TRUE(request.underline);
   style.face.assign(40, u'f');
   EXPECT_EQ(skins::FontRequestFor(style).family.size(), 31u);
+}
+
+// Faces the system lacks ("Arial", "Courier New" on most Linux machines) get fontconfig's
+// substitute and still draw.
+TEST(SkinFonts, FacesComeFromFontconfigWithSubstitutes) {
+  FontFolder();
+  const std::vector<std::string> families = platform::InstalledFontFamilies();
+  EXPECT_NE(std::find(families.begin(), families.end(), test::kTestFontFamily), families.end());
+  EXPECT_GT(families.size(), 1u);
+  for (const char* face : {"Arial", "Courier New", "No Such Face At All"}) {
+    const auto font = platform::Font::Create({face, 14, 700, true, true});
+    ASSERT_TRUE(font) << face;
+    platform::Surface surface(60, 20);
+    platform::DC dc(surface);
+    dc.SelectFont(font);
+    dc.SetTextColor(0xFFFFFF);
+    dc.SetBkMode(platform::BackgroundMode::transparent);
+    dc.TextOut(1, 1, u"Wg");
+    const platform::POINT extent = dc.GetTextExtent(u"Wg");
+    EXPECT_GT(extent.x, 10) << face;
+    EXPECT_GE(extent.y, 14) << face;
+    int lit = 0;
+    for (std::int32_t y = 0; y < 20; ++y)
+      for (std::int32_t x = 0; x < 60; ++x) lit += surface.Pixel(x, y) != 0;
+    EXPECT_GT(lit, 20) << face;
+  }
 }
 
 TEST(SkinFonts, TheTwelfthFontEvictsTheFirstWhileItsHolderKeepsIt) {
