@@ -73,7 +73,6 @@ TEST(SkinManagerBitmaps, CachedByNameAndKindAndLookedForInTheDefaultFolder) {
   test::TempFolder root;
   test::PngSpec png;
   png.width = 3, png.colourType = 0, png.bitDepth = 8, png.samples = {1, 2, 3};
-  test::WriteFileBytes(root / "default" / "", {});  // nothing: makes no folder
   std::filesystem::create_directories(root / "default");
   std::filesystem::create_directories(root / "Mine");
   test::WriteFileBytes(root / "default" / "disk.png", test::EncodePng(png));
@@ -268,8 +267,7 @@ TEST(SkinText, AStyleDrawsKnownTextInItsFontAndColours) {
   const std::uint32_t before[] = {dc.TextAlign(), dc.TextColor(), dc.BkColor()};
   const auto beforeMode = dc.BkMode();
   skins::TextStyleScope scope;
-  manager.FindSkin(u"text test skin");
-  // Category "user 3" is number 6; the skin's style is found by its own name first.
+  // Found ignoring case; Begin draws transparent and left-aligned whatever the style's flags.
   scope.Begin(skin, dc, u"READOUT", -1);
   EXPECT_EQ(dc.TextAlign(), platform::kTextAlignLeft | platform::kTextAlignTop);
   EXPECT_EQ(dc.BkMode(), platform::BackgroundMode::transparent);
