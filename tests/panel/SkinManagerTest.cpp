@@ -106,6 +106,17 @@ TEST(SkinManagerBitmaps, CachedByNameAndKindAndLookedForInTheDefaultFolder) {
   // Names from the project never leave the skin's folders.
   for (const char16_t* name : {u"../secret.png", u"..\\secret", u"/tmp/../secret.png", u"..", u"C:\\skins\\..\\secret.png"})
     EXPECT_FALSE(skin.LoadBitmap(name, 0)) << std::string(name, name + std::char_traits<char16_t>::length(name));
+
+  // A damaged file in the skin's folder gives nothing and changes no other image; the "default"
+  // folder's image of that name stands in.
+  const auto good = test::EncodePng(png);
+  test::WriteFileBytes(root / "Mine" / "cut.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
+  EXPECT_FALSE(skin.LoadBitmap(u"cut", 0));
+  test::WriteFileBytes(root / "Mine" / "disk2.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
+  test::WriteFileBytes(root / "default" / "disk2.png", good);
+  EXPECT_TRUE(skin.LoadBitmap(u"disk2", 0));
+  EXPECT_EQ(skin.LoadBitmap(u"knob", 0)->PixelAt(1, 0), 0x00C8C8C8u);
+  EXPECT_EQ(disk->PixelAt(2, 0), 0x00030303u);
 }
 
 TEST(SkinManagerBitmaps, WithoutARootNothingIsReadFromDisk) {
