@@ -305,6 +305,32 @@ TEST(SkinText, AStyleDrawsKnownTextInItsFontAndColours) {
   EXPECT_EQ(dc.BkMode(), beforeMode);
 }
 
+// Where the text's box lands for each alignment: two cells of 6 x 10, ascent 8, point (20, 12).
+TEST(SkinText, AlignmentPlacesTheTextBox) {
+  FontFolder();
+  struct Case { std::uint32_t align; std::int32_t left, top; };
+  const Case cases[] = {
+      {platform::kTextAlignLeft | platform::kTextAlignTop, 20, 12},
+      {platform::kTextAlignRight, 8, 12},
+      {platform::kTextAlignCenter, 14, 12},
+      {platform::kTextAlignBaseline, 20, 4},
+      {platform::kTextAlignBottom | platform::kTextAlignRight, 8, 2},
+  };
+  for (const Case& c : cases) {
+    platform::Surface surface(40, 30);
+    platform::DC dc(surface);
+    dc.SelectFont(platform::Font::Create({test::kTestFontFamily, 10}));
+    dc.SetBkColor(0x0000FF);
+    dc.SetTextAlign(c.align);
+    dc.TextOut(20, 12, u"  ");
+    for (std::int32_t y = 0; y < 30; ++y)
+      for (std::int32_t x = 0; x < 40; ++x) {
+        const bool inside = x >= c.left && x < c.left + 12 && y >= c.top && y < c.top + 10;
+        ASSERT_EQ(surface.Pixel(x, y), inside ? 0xFF0000u : 0u) << "align " << c.align << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(SkinText, ByCategoryCentresAndFillsTheBackgroundThenRestoresAllFive) {
   FontFolder();
   SkinManager manager;
