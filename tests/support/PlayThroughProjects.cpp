@@ -72,6 +72,7 @@ std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& opti
                      {&MakeTextStyle(r.Model(), v, u"normal", u"Arial", 12, 0xFFFFFF, -1, 1),
                       &MakeTextStyle(r.Model(), v, u"Control_Label", u"monospace", 10, 0x0000FF, 0x00FF00, 0x8)}}};
   }
+  if (options.header) options.header(r.Model(), header);
   return r.Write(root, header);
 }
 
