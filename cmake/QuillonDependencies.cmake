@@ -22,7 +22,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PNG_STATIC_LIBR
 add_library(PNG::PNG STATIC IMPORTED)
 set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${QUILLON_PNG_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES ${PNG_INCLUDE_DIR} INTERFACE_LINK_LIBRARIES "${ZLIB_STATIC_LIBRARY};m")
-
+# Text on the panel: glyphs from FreeType, faces found through fontconfig.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QuillonFonts REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TINYXML_STATIC_LIBRARY NAMES libtinyxml.a REQUIRED)
 add_library(quillon_tinyxml INTERFACE)

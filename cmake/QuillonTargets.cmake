@@ -136,7 +136,8 @@ function(quillon_add_vst2_plugin name)
   set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${export_list})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_options(${name} PRIVATE -Wl,--version-script=${export_list})
+  # Libraries only the panel's code needs (fonts) stay out of a plug-in that does not draw.
+  target_link_options(${name} PRIVATE -Wl,--version-script=${export_list} -Wl,--as-needed)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} quillon_warnings)
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "platform/gfx/DC.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gfx/Rects.h"
 
@@ -8,6 +9,8 @@ namespace quillon::platform {
 
 namespace {
 RECT SurfaceRect(const Surface& s) { return {0, 0, s.Width(), s.Height()}; }
+// A window colour 0x00BBGGRR as a surface word 0x00RRGGBB.
+std::uint32_t ToSurfaceColour(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 }  // namespace
 
 DC::DC(Surface& surface) : surface_(&surface), clip_(SurfaceRect(surface)) {}
@@ -88,6 +91,33 @@ void DC::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, co
       out[dx] = op == RasterOp::copy ? in[dx + ox] : (out[dx] & in[dx + ox]);
     }
   }
+}
+
+std::shared_ptr<Font> DC::SelectFont(std::shared_ptr<Font> font) {
+  std::swap(font_, font);
+  return font;
+}
+
+std::uint32_t DC::SetTextAlign(std::uint32_t align) { return std::exchange(textAlign_, align); }
+std::uint32_t DC::SetTextColor(std::uint32_t colour) { return std::exchange(textColour_, colour); }
+std::uint32_t DC::SetBkColor(std::uint32_t colour) { return std::exchange(bkColour_, colour); }
+BackgroundMode DC::SetBkMode(BackgroundMode mode) { return std::exchange(bkMode_, mode); }
+
+POINT DC::GetTextExtent(std::u16string_view text) const { return font_ ? font_->TextExtent(text) : POINT{}; }
+
+void DC::TextOut(std::int32_t x, std::int32_t y, std::u16string_view text) {
+  if (!font_) return;
+  const POINT extent = font_->TextExtent(text);
+  const std::uint32_t horizontal = textAlign_ & kTextAlignCenter;
+  if (horizontal == kTextAlignCenter) x -= extent.x / 2;
+  else if (horizontal == kTextAlignRight) x -= extent.x;
+  const std::uint32_t vertical = textAlign_ & kTextAlignBaseline;
+  const std::int32_t baseline = vertical == kTextAlignBaseline ? y
+                                : vertical == kTextAlignBottom ? y - font_->Descent()
+                                                               : y + font_->Ascent();
+  if (bkMode_ == BackgroundMode::opaque)
+    FillRect({x, baseline - font_->Ascent(), x + extent.x, baseline + font_->Descent()}, ToSurfaceColour(bkColour_));
+  font_->Draw(*surface_, clip_, x + origin_.x, baseline + origin_.y, text, ToSurfaceColour(textColour_));
 }
 
 }  // namespace quillon::platform

@@ -5,14 +5,23 @@
 // paint needs no allocation. GUI thread.
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 
+#include "platform/gfx/Font.h"
 #include "platform/gfx/RectPoint.h"
 #include "platform/gfx/Surface.h"
 
 namespace quillon::platform {
 
 enum class RasterOp { copy, bitAnd };
+
+// Text alignment bits, as the window system's: horizontal and vertical reference of TextOut's point.
+inline constexpr std::uint32_t kTextAlignLeft = 0, kTextAlignRight = 2, kTextAlignCenter = 6;
+inline constexpr std::uint32_t kTextAlignTop = 0, kTextAlignBottom = 8, kTextAlignBaseline = 24;
+
+enum class BackgroundMode { transparent = 1, opaque = 2 };
 
 class DC {
  public:
@@ -51,6 +60,23 @@ class DC {
   void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const DC& source, std::int32_t sx,
             std::int32_t sy, RasterOp op = RasterOp::copy);
 
+  // Text state. Colours are window colours 0x00BBGGRR; each setter answers the previous value.
+  std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
+  const std::shared_ptr<Font>& CurrentFont() const { return font_; }
+  std::uint32_t SetTextAlign(std::uint32_t align);
+  std::uint32_t SetTextColor(std::uint32_t colour);
+  std::uint32_t SetBkColor(std::uint32_t colour);
+  BackgroundMode SetBkMode(BackgroundMode mode);
+  std::uint32_t TextAlign() const { return textAlign_; }
+  std::uint32_t TextColor() const { return textColour_; }
+  std::uint32_t BkColor() const { return bkColour_; }
+  BackgroundMode BkMode() const { return bkMode_; }
+  // Draws in the selected font (nothing without one), placed by the alignment; in opaque mode the
+  // text's box is filled with the background colour first.
+  void TextOut(std::int32_t x, std::int32_t y, std::u16string_view text);
+  // Width and line height in the selected font; (0, 0) without one.
+  POINT GetTextExtent(std::u16string_view text) const;
+
  private:
   RECT ToDevice(const RECT& logical) const;
 
@@ -58,6 +84,11 @@ class DC {
   POINT origin_{};
   RECT clip_{};
   POINT pen_{};
+  std::shared_ptr<Font> font_;
+  std::uint32_t textAlign_ = kTextAlignLeft | kTextAlignTop;
+  std::uint32_t textColour_ = 0;
+  std::uint32_t bkColour_ = 0xFFFFFF;
+  BackgroundMode bkMode_ = BackgroundMode::opaque;
 };
 
 }  // namespace quillon::platform

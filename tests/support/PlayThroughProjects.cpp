@@ -1,5 +1,7 @@
 #include "tests/support/PlayThroughProjects.h"
 
+#include "tests/support/ImageFiles.h"
+
 #include "platform/archive/LoadingFileVersion.h"
 
 namespace quillon::test {
@@ -25,6 +27,14 @@ ModuleRecord& PlayThroughParts::Add(const std::u16string& id, std::vector<PinSpe
 }
 
 void PlayThroughParts::Wire(PlugRecord& from, PlugRecord& to) { r.AddChild(top, r.Wire(from, to, handle++)); }
+
+PngSpec SkinKnobImage() {
+  PngSpec knob;
+  knob.width = 2, knob.height = 4, knob.colourType = 6, knob.bitDepth = 8;
+  for (std::uint16_t i = 0; i < 8; ++i) knob.samples.insert(knob.samples.end(), {static_cast<std::uint16_t>(10 * i), 20, 30, 255});
+  knob.samples[3] = 0;  // the first pixel is invisible
+  return knob;
+}
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
@@ -56,10 +66,11 @@ std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& opti
   if (options.skin) {
     const std::int32_t v = kCurrentFileVersion;
     header.skinFlag = 1;
-    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     header.skins = {{u"Default",
-                     {&MakeSkinImage(r.Model(), v, u"knob", 32, 32, 0, png, {5, 3, 50, 0, 0, 0, 10, 10, 32, 32, -1, 1}, {})},
-                     {&MakeTextStyle(r.Model(), v, u"normal", u"Arial", 12, 0xFFFFFF, -1, 1)}}};
+                     {&MakeSkinImage(r.Model(), v, u"knob", 2, 4, 0, EncodePng(SkinKnobImage()),
+                                     {5, 3, 50, 0, 0, 0, 10, 10, 2, 2, 1, 1}, {})},
+                     {&MakeTextStyle(r.Model(), v, u"normal", u"Arial", 12, 0xFFFFFF, -1, 1),
+                      &MakeTextStyle(r.Model(), v, u"Control_Label", u"monospace", 10, 0x0000FF, 0x00FF00, 0x8)}}};
   }
   if (options.header) options.header(r.Model(), header);
   return r.Write(root, header);

@@ -34,12 +34,17 @@ struct PlayThroughParts {
 
 struct PlayThroughOptions {
   std::function<void(PlayThroughParts&)> addition;
-  bool skin = false;  // a skin "Default" with one image and one text style
+  // A skin "Default" with the image "knob" (SkinKnobImage: two frames of 2 x 2) and the text
+  // styles "normal" and "Control_Label" (monospace 10, red on green, centred).
+  bool skin = false;
   std::u16string title = u"Play Through";
   bool midiOut = false;  // an outer MIDI output to the host
   std::function<void(ArchiveModel&, ProjectHeader&)> header;  // e.g. embedded files
 };
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);
+
+struct PngSpec;
+PngSpec SkinKnobImage();
 
 }  // namespace quillon::test

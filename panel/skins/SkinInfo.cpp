@@ -1,0 +1,105 @@
+#include "panel/skins/SkinInfo.h"
+
+#include <algorithm>
+
+#include "engine/text/TextTransforms.h"
+#include "panel/skins/GlobalStyles.h"
+#include "panel/skins/SkinManager.h"
+#include "platform/files/Files.h"
+#include "platform/text/TextCodec.h"
+
+namespace quillon::skins {
+
+namespace {
+
+constexpr std::int64_t kMaxStyleFileBytes = 256 * 1024;
+constexpr std::u16string_view kDefaultSkin = u"default";
+
+// The text before the last "." of the name.
+std::u16string WithoutExtension(std::u16string_view name) {
+  const std::size_t dot = name.rfind(u'.');
+  return std::u16string(dot == std::u16string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string ReadStyleFile(const std::filesystem::path& path) {
+  platform::File file;
+  if (!file.Open(path, platform::FileMode::read)) return {};
+  std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(file.Size(), 0, kMaxStyleFileBytes)), '\0');
+  text.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.Read(text.data(), static_cast<std::int64_t>(text.size())), 0)));
+  return text;
+}
+
+}  // namespace
+
+std::u16string StyleCategoryName(std::int32_t number) {
+  static const char16_t* const kNames[] = {u"normal", u"heading 1", u"heading 2", u"heading 3", u"user 1", u"user 2", u"user 3"};
+  return number >= 0 && number < 7 ? kNames[number] : kNames[0];
+}
+
+SkinInfo::SkinInfo(SkinManager& owner, std::u16string name, std::int32_t index)
+    : owner_(owner), name_(std::move(name)), index_(index) {
+  ReadTextStyles();
+}
+
+void SkinInfo::AddStored(const StoredSkin& stored) {
+  for (const StoredSkinImage& image : stored.images) {
+    AnimRef bitmap(new CAnimBitmap(image.name, image.kind));
+    bitmap->LoadStored(image);
+    bitmaps_.push_back(std::move(bitmap));
+  }
+  styles_.insert(styles_.begin(), stored.styles.begin(), stored.styles.end());
+}
+
+void SkinInfo::ReadTextStyles() {
+  const std::filesystem::path& root = owner_.SkinsRoot();
+  const std::u16string folder = platform::LastPathComponent(name_);
+  if (root.empty()) return;
+  std::optional<std::filesystem::path> path;
+  if (!folder.empty()) path = platform::FindIgnoringCase(root / platform::NativePath(folder) / "global.txt");
+  if (!path) path = platform::FindIgnoringCase(root / "default" / "global.txt");
+  if (!path) return;
+  std::vector<TextStyle> read = ParseGlobalStyles(ReadStyleFile(*path), owner_.InstalledFamilies());
+  styles_.insert(styles_.end(), read.begin(), read.end());
+}
+
+bool SkinInfo::LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder, const std::u16string& file) const {
+  const std::filesystem::path& root = owner_.SkinsRoot();
+  if (root.empty()) return false;
+  const std::filesystem::path dir = folder == u"global" ? root : root / platform::NativePath(folder);
+  std::filesystem::path path = dir / platform::NativePath(file);
+  if (!path.has_extension() || !platform::FindIgnoringCase(path)) {
+    const std::u16string stem = WithoutExtension(file);
+    path = dir / platform::NativePath(stem + u".png");
+    if (!platform::FindIgnoringCase(path)) path = dir / platform::NativePath(stem + u".bmp");
+  }
+  return !bitmap.ReadDescriptor(path);
+}
+
+AnimRef SkinInfo::LoadBitmap(std::u16string_view name, std::int32_t kind) {
+  // Names come from project data: only the last component is looked for, inside the skin.
+  const std::u16string file = platform::LastPathComponent(name);
+  const std::u16string key = WithoutExtension(file);
+  if (key.empty()) return {};
+  for (const AnimRef& cached : bitmaps_)
+    if (cached->Name() == key && cached->Kind() == kind) return cached->HasPixels() ? cached : AnimRef{};
+  AnimRef bitmap(new CAnimBitmap(key, kind));
+  const std::u16string own = platform::LastPathComponent(name_);
+  if (own.empty() || !LoadFromFolder(*bitmap, own, file))
+    if (own != kDefaultSkin) LoadFromFolder(*bitmap, std::u16string(kDefaultSkin), file);
+  bitmaps_.push_back(bitmap);
+  return bitmap->HasPixels() ? bitmap : AnimRef{};
+}
+
+const TextStyle& SkinInfo::FindStyle(std::u16string_view category) const {
+  static const TextStyle kDefault = MakeTextStyle(u"", 0);
+  const std::u16string wanted = ToLower(category);
+  for (const TextStyle& style : styles_)
+    if (ToLower(style.category) == wanted) return style;
+  return kDefault;
+}
+
+std::shared_ptr<platform::Font> SkinInfo::GetFontByName(std::u16string_view category) {
+  return owner_.LookupFont(FindStyle(category)).font;
+}
+
+}  // namespace quillon::skins

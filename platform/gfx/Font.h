@@ -1,0 +1,66 @@
+#pragma once
+// Fonts for text on surfaces: faces found through fontconfig (a family that is not installed gets
+// fontconfig's substitute), glyphs rasterised by FreeType, scalable or bitmap (BDF, PCF) alike.
+// A Font is shared: whoever draws with it holds a shared_ptr, so dropping it from a cache never
+// leaves a holder with a dangling face. GUI thread (the font engine is process-wide and not
+// locked beyond its creation).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gfx/RectPoint.h"
+#include "platform/gfx/Surface.h"
+
+namespace quillon::platform {
+
+struct FontRequest {
+  std::string family;              // UTF-8
+  std::int32_t pixelHeight = 12;   // character height in pixels
+  std::int32_t weight = 0;         // 0 regular, else 100..900 (300 light, 700 bold)
+  bool italic = false;
+  bool underline = false;
+};
+
+class Font {
+ public:
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Null when not even a substitute face can be opened.
+  static std::shared_ptr<Font> Create(const FontRequest& request);
+
+  const FontRequest& Request() const { return request_; }
+  // The family fontconfig chose (UTF-8).
+  const std::string& Family() const { return family_; }
+  std::int32_t Ascent() const { return ascent_; }
+  std::int32_t Descent() const { return descent_; }
+  // Width of the advances and the line height (ascent + descent).
+  POINT TextExtent(std::u16string_view text) const;
+  // Draws with the baseline's left end at (x, baseline) in surface coordinates, inside `clip`,
+  // in colour 0x00RRGGBB mixed by the glyphs' coverage.
+  void Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline, std::u16string_view text,
+            std::uint32_t colour) const;
+
+ private:
+  Font() = default;
+  struct Face;
+  std::unique_ptr<Face> face_;
+  FontRequest request_;
+  std::string family_;
+  std::int32_t ascent_ = 0;
+  std::int32_t descent_ = 0;
+};
+
+// The installed families as fontconfig names them and the registered ones (UTF-8), sorted, without
+// duplicates.
+std::vector<std::string> InstalledFontFamilies();
+// Makes a font file (any format FreeType reads, bitmap fonts included, which the system's
+// fontconfig may refuse) the face of `family` in this process, ahead of fontconfig's choice.
+void RegisterFontFile(const std::string& family, const std::filesystem::path& path);
+
+}  // namespace quillon::platform

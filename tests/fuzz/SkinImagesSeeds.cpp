@@ -1,0 +1,30 @@
+// Seeds of fuzz_skin_images: PNG files of every colour type (interlaced and not, with
+// transparency) and BMP files, written by the tests' own image writers.
+
+#include "tests/fuzz/FuzzSeeds.h"
+#include "tests/support/ImageFiles.h"
+
+int main(int argc, char** argv) {
+  using namespace quillon::test;
+  const auto folder = SeedFolder(argc, argv);
+  if (folder.empty()) return 2;
+  struct Kind { const char* name; int colourType, bitDepth; bool interlaced; };
+  for (const Kind& k : {Kind{"grey1", 0, 1, false}, Kind{"grey16", 0, 16, true}, Kind{"rgb8", 2, 8, false},
+                        Kind{"palette4", 3, 4, true}, Kind{"greyalpha8", 4, 8, false}, Kind{"rgba16", 6, 16, false}}) {
+    PngSpec spec;
+    spec.width = 5, spec.height = 3, spec.colourType = k.colourType, spec.bitDepth = k.bitDepth, spec.interlaced = k.interlaced;
+    const int top = (1 << k.bitDepth) - 1;
+    for (int i = 0; i < 15 * PngChannels(k.colourType); ++i) spec.samples.push_back(static_cast<std::uint16_t>(i * 7 % (top + 1)));
+    if (k.colourType == 3) {
+      for (int i = 0; i <= top; ++i) spec.palette.push_back({static_cast<std::uint8_t>(i), 2, 3});
+      spec.paletteAlpha = {0, 128};
+    }
+    const auto png = EncodePng(spec);
+    SaveSeed(folder, std::string(k.name) + ".png", std::span(png.data(), png.size()));
+  }
+  const auto bmp24 = EncodeBmp24(3, 2, {1, 2, 3, 4, 5, 6});
+  SaveSeed(folder, "rgb.bmp", std::span(bmp24.data(), bmp24.size()));
+  const auto bmp8 = EncodeBmp8(3, 2, {0, 1, 2, 2, 1, 0}, {0x112233, 0x445566, 0x778899}, true);
+  SaveSeed(folder, "palette.bmp", std::span(bmp8.data(), bmp8.size()));
+  return 0;
+}
