@@ -263,6 +263,20 @@ bool ug_wave_in::FillBuffer() {
 
 template <int Channels>
 void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
+  // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
+  // are below 1e-17 of it), so each output is a scaled copy of one frame.
+  const bool ownRate = pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0;
+  for (std::int32_t i = offset; ownRate && i < offset + count; ++i) {
+    readIndex_ += Channels;
+    if (readIndex_ >= endIndex_ && FillBuffer()) {
+      StopAtEnd(i, offset + count - i, i - offset);
+      return;
+    }
+    const float centre = 0.5f * sinc_[3];
+    left_[i] = centre * buffer_[readIndex_];
+    right_[i] = centre * buffer_[readIndex_ + Channels - 1];
+  }
+  if (ownRate) return;
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if (pitchState_ == kStateStreaming)
       step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));
@@ -272,11 +286,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       phase_ &= kFractionMask;
     }
     if (readIndex_ >= endIndex_ && FillBuffer()) {
-      const std::int32_t left = offset + count - i;
-      TransmitOutputs(Clock() + (i - offset), kStateStatic);
-      CountDownStatic(left);
-      std::fill_n(left_ + i, left, 0.0f);
-      std::fill_n(right_ + i, left, 0.0f);
+      StopAtEnd(i, offset + count - i, i - offset);
       return;
     }
     const float* rowA = sinc_ + (phase_ >> 19) * 8;
@@ -295,6 +305,13 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       if (c == 1 || Channels == 1) right_[i] = value;
     }
   }
+}
+
+void ug_wave_in::StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played) {
+  TransmitOutputs(Clock() + played, kStateStatic);
+  CountDownStatic(left);
+  std::fill_n(left_ + at, left, 0.0f);
+  std::fill_n(right_ + at, left, 0.0f);
 }
 
 void ug_wave_in::ResampleMono(std::int32_t offset, std::int32_t count) { Resample<1>(offset, count); }

@@ -62,6 +62,8 @@ class ug_wave_in : public ug_base {
   void StartPlayback(std::int64_t time, float pitch);
   // True at the end of the data.
   bool FillBuffer();
+  // The data ended at output sample `at` (`played` into the call): silence from there.
+  void StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played);
   void ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time);
   void Refuse(const std::u16string& text, std::int64_t time);
   void TransmitOutputs(std::int64_t time, std::int32_t state);

@@ -96,6 +96,9 @@ void ug_wave_recorder::ListInterface(PinList& pins) { ListPins(pins, true); }
 
 std::int32_t ug_wave_out::Open() {
   ug_base::Open();
+  // Opened again without a Close: the earlier take is finished first.
+  platform::PollingWorker::Instance().Remove(this);
+  FinishFile();
   // The engine sends pin values only once it runs; their sources hold them already.
   for (const auto& plug : Plugs())
     if (plug->IsInput() && plug->datatype != kDtAudio && !plug->connections.empty())

@@ -49,7 +49,7 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"X-Mix", {{u"Input A", kIn, kAudio, 0, u"0"}, {u"Input B", kIn, kAudio, 0, u"0"}, {u"Mix", kIn, kAudio, 0, u"5"}, {u"Output", kOut, kAudio}}, 0, 3},
       {u"Peak Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
       {u"WaveShaper2", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
-      {u"Wave Player", {{u"Left Out", kOut, kAudio}}, -1, 0},
+      {u"Soundfont Oscillator", {{u"Audio Out", kOut, kAudio}}, -1, 0},
   };
   return types;
 }
@@ -161,7 +161,7 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
       {"no DSP part feeds an input",
        [](PlayThroughParts& p) {
          p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
-         p.Wire(*p.Add(u"Wave Player", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
+         p.Wire(*p.Add(u"Soundfont Oscillator", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
        },
        ""},
       // The built class lists its output at pin 6: the module has no plug for it.
