@@ -265,18 +265,30 @@ template <int Channels>
 void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
   // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
   // are below 1e-17 of it), so each output is a scaled copy of one frame.
-  const bool ownRate = pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0;
-  for (std::int32_t i = offset; ownRate && i < offset + count; ++i) {
-    readIndex_ += Channels;
-    if (readIndex_ >= endIndex_ && FillBuffer()) {
-      StopAtEnd(i, offset + count - i, i - offset);
-      return;
-    }
+  if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
     const float centre = 0.5f * sinc_[3];
-    left_[i] = centre * buffer_[readIndex_];
-    right_[i] = centre * buffer_[readIndex_ + Channels - 1];
+    for (std::int32_t i = offset; i < offset + count;) {
+      // Frames before the refill point, in one run the compiler can vectorise.
+      const std::int32_t run = std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
+      if (run <= 0) {
+        readIndex_ += Channels;
+        if (FillBuffer()) {
+          StopAtEnd(i, offset + count - i, i - offset);
+          return;
+        }
+        readIndex_ -= Channels;  // the run below steps onto it
+        continue;
+      }
+      const float* x = buffer_.data() + readIndex_ + Channels;
+      for (std::int32_t k = 0; k < run; ++k) {
+        left_[i + k] = centre * x[k * Channels];
+        right_[i + k] = centre * x[k * Channels + Channels - 1];
+      }
+      readIndex_ += run * Channels;
+      i += run;
+    }
+    return;
   }
-  if (ownRate) return;
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if (pitchState_ == kStateStreaming)
       step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));
