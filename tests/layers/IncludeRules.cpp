@@ -1,10 +1,10 @@
 // Checks every #include "folder/..." line of the tree against the layer rules below and names
 // each file and line that breaks one. Usage: include_rules SOURCE_ROOT. Exit 0 when none does.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +56,29 @@ bool IsSource(const fs::path& path) {
   return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c" || ext == ".inc";
 }
 
+// The top folder of an #include "folder/..." line, or empty. (A hand parse: <regex> alone took
+// half a minute to compile on a busy machine.)
+std::string IncludedFolder(std::string_view line) {
+  auto skipBlanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  auto take = [&line](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  skipBlanks();
+  if (!take("#")) return {};
+  skipBlanks();
+  if (!take("include")) return {};
+  skipBlanks();
+  if (!take("\"")) return {};
+  std::size_t n = 0;
+  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_')) ++n;
+  if (n == 0 || n >= line.size() || line[n] != '/') return {};
+  return std::string(line.substr(0, n));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +87,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  const std::regex include(R"(^\s*#\s*include\s*"([A-Za-z0-9_]+)/)");
   const std::vector<Rule> rules = Rules();
   int broken = 0;
   std::size_t files = 0;
@@ -77,9 +99,8 @@ int main(int argc, char** argv) {
       std::ifstream in(entry.path());
       std::string line;
       for (int number = 1; std::getline(in, line); ++number) {
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) continue;
-        const std::string target = match[1];
+        const std::string target = IncludedFolder(line);
+        if (target.empty()) continue;
         if (std::find(rule.forbidden.begin(), rule.forbidden.end(), target) == rule.forbidden.end())
           continue;
         std::printf("%s:%d: %s/ may not include %s/: %s\n",
