@@ -63,7 +63,7 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
   return got;
 }
 
-class WaveFilesProjectTest : public testing::Test {
+class WaveFilesProjectThreadTest : public testing::Test {
  protected:
   std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
     return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(), name + ".so");
@@ -76,7 +76,7 @@ class WaveFilesProjectTest : public testing::Test {
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
-TEST_F(WaveFilesProjectTest, PlayersPlayAFileOfTheDataFolderSampleForSample) {
+TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSample) {
   std::vector<std::int16_t> samples;
   for (int k = 0; k < 3000; ++k) {
     samples.push_back(static_cast<std::int16_t>(std::lround(20000 * std::sin(k * 0.03))));
@@ -116,7 +116,7 @@ TEST_F(WaveFilesProjectTest, PlayersPlayAFileOfTheDataFolderSampleForSample) {
 }
 
 // The host's input, a 441 Hz tone at 0.25 (2.5 V), through "Thru" into the recorder.
-TEST_F(WaveFilesProjectTest, ARecordingReadsBackInPythonsWaveModuleAsPlayed) {
+TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlayed) {
   const struct {
     const char* name;
     const char16_t* limit;
