@@ -111,6 +111,7 @@ std::int32_t ug_wave_out::Open() {
   ring_.Reset();
   channels_ = Plug(kRight)->HasRealConnection() ? 2 : 1;
   bits_ = format_ == 1 ? 32 : 16;
+  rate_ = SampleRate();
   SetProcessFunction(&ug_base::EmptyProcess);
   if (mode_ == 0) {
     if (bits_ == 32)
@@ -227,7 +228,7 @@ void ug_wave_out::WriteOut() {
 void ug_wave_out::FinishFile() {
   if (!file_.IsOpen()) return;
   WriteOut();
-  const auto header = WaveFileHeader(channels_, bits_, SampleRate(), bytesWritten_ / (channels_ * bits_ / 8));
+  const auto header = WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
   if (!file_.Seek(0) || !file_.Write(header.data(), kWaveHeaderBytes)) {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kHeaderFailed);

@@ -78,6 +78,7 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
 
   std::int32_t channels_ = 1;
   std::int32_t bits_ = 16;
+  float rate_ = 0.0f;  // the engine's, for the header the worker writes
   platform::File file_;
   lock_free_fifo ring_{kRingBytes};
   std::int64_t bytesWritten_ = 0;      // worker, then Close: sample bytes in the file
