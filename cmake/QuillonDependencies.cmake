@@ -1,10 +1,28 @@
 # Outside libraries, all from Debian's packages (./run installs what is missing).
 find_package(Threads REQUIRED)
 
-# The plug-in ships as one file where Debian allows: TinyXML comes from its static library (built
-# position independent). Debian's libpng16.a is not position independent and cannot go into a
-# shared object, so libpng (and zlib with it) stays a shared library.
-find_package(PNG REQUIRED)
+# The plug-in ships as one file: TinyXML, libpng and zlib come from Debian's static libraries
+# (position independent code), so quillon.so needs nothing beyond the C and C++ run-time.
+# libpng16.a reads the C library's `stderr` directly (its default warning printer), which a shared
+# object cannot link; a copy of the archive made here reads it through `quillon_png_stderr`
+# (platform/gfx/PngDump.cpp) instead. The target keeps the name FindPNG gives, so every user of
+# PNG::PNG links the static copy.
+find_path(PNG_INCLUDE_DIR png.h REQUIRED)
+find_library(PNG_STATIC_LIBRARY NAMES libpng16.a REQUIRED)
+find_library(ZLIB_STATIC_LIBRARY NAMES libz.a REQUIRED)
+set(QUILLON_PNG_ARCHIVE ${PROJECT_BINARY_DIR}/libpng16-quillon.a)
+if(${PNG_STATIC_LIBRARY} IS_NEWER_THAN ${QUILLON_PNG_ARCHIVE})
+  execute_process(COMMAND ${CMAKE_OBJCOPY} --redefine-sym stderr=quillon_png_stderr ${PNG_STATIC_LIBRARY}
+    ${QUILLON_PNG_ARCHIVE} RESULT_VARIABLE png_copied)
+  if(NOT png_copied EQUAL 0)
+    message(FATAL_ERROR "Could not copy ${PNG_STATIC_LIBRARY} to ${QUILLON_PNG_ARCHIVE}")
+  endif()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PNG_STATIC_LIBRARY})
+add_library(PNG::PNG STATIC IMPORTED)
+set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${QUILLON_PNG_ARCHIVE}
+  INTERFACE_INCLUDE_DIRECTORIES ${PNG_INCLUDE_DIR} INTERFACE_LINK_LIBRARIES "${ZLIB_STATIC_LIBRARY};m")
+
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TINYXML_STATIC_LIBRARY NAMES libtinyxml.a REQUIRED)
 add_library(quillon_tinyxml INTERFACE)

@@ -1,14 +1,21 @@
-# quillon_add_library(AREA [WHOLE_ARCHIVE] SOURCES ... [DEPS ...])
+# quillon_add_library(AREA [WHOLE_ARCHIVE] [PRECOMPILE] SOURCES ... [DEPS ...])
 #   One static library per top-level folder, aliased quillon::AREA, includes from the repository root.
 #   WHOLE_ARCHIVE: every program or library that links quillon::AREA takes all of its objects, for
 #   libraries whose classes register themselves from static initialisers (module classes, archive
 #   classes), which an ordinary link would drop when nothing names them.
+#   PRECOMPILE, for a library of many sources: with QUILLON_PRECOMPILED_LIBRARIES (the sanitizer
+#   presets) its sources share one precompiled header of the standard library, whose parsing is
+#   most of what a source of ours costs to compile. The optimised preset keeps it off, so that a
+#   source missing an include of its own still fails somewhere.
 function(quillon_add_library area)
-  cmake_parse_arguments(ARG "WHOLE_ARCHIVE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE_ARCHIVE;PRECOMPILE" "" "SOURCES;DEPS" ${ARGN})
   add_library(quillon_${area} STATIC ${ARG_SOURCES})
   target_include_directories(quillon_${area} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(quillon_${area} PUBLIC ${ARG_DEPS} PRIVATE quillon_warnings)
   set_target_properties(quillon_${area} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(QUILLON_PRECOMPILED_LIBRARIES AND ARG_PRECOMPILE)
+    target_precompile_headers(quillon_${area} PRIVATE ${QUILLON_LIBRARY_PRECOMPILED_HEADERS})
+  endif()
   if(ARG_WHOLE_ARCHIVE)
     add_library(quillon_${area}_whole INTERFACE)
     target_link_libraries(quillon_${area}_whole
@@ -18,6 +25,10 @@ function(quillon_add_library area)
     add_library(quillon::${area} ALIAS quillon_${area})
   endif()
 endfunction()
+
+set(QUILLON_LIBRARY_PRECOMPILED_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <functional> <map> <memory>
+  <mutex> <set> <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
 
 set(QUILLON_TEST_PRECOMPILED_HEADERS
   <gmock/gmock.h> <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "document/docob/CDocOb.h"
 #include "document/modules/CUG.h"
+#include "document/structure/CContainer.h"
 #include "engine/container/ug_container.h"
 #include "engine/patch/ContainerPatchStructure.h"
 #include "engine/handles/HandleRegistry.h"
@@ -14,6 +15,7 @@
 #include "engine/voices/VoiceList.h"
 #include "patches/ContainerPatchOwner.h"
 #include "patches/DspLink.h"
+#include "patches/files/ContainerPatchFiles.h"
 #include "patches/IPatchOwner.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameterFactory.h"
@@ -182,6 +184,13 @@ PatchParameter_base* CPatchManager::GetOrCreateParameter(CDocOb* owner,
     registry.Register(made.get());
   }
   return AddParameter(std::move(made));
+}
+
+bool CPatchManager::RunMenuCommand(std::int32_t commandId) {
+  auto* structure = dynamic_cast<CContainer*>(structureObject());
+  if (!structure) return false;
+  ContainerPatchFiles files(*structure);
+  return RunPatchMenuCommand(files, commandId);
 }
 
 CDocOb* CPatchManager::structureObject() const {

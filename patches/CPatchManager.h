@@ -35,6 +35,8 @@ struct ParameterDescription;
 // Patch-memory versions: the one written and the oldest ones still read.
 inline constexpr std::int32_t kPatchMemoryVersion = 852174;
 inline constexpr char16_t kOldPatchMemoryMessage[] = u"Parameters could not be loaded (old file version)";
+// True for the versions a patch-memory block is read in: 852154, 852170 to 852174 and 852218.
+bool IsReadPatchMemoryVersion(std::int32_t version);
 
 class CPatchManager : public platform::CObject, public IPatchManager {
   QUILLON_DECLARE_DYNAMIC(CPatchManager)
@@ -118,6 +120,8 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   // Reads a block of any version read; an unknown version changes nothing and answers false. A
   // damaged block raises the archive's exception and changes nothing (program and bank files).
   bool LoadPatchMemory(platform::CArchive& ar, bool preset) override;
+  // Program and bank files and program choice for the owning structure (PatchFiles.h).
+  bool RunMenuCommand(std::int32_t commandId) override;
   // A host's chunk: false, and nothing changed, for a damaged block or an unknown version.
   // Never throws.
   // On a thread other than the GUI thread call it only while no editor is open: the values

@@ -2,6 +2,7 @@
 
 #include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
+#include "patches/files/ContainerPatchFiles.h"
 #include "registry/Module_Info.h"
 
 namespace quillon {
@@ -57,6 +58,8 @@ void ContainerPatchOwner::OnParameterChanged(PatchParameter_base& parameter, std
 }
 
 void ContainerPatchOwner::OnPatchCommand(std::int32_t command) {
+  ContainerPatchFiles files(structure_);
+  RunPatchCommand(files, command);
   if (plugin_) plugin_->OnPatchCommand(command);
 }
 

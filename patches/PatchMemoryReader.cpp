@@ -81,9 +81,9 @@ std::int32_t PatchMemoryReader::readCount(CArchive& ar, std::size_t minimumBytes
 
 bool PatchMemoryReader::Read(CArchive& ar) {
   ar >> version_;
+  if (!IsReadPatchMemoryVersion(version_)) return false;
   const bool oldStyleCount = version_ == 852154 || (version_ >= 852170 && version_ <= 852172) ||
                              version_ == 852218;
-  if (!oldStyleCount && version_ != 852173 && version_ != 852174) return false;
   const std::int32_t oldCount = oldStyleCount ? readCount(ar, 1) : 0;
   const std::int32_t newCount = version_ >= 852171 && version_ <= 852174 ? readCount(ar, 4) : 0;
   if (version_ == 852218) {
@@ -231,6 +231,10 @@ void PatchMemoryReader::Commit() {
   }
   if (unknownOldParameter_) platform::MessageBox(kOldPatchMemoryMessage, platform::MB_OK);
   if (manager_.Owner()) manager_.Owner()->UpdateHostDisplay();
+}
+
+bool IsReadPatchMemoryVersion(std::int32_t version) {
+  return version == 852154 || (version >= 852170 && version <= kPatchMemoryVersion) || version == 852218;
 }
 
 bool CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {

@@ -9,6 +9,7 @@
 #include "engine/queue/QueMessages.h"
 #include "patches/CPatchManager.h"
 #include "patches/IPatchOwner.h"
+#include "patches/dialogs/AssignControllerDialog.h"
 #include "engine/module/ParameterDescription.h"
 
 namespace quillon {
@@ -209,9 +210,12 @@ void PatchParameter_base::SetField(std::int32_t field, const void* data, std::in
 }
 
 void PatchParameter_base::selectMenuEntry(std::int32_t entry) {
-  // Entry 3 ("Edit...") belongs to the controller dialog, which the plug-in does not show.
   if (entry == 1) setAutomationField(-2);
   if (entry == 2) setAutomationField(-1);
+  if (entry == 3) {
+    AssignControllerDialog dialog(*this);
+    platform::DoModal(dialog);
+  }
 }
 
 void PatchParameter_base::setAutomationField(std::int32_t code) {

@@ -35,6 +35,11 @@ class IDocument {
   virtual interThreadQue* GetGuiToDspQueue() { return nullptr; }
   // The project's unique-id text (up to four characters).
   virtual std::u16string GetUniqueIdText() const { return {}; }
+  // A file name the user chose, completed as the application does for the extension's file
+  // type (a name without a folder goes to the type's folder). The name itself by default.
+  virtual std::u16string ResolveFilename(const std::u16string& name, const std::u16string& /*extension*/) {
+    return name;
+  }
 };
 
 }  // namespace quillon

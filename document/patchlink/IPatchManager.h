@@ -86,6 +86,9 @@ class IPatchManager {
   // answers false, changing nothing, for a block of a version it does not read.
   virtual void SavePatchMemory(platform::CArchive& ar, bool preset) = 0;
   virtual bool LoadPatchMemory(platform::CArchive& ar, bool preset) = 0;
+  // A program-menu command of the structure (program and bank files, program choice); false
+  // when it is none.
+  virtual bool RunMenuCommand(std::int32_t /*commandId*/) { return false; }
 };
 
 // Makes the patch manager of a structure (not yet linked to it); installed by the patch layer.

@@ -55,6 +55,8 @@ class CContainer : public CUG, public IStructure {
   // The ug_container, with every child's twin inside it (see the file comment).
   ug_base* CreateDspObject() override;
   void ForgetDspObject() override;
+  // The program menu's commands go to the patch memory that serves the structure.
+  void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x, std::int32_t y) override;
 
   // The names the plug-in shell calls.
   void ResolveModuleInfos(bool flag) { ResolveModuleInfo(flag); }

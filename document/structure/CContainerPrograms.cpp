@@ -33,6 +33,10 @@ std::u16string CContainer::GetProgramName(std::int32_t program) {
   return patches ? patches->GetProgramName(program) : std::u16string();
 }
 
+void CContainer::OnMenuCommand(std::int32_t, std::int32_t commandId, std::int32_t, std::int32_t) {
+  if (IPatchManager* patches = GetPatchManager()) patches->RunMenuCommand(commandId);
+}
+
 void CContainer::CopyPatchNames(std::int32_t first, std::int32_t last) {
   IPatchManager* patches = GetPatchManager();
   if (!patches) return;

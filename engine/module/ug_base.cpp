@@ -114,8 +114,18 @@ void ug_base::Resume() {
 
 void ug_base::QueuePendingPinEvents() {
   pinEventsWaiting_ = false;
+  // Keeping dropped the pin's queued events, so one queued since is newer: it stands.
+  const auto queuedFor = [this](std::int32_t pin) {
+    for (const TimedEvent* e = EarliestEvent(); e; e = LaterEvent(e))
+      if (e->IsPinEvent() && e->parm1 == pin) return true;
+    return false;
+  };
   for (const auto& plug : plugs_) {
     if (!plug->pendingEventType) continue;
+    if (queuedFor(plug->index)) {
+      plug->pendingEventType = 0;
+      continue;
+    }
     TimedEvent* e = Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0,
                                   0, kValueApplied);
     if (!e) {

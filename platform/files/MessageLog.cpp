@@ -35,7 +35,7 @@ std::vector<char> ReadAll(const std::filesystem::path& path) {
 bool KeepNewestHalf(const std::filesystem::path& path) {
   std::vector<char> bytes = ReadAll(path);
   std::size_t from = bytes.size() / 2;
-  while (from < bytes.size() && bytes[from - 1] != '\n') ++from;
+  while (from > 0 && from < bytes.size() && bytes[from - 1] != '\n') ++from;
   File file;
   if (!file.Open(path, FileMode::createWrite)) return false;
   return file.Write(bytes.data() + from, static_cast<std::int64_t>(bytes.size() - from));

@@ -8,6 +8,12 @@
 #include <memory>
 #include <vector>
 
+// libpng's default warning printer reads `stderr` through this pointer in the copy of the static
+// library we link (cmake/QuillonDependencies.cmake): a shared object cannot read the C library's
+// variable directly the way the archive's code does.
+extern "C" std::FILE* quillon_png_stderr;
+std::FILE* quillon_png_stderr = stderr;
+
 namespace quillon::platform {
 
 namespace {

@@ -55,4 +55,8 @@ interThreadQue* CQuillonDocBase::GetGuiToDspQueue() { return app_.Engine() != nu
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
 
+std::u16string CQuillonDocBase::ResolveFilename(const std::u16string& name, const std::u16string& extension) {
+  return app_.ResolveFilename(name, extension);
+}
+
 }  // namespace quillon

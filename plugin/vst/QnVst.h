@@ -137,7 +137,7 @@ class QnVst : public vst2::AudioEffectX,
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
   void UpdateHostDisplay() override { updateDisplay(); }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
-  // Program and bank files are not part of the plug-in yet: the commands do nothing.
+  // The structure runs the patch commands (program and bank files) itself.
   void OnPatchCommand(std::int32_t) override {}
 
   CQuillonAppVST& App() { return app_; }

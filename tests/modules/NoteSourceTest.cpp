@@ -191,6 +191,37 @@ TEST(NoteSourceTest, BendReachesTheTableAndEveryClone) {
   EXPECT_EQ(r.log.pressures, std::vector<float>(r.Clones(), 127 * 0.007874016f));
 }
 
+// A message on the wire into the note source is one event for the prototype, which hands it on
+// to each clone once: clones are not wired to the MIDI source (else every clone would read it and
+// pass it to every clone, voices x voices events per message).
+TEST(NoteSourceTest, AMessageOnTheWireReachesEachCloneOnce) {
+  HookLog log;
+  gLog = &log;
+  ContainerFixture f;
+  RecordingNotes& notes = NoteRig::MakeNotes(f);
+  auto& host = f.Make<TestMidi>(u"Test MIDI");
+  f.top->SetPolyphony(4);
+  auto& osc = f.Thru();
+  f.Wire(host, 1, notes, 0);
+  f.Wire(notes, 2, osc, 0);
+  f.Wire(osc, 1, f.Sink(), 0);
+  f.Start();
+  f.Run(1);
+  std::size_t clones = 0;
+  for (const ug_base* m = notes.GetFirstClone(); m; m = m->NextClone()) {
+    ++clones;
+    EXPECT_EQ(m->Plug(0)->connections.size(), m == &notes ? 1u : 0u);
+  }
+  ASSERT_GT(clones, 1u);
+  const std::int32_t freeBefore = f.engine.Events().FreeEvents();
+  const std::uint8_t bend[3] = {0xE0, 0x00, 0x50};
+  host.midiOut.Send(notes.Clock(), bend, 3);
+  EXPECT_EQ(f.engine.Events().FreeEvents(), freeBefore - 1) << "one event on the wire";
+  f.Run(1);
+  EXPECT_EQ(log.bends.size(), clones);
+  gLog = nullptr;
+}
+
 TEST(NoteSourceTest, RpnZeroSetsTheBendRangeAndNrpnBlocksDataEntry) {
   NoteRig r;
   r.Play({{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}});

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/events/EventPool.h"
 #include "modules/signal/FilterShared.h"
 #include "modules/signal/StateVariableFilter.h"
 #include "tests/modules/ModuleTestSupport.h"
@@ -143,6 +144,36 @@ TEST(StateVariableFilter, HighPassOnlyKeepsRingingUntilItsStateHasDecayed) {
   for (std::size_t i = out.size() - 96; i < out.size(); ++i)
     lastPeak = std::max(lastPeak, std::fabs(out[i]));
   EXPECT_GT(lastPeak, 1e-3f);
+}
+
+// With the event pool empty as the filter opens, its pin states wait on the pins until there is
+// room: it filters as it would with room from the start, on real coefficients, and learns that
+// its input streams.
+TEST(StateVariableFilter, AnEmptyEventPoolAtOpenFiltersAsWithRoom) {
+  std::vector<float> noise(4 * 960);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = (i * 7919 % 200) / 100.0f - 1.0f;
+  const auto play = [&](bool emptyPool) {
+    ModuleBench bench(MakeModule(u"SV Filter"));
+    bench.SetStreaming(kSignal, noise);
+    bench.Engine().Events().Reserve(20000);  // more than the graph asks for: starting adds none
+    std::vector<TimedEvent*> held;
+    while (emptyPool)
+      if (TimedEvent* e = bench.Engine().Events().Make(0, kEventTimedCall))
+        held.push_back(e);
+      else
+        break;
+    bench.Run(960);
+    for (TimedEvent* e : held) EventPool::Release(e);
+    bench.Run(3 * 960);
+    EXPECT_EQ(bench.Module().Plug(kSignal)->streamState, kStateStreaming) << emptyPool;
+    return std::vector<std::vector<float>>{bench.Output(kLowPass), bench.Output(kHighPass)};
+  };
+  const auto withRoom = play(false);
+  const auto empty = play(true);
+  for (std::size_t o = 0; o < 2; ++o) {
+    ASSERT_EQ(empty[o].size(), noise.size());
+    for (std::size_t i = 0; i < noise.size(); ++i) ASSERT_NEAR(empty[o][i], withRoom[o][i], 1e-6f) << o << " " << i;
+  }
 }
 
 }  // namespace

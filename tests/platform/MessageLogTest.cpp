@@ -53,6 +53,17 @@ TEST(MessageLog, AFullLogDropsItsOldestHalfAndStaysBounded) {
   EXPECT_GE(lines.size() * lines.back().size(), static_cast<std::size_t>(kLimit / 2 - lines.back().size()));
 }
 
+// A line longer than the whole limit, after a log of one byte: the half to drop is empty.
+TEST(MessageLog, ALineLongerThanTheLimitStillGoesIn) {
+  TempFolder folder;
+  const auto log = folder / "messages.log";
+  WriteFileBytes(log, {'x'});
+  ASSERT_TRUE(platform::AppendToMessageLog(log, std::string(100, 'a'), 50));
+  const auto lines = Lines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(std::string(100, 'a')), std::string::npos);
+}
+
 TEST(MessageLog, AnUnwritableFolderLosesTheLineOnly) {
   TempFolder folder;
   WriteFileBytes(folder / "blocked", {1});

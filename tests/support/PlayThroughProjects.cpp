@@ -61,6 +61,7 @@ std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& opti
                      {&MakeSkinImage(r.Model(), v, u"knob", 32, 32, 0, png, {5, 3, 50, 0, 0, 0, 10, 10, 32, 32, -1, 1}, {})},
                      {&MakeTextStyle(r.Model(), v, u"normal", u"Arial", 12, 0xFFFFFF, -1, 1)}}};
   }
+  if (options.header) options.header(r.Model(), header);
   return r.Write(root, header);
 }
 

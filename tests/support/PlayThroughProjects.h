@@ -37,6 +37,7 @@ struct PlayThroughOptions {
   bool skin = false;  // a skin "Default" with one image and one text style
   std::u16string title = u"Play Through";
   bool midiOut = false;  // an outer MIDI output to the host
+  std::function<void(ArchiveModel&, ProjectHeader&)> header;  // e.g. embedded files
 };
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);

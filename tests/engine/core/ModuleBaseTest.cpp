@@ -236,6 +236,26 @@ TEST(ModuleBase, APinEventThePoolCannotGiveArrivesOnceThereIsRoom) {
   EXPECT_EQ(value, 5.0f);
 }
 
+// A state kept for want of room is older than one the pin gets once there is room again: the
+// newer one is not replaced when the kept one is queued (a filter would never learn that its
+// input streams).
+TEST(ModuleBase, AStateKeptForWantOfRoomNeverReplacesANewerOne) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  UPlug* source = fx.AddProbe(2).AddPin(kDirOut, kDtAudio);
+  fx.engine.Process(96);  // the open events are handled
+  PlugConnection::Join(source, m.AddPin(kDirIn, kDtAudio));
+  std::vector<TimedEvent*> held;
+  while (TimedEvent* e = fx.engine.Events().Make(0, kEventTimedCall)) held.push_back(e);
+  source->TransmitState(100, kStateOneOff);  // kept on the pin
+  for (TimedEvent* e : held) EventPool::Release(e);
+  source->TransmitState(100, kStateStreaming);  // queued
+  fx.engine.Process(96);
+  const std::vector<StateChange> expected = {{100, 0, kStateStreaming}};
+  EXPECT_EQ(m.states, expected);
+  EXPECT_EQ(m.Plug(0)->streamState, kStateStreaming);
+}
+
 // Two sizes that sum past the int range must not wrap into a small (or negative) value: the
 // value is dropped as too large, never queued with a bogus length.
 TEST(ModuleBase, ADataEventWhoseSizesOverflowIsDropped) {

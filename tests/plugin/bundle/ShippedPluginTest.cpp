@@ -1,5 +1,5 @@
-// quillon.so ships as one file: it needs no library beyond the C and C++ run-time (and libpng), exports only
-// its entry names and carries no debug information (that lies in quillon.so.debug beside it).
+// quillon.so ships as one file: it needs no library beyond the C and C++ run-time, exports only its
+// entry names and carries no debug information (that lies in quillon.so.debug beside it).
 // The demo project, bundled, plays in a child process whose environment is empty, and a host
 // lists it among its instruments.
 #include <gtest/gtest.h>
@@ -119,12 +119,9 @@ class ElfFile {
 };
 
 // Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
-// libpng, and the zlib it stands on, are the others: Debian's static libpng is not position
-// independent.
 bool IsRuntimeLibrary(const std::string& name) {
   static const char* const runtime[] = {"libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.",
-                                        "ld-linux-",      "libpthread.so.", "libdl.so.", "librt.so.",
-                                        "libpng16.so.", "libz.so."};
+                                        "ld-linux-",      "libpthread.so.", "libdl.so.", "librt.so."};
   static const char* const sanitizer[] = {"libasan.so.", "libubsan.so.", "libtsan.so."};
   for (const char* prefix : runtime)
     if (name.starts_with(prefix)) return true;

@@ -221,12 +221,12 @@ TEST_P(NotesEnd, TwoThousandMessagesInOneBlockLoseNoEventAndLeaveNoNoteSounding)
   ExpectHeldThenEnded(p, held, 0.0);
 }
 
-// Controller 123 (all notes off), or a suspend and resume (resume sends all sound off), one block
-// after a chord of twelve keys: at polyphony 6 nine sound and three wait for voices cut for them.
-// Every note ends, and none that waited starts afterwards.
+// Controller 123 (all notes off), controller 120 (all sound off), or a suspend and resume (resume
+// sends all sound off), one block after a chord of twelve keys: at polyphony 6 nine sound and
+// three wait for voices cut for them. Every note ends, and none that waited starts afterwards.
 TEST_P(NotesEnd, AllNotesOffAndSuspendResumeEndEveryNote) {
-  for (const bool allNotesOff : {true, false}) {
-    SCOPED_TRACE(allNotesOff ? "controller 123" : "suspend and resume");
+  for (const std::int32_t controller : {123, 120, 0}) {
+    SCOPED_TRACE(controller ? "controller " + std::to_string(controller) : std::string("suspend and resume"));
     LivePlayer p(plugin_);
     ASSERT_TRUE(p.loaded()) << p.host().error();
     std::vector<MidiEvent> chord;
@@ -234,8 +234,8 @@ TEST_P(NotesEnd, AllNotesOffAndSuspendResumeEndEveryNote) {
     p.Block(chord);
     EXPECT_GT(Peak(p.out, 0.0, p.Now()), 0.01f) << "the notes have begun";
     const double end = p.Now();
-    if (allNotesOff) {
-      p.Block({Controller(0, 123, 0)});
+    if (controller) {
+      p.Block({Controller(0, controller, 0)});
     } else {
       p.host().suspend();
       p.host().resume();

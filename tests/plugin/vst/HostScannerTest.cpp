@@ -52,7 +52,8 @@ TEST(HostScannerTest, QtractorScannerReportsTheBundledPlugin) {
   EXPECT_EQ(said.find("error"), std::string::npos);
 }
 
-// quillon.so itself, carrying a project with panel modules whose DSP classes are not written yet.
+// quillon.so itself, carrying a project with a skin, panel modules and a module whose DSP class is
+// not written yet.
 TEST(HostScannerTest, QtractorScannerReadsABundledProjectWithPanelModules) {
   if (!std::filesystem::exists(kQtractorScanner)) GTEST_SKIP() << "qtractor is not installed";
   if (kSanitizerBuild) GTEST_SKIP() << "the host is not built with the sanitizer";
@@ -65,6 +66,7 @@ TEST(HostScannerTest, QtractorScannerReadsABundledProjectWithPanelModules) {
     p.Add(u"List Entry", {{u"Choice", 1, 0}}, u"Wave");
     p.Add(u"Text Entry", {{u"Text", 1, 1}}, u"Name");
     p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", 0, 5, 0, u"0"}}, u"Scope").plugs[0]);
+    p.Add(u"Wave Player", {{u"Left Out", 1, 5}}, u"Loop");
   };
   const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(project), folder.Path(), "PanelModules.so");
   const std::string said = RunScanner(plugin);

@@ -49,7 +49,11 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"X-Mix", {{u"Input A", kIn, kAudio, 0, u"0"}, {u"Input B", kIn, kAudio, 0, u"0"}, {u"Mix", kIn, kAudio, 0, u"5"}, {u"Output", kOut, kAudio}}, 0, 3},
       {u"Peak Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
       {u"WaveShaper2", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
-      {u"Soundfont Oscillator", {{u"Audio Out", kOut, kAudio}}, -1, 0},
+      {u"Wave Player", {{u"Left Out", kOut, kAudio}}, -1, 0},
+      {u"Wave Recorder", {{u"Left In", kIn, kAudio, 0, u"0"}, {u"Right In", kIn, kAudio, 0, u"0"}}, 0},
+      {u"Audio In", {{u"Left", kOut, kAudio}}, -1, 0},
+      {u"Audio Out", {{u"Left", kIn, kAudio, 0, u"0"}}, 0},
+      {u"Soundfont Oscillator", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
   };
   return types;
 }
@@ -69,6 +73,7 @@ std::function<void(PlayThroughParts&)> Using(const UnbuiltType& type) {
     if (type.audioIn >= 0) p.Wire(*p.thru.plugs[1], *m.plugs[type.audioIn]);
     if (type.audioOut >= 0) p.Wire(*m.plugs[type.audioOut], *p.after.plugs[0]);
     if (type.midiIn >= 0) p.Wire(p.midiIn, *m.plugs[type.midiIn]);
+    p.Add(type.id, type.pins, u"Second");  // the message still names the type once
   };
 }
 
@@ -152,6 +157,9 @@ TEST_F(RealProjectsTest, AProjectWithAStoredSkinLoadsAndPlays) {
 // feeding an input (the input had no samples), and wires the engine cannot carry, which the
 // loader now refuses with its reason in the log (the host gets no plug-in).
 TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
+  const auto silent = std::find_if(UnbuiltTypes().begin(), UnbuiltTypes().end(),
+                                   [](const UnbuiltType& t) { return t.audioOut >= 0 && IsUnbuilt(t.id); });
+  ASSERT_NE(silent, UnbuiltTypes().end()) << "no type with an audio output is left unbuilt";
   struct Case {
     std::string name;
     std::function<void(PlayThroughParts&)> fault;
@@ -159,9 +167,9 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
   };
   const Case cases[] = {
       {"no DSP part feeds an input",
-       [](PlayThroughParts& p) {
+       [&](PlayThroughParts& p) {
          p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
-         p.Wire(*p.Add(u"Soundfont Oscillator", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
+         p.Wire(*p.Add(silent->id, silent->pins, u"S").plugs[silent->audioOut], *p.after.plugs[0]);
        },
        ""},
       // The built class lists its output at pin 6: the module has no plug for it.
@@ -179,6 +187,13 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
        "\"Thru\" pin \"Signal Out\" does not lead to an input"},
       {"an output wired to an output", [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *p.after.plugs[1]); },
        "to \"After\" pin \"Signal Out\" does not lead to an input"},
+      {"boundary plugs that disagree on their datatype",
+       [](PlayThroughParts& p) {
+         ModuleRecord& inner = p.r.Structure(u"Inner", p.handle++);
+         DocumentRecords::Pair(p.r.AddIoPlug(inner, 0, kAudio), p.r.AddIoPlug(p.top, 1, kMidi));
+         p.r.AddChild(p.top, inner.record);
+       },
+       "disagree on direction or datatype"},
   };
   int n = 0;
   for (const Case& c : cases) {
