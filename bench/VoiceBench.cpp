@@ -14,7 +14,9 @@
 namespace quillon {
 namespace {
 
-constexpr std::uint32_t kClonedNoteSource = 0x2224 | 0x100400;
+constexpr DspFlags kClonedNoteSource = DspFlag::perVoice | DspFlag::polyPathEnd |
+                                      DspFlag::neverSuspend | DspFlag::runsEarly |
+                                      DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
 
 class NoteSource : public ug_base {
  public:

@@ -30,7 +30,7 @@ ug_base* Module_Info3_base::WrapDspPart(std::unique_ptr<ug_plugin3> wrapper, qns
   if (!hasAudio) return nullptr;
   wrapper->SetModule(static_cast<qnsdk::IMpPlugin*>(audio));
   wrapper->SetModuleInfo(this);
-  wrapper->SetFlags(sdkFlags_);
+  wrapper->SetFlags(DspFlags::FromBits(sdkFlags_));
   return wrapper.release();
 }
 

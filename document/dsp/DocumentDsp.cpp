@@ -115,7 +115,7 @@ void SetupFromDocument(ug_base& module, CUG& document) {
     if (HasDspPin(*plug)) module.AddPlug(MakePin(module, *plug, builtIn, listed, type));
   module.SetHandle(document.GetHandle());
   if (engine) engine->RegisterHandle(&module, document.GetHandle());
-  if (document.IsSelected()) module.AddFlags(kFlagSelected);
+  if (document.IsSelected()) module.AddFlags(DspFlag::selected);
   // Audio buffers take the engine's block size: a graph is only built under an engine.
   if (engine) module.AllocateBuffers();
   module.SetupFromDescription(DescribeModule(document));

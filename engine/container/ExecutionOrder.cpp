@@ -29,7 +29,7 @@ struct Frame {
 
 void Finish(Frame& f, std::int32_t& maximum) {
   std::int32_t rank = f.highest + 1;
-  if (f.module->Flags() & kFlagRunsEarly) rank += kRunsEarlyBonus;
+  if (f.module->Flags() & DspFlag::runsEarly) rank += kRunsEarlyBonus;
   f.module->SetSortOrder(rank);
   maximum = std::max(maximum, rank);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Execution ranks of the modules of a DSP graph: a module ranks one above the highest rank of the
-// modules it feeds, 200 more when it runs early (flag 0x2000); the run list runs higher ranks
+// modules it feeds, 200 more when it runs early (runsEarly); the run list runs higher ranks
 // first, so every driver runs before what it drives. Both walks are iterative: a chain of any depth
 // costs heap, not stack.
 //

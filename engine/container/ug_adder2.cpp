@@ -63,12 +63,12 @@ QUILLON_REGISTER_MODULE(ug_adder2, u"Float Adder2", 155, 32829, ModuleFlag::carr
 QUILLON_REGISTER_MODULE(ug_voice_combiner, u"Voice Combiner", 518, 324, ModuleFlag::onStructure);
 
 ug_adder2::ug_adder2() {
-  AddFlags(kFlagAdder);
+  AddFlags(DspFlag::adder);
   // Until an input announces a state the output is the constant 0.
   SetProcessFunction(&ug_adder2::FillConstant);
 }
 
-ug_voice_combiner::ug_voice_combiner() { AddFlags(kFlagPolyStop); }
+ug_voice_combiner::ug_voice_combiner() { AddFlags(DspFlag::polyStop); }
 
 void ug_adder2::ListInterface(PinList& pins) {
   pins.AudioOut(u"Out", &outputSamples_).Default(u"0");

@@ -14,9 +14,6 @@
 
 namespace quillon {
 
-// Module flag of every adder.
-inline constexpr std::uint32_t kFlagAdder = 0x800;
-
 class ug_adder2 : public ug_base {
  public:
   ug_adder2();

@@ -158,8 +158,8 @@ std::int32_t ug_container::Open() {
     IDspPatchManager* manager = owner ? owner->GetPatchManager() : nullptr;
     if (manager) TellMidiChannel(manager->GetMidiChannel());
   }
-  AddFlags(kFlagOpen);
-  OpenVoices(AudioMaster(), !(Flags() & kFlagPerVoice));
+  AddFlags(DspFlag::open);
+  OpenVoices(AudioMaster(), !(Flags() & DspFlag::perVoice));
   if (patchManager_) patchManager_->BuildHostParameterIndex();
   return 0;
 }

@@ -144,8 +144,8 @@ class ug_container : public VoiceList, public ug_base, public IDspStructure {
   // The output of the voice mute made for `signal`, or `signal` itself without one.
   UPlug* ThroughVoiceMute(UPlug* signal);
   // One voice's signal into an input outside the voice: an adder's input takes it directly,
-  // any other input through a summing adder made for it (flag 0x2 of the destination copied).
-  void JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes);
+  // any other input through a summing adder made for it (noVoiceMutes of the destination copied).
+  void JoinVoices(UPlug* signal, UPlug* input, DspFlags noVoiceMutes);
   void TellMidiChannel(std::int32_t channel);
 
   ug_base* patchAutomator_ = nullptr;

@@ -15,13 +15,12 @@ namespace {
 
 constexpr std::u16string_view kAdderId = u"Float Adder2";
 constexpr std::u16string_view kVoiceMuteId = u"QN Voice Mute";
-constexpr std::uint32_t kVoiceMuteFlags = kFlagVoiceMute | kFlagPerVoice;
-// Voice-mute pins: the signal in and out, and an input set to 1 under a note source with flag
-// 0x400.
+constexpr DspFlags kVoiceMuteFlags = DspFlag::voiceMute | DspFlag::perVoice;
+// Voice-mute pins: the signal in and out, and an input set to 1 under a note source flagged
+// noteSourceSetsMuteMode.
 constexpr std::int32_t kMuteIn = 0;
 constexpr std::int32_t kMuteOut = 2;
 constexpr std::int32_t kMuteMode = 3;
-constexpr std::uint32_t kFlagNoteSourceSetsMuteMode = 0x400;
 
 void RemoveWire(PlugConnection* wire) {
   wire->Detach();
@@ -112,13 +111,13 @@ ug_base* ug_container::CreateVoiceMute() {
   else
     SetupFromPinList(*mute);
   const ug_base* source = GetVoice(0).noteSource;
-  if (source && (source->Flags() & kFlagNoteSourceSetsMuteMode))
+  if (source && (source->Flags() & DspFlag::noteSourceSetsMuteMode))
     if (UPlug* mode = mute->Plug(kMuteMode)) mode->SetDefault("1");
   return mute;
 }
 
 void ug_container::InsertVoiceMutes(ug_base& module) {
-  if (!(module.Flags() & kFlagPerVoice) || (module.Flags() & kFlagVoiceMute)) return;
+  if (!(module.Flags() & DspFlag::perVoice) || (module.Flags() & DspFlag::voiceMute)) return;
   auto* structure = dynamic_cast<ug_container*>(module.Parent());
   if (!structure) structure = this;
   for (const auto& plug : module.Plugs()) {
@@ -126,12 +125,13 @@ void ug_container::InsertVoiceMutes(ug_base& module) {
     const std::vector<PlugConnection*> wires = plug->connections;
     for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
       const ug_base& destination = *(*it)->to->owner;
-      if (destination.Flags() & kFlagPerVoice) continue;
+      if (destination.Flags() & DspFlag::perVoice) continue;
       UPlug* input = (*it)->to;
       RemoveWire(*it);
       UPlug* signal = plug.get();
-      if (!(destination.Flags() & kFlagNoVoiceMutes)) signal = structure->ThroughVoiceMute(signal);
-      structure->JoinVoices(signal, input, destination.Flags() & kFlagNoVoiceMutes);
+      if (!(destination.Flags() & DspFlag::noVoiceMutes))
+        signal = structure->ThroughVoiceMute(signal);
+      structure->JoinVoices(signal, input, destination.Flags() & DspFlag::noVoiceMutes);
     }
   }
 }
@@ -145,11 +145,11 @@ UPlug* ug_container::ThroughVoiceMute(UPlug* signal) {
   return out;
 }
 
-void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoiceMutes) {
+void ug_container::JoinVoices(UPlug* signal, UPlug* input, DspFlags noVoiceMutes) {
   if (input->flags & PlugFlag::summingInput) {
     input->proxy = nullptr;
     Connect(signal, input);
-    input->owner->AddFlags(kFlagPolyStop);
+    input->owner->AddFlags(DspFlag::polyStop);
     return;
   }
   ug_adder2* adder = CreateAdder(input->datatype);
@@ -161,7 +161,7 @@ void ug_container::JoinVoices(UPlug* signal, UPlug* input, std::uint32_t noVoice
   input->proxy = nullptr;
   Connect(adder->Plug(0), input);
   input->proxy = adder->Plug(1);
-  adder->AddFlags(kFlagPolyStop | noVoiceMutes);
+  adder->AddFlags(noVoiceMutes | DspFlag::polyStop);
 }
 
 }  // namespace quillon

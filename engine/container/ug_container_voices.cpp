@@ -92,7 +92,7 @@ ug_base* ug_container::CreateVoiceMonitor(Voice& voice, ug_base& pinOwner) {
   made->CreatePlugsFromModuleInfo();
   made->AllocateBuffers();
   if (auto* monitor = dynamic_cast<IVoiceMonitor*>(made.get())) monitor->SetVoice(&voice);
-  made->AddFlags(kFlagPerVoice);
+  made->AddFlags(DspFlag::perVoice);
   return AdoptModule(std::move(made), voice);
 }
 

@@ -4,7 +4,7 @@
 
 namespace quillon {
 namespace {
-constexpr std::uint32_t kIoModFlags = 0x41;
+constexpr DspFlags kIoModFlags = DspFlag::containerIo | DspFlag::polyStop;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_io_mod, u"IO Mod", 404, 0,

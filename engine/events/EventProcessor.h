@@ -7,6 +7,7 @@
 
 #include "engine/events/EventPool.h"
 #include "engine/events/TimedEvent.h"
+#include "engine/module/DspFlags.h"
 #include "engine/module/dsp_msg_target.h"
 
 namespace quillon {
@@ -23,9 +24,6 @@ class SkipListNode {
 
   bool IsInRunList() const { return prev[0] != nullptr; }
 };
-
-// Module flag tested by the event list: the module is suspended (its voice is off).
-inline constexpr std::uint32_t kFlagSuspended = 0x80;
 
 class EventProcessor : public dsp_msg_target, public SkipListNode {
  public:
@@ -76,11 +74,11 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
   bool HasEvents() const { return events_.next != &events_; }
   void UnlinkEvent(TimedEvent* event);
 
-  std::uint32_t Flags() const { return flags_; }
-  void SetFlags(std::uint32_t flags) { flags_ = flags; }
-  void AddFlags(std::uint32_t bits) { flags_ |= bits; }
-  void ClearFlags(std::uint32_t bits) { flags_ &= ~bits; }
-  bool IsSuspended() const { return (flags_ & kFlagSuspended) != 0; }
+  DspFlags Flags() const { return flags_; }
+  void SetFlags(DspFlags flags) { flags_ = flags; }
+  void AddFlags(DspFlags flags) { flags_ |= flags; }
+  void ClearFlags(DspFlags flags) { flags_ = flags_.Without(flags); }
+  bool IsSuspended() const { return flags_.Has(DspFlag::suspended); }
   bool IsSleeping() const { return sleeping_; }
   void SetSleeping(bool sleeping) { sleeping_ = sleeping; }
   std::int64_t Clock() const { return clock_; }
@@ -98,7 +96,7 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
 
   // Sentinel of a circular list: `next` from it reaches the latest event, `prev` the earliest.
   TimedEvent events_;
-  std::uint32_t flags_ = 0;
+  DspFlags flags_;
   bool sleeping_ = false;
   std::int64_t clock_ = 0;
   IQnAudioMaster* audioMaster_ = nullptr;

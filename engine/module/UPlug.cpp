@@ -264,7 +264,7 @@ void UPlug::SendDataToVoice(std::int64_t time, std::int32_t voiceId, std::int32_
                             const void* bytes) const {
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    if ((driven->Flags() & kFlagPerVoice) && driven->VoiceId() == voiceId)
+    if ((driven->Flags() & DspFlag::perVoice) && driven->VoiceId() == voiceId)
       driven->QueueDataEvent(time, c->to->index, datatype, bytes, size);
   }
 }
@@ -334,7 +334,7 @@ void UPlug::SetDefault(std::string_view text) {
 bool UPlug::HasRealConnection() const {
   if (connections.empty()) return false;
   if (IsOutput()) return true;
-  return !(connections.front()->from->owner->Flags() & kFlagDefaultSetter);
+  return !(connections.front()->from->owner->Flags() & DspFlag::defaultSetter);
 }
 
 void UPlug::RemoveConnection(PlugConnection* connection) {

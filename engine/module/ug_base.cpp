@@ -95,14 +95,14 @@ void ug_base::HandleEvent(TimedEvent* event) {
 }
 
 void ug_base::Suspend(std::int64_t time) {
-  if (Flags() & kFlagNeverSuspend) return;
+  if (Flags() & DspFlag::neverSuspend) return;
   AudioMaster()->SuspendModule(this);
-  AddFlags(kFlagSuspended);
+  AddFlags(DspFlag::suspended);
 }
 
 void ug_base::Resume() {
   if (!IsSuspended()) return;
-  ClearFlags(kFlagSuspended);
+  ClearFlags(DspFlag::suspended);
   if (IsSleeping()) {
     if (HasEvents()) Wake();
   } else {
@@ -174,12 +174,12 @@ std::int32_t ug_base::Open() {
     plug->UseZerosWhenUnsourced();
     if (plug->bufferVariable) *plug->bufferVariable = plug->GetSamplePtr();
   }
-  AddFlags(kFlagOpen);
+  AddFlags(DspFlag::open);
   AddEvent(Events().Make(0, kEventOpen));
   return 0;
 }
 
-void ug_base::Close() { ClearFlags(kFlagOpen); }
+void ug_base::Close() { ClearFlags(DspFlag::open); }
 
 void ug_base::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
   if (id == kMsgNotify) QueueGuiNotify(stream);
@@ -192,7 +192,7 @@ bool ug_base::HasPolyphonicInput() {
 }
 
 void ug_base::AssignVoice(std::int32_t voiceId) {
-  AddFlags(kFlagPerVoice);
+  AddFlags(DspFlag::perVoice);
   voiceId_ = voiceId;
 }
 

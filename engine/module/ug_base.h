@@ -29,20 +29,6 @@ class SharedTable;
 class my_input_stream;
 struct ModuleDescription;
 
-// Module flags set or tested by the module base (EventProcessor holds the word).
-inline constexpr std::uint32_t kFlagNoVoiceMutes = 0x2;
-inline constexpr std::uint32_t kFlagPerVoice = 0x4;
-inline constexpr std::uint32_t kFlagPolyVisited = 0x10;
-inline constexpr std::uint32_t kFlagPolyPathEnd = 0x20;
-inline constexpr std::uint32_t kFlagPolyStop = 0x40;
-inline constexpr std::uint32_t kFlagOpen = 0x100;
-inline constexpr std::uint32_t kFlagNeverSuspend = 0x200;
-inline constexpr std::uint32_t kFlagSelected = 0x1000;
-inline constexpr std::uint32_t kFlagRunsEarly = 0x2000;
-inline constexpr std::uint32_t kFlagVoiceMute = 0x200000;
-// The structure's default setter: an input it alone feeds counts as unconnected.
-inline constexpr std::uint32_t kFlagDefaultSetter = 0x400000;
-
 class ug_base : public EventProcessor {
  public:
   using ProcessFunction = void (ug_base::*)(std::int32_t offset, std::int32_t count);
@@ -92,14 +78,14 @@ class ug_base : public EventProcessor {
   // Clone, parented by `structure` and recorded in the map.
   virtual std::unique_ptr<ug_base> CloneInto(IDspStructure* structure, CloneMap& map);
   // Marks this module visited and follows the audio and control outputs downstream, marking each
-  // input reached polyphonic; a path that reaches a voice allocator (flag 0x20) comes back as a
-  // trace of kind 3, its last wire first. Modules already visited or with flag 0x40 end the walk.
+  // input reached polyphonic; a path that reaches a voice allocator (polyPathEnd) comes back as a
+  // trace of kind 3, its last wire first. Modules already visited or with polyStop end the walk.
   virtual std::unique_ptr<FeedbackTrace> FindPolyphonicPath();
   // A visited module that is not yet per voice becomes per voice, and so do its drivers.
   virtual void MarkPolyphonicUpstream();
   // The voice id spreads to the modules driven in the same structure (downstream) or to the
   // drivers of non-MIDI inputs (upstream): an unassigned module takes it, one holding another
-  // voice gets 0 (several voices); modules holding 0 or the id already, or with flag 0x40, stop it.
+  // voice gets 0 (several voices); modules holding 0 or the id already, or with polyStop, stop it.
   virtual void PropagateVoiceDownstream(std::int32_t voiceId);
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.

@@ -17,7 +17,7 @@
 namespace quillon {
 namespace {
 
-constexpr std::uint32_t kCloneClearedFlags = kFlagSuspended | kFlagOpen;
+constexpr DspFlags kCloneClearedFlags = DspFlag::suspended | DspFlag::open;
 
 // Wires are copied first: connecting may change the lists being walked.
 std::vector<PlugConnection*> WiresOf(const UPlug& plug) { return plug.connections; }
@@ -50,9 +50,8 @@ void ug_base::CopyTo(ug_base& clone) {
   clone.parameterOwner_ = parameterOwner_;
   clone.SetAudioMaster(AudioMaster());
   clone.CopyPlugs(*this);
-  const bool perVoice = (Flags() & kFlagPerVoice) != 0;
-  clone.SetFlags(perVoice ? (Flags() | kFlagPerVoice) & ~kCloneClearedFlags
-                          : Flags() & ~(kCloneClearedFlags | kFlagPerVoice));
+  // Per voice stays per voice.
+  clone.SetFlags(Flags().Without(kCloneClearedFlags));
 }
 
 void ug_base::CopyPlugs(const ug_base& prototype) {
@@ -83,19 +82,19 @@ IDspPatchManager* ug_base::GetPatchManager() {
 
 void ug_base::SetPerVoice(bool perVoice) {
   if (perVoice)
-    AddFlags(kFlagPerVoice);
+    AddFlags(DspFlag::perVoice);
   else
-    ClearFlags(kFlagPerVoice);
+    ClearFlags(DspFlag::perVoice);
 }
 
 std::unique_ptr<FeedbackTrace> ug_base::FindPolyphonicPath() {
-  if (Flags() & (kFlagPolyVisited | kFlagPolyStop)) return nullptr;
-  AddFlags(kFlagPolyVisited);
+  if (Flags() & (DspFlag::polyVisited | DspFlag::polyStop)) return nullptr;
+  AddFlags(DspFlag::polyVisited);
   for (const auto& plug : plugs_) {
     if (!plug->IsOutput() || plug->datatype == kDtMidi) continue;
     for (PlugConnection* wire : WiresOf(*plug)) {
       ug_base& next = *wire->to->owner;
-      if (next.Flags() & kFlagPolyPathEnd)
+      if (next.Flags() & DspFlag::polyPathEnd)
         return std::make_unique<FeedbackTrace>(FeedbackTrace::kPolyphonicPath, wire);
       wire->to->flags |= PlugFlag::polyphonic;
       if (auto trace = next.FindPolyphonicPath()) {
@@ -108,8 +107,8 @@ std::unique_ptr<FeedbackTrace> ug_base::FindPolyphonicPath() {
 }
 
 void ug_base::MarkPolyphonicUpstream() {
-  if (!(Flags() & kFlagPolyVisited) || (Flags() & kFlagPerVoice)) return;
-  AddFlags(kFlagPerVoice);
+  if (!(Flags() & DspFlag::polyVisited) || (Flags() & DspFlag::perVoice)) return;
+  AddFlags(DspFlag::perVoice);
   for (const auto& plug : plugs_) {
     if (!plug->IsInput()) continue;
     for (PlugConnection* wire : WiresOf(*plug)) wire->from->owner->MarkPolyphonicUpstream();
@@ -120,7 +119,7 @@ namespace {
 // Takes the voice id; false when the spread stops at this module.
 bool TakeVoice(ug_base& m, std::int32_t id) {
   const std::int32_t held = m.VoiceId();
-  if (held == 0 || held == id || (m.Flags() & kFlagPolyStop)) return false;
+  if (held == 0 || held == id || (m.Flags() & DspFlag::polyStop)) return false;
   m.SetVoiceId(held > 0 ? 0 : id);
   return true;
 }
@@ -156,7 +155,7 @@ void ug_base::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
       if (wire->from == plug.get()) {
         ug_base* to = map.Lookup(wire->to->owner);
         if (UPlug* target = to ? to->Plug(wire->to->index) : nullptr) Connect(mine, target);
-      } else if (!(wire->from->owner->Flags() & kFlagPerVoice)) {
+      } else if (!(wire->from->owner->Flags() & DspFlag::perVoice)) {
         Connect(wire->from, mine);
       }
     }

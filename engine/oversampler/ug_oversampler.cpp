@@ -27,7 +27,7 @@ std::vector<UPlug*> DestinationsOf(const UPlug& output) {
 
 }  // namespace
 
-ug_oversampler::ug_oversampler() { AddFlags(kFlagPolyStop); }
+ug_oversampler::ug_oversampler() { AddFlags(DspFlag::polyStop); }
 
 // The inner engine goes first (a member), taking the structure and its modules with it.
 ug_oversampler::~ug_oversampler() = default;

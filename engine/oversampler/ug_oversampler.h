@@ -15,7 +15,7 @@
 // MIDI and stream states arriving on the outer inputs are moved to the in module at their inner
 // time; GUI notifications and timed calls of the oversampler itself run in the run they fall in.
 //
-// The oversampler stops polyphony from spreading into it (flag 0x40): an oversampled structure
+// The oversampler stops polyphony from spreading into it (polyStop): an oversampled structure
 // inside a voice is shared by the voices, which are mixed into it.
 //
 // Threads: Setup, EnsurePatchManager and BuildSubPatch while the graph is built, Open and Close

@@ -45,7 +45,8 @@ std::u16string TableName(const char* format, std::int32_t taps, std::int32_t fac
 
 }  // namespace
 
-ug_oversampler_io::ug_oversampler_io() { AddFlags(kFlagBoundary); }
+// Polyphony and voices do not spread through the boundary modules.
+ug_oversampler_io::ug_oversampler_io() { AddFlags(DspFlag::polyStop); }
 
 void ug_oversampler_io::Configure(ug_oversampler* owner, std::int32_t factor, std::int32_t filter) {
   owner_ = owner;

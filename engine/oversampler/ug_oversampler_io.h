@@ -31,9 +31,6 @@ namespace quillon {
 
 class ug_oversampler;
 
-// Module flag of the boundary modules: polyphony and voices do not spread through them.
-inline constexpr std::uint32_t kFlagBoundary = kFlagPolyStop;
-
 class ug_oversampler_io : public ug_base {
  public:
   // Settle states of a pin: streaming, its source stopped streaming, or (above 0) samples still

@@ -11,7 +11,7 @@ ug_base* CloneMap::Find(ug_base* module) const {
 
 ug_base* CloneMap::Lookup(ug_base* module) const {
   if (ug_base* clone = Find(module)) return clone;
-  return (module->Flags() & kFlagPerVoice) ? nullptr : module;
+  return (module->Flags() & DspFlag::perVoice) ? nullptr : module;
 }
 
 ug_base* CloneMap::LookupOrSelf(ug_base* module) const {

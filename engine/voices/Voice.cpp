@@ -40,7 +40,7 @@ void Voice::Cut(std::int64_t time) {
 void Voice::Deactivate(std::int64_t time) {
   if (IsHeld() || state == kFree) return;
   for (const auto& m : modules)
-    if (m->Flags() & kFlagPerVoice) m->Suspend(time);
+    if (m->Flags() & DspFlag::perVoice) m->Suspend(time);
   state = kFree;
   releaseTime = 0;
   VoiceList* owner = noteSource ? dynamic_cast<VoiceList*>(noteSource->Parent()) : nullptr;

@@ -19,9 +19,6 @@ class IQnAudioMaster;
 class VoiceList;
 class ug_base;
 
-// DSP-module flag of a note source whose structure's per-voice modules are cloned into every voice.
-inline constexpr std::uint32_t kFlagClonedPerVoice = 0x100000;
-
 class Voice {
  public:
   static constexpr std::int64_t kHeld = std::numeric_limits<std::int64_t>::max();
@@ -53,7 +50,7 @@ class Voice {
                         std::int32_t parm2 = 0, std::int32_t parm3 = 0);
 
   // ---- Graph build ----
-  // Appends the module (owned from now on). A voice allocator (flag 0x20) becomes the note source
+  // Appends the module (owned from now on). A voice allocator (polyPathEnd) becomes the note source
   // when there is none, else it warns the user and stays. Returns the module.
   ug_base* AddModule(std::unique_ptr<ug_base> module);
   // Takes a module out of this voice without deleting it; null when it is not here.

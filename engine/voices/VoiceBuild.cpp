@@ -15,7 +15,7 @@
 namespace quillon {
 namespace {
 
-bool IsPerVoice(const ug_base& m) { return (m.Flags() & kFlagPerVoice) != 0; }
+bool IsPerVoice(const ug_base& m) { return m.Flags().Has(DspFlag::perVoice); }
 
 bool HasWiredAudioOutput(const ug_base& m) {
   return std::any_of(m.Plugs().begin(), m.Plugs().end(), [](const auto& p) {
@@ -41,7 +41,7 @@ void ForEachModule(std::vector<std::unique_ptr<ug_base>>& modules, Step step) {
 ug_base* Voice::AddModule(std::unique_ptr<ug_base> module) {
   ug_base* m = module.get();
   modules.push_back(std::move(module));
-  if ((m->Flags() & kFlagPolyPathEnd) && SetNoteSourceIfNone(m) && m->AudioMaster())
+  if ((m->Flags() & DspFlag::polyPathEnd) && SetNoteSourceIfNone(m) && m->AudioMaster())
     m->MessageBoxToGui(kSeveralNoteSourcesWarning, 0);
   return m;
 }
@@ -121,7 +121,7 @@ void Voice::ResumePerVoiceModules() {
 
 void Voice::Open(IQnAudioMaster* master, bool assign) {
   audioMaster = master;
-  if (noteSource && !(noteSource->Flags() & kFlagRunsEarly)) {
+  if (noteSource && !(noteSource->Flags() & DspFlag::runsEarly)) {
     if (auto* owner = dynamic_cast<VoiceList*>(noteSource->Parent()))
       owner->SetListener(list_.ModulePatchManager(*noteSource));
   }
@@ -162,13 +162,13 @@ void Voice::PreparePolyphony() {
       list_.PropagateModuleVoiceUpstream(m, id);
     });
     for (const auto& m : modules)
-      if (m->VoiceId() > 0) m->AddFlags(kFlagPerVoice);
+      if (m->VoiceId() > 0) m->AddFlags(DspFlag::perVoice);
     return;
   }
   ForEachModule(modules, [this](ug_base& m) {
     if (m.HasPolyphonicInput()) list_.MarkModulePolyphonicUpstream(m);
   });
-  if (noteSource->Flags() & kFlagClonedPerVoice) InsertVoiceMutes();
+  if (noteSource->Flags() & DspFlag::clonedPerVoice) InsertVoiceMutes();
   AttachVoiceMonitor();
 }
 
@@ -181,7 +181,7 @@ void Voice::AttachMonitorPass(bool endOfChain) {
   const auto qualifies = [endOfChain](const PlugConnection* c) {
     const ug_base& to = *c->to->owner;
     if (endOfChain) return IsPerVoice(to) && !HasWiredAudioOutput(to);
-    return !(to.Flags() & (kFlagPerVoice | kFlagNoVoiceMutes));
+    return !(to.Flags() & (DspFlag::perVoice | DspFlag::noVoiceMutes));
   };
   const std::size_t n = modules.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -193,7 +193,7 @@ void Voice::AttachMonitorPass(bool endOfChain) {
       if (!monitor_) {
         monitor_ = list_.CreateVoiceMonitor(*this, m);
         if (!monitor_) return;
-        monitor_->AddFlags(kFlagPerVoice);
+        monitor_->AddFlags(DspFlag::perVoice);
       }
       UPlug* input = monitor_->Plug(1);
       if (!input || IsWiredTo(*pin, input)) continue;
@@ -227,7 +227,7 @@ void VoiceList::PrepareVoices() {
   Voice& first = *voices_.front();
   first.PreparePolyphony();
   ug_base* source = first.noteSource;
-  if (!source || (source->Flags() & kFlagClonedPerVoice)) return;
+  if (!source || (source->Flags() & DspFlag::clonedPerVoice)) return;
   // Drum voices: each module fed by a drum group moves to the voice of its group; the voice's
   // key is its index, so only groups that fit the key range get a voice.
   std::vector<ug_base*> prototypes;
@@ -251,7 +251,7 @@ void VoiceList::ResolveSubContainerPlugs() {
 
 void VoiceList::CreateVoices() {
   Voice& first = *voices_.front();
-  if (!first.noteSource || !(first.noteSource->Flags() & kFlagClonedPerVoice)) return;
+  if (!first.noteSource || !(first.noteSource->Flags() & DspFlag::clonedPerVoice)) return;
   const std::int32_t total = polyphony_ + reserveVoices_;
   for (std::int32_t i = 1; i < total; ++i) AppendVoice().CloneFrom(first);
 }

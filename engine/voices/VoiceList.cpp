@@ -30,7 +30,7 @@ void VoiceList::SetReserveVoices(std::int32_t reserve) {
 
 bool VoiceList::IsNoteSourceDriven() const {
   const ug_base* source = voices_.front()->noteSource;
-  return source && (source->Flags() & kFlagRunsEarly);
+  return source && (source->Flags() & DspFlag::runsEarly);
 }
 
 bool VoiceList::IsKeyDown(std::int32_t key) const {
@@ -140,7 +140,7 @@ void VoiceList::OnVoiceDeactivated(std::int64_t) {
     return;
   ug_base* source = voices_.front()->noteSource;
   ug_base* target =
-      source && (source->Flags() & kFlagRunsEarly) ? source : ExistingParameterSetter();
+      source && (source->Flags() & DspFlag::runsEarly) ? source : ExistingParameterSetter();
   if (!target || !target->AudioMaster()) return;
   const std::int64_t at = target->AudioMaster()->SubBlockEndClock();
   target->AddEvent(target->Events().Make(at, kEventPendingNoteOrState));

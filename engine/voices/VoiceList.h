@@ -126,7 +126,7 @@ class VoiceList : public hasMidiTuning {
   void SetOwnsVoices(bool owns) { ownsVoices_ = owns; }
   void SetListener(IVoiceListener* listener) { listener_ = listener; }
   IVoiceListener* Listener() const { return listener_; }
-  // The first voice's note source exists and is a MIDI note source (flag 0x2000).
+  // The first voice's note source exists and is a MIDI note source (runsEarly).
   bool IsNoteSourceDriven() const;
 
   // ---- State, read by the structure and tests ----

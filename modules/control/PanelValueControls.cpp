@@ -18,7 +18,7 @@ QUILLON_REGISTER_MODULE(ug_text_entry, u"Text Entry", 406, 32828, kPanelControl)
 
 ug_combobox::ug_combobox() {
   SetProcessFunction(&ug_base::SleepProcess);
-  AddFlags(kFlagNeverSuspend);
+  AddFlags(DspFlag::neverSuspend);
 }
 
 void ug_combobox::ListInterface(PinList& pins) {
@@ -49,7 +49,7 @@ void ug_combobox::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
 
 ug_slider::ug_slider() {
   SetProcessFunction(&ug_base::SleepProcess);
-  AddFlags(kFlagNeverSuspend);
+  AddFlags(DspFlag::neverSuspend);
 }
 
 void ug_slider::ListInterface(PinList& pins) {

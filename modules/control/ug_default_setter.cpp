@@ -7,7 +7,7 @@ QUILLON_REGISTER_MODULE(ug_default_setter, u"QN Default Setter", 151, 32829,
 
 ug_default_setter::ug_default_setter() {
   // Voice ids stop here: the defaults are the same for every voice.
-  AddFlags(kFlagDefaultSetter | kFlagPolyStop);
+  AddFlags(DspFlag::defaultSetter | DspFlag::polyStop);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 

@@ -2,7 +2,7 @@
 // "QN Default Setter": the constant source of every unconnected input that has a default. Its
 // plugs are outputs added while the graph is built (UPlug::SetDefault); it sends each once when
 // the engine starts (audio as a one-off state) and then sleeps for good. An input fed only by it
-// does not count as connected (kFlagDefaultSetter).
+// does not count as connected (DspFlag::defaultSetter).
 
 #include "engine/module/ModuleClass.h"
 

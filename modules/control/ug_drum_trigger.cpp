@@ -20,8 +20,9 @@ constexpr std::int32_t kHiHatDecay = 11;
 constexpr std::int32_t kClosedHat = 42, kPedalHat = 44, kOpenHat = 46;
 constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kReleasedByEngine = 0x8000;
-// Not cloned per voice; the structure leaves the voice mutes' mode to it.
-constexpr std::uint32_t kFlagNoteSourceSetsMuteMode = 0x400;
+// Destinations shared by every voice: a drum feeding only these still needs a module of its own
+// voice.
+constexpr DspFlags kSharedDestinations = DspFlag::adder | DspFlag::switchModule | DspFlag::polyStop;
 
 // A drum group's table entry and its output pins [trigger, end); the velocity pin follows the
 // trigger.
@@ -69,8 +70,8 @@ std::int32_t MapDrumNote(std::int32_t key, const std::array<std::int16_t, 4>& us
 }
 
 ug_drum_trigger::ug_drum_trigger() {
-  ClearFlags(kFlagPerVoice);
-  AddFlags(kFlagNoteSourceSetsMuteMode);
+  ClearFlags(DspFlag::perVoice);
+  AddFlags(DspFlag::noteSourceSetsMuteMode);
   table_.fill(-1);
 }
 
@@ -138,7 +139,7 @@ void ug_drum_trigger::AssignDrumVoices() {
         connected = true;
         ug_base& to = *wire->to->owner;
         if (to.Parent() == Parent()) to.PropagateVoiceDownstream(voice);
-        if (!(to.Flags() & (kFlagAdder | kFlagPolyStop))) realDestination = true;
+        if (!(to.Flags() & kSharedDestinations)) realDestination = true;
       }
     }
     if (!connected) continue;

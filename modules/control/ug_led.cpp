@@ -43,7 +43,7 @@ float PeakMeterDisplay(float peak, bool linear) {
 
 ug_led::ug_led() : ug_led(Kind::led) {}
 
-ug_led::ug_led(Kind kind) : kind_(kind) { AddFlags(kFlagNoVoiceMutes | kFlagPolyStop); }
+ug_led::ug_led(Kind kind) : kind_(kind) { AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop); }
 
 void ug_led::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Linear().Notes(u"Input signal");

@@ -5,7 +5,7 @@ namespace quillon {
 QUILLON_REGISTER_MODULE(ug_midi_automator, u"MIDI Automator", 490, 32829, ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
 
 ug_midi_automator::ug_midi_automator() {
-  AddFlags(kFlagRunsEarly);
+  AddFlags(DspFlag::runsEarly);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 

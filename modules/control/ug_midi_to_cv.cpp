@@ -17,7 +17,8 @@ constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kGateDelay = 3;
 constexpr float kShortestGlide = 0.00001f;    // seconds
 constexpr std::int16_t kAllKeys = -1;
-constexpr std::uint32_t kFlagsOfNoteVoiceAllocator = 0x100400;
+constexpr DspFlags kFlagsOfNoteVoiceAllocator =
+    DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,

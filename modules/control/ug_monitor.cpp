@@ -74,7 +74,7 @@ void FormatMonitorMidi(std::span<const std::uint8_t> message, ConsoleText& text)
 }
 
 ug_monitor::ug_monitor() : lastPrintedVoltage_(std::numeric_limits<float>::quiet_NaN()) {
-  AddFlags(kFlagNoVoiceMutes);
+  AddFlags(DspFlag::noVoiceMutes);
 }
 
 void ug_monitor::ListInterface(PinList& pins) {

@@ -23,7 +23,7 @@ constexpr std::int32_t kMidiIn = 0;
 ug_notesource::ug_notesource() {
   // Voice ids start here (allocator); it stays awake with its voice and runs before the modules
   // it drives.
-  AddFlags(kFlagPerVoice | kFlagPolyPathEnd | kFlagNeverSuspend | kFlagRunsEarly);
+  AddFlags(DspFlag::perVoice | DspFlag::polyPathEnd | DspFlag::neverSuspend | DspFlag::runsEarly);
   SetProcessFunction(&ug_notesource::RunSubProcess);
 }
 

@@ -33,7 +33,7 @@ constexpr std::int32_t kTransportPlayingBit = vst2::kVstTransportPlaying;
 }  // namespace
 
 ug_patch_automator::ug_patch_automator() {
-  AddFlags(kFlagRunsEarly);
+  AddFlags(DspFlag::runsEarly);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 

@@ -58,8 +58,8 @@ void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_
 }
 
 void ug_patch_automator_out::SendController(std::int32_t kind, float value, std::int32_t code, std::int32_t* lastSent) {
-  if (midiOut_.plug == nullptr || midiOut_.plug->connections.empty() || !(Flags() & kFlagOpen) ||
-      Clock() < lastSendTime_)
+  if (midiOut_.plug == nullptr || midiOut_.plug->connections.empty() ||
+      !(Flags() & DspFlag::open) || Clock() < lastSendTime_)
     return;
   Wake();
   lastSendTime_ = Clock();

@@ -12,7 +12,7 @@ QUILLON_REGISTER_MODULE(ug_patch_param_setter, u"QN Patch Parameter Setter", 146
                         ModuleFlag::onStructure);
 
 ug_patch_param_setter::ug_patch_param_setter() {
-  AddFlags(kFlagNeverSuspend);
+  AddFlags(DspFlag::neverSuspend);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 

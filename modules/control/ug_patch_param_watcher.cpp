@@ -10,7 +10,7 @@ QUILLON_REGISTER_MODULE(ug_patch_param_watcher, u"QN Patch Parameter Watcher", 1
                         ModuleFlag::onStructure);
 
 ug_patch_param_watcher::ug_patch_param_watcher() {
-  AddFlags(kFlagNeverSuspend);
+  AddFlags(DspFlag::neverSuspend);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 
@@ -45,7 +45,7 @@ std::int32_t ug_patch_param_watcher::Open() {
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     UPlug* input = Plug(kFirstWatch + static_cast<std::int32_t>(i));
     if (!input || input->connections.empty()) continue;
-    if (input->connections.front()->from->owner->Flags() & kFlagPerVoice)
+    if (input->connections.front()->from->owner->Flags() & DspFlag::perVoice)
       input->flags |= PlugFlag::perVoiceWatch;
   }
   ug_base::Open();

@@ -30,9 +30,9 @@ float Smoother(float sampleRate, float seconds) { return std::exp(-1.0f / (sampl
 QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float, u"VoltsToFloat", 142, 144, ModuleFlag::onStructure);
 QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float2, u"VoltsToFloat2", 156, 299, ModuleFlag::onStructure);
 
-ug_volts_to_float::ug_volts_to_float() { AddFlags(kFlagNoVoiceMutes | kFlagPolyStop); }
+ug_volts_to_float::ug_volts_to_float() { AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop); }
 
-ug_volts_to_float2::ug_volts_to_float2() { ClearFlags(kFlagPolyStop); }
+ug_volts_to_float2::ug_volts_to_float2() { ClearFlags(DspFlag::polyStop); }
 
 void ug_volts_to_float::ListInterface(PinList& pins) {
   pins.AudioIn(u"Volts In", &in_).List(u"None,Fast (4 samp),Smooth (30ms)").Linear();

@@ -28,7 +28,7 @@ QUILLON_REGISTER_MODULE(ug_freq_anal, u"Freq Analyser", 468, 32828,
                         ModuleFlag::onPanel | ModuleFlag::onStructure);
 
 ug_freq_anal::ug_freq_anal() {
-  AddFlags(kFlagNoVoiceMutes | kFlagPolyStop);
+  AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop);
   const float step = 3.14159265358979f / static_cast<float>(kFrame);  // single precision
   for (std::int32_t i = 0; i < kFrame; ++i) {
     const long double s = std::sin(static_cast<long double>(static_cast<float>(i) * step));

@@ -19,9 +19,6 @@
 
 namespace quillon {
 
-// Module flag both switches set (read by nobody here).
-inline constexpr std::uint32_t kFlagSwitch = 0x800;
-
 // The position (0 to count - 1) a choice selects among `count` > 0 entries.
 inline std::int32_t ChoiceToIndex(std::int32_t choice, std::int32_t count) {
   const std::int32_t c = choice > 0 ? choice : 0;
@@ -30,7 +27,7 @@ inline std::int32_t ChoiceToIndex(std::int32_t choice, std::int32_t count) {
 
 class ug_switch : public ug_base {
  public:
-  ug_switch() { AddFlags(kFlagSwitch); }
+  ug_switch() { AddFlags(DspFlag::switchModule); }
   ug_base* Create() override { return new ug_switch; }
   void Resume() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
@@ -61,7 +58,7 @@ class ug_switch : public ug_base {
 
 class ug_switch2 : public ug_base {
  public:
-  ug_switch2() { AddFlags(kFlagSwitch); }
+  ug_switch2() { AddFlags(DspFlag::switchModule); }
   ug_base* Create() override { return new ug_switch2; }
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void ListInterface(PinList& pins) override;

@@ -40,7 +40,7 @@ const float* OpenCurve(ug_base& module, SharedTable& table, const char16_t* name
 
 QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, ModuleFlag::onStructure);
 
-ug_vca::ug_vca() { AddFlags(kFlagAdder); }
+ug_vca::ug_vca() { AddFlags(DspFlag::adder); }
 
 void ug_vca::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear()

@@ -11,7 +11,7 @@ QUILLON_REGISTER_MODULE(ug_voice_splitter, u"VoiceSplitter", 152, 324, ModuleFla
 
 // Marked as reached by polyphony from the start, so the path tracing never passes through it.
 ug_voice_splitter::ug_voice_splitter() {
-  AddFlags(kFlagPolyVisited);
+  AddFlags(DspFlag::polyVisited);
   SetProcessFunction(&ug_voice_splitter::ProcessCopy);
 }
 

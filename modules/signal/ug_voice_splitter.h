@@ -3,7 +3,7 @@
 // (voice 0 to the first output), so that downstream output k carries voice k; a splitter that is
 // not cloned per voice uses the first output. Clones of voices beyond the last output have
 // nothing to write and sleep. The output pin duplicates itself per wire: plugs from index 1.
-// Polyphony stops at the module: its outputs are not per voice (module flag 0x10).
+// Polyphony stops at the module: its outputs are not per voice (polyVisited).
 //
 // Threads: construction and Open on the GUI thread while the graph is built; the rest on the
 // audio thread.

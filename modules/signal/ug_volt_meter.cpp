@@ -41,7 +41,7 @@ float VoltMeterRmsStep(float value, const float* x, std::int32_t n) {
   return (static_cast<float>(kRmsWindow - n) * value + squares) * 0.001f;
 }
 
-ug_volt_meter::ug_volt_meter() { AddFlags(kFlagNoVoiceMutes | kFlagPolyStop); }
+ug_volt_meter::ug_volt_meter() { AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop); }
 
 void ug_volt_meter::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Linear().Notes(u"Input signal");

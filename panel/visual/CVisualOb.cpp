@@ -62,11 +62,11 @@ void CVisualOb::OnNotify(Notifier* source, std::int32_t code, std::int32_t data)
     case docob_code::kSelection:
       SetSelected(data != 0);
       return;
-    case 54:
-    case 55:
+    case visual_code::kBringToFront:
+    case visual_code::kSendToBack:
       ForEachChild([&](CVisualOb* child) {
         if (!child->TestFlags(vflag::kVisible) || !child->GetModel() || child->ModelHandle() != data) return;
-        code == 54 ? child->BringToFront() : child->SendToBack();
+        code == visual_code::kBringToFront ? child->BringToFront() : child->SendToBack();
       });
       return;
     default:

@@ -29,6 +29,13 @@ struct VisualSize {
   friend bool operator==(const VisualSize&, const VisualSize&) = default;
 };
 
+// Notification codes only visual objects take (the model's handle as data): the visible children
+// showing that model move to the front or the back.
+namespace visual_code {
+inline constexpr std::int32_t kBringToFront = 54;
+inline constexpr std::int32_t kSendToBack = 55;
+}  // namespace visual_code
+
 inline constexpr std::uint32_t kDoubleClickMs = 200;
 inline constexpr std::uint32_t kKeyTab = 9;
 inline constexpr std::uint32_t kKeyEnter = 13;

@@ -13,7 +13,7 @@ constexpr std::int32_t kHostIoGroup = 32829;
 
 QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, ModuleFlag::carried8);
 
-ug_vst_out::ug_vst_out() { AddFlags(kFlagPolyStop); }
+ug_vst_out::ug_vst_out() { AddFlags(DspFlag::polyStop); }
 
 void ug_vst_out::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");

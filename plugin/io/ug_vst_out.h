@@ -19,7 +19,9 @@ class IHostIoPort;
 
 class ug_vst_out : public ug_midi_device {
  public:
-  static constexpr std::int32_t kFifoBytes = 1024;
+  // Room for 4,096 short messages (16-byte records) in one block, so that a dense sequencer or a
+  // burst of host MIDI passed through loses no note-off (1 KiB held about 60).
+  static constexpr std::int32_t kFifoBytes = 64 * 1024;
   static constexpr float kFadeMilliseconds = 50.0f;
 
   ug_vst_out();

@@ -13,6 +13,7 @@
 #include "engine/module/DspFactory.h"
 #include "modules/control/ug_drum_trigger.h"
 #include "modules/control/ug_inverter.h"
+#include "modules/signal/ug_switch.h"
 #include "registry/Module_Info.h"
 #include "tests/engine/container/ContainerFixture.h"
 
@@ -206,12 +207,23 @@ TEST(DrumTrigger, ADrumFeedingOnlyASummingInputGetsAHiddenInverterForItsVoice) {
   ASSERT_EQ(r.f.top->GetVoiceCount(), 3);
   for (std::int32_t voice : {1, 2}) {
     ASSERT_EQ(r.f.Modules<ug_inverter>(*r.f.top, voice).size(), 1u) << voice;
-    EXPECT_TRUE(r.f.Modules<ug_inverter>(*r.f.top, voice)[0]->Flags() & kFlagPerVoice);
+    EXPECT_TRUE(r.f.Modules<ug_inverter>(*r.f.top, voice)[0]->Flags() & DspFlag::perVoice);
   }
   const std::int64_t t = r.Play({{0x90, 36, 100}, {0x90, 38, 100}});
   EXPECT_EQ(At(mix, 0, t + 3), 2.0f);
   const std::int64_t off = r.Play({{0x80, 36, 0}});
   EXPECT_EQ(At(mix, 0, off + 3), 1.0f);
+}
+
+TEST(DrumTrigger, ADrumFeedingOnlyASwitchGetsAHiddenInverterForItsVoice) {
+  DrumRig r;
+  r.f.registry.RegisterModule(std::make_unique<Module_Info>(
+      u"Switch (1->Many)", 438, 239, nullptr, &CreateDsp<ug_switch>, ModuleFlag::onStructure));
+  auto& route = r.f.Make<ug_switch>(u"Switch (1->Many)");
+  r.f.Wire(r.drums, kKickTrig, route, 1);
+  r.Start();
+  EXPECT_EQ(r.drums.GroupVoice(0), 1);
+  EXPECT_EQ(r.f.Modules<ug_inverter>(*r.f.top, 1).size(), 1u) << "a switch is shared like an adder";
 }
 
 TEST(DrumTrigger, ABurstOfNotesInOneBlockLeavesNoTriggerHigh) {

@@ -75,8 +75,10 @@ TEST(MidiMonitor, ALineLongerThanFortyCharactersBreaksOnceIntoAnIndentedSecondLi
   EXPECT_EQ(line.Size(), 40);
   line << "bc" << std::string(50, 'd');
   WrapMidiMonitorLine(line);
-  EXPECT_EQ(Narrow(std::u16string(line.View())),
-            std::string(40, 'a') + "\n" + std::string(28, ' ') + "bc" + std::string(50, 'd'));
+  // Appended, not chained with +: g++ 12 sees a false out-of-bounds copy in the chain at -O1.
+  std::string expected(40, 'a');
+  expected.append("\n").append(28, ' ').append("bc").append(50, 'd');
+  EXPECT_EQ(Narrow(std::u16string(line.View())), expected);
 }
 
 TEST(ConsoleText, NumbersIgnoreTheProcessLocaleAndFollowTheDefaultNotation) {

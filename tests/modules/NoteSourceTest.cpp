@@ -28,7 +28,7 @@ HookLog* gLog = nullptr;
 
 class RecordingNotes : public ug_notesource {
  public:
-  RecordingNotes() { AddFlags(kFlagClonedPerVoice); }  // as "Midi to CV"
+  RecordingNotes() { AddFlags(DspFlag::clonedPerVoice); }  // as "Midi to CV"
   ug_base* Create() override { return new RecordingNotes; }
   void ListInterface(PinList& pins) override {
     ug_notesource::ListInterface(pins);

@@ -142,7 +142,7 @@ TEST(ParameterServicesTest, TheSetterStartsTheNoteThatWaitedForAVoice) {
   s.f.top->SetPolyphony(1);
   s.f.top->SetReserveVoices(0);
   auto& notes = s.f.Make<TestNoteSource>(u"Test Note Source");
-  notes.ClearFlags(kFlagRunsEarly);  // so the voice list turns to the setter
+  notes.ClearFlags(DspFlag::runsEarly);  // so the voice list turns to the setter
   auto& osc = s.f.Thru();
   s.f.Wire(notes, 0, osc, 0);
   s.f.Wire(osc, 1, s.f.Sink(), 0);

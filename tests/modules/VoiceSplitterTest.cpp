@@ -68,8 +68,8 @@ TEST(VoiceSplitter, InAPolyphonicStructureOutputKCarriesVoiceK) {
   f.Start();
   f.Run(2);
 
-  EXPECT_TRUE(splitter.Flags() & kFlagPerVoice);
-  EXPECT_FALSE(sink.Flags() & kFlagPerVoice);
+  EXPECT_TRUE(splitter.Flags() & DspFlag::perVoice);
+  EXPECT_FALSE(sink.Flags() & DspFlag::perVoice);
   for (std::int32_t v = 0; v < 3; ++v)
     EXPECT_EQ(f.Modules<ug_voice_splitter>(*f.top, v).size(), 1u) << "voice " << v;
   ASSERT_EQ(sink.heard[0].size(), 2u * kTestBlock);

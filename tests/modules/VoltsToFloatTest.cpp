@@ -131,9 +131,9 @@ TEST(VoltsToFloat, AnUpdateRateOutsideTheListNeitherHangsNorStopsTheMeter) {
 TEST(VoltsToFloat, OnlyTheFirstTypeCombinesVoices) {
   const auto combiner = MakeModule(u"VoltsToFloat");
   const auto perVoice = MakeModule(u"VoltsToFloat2");
-  EXPECT_EQ(combiner->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop),
-            kFlagNoVoiceMutes | kFlagPolyStop);
-  EXPECT_EQ(perVoice->Flags() & (kFlagNoVoiceMutes | kFlagPolyStop), kFlagNoVoiceMutes);
+  EXPECT_EQ(combiner->Flags() & (DspFlag::noVoiceMutes | DspFlag::polyStop),
+            DspFlag::noVoiceMutes | DspFlag::polyStop);
+  EXPECT_EQ(perVoice->Flags() & (DspFlag::noVoiceMutes | DspFlag::polyStop), DspFlag::noVoiceMutes);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(Sdk3LibraryType, TheLibrarysFactoryMakesTheDspPartInAWrapper) {
     ASSERT_NE(wrapper, nullptr);
     EXPECT_NE(wrapper->Module(), nullptr);
     EXPECT_EQ(wrapper->ModuleInfo(), type);
-    EXPECT_EQ(wrapper->Flags(), 0x100004u) << "the type's DSP flags";
+    EXPECT_EQ(wrapper->Flags().Bits(), 0x100004u) << "the type's DSP flags";
     EXPECT_TRUE(type->IsModuleLoaded());
     EXPECT_EQ(LiveObjects(), 1) << "the factory is released; the wrapper holds the part";
   }
@@ -150,7 +150,7 @@ TEST_F(Sdk3LibraryType, ArchivedRecordsOfBothKinds) {
   EXPECT_EQ(library->Plugs().size(), 2u) << "the Module_Info record comes first";
   std::unique_ptr<ug_base> made = Make(u"Test SDK3 Gain");
   ASSERT_NE(made, nullptr) << "found in the registry's folder under its last component";
-  EXPECT_EQ(made->Flags(), 0x24u);
+  EXPECT_EQ(made->Flags().Bits(), 0x24u);
 
   auto* inside = dynamic_cast<Module_Info3_internal*>(registry.FindInfo(u"Inside"));
   ASSERT_NE(inside, nullptr);
@@ -199,7 +199,7 @@ TEST_F(Sdk3LibraryType, CompiledInFactoriesMakeTheDspPart) {
     made.reset();
     EXPECT_EQ(InsidePart::references, 0);
   }
-  EXPECT_EQ(Make(u"Kind")->Flags(), 0x4u);
+  EXPECT_EQ(Make(u"Kind")->Flags().Bits(), 0x4u);
   EXPECT_EQ(Make(u"Throws"), nullptr);
 }
 

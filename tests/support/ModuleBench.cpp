@@ -27,7 +27,7 @@ class BenchSetter : public ug_base {
   }
   std::int32_t Open() override {
     ug_base::Open();
-    if (Flags() & kFlagDefaultSetter)  // the values of fixedInputs, once, as the engine starts
+    if (Flags() & DspFlag::defaultSetter)  // the values of fixedInputs, once, as the engine starts
       for (const auto& plug : Plugs()) SendPinValue(Clock(), plug.get());
     AddEvent(Events().Make(Clock(), UET_UI_NOTIFY, 1, 0));
     return 0;
@@ -184,7 +184,7 @@ class BenchStructure : public ug_base, public IDspStructure {
 
   std::int32_t Open() override {
     for (const auto& child : children_) child->Open();
-    AddFlags(kFlagOpen);
+    AddFlags(DspFlag::open);
     return 0;
   }
 
@@ -195,7 +195,7 @@ class BenchStructure : public ug_base, public IDspStructure {
   ug_base* Setter(ug_base*& slot, IModuleType* type) {
     if (!slot) {
       slot = Add(std::make_unique<BenchSetter>(type), kSourceOrder);
-      if (type == &defaultSetterType_) slot->AddFlags(kFlagDefaultSetter);
+      if (type == &defaultSetterType_) slot->AddFlags(DspFlag::defaultSetter);
     }
     return slot;
   }

@@ -192,7 +192,7 @@ TEST(AdderTest, LoopsWriteExactlyTheirRange) {
 
 TEST(AdderTest, CombinerIsAnAdderThatStopsPolyphony) {
   ug_voice_combiner combiner;
-  EXPECT_EQ(combiner.Flags() & 0x840u, 0x840u);
+  EXPECT_TRUE(combiner.Flags().HasAll(DspFlag::adder | DspFlag::polyStop));
   std::unique_ptr<ug_base> made(combiner.Create());
   EXPECT_NE(dynamic_cast<ug_voice_combiner*>(made.get()), nullptr);
   PinList pins;

@@ -38,7 +38,7 @@ std::int32_t TestSource::Open() {
 }
 
 void TestSource::Work(std::int32_t offset, std::int32_t count) {
-  const float v = (Flags() & kFlagPerVoice) ? 0.01f * static_cast<float>(VoiceId() + 1) : value;
+  const float v = (Flags() & DspFlag::perVoice) ? 0.01f * static_cast<float>(VoiceId() + 1) : value;
   std::fill_n(out_ + offset, count, v);
 }
 

@@ -24,7 +24,9 @@ inline constexpr std::int32_t kTestBlock = 96;
 
 // Flags of a note source that is cloned per voice: per voice, voice allocator, never suspended,
 // runs early, cloned per voice.
-inline constexpr std::uint32_t kClonedNoteSourceFlags = 0x102224;
+inline constexpr DspFlags kClonedNoteSourceFlags = DspFlag::perVoice | DspFlag::polyPathEnd |
+                                                  DspFlag::neverSuspend | DspFlag::runsEarly |
+                                                  DspFlag::clonedPerVoice;
 
 class TestModule : public ug_base {
  public:
@@ -136,7 +138,7 @@ class AutomatorOutputStandIn : public TestModule, public IMidiAutomatorOutput {
 // "QN Default Setter" stand-in: carries the outputs that feed unwired inputs.
 class DefaultSetterStandIn : public TestModule {
  public:
-  DefaultSetterStandIn() { AddFlags(kFlagDefaultSetter); }
+  DefaultSetterStandIn() { AddFlags(DspFlag::defaultSetter); }
   ug_base* Create() override { return new DefaultSetterStandIn; }
 };
 

@@ -90,7 +90,7 @@ TEST(ContainerServicesTest, PatchAutomatorPairIsWiredAndFollowsTheMidiChannel) {
   EXPECT_EQ(held.channels, std::vector<std::int32_t>{3});
   EXPECT_EQ(output->channels, std::vector<std::int32_t>{3});
   EXPECT_EQ(pm.indexBuilds, 1);
-  EXPECT_TRUE(f.top->Flags() & kFlagOpen);
+  EXPECT_TRUE(f.top->Flags() & DspFlag::open);
 
   f.engine.RegisterHandle(f.top, 7);
   f.shell.PostToDsp(7, kMsgSetChannel, Int32Payload(5));

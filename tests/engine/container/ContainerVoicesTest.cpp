@@ -42,7 +42,7 @@ VoiceChain MakeVoiceChain(ContainerFixture& f, std::int32_t polyphony, std::int3
 TEST(ContainerVoicesTest, VoiceEndingWithANoteWaitingMakesNoParameterSetter) {
   ContainerFixture f;
   auto [notes, osc, sink] = MakeVoiceChain(f, 1, 0);
-  notes.ClearFlags(kFlagRunsEarly);
+  notes.ClearFlags(DspFlag::runsEarly);
   f.Wire(osc, 1, sink, 0);
   f.Start();
   f.top->NoteOn(0, 60, 64, kSoftSteal, -1);
@@ -83,11 +83,11 @@ TEST(ContainerVoicesTest, PerVoiceModulesAreClonedAndCombined) {
       ASSERT_EQ(mutes.size(), 1u) << v;
       ASSERT_EQ(oscs.size(), 2u) << v;  // the oscillator and the voice mute
       TestThru* clone = oscs[0] == mutes[0] ? oscs[1] : oscs[0];
-      EXPECT_TRUE(clone->Flags() & kFlagPerVoice);
+      EXPECT_TRUE(clone->Flags() & DspFlag::perVoice);
       EXPECT_EQ(clone->VoiceId(), v);
       EXPECT_EQ(clone->GetFirstClone(), &osc);
     }
-    EXPECT_FALSE(sink.Flags() & kFlagPerVoice);
+    EXPECT_FALSE(sink.Flags() & DspFlag::perVoice);
     EXPECT_TRUE(f.Modules<TestSink>(*f.top, 1).empty());
     EXPECT_EQ(f.Modules<ug_adder2>(*f.top).size(), 1u);
     ASSERT_EQ(sink.heard[0].size(), static_cast<std::size_t>(kTestBlock));
@@ -111,10 +111,10 @@ TEST(ContainerVoicesTest, PerVoiceOutputIntoTwoInputsGetsTwoMutesAndTwoAdders) {
     ASSERT_EQ(input->connections.size(), 1u);
     auto* adder = dynamic_cast<ug_adder2*>(input->connections[0]->from->owner);
     ASSERT_NE(adder, nullptr);
-    EXPECT_TRUE(adder->Flags() & kFlagPolyStop);
+    EXPECT_TRUE(adder->Flags() & DspFlag::polyStop);
     EXPECT_EQ(input->proxy, adder->Plug(1));
     auto* mute = adder->Plug(1)->connections.at(0)->from->owner;
-    EXPECT_EQ(mute->Flags() & 0x200004u, 0x200004u);
+    EXPECT_TRUE(mute->Flags().HasAll(DspFlag::voiceMute | DspFlag::perVoice));
     EXPECT_EQ(mute->Plug(0)->connections.at(0)->from, osc.Plug(1));
   }
   EXPECT_NE(sink.Plug(0)->connections[0]->from, sink.Plug(1)->connections[0]->from);
@@ -150,7 +150,7 @@ TEST(ContainerVoicesTest, PolyphonicPathIntoAnotherVoiceAllocatorIsReported) {
   auto& allocator = f.Thru();
   f.Wire(notes, 0, osc, 0);
   f.Wire(osc, 1, allocator, 0);
-  allocator.AddFlags(kFlagPolyPathEnd);
+  allocator.AddFlags(DspFlag::polyPathEnd);
   PlugConnection* first = osc.Plug(0)->connections.at(0);
   PlugConnection* last = allocator.Plug(0)->connections.at(0);
   try {
@@ -167,12 +167,14 @@ TEST(ContainerVoicesTest, PolyphonicPathIntoAnotherVoiceAllocatorIsReported) {
 
 TEST(ContainerVoicesTest, CloneCopiesThePrototypeAndJoinsItsChain) {
   struct Case {
-    std::uint32_t prototype;
-    std::uint32_t clone;
+    DspFlags prototype;
+    DspFlags clone;
   };
   // Per voice stays per voice; a clone is never open or suspended.
-  for (const Case& c :
-       {Case{0x4 | 0x80 | 0x100 | 0x2000, 0x4 | 0x2000}, Case{0x80 | 0x100 | 0x2000, 0x2000}}) {
+  constexpr DspFlags kOpenSuspended = DspFlag::suspended | DspFlag::open;
+  for (const Case& c : {Case{kOpenSuspended | DspFlag::perVoice | DspFlag::runsEarly,
+                             DspFlag::perVoice | DspFlag::runsEarly},
+                        Case{kOpenSuspended | DspFlag::runsEarly, DspFlag::runsEarly}}) {
     ContainerFixture f;
     auto& prototype = f.Source(0.5f);
     prototype.SetSortOrder(7);
@@ -274,7 +276,7 @@ TEST(ContainerVoicesTest, VoiceIdSpreadsDownstreamUntilMixedOrStopped) {
   f.Wire(c, 1, elsewhere, 0);
   b.SetVoiceId(2);
   mixed.SetVoiceId(0);
-  stop.AddFlags(kFlagPolyStop);
+  stop.AddFlags(DspFlag::polyStop);
 
   a.PropagateVoiceDownstream(3);
   EXPECT_EQ(a.VoiceId(), 3);

@@ -14,7 +14,7 @@ namespace {
 // Modules joined by control wires; nothing runs, only ranks are given.
 class SortGraph {
  public:
-  ug_base& Add(std::uint32_t flags = 0) {
+  ug_base& Add(DspFlags flags = {}) {
     modules_.push_back(std::make_unique<ug_base>());
     modules_.back()->AddFlags(flags);
     return *modules_.back();
@@ -72,10 +72,10 @@ TEST(ExecutionOrderTest, RankIsOneAboveTheHighestModuleFed) {
 TEST(ExecutionOrderTest, ModuleThatRunsEarlyRanks200AboveWhatItFeeds) {
   SortGraph g;
   ug_base& source = g.Add();
-  ug_base& early = g.Add(kFlagRunsEarly);
+  ug_base& early = g.Add(DspFlag::runsEarly);
   ug_base& sink = g.Add();
   ug_base& idle = g.Add();
-  ug_base& idleEarly = g.Add(kFlagRunsEarly);
+  ug_base& idleEarly = g.Add(DspFlag::runsEarly);
   g.Wire(source, early);
   g.Wire(early, sink);
 

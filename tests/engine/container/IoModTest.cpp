@@ -8,7 +8,7 @@ namespace {
 
 TEST(IoModTest, DescribesOneAutoDuplicatingSparePin) {
   ug_io_mod io;
-  EXPECT_EQ(io.Flags() & 0x41u, 0x41u);
+  EXPECT_TRUE(io.Flags().HasAll(DspFlag::containerIo | DspFlag::polyStop));
   PinList pins;
   io.ListInterface(pins);
   ASSERT_EQ(pins.size(), 1u);

@@ -113,12 +113,12 @@ TEST(EventList, AnEventWakesASleepingModuleUnlessItIsSuspended) {
   ProbeModule& m = fx.AddProbe(1);
   fx.engine.SuspendModule(&m);
   m.SetSleeping(true);
-  m.AddFlags(kFlagSuspended);
+  m.AddFlags(DspFlag::suspended);
   m.AddEvent(fx.engine.Events().Make(5, 50));
   EXPECT_TRUE(m.IsSleeping());
   EXPECT_FALSE(m.IsInRunList());
 
-  m.ClearFlags(kFlagSuspended);
+  m.ClearFlags(DspFlag::suspended);
   m.AddEvent(fx.engine.Events().Make(6, 50));
   EXPECT_FALSE(m.IsSleeping());
   EXPECT_TRUE(m.IsInRunList());

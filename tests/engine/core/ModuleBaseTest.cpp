@@ -173,7 +173,7 @@ TEST(ModuleBase, SuspendAndResume) {
   EXPECT_FALSE(m.IsSuspended());
   EXPECT_TRUE(m.IsInRunList());
 
-  m.AddFlags(kFlagNeverSuspend);
+  m.AddFlags(DspFlag::neverSuspend);
   m.Suspend(0);
   EXPECT_FALSE(m.IsSuspended());
   EXPECT_TRUE(m.IsInRunList());

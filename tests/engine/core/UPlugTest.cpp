@@ -36,7 +36,7 @@ class FakeStructure : public IDspStructure {
     if (!slot) {
       slot = &Module();
       slot->SetModuleInfo(type);
-      if (type == &defaultSetterType_) slot->AddFlags(kFlagDefaultSetter);
+      if (type == &defaultSetterType_) slot->AddFlags(DspFlag::defaultSetter);
     }
     return slot;
   }

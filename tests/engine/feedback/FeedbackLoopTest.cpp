@@ -168,8 +168,8 @@ TEST(FeedbackLoop, EachVoiceLinksItsOwnSinkAndOutputSide) {
   ASSERT_NO_THROW(f.Start());
   f.Run(2);
 
-  EXPECT_TRUE(sink->Flags() & kFlagPerVoice) << "the polyphony marks pass through the pair";
-  EXPECT_TRUE(out->Flags() & kFlagPerVoice);
+  EXPECT_TRUE(sink->Flags() & DspFlag::perVoice) << "the polyphony marks pass through the pair";
+  EXPECT_TRUE(out->Flags() & DspFlag::perVoice);
   ASSERT_EQ(f.top->GetVoiceCount(), 3);
   for (std::int32_t v = 0; v < 3; ++v) {
     const auto sinks = f.Modules<ug_feedback_delay>(*f.top, v);

@@ -163,7 +163,7 @@ class PatchRig {
     ProbeModule& m = fx.Adopt(std::make_unique<ProbeModule>());
     m.SetParent(nullptr);
     if (voiceId >= 0) {
-      m.AddFlags(kFlagPerVoice);
+      m.AddFlags(DspFlag::perVoice);
       m.SetVoiceId(voiceId);
     }
     m.AddPin(kDirIn, datatype);

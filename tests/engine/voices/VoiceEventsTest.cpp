@@ -63,7 +63,7 @@ TEST(VoiceEvents, VoiceEndEventsActOnlyOnceTheVoiceIsReleased) {
   TestStructure s(fx);
   auto& source = s.Adopt(std::make_unique<FakeNoteSource>());
   auto& osc = s.Adopt(std::make_unique<CloneableModule>());
-  osc.AddFlags(kFlagPerVoice);
+  osc.AddFlags(DspFlag::perVoice);
   s.SetPolyphony(1);
   s.SetReserveVoices(0);
   s.CreateVoices();
@@ -86,7 +86,7 @@ TEST(VoiceEvents, VoiceEndEventsActOnlyOnceTheVoiceIsReleased) {
 TEST(VoiceEvents, APendingNoteIsAskedOfTheParameterSetterWhenTheNoteSourceIsNotMidiDriven) {
   EngineFixture fx;
   TestStructure s(fx);
-  s.BuildPolyphonic(1, 0, kMidiToCvFlags & ~kFlagRunsEarly);
+  s.BuildPolyphonic(1, 0, kMidiToCvFlags.Without(DspFlag::runsEarly));
   s.NoteOn(0, 60, 64, kSoftSteal, -1);
   s.NoteOn(0, 61, 64, kSoftSteal, -1);
   s.NoteOff(5, 60, 0.0f, kSoftSteal);

@@ -47,7 +47,7 @@ TestStructure::TestStructure(EngineFixture& fx) : fx_(fx) {
 TestStructure::~TestStructure() = default;
 
 FakeNoteSource& TestStructure::BuildPolyphonic(std::int32_t polyphony, std::int32_t reserve,
-                                               std::uint32_t sourceFlags) {
+                                               DspFlags sourceFlags) {
   auto& source = Adopt(std::make_unique<FakeNoteSource>(sourceFlags));
   source.label = "source";
   SetPolyphony(polyphony);
@@ -134,7 +134,7 @@ std::unique_ptr<ug_base> TestStructure::CloneModule(ug_base& prototype, CloneMap
   auto* p = dynamic_cast<CloneableModule*>(&prototype);
   if (!p) return nullptr;
   std::unique_ptr<CloneableModule> c = p->Fresh();
-  c->SetFlags(p->Flags() & ~0x180u);
+  c->SetFlags(p->Flags().Without(DspFlag::suspended | DspFlag::open));
   c->SetParent(p->Parent());
   c->SetAudioMaster(p->AudioMaster());
   c->SetSortOrder(p->SortOrder());
@@ -164,7 +164,7 @@ void TestStructure::ThrowOnPolyphonicPath(ug_base& noteSource) {
 }
 void TestStructure::MarkModulePolyphonicUpstream(ug_base& module) {
   Step("mark", module);
-  module.AddFlags(kFlagPerVoice);
+  module.AddFlags(DspFlag::perVoice);
 }
 void TestStructure::PropagateModuleVoiceUpstream(ug_base& module, std::int32_t id) {
   Step("up", module);

@@ -20,8 +20,10 @@ namespace quillon::test {
 
 // Flags of the note sources: per voice, voice allocator, never suspended, runs early; "Midi to
 // CV" adds cloning per voice.
-inline constexpr std::uint32_t kNoteSourceFlags = 0x2224;
-inline constexpr std::uint32_t kMidiToCvFlags = kNoteSourceFlags | 0x100400;
+inline constexpr DspFlags kNoteSourceFlags =
+    DspFlag::perVoice | DspFlag::polyPathEnd | DspFlag::neverSuspend | DspFlag::runsEarly;
+inline constexpr DspFlags kMidiToCvFlags =
+    kNoteSourceFlags | DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
 
 // A test module that a clone can be made of.
 class CloneableModule : public ProbeModule {
@@ -46,7 +48,7 @@ struct NoteEvent {
 // Records note events; answers event 19 with StartPendingNote on its structure.
 class FakeNoteSource : public CloneableModule {
  public:
-  explicit FakeNoteSource(std::uint32_t flags = kMidiToCvFlags) { SetFlags(flags); }
+  explicit FakeNoteSource(DspFlags flags = kMidiToCvFlags) { SetFlags(flags); }
   std::unique_ptr<CloneableModule> Fresh() const override {
     return std::make_unique<FakeNoteSource>(Flags());
   }
@@ -98,7 +100,7 @@ class TestStructure : public VoiceList, public ug_base, public IDspStructure {
   // A note source in voice 0, `voices` voices made by CreateVoices (polyphony voices - reserve),
   // opened, with a control recorder per voice.
   FakeNoteSource& BuildPolyphonic(std::int32_t polyphony, std::int32_t reserve,
-                                  std::uint32_t sourceFlags = kMidiToCvFlags);
+                                  DspFlags sourceFlags = kMidiToCvFlags);
   // Registers the three voice-control pins and a recorder per voice (after the voices exist).
   void AttachControlRecorders();
   // Values the voice's recorder received since the last call, in time then control order.

@@ -8,7 +8,7 @@
 namespace quillon::test {
 namespace {
 
-CloneableModule& AddModule(TestStructure& s, const std::string& label, std::uint32_t flags) {
+CloneableModule& AddModule(TestStructure& s, const std::string& label, DspFlags flags) {
   auto& m = s.Adopt(std::make_unique<CloneableModule>());
   m.label = label;
   m.SetFlags(flags);
@@ -56,7 +56,7 @@ TEST(VoiceList, PolyphonyAndReserveAreClampedFromAboveOnly) {
 
 TEST(CloneMap, LookupGivesTheCloneElseNullForPerVoiceAndSelfForSharedModules) {
   ProbeModule prototype, clone, perVoice, shared;
-  perVoice.AddFlags(kFlagPerVoice);
+  perVoice.AddFlags(DspFlag::perVoice);
   CloneMap map;
   map.Add(&prototype, &clone);
   EXPECT_EQ(map.Lookup(&prototype), &clone);
@@ -72,8 +72,8 @@ TEST(VoiceList, CreateVoicesClonesThePerVoiceModulesOfVoiceZeroIntoPolyphonyPlus
   TestStructure s(fx);
   auto& source = s.Adopt(std::make_unique<FakeNoteSource>());
   source.label = "source";
-  AddModule(s, "osc", kFlagPerVoice);
-  AddModule(s, "mixer", 0);
+  AddModule(s, "osc", DspFlag::perVoice);
+  AddModule(s, "mixer", {});
   s.SetPolyphony(2);
   s.SetReserveVoices(1);
   s.CreateVoices();
@@ -85,7 +85,7 @@ TEST(VoiceList, CreateVoicesClonesThePerVoiceModulesOfVoiceZeroIntoPolyphonyPlus
     EXPECT_EQ(v.index, i);
     ASSERT_EQ(v.modules.size(), 2u) << "the shared mixer is not cloned";
     EXPECT_EQ(v.noteSource, v.modules[0].get()) << "the cloned note source drives its voice";
-    EXPECT_TRUE(v.modules[1]->Flags() & kFlagPerVoice);
+    EXPECT_TRUE(v.modules[1]->Flags() & DspFlag::perVoice);
   }
   const std::vector<std::string> perVoice = {"clone:source", "clone:osc", "connect:source",
                                              "connect:osc"};
@@ -95,13 +95,13 @@ TEST(VoiceList, CreateVoicesClonesThePerVoiceModulesOfVoiceZeroIntoPolyphonyPlus
 }
 
 TEST(VoiceList, CreateVoicesMakesNoVoicesUnlessTheNoteSourceIsClonedPerVoice) {
-  for (const std::uint32_t flags : {kNoteSourceFlags, 0u}) {
+  for (const DspFlags flags : {kNoteSourceFlags, DspFlags()}) {
     EngineFixture fx;
     TestStructure s(fx);
     if (flags) s.Adopt(std::make_unique<FakeNoteSource>(flags));
-    AddModule(s, "osc", kFlagPerVoice);
+    AddModule(s, "osc", DspFlag::perVoice);
     s.CreateVoices();
-    EXPECT_EQ(s.GetVoiceCount(), 1) << flags;
+    EXPECT_EQ(s.GetVoiceCount(), 1) << flags.Bits();
   }
 }
 
@@ -132,13 +132,14 @@ TEST(VoiceList, ASecondVoiceAllocatorInAVoiceWarnsWithTheExactTextAndStays) {
 TEST(VoiceList, DrumTriggerGivesOneUnclonedVoicePerDrumGroupKeyedByItsIndex) {
   EngineFixture fx;
   TestStructure s(fx);
-  auto& drum = s.Adopt(std::make_unique<FakeNoteSource>((kNoteSourceFlags & ~0x4u) | 0x400));
+  auto& drum = s.Adopt(std::make_unique<FakeNoteSource>(
+      kNoteSourceFlags.Without(DspFlag::perVoice) | DspFlag::noteSourceSetsMuteMode));
   drum.label = "drum";
   drum.drumTrigger = true;
-  auto& kick = AddModule(s, "kick", 0);
-  auto& snare = AddModule(s, "snare", 0);
-  auto& outOfRange = AddModule(s, "far", 0);
-  auto& shared = AddModule(s, "mixer", 0);
+  auto& kick = AddModule(s, "kick", {});
+  auto& snare = AddModule(s, "snare", {});
+  auto& outOfRange = AddModule(s, "far", {});
+  auto& shared = AddModule(s, "mixer", {});
   drum.assignDrumVoices = [&](CloneableModule&) {
     kick.SetVoiceId(1);
     snare.SetVoiceId(2);
@@ -153,7 +154,7 @@ TEST(VoiceList, DrumTriggerGivesOneUnclonedVoicePerDrumGroupKeyedByItsIndex) {
     EXPECT_EQ(v.key, i);
     EXPECT_EQ(v.noteSource, &drum);
     ASSERT_EQ(v.modules.size(), 1u);
-    EXPECT_TRUE(v.modules[0]->Flags() & kFlagPerVoice);
+    EXPECT_TRUE(v.modules[0]->Flags() & DspFlag::perVoice);
   }
   EXPECT_EQ(s.GetVoice(1).modules[0].get(), &kick);
   EXPECT_EQ(s.GetVoice(2).modules[0].get(), &snare);
@@ -162,7 +163,7 @@ TEST(VoiceList, DrumTriggerGivesOneUnclonedVoicePerDrumGroupKeyedByItsIndex) {
   EXPECT_EQ(first.size(), 3u);
   EXPECT_EQ(first[1].get(), &outOfRange);
   EXPECT_EQ(first[2].get(), &shared);
-  EXPECT_FALSE(shared.Flags() & kFlagPerVoice);
+  EXPECT_FALSE(shared.Flags() & DspFlag::perVoice);
   s.CreateVoices();
   EXPECT_EQ(s.GetVoiceCount(), 3) << "drum voices are not cloned";
 }
@@ -191,7 +192,7 @@ struct PolyVoice {
   EngineFixture fx;
   TestStructure s{fx};
   FakeNoteSource& source = s.Adopt(std::make_unique<FakeNoteSource>());
-  CloneableModule& Add(const std::string& label, std::uint32_t flags) {
+  CloneableModule& Add(const std::string& label, DspFlags flags) {
     return AddModule(s, label, flags);
   }
   std::vector<std::string> Steps(const std::string& kind) const {
@@ -205,10 +206,10 @@ struct PolyVoice {
 TEST(VoiceList, PreparingVoiceZeroMarksPolyphonyInsertsMutesAndMonitorsWhatLeavesTheVoice) {
   PolyVoice p;
   p.source.label = "source";
-  auto& osc = p.Add("osc", kFlagPerVoice);
-  auto& filter = p.Add("filter", kFlagPerVoice);
-  auto& mixer = p.Add("mixer", 0);
-  auto& ignored = p.Add("scope", kFlagNoVoiceMutes);
+  auto& osc = p.Add("osc", DspFlag::perVoice);
+  auto& filter = p.Add("filter", DspFlag::perVoice);
+  auto& mixer = p.Add("mixer", {});
+  auto& ignored = p.Add("scope", DspFlag::noVoiceMutes);
   Wire(osc, filter)->flags |= PlugFlag::polyphonic | PlugFlag::nonLinear;  // a polyphonic input
   Wire(filter, mixer);
   Wire(filter, ignored);
@@ -222,7 +223,7 @@ TEST(VoiceList, PreparingVoiceZeroMarksPolyphonyInsertsMutesAndMonitorsWhatLeave
   const Voice& v = p.s.GetVoice(0);
   ASSERT_EQ(v.modules.size(), 6u);
   ug_base& monitor = *v.modules.back();
-  EXPECT_TRUE(monitor.Flags() & kFlagPerVoice);
+  EXPECT_TRUE(monitor.Flags() & DspFlag::perVoice);
   // Only the filter's output leaves the voice (the scope is ignored by monitors).
   ASSERT_EQ(monitor.Plug(1)->connections.size(), 1u);
   EXPECT_EQ(monitor.Plug(1)->connections[0]->from, OutputOf(filter));
@@ -231,9 +232,9 @@ TEST(VoiceList, PreparingVoiceZeroMarksPolyphonyInsertsMutesAndMonitorsWhatLeave
 
 TEST(VoiceList, WithoutAnOutputLeavingTheVoiceTheMonitorTakesTheEndsOfTheChain) {
   PolyVoice p;
-  auto& osc = p.Add("osc", kFlagPerVoice);
-  auto& env = p.Add("env", kFlagPerVoice);
-  auto& vca = p.Add("vca", kFlagPerVoice);
+  auto& osc = p.Add("osc", DspFlag::perVoice);
+  auto& env = p.Add("env", DspFlag::perVoice);
+  auto& vca = p.Add("vca", DspFlag::perVoice);
   Wire(osc, vca);
   Wire(env, vca);
   p.s.PrepareVoices();
@@ -256,11 +257,11 @@ TEST(VoiceList, APolyphonicPathBetweenNoteSourcesIsThrownByPreparation) {
 TEST(VoiceList, CollectingListsNestedStructuresModulesBeforeTheStructureAndSortingIsByRank) {
   EngineFixture fx;
   TestStructure outer(fx);
-  auto& a = AddModule(outer, "a", 0);
+  auto& a = AddModule(outer, "a", {});
   auto& inner = outer.Adopt(std::make_unique<TestStructure>(fx));
-  auto& b = AddModule(outer, "b", 0);
-  auto& c = AddModule(inner, "c", 0);
-  auto& d = AddModule(inner, "d", 0);
+  auto& b = AddModule(outer, "b", {});
+  auto& c = AddModule(inner, "c", {});
+  auto& d = AddModule(inner, "d", {});
   std::vector<ug_base*> all;
   outer.CollectAllModules(all);
   EXPECT_EQ(all, (std::vector<ug_base*>{&a, &c, &d, &inner, &b}));
@@ -283,8 +284,8 @@ TEST(VoiceList, CollectingListsNestedStructuresModulesBeforeTheStructureAndSorti
 TEST(VoiceList, CloningAWholeStructureClonesEveryModuleThenWiresEachCloneOnce) {
   EngineFixture fx;
   TestStructure prototype(fx);
-  AddModule(prototype, "osc", kFlagPerVoice);
-  AddModule(prototype, "mixer", 0);
+  AddModule(prototype, "osc", DspFlag::perVoice);
+  AddModule(prototype, "mixer", {});
   TestStructure clone(fx);
   CloneMap map;
   clone.GetVoice(0).CloneAllModules(prototype.GetVoice(0), map);

@@ -128,7 +128,7 @@ TEST(NoteRelease, RetriggerIsToldToTheListenerForNewNotesButNotForHandOvers) {
                         Case{kMonoLegato, {{0, 60, true}, {10, 64, false}, {20, 60, false}}}}) {
     EngineFixture fx;
     TestStructure s(fx);
-    s.BuildPolyphonic(1, 0, kMidiToCvFlags & ~kFlagRunsEarly);  // not a MIDI note source
+    s.BuildPolyphonic(1, 0, kMidiToCvFlags.Without(DspFlag::runsEarly));  // not a MIDI note source
     ASSERT_EQ(s.Listener(), &s.listener);
     const std::int32_t mode = Mono(kPriorityLast, c.low);
     s.NoteOn(0, 60, 64, mode, -1);
@@ -141,7 +141,7 @@ TEST(NoteRelease, RetriggerIsToldToTheListenerForNewNotesButNotForHandOvers) {
 TEST(NoteRelease, KeyUpBookkeepingOfAMonoVoiceHandsOverWithoutANoteOnEvent) {
   EngineFixture fx;
   TestStructure s(fx);
-  s.BuildPolyphonic(1, 0, kMidiToCvFlags & ~kFlagRunsEarly);
+  s.BuildPolyphonic(1, 0, kMidiToCvFlags.Without(DspFlag::runsEarly));
   const std::int32_t mode = Mono(kPriorityHigh, kMonoRetrigger);
   s.NoteOn(0, 50, 64, mode, -1);
   s.NoteOn(10, 60, 64, mode, -1);

@@ -3,12 +3,14 @@
 // block hand-shake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
 
+#include "plugin/io/ug_vst_out.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/HostProjects.h"
 #include "tests/support/InProcessHost.h"
@@ -108,15 +110,43 @@ TEST_F(HostAudioTest, MidiReachesTheHostWithItsFrameOffsets) {
   EXPECT_TRUE(host.midiFromPlugin().empty()) << "events are consumed by one block";
 }
 
-// The output module's FIFO holds 1024 bytes; a 100-byte SysEx record takes 116, so the ninth one
-// wraps around the end: it reaches the host cut to 64 bytes, the others whole.
+// A burst far beyond what a player sends reaches the host whole: a lost note-off would leave the
+// host's instrument sounding.
+TEST_F(HostAudioTest, ABurstOfTwoThousandMessagesInOneBlockReachesTheHostWhole) {
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  std::vector<MidiEvent> events;
+  for (int i = 0; i < 1000; ++i) {
+    const auto key = static_cast<std::uint8_t>(i % 128);
+    events.push_back({i % kFrames, {0x90, key, 100}});
+    events.push_back({i % kFrames, {0x80, key, 0}});
+  }
+  host.clearRecords();
+  Run(host, events);
+  const std::vector<MidiEvent>& got = host.midiFromPlugin();
+  ASSERT_EQ(got.size(), events.size());
+  const auto offs = std::count_if(got.begin(), got.end(), [](const MidiEvent& e) { return e.bytes[0] == 0x80; });
+  EXPECT_EQ(offs, 1000);
+}
+
+// A 100-byte SysEx takes a 116-byte record of the output module's FIFO (a 12-byte header, the
+// bytes, padding), so one record of a run of them has its bytes wrap around the FIFO's end: it
+// reaches the host cut to 64 bytes, the others whole.
 TEST_F(HostAudioTest, AWrappedSysexReachesTheHostCutTo64BytesAndTheOthersWhole) {
   InProcessHost host;
   Start(host);
   Run(host);
+  constexpr int kRecord = 116;
+  int wrapping = 0;
+  for (;; ++wrapping) {
+    const int bytesStart = (kRecord * wrapping) % ug_vst_out::kFifoBytes + 12;
+    if (bytesStart < ug_vst_out::kFifoBytes && bytesStart + 100 > ug_vst_out::kFifoBytes) break;
+  }
+  const int runs = wrapping + 2;
   std::vector<std::size_t> lengths;
-  for (int b = 0; b < 12; ++b) {
-    std::vector<std::uint8_t> sysex(100, static_cast<std::uint8_t>(b));
+  for (int b = 0; b < runs; ++b) {
+    std::vector<std::uint8_t> sysex(100, static_cast<std::uint8_t>(b & 0x7F));
     sysex.front() = 0xF0;
     sysex.back() = 0xF7;
     host.clearRecords();
@@ -127,8 +157,8 @@ TEST_F(HostAudioTest, AWrappedSysexReachesTheHostCutTo64BytesAndTheOthersWhole) 
     lengths.push_back(got.bytes.size());
     EXPECT_TRUE(std::equal(got.bytes.begin() + 1, got.bytes.begin() + 63, sysex.begin() + 1)) << b;
   }
-  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 64u), 1);
-  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 100u), 11);
+  EXPECT_EQ(lengths[static_cast<std::size_t>(wrapping)], 64u);
+  EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 100u), runs - 1);
 }
 
 // A host that gets its SysEx records wrong: counts below 1 or beyond any message, no bytes, no

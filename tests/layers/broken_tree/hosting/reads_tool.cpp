@@ -1,0 +1,2 @@
+// The host library standing on a tool.
+#include "tools/offline/Render.h"

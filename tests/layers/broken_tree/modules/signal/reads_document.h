@@ -1,0 +1,2 @@
+// A module reaching into the document.
+#include "document/modules/CUG.h"

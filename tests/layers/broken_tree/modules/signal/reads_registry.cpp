@@ -1,0 +1,2 @@
+// A module reaching into the registry.
+#include "registry/Module_Info.h"

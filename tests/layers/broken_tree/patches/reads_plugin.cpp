@@ -1,0 +1,2 @@
+// Layers below the plug-in reaching up into it.
+#include "plugin/app/IAppOwner.h"

@@ -1,0 +1,2 @@
+// A tool standing on a test fixture.
+#include "tests/support/InProcessHost.h"
