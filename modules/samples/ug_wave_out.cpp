@@ -53,7 +53,7 @@ std::int16_t WaveSample16(float x) {
   return static_cast<std::int16_t>(std::nearbyint(std::clamp(x, -0.999f, 0.999f) * 32768.0f));
 }
 
-ug_wave_out::ug_wave_out() { AddFlags(kFlagPolyStop); }
+ug_wave_out::ug_wave_out() { AddFlags(DspFlag::polyStop); }
 
 ug_wave_out::~ug_wave_out() {
   // An engine dropped without Close still leaves a finished file.
