@@ -63,6 +63,8 @@ class IQnAudioMaster {
   virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                  void* ptr, float option) = 0;
   virtual void RequestRestart() = 0;
+  // Asks the application to fade the output out and stop the engine (audio thread).
+  virtual void RequestStop() = 0;
   virtual void OnFadeOutComplete() = 0;
   // Resolves the name with the extension through the shell and opens `file` on that path (for
   // reading, a name that differs only in ASCII case is found too). Not on the audio thread.

@@ -48,7 +48,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   void UpdateTimeInfoClients(const HostTimeInfo& info);
   // A module hit a fatal error: posts "stop" to the application, which fades out and stops the
   // engine on the GUI thread. Never waits.
-  void RequestStop();
+  void RequestStop() override;
 
   // Any thread. Queues a host parameter change for the first block that runs. False when the ring
   // is full: the object is then not queued, and a caller that marks its object as queued must

@@ -81,6 +81,8 @@ std::intptr_t OversamplerMaster::CallHost(std::int32_t opcode, std::int32_t inde
 
 void OversamplerMaster::RequestRestart() { Outer().RequestRestart(); }
 
+void OversamplerMaster::RequestStop() { Outer().RequestStop(); }
+
 void OversamplerMaster::OnFadeOutComplete() { Outer().OnFadeOutComplete(); }
 
 bool OversamplerMaster::OpenResolvedFile(platform::File& file, const std::u16string& name,

@@ -53,6 +53,7 @@ class OversamplerMaster final : public AudioMasterBase {
   std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                          float option) override;
   void RequestRestart() override;
+  void RequestStop() override;
   void OnFadeOutComplete() override;
   bool OpenResolvedFile(platform::File& file, const std::u16string& name,
                         const std::u16string& extension, platform::FileMode mode) override;

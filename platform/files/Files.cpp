@@ -37,8 +37,10 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
   Close();
   path_ = path;
   std::error_code error;
-  // A folder opens for reading on Linux; it is never a file here.
-  if (std::filesystem::is_directory(path, error)) return false;
+  // A folder opens for reading on Linux, and opening a FIFO waits for its other end: only a
+  // regular file (or a new one) is a file here.
+  const auto type = std::filesystem::status(path, error).type();
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) return false;
   file_ = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
   return file_ != nullptr;
 }

@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -32,6 +33,10 @@ TEST(Files, WrittenBytesReadBackAndAFailedOpenKeepsThePath) {
   EXPECT_EQ(none.Read(buffer, 4), 0);
   EXPECT_FALSE(none.Write("x", 1));
   EXPECT_FALSE(none.Open(folder.Path(), FileMode::read)) << "a folder is not a file";
+  // Opening a FIFO would wait for its other end: it is not a file either, for either mode.
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(none.Open(folder / "fifo", FileMode::read));
+  EXPECT_FALSE(none.Open(folder / "fifo", FileMode::createWrite));
   EXPECT_FALSE(FileExists(folder.Path()));
   EXPECT_TRUE(FileExists(folder / "a.bin"));
 }

@@ -66,7 +66,7 @@ TEST(HostScannerTest, QtractorScannerReadsABundledProjectWithPanelModules) {
     p.Add(u"List Entry", {{u"Choice", 1, 0}}, u"Wave");
     p.Add(u"Text Entry", {{u"Text", 1, 1}}, u"Name");
     p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", 0, 5, 0, u"0"}}, u"Scope").plugs[0]);
-    p.Add(u"Wave Player", {{u"Left Out", 1, 5}}, u"Loop");
+    p.Add(u"Soundfont Oscillator", {{u"Left Out", 1, 5}}, u"Loop");
   };
   const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(project), folder.Path(), "PanelModules.so");
   const std::string said = RunScanner(plugin);

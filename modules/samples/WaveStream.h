@@ -1,0 +1,112 @@
+#pragma once
+// The samples of one WAV file's "data" chunk, kept in memory ahead of the audio thread so that
+// playing never touches the disk. The file's first kCacheBytes and the first kCacheBytes of its
+// loop are read when the file is loaded; the polling worker keeps a ring of kRingBytes filled
+// ahead of wherever the audio thread reads. The audio thread only copies: bytes the worker has
+// not brought in time read as zeros and count as an underrun.
+//
+// Threads: Load on the GUI thread while the stream is not attached (a module's Open); Attach
+// and Detach likewise. PostLoad, TakeLoaded, Seek and Read on the audio thread once attached;
+// Poll on the worker. Files are named as the engine resolves them.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "modules/samples/WaveFileLayout.h"
+#include "platform/files/Files.h"
+#include "platform/threads/PollingWorker.h"
+
+namespace quillon {
+
+class IQnAudioMaster;
+
+class WaveStream : private platform::PollingWorker::Client {
+ public:
+  static constexpr std::int64_t kCacheBytes = 64 * 1024;
+  static constexpr std::int64_t kRingBytes = 64 * 1024;
+  static constexpr std::size_t kLongestName = 1024;
+
+  struct Loaded {
+    WaveRefusal refusal;
+    WaveFileLayout layout;  // valid when refusal is none
+  };
+
+  WaveStream();
+  ~WaveStream() override;
+  WaveStream(const WaveStream&) = delete;
+  WaveStream& operator=(const WaveStream&) = delete;
+
+  // Opens `name` now (not on the audio thread, not attached).
+  Loaded Load(IQnAudioMaster& engine, const std::u16string& name);
+  // The worker serves this stream until Detach (which waits for a running Poll).
+  void Attach(IQnAudioMaster& engine);
+  void Detach();
+
+  // Audio thread. Asks the worker to load `name` in place of the current file; from now until
+  // TakeLoaded answers, nothing may be read. False (nothing asked) while an earlier ask is pending
+  // or when the name is too long to pass.
+  bool PostLoad(const std::u16string& name);
+  // The answer to the last PostLoad, once the worker has given it.
+  std::optional<Loaded> TakeLoaded();
+  // Reads go on from `position` (bytes from the data start).
+  void Seek(std::int64_t position);
+  // `count` bytes from `position` onwards (sequential since the last Seek) into `bytes`; what is
+  // not in memory yet reads as zeros.
+  void Read(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
+  std::int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Any thread: the worker has brought in all it can ahead of the last read.
+  bool CaughtUp() const;
+
+ private:
+  static constexpr std::int32_t kGenShift = 40;
+  static constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kGenShift) - 1;
+  static std::uint64_t Pack(std::uint64_t gen, std::int64_t position) {
+    return (gen << kGenShift) | (static_cast<std::uint64_t>(position) & kPositionMask);
+  }
+  static std::uint64_t GenOf(std::uint64_t packed) { return packed >> kGenShift; }
+  static std::int64_t PositionOf(std::uint64_t packed) { return static_cast<std::int64_t>(packed & kPositionMask); }
+
+  bool Poll() override;
+  // Worker or Load: the file, its layout and caches.
+  Loaded Open(const std::u16string& name);
+  void FillRing();
+  // Where the ring starts for reads from `position`: past the cache that holds it.
+  std::int64_t RingStartFor(std::int64_t position) const;
+  // Copies what memory holds at `position` (at most `count` bytes); the bytes copied.
+  std::int64_t CopyAvailable(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
+
+  IQnAudioMaster* engine_ = nullptr;
+  bool attached_ = false;
+  // The loaded file: written by Load or the worker before the answer, read after it.
+  platform::File file_;
+  WaveFileLayout layout_;
+  std::unique_ptr<std::uint8_t[]> head_, loop_, ring_;
+  std::int64_t headBytes_ = 0, loopBytes_ = 0;
+
+  // Name hand-over: the audio thread writes the name, then raises nameGen_; the worker answers
+  // through loadedGen_.
+  std::array<char16_t, kLongestName> name_{};
+  std::size_t nameLength_ = 0;
+  std::atomic<std::uint64_t> nameGen_{0};
+  std::atomic<std::uint64_t> loadedGen_{0};
+  Loaded answer_{};
+  std::uint64_t workerNameGen_ = 0;  // worker
+  std::uint64_t takenGen_ = 0;       // audio thread
+
+  // Ring: the audio thread asks for reads from a position (gen, position); the worker answers
+  // with how far it has brought the data for that ask (gen, end); the audio thread says how far
+  // it has read (gen, position).
+  std::atomic<std::uint64_t> ask_{0};
+  std::atomic<std::uint64_t> brought_{0};
+  std::atomic<std::uint64_t> consumed_{0};
+  std::uint64_t askGen_ = 0;          // audio thread
+  std::uint64_t workerGen_ = 0;       // worker
+  std::int64_t workerEnd_ = 0;        // worker
+  std::atomic<std::int64_t> underruns_{0};
+};
+
+}  // namespace quillon

@@ -1,0 +1,338 @@
+#include "modules/samples/ug_wave_in.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/module/PlugConnection.h"
+#include "platform/gui/MessageBox.h"
+
+namespace quillon {
+namespace {
+constexpr std::int32_t kGate = 0, kPitch = 1, kLeft = 2, kRight = 3, kFileName = 4, kMode = 5;
+constexpr std::int64_t kLatestPinValueTime = 5;  // pin values up to here are the project's own
+constexpr std::uint32_t kPhaseOne = 1u << 24;
+constexpr std::uint32_t kFractionMask = kPhaseOne - 1;
+constexpr float kResamplerScale = 1.0f / 1048576.0f;  // 2^-20
+constexpr const char16_t* kFileNameNotes =
+    u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
+}  // namespace
+
+QUILLON_REGISTER_MODULE(ug_wave_in, u"Audio In", 429, 323, ModuleFlag::onStructure | ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_wave_player, u"Wave Player", 522, 323, ModuleFlag::onStructure);
+
+std::int32_t PitchToStep(float pitch, float outputRate, std::uint32_t fileRate) {
+  constexpr long double kLargest = 2147483647.0L;
+  const auto ratio = static_cast<float>(std::pow(2.0, (static_cast<double>(pitch) - 0.5) * 10.0));
+  const long double step = static_cast<long double>(ratio) / outputRate * kPhaseOne * fileRate;
+  // Beyond 2^31 (or not a number): the fastest step, never a wrapped slow one.
+  if (!(step < kLargest)) return static_cast<std::int32_t>(kLargest);
+  return static_cast<std::int32_t>(std::trunc(step));
+}
+
+ug_wave_in::ug_wave_in() = default;
+ug_wave_in::~ug_wave_in() = default;
+
+void ug_wave_in::ListPins(PinList& pins, const char16_t* gateDefault, bool withMode) {
+  pins.AudioIn(u"Gate", &gate_).Default(gateDefault).Flags(PinFlag::audioInputMark).Notes(u"Triggers wave file playback");
+  pins.AudioIn(u"Pitch Shift", &pitch_)
+      .Default(u"5")
+      .Range(u"100, 0, 10, 0")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"1 Volt per Octave, 5V = Original Pitch");
+  pins.AudioOut(u"Left Out", &left_);
+  pins.AudioOut(u"Right Out", &right_);
+  pins.TextIn(u"File Name", &fileName_).Default(u"Wavefile").List(u"wav").Filename().Notes(kFileNameNotes);
+  if (withMode)
+    pins.EnumIn(u"Mode", &mode_)
+        .Default(u"1")
+        .List(u"File,Soundcard In")
+        .Notes(u"Selects either live audio or Wave file playback");
+}
+
+void ug_wave_in::ListInterface(PinList& pins) { ListPins(pins, u"1", true); }
+
+void ug_wave_player::ListInterface(PinList& pins) { ListPins(pins, u"10", false); }
+
+std::int32_t ug_wave_in::Open() {
+  ug_base::Open();
+  // The engine sends pin values only once it runs; their sources hold them already.
+  for (const std::int32_t pin : {kFileName, kMode}) {
+    UPlug* plug = Plug(pin);
+    if (plug && !plug->connections.empty()) plug->CopyValueFrom(*plug->connections.front()->from);
+  }
+  sinc_ = GetSineCTable(sincTable_);
+  fileMode_ = mode_ == 0;
+  if (!fileMode_) {
+    SetProcessFunction(&ug_base::EmptyProcess);
+    TransmitOutputs(Clock(), kStateStreaming);
+    return 0;
+  }
+  TransmitOutputs(Clock(), kStateOneOff);
+  lastName_.reserve(WaveStream::kLongestName);
+  stream_ = std::make_unique<WaveStream>();
+  ApplyLoaded(stream_->Load(*AudioMaster(), fileName_), Clock());
+  lastName_ = fileName_;  // tried: the project's own value arriving at time 0 changes nothing
+  stream_->Attach(*AudioMaster());
+  return 0;
+}
+
+void ug_wave_in::Close() {
+  if (stream_) stream_->Detach();
+  ug_base::Close();
+}
+
+void ug_wave_in::TransmitOutputs(std::int64_t time, std::int32_t state) {
+  Plug(kLeft)->TransmitState(time, state);
+  Plug(kRight)->TransmitState(time, state);
+}
+
+void ug_wave_in::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
+  const std::int32_t pin = plug->id;
+  if (pin == kMode) {
+    if (Clock() > kLatestPinValueTime && VoiceId() <= 1)
+      MessageBoxToGui(u"For change to take effect, Restart sound", platform::MB_OK);
+    return;
+  }
+  if (!fileMode_) {
+    if (pin == kGate) gateState_ = state == kStateStreaming ? 2 : 1;
+    if (pin == kPitch) pitchState_ = state;
+    return;
+  }
+  switch (pin) {
+    case kFileName:
+      if (fileName_ == lastName_) return;
+      reported_ = false;
+      ResetStaticCountdown();
+      hasFile_ = false;
+      lastName_.clear();
+      loadWanted_ = true;
+      TransmitOutputs(time, kStateStatic);
+      SetProcessFunction(&ug_wave_in::ProcessLoading);
+      break;
+    case kPitch:
+      pitchState_ = state;
+      if (hasFile_) step_ = static_cast<std::uint32_t>(PitchToStep(plug->GetValue(), SampleRate(), layout_.sampleRate));
+      break;
+    case kGate:
+      gateState_ = state == kStateStreaming ? 2 : 1;
+      if (loadWanted_ || awaitingLoad_) return;  // the answer picks the process
+      if (hasFile_) {
+        SetProcessFunction(&ug_wave_in::ProcessGate);
+      } else {
+        SetProcessFunction(&ug_wave_in::ProcessSilent);
+        TransmitOutputs(time, kStateStatic);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ug_wave_in::ProcessLoading(std::int32_t offset, std::int32_t count) {
+  std::fill_n(left_ + offset, count, 0.0f);
+  std::fill_n(right_ + offset, count, 0.0f);
+  if (awaitingLoad_) {
+    const auto loaded = stream_->TakeLoaded();
+    if (!loaded) return;
+    awaitingLoad_ = false;
+    // A name set while the worker loaded the one before is passed on first.
+    if (!loadWanted_) {
+      if (loaded->refusal == WaveRefusal::none) lastName_ = fileName_;
+      ApplyLoaded(*loaded, Clock());
+      return;
+    }
+  }
+  if (fileName_.size() > WaveStream::kLongestName) {
+    loadWanted_ = false;
+    ApplyLoaded({WaveRefusal::notRiff, {}}, Clock());
+  } else if (stream_->PostLoad(fileName_)) {
+    loadWanted_ = false;
+    awaitingLoad_ = true;
+  }
+}
+
+void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time) {
+  if (loaded.refusal == WaveRefusal::notRiff) {
+    Refuse(u"Can't open: " + fileName_ + u". Check: filename is correct, check it's a WAVE file", time);
+    return;
+  }
+  if (loaded.refusal != WaveRefusal::none) {
+    Refuse(WaveRefusalText(loaded.refusal), time);
+    return;
+  }
+  layout_ = loaded.layout;
+  hasFile_ = layout_.channels > 0;
+  if (hasFile_) step_ = static_cast<std::uint32_t>(PitchToStep(Plug(kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
+  inner_ = &ug_wave_in::ProcessSilent;
+  SetProcessFunction(&ug_wave_in::ProcessGate);
+}
+
+void ug_wave_in::Refuse(const std::u16string& text, std::int64_t time) {
+  hasFile_ = false;
+  // Once per object and name; voices beyond the first keep quiet.
+  if (!reported_ && VoiceId() <= 1) MessageBoxToGui(text, platform::MB_OK);
+  reported_ = true;
+  SetProcessFunction(&ug_wave_in::ProcessSilent);
+  TransmitOutputs(time, kStateStatic);
+}
+
+void ug_wave_in::ProcessGate(std::int32_t offset, std::int32_t count) {
+  if (gateState_ == 0) {
+    (this->*inner_)(offset, count);
+    return;
+  }
+  const std::int64_t start = Clock();
+  std::int32_t i = 0;
+  while (i < count) {
+    std::int32_t j = i;
+    while (j < count && (gate_[offset + j] > 0.0f) == gateHigh_) ++j;
+    if (j > i) {
+      SetClock(start + i);
+      (this->*inner_)(offset + i, j - i);
+    }
+    if (j < count) {
+      gateHigh_ = !gateHigh_;
+      if (gateHigh_) StartPlayback(start + j, pitch_[offset + j]);
+    }
+    i = j;
+  }
+  SetClock(start);
+  if (gateState_ == 1) gateState_ = 0;
+}
+
+void ug_wave_in::StartPlayback(std::int64_t time, float pitch) {
+  if (!hasFile_) return;
+  stream_->Seek(0);
+  inner_ = layout_.channels == 1 ? &ug_wave_in::ResampleMono : &ug_wave_in::ResampleStereo;
+  phase_ = 0;
+  readPosition_ = 0;
+  std::fill(buffer_.end() - 16, buffer_.end(), 0.0f);
+  FillBuffer();
+  readIndex_ = layout_.channels * kHistoryFrames;
+  endIndex_ = kBufferFloats - 4 * layout_.channels;
+  TransmitOutputs(time, kStateStreaming);
+  step_ = static_cast<std::uint32_t>(PitchToStep(pitch, SampleRate(), layout_.sampleRate));
+}
+
+bool ug_wave_in::FillBuffer() {
+  if (readPosition_ >= layout_.dataBytes) {
+    inner_ = &ug_wave_in::ProcessSilent;
+    ResetStaticCountdown();
+    return true;
+  }
+  const std::int32_t history = layout_.channels * kHistoryFrames;
+  std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
+  const std::int32_t wanted = kBufferFloats - history;
+  const std::int32_t sampleBytes = layout_.bits / 8;
+  const std::int64_t wantedBytes = std::int64_t{wanted} * sampleBytes;
+  auto* raw = reinterpret_cast<std::uint8_t*>(buffer_.data() + history);
+  std::int64_t got = 0;
+  if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd) {
+    while (got < wantedBytes) {
+      if (readPosition_ >= layout_.loopEnd) {
+        readPosition_ = layout_.loopStart;
+        stream_->Seek(readPosition_);
+      }
+      const std::int64_t piece = std::min(wantedBytes - got, layout_.loopEnd - readPosition_);
+      stream_->Read(readPosition_, piece, raw + got);
+      got += piece;
+      readPosition_ += piece;
+    }
+  } else {
+    got = std::min(wantedBytes, layout_.dataBytes - readPosition_);
+    stream_->Read(readPosition_, got, raw);
+    readPosition_ += got;
+  }
+  const auto samples = static_cast<std::int32_t>(got / sampleBytes);
+  float* out = buffer_.data() + history;
+  // In place from the last sample back: each float lies at or after the bytes it comes from.
+  if (layout_.bits == 8) {
+    for (std::int32_t i = samples - 1; i >= 0; --i) out[i] = static_cast<float>(raw[i] - 127) / 256.0f;
+  } else if (layout_.bits == 16) {
+    for (std::int32_t i = samples - 1; i >= 0; --i) {
+      std::int16_t v;
+      std::memcpy(&v, raw + 2 * i, 2);
+      out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
+    }
+  }
+  std::fill(out + samples, buffer_.data() + kBufferFloats, 0.0f);
+  readIndex_ -= wanted;
+  return false;
+}
+
+template <int Channels>
+void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
+  // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
+  // are below 1e-17 of it), so each output is a scaled copy of one frame.
+  if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
+    const float centre = 0.5f * sinc_[3];
+    for (std::int32_t i = offset; i < offset + count;) {
+      // Frames before the refill point, in one run the compiler can vectorise.
+      const std::int32_t run = std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
+      if (run <= 0) {
+        readIndex_ += Channels;
+        if (FillBuffer()) {
+          StopAtEnd(i, offset + count - i, i - offset);
+          return;
+        }
+        readIndex_ -= Channels;  // the run below steps onto it
+        continue;
+      }
+      const float* x = buffer_.data() + readIndex_ + Channels;
+      for (std::int32_t k = 0; k < run; ++k) {
+        left_[i + k] = centre * x[k * Channels];
+        right_[i + k] = centre * x[k * Channels + Channels - 1];
+      }
+      readIndex_ += run * Channels;
+      i += run;
+    }
+    return;
+  }
+  for (std::int32_t i = offset; i < offset + count; ++i) {
+    if (pitchState_ == kStateStreaming)
+      step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));
+    phase_ += step_;
+    if (phase_ > kFractionMask) {
+      readIndex_ += static_cast<std::int32_t>(phase_ >> 24) * Channels;
+      phase_ &= kFractionMask;
+    }
+    if (readIndex_ >= endIndex_ && FillBuffer()) {
+      StopAtEnd(i, offset + count - i, i - offset);
+      return;
+    }
+    const float* rowA = sinc_ + (phase_ >> 19) * 8;
+    const float* rowB = rowA + 8;
+    const float b = static_cast<float>(phase_ & 0x7FFFF);
+    const float a = static_cast<float>(0x80000) - b;
+    for (int c = 0; c < Channels; ++c) {
+      const float* x = buffer_.data() + readIndex_ + c - 3 * Channels;
+      float sumA = 0.0f, sumB = 0.0f;
+      for (int t = 0; t < 8; ++t) {
+        sumA += rowA[t] * x[t * Channels];
+        sumB += rowB[t] * x[t * Channels];
+      }
+      const float value = (a * sumA + b * sumB) * kResamplerScale;
+      if (c == 0) left_[i] = value;
+      if (c == 1 || Channels == 1) right_[i] = value;
+    }
+  }
+}
+
+void ug_wave_in::StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played) {
+  TransmitOutputs(Clock() + played, kStateStatic);
+  CountDownStatic(left);
+  std::fill_n(left_ + at, left, 0.0f);
+  std::fill_n(right_ + at, left, 0.0f);
+}
+
+void ug_wave_in::ResampleMono(std::int32_t offset, std::int32_t count) { Resample<1>(offset, count); }
+void ug_wave_in::ResampleStereo(std::int32_t offset, std::int32_t count) { Resample<2>(offset, count); }
+
+void ug_wave_in::ProcessSilent(std::int32_t offset, std::int32_t count) {
+  std::fill_n(left_ + offset, count, 0.0f);
+  std::fill_n(right_ + offset, count, 0.0f);
+  if (CountDownStatic(count) && gateState_ == 0) SetProcessFunction(&ug_base::SleepProcess);
+}
+
+}  // namespace quillon

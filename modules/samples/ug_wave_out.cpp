@@ -1,0 +1,264 @@
+#include "modules/samples/ug_wave_out.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/module/PlugConnection.h"
+#include "modules/samples/WaveFileHeader.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
+
+namespace quillon {
+namespace {
+constexpr std::int64_t kLatestPinValueTime = 5;
+constexpr const char16_t* kFileNameNotes =
+    u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
+constexpr const char16_t* kLengthNotes = u"Sets length of WAV file, in seconds";
+constexpr std::int32_t kChunkFrames = 256;
+
+bool EndsWithWav(const std::u16string& name) {
+  if (name.size() < 4) return false;
+  std::u16string end = name.substr(name.size() - 4);
+  for (char16_t& c : end)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return end == u".wav";
+}
+
+std::u16string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return platform::Utf8ToUtf16(text);
+}
+
+template <typename Sample>
+Sample Converted(float x) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return x;
+  } else {
+    return WaveSample16(x);
+  }
+}
+}  // namespace
+
+QUILLON_REGISTER_MODULE(ug_wave_out, u"Audio Out", 401, 323, ModuleFlag::onStructure | ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_wave_recorder, u"Wave Recorder", 523, 323, ModuleFlag::onStructure);
+
+std::int16_t WaveSample16(float x) {
+  // The default rounding mode rounds ties to even.
+  return static_cast<std::int16_t>(std::nearbyint(std::clamp(x, -0.999f, 0.999f) * 32768.0f));
+}
+
+ug_wave_out::ug_wave_out() { AddFlags(DspFlag::polyStop); }
+
+ug_wave_out::~ug_wave_out() {
+  // An engine dropped without Close still leaves a finished file.
+  platform::PollingWorker::Instance().Remove(this);
+  FinishFile();
+}
+
+void ug_wave_out::ListPins(PinList& pins, bool recorder) {
+  pins.AudioIn(u"Left (Mono)", &left_).Linear();
+  pins.AudioIn(u"Right", &right_).Linear();
+  pins.TextIn(u"File Name", &fileName_).Default(u"Wavefile").List(u"wav").Filename().Notes(kFileNameNotes);
+  auto format = [&] {
+    pins.EnumIn(u"Format", &format_)
+        .Default(u"0")
+        .List(u"16 bit, 32 bit float")
+        .Flags(PinFlag::minimised)
+        .Notes(u"Sets the file format");
+  };
+  if (recorder) {
+    format();
+    pins.DoubleIn(u"Time Limit", &seconds_).Default(u"4").Flags(PinFlag::minimised).Notes(kLengthNotes);
+  } else {
+    pins.EnumIn(u"Mode", &mode_)
+        .Default(u"1")
+        .List(u"File,Speaker,No Audio")
+        .Notes(u"'File' mode directs output to a WAV file, L'Speaker' to the default DirectSound device");
+    pins.DoubleIn(u"Sample Time", &seconds_).Default(u"4").Flags(PinFlag::minimised).Notes(kLengthNotes);
+  }
+  pins.BoolIn(u"Play Wavefile", &play_).Default(u"0").Flags(PinFlag::minimised).Notes(u"Plays sound once it is written to file");
+  pins.BoolIn(u"Report Stats", &stats_)
+      .Default(u"0")
+      .Flags(PinFlag::minimised)
+      .Notes(u"After writing to File, shows efficiency statistics");
+  if (!recorder) format();
+}
+
+void ug_wave_out::ListInterface(PinList& pins) { ListPins(pins, false); }
+
+void ug_wave_recorder::ListInterface(PinList& pins) { ListPins(pins, true); }
+
+std::int32_t ug_wave_out::Open() {
+  ug_base::Open();
+  // Opened again without a Close: the earlier take is finished first.
+  platform::PollingWorker::Instance().Remove(this);
+  FinishFile();
+  // The engine sends pin values only once it runs; their sources hold them already.
+  for (const auto& plug : Plugs())
+    if (plug->IsInput() && plug->datatype != kDtAudio && !plug->connections.empty())
+      plug->CopyValueFrom(*plug->connections.front()->from);
+  bytesWritten_ = 0;
+  finished_.store(false);
+  lostFrames_.store(0);
+  failure_.store(kNoFailure);
+  failureReported_ = false;
+  ring_.Reset();
+  channels_ = Plug(kRight)->HasRealConnection() ? 2 : 1;
+  bits_ = format_ == 1 ? 32 : 16;
+  rate_ = SampleRate();
+  SetProcessFunction(&ug_base::EmptyProcess);
+  if (mode_ == 0) {
+    if (bits_ == 32)
+      channels_ == 2 ? SetProcessFunction(&ug_wave_out::Record<float, 2>) : SetProcessFunction(&ug_wave_out::Record<float, 1>);
+    else
+      channels_ == 2 ? SetProcessFunction(&ug_wave_out::Record<std::int16_t, 2>)
+                     : SetProcessFunction(&ug_wave_out::Record<std::int16_t, 1>);
+  }
+  if (mode_ == 1) channels_ = 2;
+  if (mode_ != 1) {
+    started_ = std::chrono::steady_clock::now();
+    const auto length = static_cast<std::int64_t>(std::trunc(SampleRate() * seconds_));
+    // At `length` the frames 0 to length - 1 are in: exactly the length asked for.
+    if (length > 0) AddTimedCall<&ug_wave_out::StopRecording>(Clock() + length);
+  }
+  StartFile();
+  return 0;
+}
+
+void ug_wave_out::StartFile() {
+  std::u16string name = platform::LastPathComponent(fileName_);
+  if (name.empty()) {
+    SetProcessFunction(&ug_base::EmptyProcess);
+    return;
+  }
+  if (!EndsWithWav(name)) name += u".wav";
+  // The data folder exists once the plug-in has written anything; a first take may make it.
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
+  const std::array<std::uint8_t, kWaveHeaderBytes> room{};
+  const bool opened = AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
+  if (!opened || !file_.Write(room.data(), kWaveHeaderBytes)) {
+    MessageBoxToGui(opened ? std::u16string(u"Error writing file")
+                           : u"File open error : " + platform::Utf8ToUtf16(file_.Path().string()),
+                    platform::MB_OK);
+    file_.Close();
+    AudioMaster()->RequestStop();
+    SetProcessFunction(&ug_base::EmptyProcess);
+    return;
+  }
+  platform::PollingWorker::Instance().Add(this);
+}
+
+void ug_wave_out::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
+  if (Clock() <= kLatestPinValueTime) return;  // the project's own values, taken at Open
+  if (plug->id == kFileName || plug->id == kModeOrFormat)
+    MessageBoxToGui(u"For change to take effect, Restart sound", platform::MB_OK);
+}
+
+template <typename Sample, int Channels>
+void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
+  if (failure_.load(std::memory_order_relaxed) != kNoFailure) {
+    ReportFailure();
+    SetProcessFunction(&ug_base::EmptyProcess);
+    return;
+  }
+  std::array<Sample, kChunkFrames * Channels> frames;
+  while (count > 0) {
+    const std::int32_t n = std::min(count, kChunkFrames);
+    for (std::int32_t i = 0; i < n; ++i) {
+      frames[i * Channels] = Converted<Sample>(left_[offset + i]);
+      if constexpr (Channels == 2) frames[i * 2 + 1] = Converted<Sample>(right_[offset + i]);
+    }
+    const auto bytes = static_cast<std::int32_t>(n * Channels * sizeof(Sample));
+    if (ring_.FreeSpace() >= bytes) {
+      ring_.Write(bytes, frames.data());
+      ring_.Publish();
+    } else {
+      lostFrames_.fetch_add(n, std::memory_order_relaxed);
+    }
+    offset += n;
+    count -= n;
+  }
+}
+
+void ug_wave_out::StopRecording() {
+  SetProcessFunction(&ug_base::EmptyProcess);
+  finished_.store(true, std::memory_order_release);
+}
+
+void ug_wave_out::ReportFailure() {
+  if (failureReported_) return;
+  failureReported_ = true;
+  MessageBoxToGui(failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file", platform::MB_OK);
+  AudioMaster()->RequestStop();
+}
+
+bool ug_wave_out::Poll() {
+  const bool finished = finished_.load(std::memory_order_acquire);
+  WriteOut();
+  if (!finished) return true;
+  FinishFile();
+  return false;
+}
+
+void ug_wave_out::WriteOut() {
+  const std::int64_t frameBytes = channels_ * bits_ / 8;
+  const std::int64_t room = kLargestWaveData / frameBytes * frameBytes;
+  const std::uint8_t* data = nullptr;
+  while (const std::int32_t n = ring_.PeekContiguous(data)) {
+    // Past what the header's 32-bit sizes can count, frames are left out.
+    const std::int64_t kept = std::min<std::int64_t>(n, room - bytesWritten_);
+    if (kept < n) lostFrames_.fetch_add((n - kept) / frameBytes, std::memory_order_relaxed);
+    if (failure_.load(std::memory_order_relaxed) == kNoFailure && kept > 0) {
+      if (file_.Write(data, kept))
+        bytesWritten_ += kept;
+      else
+        failure_.store(kWriteFailed, std::memory_order_relaxed);
+    }
+    ring_.Skip(n);
+  }
+}
+
+void ug_wave_out::FinishFile() {
+  if (!file_.IsOpen()) return;
+  WriteOut();
+  const auto header = WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
+  if (!file_.Seek(0) || !file_.Write(header.data(), kWaveHeaderBytes)) {
+    std::int32_t none = kNoFailure;
+    failure_.compare_exchange_strong(none, kHeaderFailed);
+  }
+  file_.Close();
+}
+
+void ug_wave_out::Close() {
+  platform::PollingWorker::Instance().Remove(this);
+  FinishFile();
+  if (failure_.load() != kNoFailure && !failureReported_) {
+    failureReported_ = true;
+    ShowNow(failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file");
+  }
+  if (const std::int64_t lost = lostFrames_.exchange(0)) {
+    ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" misses " +
+            platform::Utf8ToUtf16(std::to_string(lost)) + u" frames: they came faster than the disk took them.");
+  }
+  if (stats_ && mode_ != 1) {
+    const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
+    // A clock that has not moved reads as a microsecond, never as a division by zero.
+    const double took = std::max(std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), 1e-6);
+    ShowNow(Number(rendered) + u" seconds of sound rendered in " + Number(took) + u"s.  Efficiency = " +
+            Number(rendered * 100.0 / took) + u"\n");
+  }
+  ug_base::Close();
+}
+
+void ug_wave_out::ShowNow(const std::u16string& text) {
+  platform::MessageBox(ModuleName() + u" : " + text, platform::MB_OK);
+}
+
+}  // namespace quillon

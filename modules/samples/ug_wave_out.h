@@ -1,0 +1,99 @@
+#pragma once
+// "Audio Out" and "Wave Recorder": record "Left (Mono)" (and "Right" when it has a real
+// connection) to a WAV file as 16-bit PCM (clamped to +-0.999 of full scale, rounded half to
+// even) or 32-bit float, from engine start for "Sample Time" seconds (exactly that many frames;
+// 0 or less: until the engine stops); the 44-byte header (WaveFileHeader.h) counts the frames the
+// file holds. "Audio Out" in "Speaker" or "No Audio" mode records nothing; "Wave Recorder" always
+// records. Name, mode and format are read at start; a later change asks for a restart.
+//
+// The file is "File Name" reduced to its last component, with ".wav" added unless it ends so,
+// inside the plug-in data folder, created at each engine start: a project cannot reach or
+// overwrite a file of another kind or outside that folder.
+//
+// The audio thread only converts samples into a lock-free ring; the polling worker writes the
+// ring to the file and, once the length is reached, the header. Frames that find the ring full
+// are left out and counted, and Close says so once. A failed create or write is reported and
+// stops the engine.
+//
+// Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
+// the audio thread; Poll on the worker.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "engine/module/ModuleClass.h"
+#include "engine/queue/lock_free_fifo.h"
+#include "platform/files/Files.h"
+#include "platform/threads/PollingWorker.h"
+
+namespace quillon {
+
+// One 16-bit sample as recorded: clamp(x, -0.999, 0.999) x 32768, ties to even.
+std::int16_t WaveSample16(float x);
+
+class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
+ public:
+  // About 0.7 s of stereo float at 44.1 kHz that the audio thread may be ahead of the disk.
+  static constexpr std::int32_t kRingBytes = 512 * 1024;
+
+  ug_wave_out();
+  ~ug_wave_out() override;
+  ug_base* Create() override { return new ug_wave_out; }
+  void ListInterface(PinList& pins) override;
+  std::int32_t Open() override;
+  void Close() override;
+  void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+
+  // Process functions.
+  template <typename Sample, int Channels>
+  void Record(std::int32_t offset, std::int32_t count);
+
+ protected:
+  void ListPins(PinList& pins, bool recorder);
+  std::int16_t mode_ = 1;  // 0 File, 1 Speaker, 2 No Audio
+
+ private:
+  // Pin 3 is the mode of "Audio Out" and the format of "Wave Recorder".
+  enum Pin { kLeft = 0, kRight = 1, kFileName = 2, kModeOrFormat = 3 };
+  enum Failure { kNoFailure, kWriteFailed, kHeaderFailed };
+  bool Poll() override;
+  void StartFile();
+  // Worker (or Close): ring to file; at the end, the header and the close.
+  void WriteOut();
+  void FinishFile();
+  void StopRecording();
+  void ReportFailure();
+  // A box on the calling (GUI) thread, for Close, when no queue reader follows.
+  void ShowNow(const std::u16string& text);
+
+  float* left_ = nullptr;
+  float* right_ = nullptr;
+  std::u16string fileName_ = u"Wavefile";
+  double seconds_ = 4.0;
+  bool play_ = false;
+  bool stats_ = false;
+  std::int16_t format_ = 0;  // 0 "16 bit", 1 "32 bit float"
+
+  std::int32_t channels_ = 1;
+  std::int32_t bits_ = 16;
+  float rate_ = 0.0f;  // the engine's, for the header the worker writes
+  platform::File file_;
+  lock_free_fifo ring_{kRingBytes};
+  std::int64_t bytesWritten_ = 0;      // worker, then Close: sample bytes in the file
+  std::atomic<bool> finished_{false};  // the audio thread recorded its last frame
+  std::atomic<std::int64_t> lostFrames_{0};
+  std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
+  bool failureReported_ = false;       // audio thread
+  std::chrono::steady_clock::time_point started_;
+};
+
+class ug_wave_recorder : public ug_wave_out {
+ public:
+  ug_wave_recorder() { mode_ = 0; }
+  ug_base* Create() override { return new ug_wave_recorder; }
+  void ListInterface(PinList& pins) override;
+};
+
+}  // namespace quillon

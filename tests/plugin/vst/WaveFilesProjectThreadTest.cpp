@@ -1,0 +1,165 @@
+// WAV files in projects played through quillon.so: "Wave Player" and "Audio In" play a file of
+// the plug-in's data folder sample for sample; "Wave Recorder" records the host's input in the
+// offline host, and Python's own wave module reads the file back with the same samples and header
+// fields, for a set length and when the engine stops first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/RiffFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tools/offline/OfflineRender.h"
+
+namespace quillon::test::wave_projects {
+namespace {
+
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kDouble = 3, kBool = 4, kAudio = 5;
+constexpr std::int32_t kFrames = 512;
+constexpr double kRate = 44100.0;
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What Python's wave module reads: channels, sample width, rate, frame count, then the samples.
+struct OutsideWav {
+  std::vector<std::int64_t> fields;
+  std::vector<std::int32_t> samples;
+};
+
+OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
+  const std::string command =
+      "python3 -c \"import sys, wave, struct\n"
+      "w = wave.open(sys.argv[1], 'rb')\n"
+      "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n"
+      "d = w.readframes(w.getnframes())\n"
+      "print(*struct.unpack('<%dh' % (len(d) // 2), d))\" '" +
+      file.string() + "'";
+  OutsideWav got;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return got;
+  std::string text;
+  char buffer[65536];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  pclose(pipe);
+  std::istringstream lines(text);
+  std::string header;
+  std::getline(lines, header);
+  std::istringstream fields(header);
+  for (std::int64_t v; fields >> v;) got.fields.push_back(v);
+  for (std::int32_t v; lines >> v;) got.samples.push_back(v);
+  return got;
+}
+
+class WaveFilesProjectThreadTest : public testing::Test {
+ protected:
+  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(), name + ".so");
+  }
+  static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
+    p.r.Decorate(plug, "Plug_decorator_default").Wstring(value);
+  }
+  TempFolder folder_;
+};
+
+// A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
+// right output). The gate's default plays it from the start.
+TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSample) {
+  std::vector<std::int16_t> samples;
+  for (int k = 0; k < 3000; ++k) {
+    samples.push_back(static_cast<std::int16_t>(std::lround(20000 * std::sin(k * 0.03))));
+    samples.push_back(static_cast<std::int16_t>(-k));
+  }
+  for (const std::u16string type : {u"Wave Player", u"Audio In"}) {
+    const std::string name = type == u"Wave Player" ? "Player" : "AudioIn";
+    SCOPED_TRACE(name);
+    auto player = [&type](PlayThroughParts& p) {
+      std::vector<PinSpec> pins = {{u"Gate", kIn, kAudio, 0x1, type == u"Wave Player" ? u"10" : u"1"},
+                                   {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
+                                   {u"Left Out", kOut, kAudio},
+                                   {u"Right Out", kOut, kAudio},
+                                   {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
+      if (type == u"Audio In") pins.push_back({u"Mode", kIn, kEnum, 0, u"1"});
+      ModuleRecord& m = p.Add(type, pins, u"Player");
+      Store(p, *m.plugs[4], u"tone.wav");
+      if (type == u"Audio In") Store(p, *m.plugs[5], u"0");
+      p.Wire(*m.plugs[2], *p.after.plugs[0]);
+    };
+    const std::filesystem::path plugin = Bundle(player, name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "tone.wav", WavFile(1, 2, 44100, 16, Pcm16(samples)));
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(plugin)) << host.error() << ReadText(folder_ / name / "messages.log");
+    host.start();
+    std::vector<float> right;
+    for (int b = 0; b < 8; ++b) {
+      AudioBlock block = host.makeBlock(kFrames);
+      host.run(block);
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    }
+    host.close();
+    for (int n = 0; n + 1 < 3000; ++n) ASSERT_NEAR(right[n], 0.5 * samples[2 * (n + 1)] / 32768.0, 1e-6) << n;
+    for (std::size_t n = 3010; n < right.size(); ++n) ASSERT_EQ(right[n], 0.0f) << n;
+  }
+}
+
+// The host's input, a 441 Hz tone at 0.25 (2.5 V), through "Thru" into the recorder.
+TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlayed) {
+  const struct {
+    const char* name;
+    const char16_t* limit;
+    double rendered;
+    std::int64_t frames;
+  } cases[] = {
+      {"Limit", u"0.5", 1.0, 22050},    // the set length is reached
+      {"Stopped", u"10", 0.75, 33075},  // the engine stops first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recorder = [&c](PlayThroughParts& p) {
+      ModuleRecord& m = p.Add(u"Wave Recorder",
+                              {{u"Left (Mono)", kIn, kAudio, 0x200},
+                               {u"Right", kIn, kAudio, 0x200},
+                               {u"File Name", kIn, kText, 0x10, u"Wavefile"},
+                               {u"Format", kIn, kEnum, 0x40000, u"0"},
+                               {u"Time Limit", kIn, kDouble, 0x40000, u"4"},
+                               {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
+                               {u"Report Stats", kIn, kBool, 0x40000, u"0"}},
+                              u"Recorder");
+      Store(p, *m.plugs[2], u"..\\take");
+      Store(p, *m.plugs[4], c.limit);
+      p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+    };
+    tools::RenderOptions options;
+    options.plugin = Bundle(recorder, c.name);
+    options.sampleRate = kRate;
+    options.seconds = c.rendered;
+    options.inputToneHz = 441.0;
+    std::string error;
+    const auto rendered = tools::Render(options, error);
+    ASSERT_TRUE(rendered) << error;
+    const OutsideWav wav = ReadWithPythonWave(folder_ / c.name / "take.wav");
+    EXPECT_EQ(wav.fields, (std::vector<std::int64_t>{1, 2, 44100, c.frames}));
+    ASSERT_EQ(static_cast<std::int64_t>(wav.samples.size()), c.frames);
+    for (std::int64_t n = 0; n < c.frames; ++n) {
+      const double x = 0.25f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 / kRate * static_cast<double>(n)));
+      ASSERT_EQ(wav.samples[n], std::lround(x * 32768.0)) << n;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "take.wav"));
+  }
+}
+
+}  // namespace
+}  // namespace quillon::test::wave_projects
