@@ -44,21 +44,24 @@ void BM_LoadFileReferencedManyTimes(benchmark::State& state) {
   const auto references = static_cast<std::size_t>(state.range(1));
   test::PlayThroughOptions options;
   options.header = [&](projectwriter::ArchiveModel& model, projectwriter::ProjectHeader& header) {
-    const auto& file = projectwriter::MakeEmbeddedFile(model, u"Loop.wav", std::vector<std::uint8_t>(kib * 1024, 0x5A));
+    const auto& file = projectwriter::MakeEmbeddedFile(model, u"Loop.wav",
+                                                       std::vector<std::uint8_t>(kib * 1024, 0x5A));
     header.embeddedFiles.assign(references, &file);
   };
   const test::TempFolder folder;
   const auto library = folder / "Referenced.so";
   std::string error;
   const std::vector<std::uint8_t> project = test::WritePlayThroughProject(options);
-  if (!tools::BundleProject(QUILLON_PLUGIN, project, library, error)) throw std::runtime_error(error);
+  if (!tools::BundleProject(QUILLON_PLUGIN, project, library, error))
+    throw std::runtime_error(error);
   const double before = ResidentMegabytes();
   ResetPeakResident();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     test::InProcessHost host;
     if (!host.load(library)) throw std::runtime_error(host.error());
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["project_MB"] = static_cast<double>(project.size()) / 1e6;
   state.counters["peak_RSS_growth_MB"] = PeakResidentMegabytes() - before;

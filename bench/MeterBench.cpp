@@ -25,7 +25,8 @@ void BM_FreqAnalyserBlock(benchmark::State& state) {
   static_cast<ug_freq_anal*>(module.get())->SetOutputBuffers(display.data(), bands.data());
   test::ModuleBench bench(std::move(module), {.hostBlock = kBlock, .capture = false});
   std::vector<float> input(4096);
-  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i % 37) * 0.01f - 0.18f;
+  for (std::size_t i = 0; i < input.size(); ++i)
+    input[i] = static_cast<float>(i % 37) * 0.01f - 0.18f;
   bench.SetStreaming(0, input);
   bench.Run(kBlock);
   const long before = bench::allocationCount();

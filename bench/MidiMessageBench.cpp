@@ -31,12 +31,14 @@ constexpr std::int32_t kMessages = 128;
 // One bundled plug-in per voice count, made once per run.
 std::filesystem::path Plugin(std::int32_t polyphony, std::int32_t reserve) {
   static test::TempFolder folder;
-  const std::filesystem::path path = folder.Path() / ("MidiBench" + std::to_string(polyphony) + ".so");
+  const std::filesystem::path path =
+      folder.Path() / ("MidiBench" + std::to_string(polyphony) + ".so");
   if (!std::filesystem::exists(path)) {
     std::string error;
     const auto project = projectwriter::WriteSynthProject(
         {.midi = true, .waveform = 0, .polyphony = polyphony, .reserveVoices = reserve});
-    if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error)) throw std::runtime_error(error);
+    if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error))
+      throw std::runtime_error(error);
   }
   return path;
 }
@@ -67,12 +69,14 @@ class Player {
 std::vector<test::MidiEvent> Messages(std::uint8_t status, std::uint8_t velocity) {
   std::vector<test::MidiEvent> events;
   for (std::int32_t i = 0; i < kMessages; ++i)
-    events.push_back({i % kBlock, {status, static_cast<std::uint8_t>(status == 0xB0 ? 1 : i), velocity}});
+    events.push_back(
+        {i % kBlock, {status, static_cast<std::uint8_t>(status == 0xB0 ? 1 : i), velocity}});
   return events;
 }
 
 void BM_ControllerMessage(benchmark::State& state) {
-  Player player(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+  Player player(static_cast<std::int32_t>(state.range(0)),
+                static_cast<std::int32_t>(state.range(1)));
   const auto controllers = Messages(0xB0, 64);
   double with = 0.0, without = 0.0;
   for (auto _ : state) {
@@ -86,7 +90,8 @@ void BM_ControllerMessage(benchmark::State& state) {
 BENCHMARK(BM_ControllerMessage)->Args({6, 3})->Args({128, 32})->Unit(benchmark::kMicrosecond);
 
 void BM_ChordBlock(benchmark::State& state) {
-  Player player(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+  Player player(static_cast<std::int32_t>(state.range(0)),
+                static_cast<std::int32_t>(state.range(1)));
   const auto on = Messages(0x90, 100);
   const auto off = Messages(0x80, 0);
   double chord = 0.0, held = 0.0;

@@ -37,7 +37,8 @@ constexpr Case kCases[] = {{kPdSaw, kPdNone, false, false},
 
 std::vector<float> Wobble(float centre, float swing, float rate) {
   std::vector<float> x(kInputLength);
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = centre + swing * std::sin(rate * static_cast<float>(i));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = centre + swing * std::sin(rate * static_cast<float>(i));
   return x;
 }
 
@@ -46,21 +47,27 @@ class HandPd {
  public:
   HandPd(const Case& c, std::int32_t voices, const float* cosine, const float* pitchTable,
          const std::vector<float>& pitch, const std::vector<float>& depth)
-      : voices_(static_cast<std::size_t>(voices)), cosine_(cosine), pitchTable_(pitchTable),
-        pitchStreams_(c.pitchStreams), pitch_(pitch), depth_(depth) {
+      : voices_(static_cast<std::size_t>(voices)),
+        cosine_(cosine),
+        pitchTable_(pitchTable),
+        pitchStreams_(c.pitchStreams),
+        pitch_(pitch),
+        depth_(depth) {
     for (Voice& v : voices_) v.shaper.Build(c.wave1, c.wave2);
   }
   void Run(std::int32_t samples) {
     const float c = 2.0f * std::sin(21.99115f / kSampleRate);
     increment_ = PitchToIncrement(pitchTable_, pitch_[0], 0, kSampleRate);
-    for (std::int32_t b = 0; b < samples; b += kBlock, at_ = (at_ + kBlock) % (kInputLength - kBlock)) {
+    for (std::int32_t b = 0; b < samples;
+         b += kBlock, at_ = (at_ + kBlock) % (kInputLength - kBlock)) {
       for (Voice& v : voices_) {
         for (std::int32_t i = 0; i < kBlock; ++i) {
           const float a = v.shaper.Sample(v.phase, ClampPdDepth(depth_[at_ + i]), cosine_);
           out_[i] = a - v.dc;
           v.dc -= (v.dc - a) * c;
           const std::uint32_t increment =
-              pitchStreams_ ? PitchToIncrement(pitchTable_, pitch_[at_ + i], 0, kSampleRate) : increment_;
+              pitchStreams_ ? PitchToIncrement(pitchTable_, pitch_[at_ + i], 0, kSampleRate)
+                            : increment_;
           const std::uint32_t next = v.phase + increment;
           if (next < v.phase) v.shaper.NextSlot();
           v.phase = next;
@@ -91,16 +98,23 @@ void BM_PhaseDistOsc(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
   const auto voices = static_cast<std::int32_t>(state.range(1));
   const test::ModuleBench::Options options{kSampleRate, kBlock, {}, voices, false};
-  test::ModuleBench bench(std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Phase Dist Osc")),
-                          options);
-  const std::vector<float> depth = c.depthMoves ? Wobble(0.5f, 0.45f, 0.0003f) : std::vector<float>(kInputLength, 0.5f);
+  test::ModuleBench bench(
+      std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Phase Dist Osc")),
+      options);
+  const std::vector<float> depth =
+      c.depthMoves ? Wobble(0.5f, 0.45f, 0.0003f) : std::vector<float>(kInputLength, 0.5f);
   bench.SetValueText(Pd::kWave1, std::to_string(c.wave1));
   bench.SetValueText(Pd::kWave2, std::to_string(c.wave2));
-  if (c.depthMoves) bench.SetStreaming(Pd::kDepth, depth);
-  else bench.SetStatic(Pd::kDepth, 0.5f);
-  const std::vector<float> pitch = c.pitchStreams ? Wobble(0.5f, 0.05f, 0.0001f) : std::vector<float>(kInputLength, 0.5f);
-  if (c.pitchStreams) bench.SetStreaming(Pd::kPitch, pitch);
-  else bench.SetStatic(Pd::kPitch, 0.5f);
+  if (c.depthMoves)
+    bench.SetStreaming(Pd::kDepth, depth);
+  else
+    bench.SetStatic(Pd::kDepth, 0.5f);
+  const std::vector<float> pitch =
+      c.pitchStreams ? Wobble(0.5f, 0.05f, 0.0001f) : std::vector<float>(kInputLength, 0.5f);
+  if (c.pitchStreams)
+    bench.SetStreaming(Pd::kPitch, pitch);
+  else
+    bench.SetStatic(Pd::kPitch, 0.5f);
   bench.Run(kBlock);  // opens the module and its tables
 
   WaveFamily cosine;
@@ -108,8 +122,9 @@ void BM_PhaseDistOsc(benchmark::State& state) {
   SharedTable pitchLookup;
   const float* pitchTable = OpenOscPitchTable(bench.Module(), pitchLookup);
   HandPd hand(c, voices, WaveSamples(cosine.Table(0)), pitchTable, pitch, depth);
-  TimeBesideHandLoop(state, voices, kChunk, [&](std::int32_t n) { bench.Run(n); },
-                     [&](std::int32_t n) { hand.Run(n); });
+  TimeBesideHandLoop(
+      state, voices, kChunk, [&](std::int32_t n) { bench.Run(n); },
+      [&](std::int32_t n) { hand.Run(n); });
 }
 BENCHMARK(BM_PhaseDistOsc)
     ->ArgNames({"case", "voices"})

@@ -37,8 +37,14 @@ void BM_VoiceStopAndStart(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceStopAndStart)
     ->ArgNames({"modules", "voices"})
-    ->Args({16, 160})->Args({17, 160})->Args({64, 160})->Args({65, 160})
-    ->Args({64, 16})->Args({64, 32})->Args({64, 64})->Args({64, 128});
+    ->Args({16, 160})
+    ->Args({17, 160})
+    ->Args({64, 160})
+    ->Args({65, 160})
+    ->Args({64, 16})
+    ->Args({64, 32})
+    ->Args({64, 64})
+    ->Args({64, 128});
 
 }  // namespace
 }  // namespace quillon

@@ -16,7 +16,8 @@ test::PngSpec Gradient(int colourType) {
   test::PngSpec spec;
   spec.width = 128, spec.height = 128, spec.colourType = colourType, spec.bitDepth = 8;
   const int channels = test::PngChannels(colourType);
-  for (int i = 0; i < 128 * 128 * channels; ++i) spec.samples.push_back(static_cast<std::uint16_t>((i * 7) % 256));
+  for (int i = 0; i < 128 * 128 * channels; ++i)
+    spec.samples.push_back(static_cast<std::uint16_t>((i * 7) % 256));
   return spec;
 }
 
@@ -46,14 +47,19 @@ void TileBench(benchmark::State& state, std::int32_t kind, Draw draw) {
 }
 
 void BM_BlendInto(benchmark::State& state) {
-  TileBench(state, 0, [](const skins::CSkinBitmap& b, platform::DC& dc) { b.BlendInto(dc, 0, 0, 128, 128, 0, 0); });
+  TileBench(state, 0, [](const skins::CSkinBitmap& b, platform::DC& dc) {
+    b.BlendInto(dc, 0, 0, 128, 128, 0, 0);
+  });
 }
 void BM_BlendIntoLinear(benchmark::State& state) {
-  TileBench(state, 0, [](const skins::CSkinBitmap& b, platform::DC& dc) { b.BlendIntoLinear(dc, 0, 0, 128, 128, 0, 0); });
+  TileBench(state, 0, [](const skins::CSkinBitmap& b, platform::DC& dc) {
+    b.BlendIntoLinear(dc, 0, 0, 128, 128, 0, 0);
+  });
 }
 void BM_TintInto(benchmark::State& state) {
-  TileBench(state, skins::kCoverageKind,
-            [](const skins::CSkinBitmap& b, platform::DC& dc) { b.TintInto(dc, 0, 0, 128, 128, 0, 0, 0x2080FF); });
+  TileBench(state, skins::kCoverageKind, [](const skins::CSkinBitmap& b, platform::DC& dc) {
+    b.TintInto(dc, 0, 0, 128, 128, 0, 0, 0x2080FF);
+  });
 }
 
 void BM_DecodePng(benchmark::State& state) {

@@ -78,10 +78,20 @@ void BM_OpenToFirstBlockWarm(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenToFirstBlockCold)->Arg(0)->Arg(64)->Arg(160)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenToFirstBlockWarm)->Arg(0)->Arg(64)->Arg(160)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenToFirstBlockCold)
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_OpenToFirstBlockWarm)
+    ->Arg(0)
+    ->Arg(64)
+    ->Arg(160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quillon

@@ -78,7 +78,8 @@ class HandVoices {
       saw_[j] = s;
     }
     const double k = 1 / (1 - std::exp(-3.0));
-    for (int i = 0; i < 1202; ++i) curve_[i] = static_cast<float>(1 - k * (1 - std::exp(3 * (i * 0.0025 - 1))));
+    for (int i = 0; i < 1202; ++i)
+      curve_[i] = static_cast<float>(1 - k * (1 - std::exp(3 * (i * 0.0025 - 1))));
   }
   void Run(std::int32_t samples) {
     const std::uint32_t inc = static_cast<std::uint32_t>(440.0 * 4294967296.0 / kSampleRate);

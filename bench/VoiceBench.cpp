@@ -15,8 +15,8 @@ namespace quillon {
 namespace {
 
 constexpr DspFlags kClonedNoteSource = DspFlag::perVoice | DspFlag::polyPathEnd |
-                                      DspFlag::neverSuspend | DspFlag::runsEarly |
-                                      DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
+                                       DspFlag::neverSuspend | DspFlag::runsEarly |
+                                       DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
 
 class NoteSource : public ug_base {
  public:

@@ -71,12 +71,16 @@ void BM_WavePlayers(benchmark::State& state) {
   for (int v = 0; v < kVoices; ++v) {
     files.push_back(FileSamples(v));
     const std::string name = "voice" + std::to_string(v) + ".wav";
-    test::WriteFileBytes(folder / name, test::WavFile(1, 2, 44100, 16, test::Pcm16(files.back()),
-                                                      std::pair{1000u, static_cast<std::uint32_t>(kFrames - 1000)}));
-    test::ModuleBench::Options options{.sampleRate = 44100.0f, .hostBlock = kBlock, .capture = false,
+    test::WriteFileBytes(
+        folder / name, test::WavFile(1, 2, 44100, 16, test::Pcm16(files.back()),
+                                     std::pair{1000u, static_cast<std::uint32_t>(kFrames - 1000)}));
+    test::ModuleBench::Options options{.sampleRate = 44100.0f,
+                                       .hostBlock = kBlock,
+                                       .capture = false,
                                        .fixedInputs = {{kFileName, name}}};
     players.push_back(std::make_unique<test::ModuleBench>(
-        std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Wave Player")), options));
+        std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Wave Player")),
+        options));
     players.back()->Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
     players.back()->Run(kBlock);
   }
@@ -90,7 +94,8 @@ void BM_WavePlayers(benchmark::State& state) {
       [&](std::int32_t n) { hand.Run(n); });
   bench::reportAllocations(state, allocationsBefore);
   double underruns = 0;
-  for (auto& p : players) underruns += static_cast<double>(static_cast<ug_wave_in&>(p->Module()).Stream()->Underruns());
+  for (auto& p : players)
+    underruns += static_cast<double>(static_cast<ug_wave_in&>(p->Module()).Stream()->Underruns());
   state.counters["underruns"] = underruns;
 }
 BENCHMARK(BM_WavePlayers)->Unit(benchmark::kMicrosecond);

@@ -234,7 +234,8 @@ PatchParameter_base* CPatchManager::FindParameter(CUG& owner, std::int32_t param
   return FindParameter(static_cast<CDocOb*>(&owner), parameterId);
 }
 
-PatchParameter_base* CPatchManager::GetHostControlParameter(std::int32_t id, bool create, CUG& module) {
+PatchParameter_base* CPatchManager::GetHostControlParameter(std::int32_t id, bool create,
+                                                            CUG& module) {
   return GetHostControlParameter(id, create, static_cast<CDocOb*>(&module));
 }
 
@@ -267,8 +268,8 @@ CPatchManager::ownerRange(const CDocOb* owner) const {
   return parameters_.equal_range(rank->second);
 }
 
-std::pair<CPatchManager::ParameterMap::iterator, CPatchManager::ParameterMap::iterator> CPatchManager::ownerRange(
-    const CDocOb* owner) {
+std::pair<CPatchManager::ParameterMap::iterator, CPatchManager::ParameterMap::iterator>
+CPatchManager::ownerRange(const CDocOb* owner) {
   const auto rank = ownerRanks_.find(owner);
   if (rank == ownerRanks_.end()) return {parameters_.end(), parameters_.end()};
   return parameters_.equal_range(rank->second);
@@ -306,7 +307,8 @@ void CPatchManager::notifyHostParameter(std::int32_t id) {
 
 // ---- Engine and host ----
 
-std::unique_ptr<DspPatchManager> CPatchManager::BuildDspPatchManager(IPatchStructure* dspStructure) {
+std::unique_ptr<DspPatchManager> CPatchManager::BuildDspPatchManager(
+    IPatchStructure* dspStructure) {
   auto dsp = std::make_unique<DspPatchManager>(dspStructure);
   buildDspTwins(*dsp);
   return dsp;
@@ -343,7 +345,8 @@ void CPatchManager::OnParameterChanged(PatchParameter_base& parameter, std::int3
 }
 
 void CPatchManager::RegisterGuiClient(IGuiHostClient* client) {
-  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+  if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+    clients_.push_back(client);
 }
 
 void CPatchManager::UnregisterGuiClient(IGuiHostClient* client) {

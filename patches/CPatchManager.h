@@ -34,7 +34,8 @@ struct ParameterDescription;
 
 // Patch-memory versions: the one written and the oldest ones still read.
 inline constexpr std::int32_t kPatchMemoryVersion = 852174;
-inline constexpr char16_t kOldPatchMemoryMessage[] = u"Parameters could not be loaded (old file version)";
+inline constexpr char16_t kOldPatchMemoryMessage[] =
+    u"Parameters could not be loaded (old file version)";
 // True for the versions a patch-memory block is read in: 852154, 852170 to 852174 and 852218.
 bool IsReadPatchMemoryVersion(std::int32_t version);
 
@@ -85,7 +86,8 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   PatchParameter_base* GetHostControlParameter(const std::u16string& name, bool create,
                                                CDocOb* module);
   // The same for document modules.
-  PatchParameter_base* GetOrCreateParameter(CUG& owner, const ParameterDescription& description) override;
+  PatchParameter_base* GetOrCreateParameter(CUG& owner,
+                                            const ParameterDescription& description) override;
   PatchParameter_base* FindParameter(CUG& owner, std::int32_t parameterId) override;
   PatchParameter_base* GetHostControlParameter(std::int32_t id, bool create, CUG& module) override;
   void RemoveModuleParameters(CUG& owner, std::int32_t parameterId) override;
@@ -147,7 +149,8 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   void storeProgramName(std::int32_t program, const std::u16string& name);
   void buildDspTwins(DspPatchManager& dsp);
   // The owner's parameters; empty for an owner that has none.
-  std::pair<ParameterMap::const_iterator, ParameterMap::const_iterator> ownerRange(const CDocOb* owner) const;
+  std::pair<ParameterMap::const_iterator, ParameterMap::const_iterator> ownerRange(
+      const CDocOb* owner) const;
   std::pair<ParameterMap::iterator, ParameterMap::iterator> ownerRange(const CDocOb* owner);
   // Inserts under the owner's rank, giving a new owner the next one.
   PatchParameter_base* insert(std::unique_ptr<PatchParameter_base> parameter);

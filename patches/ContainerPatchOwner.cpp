@@ -28,7 +28,9 @@ CDocOb* ContainerPatchOwner::GetStructureObject() { return &structure_; }
 
 std::int32_t ContainerPatchOwner::GetStructureHandle() { return structure_.GetHandle(); }
 
-void ContainerPatchOwner::OnPatchesChanged() { structure_.NotifyChange(docob_code::kProgramList, 0); }
+void ContainerPatchOwner::OnPatchesChanged() {
+  structure_.NotifyChange(docob_code::kProgramList, 0);
+}
 
 bool ContainerPatchOwner::IgnoresProgramChange(CDocOb* module) {
   CDocOb* parent = module ? module->GetParent() : nullptr;

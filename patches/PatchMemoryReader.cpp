@@ -82,8 +82,8 @@ std::int32_t PatchMemoryReader::readCount(CArchive& ar, std::size_t minimumBytes
 bool PatchMemoryReader::Read(CArchive& ar) {
   ar >> version_;
   if (!IsReadPatchMemoryVersion(version_)) return false;
-  const bool oldStyleCount = version_ == 852154 || (version_ >= 852170 && version_ <= 852172) ||
-                             version_ == 852218;
+  const bool oldStyleCount =
+      version_ == 852154 || (version_ >= 852170 && version_ <= 852172) || version_ == 852218;
   const std::int32_t oldCount = oldStyleCount ? readCount(ar, 1) : 0;
   const std::int32_t newCount = version_ >= 852171 && version_ <= 852174 ? readCount(ar, 4) : 0;
   if (version_ == 852218) {
@@ -161,7 +161,8 @@ void PatchMemoryReader::readOldStyle(CArchive& ar, std::int32_t count) {
 PatchParameter_base* PatchMemoryReader::findNewStyle(std::int32_t id) const {
   for (PatchParameter_base* p : manager_.ParameterList()) {
     if (!IsPatchMemoryDatatype(p->Datatype())) continue;
-    if (version_ >= 852173 ? p->GetHandle() == id : p->StoredHandleKind() == 0 && p->StoredHandle() == id)
+    if (version_ >= 852173 ? p->GetHandle() == id
+                           : p->StoredHandleKind() == 0 && p->StoredHandle() == id)
       return p;
   }
   return nullptr;
@@ -234,7 +235,8 @@ void PatchMemoryReader::Commit() {
 }
 
 bool IsReadPatchMemoryVersion(std::int32_t version) {
-  return version == 852154 || (version >= 852170 && version <= kPatchMemoryVersion) || version == 852218;
+  return version == 852154 || (version >= 852170 && version <= kPatchMemoryVersion) ||
+         version == 852218;
 }
 
 bool CPatchManager::LoadPatchMemory(CArchive& ar, bool preset) {

@@ -16,7 +16,15 @@ namespace {
 // Editor-side classes a project record may name; the others (DSP classes) must not be made here.
 bool isEditorClassId(std::int32_t id) {
   switch (id) {
-    case 0: case 1: case 4: case 6: case 8: case 10: case 25: case 26: case 27:
+    case 0:
+    case 1:
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 25:
+    case 26:
+    case 27:
       return true;
     default:
       return false;
@@ -28,7 +36,8 @@ bool isEditorClassId(std::int32_t id) {
 void CPatchManager::SavePatchMemory(CArchive& ar, bool preset) {
   std::vector<PatchParameter_base*> persistent;
   for (const auto& [key, parameter] : parameters_)
-    if (parameter->IsPersistent() && parameter->Datatype() >= 0) persistent.push_back(parameter.get());
+    if (parameter->IsPersistent() && parameter->Datatype() >= 0)
+      persistent.push_back(parameter.get());
   ar << kPatchMemoryVersion << static_cast<std::int32_t>(persistent.size());
   for (PatchParameter_base* parameter : persistent) ar << parameter->GetHandle();
   ar << (preset ? 1 : kPrograms);
@@ -81,7 +90,8 @@ void CPatchManager::Serialize(CArchive& ar) {
   std::int32_t parameterCount = 0;
   if (counted) {
     ar >> parameterCount;
-    if (parameterCount < 0) ar.Fail(CArchiveException::genericException, "negative parameter count");
+    if (parameterCount < 0)
+      ar.Fail(CArchiveException::genericException, "negative parameter count");
     ar.CheckCount(static_cast<std::uint64_t>(parameterCount), 4);
   }
   // Later versions end the list with a negative class id; every pass consumes bytes.

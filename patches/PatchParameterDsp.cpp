@@ -31,7 +31,8 @@ void PatchParameter_base::ReadValues(my_input_stream& in) {
     if (size < 0 || size > in.Remaining()) return;
     bytes.resize(static_cast<std::size_t>(size));
     in.Read(bytes.data(), size);
-    WhileApplyingDspValues([&] { SetField(patch_field::kValue, bytes.data(), size, voice, patch); });
+    WhileApplyingDspValues(
+        [&] { SetField(patch_field::kValue, bytes.data(), size, voice, patch); });
   }
 }
 
@@ -49,7 +50,8 @@ void PatchParameter_base::AnnounceLoaded(std::int32_t first, std::int32_t last) 
     NotifyFieldChanged(field, 0);
 }
 
-void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string& sysex, bool notify) {
+void PatchParameter_base::LoadAutomation(std::int32_t code, const std::u16string& sysex,
+                                         bool notify) {
   automation_ = code;
   sysex_ = sysex;
   if (!notify) return;
@@ -65,7 +67,8 @@ void PatchParameter_base::SendLoadedValuesToDsp() {
 
 // ---- DSP twin ----
 
-void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice, std::uint8_t flag) {
+void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice,
+                                         std::uint8_t flag) {
   if (!HasValue(voice, patch)) return;
   std::int32_t size = 0;
   const std::uint8_t* data = ValueData(voice, patch, size);

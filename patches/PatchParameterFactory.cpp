@@ -9,8 +9,8 @@ namespace quillon {
 namespace {
 
 // Ignore program change, private and persistent: the settings of a structure.
-constexpr ParameterFlags kSettingFlags = ParameterFlag::ignoreProgramChange |
-                                         ParameterFlag::isPrivate | ParameterFlag::persistent;
+constexpr ParameterFlags kSettingFlags =
+    ParameterFlag::ignoreProgramChange | ParameterFlag::isPrivate | ParameterFlag::persistent;
 constexpr ParameterFlags kPerVoice = ParameterFlag::polyphonic;
 constexpr ParameterFlags kVoiceGate = ParameterFlag::polyphonicGate;
 constexpr ParameterFlags kNone;
@@ -25,24 +25,24 @@ struct HostControlParameter {
 
 // Ids 5 to 24; 13 has none.
 constexpr HostControlParameter kValueControls[] = {
-    {6, kPerVoice, 0, 10, u"", u""},                    // 5 Voice/Trigger
-    {6, kPerVoice | kVoiceGate, 0, 10, u"", u""},       // 6 Voice/Gate
-    {6, kPerVoice, 0, 10, u"", u""},                    // 7 Voice/Pitch
-    {6, kPerVoice, 0, 10, u"", u""},                    // 8 Voice/VelocityKeyOn
-    {6, kPerVoice, 0, 10, u"", u""},                    // 9 Voice/VelocityKeyOff
-    {6, kPerVoice, 0, 10, u"", u""},                    // 10 Voice/Aftertouch
-    {8, kPerVoice, 0, 127, u"", u""},                   // 11 Voice/VirtualVoiceId
-    {6, kPerVoice, 0, 10, u"", u""},                    // 12 Voice/Active
-    {-1, kNone, 0, 0, u"", u""},                        // 13
-    {8, kSettingFlags, 1, 128, u"768", u""},            // 14 VoiceAllocationMode
-    {6, kNone, -1, 1, u"", u""},                        // 15 Bender
-    {6, kNone, 0, 10, u"", u""},                        // 16 HoldPedal
-    {6, kNone, 0, 1, u"", u""},                         // 17 Channel Pressure
-    {6, kNone, 0, 10, u"", u""},                        // 18 Time/BPM
-    {6, kNone, 0, 10, u"", u""},                        // 19 Time/SongPosition
-    {4, kNone, 0, 0, u"", u""},                         // 20 Time/TransportPlaying
-    {8, kSettingFlags, 1, 128, u"6", u""},              // 21 Polyphony
-    {8, kSettingFlags, 0, 128, u"3", u""},              // 22 ReserveVoices
+    {6, kPerVoice, 0, 10, u"", u""},               // 5 Voice/Trigger
+    {6, kPerVoice | kVoiceGate, 0, 10, u"", u""},  // 6 Voice/Gate
+    {6, kPerVoice, 0, 10, u"", u""},               // 7 Voice/Pitch
+    {6, kPerVoice, 0, 10, u"", u""},               // 8 Voice/VelocityKeyOn
+    {6, kPerVoice, 0, 10, u"", u""},               // 9 Voice/VelocityKeyOff
+    {6, kPerVoice, 0, 10, u"", u""},               // 10 Voice/Aftertouch
+    {8, kPerVoice, 0, 127, u"", u""},              // 11 Voice/VirtualVoiceId
+    {6, kPerVoice, 0, 10, u"", u""},               // 12 Voice/Active
+    {-1, kNone, 0, 0, u"", u""},                   // 13
+    {8, kSettingFlags, 1, 128, u"768", u""},       // 14 VoiceAllocationMode
+    {6, kNone, -1, 1, u"", u""},                   // 15 Bender
+    {6, kNone, 0, 10, u"", u""},                   // 16 HoldPedal
+    {6, kNone, 0, 1, u"", u""},                    // 17 Channel Pressure
+    {6, kNone, 0, 10, u"", u""},                   // 18 Time/BPM
+    {6, kNone, 0, 10, u"", u""},                   // 19 Time/SongPosition
+    {4, kNone, 0, 0, u"", u""},                    // 20 Time/TransportPlaying
+    {8, kSettingFlags, 1, 128, u"6", u""},         // 21 Polyphony
+    {8, kSettingFlags, 0, 128, u"3", u""},         // 22 ReserveVoices
     {0, kSettingFlags, 0, 0, u"2", u"Off=0,2x=2,3x=3,4x=4,8x=8,16x=16,32x=32"},  // 23
     {0, kSettingFlags, 0, 0, u"5", u"3=3,5=5,7=7,9=9"},  // 24 Oversampling/Filter
 };
@@ -118,7 +118,8 @@ std::unique_ptr<PatchParameter_base> MakeHostControlParameter(std::int32_t id) {
   description.flags = entry.flags;
   description.datatype = entry.datatype;
   description.defaultText = entry.defaultText;
-  description.name = id == kHcOversamplingFilter ? u"Oversampling Filter Poles" : HostControlName(id);
+  description.name =
+      id == kHcOversamplingFilter ? u"Oversampling Filter Poles" : HostControlName(id);
   description.automation = id == kHcOversamplingFilter ? -1 : HostControlAutomation(id);
   made = MakePatchParameter(description, nullptr);
   made->SetHostControl(id, HostControlName(id));

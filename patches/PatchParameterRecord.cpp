@@ -66,7 +66,8 @@ void PatchParameter_base::Serialize(CArchive& ar) {
         std::int32_t size = 0;
         ar >> size;
         if (size < 0 || (!IsVariableSize() && size != ValueSize()))
-          ar.Fail(CArchiveException::genericException, "parameter value size does not fit its type");
+          ar.Fail(CArchiveException::genericException,
+                  "parameter value size does not fit its type");
         bytes.resize(ar.CheckCount(static_cast<std::uint64_t>(size), 1));
         ar.ReadBytes(bytes.data(), bytes.size());
         StoreValue(voice, patch, bytes.data(), size);

@@ -15,7 +15,6 @@
 namespace quillon {
 namespace {
 
-
 template <typename T>
 std::vector<std::uint8_t> bytesOf(const T& value) {
   std::vector<std::uint8_t> bytes(sizeof(T));
@@ -230,7 +229,8 @@ void PatchParameter_base::ReportChange(std::int32_t field, std::int32_t voice, s
   manager_->OnParameterChanged(*this, field, voice, data, size);
 }
 
-FieldBytes PatchParameter_base::GetField(std::int32_t field, std::int32_t voice, std::int32_t patch) {
+FieldBytes PatchParameter_base::GetField(std::int32_t field, std::int32_t voice,
+                                         std::int32_t patch) {
   using namespace patch_field;
   switch (field) {
     case kValue: {

@@ -48,7 +48,8 @@ void PatchParameter_host::SetRange(std::int32_t minimum, std::int32_t maximum) {
   maximum_ = maximum;
 }
 
-bool PatchParameter_host::metadataField(std::int32_t field, std::vector<std::uint8_t>& bytes) const {
+bool PatchParameter_host::metadataField(std::int32_t field,
+                                        std::vector<std::uint8_t>& bytes) const {
   switch (kind_) {
     case Kind::ranged:
       if (field == patch_field::kRangeMinimum) bytes = IntBytes(minimum_);
@@ -69,8 +70,10 @@ void PatchParameter_host::SetField(std::int32_t field, const void* data, std::in
   if (field == patch_field::kValue) {
     SetHostValue(data, size);
   } else if (isMetadataField(field)) {
-    if (kind_ == Kind::ranged && field == patch_field::kRangeMinimum) minimum_ = intFrom(data, size);
-    if (kind_ == Kind::ranged && field == patch_field::kRangeMaximum) maximum_ = intFrom(data, size);
+    if (kind_ == Kind::ranged && field == patch_field::kRangeMinimum)
+      minimum_ = intFrom(data, size);
+    if (kind_ == Kind::ranged && field == patch_field::kRangeMaximum)
+      maximum_ = intFrom(data, size);
     if ((kind_ == Kind::commands && field == patch_field::kEnumList) ||
         (kind_ == Kind::text && field == patch_field::kFileExtension))
       text_ = WstringFromRaw(data, size);
@@ -81,7 +84,8 @@ void PatchParameter_host::SetField(std::int32_t field, const void* data, std::in
   if (Manager()) Manager()->OnParameterChanged(*this, field, voice, data, size);
 }
 
-FieldBytes PatchParameter_host::GetField(std::int32_t field, std::int32_t voice, std::int32_t patch) {
+FieldBytes PatchParameter_host::GetField(std::int32_t field, std::int32_t voice,
+                                         std::int32_t patch) {
   if (field == patch_field::kValue) return GetHostValue();
   if (field == patch_field::kHostControlMarker) return std::vector<std::uint8_t>{1};
   if (isMetadataField(field)) {

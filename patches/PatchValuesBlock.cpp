@@ -99,7 +99,8 @@ PatchValuesRecord ReadPatchValuesRecord(platform::CArchive& ar, std::int32_t dat
   if (count < 0) ar.Fail(platform::CArchiveException::genericException, "negative value count");
   ar.CheckCount(static_cast<std::uint64_t>(count), minimumValueBytes(datatype));
   record.values.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) record.values.push_back(ReadPatchMemoryValue(ar, datatype));
+  for (std::int32_t i = 0; i < count; ++i)
+    record.values.push_back(ReadPatchMemoryValue(ar, datatype));
   if (version == 852174) {
     record.hasAutomation = true;
     ar >> record.automation;

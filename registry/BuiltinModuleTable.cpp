@@ -37,8 +37,8 @@ constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspC
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
-    BuiltinModule{u"Plugin", 513, 32829, kStructureView},  // ug_plugin
+    BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
+    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     // Made by the system itself, shown in no view.
     BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
@@ -63,7 +63,8 @@ constexpr std::int32_t Count(const StaticPinRecord (&)[N]) {
 
 constexpr StaticPinRecord kContainerPins[] = {
     Pin(u"Spare", kIn, kDtAudio, u"0", nullptr,
-        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug | PinFlag::structureBoundary),
+        PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug |
+            PinFlag::structureBoundary),
     Pin(u"Polyphony", kIn, kDtEnum, u"6", u"range 1,128", PinFlag::isPrivate | PinFlag::minimised),
     Pin(u"MIDI Automation", kIn, kDtBool, nullptr, nullptr,
         PinFlag::isPrivate | PinFlag::minimised),
@@ -102,8 +103,8 @@ constexpr StaticPinRecord kIncrement2Pins[] = {
     Pin(u"Wrap", kOut, kDtBool, nullptr, nullptr, kGui),
 };
 constexpr StaticPinRecord kPatchMemListInPins[] = {
-    Pin(u"Name", kOut, kDtText, nullptr, nullptr,
-        PinFlag::gui | PinFlag::parameter, u"{FT_SHORT_NAME}"),
+    Pin(u"Name", kOut, kDtText, nullptr, nullptr, PinFlag::gui | PinFlag::parameter,
+        u"{FT_SHORT_NAME}"),
     Pin(u"Value", kOut, kDtEnum, nullptr, nullptr, PinFlag::gui | PinFlag::parameter),
     Pin(u"List Out", kIn, kDtEnum, nullptr, nullptr, kGui),
 };
@@ -131,8 +132,8 @@ constexpr char kUiTextToFloat[] = "ui_text_to_float";
 
 constexpr std::array kGuiModuleRecords{
     GuiModuleRecord{0, "Container", 403, 0, &NewDocumentOf<kCContainer>, nullptr,
-                    kStructureView | ModuleFlag::carried2 | ModuleFlag::carried1,
-                    kContainerPins, Count(kContainerPins)},
+                    kStructureView | ModuleFlag::carried2 | ModuleFlag::carried1, kContainerPins,
+                    Count(kContainerPins)},
     GuiModuleRecord{0, "Bools to List", 133, 131, &NewDocumentOf<kUiBoolsToEnum>, nullptr,
                     kStructureView, kBoolsToListPins, Count(kBoolsToListPins)},
     GuiModuleRecord{0, "Sdk2 Enum To IntText", 201, 131, &NewDocumentOf<kUiConvEnumIntText>,
@@ -143,8 +144,8 @@ constexpr std::array kGuiModuleRecords{
                     kStructureView, kListToBoolsPins, Count(kListToBoolsPins)},
     GuiModuleRecord{0, "Increment", 32837, 32829, &NewDocumentOf<kUiIncrementor>, nullptr,
                     kStructureView, kIncrementPins, Count(kIncrementPins)},
-    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr, kStructureView,
-                    kIncrement2Pins, Count(kIncrement2Pins)},
+    GuiModuleRecord{0, "Increment2", 191, 144, &NewDocumentOf<kUiIncrementor2>, nullptr,
+                    kStructureView, kIncrement2Pins, Count(kIncrement2Pins)},
     GuiModuleRecord{0, "PatchMemListIn_B", 196, 32829, &NewDocumentOf<kUiParamEnumInB>, nullptr,
                     kStructureView, kPatchMemListInPins, Count(kPatchMemListInPins)},
     GuiModuleRecord{0, "System Command2", 134, 131, &NewDocumentOf<kUiSystemCommand>, nullptr,
@@ -168,13 +169,14 @@ constexpr char kUiTextEntry3[] = "ui_text_entry3";
 constexpr std::array kGuiModules{
     BuiltinGuiModule{"Container", u"Container", kBothViews, kControlGroupAutoSize},
     BuiltinGuiModule{"Image2", u"Sub-Controls/Image2", kBothViews, kCMyBmpCtrl3},
-    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", kBothViews, kCMyBmpCtrl3Joystick},
+    BuiltinGuiModule{"ImageJoystick", u"Sub-Controls/Joystick Image2", kBothViews,
+                     kCMyBmpCtrl3Joystick},
     BuiltinGuiModule{"ImageTinted", u"Sub-Controls/Tinted Image2", kBothViews, kCMyBmpCtrl3Tinted},
     BuiltinGuiModule{"Panel Group2", u"Controls/Panel Group2", kBothViews, kCPanelBoxWnd},
     BuiltinGuiModule{"QN Patch Automator", u"MIDI/Patch Automator",
                      ModuleFlag::onPanel | ModuleFlag::noPanelFrame, kCPatchSelDecorator},
-    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog", kBothViews | ModuleFlag::noPanelFrame,
-                     kUiFileDialog},
+    BuiltinGuiModule{"QN FileDialog", u"Sub-Controls/File Dialog",
+                     kBothViews | ModuleFlag::noPanelFrame, kUiFileDialog},
     BuiltinGuiModule{"ListEntry3", u"Sub-Controls/List Entry3", kBothViews, kUiListEntry3},
     BuiltinGuiModule{"QN Popup Menu", u"Sub-Controls/Popup Menu", kBothViews, kUiMenuPopup},
     BuiltinGuiModule{"QN Que Monitor", u"Diagnostic/Que Monitor", kBothViews, kUiQueMonitor},
@@ -314,8 +316,12 @@ DspModuleRecord RecordOfLine(std::u16string_view id, const DspFactoryTable::Entr
                               nullptr});
   }
   const ListedPins& pins = it->second;
-  return {pins.id.c_str(),   entry.row.nameStringId, entry.row.groupStringId,
-          nullptr,           entry.row.flags,        pins.records.data(),
+  return {pins.id.c_str(),
+          entry.row.nameStringId,
+          entry.row.groupStringId,
+          nullptr,
+          entry.row.flags,
+          pins.records.data(),
           static_cast<std::int32_t>(pins.records.size())};
 }
 

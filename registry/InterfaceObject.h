@@ -66,7 +66,9 @@ class InterfaceObject : public PinDescription,
   bool IsSpare(IPlug& plug) override { return IsRemovableSpare(plug); }
   bool HasPinFlag40(IPlug&) override { return Has(PinFlag::fromPlug); }
   bool AutoRenames(IPlug&) override { return Has(PinFlag::autoRename); }
-  bool IsParameterPin(IPlug&) override { return Has(PinFlag::invertedParameter | PinFlag::parameter); }
+  bool IsParameterPin(IPlug&) override {
+    return Has(PinFlag::invertedParameter | PinFlag::parameter);
+  }
   bool IsHostConnected(IPlug&) override { return Has(PinFlag::hostConnected); }
   bool IsPolyphonic(IPlug&) override { return Has(PinFlag::polyphonic); }
   bool HasPinFlag800000(IPlug&) override { return Has(PinFlag::polyphonicGate); }

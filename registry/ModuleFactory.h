@@ -69,7 +69,8 @@ class ModuleFactory : public IModuleTypes {
   // of the id (made and registered when the id is new): one per instance kind, the DSP part's and
   // the GUI part's. -1 when the id belongs to a type of another kind (or the kind has a factory
   // already), else 0.
-  std::int32_t RegisterSdkFactory(std::int32_t kind, std::u16string_view id, Sdk3KindFactory factory);
+  std::int32_t RegisterSdkFactory(std::int32_t kind, std::u16string_view id,
+                                  Sdk3KindFactory factory);
   std::int32_t RegisterSdkDspFactory(std::u16string_view id, Sdk3PartFactory factory);
   std::int32_t RegisterSdkGuiFactory(std::u16string_view id, Sdk3PartFactory factory);
   // Where newer-SDK module types of this registry look for their library files: the plug-in data

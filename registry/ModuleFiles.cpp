@@ -57,8 +57,8 @@ void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string
     const auto* registered =
         dynamic_cast<const Module_Info_Plugin*>(FindInfo(record->GetUniqueId()));
     if (registered && registered->LibraryPath() != fullPath)
-      ShowRegistryError(u"Module FOUND TWICE!, only one loaded\n" + std::u16string(fullPath) + u"\n" +
-               registered->LibraryPath());
+      ShowRegistryError(u"Module FOUND TWICE!, only one loaded\n" + std::u16string(fullPath) +
+                        u"\n" + registered->LibraryPath());
   };
   if (const auto get = library.SymbolAs<GetModulePropertiesFunction>(kGetModulePropertiesExport)) {
     for (std::int32_t i = 0; i < kMaxModulesPerLibrary && AnswersFor(get, i); ++i) make(i);

@@ -26,7 +26,8 @@ class PendingXmlTypes {
   std::vector<std::unique_ptr<Module_Info>> types_;
 };
 
-std::unique_ptr<Module_Info3_base> NewXmlType(const TiXmlElement& plugin, const std::u16string& id) {
+std::unique_ptr<Module_Info3_base> NewXmlType(const TiXmlElement& plugin,
+                                              const std::u16string& id) {
   if (const char* file = plugin.Attribute("imbeddedFilename"); file && *file)
     return std::make_unique<Module_Info3>(WidenOrEmpty(file), std::u16string());
   return std::make_unique<Module_Info3_internal>(id);
@@ -42,8 +43,8 @@ void ModuleFactory::RegisterXml(std::string_view text) {
     return;
   }
   if (document.Error()) {
-    ShowRegistryError(u"Module XML Error: [Quillon.exe]" + WidenOrEmpty(document.ErrorDesc()) + u"." +
-                      WidenOrEmpty(document.Value()));
+    ShowRegistryError(u"Module XML Error: [Quillon.exe]" + WidenOrEmpty(document.ErrorDesc()) +
+                      u"." + WidenOrEmpty(document.Value()));
     return;
   }
   const TiXmlElement* list = document.FirstChildElement("PluginList");
@@ -84,7 +85,8 @@ Module_Info3_internal* ModuleFactory::InternalSdkType(std::u16string_view id) {
   return Insert(record) ? type : nullptr;
 }
 
-std::int32_t ModuleFactory::RegisterSdkFactory(std::int32_t kind, std::u16string_view id, Sdk3KindFactory factory) {
+std::int32_t ModuleFactory::RegisterSdkFactory(std::int32_t kind, std::u16string_view id,
+                                               Sdk3KindFactory factory) {
   Module_Info3_internal* type = InternalSdkType(id);
   return type ? type->AddFactory(kind, factory) : -1;
 }

@@ -23,7 +23,8 @@ void Module_Info3_base::ReadSdkFields(platform::CArchive& ar) {
   sdkFlags_ = static_cast<std::uint32_t>(sdkFlags);
 }
 
-ug_base* Module_Info3_base::WrapDspPart(std::unique_ptr<ug_plugin3> wrapper, qnsdk::IMpUnknown* part) {
+ug_base* Module_Info3_base::WrapDspPart(std::unique_ptr<ug_plugin3> wrapper,
+                                        qnsdk::IMpUnknown* part) {
   void* audio = nullptr;
   const bool hasAudio = part->queryInterface(qnsdk::kIidMpPlugin, &audio) == qnsdk::kMpOk && audio;
   part->release();

@@ -38,8 +38,9 @@ bool Module_Info3::LoadLibrary() {
   const std::u16string name = platform::LastPathComponent(libraryFileName_);
   if (name.empty()) {
     SetAvailable(false);
-    ShowRegistryError(u"Can't load Module: the file name \"" + libraryFileName_ +
-                      u"\" does not name a file inside the plug-in data folder, so it was refused.");
+    ShowRegistryError(
+        u"Can't load Module: the file name \"" + libraryFileName_ +
+        u"\" does not name a file inside the plug-in data folder, so it was refused.");
     return false;
   }
   const std::filesystem::path wanted = libraryFolder_ / platform::NativePath(name);
@@ -78,7 +79,9 @@ ug_base* Module_Info3::CreateDspObject() {
   bool made = false;
   try {
     const std::u16string id = GetUniqueId();
-    made = factory && factory->createInstance(id.c_str(), qnsdk::kSubTypeDsp, wrapper->Host(), &part) == qnsdk::kMpOk &&
+    made = factory &&
+           factory->createInstance(id.c_str(), qnsdk::kSubTypeDsp, wrapper->Host(), &part) ==
+               qnsdk::kMpOk &&
            part;
   } catch (...) {
     made = false;

@@ -43,7 +43,8 @@ struct PinAttribute {
 };
 
 constexpr std::array kPluginFlags{
-    PluginAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer, 0x24},
+    PluginAttribute{"polyphonicSource", ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer,
+                    0x24},
     PluginAttribute{"polyphonicAggregator", {}, 0x40},
     PluginAttribute{"polyphonic", {}, 0x4},
     PluginAttribute{"cloned", {}, 0x100000},
@@ -110,7 +111,8 @@ void Module_Info3_base::ReadPluginXml(const TiXmlElement& plugin) {
     read = true;
     if (gui) AddFlags(ModuleFlag::onPanel);
     ReadPinList(*list, gui);
-    if (gui && Is(list->Attribute("DisplayOnPanel"), "false")) SetFlags(GetModuleFlags().Without(ModuleFlag::onPanel));
+    if (gui && Is(list->Attribute("DisplayOnPanel"), "false"))
+      SetFlags(GetModuleFlags().Without(ModuleFlag::onPanel));
     if (gui && Is(list->Attribute("DisplayOnStructure"), "false"))
       SetFlags(GetModuleFlags().Without(ModuleFlag::onStructure));
   }
@@ -142,21 +144,26 @@ void Module_Info3_base::ReadGraphicsApi(const char* value) {
     if (api.noPanelFrame) AddFlags(ModuleFlag::noPanelFrame);
     return;
   }
-  ShowRegistryError(u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
-                    GetHostExeName());
+  ShowRegistryError(
+      u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\n" +
+      GetHostExeName());
 }
 
 void Module_Info3_base::ReadParameters(const TiXmlElement& list) {
-  for (const TiXmlElement* e = list.FirstChildElement("Parameter"); e; e = e->NextSiblingElement("Parameter")) {
+  for (const TiXmlElement* e = list.FirstChildElement("Parameter"); e;
+       e = e->NextSiblingElement("Parameter")) {
     ParameterDescription parameter;
     e->QueryIntAttribute("id", &parameter.id);
-    if (!DatatypeFromName(TextOf(e->Attribute("datatype")), parameter.datatype)) parameter.datatype = 0;
+    if (!DatatypeFromName(TextOf(e->Attribute("datatype")), parameter.datatype))
+      parameter.datatype = 0;
     parameter.name = WidenOrEmpty(e->Attribute("name"));
     parameter.metadata = WidenOrEmpty(e->Attribute("metadata"));
     parameter.defaultText = WidenOrEmpty(e->Attribute("default"));
     std::int32_t automationType = -1;
-    if (!AutomationTypeFromName(TextOf(e->Attribute("automation")), automationType)) automationType = -1;
-    parameter.automation = static_cast<std::int32_t>(static_cast<std::uint32_t>(automationType) << 24);
+    if (!AutomationTypeFromName(TextOf(e->Attribute("automation")), automationType))
+      automationType = -1;
+    parameter.automation =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(automationType) << 24);
     for (const ParameterAttribute& a : kParameterFlags)
       if (IsTrue(*e, a.name)) parameter.flags |= a.flag;
     if (Is(e->Attribute("persistant"), "false"))
@@ -164,10 +171,12 @@ void Module_Info3_base::ReadParameters(const TiXmlElement& list) {
 
     if (parameter.flags.Has(ParameterFlag::polyphonic) &&
         !parameter.flags.Has(ParameterFlag::ignoreProgramChange))
-      ShowRegistryError(u"err. '" + GetNameText() + u"' module XML file: pin id " + Decimal(parameter.id) +
+      ShowRegistryError(u"err. '" + GetNameText() + u"' module XML file: pin id " +
+                        Decimal(parameter.id) +
                         u" - Polyphonic parameters need ignorePatchChange=true");
     if (FindParameter(parameter.id)) {
-      ShowRegistryError(u"err. module XML file: parameter id " + Decimal(parameter.id) + u" used twice.");
+      ShowRegistryError(u"err. module XML file: parameter id " + Decimal(parameter.id) +
+                        u" used twice.");
       continue;
     }
     GetOrCreateParameter(parameter.id) = std::move(parameter);
@@ -182,15 +191,16 @@ void Module_Info3_base::ReadPinList(const TiXmlElement& list, bool gui) {
 }
 
 void Module_Info3_base::ShowPinError(std::int32_t pinId, std::u16string_view what) {
-  ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() + u"): pin id " + Decimal(pinId) +
-                    std::u16string(what));
+  ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() + u"): pin id " +
+                    Decimal(pinId) + std::u16string(what));
 }
 
 void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
   std::int32_t id = 0;
   if (pin.QueryIntAttribute("id", &id) != TIXML_SUCCESS) {
     // Its index would be a guess: the pin is left out.
-    ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() + u"): a pin without an id was ignored.");
+    ShowRegistryError(u"ERROR. module XML file (" + GetHostExeName() +
+                      u"): a pin without an id was ignored.");
     return;
   }
   const std::string_view datatypeName = TextOf(pin.Attribute("datatype"));
@@ -206,7 +216,8 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
   if (direction == kDirOut && !defaultText.empty())
     ShowRegistryError(u"module data: default not supported on output pin");
   if (pin.Attribute("isParameter")) ShowRegistryError(u"'isParameter' not allowed in pin XML");
-  if (!TextOf(pin.Attribute("automation")).empty()) ShowRegistryError(u"'automation' not allowed in pin XML");
+  if (!TextOf(pin.Attribute("automation")).empty())
+    ShowRegistryError(u"'automation' not allowed in pin XML");
 
   PinFlags flags = TruePinFlags(pin);
   if (gui) flags |= PinFlag::gui;
@@ -216,7 +227,8 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
     flags |= PinFlag::parameter | PinFlag::isPrivate;
   }
   std::int32_t parameterField = 0;
-  if (!ParameterFieldFromName(TextOf(pin.Attribute("parameterField")), parameterField)) parameterField = 0;
+  if (!ParameterFieldFromName(TextOf(pin.Attribute("parameterField")), parameterField))
+    parameterField = 0;
   const std::u16string hostControl = WidenOrEmpty(pin.Attribute("hostConnect"));
   if (!hostControl.empty()) flags |= PinFlag::hostConnected | PinFlag::isPrivate;
 
@@ -224,9 +236,9 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
     ShowPinError(id, u" used twice.");
     return;
   }
-  auto description = std::make_unique<InterfaceObject>(id, flags, direction, datatype, WidenOrEmpty(pin.Attribute("name")),
-                                                       std::move(defaultText), WidenOrEmpty(pin.Attribute("metadata")),
-                                                       hostControl);
+  auto description = std::make_unique<InterfaceObject>(
+      id, flags, direction, datatype, WidenOrEmpty(pin.Attribute("name")), std::move(defaultText),
+      WidenOrEmpty(pin.Attribute("metadata")), hostControl);
   description->SetParameterBinding(parameterId, parameterField);
 
   const bool isParameter = flags.Has(PinFlag::invertedParameter | PinFlag::parameter);
@@ -236,7 +248,8 @@ void Module_Info3_base::ReadPin(const TiXmlElement& pin, bool gui) {
     ShowPinError(id, u" parameterField not supported on Audio (DSP) pins.");
   if (isParameter && !FindParameter(parameterId))
     ShowPinError(id, u" parameter: " + Decimal(parameterId) + u" not defined");
-  if (isParameter && (flags & PinFlag::autoDuplicate)) ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
+  if (isParameter && (flags & PinFlag::autoDuplicate))
+    ShowPinError(id, u"  - can't have both 'autoDuplicate' and 'parameterId'");
 
   if (gui)
     SetGuiPlug(id, std::move(description));

@@ -16,7 +16,9 @@ inline void ShowRegistryError(std::u16string_view text) {
 }
 
 // UTF-16 of a UTF-8 text; empty for null.
-inline std::u16string WidenOrEmpty(const char* utf8) { return platform::Utf8ToUtf16(utf8 ? utf8 : ""); }
+inline std::u16string WidenOrEmpty(const char* utf8) {
+  return platform::Utf8ToUtf16(utf8 ? utf8 : "");
+}
 
 inline void ShowCantLoadModule(const std::string& loaderError, std::u16string_view path) {
   ShowRegistryError(u"Can't load Module:" + platform::Utf8ToUtf16(loaderError) + u". File: " +

@@ -66,7 +66,9 @@ void CDocOb::SetRect(std::int32_t /*viewKind*/, const platform::RECT& /*rect*/) 
 
 void CDocOb::MoveBy(std::int32_t /*viewKind*/, std::int32_t /*dx*/, std::int32_t /*dy*/) {}
 
-void CDocOb::MoveByForward(std::int32_t viewKind, std::int32_t dx, std::int32_t dy) { MoveBy(viewKind, dx, dy); }
+void CDocOb::MoveByForward(std::int32_t viewKind, std::int32_t dx, std::int32_t dy) {
+  MoveBy(viewKind, dx, dy);
+}
 
 std::u16string CDocOb::GetTitle() { return {}; }
 

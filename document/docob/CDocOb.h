@@ -51,7 +51,11 @@ inline constexpr std::int32_t kStructureView = 256;
 // The first file version whose records carry the module type and the handle.
 inline constexpr std::int32_t kFirstVersionWithModuleType = 110001;
 
-class CDocOb : public platform::CObject, public Notifier, public has_features, public ui_msg_target, public IdleClient {
+class CDocOb : public platform::CObject,
+               public Notifier,
+               public has_features,
+               public ui_msg_target,
+               public IdleClient {
   QUILLON_DECLARE_DYNAMIC(CDocOb)
 
  public:

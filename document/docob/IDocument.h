@@ -37,7 +37,8 @@ class IDocument {
   virtual std::u16string GetUniqueIdText() const { return {}; }
   // A file name the user chose, completed as the application does for the extension's file
   // type (a name without a folder goes to the type's folder). The name itself by default.
-  virtual std::u16string ResolveFilename(const std::u16string& name, const std::u16string& /*extension*/) {
+  virtual std::u16string ResolveFilename(const std::u16string& name,
+                                         const std::u16string& /*extension*/) {
     return name;
   }
 };

@@ -17,11 +17,15 @@ const ModuleTypeLink* GetModuleTypeLink() { return gLink.load(); }
 Module_Info* ReadModuleTypeReference(platform::CArchive& ar) {
   using platform::CArchiveException;
   const ModuleTypeLink* link = GetModuleTypeLink();
-  if (!link) ar.Fail(CArchiveException::badClass, "module types cannot be read: no module registry is linked");
+  if (!link)
+    ar.Fail(CArchiveException::badClass,
+            "module types cannot be read: no module registry is linked");
   platform::CObject* object = ar.ReadObject(&link->ModuleInfoClass());
   if (!object) return nullptr;
   Module_Info* type = link->AsModuleInfo(*object);
-  if (!type) ar.Fail(CArchiveException::badClass, "a module-type reference names an object that is not a module type");
+  if (!type)
+    ar.Fail(CArchiveException::badClass,
+            "a module-type reference names an object that is not a module type");
   return type;
 }
 

@@ -49,13 +49,15 @@ void RouteHostControl(ug_base& module, IPlug& plug, UPlug* pin) {
   std::int32_t id = plug.GetHostControlId();
   if (id == -1) id = LookupHostControl(plug.GetName());
   IDspStructure* structure = module.Parent();
-  if (auto* setter = structure ? dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()) : nullptr)
+  if (auto* setter =
+          structure ? dynamic_cast<IParameterSetter*>(structure->GetParameterSetter()) : nullptr)
     setter->ConnectHostControl(id, pin);
 }
 
 void ConnectParameter(ug_base& module, CUG& document, IPlug& plug, UPlug* pin) {
   IPatchManager* manager = document.GetPatchManager();
-  IPatchParameter* parameter = manager ? manager->FindParameter(document, plug.GetParameterId()) : nullptr;
+  IPatchParameter* parameter =
+      manager ? manager->FindParameter(document, plug.GetParameterId()) : nullptr;
   IDspPatchManager* dsp = module.GetPatchManager();
   if (parameter && dsp) dsp->ConnectPin(parameter->GetHandle(), pin);
 }
@@ -88,7 +90,8 @@ std::string PinMismatch(ug_base& module, CUG& document) {
     if (!HasDspPin(*plug)) continue;
     const std::string name = "its plug \"" + platform::Utf16ToUtf8(plug->GetName()) + "\"";
     if (plug->HasPinFlag40() || plug->AutoDuplicates()) {
-      if (!AutoDuplicatesPin(module, plug->GetPinIndex())) return name + " copies no pin that duplicates";
+      if (!AutoDuplicatesPin(module, plug->GetPinIndex()))
+        return name + " copies no pin that duplicates";
       continue;
     }
     if (k == fixed.size()) return name + " is not a pin of its type";
@@ -101,7 +104,9 @@ std::string PinMismatch(ug_base& module, CUG& document) {
   return {};
 }
 
-bool HasDspPin(IPlug& plug) { return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400()); }
+bool HasDspPin(IPlug& plug) {
+  return !plug.IsSpare() && (!plug.IsGuiPin() || plug.HasPinFlags8400());
+}
 
 void SetupFromDocument(ug_base& module, CUG& document) {
   IDocument* doc = document.GetDocument();
@@ -152,14 +157,18 @@ void PairDspPins(UPlug* inner, UPlug* outer) {
 
 void SetPatchOwner(ug_base& module, ug_container& owner) { module.SetParameterOwner(&owner); }
 
-std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp) {
+std::vector<std::u16string> TypesLackingDsp(CContainer& root,
+                                            const std::function<bool(CUG&)>& lacksDsp) {
   std::vector<std::u16string> ids;
   it_doc_ob_recursive it(root);
   for (it.First(); !it.IsDone(); it.Next()) {
     auto* module = dynamic_cast<CUG*>(it.Current());
-    if (!module || dynamic_cast<CContainer*>(module) || module->IsDisabled() || !module->GetModuleType()) continue;
+    if (!module || dynamic_cast<CContainer*>(module) || module->IsDisabled() ||
+        !module->GetModuleType())
+      continue;
     const auto& plugs = module->Plugs();
-    if (std::none_of(plugs.begin(), plugs.end(), [](IPlug* plug) { return HasDspPin(*plug); })) continue;
+    if (std::none_of(plugs.begin(), plugs.end(), [](IPlug* plug) { return HasDspPin(*plug); }))
+      continue;
     if (!lacksDsp(*module)) continue;
     const std::u16string id = module->GetModuleType()->GetUniqueId();
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -172,7 +181,8 @@ std::vector<std::u16string> ModulesRefusingPlugs(CContainer& root) {
   it_doc_ob_recursive it(root);
   for (it.First(); !it.IsDone(); it.Next())
     if (auto* module = dynamic_cast<CUG*>(it.Current()); module && !module->DspRefusal().empty())
-      refused.push_back(u"\"" + module->GetPathName() + u"\": " + platform::Utf8ToUtf16(module->DspRefusal()));
+      refused.push_back(u"\"" + module->GetPathName() + u"\": " +
+                        platform::Utf8ToUtf16(module->DspRefusal()));
   return refused;
 }
 

@@ -39,7 +39,8 @@ void PairDspPins(UPlug* inner, UPlug* outer);
 void SetPatchOwner(ug_base& module, ug_container& owner);
 // The types of the enabled modules with DSP pins (structures aside) for which `lacksDsp` holds,
 // once each, in tree order: the modules that make no DSP object and stay silent.
-std::vector<std::u16string> TypesLackingDsp(CContainer& root, const std::function<bool(CUG&)>& lacksDsp);
+std::vector<std::u16string> TypesLackingDsp(CContainer& root,
+                                            const std::function<bool(CUG&)>& lacksDsp);
 // "\"/Main/Osc\": <refusal>" for each module whose plugs its class refused, in tree order.
 std::vector<std::u16string> ModulesRefusingPlugs(CContainer& root);
 

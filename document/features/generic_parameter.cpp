@@ -16,7 +16,9 @@ constexpr std::int32_t kBool = 4;
 std::u16string boolText(bool on) { return on ? u"true" : u"false"; }
 
 // A normalised position within 0..1; NaN counts as 0.
-double clampedUnit(float x) { return std::isnan(x) ? 0.0 : std::clamp(static_cast<double>(x), 0.0, 1.0); }
+double clampedUnit(float x) {
+  return std::isnan(x) ? 0.0 : std::clamp(static_cast<double>(x), 0.0, 1.0);
+}
 
 std::int32_t decimalValue(const std::u16string& text) { return StringToInt(text, 10); }
 }  // namespace

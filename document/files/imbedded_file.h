@@ -20,10 +20,12 @@ class imbedded_file : public platform::CObject {
   QUILLON_DECLARE_DYNAMIC(imbedded_file)
  public:
   // The application's file-name resolution: (name, extension) -> full path.
-  using FilenameResolver = std::function<std::u16string(const std::u16string& name, const std::u16string& extension)>;
+  using FilenameResolver =
+      std::function<std::u16string(const std::u16string& name, const std::u16string& extension)>;
 
   imbedded_file() = default;
-  imbedded_file(std::u16string name, std::vector<std::uint8_t> data) : name_(std::move(name)), data_(std::move(data)) {}
+  imbedded_file(std::u16string name, std::vector<std::uint8_t> data)
+      : name_(std::move(name)), data_(std::move(data)) {}
   // A file read from disk: `path` (or the name when the path is empty), resolved for any file
   // type, read whole. A file that does not open shows "Can't find/open imbeded file: " and the
   // unresolved path, and leaves the object without bytes. An empty name reads nothing.
@@ -44,7 +46,8 @@ class imbedded_file : public platform::CObject {
   // reader never sees half of it. Answers the target path, or empty when there is no target name,
   // the name is taken by a link or by something that is not a file (refused: a link planted in
   // the folder would lead outside it), or the target cannot be written; `failure` then says why.
-  std::filesystem::path WriteIfOutdated(const std::filesystem::path& folder, std::uint64_t referenceTime,
+  std::filesystem::path WriteIfOutdated(const std::filesystem::path& folder,
+                                        std::uint64_t referenceTime,
                                         platform::ReplaceResult* failure = nullptr) const;
 
  private:

@@ -4,7 +4,8 @@
 
 namespace quillon {
 
-it_doc_ob::it_doc_ob(const IStructure& structure) : children_(&structure.GetChildren()), position_(children_->end()) {}
+it_doc_ob::it_doc_ob(const IStructure& structure)
+    : children_(&structure.GetChildren()), position_(children_->end()) {}
 
 void it_doc_ob::First() { position_ = children_->begin(); }
 
@@ -37,7 +38,9 @@ void it_doc_ob_recursive::Next() {
 
 bool it_doc_ob_recursive::IsDone() const { return stack_.empty(); }
 
-CDocOb* it_doc_ob_recursive::Current() const { return IsDone() ? nullptr : stack_.back().Current(); }
+CDocOb* it_doc_ob_recursive::Current() const {
+  return IsDone() ? nullptr : stack_.back().Current();
+}
 
 void it_doc_ob_recursive::Enter(const IStructure& structure) {
   entered_.insert(&structure);

@@ -39,21 +39,23 @@ Module_Info* Lookup(const ModuleFactory::PendingProjectTypes& pending, const std
 
 // Every module type named in the tree is registered or comes with the project. A plug whose pin
 // the type lacks keeps its stored description (rebinding leaves it as read).
-void CheckTypes(platform::CArchive& ar, CContainer& root, const ModuleFactory::PendingProjectTypes& pending) {
+void CheckTypes(platform::CArchive& ar, CContainer& root,
+                const ModuleFactory::PendingProjectTypes& pending) {
   const ModuleTypeLink* link = GetModuleTypeLink();
   if (!link) ar.Fail(platform::CArchiveException::badClass, "no module registry is linked");
   ForEachObject(root, [&](CDocOb& object) {
     Module_Info* record = object.GetModuleType();
     if (!record || Lookup(pending, link->GetId(*record))) return;
     throw ProjectRefusal(ar, platform::CArchiveException::badClass,
-                         "the module \"" + Narrow(object.GetTitle()) + "\": its type \"" + Narrow(link->GetId(*record)) +
-                             "\" is not registered");
+                         "the module \"" + Narrow(object.GetTitle()) + "\": its type \"" +
+                             Narrow(link->GetId(*record)) + "\" is not registered");
   });
 }
 
 std::string PlugText(IPlug& plug) {
   CUG* owner = plug.GetOwner();
-  return "\"" + Narrow(owner ? owner->GetTitle() : std::u16string()) + "\" pin \"" + Narrow(plug.GetName()) + "\"";
+  return "\"" + Narrow(owner ? owner->GetTitle() : std::u16string()) + "\" pin \"" +
+         Narrow(plug.GetName()) + "\"";
 }
 
 // A wire runs from an output to an input of one datatype; GUI wires follow their own rules.
@@ -73,8 +75,10 @@ void CheckBoundary(platform::CArchive& ar, CPlugIO4& plug) {
   CPlugIO4* partner = plug.Partner();
   if (!partner) return;
   if (partner->Partner() != &plug)
-    ar.Fail(platform::CArchiveException::genericException, "a structure plug's partner does not pair back");
-  if (partner->GetDirection() == plug.GetDirection() || partner->GetDatatype() != plug.GetDatatype())
+    ar.Fail(platform::CArchiveException::genericException,
+            "a structure plug's partner does not pair back");
+  if (partner->GetDirection() == plug.GetDirection() ||
+      partner->GetDatatype() != plug.GetDatatype())
     throw ProjectRefusal(ar, platform::CArchiveException::genericException,
                          "the structure plugs " + PlugText(plug) + " and " + PlugText(*partner) +
                              " disagree on direction or datatype");
@@ -84,17 +88,20 @@ void CheckBoundary(platform::CArchive& ar, CPlugIO4& plug) {
 // pair both ways.
 void CheckWiring(platform::CArchive& ar, CContainer& root) {
   auto checkPlug = [&](IPlug& plug) {
-    if (!plug.GetOwner()) ar.Fail(platform::CArchiveException::genericException, "a wire leads to a plug of no module");
+    if (!plug.GetOwner())
+      ar.Fail(platform::CArchiveException::genericException, "a wire leads to a plug of no module");
     if (auto* boundary = dynamic_cast<CPlugIO4*>(&plug)) CheckBoundary(ar, *boundary);
     for (ILine* line : plug.GetLines()) {
       IPlug* from = line->GetFrom();
       IPlug* to = line->GetTo();
       if (!from || !to || (from != &plug && to != &plug))
-        ar.Fail(platform::CArchiveException::genericException, "a wire does not join its plug to another");
+        ar.Fail(platform::CArchiveException::genericException,
+                "a wire does not join its plug to another");
       IPlug* other = from == &plug ? to : from;
       const auto& lines = other->GetLines();
       if (std::find(lines.begin(), lines.end(), line) == lines.end() || !other->GetOwner())
-        ar.Fail(platform::CArchiveException::genericException, "a wire's plug at the other end does not list it");
+        ar.Fail(platform::CArchiveException::genericException,
+                "a wire's plug at the other end does not list it");
       CheckSignalWire(ar, *from, *to);
     }
   };
@@ -126,11 +133,13 @@ ProjectTree& ProjectTree::operator=(ProjectTree&& other) noexcept {
 
 ProjectTree::~ProjectTree() { Clear(); }
 
-ModuleFactory::PendingProjectTypes ProjectTree::KeepShadowedTypes(ModuleFactory::PendingProjectTypes pending) {
+ModuleFactory::PendingProjectTypes ProjectTree::KeepShadowedTypes(
+    ModuleFactory::PendingProjectTypes pending) {
   // A stored type whose id is taken would be pruned, yet plugs whose pin the registered type
   // lacks keep pointing at its pins.
   std::erase_if(pending.types, [&](Module_Info* type) {
-    if (!ModuleFactory::Instance().FindInfo(type->GetUniqueId()) || type->IsModuleLoaded()) return false;
+    if (!ModuleFactory::Instance().FindInfo(type->GetUniqueId()) || type->IsModuleLoaded())
+      return false;
     shadowedTypes_.emplace_back(type);
     return true;
   });
@@ -167,7 +176,8 @@ ProjectTree ProjectTree::Load(platform::CArchive& ar, IDocument& document) {
   ProjectTree tree;
   tree.root_.reset(root);
   tree.leftovers_ = ar.FinishLoad();
-  if (typed) ModuleFactory::Instance().CommitProjectModuleInfos(tree.KeepShadowedTypes(std::move(pending)));
+  if (typed)
+    ModuleFactory::Instance().CommitProjectModuleInfos(tree.KeepShadowedTypes(std::move(pending)));
   root->SetDocument(&document);
   root->LinkParents(nullptr);
   root->ResolveModuleInfos(typed);

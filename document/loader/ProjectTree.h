@@ -24,7 +24,6 @@
 
 namespace quillon {
 
-
 class IDocument;
 
 // A sound archive whose content the plug-in cannot load (a module type nobody registers, a wire

@@ -13,8 +13,8 @@ namespace {
 constexpr std::int32_t kFaceStyle = 1;
 constexpr std::int32_t kDefaultLength = 16;
 // Kick on 0 and 8, kick and snare on 4 and 12, open hi-hat on 2, 6, 10 and 14.
-constexpr std::array<std::uint32_t, kDefaultLength> kDefaultBeat = {0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0,
-                                                                      0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0};
+constexpr std::array<std::uint32_t, kDefaultLength> kDefaultBeat = {
+    0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0, 0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0};
 constexpr std::uint8_t kAccentVelocity = 110;
 constexpr std::uint8_t kVelocity = 90;
 
@@ -25,19 +25,22 @@ bool IsStep(std::int32_t step) { return step >= 0 && step < CPattSeq::kSteps; }
 CDrumSeq::CDrumSeq() : CPattSeq(kFaceStyle) {
   for (std::int32_t p = 0; p < kPatterns; ++p) {
     SetStoredLength(p, kDefaultLength);
-    for (std::int32_t s = 0; s < kDefaultLength; ++s) SetStep(p, s, kDefaultBeat[static_cast<std::size_t>(s)]);
+    for (std::int32_t s = 0; s < kDefaultLength; ++s)
+      SetStep(p, s, kDefaultBeat[static_cast<std::size_t>(s)]);
   }
   InitCurrentPattern(1);
 }
 
 std::uint32_t CDrumSeq::Step(std::int32_t pattern, std::int32_t step) const {
   if (!IsPattern(pattern) || !IsStep(step)) return 0;
-  return steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)].load(std::memory_order_relaxed);
+  return steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)].load(
+      std::memory_order_relaxed);
 }
 
 void CDrumSeq::SetStep(std::int32_t pattern, std::int32_t step, std::uint32_t rows) {
   if (IsPattern(pattern) && IsStep(step))
-    steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)].store(rows, std::memory_order_relaxed);
+    steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)].store(
+        rows, std::memory_order_relaxed);
 }
 
 void CDrumSeq::Serialize(platform::CArchive& ar) {
@@ -85,9 +88,15 @@ void CDrumSeq::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     const std::int64_t time = std::int64_t{kTicksPerStep} * s;
     const std::uint8_t velocity = rows & (1u << kAccentRow) ? kAccentVelocity : kVelocity;
     for (std::int32_t r = 1; r < kRows; ++r)
-      if (rows & (1u << r)) out.At(time, PackMidi(0x90, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]), velocity));
+      if (rows & (1u << r))
+        out.At(time,
+               PackMidi(0x90, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]),
+                        velocity));
     for (std::int32_t r = 1; r < kRows; ++r)
-      if (rows & (1u << r)) out.At(time + 1, PackMidi(0x80, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]), velocity));
+      if (rows & (1u << r))
+        out.At(time + 1,
+               PackMidi(0x80, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]),
+                        velocity));
   }
   bar.length = std::int64_t{kTicksPerStep} * std::max(length, 1);
 }

@@ -26,7 +26,8 @@ CPattSeq::CPattSeq(std::int32_t faceStyle) : faceStyle_(faceStyle) {
 
 std::int32_t CPattSeq::ReadCount(platform::CArchive& ar, std::size_t bytesEach) {
   const auto count = ar.Read<std::int32_t>();
-  if (count < 0) ar.Fail(platform::CArchiveException::genericException, "a sequencer stores a negative count");
+  if (count < 0)
+    ar.Fail(platform::CArchiveException::genericException, "a sequencer stores a negative count");
   ar.CheckCount(static_cast<std::uint64_t>(count), bytesEach);
   return count;
 }
@@ -38,12 +39,14 @@ void CPattSeq::Serialize(platform::CArchive& ar) {
   songMode_.store(ar.Read<std::int32_t>() != 0, std::memory_order_relaxed);
   const std::int32_t entries = ReadCount(ar, sizeof(std::int32_t));
   for (std::int32_t i = 0; i < entries; ++i) SetSong(i, ar.Read<std::int32_t>());
-  currentPattern_.store(std::min(ar.Read<std::int32_t>(), kPatterns - 1), std::memory_order_relaxed);
+  currentPattern_.store(std::min(ar.Read<std::int32_t>(), kPatterns - 1),
+                        std::memory_order_relaxed);
   if (LoadingFileVersion() >= kFirstVersionWithRect) panelRect_ = ReadRect(ar);
 }
 
 void CPattSeq::SetSong(std::int32_t position, std::int32_t pattern) {
-  if (position >= 0 && position < kSongLength) song_[static_cast<std::size_t>(position)].store(pattern, std::memory_order_relaxed);
+  if (position >= 0 && position < kSongLength)
+    song_[static_cast<std::size_t>(position)].store(pattern, std::memory_order_relaxed);
 }
 
 std::int32_t CPattSeq::SongEntry(std::int32_t position) const {
@@ -52,12 +55,15 @@ std::int32_t CPattSeq::SongEntry(std::int32_t position) const {
 }
 
 std::int32_t CPattSeq::PatternLength(std::int32_t pattern) const {
-  return IsPattern(pattern) ? lengths_[static_cast<std::size_t>(pattern)].load(std::memory_order_relaxed) : 0;
+  return IsPattern(pattern)
+             ? lengths_[static_cast<std::size_t>(pattern)].load(std::memory_order_relaxed)
+             : 0;
 }
 
 void CPattSeq::SetStoredLength(std::int32_t pattern, std::int32_t steps) {
   if (IsPattern(pattern))
-    lengths_[static_cast<std::size_t>(pattern)].store(std::clamp(steps, 0, kSteps), std::memory_order_relaxed);
+    lengths_[static_cast<std::size_t>(pattern)].store(std::clamp(steps, 0, kSteps),
+                                                      std::memory_order_relaxed);
 }
 
 void CPattSeq::FillBar(std::int32_t pattern, MidiBar& bar) const {

@@ -55,7 +55,9 @@ class CPattSeq : public CUG, public PatternSource {
   // PatternSource (audio thread).
   bool SongMode() const override { return songMode_.load(std::memory_order_relaxed); }
   std::int32_t SongEntry(std::int32_t position) const override;
-  std::int32_t CurrentPattern() const override { return currentPattern_.load(std::memory_order_relaxed); }
+  std::int32_t CurrentPattern() const override {
+    return currentPattern_.load(std::memory_order_relaxed);
+  }
   void FillBar(std::int32_t pattern, MidiBar& bar) const override;
 
   // Shows pattern n (at most 31); in song mode it goes into the song at the song position,

@@ -18,9 +18,15 @@ constexpr std::int64_t kLastTieTicks = 7;
 constexpr std::uint32_t kModulationController = 1;
 
 bool IsStep(std::int32_t step) { return step >= 0 && step < CPattSeq::kSteps; }
-std::uint32_t DataByte(std::int32_t value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 127)); }
-std::uint32_t NoteOn(const MelodicStep& s) { return PackMidi(0x90, DataByte(s.note), DataByte(s.velocity)); }
-std::uint32_t NoteOff(const MelodicStep& s) { return PackMidi(0x80, DataByte(s.note), DataByte(s.velocity)); }
+std::uint32_t DataByte(std::int32_t value) {
+  return static_cast<std::uint32_t>(std::clamp(value, 0, 127));
+}
+std::uint32_t NoteOn(const MelodicStep& s) {
+  return PackMidi(0x90, DataByte(s.note), DataByte(s.velocity));
+}
+std::uint32_t NoteOff(const MelodicStep& s) {
+  return PackMidi(0x80, DataByte(s.note), DataByte(s.velocity));
+}
 
 }  // namespace
 
@@ -33,8 +39,8 @@ MelodicStep CStepSeq2::Step(std::int32_t pattern, std::int32_t step) const {
   if (!IsPattern(pattern) || !IsStep(step)) return {};
   const SharedStep& s = steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)];
   constexpr auto relaxed = std::memory_order_relaxed;
-  return {s.note.load(relaxed), s.velocity.load(relaxed), s.extra.load(relaxed), s.modulation.load(relaxed),
-          s.tie.load(relaxed)};
+  return {s.note.load(relaxed), s.velocity.load(relaxed), s.extra.load(relaxed),
+          s.modulation.load(relaxed), s.tie.load(relaxed)};
 }
 
 void CStepSeq2::SetStep(std::int32_t pattern, std::int32_t step, const MelodicStep& value) {
@@ -131,23 +137,30 @@ void CStepSeq::Serialize(platform::CArchive& ar) {
   CUG::Serialize(ar);
   panelRect_ = ReadRect(ar);
   const auto patterns = ar.Read<std::int32_t>();
-  if (patterns < 0) ar.Fail(platform::CArchiveException::genericException, "a step sequencer stores a negative count");
+  if (patterns < 0)
+    ar.Fail(platform::CArchiveException::genericException,
+            "a step sequencer stores a negative count");
   ar.CheckCount(static_cast<std::uint64_t>(patterns), sizeof(std::int32_t));
   tempo_ = ar.Read<float>();
   for (std::int32_t p = 0; p < patterns; ++p) {
     const auto steps = ar.Read<std::int32_t>();
-    if (steps < 0) ar.Fail(platform::CArchiveException::genericException, "a step sequencer stores a negative count");
+    if (steps < 0)
+      ar.Fail(platform::CArchiveException::genericException,
+              "a step sequencer stores a negative count");
     ar.CheckCount(static_cast<std::uint64_t>(steps), 4 * sizeof(std::int32_t));
     if (p < kPatterns) lengths_[static_cast<std::size_t>(p)] = std::min(steps, kSteps);
     for (std::int32_t s = 0; s < steps; ++s) {
       std::array<std::int32_t, 4> fields{};
       for (std::int32_t& f : fields) ar >> f;
-      if (p < kPatterns && s < kSteps) steps_[static_cast<std::size_t>(p)][static_cast<std::size_t>(s)] = fields;
+      if (p < kPatterns && s < kSteps)
+        steps_[static_cast<std::size_t>(p)][static_cast<std::size_t>(s)] = fields;
     }
   }
   songMode_ = ar.Read<std::int32_t>() != 0;
   const auto entries = ar.Read<std::int32_t>();
-  if (entries < 0) ar.Fail(platform::CArchiveException::genericException, "a step sequencer stores a negative count");
+  if (entries < 0)
+    ar.Fail(platform::CArchiveException::genericException,
+            "a step sequencer stores a negative count");
   ar.CheckCount(static_cast<std::uint64_t>(entries), sizeof(std::int32_t));
   for (std::int32_t i = 0; i < entries; ++i) {
     const auto entry = ar.Read<std::int32_t>();

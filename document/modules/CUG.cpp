@@ -52,9 +52,7 @@ CUG::CUG(Module_Info* type) : CDocOb(type) {
     for (const auto& [index, pin] : *pins) InsertPlug(CreatePlug(pin.get()));
 }
 
-CUG::~CUG() {
-  DeletePlugs();
-}
+CUG::~CUG() { DeletePlugs(); }
 
 void CUG::DeletePlugs() {
   while (!plugs_.empty()) {
@@ -68,12 +66,16 @@ void CUG::Serialize(platform::CArchive& ar) {
   CDocOb::Serialize(ar);
   std::int32_t count = 0;
   ar >> count;
-  if (count < 0) ar.Fail(platform::CArchiveException::genericException, "a module has a negative plug count");
+  if (count < 0)
+    ar.Fail(platform::CArchiveException::genericException, "a module has a negative plug count");
   ar.CheckCount(static_cast<std::uint64_t>(count), 2);
   for (std::int32_t i = 0; i < count; ++i) {
     platform::CObject* object = ar.ReadObject();
     auto* plug = dynamic_cast<IPlug*>(object);
-    if (!plug) ar.Fail(platform::CArchiveException::badClass, object ? "a module lists an object that is not a plug" : "a module lists a missing plug");
+    if (!plug)
+      ar.Fail(
+          platform::CArchiveException::badClass,
+          object ? "a module lists an object that is not a plug" : "a module lists a missing plug");
     // A plug listed by two modules is refused here.
     ar.Adopt(this, object);
     plugs_.push_back(plug);
@@ -286,15 +288,17 @@ bool CUG::IsDisabled() {
 
 IPlug* CUG::CreatePlug(IPlugDescriptionDecorator* description) {
   auto* pin = dynamic_cast<InterfaceObject*>(description);
-  CPlug4* plug = pin && (pin->GetFlags() & PinFlag::structureBoundary) ? new CPlugIO4(this, description)
-                                                                    : new CPlug4(this, description);
+  CPlug4* plug = pin && (pin->GetFlags() & PinFlag::structureBoundary)
+                     ? new CPlugIO4(this, description)
+                     : new CPlug4(this, description);
   if (plug->IsBuiltInGuiPin()) plug->InsertDecorator(new Plug_decorator_sdk2);
   return plug;
 }
 
 void CUG::InsertPlug(IPlug* plug) {
   plug->SetOwner(this);
-  const auto at = std::find_if(plugs_.begin(), plugs_.end(), [&](IPlug* p) { return PlugLessThan(plug, p); });
+  const auto at =
+      std::find_if(plugs_.begin(), plugs_.end(), [&](IPlug* p) { return PlugLessThan(plug, p); });
   plugs_.insert(at, plug);
 }
 
@@ -321,9 +325,11 @@ IPlug* CUG::FindPlugById(std::int32_t pinIndex) const {
   return nullptr;
 }
 
-IPlug* CUG::FindPlugByDirectionAndType(std::int32_t direction, std::int32_t datatype, std::int32_t n) const {
+IPlug* CUG::FindPlugByDirectionAndType(std::int32_t direction, std::int32_t datatype,
+                                       std::int32_t n) const {
   for (IPlug* plug : plugs_)
-    if (plug->GetDirection() == direction && plug->GetDatatype() == datatype && n-- == 0) return plug;
+    if (plug->GetDirection() == direction && plug->GetDatatype() == datatype && n-- == 0)
+      return plug;
   return nullptr;
 }
 
@@ -336,7 +342,8 @@ IPlug* CUG::FindSparePlug() const {
 namespace {
 IPlug* FirstUsedMidiPlug(const std::vector<IPlug*>& plugs, std::int32_t direction) {
   for (IPlug* plug : plugs)
-    if (plug->GetDirection() == direction && plug->GetDatatype() == kDtMidi && !plug->IsSpare()) return plug;
+    if (plug->GetDirection() == direction && plug->GetDatatype() == kDtMidi && !plug->IsSpare())
+      return plug;
   return nullptr;
 }
 }  // namespace
@@ -379,7 +386,8 @@ bool CUG::IsDspSideActive() {
 
 void CUG::SendNotiMessage(std::int32_t code, std::int32_t value) {
   IDocument* document = GetDocument();
-  interThreadQue* queue = document && document->GetEngine() ? document->GetGuiToDspQueue() : nullptr;
+  interThreadQue* queue =
+      document && document->GetEngine() ? document->GetGuiToDspQueue() : nullptr;
   if (!queue) return;
   my_output_stream& out = queue->PublishingStream();
   WriteFrameHeader(out, GetHandle(), kNotiId, 8);

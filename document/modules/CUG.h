@@ -87,7 +87,8 @@ class CUG : public CDocOb, public Refreshable {
   virtual bool IsDisabled();
   // A context-menu command chosen on one of the module's views (view kind, command id, point);
   // modules with menu items of their own override it.
-  virtual void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x, std::int32_t y) {}
+  virtual void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
+                             std::int32_t y) {}
 
   // ---- Plugs ----
   // A plug of this module over `description` (not yet inserted): an IO plug for pin flag
@@ -97,11 +98,14 @@ class CUG : public CDocOb, public Refreshable {
   // InsertPlug, code 29 to the observers, code 25 to the parent's.
   void AddPlugAndNotify(IPlug* plug);
   const std::vector<IPlug*>& Plugs() const { return plugs_; }
-  IPlug* GetPlug(std::size_t position) const { return position < plugs_.size() ? plugs_[position] : nullptr; }
+  IPlug* GetPlug(std::size_t position) const {
+    return position < plugs_.size() ? plugs_[position] : nullptr;
+  }
   std::int32_t IndexOfPlug(const IPlug* plug) const;
   IPlug* FindPlugByName(const std::u16string& name) const;
   IPlug* FindPlugById(std::int32_t pinIndex) const;
-  IPlug* FindPlugByDirectionAndType(std::int32_t direction, std::int32_t datatype, std::int32_t n) const;
+  IPlug* FindPlugByDirectionAndType(std::int32_t direction, std::int32_t datatype,
+                                    std::int32_t n) const;
   // The last spare plug when it is a boundary plug, else null.
   IPlug* FindSparePlug() const;
   IPlug* FindMidiInputPlug() const;

@@ -55,13 +55,15 @@ class IPatchManager {
   // ---- Parameters ----
   // The owner's parameter for the description's id, made (with a fresh handle, registered)
   // when it does not exist yet; null for datatypes that have no parameter.
-  virtual IPatchParameter* GetOrCreateParameter(CUG& owner, const ParameterDescription& description) = 0;
+  virtual IPatchParameter* GetOrCreateParameter(CUG& owner,
+                                                const ParameterDescription& description) = 0;
   // The owner's parameter of that id; null for a negative id or none.
   virtual IPatchParameter* FindParameter(CUG& owner, std::int32_t parameterId) = 0;
   // The parameter of a host control: owned by `owner` for the structure-setting controls (14, 21
   // to 24), else by the manager's structure. Made when `create` is set and the control has one;
   // otherwise null when none exists.
-  virtual IPatchParameter* GetHostControlParameter(std::int32_t hostControl, bool create, CUG& owner) = 0;
+  virtual IPatchParameter* GetHostControlParameter(std::int32_t hostControl, bool create,
+                                                   CUG& owner) = 0;
   // Binds a GUI-side parameter output of a module to the parameter behind it.
   virtual void ConnectPlugToAutomation(IPlug& plug) = 0;
   // Removes and deletes the owner's parameters (all for -1), unregistering their handles.

@@ -19,11 +19,14 @@ std::unique_ptr<IPatchManager> MakePatchManager(CContainer& structure) {
 IPatchManager* ReadPatchManagerReference(platform::CArchive& ar) {
   using platform::CArchiveException;
   // An unregistered class name is refused by the archive itself as a bad class.
-  const platform::CRuntimeClass* requested = platform::CRuntimeClass::FromName(kPatchManagerClassName);
+  const platform::CRuntimeClass* requested =
+      platform::CRuntimeClass::FromName(kPatchManagerClassName);
   platform::CObject* object = ar.ReadObject(requested);
   if (!object) return nullptr;
   auto* manager = dynamic_cast<IPatchManager*>(object);
-  if (!manager) ar.Fail(CArchiveException::badClass, "a patch-manager reference names an object that is not a patch manager");
+  if (!manager)
+    ar.Fail(CArchiveException::badClass,
+            "a patch-manager reference names an object that is not a patch manager");
   return manager;
 }
 

@@ -31,7 +31,9 @@ CLine2* ReadLine(platform::CArchive& ar) { return ar.ReadObjectAs<CLine2>(); }
 
 }  // namespace
 
-CPlug4::CPlug4(CUG* owner, IPlugDescriptionDecorator* description) : owner_(owner) { SetInner(description); }
+CPlug4::CPlug4(CUG* owner, IPlugDescriptionDecorator* description) : owner_(owner) {
+  SetInner(description);
+}
 
 CPlug4::~CPlug4() = default;
 
@@ -62,11 +64,14 @@ IPlug* CPlug4::OtherEnd(const ILine* line) {
 }
 
 bool CPlug4::IsConnectedTo(IPlug* other) {
-  return std::any_of(lines_.begin(), lines_.end(),
-                     [&](const ILine* line) { return line->GetFrom() == other || line->GetTo() == other; });
+  return std::any_of(lines_.begin(), lines_.end(), [&](const ILine* line) {
+    return line->GetFrom() == other || line->GetTo() == other;
+  });
 }
 
-IPlug* CPlug4::GetFirstConnectedPlug() { return lines_.empty() ? nullptr : OtherEnd(lines_.front()); }
+IPlug* CPlug4::GetFirstConnectedPlug() {
+  return lines_.empty() ? nullptr : OtherEnd(lines_.front());
+}
 
 bool CPlug4::HasLineToEnabledModule() {
   for (const ILine* line : lines_) {
@@ -88,11 +93,13 @@ std::u16string CPlug4::GetListText() {
 }
 
 void CPlug4::SetDefault(const std::u16string& text) {
-  if (GetDirection() == kDirIn || IsGuiPin() || AdoptsInputDefault()) Top()->SetDefault(*this, text);
+  if (GetDirection() == kDirIn || IsGuiPin() || AdoptsInputDefault())
+    Top()->SetDefault(*this, text);
 }
 
 void CPlug4::SetDefaultQuietly(const std::u16string& text) {
-  if (GetDirection() == kDirIn || IsGuiPin() || AdoptsInputDefault()) Top()->SetDefaultQuietly(*this, text);
+  if (GetDirection() == kDirIn || IsGuiPin() || AdoptsInputDefault())
+    Top()->SetDefaultQuietly(*this, text);
 }
 
 void CPlug4::AddLine(ILine* line) {
@@ -121,7 +128,8 @@ void CPlug4::ConnectParameter(bool flag) {
   if (!IsHostConnected() || !owner_) return;
   std::int32_t id = GetHostControlId();
   if (id == -1) id = LookupHostControl(GetName());
-  if (IPatchManager* manager = owner_->GetPatchManager()) manager->GetHostControlParameter(id, true, *owner_);
+  if (IPatchManager* manager = owner_->GetPatchManager())
+    manager->GetHostControlParameter(id, true, *owner_);
 }
 
 void CPlug4::RemoveLine(ILine* line) {
@@ -184,9 +192,11 @@ IPlug* CPlug4::CreateDuplicate() {
     if (!plugs.empty()) duplicate->SetPinIndex(plugs.back()->GetPinIndex() + 1);
     return duplicate;
   }
-  const bool parameterOutput = (pin->GetFlags() & (PinFlag::invertedParameter | PinFlag::parameter)) &&
-                               pin->GetDirection() == kDirOut && (pin->GetFlags() & PinFlag::builtInGui);
-  const ParameterDescription* described = parameterOutput && type ? type->FindParameter(pin->ParameterId()) : nullptr;
+  const bool parameterOutput =
+      (pin->GetFlags() & (PinFlag::invertedParameter | PinFlag::parameter)) &&
+      pin->GetDirection() == kDirOut && (pin->GetFlags() & PinFlag::builtInGui);
+  const ParameterDescription* described =
+      parameterOutput && type ? type->FindParameter(pin->ParameterId()) : nullptr;
   if (!described) return duplicate;
   // The wired plug becomes a parameter of its own; the new spare keeps the type's id.
   std::int32_t highest = -1;
@@ -222,7 +232,8 @@ IPlugDescriptionDecorator* CPlug4::InsertDecorator(IPlugDescriptionDecorator* de
 
 void CPlug4::RemoveDecorator(IPlugDescriptionDecorator* decorator) {
   IPlugDescriptionDecorator* above = this;
-  for (IPlugDescriptionDecorator* current = Top(); current && current->GetInner(); current = current->GetInner()) {
+  for (IPlugDescriptionDecorator* current = Top(); current && current->GetInner();
+       current = current->GetInner()) {
     if (current == decorator) {
       above->SetInner(current->GetInner());
       // The description below now hangs from `above`: detach it before the decorator goes.

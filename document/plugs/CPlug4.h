@@ -141,7 +141,8 @@ class CPlugSdk2Dynamic final : public CPlug4 {
 
  public:
   CPlugSdk2Dynamic() = default;
-  CPlugSdk2Dynamic(CUG* owner, IPlugDescriptionDecorator* description) : CPlug4(owner, description) {}
+  CPlugSdk2Dynamic(CUG* owner, IPlugDescriptionDecorator* description)
+      : CPlug4(owner, description) {}
 };
 
 // The order a module keeps its plugs in: ordinary before IO plugs; on types that are not built

@@ -17,7 +17,9 @@ void CPlugIO4::Serialize(platform::CArchive& ar) {
   std::uint16_t direction = 0;
   std::uint16_t datatype = 0;
   ar >> direction >> datatype;
-  if (direction > 1) ar.Fail(platform::CArchiveException::genericException, "a structure plug has no valid direction");
+  if (direction > 1)
+    ar.Fail(platform::CArchiveException::genericException,
+            "a structure plug has no valid direction");
   direction_ = direction;
   datatype_ = datatype;
   // The partner is shared: it belongs to the module on the other side.
@@ -29,7 +31,9 @@ void CPlugIO4::Pair(CPlugIO4* a, CPlugIO4* b) {
   if (b) b->partner_ = a;
 }
 
-bool CPlugIO4::IsSpare() { return GetLineCount() == 0 && (!partner_ || partner_->GetLineCount() == 0); }
+bool CPlugIO4::IsSpare() {
+  return GetLineCount() == 0 && (!partner_ || partner_->GetLineCount() == 0);
+}
 
 bool CPlugIO4::IsGuiPin() {
   for (IPlug* plug : {static_cast<IPlug*>(this), static_cast<IPlug*>(partner_)}) {

@@ -23,7 +23,9 @@ class Plug_decorator_default final : public PlugDescriptionDecorator {
   // pushed to a GUI pin's variable; back at the default below, the decorator leaves the chain
   // (and is deleted: do not touch it afterwards).
   void SetDefault(IPlug& plug, const std::u16string& text) override { Set(plug, text, false); }
-  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override { Set(plug, text, true); }
+  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override {
+    Set(plug, text, true);
+  }
 
  private:
   void Set(IPlug& plug, const std::u16string& text, bool quietly);

@@ -15,8 +15,9 @@ IPlugDescriptionDecorator* ReadDescriptionReference(platform::CArchive& ar) {
   platform::CObject* object = ar.ReadObject();
   auto* description = dynamic_cast<IPlugDescriptionDecorator*>(object);
   if (!description)
-    ar.Fail(platform::CArchiveException::badClass, object ? "a plug's description is not a pin description"
-                                                          : "a plug's description is missing");
+    ar.Fail(platform::CArchiveException::badClass,
+            object ? "a plug's description is not a pin description"
+                   : "a plug's description is missing");
   return description;
 }
 

@@ -92,16 +92,24 @@ class PlugDescriptionDecorator : public IPlugDescriptionDecorator, public platfo
   QUILLON_FORWARD_(void, ReservedHook5)
   QUILLON_FORWARD_(void, ConnectGuiLinks)
 #undef QUILLON_FORWARD_
-  void SetDefault(IPlug& plug, const std::u16string& text) override { inner_->SetDefault(plug, text); }
-  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override { inner_->SetDefaultQuietly(plug, text); }
+  void SetDefault(IPlug& plug, const std::u16string& text) override {
+    inner_->SetDefault(plug, text);
+  }
+  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override {
+    inner_->SetDefaultQuietly(plug, text);
+  }
   void SetName(IPlug& plug, const std::u16string& text) override { inner_->SetName(plug, text); }
   void ReservedHook(IPlug& plug, std::int32_t v) override { inner_->ReservedHook(plug, v); }
   void ReservedHook2(IPlug& plug, std::int32_t v) override { inner_->ReservedHook2(plug, v); }
   void OnLineAdded(IPlug& plug, ILine* line) override { inner_->OnLineAdded(plug, line); }
-  void OnConnectParameter(IPlug& plug, bool flag) override { inner_->OnConnectParameter(plug, flag); }
+  void OnConnectParameter(IPlug& plug, bool flag) override {
+    inner_->OnConnectParameter(plug, flag);
+  }
   void ReservedHook3(IPlug& plug, std::int32_t v) override { inner_->ReservedHook3(plug, v); }
   void ReservedHook4(IPlug& plug, std::int32_t v) override { inner_->ReservedHook4(plug, v); }
-  void ReservedHook6(IPlug& plug, std::int32_t a, std::int32_t b) override { inner_->ReservedHook6(plug, a, b); }
+  void ReservedHook6(IPlug& plug, std::int32_t a, std::int32_t b) override {
+    inner_->ReservedHook6(plug, a, b);
+  }
   void SetPinIndex(IPlug& plug, std::int32_t index) override { inner_->SetPinIndex(plug, index); }
 
   // Deletes this decorator and the owned chain below it.
@@ -112,10 +120,12 @@ class PlugDescriptionDecorator : public IPlugDescriptionDecorator, public platfo
   void SetInner(IPlugDescriptionDecorator* inner) override;
 
   // Forgets the inner without deleting it (it was handed on).
-  void DropInner() { inner_ = nullptr; innerOwned_ = false; }
+  void DropInner() {
+    inner_ = nullptr;
+    innerOwned_ = false;
+  }
 
  private:
-
   IPlugDescriptionDecorator* inner_ = nullptr;
   bool innerOwned_ = false;
 };

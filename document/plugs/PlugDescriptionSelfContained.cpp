@@ -17,7 +17,8 @@ void PlugDescriptionSelfContained::Serialize(platform::CArchive& ar) {
   ar >> pin_.datatype >> pin_.direction;
 }
 
-void PlugDescriptionSelfContained::InsertDefault(IPlug& plug, const std::u16string& text, bool quietly) {
+void PlugDescriptionSelfContained::InsertDefault(IPlug& plug, const std::u16string& text,
+                                                 bool quietly) {
   if (text.empty()) return;
   IPlugDescriptionDecorator* decorator = plug.InsertDecorator(new Plug_decorator_default);
   if (quietly)

@@ -23,7 +23,8 @@ struct SelfContainedPin {
   bool minimised = false;
 };
 
-class PlugDescriptionSelfContained final : public IPlugDescriptionDecorator, public platform::CObject {
+class PlugDescriptionSelfContained final : public IPlugDescriptionDecorator,
+                                           public platform::CObject {
   QUILLON_DECLARE_DYNAMIC(PlugDescriptionSelfContained)
 
  public:
@@ -79,8 +80,12 @@ class PlugDescriptionSelfContained final : public IPlugDescriptionDecorator, pub
   PinRange GetRange(IPlug&) override { return {10, 0, 10, 0}; }
   std::u16string GetUnitText(IPlug&) override { return {}; }
   // A text other than the (empty) default puts a default decorator over the plug.
-  void SetDefault(IPlug& plug, const std::u16string& text) override { InsertDefault(plug, text, false); }
-  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override { InsertDefault(plug, text, true); }
+  void SetDefault(IPlug& plug, const std::u16string& text) override {
+    InsertDefault(plug, text, false);
+  }
+  void SetDefaultQuietly(IPlug& plug, const std::u16string& text) override {
+    InsertDefault(plug, text, true);
+  }
   void SetName(IPlug&, const std::u16string& text) override { pin_.name = text; }
   void ReservedHook(IPlug&, std::int32_t) override {}
   void ReservedHook2(IPlug&, std::int32_t) override {}

@@ -29,7 +29,8 @@ void Plug_decorator_sdk2::OnConnectParameter(IPlug& plug, bool flag) {
   PlugDescriptionDecorator::OnConnectParameter(plug, flag);
   if (!plug.IsParameterPin() || plug.IsSpare() || plug.GetDirection() != kDirOut) return;
   CUG* owner = plug.GetOwner();
-  if (IPatchManager* manager = owner ? owner->GetPatchManager() : nullptr) manager->ConnectPlugToAutomation(plug);
+  if (IPatchManager* manager = owner ? owner->GetPatchManager() : nullptr)
+    manager->ConnectPlugToAutomation(plug);
 }
 
 }  // namespace quillon

@@ -65,10 +65,12 @@ std::vector<StoredSkin> ReadStoredSkins(platform::CArchive& ar) {
   std::vector<StoredSkin> skins(ar.CheckCount(static_cast<std::uint64_t>(count), 5));
   for (StoredSkin& skin : skins) {
     ArchiveReadWstring(ar, skin.name);
-    while (const CAnimBitmap* bitmap = ar.ReadObjectAs<CAnimBitmap>()) skin.images.push_back(bitmap->image);
+    while (const CAnimBitmap* bitmap = ar.ReadObjectAs<CAnimBitmap>())
+      skin.images.push_back(bitmap->image);
     const std::uint32_t styles = ar.ReadCount(2);
     for (std::uint32_t i = 0; i < styles; ++i)
-      if (const SkinFontInfo* style = ar.ReadObjectAs<SkinFontInfo>()) skin.styles.push_back(style->style);
+      if (const SkinFontInfo* style = ar.ReadObjectAs<SkinFontInfo>())
+        skin.styles.push_back(style->style);
   }
   return skins;
 }

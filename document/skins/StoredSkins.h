@@ -24,9 +24,9 @@ struct StoredSkinImage {
   std::u16string name;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t kind = 0;           // 1: 8-bit coverage mask
-  bool rawPixels = false;          // bytes are 32-bit pixels (files of version 94960 and older)
-  std::vector<std::uint8_t> bytes; // else PNG data
+  std::int32_t kind = 0;            // 1: 8-bit coverage mask
+  bool rawPixels = false;           // bytes are 32-bit pixels (files of version 94960 and older)
+  std::vector<std::uint8_t> bytes;  // else PNG data
   // Layout, in stored order: segment count, mouse response, handle range end and start, handle
   // rectangle (left, top, right, bottom), frame width and height, last frame, type.
   std::array<std::int32_t, 12> layout{};

@@ -99,7 +99,8 @@ void CContainer::Serialize(platform::CArchive& ar) {
     spareOption_ = spare != 0 ? 1 : 0;
     if (version >= kFirstWithPanelOrigin) panelOrigin_ = ReadPoint(ar);
     if (version < kFirstWithClientRect)
-      panelClient_ = {0, 0, ClientSpan(panelExtent_.left, panelExtent_.right), ClientSpan(panelExtent_.top, panelExtent_.bottom)};
+      panelClient_ = {0, 0, ClientSpan(panelExtent_.left, panelExtent_.right),
+                      ClientSpan(panelExtent_.top, panelExtent_.bottom)};
     else
       panelClient_ = ReadRect(ar);
   }
@@ -110,14 +111,18 @@ void CContainer::ReadChildren(platform::CArchive& ar, std::int32_t version) {
   std::int32_t limit = -1;
   if (version <= kLastWithChildCount) {
     ar >> limit;
-    if (limit < 0) ar.Fail(platform::CArchiveException::genericException, "a structure has a negative child count");
+    if (limit < 0)
+      ar.Fail(platform::CArchiveException::genericException,
+              "a structure has a negative child count");
     ar.CheckCount(static_cast<std::uint64_t>(limit), 2);
   }
   for (std::int32_t n = 0; limit < 0 || n < limit; ++n) {
     platform::CObject* object = ar.ReadObject();
     if (!object) break;
     auto* child = dynamic_cast<CDocOb*>(object);
-    if (!child) ar.Fail(platform::CArchiveException::badClass, "a structure lists an object that is not a document object");
+    if (!child)
+      ar.Fail(platform::CArchiveException::badClass,
+              "a structure lists an object that is not a document object");
     // A child listed twice, or by two structures, is refused here.
     ar.Adopt(this, object);
     if (dynamic_cast<CLine2*>(child))
@@ -135,7 +140,8 @@ void CContainer::ReadOldProgramNames(platform::CArchive& ar) {
   ar >> ignored;
   EnsurePatchManager();
   if (!patchManager_) return;
-  for (std::uint32_t i = 0; i < count; ++i) patchManager_->SetProgramName(names[i], static_cast<std::int32_t>(i));
+  for (std::uint32_t i = 0; i < count; ++i)
+    patchManager_->SetProgramName(names[i], static_cast<std::int32_t>(i));
 }
 
 void CContainer::EnsurePatchManager() {
@@ -146,7 +152,8 @@ void CContainer::EnsurePatchManager() {
 
 void CContainer::RegisterHandle(bool flag) {
   IDocument* document = GetDocument();
-  if (patchManager_ && document) patchManager_->RegisterHandles(document->GetHandleRegistry(), flag);
+  if (patchManager_ && document)
+    patchManager_->RegisterHandles(document->GetHandleRegistry(), flag);
   CDocOb::RegisterHandle(flag);
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) (*it)->RegisterHandle(flag);
 }
@@ -249,7 +256,8 @@ CUG* CContainer::FindVoiceAllocator() {
 bool CContainer::HasPatchAutomator() {
   const ModuleTypeLink* link = GetModuleTypeLink();
   for (CDocOb* child : children_)
-    if (Module_Info* type = child->GetModuleType(); type && link && link->GetId(*type) == u"QN Patch Automator")
+    if (Module_Info* type = child->GetModuleType();
+        type && link && link->GetId(*type) == u"QN Patch Automator")
       return true;
   return false;
 }

@@ -56,7 +56,8 @@ class CContainer : public CUG, public IStructure {
   ug_base* CreateDspObject() override;
   void ForgetDspObject() override;
   // The program menu's commands go to the patch memory that serves the structure.
-  void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x, std::int32_t y) override;
+  void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
+                     std::int32_t y) override;
 
   // The names the plug-in shell calls.
   void ResolveModuleInfos(bool flag) { ResolveModuleInfo(flag); }
@@ -125,7 +126,8 @@ class CContainer : public CUG, public IStructure {
   // object, and its own ug_container runs inside it.
   void BuildOversampled(ug_container& structure, ug_container& owner, std::int32_t rate);
   // The int32 value of a host-control parameter owned by `owner`, looked up in `manager`.
-  static bool ReadHostControl(IPatchManager* manager, std::int32_t id, CUG& owner, std::int32_t& value);
+  static bool ReadHostControl(IPatchManager* manager, std::int32_t id, CUG& owner,
+                              std::int32_t& value);
 
   std::int32_t openViews_ = 0;
   IDocument* document_ = nullptr;

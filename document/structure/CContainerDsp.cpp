@@ -80,19 +80,22 @@ void ReportSilentModules(CContainer& root) {
   IQnAudioMaster* engine = document ? document->GetEngine() : nullptr;
   IQnShellDsp* shell = engine ? engine->Shell() : nullptr;
   if (!shell) return;
-  const std::vector<std::u16string> ids = TypesLackingDsp(
-      root, [](CUG& module) { return module.GetDspObject() == nullptr && module.DspRefusal().empty(); });
-  const auto show = [shell](std::u16string text, const std::vector<std::u16string>& items, bool quoted) {
+  const std::vector<std::u16string> ids = TypesLackingDsp(root, [](CUG& module) {
+    return module.GetDspObject() == nullptr && module.DspRefusal().empty();
+  });
+  const auto show = [shell](std::u16string text, const std::vector<std::u16string>& items,
+                            bool quoted) {
     for (std::size_t i = 0; i < items.size(); ++i)
       text += (i ? u", " : u" ") + (quoted ? u"\"" + items[i] + u"\"" : items[i]);
     shell->ShowBuildMessage(text + u".", platform::MB_OK | platform::MB_ICONWARNING);
   };
   if (!ids.empty())
-    show(u"These module types are not built into this plug-in yet, so their modules stay silent:", ids, true);
+    show(u"These module types are not built into this plug-in yet, so their modules stay silent:",
+         ids, true);
   const std::vector<std::u16string> refused = ModulesRefusingPlugs(root);
   if (!refused.empty())
-    show(u"These modules are damaged (their plugs are not their type's pins), so they stay silent:", refused,
-         false);
+    show(u"These modules are damaged (their plugs are not their type's pins), so they stay silent:",
+         refused, false);
 }
 
 }  // namespace
@@ -174,12 +177,15 @@ bool CContainer::CanExpandInline() {
   if (patchManager_ || GetOversamplingRate() != 0) return false;
   return std::none_of(children_.begin(), children_.end(), [](CDocOb* child) {
     auto* module = dynamic_cast<CUG*>(child);
-    return module && !module->IsDisabled() && module->GetModuleFlags().Has(ModuleFlag::ownDspContainer);
+    return module && !module->IsDisabled() &&
+           module->GetModuleFlags().Has(ModuleFlag::ownDspContainer);
   });
 }
 
-bool CContainer::ReadHostControl(IPatchManager* manager, std::int32_t id, CUG& owner, std::int32_t& value) {
-  IPatchParameter* parameter = manager ? manager->GetHostControlParameter(id, false, owner) : nullptr;
+bool CContainer::ReadHostControl(IPatchManager* manager, std::int32_t id, CUG& owner,
+                                 std::int32_t& value) {
+  IPatchParameter* parameter =
+      manager ? manager->GetHostControlParameter(id, false, owner) : nullptr;
   if (parameter) value = parameter->GetIntValue();
   return parameter != nullptr;
 }
@@ -228,7 +234,8 @@ bool CContainer::IgnoresProgramChange() {
 
 void CContainer::SendToDsp(std::int32_t id, std::int32_t value) {
   IDocument* document = GetDocument();
-  interThreadQue* queue = document && document->GetEngine() ? document->GetGuiToDspQueue() : nullptr;
+  interThreadQue* queue =
+      document && document->GetEngine() ? document->GetGuiToDspQueue() : nullptr;
   if (!queue) return;
   my_output_stream& out = queue->PublishingStream();
   WriteFrameHeader(out, GetHandle(), id, 4);

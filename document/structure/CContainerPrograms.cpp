@@ -44,7 +44,8 @@ void CContainer::CopyPatchNames(std::int32_t first, std::int32_t last) {
   std::int32_t n = 1;
   for (std::int32_t program = first; program <= last; ++program, ++n) {
     const std::string number = std::to_string(n);
-    patches->SetProgramName(u"(Copy " + std::u16string(number.begin(), number.end()) + u") " + current, program);
+    patches->SetProgramName(
+        u"(Copy " + std::u16string(number.begin(), number.end()) + u") " + current, program);
   }
   patches->CopyCurrentToPrograms(first, last);
 }

@@ -16,11 +16,11 @@ constexpr PinFlags kHostControlled = PinFlag::isPrivate | PinFlag::hostConnected
 
 constexpr StaticPinRecord kStructureGroupPins[] = {
     {u"Controls on Parent", kDirOut, kDtBool, nullptr, nullptr,
-        PinFlag::hiddenWithSpareOption | PinFlag::minimised | PinFlag::reserved8000000, nullptr},
+     PinFlag::hiddenWithSpareOption | PinFlag::minimised | PinFlag::reserved8000000, nullptr},
     {u"Controls on Module", kDirIn, kDtBool, nullptr, nullptr,
-        PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
-    {u"Controls on Parent", kDirIn, kDtBool, nullptr, nullptr,
-        PinFlag::hiddenWithSpareOption, nullptr},
+     PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
+    {u"Controls on Parent", kDirIn, kDtBool, nullptr, nullptr, PinFlag::hiddenWithSpareOption,
+     nullptr},
     {u"Ignore Program Change", kDirIn, kDtBool, nullptr, nullptr, PinFlag::noAutomation, nullptr},
 };
 
@@ -42,7 +42,7 @@ constexpr StaticPinRecord kProgramSelectorPins[] = {
     {u"PatchCommands", kDirIn, kDtInt, nullptr, nullptr, kHostControlled, nullptr},
     {u"PatchCommands", kDirOut, kDtText, nullptr, nullptr, PinFlag::isPrivate, nullptr},
     {u"Show On Panel", kDirIn, kDtBool, u"1", nullptr,
-        PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
+     PinFlag::noAutomation | PinFlag::reserved8000000, nullptr},
 };
 
 template <std::size_t N>
@@ -52,11 +52,16 @@ bool PinOf(const StaticPinRecord (&table)[N], std::int32_t index, StaticPinRecor
   return true;
 }
 
-bool StructureGroupPin(std::int32_t index, StaticPinRecord& pin) { return PinOf(kStructureGroupPins, index, pin); }
-bool ProgramSelectorPin(std::int32_t index, StaticPinRecord& pin) { return PinOf(kProgramSelectorPins, index, pin); }
+bool StructureGroupPin(std::int32_t index, StaticPinRecord& pin) {
+  return PinOf(kStructureGroupPins, index, pin);
+}
+bool ProgramSelectorPin(std::int32_t index, StaticPinRecord& pin) {
+  return PinOf(kProgramSelectorPins, index, pin);
+}
 
-[[maybe_unused]] const bool kRegistered = GuiPinTable::Register("control_group_auto_size", &StructureGroupPin) &&
-                                          GuiPinTable::Register("CPatchSelDecorator", &ProgramSelectorPin);
+[[maybe_unused]] const bool kRegistered =
+    GuiPinTable::Register("control_group_auto_size", &StructureGroupPin) &&
+    GuiPinTable::Register("CPatchSelDecorator", &ProgramSelectorPin);
 
 }  // namespace
 }  // namespace quillon

@@ -19,7 +19,8 @@ constexpr std::int32_t kRoutingModeVersion = 120550;
 IPlug* ReadPlugReference(platform::CArchive& ar) {
   platform::CObject* object = ar.ReadObject();
   auto* plug = dynamic_cast<IPlug*>(object);
-  if (object && !plug) ar.Fail(platform::CArchiveException::badClass, "a wire names an object that is not a plug");
+  if (object && !plug)
+    ar.Fail(platform::CArchiveException::badClass, "a wire names an object that is not a plug");
   return plug;
 }
 
@@ -57,7 +58,9 @@ void CLine2::Serialize(platform::CArchive& ar) {
   if (version < kBendPointsVersion) return;
   std::int32_t count = 0;
   ar >> count;
-  if (count < 0) ar.Fail(platform::CArchiveException::genericException, "a wire has a negative bend-point count");
+  if (count < 0)
+    ar.Fail(platform::CArchiveException::genericException,
+            "a wire has a negative bend-point count");
   ar.CheckCount(static_cast<std::uint64_t>(count), sizeof(platform::POINT));
   points_.resize(static_cast<std::size_t>(count));
   for (platform::POINT& point : points_) ar >> point.x >> point.y;
@@ -101,8 +104,10 @@ void CLine2::MoveByForward(std::int32_t viewKind, std::int32_t dx, std::int32_t 
   const platform::RECT r = (aSelected ? a : b)->GetRect(viewKind);
   // Grown by 50 in 64 bits: a rectangle from a file may lie near the int32 limits.
   auto near = [&](const platform::POINT& p) {
-    return std::int64_t{p.x} > std::int64_t{r.left} - 50 && std::int64_t{p.x} < std::int64_t{r.right} + 50 &&
-           std::int64_t{p.y} > std::int64_t{r.top} - 50 && std::int64_t{p.y} < std::int64_t{r.bottom} + 50;
+    return std::int64_t{p.x} > std::int64_t{r.left} - 50 &&
+           std::int64_t{p.x} < std::int64_t{r.right} + 50 &&
+           std::int64_t{p.y} > std::int64_t{r.top} - 50 &&
+           std::int64_t{p.y} < std::int64_t{r.bottom} + 50;
   };
   for (platform::POINT& point : points_)
     if (near(point)) {

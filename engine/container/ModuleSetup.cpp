@@ -52,7 +52,8 @@ void SetupModule(ug_base& module, IModuleType* type) {
     UPlug* plug = module.AddPlug(std::make_unique<UPlug>(&module, *pin));
     // A type described outside its class points its plugs at the module's variables here.
     if (!builtIn) module.BindPinVariable(pin->GetPinIndex(), plug);
-    if (plug->flags & PlugFlag::hostControl) RouteToSetter(module, *pin, plug);
+    if (plug->flags & PlugFlag::hostControl)
+      RouteToSetter(module, *pin, plug);
     else if (type && (pin->GetFlags() & PinFlag::parameter))
       ConnectToNewParameter(module, *type, *pin, plug);
   }

@@ -137,7 +137,8 @@ std::int64_t ug_container::TranslateTime(IDspStructure* target, std::int64_t tim
     if (!s->Outer()) {
       // A structure inside an oversampler runs on the oversampler's clock.
       auto* module = dynamic_cast<ug_base*>(target);
-      IQnAudioMaster* master = module && module->AudioMaster() ? module->AudioMaster() : AudioMaster();
+      IQnAudioMaster* master =
+          module && module->AudioMaster() ? module->AudioMaster() : AudioMaster();
       return master == AudioMaster() ? time : master->TranslateTime(module, time);
     }
   }

@@ -20,9 +20,7 @@ constexpr std::size_t kLargestClass = std::size(kPayloadClasses) - 1;
 // Each block starts with its reference count; the payload follows, 16-byte aligned.
 constexpr std::size_t kHeader = 16;
 
-std::int32_t& refsOf(std::byte* data) {
-  return *reinterpret_cast<std::int32_t*>(data - kHeader);
-}
+std::int32_t& refsOf(std::byte* data) { return *reinterpret_cast<std::int32_t*>(data - kHeader); }
 
 }  // namespace
 

@@ -27,14 +27,16 @@ std::int32_t HandleRegistry::NewHandle(Pick pick) {
   }
   std::int32_t candidate = 0;
   do {
-    randomState_ = static_cast<std::uint32_t>(randomState_ * kParkMillerMultiplier % kParkMillerModulus);
+    randomState_ =
+        static_cast<std::uint32_t>(randomState_ * kParkMillerMultiplier % kParkMillerModulus);
     candidate = static_cast<std::int32_t>(randomState_);
   } while (objects_.count(candidate));
   return candidate;
 }
 
 void HandleRegistry::Register(UniqueSnowflake* object) {
-  if (object->GetHandle() < 0 || IsHandleTakenByOther(object)) object->SetHandle(NewHandle(Pick::random));
+  if (object->GetHandle() < 0 || IsHandleTakenByOther(object))
+    object->SetHandle(NewHandle(Pick::random));
   objects_[object->GetHandle()] = object;
 }
 

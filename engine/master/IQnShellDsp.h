@@ -41,7 +41,9 @@ class IQnShellDsp {
   virtual void StopForRestart() = 0;
   // A message the graph build finds. The build runs again at every restart, so the plug-in shows
   // each text once per instance; by default every time.
-  virtual void ShowBuildMessage(const std::u16string& text, std::uint32_t type) { platform::MessageBox(text, type); }
+  virtual void ShowBuildMessage(const std::u16string& text, std::uint32_t type) {
+    platform::MessageBox(text, type);
+  }
 
   // The plug-in object's services, which the engine reaches through the application.
   // (audio) The host's time info for the filter flags, or null when the host gives none.

@@ -4,7 +4,6 @@
 #include <new>
 #include <thread>
 
-
 namespace quillon {
 namespace {
 constexpr std::align_val_t kTableAlignment{32};

@@ -15,7 +15,9 @@ constexpr std::int16_t SetMidi14Lsb(std::int16_t& word, std::int32_t value) {
   word = static_cast<std::int16_t>((value & 0x7F) + (word & 0x3F80));
   return word;
 }
-constexpr void SetMidi14LsbNoResult(std::int16_t& word, std::int32_t value) { SetMidi14Lsb(word, value); }
+constexpr void SetMidi14LsbNoResult(std::int16_t& word, std::int32_t value) {
+  SetMidi14Lsb(word, value);
+}
 
 // Puts value << 7 in as the MSB, keeping the LSB; returns value << 7.
 constexpr std::int32_t SetMidi14Msb(std::int16_t& word, std::int32_t value) {
@@ -23,7 +25,9 @@ constexpr std::int32_t SetMidi14Msb(std::int16_t& word, std::int32_t value) {
   word = static_cast<std::int16_t>(shifted | (word & 0x7F));
   return shifted;
 }
-constexpr void SetMidi14MsbNoResult(std::int16_t& word, std::int32_t value) { SetMidi14Msb(word, value); }
+constexpr void SetMidi14MsbNoResult(std::int16_t& word, std::int32_t value) {
+  SetMidi14Msb(word, value);
+}
 
 // The low 16 bits taken as a signed number, times 1 / 16256.
 constexpr float Midi14ToNormalized(std::int32_t value) {

@@ -12,14 +12,15 @@ struct FieldType {
 
 // Datatypes: 1 text, 4 bool, 6 float, 8 int; indexed by field code.
 constexpr FieldType kFields[] = {
-    {-1, -1}, {1, -1}, {1, -1}, {1, -1}, {8, 4}, {-1, -1}, {-1, -1}, {1, -1}, {1, 0},
-    {4, 1},   {4, 1},  {8, 4},  {1, -1}, {-1, -1}, {4, 1}, {6, 4},   {4, 1},  {8, 4},
+    {-1, -1}, {1, -1}, {1, -1}, {1, -1}, {8, 4},   {-1, -1}, {-1, -1}, {1, -1}, {1, 0},
+    {4, 1},   {4, 1},  {8, 4},  {1, -1}, {-1, -1}, {4, 1},   {6, 4},   {4, 1},  {8, 4},
 };
 
 constexpr FieldType kUnknown = {-1, -1};
 
 const FieldType& fieldType(std::int32_t field) {
-  return field >= 0 && field < static_cast<std::int32_t>(std::size(kFields)) ? kFields[field] : kUnknown;
+  return field >= 0 && field < static_cast<std::int32_t>(std::size(kFields)) ? kFields[field]
+                                                                             : kUnknown;
 }
 
 }  // namespace

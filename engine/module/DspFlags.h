@@ -24,7 +24,7 @@ enum class DspFlag : std::uint32_t {
   adder = 0x800,
   selected = 0x1000,
   runsEarly = 0x2000,
-  switchModule = 0x4000,  // both switches (read by the drum trigger only)
+  switchModule = 0x4000,      // both switches (read by the drum trigger only)
   clonedPerVoice = 0x100000,  // a note source whose per-voice modules are cloned into every voice
   voiceMute = 0x200000,
   defaultSetter = 0x400000,  // an input it alone feeds counts as unconnected

@@ -7,8 +7,10 @@ namespace quillon {
 void EnvelopeShapeList::Publish(std::vector<env_node> nodes) {
   const auto end = std::find_if(nodes.begin(), nodes.end(),
                                 [](const env_node& node) { return node.type == kEnvNodeEnd; });
-  if (end == nodes.end()) nodes.push_back(kClosingNode);
-  else nodes.erase(end + 1, nodes.end());
+  if (end == nodes.end())
+    nodes.push_back(kClosingNode);
+  else
+    nodes.erase(end + 1, nodes.end());
   auto record = std::make_unique<ug_env_seg_pointer>();
   record->nodes = std::move(nodes);
   newest_.store(record.get());

@@ -37,7 +37,9 @@ void ForEachFixedPin(ug_base& module,
 }
 
 bool AutoDuplicatesPin(ug_base& module, std::int32_t pinIndex) {
-  const auto duplicates = [](const PinDescription& d) { return d.GetFlags().Has(PinFlag::autoDuplicate); };
+  const auto duplicates = [](const PinDescription& d) {
+    return d.GetFlags().Has(PinFlag::autoDuplicate);
+  };
   if (IsBuiltIn(module)) {
     PinList pins;
     module.ListInterface(pins);

@@ -60,9 +60,7 @@ class FlagSet {
 };
 
 template <class Flag>
-  requires kIsFlagSet<Flag>
-constexpr FlagSet<Flag> operator|(Flag a, Flag b) {
-  return FlagSet<Flag>(a) | b;
-}
+requires kIsFlagSet<Flag>
+constexpr FlagSet<Flag> operator|(Flag a, Flag b) { return FlagSet<Flag>(a) | b; }
 
 }  // namespace quillon

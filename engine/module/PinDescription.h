@@ -54,7 +54,8 @@ using PinFlags = FlagSet<PinFlag>;
 // patch change, private, host-connected, polyphonic, polyphonic gate).
 inline ParameterFlags ParameterFlagsOfPin(PinFlags pinFlags) {
   constexpr PinFlags kShared = PinFlag::ignorePatchChange | PinFlag::parameterPrivate |
-                               PinFlag::hostConnected | PinFlag::polyphonic | PinFlag::polyphonicGate;
+                               PinFlag::hostConnected | PinFlag::polyphonic |
+                               PinFlag::polyphonicGate;
   return ParameterFlags::FromBits(static_cast<std::int32_t>((pinFlags & kShared).Bits()));
 }
 

@@ -29,15 +29,24 @@ namespace quillon {
 // the current block, MIDI outputs their sender (MIDI inputs bind nothing).
 template <std::int32_t kDatatype>
 constexpr auto PinValueTag() {
-  if constexpr (kDatatype == kDtEnum) return std::type_identity<std::int16_t>{};
-  else if constexpr (kDatatype == kDtText) return std::type_identity<std::u16string>{};
-  else if constexpr (kDatatype == kDtMidi) return std::type_identity<MidiOutputPin>{};
-  else if constexpr (kDatatype == kDtDouble) return std::type_identity<double>{};
-  else if constexpr (kDatatype == kDtBool) return std::type_identity<bool>{};
-  else if constexpr (kDatatype == kDtAudio) return std::type_identity<float*>{};
-  else if constexpr (kDatatype == kDtFloat) return std::type_identity<float>{};
-  else if constexpr (kDatatype == kDtInt) return std::type_identity<std::int32_t>{};
-  else if constexpr (kDatatype == kDtBlob) return std::type_identity<MpBlob>{};
+  if constexpr (kDatatype == kDtEnum)
+    return std::type_identity<std::int16_t>{};
+  else if constexpr (kDatatype == kDtText)
+    return std::type_identity<std::u16string>{};
+  else if constexpr (kDatatype == kDtMidi)
+    return std::type_identity<MidiOutputPin>{};
+  else if constexpr (kDatatype == kDtDouble)
+    return std::type_identity<double>{};
+  else if constexpr (kDatatype == kDtBool)
+    return std::type_identity<bool>{};
+  else if constexpr (kDatatype == kDtAudio)
+    return std::type_identity<float*>{};
+  else if constexpr (kDatatype == kDtFloat)
+    return std::type_identity<float>{};
+  else if constexpr (kDatatype == kDtInt)
+    return std::type_identity<std::int32_t>{};
+  else if constexpr (kDatatype == kDtBlob)
+    return std::type_identity<MpBlob>{};
 }
 template <std::int32_t kDatatype>
 using PinValue = typename decltype(PinValueTag<kDatatype>())::type;

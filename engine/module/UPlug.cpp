@@ -277,7 +277,8 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const PlugConnection* c : connections) {
     ug_base* driven = c->to->owner;
-    TimedEvent* e = driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
+    TimedEvent* e =
+        driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
     if (e)
       driven->AddEvent(e);
     else  // suspended, or no room in the pool: the pin keeps it

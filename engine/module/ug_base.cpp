@@ -126,8 +126,8 @@ void ug_base::QueuePendingPinEvents() {
       plug->pendingEventType = 0;
       continue;
     }
-    TimedEvent* e = Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0,
-                                  0, kValueApplied);
+    TimedEvent* e = Events().Make(plug->pendingEventTime, plug->pendingEventType, plug->index, 0, 0,
+                                  kValueApplied);
     if (!e) {
       pinEventsWaiting_ = true;  // the update stays on the pin until the pool has room
       continue;

@@ -106,7 +106,8 @@ std::int32_t ug_base::AllocateSharedMemory(const std::u16string& name, void** da
   if (!table) return -1;
   *data = table->FloatData();
   // Asked again by its own filler: the fill is under way here, waiting would never end.
-  if (std::find(tablesBeingFilled_.begin(), tablesBeingFilled_.end(), table) != tablesBeingFilled_.end())
+  if (std::find(tablesBeingFilled_.begin(), tablesBeingFilled_.end(), table) !=
+      tablesBeingFilled_.end())
     return 0;
   const LookupTable::Claim claim = table->ClaimOrWait();
   if (claim == LookupTable::kFailed) {

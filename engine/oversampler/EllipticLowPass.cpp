@@ -94,8 +94,7 @@ EllipticDesign DesignEllipticLowPass(std::int32_t order, double sampleRate, doub
     const JacobiValues zeta = Jacobi(x, k);
     const double zero = wp * zeta.dn / (k * zeta.cn);  // the zero on the imaginary axis
     const Complex pole = Complex(0.0, wp) * CdOfComplex(x, -v0 * bigK, k);
-    design.stages.push_back(
-        BilinearSecondOrder(zero * zero, -2.0 * pole.real(), std::norm(pole)));
+    design.stages.push_back(BilinearSecondOrder(zero * zero, -2.0 * pole.real(), std::norm(pole)));
   }
   if (order % 2 == 1) {
     const JacobiValues r = Jacobi(v0 * bigK, kp);
@@ -104,7 +103,8 @@ EllipticDesign DesignEllipticLowPass(std::int32_t order, double sampleRate, doub
 
   // Unity gain at DC.
   double dc = 1.0;
-  for (const BiquadCoefficients& q : design.stages) dc *= (q.b0 + q.b1 + q.b2) / (1.0 + q.a1 + q.a2);
+  for (const BiquadCoefficients& q : design.stages)
+    dc *= (q.b0 + q.b1 + q.b2) / (1.0 + q.a1 + q.a2);
   BiquadCoefficients& first = design.stages.front();
   first.b0 /= dc;
   first.b1 /= dc;

@@ -57,8 +57,7 @@ IQnShellDsp* OversamplerMaster::Shell() { return Outer().Shell(); }
 
 LookupTable* OversamplerMaster::AllocateSharedTable(const std::u16string& name,
                                                     std::int32_t rateKey, std::int32_t size,
-                                                    bool integer, bool create,
-                                                    bool allInstances) {
+                                                    bool integer, bool create, bool allInstances) {
   return Outer().AllocateSharedTable(name, rateKey, size, integer, create, allInstances);
 }
 
@@ -86,8 +85,7 @@ void OversamplerMaster::RequestStop() { Outer().RequestStop(); }
 void OversamplerMaster::OnFadeOutComplete() { Outer().OnFadeOutComplete(); }
 
 bool OversamplerMaster::OpenResolvedFile(platform::File& file, const std::u16string& name,
-                                         const std::u16string& extension,
-                                         platform::FileMode mode) {
+                                         const std::u16string& extension, platform::FileMode mode) {
   return Outer().OpenResolvedFile(file, name, extension, mode);
 }
 

@@ -47,7 +47,8 @@ void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int3
   auto in = std::make_unique<ug_oversampler_in>();
   out_ = out.get();
   in_ = in.get();
-  for (ug_oversampler_io* io : {static_cast<ug_oversampler_io*>(out_), static_cast<ug_oversampler_io*>(in_)}) {
+  for (ug_oversampler_io* io :
+       {static_cast<ug_oversampler_io*>(out_), static_cast<ug_oversampler_io*>(in_)}) {
     io->Configure(this, factor_, filter_);
     io->SetAudioMaster(&master_);
   }
@@ -62,7 +63,8 @@ void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int3
 }
 
 void ug_oversampler::EnsurePatchManager() {
-  if (!inner_->HasPatchManager()) inner_->SetPatchManager(std::make_unique<DspPatchManagerProxy>(0, this));
+  if (!inner_->HasPatchManager())
+    inner_->SetPatchManager(std::make_unique<DspPatchManagerProxy>(0, this));
 }
 
 void ug_oversampler::BuildSubPatch() {

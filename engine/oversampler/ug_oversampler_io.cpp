@@ -94,8 +94,8 @@ std::int32_t ug_oversampler_io::Open() {
 
 void ug_oversampler_io::PrepareFilters() {
   if (!fir_) {
-    const EllipticDesign design = DesignEllipticLowPass(
-        filter_, 1.0, kCutoff / factor_, kRippleDb, kStopEdge / factor_);
+    const EllipticDesign design =
+        DesignEllipticLowPass(filter_, 1.0, kCutoff / factor_, kRippleDb, kStopEdge / factor_);
     const std::vector<BiquadCoefficients> stages = WithFloatUnityGain(design.stages);
     for (PinFilter& f : filters_) f.iir.SetCoefficients(stages);
     return;
@@ -106,15 +106,18 @@ void ug_oversampler_io::PrepareFilters() {
     DesignSincFir(0.5 / factor, taps, h.data());
     for (std::int32_t i = 0; i < taps; ++i) t.SetValue(i, h[static_cast<std::size_t>(i)]);
   });
-  polyphaseTable_.Open(*this, {PolyphaseTableName(taps, factor), kAnyRate, taps}, [=](LookupTable& t) {
-    std::vector<float> h(static_cast<std::size_t>(taps));
-    DesignSincFirPolyphase(factor, taps, h.data());
-    for (std::int32_t i = 0; i < taps; ++i) t.SetValue(i, h[static_cast<std::size_t>(i)]);
-  });
+  polyphaseTable_.Open(*this, {PolyphaseTableName(taps, factor), kAnyRate, taps},
+                       [=](LookupTable& t) {
+                         std::vector<float> h(static_cast<std::size_t>(taps));
+                         DesignSincFirPolyphase(factor, taps, h.data());
+                         for (std::int32_t i = 0; i < taps; ++i)
+                           t.SetValue(i, h[static_cast<std::size_t>(i)]);
+                       });
   for (PinFilter& f : filters_) f.fir.Reset(taps + 4);
 }
 
-void ug_oversampler_io::InterpolatePin(PinFilter& f, const float* in, float* out, std::int32_t count) {
+void ug_oversampler_io::InterpolatePin(PinFilter& f, const float* in, float* out,
+                                       std::int32_t count) {
   const float gain = static_cast<float>(factor_);
   std::int32_t phase = phase_;
   if (!fir_) {
@@ -164,7 +167,8 @@ void ug_oversampler_io::StartSettling(PinFilter& f) const {
   if (f.settle == kStopped) f.settle = AudioMaster()->BlockSize();
 }
 
-bool ug_oversampler_io::SettleInterpolated(PinFilter& f, float* out, std::int32_t count, float value) const {
+bool ug_oversampler_io::SettleInterpolated(PinFilter& f, float* out, std::int32_t count,
+                                           float value) const {
   f.settle -= count;
   for (std::int32_t i = 0; i < count; ++i) {
     if (!Near(out[i], value, kInterpolatorTolerance)) {
@@ -178,7 +182,8 @@ bool ug_oversampler_io::SettleInterpolated(PinFilter& f, float* out, std::int32_
   return true;
 }
 
-bool ug_oversampler_io::SettleProduced(PinFilter& f, float* out, std::int32_t count, float value) const {
+bool ug_oversampler_io::SettleProduced(PinFilter& f, float* out, std::int32_t count,
+                                       float value) const {
   for (std::int32_t i = 0; i < count; ++i) {
     if (Near(out[i], value, kDecimatorTolerance)) {
       out[i] = value;
@@ -193,7 +198,8 @@ bool ug_oversampler_io::SettleProduced(PinFilter& f, float* out, std::int32_t co
 }
 
 void ug_oversampler_io::OnSourceState(std::int32_t pin, std::int32_t type) {
-  if (PinFilter* f = AudioFilter(pin)) f->settle = type == UET_EVENT_STREAMING_START ? kStreaming : kStopped;
+  if (PinFilter* f = AudioFilter(pin))
+    f->settle = type == UET_EVENT_STREAMING_START ? kStreaming : kStopped;
 }
 
 // ---- In module ----
@@ -238,7 +244,8 @@ void ug_oversampler_in::Interpolate(std::int32_t offset, std::int32_t count) {
     out += offset;
     InterpolatePin(f, in, out, count);
     if (f.settle > 0) {
-      if (SettleInterpolated(f, out, count, in[0])) pin->TransmitState(Clock() + count, kStateOneOff);
+      if (SettleInterpolated(f, out, count, in[0]))
+        pin->TransmitState(Clock() + count, kStateOneOff);
     } else {
       StartSettling(f);
     }

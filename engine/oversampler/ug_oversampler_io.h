@@ -51,8 +51,12 @@ class ug_oversampler_io : public ug_base {
   std::int32_t Factor() const { return factor_; }
   bool UsesFir() const { return fir_; }
   std::int32_t FirTaps() const { return taps_; }
-  std::int32_t SettleState(std::int32_t pin) const { return filters_[static_cast<std::size_t>(pin)].settle; }
-  const IirCascade& Cascade(std::int32_t pin) const { return filters_[static_cast<std::size_t>(pin)].iir; }
+  std::int32_t SettleState(std::int32_t pin) const {
+    return filters_[static_cast<std::size_t>(pin)].settle;
+  }
+  const IirCascade& Cascade(std::int32_t pin) const {
+    return filters_[static_cast<std::size_t>(pin)].iir;
+  }
   // The shared tables' names for T taps at factor N.
   static std::u16string PlainTableName(std::int32_t taps, std::int32_t factor);
   static std::u16string PolyphaseTableName(std::int32_t taps, std::int32_t factor);

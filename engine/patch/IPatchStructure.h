@@ -55,8 +55,7 @@ class IPatchStructure {
   virtual bool HasMidiAutomatorOutput() = 0;
   virtual void SendControllerForParameter(float normalised, std::int32_t voiceOrController,
                                           std::int32_t code, const std::u16string& sysex,
-                                          std::int32_t noAutomation,
-                                          std::int32_t* lastSent) = 0;
+                                          std::int32_t noAutomation, std::int32_t* lastSent) = 0;
   virtual void SendProgramChange(std::int32_t program) = 0;
   // Patch automator: host time info every block; the MIDI channel filter (-1 all).
   virtual void RequestHostTimeInfo() = 0;

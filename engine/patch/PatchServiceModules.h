@@ -30,8 +30,7 @@ class IParameterMidiOutput {
   // this module send, compared and updated here.
   virtual void SendControllerForParameter(float normalised, std::int32_t voiceOrController,
                                           std::int32_t code, const std::u16string& sysex,
-                                          std::int32_t noAutomation,
-                                          std::int32_t* lastSent) = 0;
+                                          std::int32_t noAutomation, std::int32_t* lastSent) = 0;
   virtual void SendProgramChange(std::int32_t program) = 0;
 };
 

@@ -24,7 +24,8 @@ void skipRest(my_input_stream& in) { skipBytes(in, in.Remaining()); }
 // is missing, negative or larger than what the stream still holds.
 bool readByteCount(my_input_stream& in, std::int32_t& count) {
   count = 0;
-  if (in.Remaining() >= static_cast<std::int32_t>(sizeof count)) in >> count;
+  if (in.Remaining() >= static_cast<std::int32_t>(sizeof count))
+    in >> count;
   else {
     skipRest(in);
     return false;
@@ -126,8 +127,7 @@ bool PatchStorageVariableSize::WriteValue(my_output_stream& out, std::int32_t pr
   return true;
 }
 
-bool PatchStorageVariableSize::SetValue(const void* data, std::int32_t size,
-                                        std::int32_t program) {
+bool PatchStorageVariableSize::SetValue(const void* data, std::int32_t size, std::int32_t program) {
   if (!InRange(program) || size < 0 || (size > 0 && !data)) return false;
   Slot& slot = slots_[static_cast<std::size_t>(program)];
   if (slot.bytes && slot.size == size &&

@@ -20,9 +20,7 @@ View untilNul(View text) {
   return end == View::npos ? text : text.substr(0, end);
 }
 
-std::u16string wideFromUtf8(std::string_view text) {
-  return Utf8StringToWstring(untilNul(text));
-}
+std::u16string wideFromUtf8(std::string_view text) { return Utf8StringToWstring(untilNul(text)); }
 
 template <typename T>
 bool fixedFromRaw(const void* data, std::int32_t size, T& value) {
@@ -111,9 +109,7 @@ bool PatchValueType<bool>::FromRaw(const void* data, std::int32_t size, bool& va
 
 void ParseWide(std::u16string_view text, float& value) { value = StringToFloat(untilNul(text)); }
 
-void ParseWide(std::u16string_view text, double& value) {
-  value = StringToDouble(untilNul(text));
-}
+void ParseWide(std::u16string_view text, double& value) { value = StringToDouble(untilNul(text)); }
 
 void ParseWide(std::u16string_view text, std::int32_t& value) {
   value = StringToInt(untilNul(text), 10);

@@ -116,7 +116,9 @@ constexpr std::int32_t FixedValueSize() {
 
 // Normalised values: toward zero within int32 (NaN gives 0), and 0..1 (NaN gives 0).
 std::int32_t TruncateToInt(double value);
-inline float ClampNormalised(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
+inline float ClampNormalised(float value) {
+  return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
 
 // From wide text: up to the first NUL, like the C library's wide conversions.
 void ParseWide(std::u16string_view text, float& value);  // wcstod, narrowed

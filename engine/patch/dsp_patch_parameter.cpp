@@ -252,10 +252,12 @@ constexpr ClassOfDatatype kClassOfDatatype[] = {
 
 // Every class registers, whatever an earlier one answered.
 const bool kRegistered = [] {
-  const bool each[] = {
-      RegisterPersistentClass<DspParameterText>(20), RegisterPersistentClass<DspParameterEnum>(21),
-      RegisterPersistentClass<DspParameterFloat>(22), RegisterPersistentClass<DspParameterBool>(23),
-      RegisterPersistentClass<DspParameterInt>(24),   RegisterPersistentClass<DspParameterBlob>(28)};
+  const bool each[] = {RegisterPersistentClass<DspParameterText>(20),
+                       RegisterPersistentClass<DspParameterEnum>(21),
+                       RegisterPersistentClass<DspParameterFloat>(22),
+                       RegisterPersistentClass<DspParameterBool>(23),
+                       RegisterPersistentClass<DspParameterInt>(24),
+                       RegisterPersistentClass<DspParameterBlob>(28)};
   return std::all_of(std::begin(each), std::end(each), [](bool registered) { return registered; });
 }();
 

@@ -210,7 +210,7 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   std::vector<UPlug*> pins_;
   std::array<std::int32_t, kMaxVoices> voiceIds_;
   std::array<std::int32_t, kMaxVoices> lastMidiSent_;  // per voice, for the MIDI automator output
-  DirtyBits dirtyVoices_{kMaxVoices};  // voices whose storage holds a dirty value
+  DirtyBits dirtyVoices_{kMaxVoices};                  // voices whose storage holds a dirty value
   bool localOnly_ = false;
   // A variable-size value from a "ppc" message, read before it is stored.
   std::vector<std::uint8_t> scratch_;

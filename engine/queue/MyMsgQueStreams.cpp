@@ -27,7 +27,8 @@ void my_msg_que_input_stream::Read(void* data, std::int32_t count) {
   const std::int32_t n = std::min(count, remaining_);
   source_.Read(n, data);
   remaining_ -= n;
-  if (count > n) std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count - n));
+  if (count > n)
+    std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count - n));
 }
 
 void my_msg_que_input_stream::SkipRest() {

@@ -6,8 +6,10 @@ void QueuedUsers::Append(QueClient* client) {
   if (client->queued_) return;
   client->queued_ = true;
   client->next_ = nullptr;
-  if (tail_) tail_->next_ = client;
-  else head_ = client;
+  if (tail_)
+    tail_->next_ = client;
+  else
+    head_ = client;
   tail_ = client;
 }
 

@@ -10,7 +10,8 @@ std::int32_t WideTextSize(const std::u16string& text) {
   return 4 + 2 * static_cast<std::int32_t>(text.size());
 }
 
-void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t length) {
+void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                      std::int32_t length) {
   out << handle << id << length;
 }
 
@@ -18,7 +19,8 @@ void WriteEmptyMessage(my_output_stream& out, std::int32_t handle, std::int32_t 
   WriteFrameHeader(out, handle, id, 0);
 }
 
-void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t value) {
+void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                     std::int32_t value) {
   WriteFrameHeader(out, handle, id, 4);
   out << value;
 }
@@ -28,12 +30,14 @@ void WriteFloatMessage(my_output_stream& out, std::int32_t handle, std::int32_t 
   out << value;
 }
 
-void WriteTextMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, const std::u16string& text) {
+void WriteTextMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                      const std::u16string& text) {
   WriteFrameHeader(out, handle, id, WideTextSize(text));
   out.WriteWstring(text);
 }
 
-void WriteHostParameterMessage(my_output_stream& out, std::int32_t handle, std::int32_t index, float value) {
+void WriteHostParameterMessage(my_output_stream& out, std::int32_t handle, std::int32_t index,
+                               float value) {
   WriteFrameHeader(out, handle, kMsgHostParameter, 8);
   out << index << value;
 }
@@ -43,13 +47,14 @@ void WriteRangeMessage(my_output_stream& out, std::int32_t handle, float minimum
   out << minimum << maximum;
 }
 
-void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t code, std::int32_t value) {
+void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t code,
+                        std::int32_t value) {
   WriteFrameHeader(out, handle, kMsgNotify, 8);
   out << code << value;
 }
 
-void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId, const void* data,
-                     std::int32_t size) {
+void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId,
+                     const void* data, std::int32_t size) {
   if (size < 0) size = 0;
   WriteFrameHeader(out, handle, kMsgSdk, 8 + size);
   out << messageId << size;
@@ -165,8 +170,8 @@ void WritePatchValuesBegin(my_output_stream& out, std::int32_t handle, std::int3
   out << noAutomation;
 }
 
-void WritePatchValuesEntry(my_output_stream& out, std::int32_t voice, std::int32_t program, bool variableSize,
-                           const void* value, std::int32_t valueSize) {
+void WritePatchValuesEntry(my_output_stream& out, std::int32_t voice, std::int32_t program,
+                           bool variableSize, const void* value, std::int32_t valueSize) {
   out << voice << program;
   if (variableSize) out << valueSize;
   out.Write(value, valueSize);

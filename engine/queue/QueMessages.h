@@ -15,35 +15,36 @@
 namespace quillon {
 
 // GUI to DSP.
-inline constexpr std::int32_t kMsgSetProgram = MakeFourCC("setp");          // int32 program
-inline constexpr std::int32_t kMsgSetChannel = MakeFourCC("setc");          // int32 channel
-inline constexpr std::int32_t kMsgHostParameter = MakeFourCC("hppc");       // int32, float
-inline constexpr std::int32_t kMsgControllerId = MakeFourCC("CCID");        // int32 code
-inline constexpr std::int32_t kMsgControllerSysex = MakeFourCC("CCSX");     // wide text
-inline constexpr std::int32_t kMsgMetadata = MakeFourCC("meta");            // text | 2 floats
-inline constexpr std::int32_t kMsgNotify = MakeFourCC("noti");              // int32, int32
+inline constexpr std::int32_t kMsgSetProgram = MakeFourCC("setp");       // int32 program
+inline constexpr std::int32_t kMsgSetChannel = MakeFourCC("setc");       // int32 channel
+inline constexpr std::int32_t kMsgHostParameter = MakeFourCC("hppc");    // int32, float
+inline constexpr std::int32_t kMsgControllerId = MakeFourCC("CCID");     // int32 code
+inline constexpr std::int32_t kMsgControllerSysex = MakeFourCC("CCSX");  // wide text
+inline constexpr std::int32_t kMsgMetadata = MakeFourCC("meta");         // text | 2 floats
+inline constexpr std::int32_t kMsgNotify = MakeFourCC("noti");           // int32, int32
 // Both ways.
-inline constexpr std::int32_t kMsgPatchValue = MakeFourCC("ppc");           // see below
-inline constexpr std::int32_t kMsgSdk = MakeFourCC("sdk");                  // id, size, bytes
+inline constexpr std::int32_t kMsgPatchValue = MakeFourCC("ppc");  // see below
+inline constexpr std::int32_t kMsgSdk = MakeFourCC("sdk");         // id, size, bytes
 // DSP to GUI.
-inline constexpr std::int32_t kMsgPatchNormalised = MakeFourCC("ppca");     // float
-inline constexpr std::int32_t kMsgLearnt = MakeFourCC("lern");              // int32 code
-inline constexpr std::int32_t kMsgProgramFromDsp = MakeFourCC("pat2");      // int32 program
-inline constexpr std::int32_t kMsgMessageBox = MakeFourCC("mbox");          // text, int32 flags
-inline constexpr std::int32_t kMsgRefresh = MakeFourCC("refr");             // none
-inline constexpr std::int32_t kMsgRestart = MakeFourCC("rest");             // none
-inline constexpr std::int32_t kMsgFadeDone = MakeFourCC("fade");            // none
+inline constexpr std::int32_t kMsgPatchNormalised = MakeFourCC("ppca");  // float
+inline constexpr std::int32_t kMsgLearnt = MakeFourCC("lern");           // int32 code
+inline constexpr std::int32_t kMsgProgramFromDsp = MakeFourCC("pat2");   // int32 program
+inline constexpr std::int32_t kMsgMessageBox = MakeFourCC("mbox");       // text, int32 flags
+inline constexpr std::int32_t kMsgRefresh = MakeFourCC("refr");          // none
+inline constexpr std::int32_t kMsgRestart = MakeFourCC("rest");          // none
+inline constexpr std::int32_t kMsgFadeDone = MakeFourCC("fade");         // none
 // A module asks the application to fade out and stop the engine (the waiting and deleting happen
 // on the GUI thread, never inside a block).
-inline constexpr std::int32_t kMsgStop = MakeFourCC("stop");                // none
-inline constexpr std::int32_t kMsgIdleClient = MakeFourCC("idle");          // uint64 address
-inline constexpr std::int32_t kMsgPrint = MakeFourCC("prnt");               // wide text
-inline constexpr std::int32_t kMsgSampleRate = MakeFourCC("srte");          // int32 Hz
+inline constexpr std::int32_t kMsgStop = MakeFourCC("stop");        // none
+inline constexpr std::int32_t kMsgIdleClient = MakeFourCC("idle");  // uint64 address
+inline constexpr std::int32_t kMsgPrint = MakeFourCC("prnt");       // wide text
+inline constexpr std::int32_t kMsgSampleRate = MakeFourCC("srte");  // int32 Hz
 
 // Payload length of a wide text field: int32 count + UTF-16 units.
 std::int32_t WideTextSize(const std::u16string& text);
 
-void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t length);
+void WriteFrameHeader(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                      std::int32_t length);
 
 // "setc": the MIDI channel, -1 (all) to 15. False, with the channel unread or out of range, when
 // the payload is short or the channel is outside that range.
@@ -52,20 +53,24 @@ bool ReadMidiChannelMessage(my_input_stream& in, std::int32_t& channel);
 // "refr", "rest", "fade", "stop".
 void WriteEmptyMessage(my_output_stream& out, std::int32_t handle, std::int32_t id);
 // "setp", "setc", "CCID", "lern", "pat2", "srte".
-void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, std::int32_t value);
+void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                     std::int32_t value);
 // "ppca".
 void WriteFloatMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, float value);
 // "CCSX", enum "meta", "prnt".
-void WriteTextMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, const std::u16string& text);
+void WriteTextMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                      const std::u16string& text);
 // "hppc": host-parameter index and value.
-void WriteHostParameterMessage(my_output_stream& out, std::int32_t handle, std::int32_t index, float value);
+void WriteHostParameterMessage(my_output_stream& out, std::int32_t handle, std::int32_t index,
+                               float value);
 // Ranged-float "meta".
 void WriteRangeMessage(my_output_stream& out, std::int32_t handle, float minimum, float maximum);
 // "noti".
-void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t code, std::int32_t value);
+void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t code,
+                        std::int32_t value);
 // "sdk": the external module's message id and bytes.
-void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId, const void* data,
-                     std::int32_t size);
+void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId,
+                     const void* data, std::int32_t size);
 // "mbox" to the application (handle -4): the text ("<module> : <text>") and the box's flags.
 void WriteMessageBoxMessage(my_output_stream& out, const std::u16string& text, std::int32_t flags);
 // "mbox" reporting a refused message (QueClient::OnMessageRefused): "<who> : A value of <size>
@@ -95,8 +100,8 @@ void* ReadIdleClientMessage(my_input_stream& in);
 struct PatchValueHead {
   std::uint8_t noAutomation = 0;
   std::int32_t program = 0;
-  std::int32_t voice = 0;   // sent only for per-voice parameters
-  std::int32_t size = 0;    // value byte count
+  std::int32_t voice = 0;  // sent only for per-voice parameters
+  std::int32_t size = 0;   // value byte count
 };
 struct PatchValueForm {
   bool perVoice = false;
@@ -115,8 +120,8 @@ std::int32_t PatchValuesEntrySize(bool variableSize, std::int32_t valueSize);
 // Header and flag byte; `payloadSize` is kPatchValuesOverhead plus the entries' sizes.
 void WritePatchValuesBegin(my_output_stream& out, std::int32_t handle, std::int32_t payloadSize,
                            std::uint8_t noAutomation);
-void WritePatchValuesEntry(my_output_stream& out, std::int32_t voice, std::int32_t program, bool variableSize,
-                           const void* value, std::int32_t valueSize);
+void WritePatchValuesEntry(my_output_stream& out, std::int32_t voice, std::int32_t program,
+                           bool variableSize, const void* value, std::int32_t valueSize);
 void WritePatchValuesEnd(my_output_stream& out);
 // Reads the next entry's voice, program and value size (`fixedSize` unless variable); the value
 // bytes follow. False at the terminator or when the entry does not fit in the rest.

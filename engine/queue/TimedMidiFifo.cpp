@@ -44,14 +44,16 @@ bool TimedMidiFifo::Write(std::int64_t time, const void* bytes, std::int32_t len
   const std::int32_t first = std::min(length, capacity_ - start);
   const auto* src = static_cast<const std::uint8_t*>(bytes);
   if (first > 0) std::memcpy(buffer_.get() + start, src, static_cast<std::size_t>(first));
-  if (length > first) std::memcpy(buffer_.get(), src + first, static_cast<std::size_t>(length - first));
+  if (length > first)
+    std::memcpy(buffer_.get(), src + first, static_cast<std::size_t>(length - first));
   writeIndex_ = wrap(writeIndex_ + RecordSize(length));
   return true;
 }
 
 std::int64_t TimedMidiFifo::PeekTime() const {
   if (IsEmpty()) return 0;
-  return static_cast<std::int64_t>(getWord(readIndex_) | static_cast<std::uint64_t>(getWord(readIndex_ + 4)) << 32);
+  return static_cast<std::int64_t>(getWord(readIndex_) |
+                                   static_cast<std::uint64_t>(getWord(readIndex_ + 4)) << 32);
 }
 
 std::int32_t TimedMidiFifo::Read(Record& record) {

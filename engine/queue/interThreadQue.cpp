@@ -200,7 +200,8 @@ bool interThreadQue::servePending(interThreadQueUser& receiver) {
   // The message can never be whole in the ring: gather it as it arrives.
   for (int piece = 0; piece < 2; ++piece) {
     const std::uint8_t* data = nullptr;
-    const std::int32_t n = std::min(ring_.PeekContiguous(data), length - reassembly_.ReadAvailable());
+    const std::int32_t n =
+        std::min(ring_.PeekContiguous(data), length - reassembly_.ReadAvailable());
     if (n <= 0) break;
     reassembly_.Write(n, data);
     ring_.Skip(n);

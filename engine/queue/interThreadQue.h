@@ -111,7 +111,9 @@ class interThreadQue {
   void dropFrame();
   void moveOverflow();
   void refuse(QueClient* client, std::int32_t size, std::int32_t limit);
-  void noteOverflowBytes() { overflowBytes_.store(overflow_.ReadAvailable(), std::memory_order_relaxed); }
+  void noteOverflowBytes() {
+    overflowBytes_.store(overflow_.ReadAvailable(), std::memory_order_relaxed);
+  }
   bool servePending(interThreadQueUser& receiver);
   void dispatch(InterThreadQueBase& source, interThreadQueUser& receiver);
 

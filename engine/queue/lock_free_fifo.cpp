@@ -14,7 +14,8 @@ void lock_free_fifo::Write(std::int32_t count, const void* data) {
   const auto* src = static_cast<const std::uint8_t*>(data);
   const std::int32_t first = std::min(count, size_ - writeIndex_);
   std::memcpy(buffer_.get() + writeIndex_, src, static_cast<std::size_t>(first));
-  if (count > first) std::memcpy(buffer_.get(), src + first, static_cast<std::size_t>(count - first));
+  if (count > first)
+    std::memcpy(buffer_.get(), src + first, static_cast<std::size_t>(count - first));
   writeIndex_ = (writeIndex_ + count) % size_;
 }
 
@@ -24,7 +25,8 @@ void lock_free_fifo::Read(std::int32_t count, void* data) {
   auto* dst = static_cast<std::uint8_t*>(data);
   const std::int32_t first = std::min(count, size_ - read);
   std::memcpy(dst, buffer_.get() + read, static_cast<std::size_t>(first));
-  if (count > first) std::memcpy(dst + first, buffer_.get(), static_cast<std::size_t>(count - first));
+  if (count > first)
+    std::memcpy(dst + first, buffer_.get(), static_cast<std::size_t>(count - first));
   // The writer may reuse the bytes only after they have been copied out.
   readIndex_.store((read + count) % size_, std::memory_order_release);
 }
@@ -48,7 +50,8 @@ void lock_free_fifo::Publish() {
 }
 
 bool lock_free_fifo::IsEmpty() const {
-  return publishedWriteIndex_.load(std::memory_order_acquire) == readIndex_.load(std::memory_order_relaxed);
+  return publishedWriteIndex_.load(std::memory_order_acquire) ==
+         readIndex_.load(std::memory_order_relaxed);
 }
 
 std::int32_t lock_free_fifo::ReadAvailable() const {

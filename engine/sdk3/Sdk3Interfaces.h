@@ -19,16 +19,21 @@ struct MpGuid {
   std::uint16_t data3;
   std::uint8_t data4[8];
 
-  friend bool operator==(const MpGuid& a, const MpGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  friend bool operator==(const MpGuid& a, const MpGuid& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  }
 };
 
 inline constexpr std::int32_t kMpOk = 0;
 inline constexpr std::int32_t kMpFail = -1;
 inline constexpr std::int32_t kMpNoSupport = -2;
 
-inline constexpr MpGuid kIidMpUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-inline constexpr MpGuid kIidMpFactory{0x9A7904B7, 0x7F7F, 0x4D61, {0xB5, 0x58, 0xC1, 0xA6, 0x69, 0x5B, 0xB6, 0x38}};
-inline constexpr MpGuid kIidMpPlugin{0x2B0DFC7E, 0xA539, 0x49CD, {0xB7, 0x2D, 0x32, 0xFF, 0x9D, 0xF0, 0xD9, 0xE4}};
+inline constexpr MpGuid kIidMpUnknown{
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr MpGuid kIidMpFactory{
+    0x9A7904B7, 0x7F7F, 0x4D61, {0xB5, 0x58, 0xC1, 0xA6, 0x69, 0x5B, 0xB6, 0x38}};
+inline constexpr MpGuid kIidMpPlugin{
+    0x2B0DFC7E, 0xA539, 0x49CD, {0xB7, 0x2D, 0x32, 0xFF, 0x9D, 0xF0, 0xD9, 0xE4}};
 
 class IMpUnknown {
  public:
@@ -45,8 +50,8 @@ inline constexpr std::int32_t kSubTypeGui = 1;
 // reference for the caller.
 class IMpFactory : public IMpUnknown {
  public:
-  virtual std::int32_t createInstance(const char16_t* moduleId, std::int32_t subType, IMpUnknown* host,
-                                      void** object) = 0;
+  virtual std::int32_t createInstance(const char16_t* moduleId, std::int32_t subType,
+                                      IMpUnknown* host, void** object) = 0;
 };
 
 struct MpEvent;
@@ -57,7 +62,8 @@ class IMpPlugin : public IMpUnknown {
   virtual std::int32_t open() = 0;
   virtual std::int32_t setBuffer(std::int32_t pinId, float* buffer) = 0;
   virtual std::int32_t process(std::int32_t count, const MpEvent* events) = 0;
-  virtual std::int32_t receiveMessageFromGui(std::int32_t id, std::int32_t size, const void* data) = 0;
+  virtual std::int32_t receiveMessageFromGui(std::int32_t id, std::int32_t size,
+                                             const void* data) = 0;
 };
 
 // The host a module's DSP part is given.

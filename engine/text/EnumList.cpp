@@ -89,7 +89,8 @@ void EnumListCursor::advanceInList() {
 }
 
 std::int32_t EnumListCursor::Size() const {
-  if (isRange_) return static_cast<std::int32_t>(std::min(std::abs(rangeHigh_ - position_) + 1, kMaxEntries));
+  if (isRange_)
+    return static_cast<std::int32_t>(std::min(std::abs(rangeHigh_ - position_) + 1, kMaxEntries));
   if (listText_.size() < 2) return 1;
   const auto commas = std::count(listText_.begin() + 1, listText_.end(), u',');
   return static_cast<std::int32_t>(std::min<std::int64_t>(1 + commas, kMaxEntries));

@@ -22,7 +22,8 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 int readNumber(std::u16string_view format, std::size_t& i) {
   int n = 0;
-  for (; i < format.size() && isDigit(format[i]); ++i) n = std::min(n * 10 + (format[i] - u'0'), kMaxWidth);
+  for (; i < format.size() && isDigit(format[i]); ++i)
+    n = std::min(n * 10 + (format[i] - u'0'), kMaxWidth);
   return n;
 }
 
@@ -31,21 +32,30 @@ int readNumber(std::u16string_view format, std::size_t& i) {
 bool parseFieldFormat(std::u16string_view format, std::size_t& i, FieldFormat& field) {
   for (; i < format.size(); ++i) {
     const char16_t c = format[i];
-    if (c == u'-') field.left = true;
-    else if (c == u'+') field.plus = true;
-    else if (c == u' ') field.blank = true;
-    else if (c == u'0') field.zero = true;
-    else if (c == u'#') field.alternate = true;
-    else break;
+    if (c == u'-')
+      field.left = true;
+    else if (c == u'+')
+      field.plus = true;
+    else if (c == u' ')
+      field.blank = true;
+    else if (c == u'0')
+      field.zero = true;
+    else if (c == u'#')
+      field.alternate = true;
+    else
+      break;
   }
   field.width = readNumber(format, i);
   if (i < format.size() && format[i] == u'.') {
     ++i;
     field.precision = readNumber(format, i);
   }
-  while (i < format.size() && std::u16string_view(u"hlLqjztI").find(format[i]) != std::u16string_view::npos) {
-    if (format[i] == u'I') readNumber(format, ++i);  // I32, I64
-    else ++i;
+  while (i < format.size() &&
+         std::u16string_view(u"hlLqjztI").find(format[i]) != std::u16string_view::npos) {
+    if (format[i] == u'I')
+      readNumber(format, ++i);  // I32, I64
+    else
+      ++i;
   }
   if (i >= format.size()) return false;
   field.conversion = format[i++];
@@ -79,8 +89,9 @@ void appendInteger(std::u16string& out, const FieldFormat& field, const FormatAr
   bool negative = false;
   std::uint64_t magnitude;
   if (isSignedConv) {
-    const std::int64_t v = arg.kind() == FormatArg::Kind::kSigned ? arg.asSigned()
-                                                                  : static_cast<std::int64_t>(arg.asUnsigned());
+    const std::int64_t v = arg.kind() == FormatArg::Kind::kSigned
+                               ? arg.asSigned()
+                               : static_cast<std::int64_t>(arg.asUnsigned());
     negative = v < 0;
     magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   } else if (arg.kind() == FormatArg::Kind::kSigned) {
@@ -94,25 +105,31 @@ void appendInteger(std::u16string& out, const FieldFormat& field, const FormatAr
   std::string text(digits, std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr);
   if (conv == u'X') asciiUpper(text);
   if (field.precision == 0 && magnitude == 0) text.clear();
-  if (field.precision > static_cast<int>(text.size())) text.insert(0, field.precision - text.size(), '0');
+  if (field.precision > static_cast<int>(text.size()))
+    text.insert(0, field.precision - text.size(), '0');
   std::u16string lead;
-  if (negative) lead = u"-";
-  else if (isSignedConv && field.plus) lead = u"+";
-  else if (isSignedConv && field.blank) lead = u" ";
+  if (negative)
+    lead = u"-";
+  else if (isSignedConv && field.plus)
+    lead = u"+";
+  else if (isSignedConv && field.blank)
+    lead = u" ";
   if (field.alternate && magnitude != 0 && base == 16) lead += conv == u'X' ? u"0X" : u"0x";
-  if (field.alternate && base == 8 && (text.empty() || text[0] != '0')) text.insert(text.begin(), '0');
+  if (field.alternate && base == 8 && (text.empty() || text[0] != '0'))
+    text.insert(text.begin(), '0');
   appendField(out, field, lead, widen(text), field.precision < 0);
 }
 
 void appendFloat(std::u16string& out, const FieldFormat& field, double value) {
   const char16_t conv = field.conversion;
   const char16_t lower = conv | 0x20;
-  const auto format = lower == u'f' ? std::chars_format::fixed
+  const auto format = lower == u'f'   ? std::chars_format::fixed
                       : lower == u'e' ? std::chars_format::scientific
                                       : std::chars_format::general;
   const int precision = std::min(field.precision < 0 ? 6 : field.precision, kMaxFixedDecimals);
   char buffer[400];
-  std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr);
+  std::string text(buffer,
+                   std::to_chars(buffer, buffer + sizeof buffer, value, format, precision).ptr);
   if (conv != lower) asciiUpper(text);
   std::u16string lead;
   if (!text.empty() && text[0] == '-') {
@@ -128,7 +145,8 @@ void appendFloat(std::u16string& out, const FieldFormat& field, double value) {
 }
 
 void appendText(std::u16string& out, const FieldFormat& field, std::u16string text) {
-  if (field.precision >= 0 && static_cast<std::size_t>(field.precision) < text.size()) text.resize(field.precision);
+  if (field.precision >= 0 && static_cast<std::size_t>(field.precision) < text.size())
+    text.resize(field.precision);
   appendField(out, field, {}, text, false);
 }
 
@@ -138,10 +156,20 @@ void appendConversion(std::u16string& out, const FieldFormat& field, const Forma
   const Kind kind = arg->kind();
   const bool integral = kind == Kind::kSigned || kind == Kind::kUnsigned || kind == Kind::kChar;
   switch (field.conversion) {
-    case u'd': case u'i': case u'u': case u'x': case u'X': case u'o':
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o':
       if (integral) appendInteger(out, field, *arg);
       return;
-    case u'f': case u'F': case u'e': case u'E': case u'g': case u'G':
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G':
       if (kind == Kind::kFloat) appendFloat(out, field, arg->asFloat());
       return;
     case u'c':
@@ -151,9 +179,12 @@ void appendConversion(std::u16string& out, const FieldFormat& field, const Forma
         appendText(out, field, std::u16string(1, c));
       }
       return;
-    case u's': case u'S':
-      if (kind == Kind::kWideText) appendText(out, field, std::u16string(arg->asWide()));
-      else if (kind == Kind::kNarrowText) appendText(out, field, Utf8StringToWstring(arg->asNarrow()));
+    case u's':
+    case u'S':
+      if (kind == Kind::kWideText)
+        appendText(out, field, std::u16string(arg->asWide()));
+      else if (kind == Kind::kNarrowText)
+        appendText(out, field, Utf8StringToWstring(arg->asNarrow()));
       return;
     default:
       return;
@@ -176,7 +207,8 @@ std::u16string formatText(std::u16string_view format, std::span<const FormatArg>
     }
     if (field.conversion == u'%') {
       out.push_back(u'%');
-    } else if (std::u16string_view(u"diuxXocsSfFeEgG").find(field.conversion) == std::u16string_view::npos) {
+    } else if (std::u16string_view(u"diuxXocsSfFeEgG").find(field.conversion) ==
+               std::u16string_view::npos) {
       out.append(format.substr(start, i - start));
     } else {
       appendConversion(out, field, next < args.size() ? &args[next] : nullptr);

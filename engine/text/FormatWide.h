@@ -30,15 +30,16 @@ class FormatArg {
       unsigned_ = v;
     }
   }
-  FormatArg(char16_t c) : kind_(Kind::kChar), unsigned_(c) {}  // NOLINT
-  FormatArg(double v) : kind_(Kind::kFloat), float_(v) {}       // NOLINT
-  FormatArg(std::u16string_view text) : kind_(Kind::kWideText), wide_(text) {}  // NOLINT
+  FormatArg(char16_t c) : kind_(Kind::kChar), unsigned_(c) {}                      // NOLINT
+  FormatArg(double v) : kind_(Kind::kFloat), float_(v) {}                          // NOLINT
+  FormatArg(std::u16string_view text) : kind_(Kind::kWideText), wide_(text) {}     // NOLINT
   FormatArg(const std::u16string& text) : FormatArg(std::u16string_view(text)) {}  // NOLINT
-  FormatArg(const char16_t* text)  // NOLINT
+  FormatArg(const char16_t* text)                                                  // NOLINT
       : FormatArg(text ? std::u16string_view(text) : std::u16string_view()) {}
   FormatArg(std::string_view text) : kind_(Kind::kNarrowText), narrow_(text) {}  // NOLINT
-  FormatArg(const std::string& text) : FormatArg(std::string_view(text)) {}  // NOLINT
-  FormatArg(const char* text) : FormatArg(text ? std::string_view(text) : std::string_view()) {}  // NOLINT
+  FormatArg(const std::string& text) : FormatArg(std::string_view(text)) {}      // NOLINT
+  FormatArg(const char* text)
+      : FormatArg(text ? std::string_view(text) : std::string_view()) {}  // NOLINT
 
   Kind kind() const { return kind_; }
   bool is64() const { return is64_; }

@@ -3,7 +3,9 @@
 namespace quillon {
 
 std::int32_t StringToFourcc(std::u16string_view text) {
-  auto at = [&](std::size_t i) { return static_cast<char>(i < text.size() ? text[i] & 0xFF : ' '); };
+  auto at = [&](std::size_t i) {
+    return static_cast<char>(i < text.size() ? text[i] & 0xFF : ' ');
+  };
   return MakeFourCC(at(0), at(1), at(2), at(3));
 }
 

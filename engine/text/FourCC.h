@@ -9,10 +9,11 @@
 namespace quillon {
 
 constexpr std::int32_t MakeFourCC(char a, char b, char c, char d) {
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) << 24) |
-                                   (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 16) |
-                                   (static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 8) |
-                                   static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)));
+  return static_cast<std::int32_t>(
+      (static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) << 24) |
+      (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 16) |
+      (static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 8) |
+      static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)));
 }
 
 // From a text of up to four characters; missing characters are zero bytes.

@@ -32,14 +32,11 @@ constexpr NameCode kAutomationTypes[] = {
 };
 
 constexpr NameCode kParameterFields[] = {
-    {"Value", 0},          {"ShortName", 1},
-    {"MenuItems", 3},      {"MenuSelection", 4},
-    {"RangeMinimum", 5},   {"RangeMaximum", 6},
-    {"EnumList", 7},       {"FileExtension", 8},
-    {"IgnoreProgramChange", 9}, {"Private", 10},
-    {"Automation", 11},    {"Automation Sysex", 12},
-    {"Default", 13},       {"Grab", 14},
-    {"Normalized", 15},
+    {"Value", 0},         {"ShortName", 1},     {"MenuItems", 3},
+    {"MenuSelection", 4}, {"RangeMinimum", 5},  {"RangeMaximum", 6},
+    {"EnumList", 7},      {"FileExtension", 8}, {"IgnoreProgramChange", 9},
+    {"Private", 10},      {"Automation", 11},   {"Automation Sysex", 12},
+    {"Default", 13},      {"Grab", 14},         {"Normalized", 15},
 };
 
 bool fromName(std::span<const NameCode> table, std::int32_t fallback, std::string_view name,

@@ -85,8 +85,10 @@ std::int32_t parseInteger(std::basic_string_view<Char> text, std::int32_t base) 
   if (base != 0 && (base < 2 || base > 36)) return 0;
   auto at = [&](std::size_t k) -> char32_t {
     if (k >= text.size()) return 0;
-    if constexpr (sizeof(Char) == 1) return static_cast<unsigned char>(text[k]);
-    else return static_cast<char32_t>(text[k]);
+    if constexpr (sizeof(Char) == 1)
+      return static_cast<unsigned char>(text[k]);
+    else
+      return static_cast<char32_t>(text[k]);
   };
   std::size_t i = 0;
   while (i < text.size() && IsCSpace(at(i))) ++i;

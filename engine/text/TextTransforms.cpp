@@ -15,10 +15,10 @@ struct CaseRange {
 };
 
 constexpr CaseRange kCaseRanges[] = {
-    {0x0041, 0x005A, 32, false},   {0x00C0, 0x00D6, 32, false}, {0x00D8, 0x00DE, 32, false},
-    {0x0100, 0x012E, 1, true},     {0x0132, 0x0136, 1, true},   {0x0139, 0x0147, 1, true},
-    {0x014A, 0x0176, 1, true},     {0x0178, 0x0178, -121, false}, {0x0179, 0x017D, 1, true},
-    {0x0391, 0x03A1, 32, false},   {0x03A3, 0x03AB, 32, false}, {0x0400, 0x040F, 80, false},
+    {0x0041, 0x005A, 32, false}, {0x00C0, 0x00D6, 32, false},   {0x00D8, 0x00DE, 32, false},
+    {0x0100, 0x012E, 1, true},   {0x0132, 0x0136, 1, true},     {0x0139, 0x0147, 1, true},
+    {0x014A, 0x0176, 1, true},   {0x0178, 0x0178, -121, false}, {0x0179, 0x017D, 1, true},
+    {0x0391, 0x03A1, 32, false}, {0x03A3, 0x03AB, 32, false},   {0x0400, 0x040F, 80, false},
     {0x0410, 0x042F, 32, false},
 };
 
@@ -99,7 +99,8 @@ std::u16string RemoveSpaces(std::u16string_view text) {
 void MakeIdentifier(std::u16string& text) {
   Trim(text);
   removeChars(text, u"@!#$%&()*+,./:;<=>?[\\]^{|}~");
-  std::replace_if(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'-'; }, u'_');
+  std::replace_if(
+      text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'-'; }, u'_');
 }
 
 void RemoveQuotesAndBackslashes(std::u16string& text) { removeChars(text, u"\"\\"); }

@@ -16,7 +16,9 @@ TimerClient::~TimerClient() {
 
 void TimerClient::StartTimer() { TimerManager::Instance().Add(this); }
 void TimerClient::StopTimer() { TimerManager::Instance().Remove(this); }
-void TimerClient::SetInterval(std::int32_t milliseconds) { TimerManager::Instance().SetInterval(milliseconds); }
+void TimerClient::SetInterval(std::int32_t milliseconds) {
+  TimerManager::Instance().SetInterval(milliseconds);
+}
 
 TimerManager& TimerManager::Instance() {
   static TimerManager manager(platform::TimerPump::Instance());
@@ -31,17 +33,24 @@ TimerManager::~TimerManager() {
 }
 
 std::vector<TimerManager::Entry>::iterator TimerManager::find(const TimerClient* client) {
-  return std::find_if(clients_.begin(), clients_.end(), [client](const Entry& e) { return e.client == client; });
+  return std::find_if(clients_.begin(), clients_.end(),
+                      [client](const Entry& e) { return e.client == client; });
 }
 
 void TimerManager::startFor(std::thread::id thread) {
-  const bool running = std::any_of(timers_.begin(), timers_.end(), [&](const ThreadTimer& t) { return t.thread == thread; });
-  if (!running) timers_.push_back({thread, pump_.SetTimer(intervalMs_, [] { TimerManager::Instance().Tick(); }, thread)});
+  const bool running = std::any_of(timers_.begin(), timers_.end(),
+                                   [&](const ThreadTimer& t) { return t.thread == thread; });
+  if (!running)
+    timers_.push_back({thread, pump_.SetTimer(
+                                   intervalMs_, [] { TimerManager::Instance().Tick(); }, thread)});
 }
 
 void TimerManager::killIfIdle(std::thread::id thread) {
-  if (std::any_of(clients_.begin(), clients_.end(), [&](const Entry& e) { return e.thread == thread; })) return;
-  const auto timer = std::find_if(timers_.begin(), timers_.end(), [&](const ThreadTimer& t) { return t.thread == thread; });
+  if (std::any_of(clients_.begin(), clients_.end(),
+                  [&](const Entry& e) { return e.thread == thread; }))
+    return;
+  const auto timer = std::find_if(timers_.begin(), timers_.end(),
+                                  [&](const ThreadTimer& t) { return t.thread == thread; });
   if (timer == timers_.end()) return;
   pump_.KillTimer(timer->id);
   timers_.erase(timer);
@@ -63,7 +72,8 @@ void TimerManager::erase(std::unique_lock<std::mutex>& lock, const TimerClient* 
 
 bool TimerManager::IsRegistered(const TimerClient* client) const {
   const std::lock_guard lock(mutex_);
-  return std::any_of(clients_.begin(), clients_.end(), [client](const Entry& e) { return e.client == client; });
+  return std::any_of(clients_.begin(), clients_.end(),
+                     [client](const Entry& e) { return e.client == client; });
 }
 
 void TimerManager::Add(TimerClient* client) {
@@ -112,7 +122,8 @@ void TimerManager::SetInterval(std::int32_t milliseconds) {
   intervalMs_ = milliseconds;
   for (ThreadTimer& timer : timers_) {
     pump_.KillTimer(timer.id);
-    timer.id = pump_.SetTimer(intervalMs_, [] { TimerManager::Instance().Tick(); }, timer.thread);
+    timer.id = pump_.SetTimer(
+        intervalMs_, [] { TimerManager::Instance().Tick(); }, timer.thread);
   }
 }
 

@@ -72,7 +72,8 @@ Voice* VoiceList::StartNote(std::int64_t time, std::int64_t struck, std::int32_t
   // A voice that starts from rest tells its Active pins afresh: they may still hold the value
   // sent when the graph opened. A voice reused while it sounds (released by all notes off) is
   // made active again too.
-  if (voice->state != Voice::kActive || voice->releaseTime == 0) voice->activeValue = kUnknownActive;
+  if (voice->state != Voice::kActive || voice->releaseTime == 0)
+    voice->activeValue = kUnknownActive;
   voice->NoteOn(time, key);
   if (listener_) listener_->SendVoiceParameters(time, key, retrigger);
   SetVoiceControls(time, *voice, 1.0f, 1.0f, key);
@@ -107,7 +108,7 @@ Voice* VoiceList::Allocate(std::int64_t time, std::int64_t struck, std::int32_t 
     Voice* victim = nullptr;
     Best held;
     Best released;
-    std::int32_t ending = 0;    // voices being cut, each free soon
+    std::int32_t ending = 0;     // voices being cut, each free soon
     Voice* struckNow = nullptr;  // the first held voice struck with this note or since
     for (const auto& owned : voices_) {
       Voice* v = owned.get();

@@ -24,8 +24,10 @@ void pointAt(std::vector<std::vector<float>>& channels, std::vector<float*>& poi
 
 AudioBlock::AudioBlock(std::int32_t inputChannels, std::int32_t outputChannels, std::int32_t frames)
     : frames(frames),
-      inputs(static_cast<std::size_t>(inputChannels), std::vector<float>(static_cast<std::size_t>(frames))),
-      outputs(static_cast<std::size_t>(outputChannels), std::vector<float>(static_cast<std::size_t>(frames))) {}
+      inputs(static_cast<std::size_t>(inputChannels),
+             std::vector<float>(static_cast<std::size_t>(frames))),
+      outputs(static_cast<std::size_t>(outputChannels),
+              std::vector<float>(static_cast<std::size_t>(frames))) {}
 
 Vst2Host::Vst2Host(HostOptions options) : options_(std::move(options)) {}
 
@@ -47,7 +49,8 @@ bool Vst2Host::load(const std::filesystem::path& library, EntryName entry) {
   AEffect* effect = proc(&Vst2Host::callback);
   pendingHost = nullptr;
   if (effect == nullptr || effect->magic != kEffectMagic) {
-    error_ = effect == nullptr ? "the entry answered no effect" : "the record lacks the 'VstP' magic";
+    error_ =
+        effect == nullptr ? "the entry answered no effect" : "the record lacks the 'VstP' magic";
     unload();
     return false;
   }
@@ -78,14 +81,17 @@ void Vst2Host::unload() {
   library_.Free();
 }
 
-std::intptr_t Vst2Host::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+std::intptr_t Vst2Host::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float opt) {
   if (effect_ == nullptr) return 0;
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
 void Vst2Host::open() { dispatch(effOpen); }
 
-void Vst2Host::setSampleRate(double rate) { dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)); }
+void Vst2Host::setSampleRate(double rate) {
+  dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+}
 
 void Vst2Host::setBlockSize(std::int32_t size) { dispatch(effSetBlockSize, 0, size); }
 
@@ -127,7 +133,8 @@ void Vst2Host::run(AudioBlock& block, std::span<const MidiEvent> events, Process
   if (!events.empty()) dispatch(effProcessEvents, 0, 0, events_.fill(events));
   pointAt(block.inputs, inputPointers_);
   pointAt(block.outputs, outputPointers_);
-  const ProcessProc proc = call == ProcessCall::replacing ? effect_->processReplacing : effect_->process;
+  const ProcessProc proc =
+      call == ProcessCall::replacing ? effect_->processReplacing : effect_->process;
   proc(effect_, inputPointers_.data(), outputPointers_.data(), block.frames);
 }
 
@@ -141,7 +148,9 @@ std::string Vst2Host::effectName() { return readText(effGetEffectName); }
 
 std::string Vst2Host::parameterName(std::int32_t index) { return readText(effGetParamName, index); }
 
-std::string Vst2Host::parameterDisplay(std::int32_t index) { return readText(effGetParamDisplay, index); }
+std::string Vst2Host::parameterDisplay(std::int32_t index) {
+  return readText(effGetParamDisplay, index);
+}
 
 std::string Vst2Host::programName() { return readText(effGetProgramName); }
 
@@ -166,8 +175,8 @@ std::vector<std::uint8_t> Vst2Host::getChunk(ChunkKind kind) {
 }
 
 std::intptr_t Vst2Host::setChunk(std::span<const std::uint8_t> data, ChunkKind kind) {
-  return dispatch(effSetChunk, static_cast<std::int32_t>(kind), static_cast<std::intptr_t>(data.size()),
-                  const_cast<std::uint8_t*>(data.data()));
+  return dispatch(effSetChunk, static_cast<std::int32_t>(kind),
+                  static_cast<std::intptr_t>(data.size()), const_cast<std::uint8_t*>(data.data()));
 }
 
 std::optional<ERect> Vst2Host::editorRect() {
@@ -182,35 +191,52 @@ void Vst2Host::clearRecords() {
   lastTimeInfoFilter_ = 0;
 }
 
-std::intptr_t Vst2Host::callback(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                 void* ptr, float opt) {
-  Vst2Host* host =
-      effect != nullptr && effect->resvd1 != 0 ? reinterpret_cast<Vst2Host*>(effect->resvd1) : pendingHost;
+std::intptr_t Vst2Host::callback(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                 std::intptr_t value, void* ptr, float opt) {
+  Vst2Host* host = effect != nullptr && effect->resvd1 != 0
+                       ? reinterpret_cast<Vst2Host*>(effect->resvd1)
+                       : pendingHost;
   return host != nullptr ? host->answer(opcode, index, value, ptr, opt) : 0;
 }
 
-std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) {
+std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                               void* ptr, float opt) {
   switch (opcode) {
-    case audioMasterAutomate: automations_.push_back({index, opt}); return 0;
-    case audioMasterVersion: return options_.version;
-    case audioMasterWantMidi: return 1;
+    case audioMasterAutomate:
+      automations_.push_back({index, opt});
+      return 0;
+    case audioMasterVersion:
+      return options_.version;
+    case audioMasterWantMidi:
+      return 1;
     case audioMasterGetTime:
       lastTimeInfoFilter_ = static_cast<std::int32_t>(value);
       if (!timeInfo_) return 0;
       timeReply_ = *timeInfo_;
       return reinterpret_cast<std::intptr_t>(&timeReply_);
-    case audioMasterProcessEvents: return recordEvents(static_cast<const VstEvents*>(ptr));
+    case audioMasterProcessEvents:
+      return recordEvents(static_cast<const VstEvents*>(ptr));
     case audioMasterIOChanged:
     case audioMasterNeedIdle:
     case audioMasterSizeWindow:
-    case audioMasterUpdateDisplay: return 1;
-    case audioMasterGetSampleRate: return static_cast<std::intptr_t>(options_.sampleRate);
-    case audioMasterGetBlockSize: return options_.blockSize;
-    case audioMasterGetVendorString: copyHostText(static_cast<char*>(ptr), options_.vendor, kVstMaxVendorStrLen); return 1;
-    case audioMasterGetProductString: copyHostText(static_cast<char*>(ptr), options_.product, kVstMaxProductStrLen); return 1;
-    case audioMasterGetVendorVersion: return 1;
-    case audioMasterCanDo: return ptr != nullptr && options_.canDo.count(static_cast<const char*>(ptr)) != 0 ? 1 : 0;
-    default: return 0;
+    case audioMasterUpdateDisplay:
+      return 1;
+    case audioMasterGetSampleRate:
+      return static_cast<std::intptr_t>(options_.sampleRate);
+    case audioMasterGetBlockSize:
+      return options_.blockSize;
+    case audioMasterGetVendorString:
+      copyHostText(static_cast<char*>(ptr), options_.vendor, kVstMaxVendorStrLen);
+      return 1;
+    case audioMasterGetProductString:
+      copyHostText(static_cast<char*>(ptr), options_.product, kVstMaxProductStrLen);
+      return 1;
+    case audioMasterGetVendorVersion:
+      return 1;
+    case audioMasterCanDo:
+      return ptr != nullptr && options_.canDo.count(static_cast<const char*>(ptr)) != 0 ? 1 : 0;
+    default:
+      return 0;
   }
 }
 
@@ -226,7 +252,8 @@ std::intptr_t Vst2Host::recordEvents(const VstEvents* events) {
     } else if (event->type == kVstSysExType) {
       const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(sysex->sysexDump);
-      midiFromPlugin_.push_back({sysex->deltaFrames, {bytes, bytes + std::max(sysex->dumpBytes, 0)}});
+      midiFromPlugin_.push_back(
+          {sysex->deltaFrames, {bytes, bytes + std::max(sysex->dumpBytes, 0)}});
     }
   }
   return 1;

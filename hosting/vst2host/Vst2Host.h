@@ -38,8 +38,8 @@ struct HostOptions {
   std::int32_t blockSize = 512;
   std::string vendor = "Quillon Host";
   std::string product = "Quillon VST 2 Host";
-  std::set<std::string> canDo = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
-                                 "receiveVstMidiEvent", "sizeWindow"};
+  std::set<std::string> canDo = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
+                                 "receiveVstEvents", "receiveVstMidiEvent", "sizeWindow"};
 };
 
 // A parameter change the plug-in reported through audioMasterAutomate.
@@ -72,8 +72,8 @@ class Vst2Host {
   vst2::AEffect* effect() const { return effect_; }
 
   // The raw dispatcher; 0 without a plug-in.
-  std::intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
-                         float opt = 0.0f);
+  std::intptr_t dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                         void* ptr = nullptr, float opt = 0.0f);
 
   // Life cycle as hosts drive it.
   void open();
@@ -121,11 +121,12 @@ class Vst2Host {
 
  protected:
   // The answer to one host call; a derived host may watch the calls and defer to this one.
-  virtual std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+  virtual std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                               void* ptr, float opt);
 
  private:
-  static std::intptr_t callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                void* ptr, float opt);
+  static std::intptr_t callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                std::intptr_t value, void* ptr, float opt);
   std::intptr_t recordEvents(const vst2::VstEvents* events);
   vst2::PluginEntryProc findEntry(EntryName entry);
   void unload();

@@ -47,15 +47,17 @@ ConsoleText& ConsoleText::Hex(std::uint32_t value) {
 
 ConsoleText& ConsoleText::Float(float value) {
   char digits[32];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, kDefaultDigits).ptr;
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                 kDefaultDigits)
+                       .ptr;
   return Padded(digits, static_cast<std::int32_t>(end - digits), 0);
 }
 
 ConsoleText& ConsoleText::Double(double value) {
   char digits[32];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, kDefaultDigits).ptr;
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general,
+                                 kDefaultDigits)
+                       .ptr;
   return Padded(digits, static_cast<std::int32_t>(end - digits), 0);
 }
 

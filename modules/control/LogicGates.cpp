@@ -21,7 +21,8 @@ QUILLON_REGISTER_MODULE(ug_logic_not, u"NOT Gate", 456, 325, ModuleFlag::onStruc
 
 void ug_logic_gate::ListInterface(PinList& pins) {
   pins.AudioOut(u"Output");
-  pins.AudioIn(u"Input").Flags(PinFlag::autoDuplicate | PinFlag::fromPlug | PinFlag::audioInputMark);
+  pins.AudioIn(u"Input").Flags(PinFlag::autoDuplicate | PinFlag::fromPlug |
+                               PinFlag::audioInputMark);
 }
 
 std::int32_t ug_logic_gate::Open() {

@@ -28,8 +28,10 @@ void ug_combobox::ListInterface(PinList& pins) {
       .Notes(u"Connect this to any input needing a list of values");
   pins.EnumIn(u"Appearance")
       .Default(u"0")
-      .List(u"Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary (No Text), "
-            u"Up/Down Select")
+      .List(
+          u"Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, "
+          u"Rotary (No Text), "
+          u"Up/Down Select")
       .Flags(PinFlag::minimised)
       .Notes(kAppearanceNotes);
   ListControlTail(pins, &patchValue_);
@@ -59,11 +61,16 @@ void ug_slider::ListInterface(PinList& pins) {
   pins.FloatIn(u"Hi Value", &highValue_).Default(u"10").Flags(PinFlag::isPrivate);
   pins.EnumIn(u"Appearance", &appearance_)
       .Default(u"1")
-      .List(u"None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain Button, "
-            u"Small Knob, Small Button, Small Button (Toggle)")
+      .List(
+          u"None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain "
+          u"Button, "
+          u"Small Knob, Small Button, Small Button (Toggle)")
       .Flags(PinFlag::minimised)
       .Notes(kAppearanceNotes);
-  pins.BoolIn(u"Show Readout").Default(u"1").Flags(PinFlag::minimised).Notes(u"Adds text readout of value");
+  pins.BoolIn(u"Show Readout")
+      .Default(u"1")
+      .Flags(PinFlag::minimised)
+      .Notes(u"Adds text readout of value");
   ListControlTail(pins, &patchValue_);
 }
 
@@ -92,7 +99,8 @@ void ug_slider::SetOutput(bool ramp) {
   if (!hasOutput_) return;
   std::int32_t samples = 0;
   if (ramp)
-    samples = IsButtonLook(appearance_) ? kButtonRamp : static_cast<std::int32_t>(SampleRate()) / 32;
+    samples =
+        IsButtonLook(appearance_) ? kButtonRamp : static_cast<std::int32_t>(SampleRate()) / 32;
   output_.SetValueRamped(Clock(), value_, samples);
   SetProcessFunction(&ug_slider::ProcessOutput);
 }

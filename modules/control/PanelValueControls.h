@@ -38,7 +38,9 @@ class ug_slider : public ug_control {
   // Looks whose change ramps over kButtonRamp samples: Button, Button (toggle), Plain Button,
   // Small Button.
   static constexpr std::int32_t kButtonRamp = 4;
-  static bool IsButtonLook(std::int32_t look) { return look == 4 || look == 5 || look == 6 || look == 8; }
+  static bool IsButtonLook(std::int32_t look) {
+    return look == 4 || look == 5 || look == 6 || look == 8;
+  }
 
   ug_slider();
   ug_base* Create() override { return new ug_slider; }

@@ -3,8 +3,8 @@
 namespace quillon {
 namespace {
 
-constexpr std::uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kProgramChange = 0xC0, kChannelPressure = 0xD0,
-                       kSystem = 0xF0;
+constexpr std::uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kProgramChange = 0xC0,
+                       kChannelPressure = 0xD0, kSystem = 0xF0;
 
 void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
@@ -13,8 +13,8 @@ void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
 }  // namespace
 
 std::array<std::uint8_t, kSmfHeaderBytes> SmfHeaders(std::uint32_t trackLength) {
-  std::array<std::uint8_t, kSmfHeaderBytes> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6,    0, 0, 0,
-                                                     1,   0xE7, 0x28, 'M', 'T', 'r', 'k'};
+  std::array<std::uint8_t, kSmfHeaderBytes> bytes = {'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                                                     0,   0,   1,   0xE7, 0x28, 'M', 'T', 'r', 'k'};
   PutBigEndian32(bytes.data() + 18, trackLength);
   return bytes;
 }
@@ -29,7 +29,8 @@ std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out) {
   return groups;
 }
 
-std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message, std::uint8_t* out) {
+std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message,
+                            std::uint8_t* out) {
   if (message.empty() || message[0] < 0x80) return 0;
   std::uint8_t status = message[0];
   const std::uint8_t kind = status & 0xF0;
@@ -38,7 +39,8 @@ std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t>
   if (message.size() < 1 + dataBytes) return 0;
   for (std::size_t i = 1; i <= dataBytes; ++i)
     if (message[i] >= 0x80) return 0;
-  if (kind == kNoteOn && message[2] == 0) status = static_cast<std::uint8_t>(kNoteOff | (status & 0x0F));
+  if (kind == kNoteOn && message[2] == 0)
+    status = static_cast<std::uint8_t>(kNoteOff | (status & 0x0F));
   std::int32_t n = WriteVariableLength(deltaMs, out);
   out[n++] = status;
   for (std::size_t i = 1; i <= dataBytes; ++i) out[n++] = message[i];

@@ -28,6 +28,7 @@ std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out);
 // up), one without a status byte, one shorter than its status needs or with a data byte of 0x80
 // or more. A note-on of velocity 0 is written as a note-off; program change and channel pressure
 // take one data byte, the others two; the channel stays.
-std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message, std::uint8_t* out);
+std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message,
+                            std::uint8_t* out);
 
 }  // namespace quillon

@@ -24,7 +24,8 @@ void ug_comparator::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32
   std::int32_t state = ChooseVariant();
   // A new output value over static inputs must be announced, or the modules it drives would keep
   // the old one.
-  if (state != kStateStreaming && (plug->index == kHigh || plug->index == kLow)) state = kStateOneOff;
+  if (state != kStateStreaming && (plug->index == kHigh || plug->index == kLow))
+    state = kStateOneOff;
   Plug(kOutput)->TransmitState(time, state);
 }
 

@@ -24,7 +24,8 @@ class ug_comparator : public ug_math_kernel<ug_comparator> {
 
   // The comparison for the current output values (signal units).
   auto Kernel() const {
-    return [high = high_ * 0.1f, low = low_ * 0.1f](float a, float b) { return a > b ? high : low; };
+    return
+        [high = high_ * 0.1f, low = low_ * 0.1f](float a, float b) { return a > b ? high : low; };
   }
 
  private:

@@ -7,7 +7,8 @@ QUILLON_REGISTER_MODULE(ug_fixed_values, u"Fixed Values", 462, 32828, ModuleFlag
 void ug_fixed_values::ListInterface(PinList& pins) {
   pins.AudioOut(u"Spare Value")
       .Default(u"0")
-      .Flags(PinFlag::autoDuplicate | PinFlag::autoRename | PinFlag::adoptsInputDefault | PinFlag::fromPlug)
+      .Flags(PinFlag::autoDuplicate | PinFlag::autoRename | PinFlag::adoptsInputDefault |
+             PinFlag::fromPlug)
       .Notes(u"Pre-Set Voltage");
 }
 

@@ -7,7 +7,8 @@ enum Smoothing : std::int16_t { kNone = 0, kFast = 1, kSmooth = 2 };
 constexpr std::int32_t kFastRamp = 4;
 }  // namespace
 
-QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299, ModuleFlag::onStructure);
+QUILLON_REGISTER_RECORD_MODULE(ug_float_to_volts, u"FloatToVolts", 141, 299,
+                               ModuleFlag::onStructure);
 
 ug_float_to_volts::ug_float_to_volts() : output_(SmoothedOutput::kLinear, kFastRamp) {}
 

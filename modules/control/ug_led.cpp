@@ -7,9 +7,9 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kSignalIn = 0, kLevelOut = 5;
-constexpr float kLit = 100.0f;        // the LED's shown level when on
-constexpr float kVolts = 10.0f;       // level = shown level x 10
-constexpr float kLargestFall = -0.5f; // per update
+constexpr float kLit = 100.0f;         // the LED's shown level when on
+constexpr float kVolts = 10.0f;        // level = shown level x 10
+constexpr float kLargestFall = -0.5f;  // per update
 constexpr std::int32_t kUpdatesPerSecond = 6;
 constexpr PinFlags kLevelPin = PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange;
 constexpr PinFlags kGuiLevelPin = kLevelPin | PinFlag::gui;

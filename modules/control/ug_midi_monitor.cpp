@@ -14,40 +14,96 @@ constexpr float kBendScale = 0.0001220703125f;  // 1 / 8192
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
-    case 0xF0: m.AppendSysex(text); break;
-    case 0xF1: text << "F1 "; text.Hex(m.b1) << " (MTC QF)"; break;
-    case 0xF2: text << "F2 "; text.Hex(m.b1).Hex(m.b2) << " (SPP)"; break;
-    case 0xF3: text << "F3 "; text.Hex(m.b1) << " (SS)"; break;
-    case 0xF6: text << "F6 - Tune Request"; break;
-    case 0xF8: text << "F8 - CLOCK"; break;
-    case 0xFA: text << "FA - CLOCK - Start"; break;
-    case 0xFB: text << "FB - CLOCK - Continue"; break;
-    case 0xFC: text << "FC - CLOCK - Stop"; break;
-    case 0xFE: text << "FE - Active Sensing"; break;
-    case 0xFF: text << "FF - System Reset"; break;
-    default: text << "SYSTEM ("; text.Hex(m.b1) << ')'; break;
+    case 0xF0:
+      m.AppendSysex(text);
+      break;
+    case 0xF1:
+      text << "F1 ";
+      text.Hex(m.b1) << " (MTC QF)";
+      break;
+    case 0xF2:
+      text << "F2 ";
+      text.Hex(m.b1).Hex(m.b2) << " (SPP)";
+      break;
+    case 0xF3:
+      text << "F3 ";
+      text.Hex(m.b1) << " (SS)";
+      break;
+    case 0xF6:
+      text << "F6 - Tune Request";
+      break;
+    case 0xF8:
+      text << "F8 - CLOCK";
+      break;
+    case 0xFA:
+      text << "FA - CLOCK - Start";
+      break;
+    case 0xFB:
+      text << "FB - CLOCK - Continue";
+      break;
+    case 0xFC:
+      text << "FC - CLOCK - Stop";
+      break;
+    case 0xFE:
+      text << "FE - Active Sensing";
+      break;
+    case 0xFF:
+      text << "FF - System Reset";
+      break;
+    default:
+      text << "SYSTEM (";
+      text.Hex(m.b1) << ')';
+      break;
   }
 }
 
 void FormatChannelMessage(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.kind) {
-    case 0x00: text << "Zeros bytes!"; break;
-    case 0x80: text << "Note Off  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
-    case 0x90: text << "Note On  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
-    case 0xA0: text << "Aftertouch  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
+    case 0x00:
+      text << "Zeros bytes!";
+      break;
+    case 0x80:
+      text << "Note Off  (";
+      text.Int(m.d1) << ',';
+      text.Int(m.d2) << ')';
+      break;
+    case 0x90:
+      text << "Note On  (";
+      text.Int(m.d1) << ',';
+      text.Int(m.d2) << ')';
+      break;
+    case 0xA0:
+      text << "Aftertouch  (";
+      text.Int(m.d1) << ',';
+      text.Int(m.d2) << ')';
+      break;
     case 0xB0:
-      text << "CC"; text.Int(m.d1) << ':'; text.Int(m.d2, 3) << ' ';
+      text << "CC";
+      text.Int(m.d1) << ':';
+      text.Int(m.d2, 3) << ' ';
       m.AppendControllerName(text, true);
       break;
-    case 0xC0: text << "Prg change  ("; text.Int(m.d1 + 1) << ')'; break;
-    case 0xD0: text << "Channel Pressure  ("; text.Int(m.d1) << ')'; break;
+    case 0xC0:
+      text << "Prg change  (";
+      text.Int(m.d1 + 1) << ')';
+      break;
+    case 0xD0:
+      text << "Channel Pressure  (";
+      text.Int(m.d1) << ')';
+      break;
     case 0xE0: {
-      const std::int32_t v = static_cast<std::int32_t>(m.d1) + (static_cast<std::int32_t>(m.d2) - 64) * 128;
-      text << "Bender  ("; text.Int(v) << ") "; text.Float(static_cast<float>(v) * kBendScale);
+      const std::int32_t v =
+          static_cast<std::int32_t>(m.d1) + (static_cast<std::int32_t>(m.d2) - 64) * 128;
+      text << "Bender  (";
+      text.Int(v) << ") ";
+      text.Float(static_cast<float>(v) * kBendScale);
       break;
     }
     default:  // 0x10 to 0x70: data bytes where a status belongs
-      text << "Byte = "; text.Hex(m.kind) << ' '; text.Hex(m.d1) << ' '; text.Hex(m.d2);
+      text << "Byte = ";
+      text.Hex(m.kind) << ' ';
+      text.Hex(m.d1) << ' ';
+      text.Hex(m.d2);
       break;
   }
 }

@@ -28,7 +28,11 @@ ug_midi_recorder::~ug_midi_recorder() {
 }
 
 void ug_midi_recorder::ListInterface(PinList& pins) {
-  pins.TextIn(u"File Name", &fileName_).Default(u"quillon").List(u"mid").Filename().Notes(u"A MIDI (*.mid) file.");
+  pins.TextIn(u"File Name", &fileName_)
+      .Default(u"quillon")
+      .List(u"mid")
+      .Filename()
+      .Notes(u"A MIDI (*.mid) file.");
   pins.MidiIn(u"MIDI In");
   pins.EnumIn(u"Channel", &channel_)
       .Default(u"-1")
@@ -61,9 +65,12 @@ void ug_midi_recorder::StartFile() {
   const std::u16string name = platform::LastPathComponent(fileName_);
   // The data folder exists once the plug-in has written anything; a first take may make it.
   std::error_code ignored;
-  std::filesystem::create_directories(platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
-  if (name.empty() || !AudioMaster()->OpenResolvedFile(file_, name, u"mid", platform::FileMode::createWrite)) {
-    const std::u16string path = name.empty() ? fileName_ : platform::Utf8ToUtf16(file_.Path().string());
+  std::filesystem::create_directories(
+      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
+  if (name.empty() ||
+      !AudioMaster()->OpenResolvedFile(file_, name, u"mid", platform::FileMode::createWrite)) {
+    const std::u16string path =
+        name.empty() ? fileName_ : platform::Utf8ToUtf16(file_.Path().string());
     MessageBoxToGui(u"File open error : " + path, platform::MB_OK);
     return;
   }
@@ -88,8 +95,8 @@ void ug_midi_recorder::FinishFile() {
   WriteReporting(headers.data() + 14, 8, false);
   file_.Close();
   if (const std::int32_t lost = dropped_.exchange(0)) {
-    ShowNow(std::u16string(u"The file ") + platform::Utf8ToUtf16(file_.Path().string()) + u" misses " +
-            platform::Utf8ToUtf16(std::to_string(lost)) +
+    ShowNow(std::u16string(u"The file ") + platform::Utf8ToUtf16(file_.Path().string()) +
+            u" misses " + platform::Utf8ToUtf16(std::to_string(lost)) +
             u" MIDI messages: they came faster than the disk took them.");
   }
 }

@@ -54,10 +54,10 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   std::int16_t channel_ = -1;
   platform::File file_;
   lock_free_fifo ring_{kRingBytes};
-  std::uint32_t previousMs_ = 0;      // audio thread
-  std::uint32_t byteCount_ = 0;       // worker, then Close: event bytes in the file
+  std::uint32_t previousMs_ = 0;  // audio thread
+  std::uint32_t byteCount_ = 0;   // worker, then Close: event bytes in the file
   std::atomic<std::int32_t> dropped_{0};
-  bool writeFailed_ = false;          // worker, then Close
+  bool writeFailed_ = false;  // worker, then Close
 };
 
 }  // namespace quillon

@@ -15,14 +15,15 @@ constexpr std::int32_t kBendRange = 2, kGate = 3, kPitch = 4, kVelocity = 5, kAf
 constexpr float kPerSemitone = 0.008333334f;  // 1/12 V in volts/10
 constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kGateDelay = 3;
-constexpr float kShortestGlide = 0.00001f;    // seconds
+constexpr float kShortestGlide = 0.00001f;  // seconds
 constexpr std::int16_t kAllKeys = -1;
 constexpr DspFlags kFlagsOfNoteVoiceAllocator =
     DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,
-                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure);
+                        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer |
+                            ModuleFlag::onStructure);
 
 ug_midi_to_cv::ug_midi_to_cv() { AddFlags(kFlagsOfNoteVoiceAllocator); }
 
@@ -51,8 +52,9 @@ void ug_midi_to_cv::ListInterface(PinList& pins) {
       .Default(u"1")
       .List(u"On=1,Off=0")
       .Flags(PinFlag::ignorePatchChange)
-      .Notes(u"Retrigger Envelopes when playing legato (you hit a note before releasing "
-             u"previous). Used with Mono Mode.");
+      .Notes(
+          u"Retrigger Envelopes when playing legato (you hit a note before releasing "
+          u"previous). Used with Mono Mode.");
   pins.AudioIn(u"Portamento Time", &portamentoTime_)
       .Default(u"0")
       .Flags(PinFlag::linearInput | PinFlag::ignorePatchChange)
@@ -61,7 +63,9 @@ void ug_midi_to_cv::ListInterface(PinList& pins) {
       .Default(u"3")
       .List(u"Off,Low,High,Last")
       .Flags(PinFlag::ignorePatchChange);
-  pins.IntIn(u"Polyphony", &polyphonyDummy_).Default(u"6").Flags(PinFlag::noAutomation | PinFlag::isPrivate);
+  pins.IntIn(u"Polyphony", &polyphonyDummy_)
+      .Default(u"6")
+      .Flags(PinFlag::noAutomation | PinFlag::isPrivate);
   pins.IntIn(u"Polyphony Reserve", &reserveDummy_)
       .Default(u"3")
       .Flags(PinFlag::noAutomation | PinFlag::isPrivate);
@@ -156,8 +160,9 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   const UPlug* time = Plug(kPortamentoTime);
   const float t = glide && time->GetSamplePtr() ? time->GetValue() : 0.0f;
   const float seconds =
-      t == 0.0f ? 0.0f
-                : static_cast<float>(std::exp2(((10.0 * t - 2.0) * 12000.0 * 0.1 - 8000.0) / 1200.0));
+      t == 0.0f
+          ? 0.0f
+          : static_cast<float>(std::exp2(((10.0 * t - 2.0) * 12000.0 * 0.1 - 8000.0) / 1200.0));
   if (glide && seconds >= kShortestGlide) {
     const float samples = seconds * SampleRate();
     if (portamentoRate_ == 0)

@@ -18,22 +18,42 @@ constexpr std::int16_t kShowVoltage = 2, kShowDenormals = 3;
 
 const char* StreamStateName(std::int32_t state) {
   switch (state) {
-    case kStateStatic: return "ST_STOP";
-    case kStateOneOff: return "ST_STATIC";
-    case kStateStreaming: return "ST_RUN";
-    default: return "GetStatString ERROR";
+    case kStateStatic:
+      return "ST_STOP";
+    case kStateOneOff:
+      return "ST_STATIC";
+    case kStateStreaming:
+      return "ST_RUN";
+    default:
+      return "GetStatString ERROR";
   }
 }
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
-    case 0xF0: m.AppendSysex(text); break;
-    case 0xF1: text << "F1 "; text.Hex(m.b1) << " (MTC QF)"; break;
-    case 0xF8: text << "CLOCK"; break;
-    case 0xFA: text << "CLOCK - Start"; break;
-    case 0xFB: text << "CLOCK - Continue"; break;
-    case 0xFC: text << "CLOCK - Stop"; break;
-    default: text << "SYSTEM  ("; text.Hex(m.b0) << ')'; break;
+    case 0xF0:
+      m.AppendSysex(text);
+      break;
+    case 0xF1:
+      text << "F1 ";
+      text.Hex(m.b1) << " (MTC QF)";
+      break;
+    case 0xF8:
+      text << "CLOCK";
+      break;
+    case 0xFA:
+      text << "CLOCK - Start";
+      break;
+    case 0xFB:
+      text << "CLOCK - Continue";
+      break;
+    case 0xFC:
+      text << "CLOCK - Stop";
+      break;
+    default:
+      text << "SYSTEM  (";
+      text.Hex(m.b0) << ')';
+      break;
   }
 }
 
@@ -53,22 +73,49 @@ void AppendMonitorTimeStamp(std::int64_t time, std::int32_t rate, ConsoleText& t
 void FormatMonitorMidi(std::span<const std::uint8_t> message, ConsoleText& text) {
   const MonitoredMidi m(message);
   switch (m.kind) {
-    case 0x00: text << "Zeros bytes!"; break;
-    case 0x80: text << "Note Off  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
-    case 0x90: text << "Note On  ("; text.Int(m.d1) << ','; text.Int(m.d2) << ')'; break;
-    case 0xA0: text << "Pattern  ("; text.Int(m.d1) << ')'; break;
+    case 0x00:
+      text << "Zeros bytes!";
+      break;
+    case 0x80:
+      text << "Note Off  (";
+      text.Int(m.d1) << ',';
+      text.Int(m.d2) << ')';
+      break;
+    case 0x90:
+      text << "Note On  (";
+      text.Int(m.d1) << ',';
+      text.Int(m.d2) << ')';
+      break;
+    case 0xA0:
+      text << "Pattern  (";
+      text.Int(m.d1) << ')';
+      break;
     case 0xB0:
       text << "Control (";
       m.AppendControllerName(text, false);
       text << " 0x";
       text.Hex(m.d2) << " )";
       break;
-    case 0xC0: text << "Prg change  ("; text.Int(m.d1) << ')'; break;
-    case 0xD0: text << "Channel Pressure  ("; text.Int(m.d1) << ')'; break;
-    case 0xE0: text << "Bender  ("; text.Int(m.d1) << ')'; break;
-    case 0xF0: FormatSystem(m, text); break;
+    case 0xC0:
+      text << "Prg change  (";
+      text.Int(m.d1) << ')';
+      break;
+    case 0xD0:
+      text << "Channel Pressure  (";
+      text.Int(m.d1) << ')';
+      break;
+    case 0xE0:
+      text << "Bender  (";
+      text.Int(m.d1) << ')';
+      break;
+    case 0xF0:
+      FormatSystem(m, text);
+      break;
     default:  // 0x10 to 0x70: data bytes where a status belongs
-      text << "Byte = "; text.Hex(m.kind) << ' '; text.Hex(m.d1) << ' '; text.Hex(m.d2);
+      text << "Byte = ";
+      text.Hex(m.kind) << ' ';
+      text.Hex(m.d1) << ' ';
+      text.Hex(m.d2);
       break;
   }
 }
@@ -114,7 +161,9 @@ void ug_monitor::ListInterface(PinList& pins) {
       .Notes(u"Overloads audio engine briefly when pressed");
 }
 
-std::int32_t ug_monitor::Rate() const { return std::max(static_cast<std::int32_t>(SampleRate()), 1); }
+std::int32_t ug_monitor::Rate() const {
+  return std::max(static_cast<std::int32_t>(SampleRate()), 1);
+}
 
 std::int32_t ug_monitor::Open() {
   ug_base::Open();
@@ -133,7 +182,8 @@ void ug_monitor::StartPrintTimer() {
   // A huge or non-finite "Print Time" must not overflow the interval.
   const double samples = static_cast<double>(SampleRate()) * printTime_;
   constexpr double kLongest = std::numeric_limits<std::int32_t>::max();
-  printInterval_ = std::isnan(samples) ? 0 : static_cast<std::int32_t>(std::clamp(samples, 0.0, kLongest));
+  printInterval_ =
+      std::isnan(samples) ? 0 : static_cast<std::int32_t>(std::clamp(samples, 0.0, kLongest));
   if (printInterval_ <= 0 || printTimerRunning_) return;
   AddTimedCall<&ug_monitor::OnPrintTimer>(Clock() + printInterval_);
   printTimerRunning_ = true;
@@ -164,7 +214,8 @@ void ug_monitor::ProcessPassThrough(std::int32_t offset, std::int32_t count) {
       text << "Inp Status ERR. No Status received at startup.";
       SendPrint(*this, text);
     } else if (status_ > kNothingReceived && status_ < kStateStreaming) {
-      if (x != previous_ && status_ <= kStateStatic) ReportStaticChange(Clock() + (i - offset), previous_, x);
+      if (x != previous_ && status_ <= kStateStatic)
+        ReportStaticChange(Clock() + (i - offset), previous_, x);
       if (status_ == kStateOneOff) status_ = kStateStatic;
     }
     previous_ = x;
@@ -182,7 +233,8 @@ void ug_monitor::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state
       break;
     case kOverload:
       // Deliberate: the user asked to stall the engine once, for a bounded time.
-      if (overloadTest_) std::this_thread::sleep_for(std::chrono::milliseconds(kOverloadMilliseconds));
+      if (overloadTest_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kOverloadMilliseconds));
       break;
     default:
       break;

@@ -77,7 +77,6 @@ class ug_monitor : public ug_base {
   std::int32_t printInterval_ = 0;
   std::int32_t statusInterval_ = 1;
   bool printTimerRunning_ = false;
-
 };
 
 }  // namespace quillon

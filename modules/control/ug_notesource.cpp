@@ -147,8 +147,9 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
     case kCcDataEntry:
     case kCcDataEntryLsb:
       if (rpn_ != 0) break;  // only pitch-bend sensitivity is understood
-      dataEntry_ = number == kCcDataEntry ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
-                               : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
+      dataEntry_ = number == kCcDataEntry
+                       ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
+                       : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
       if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
       break;
     case kCcHoldPedal:

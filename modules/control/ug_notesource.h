@@ -20,7 +20,7 @@ namespace quillon {
 class VoiceList;
 
 struct MidiChannelState {
-  float bend = 0.0f;        // -1 to just under +1
+  float bend = 0.0f;       // -1 to just under +1
   float bendRange = 2.0f;  // semitones
 };
 
@@ -57,9 +57,9 @@ class ug_notesource : public ug_base {
   }
   // The parser: a message that passed the channel filter, on the first clone.
   virtual void OnMidiData(std::int64_t time, std::span<const std::uint8_t> message);
-  virtual void OnAftertouch(float pressure) {}      // 0 to 1
-  virtual void OnTuningChange(float pitch) {}       // volts / 10: key 69 is 0.5
-  virtual void OnPitchBend(float bend) {}           // -1 to just under +1
+  virtual void OnAftertouch(float pressure) {}  // 0 to 1
+  virtual void OnTuningChange(float pitch) {}   // volts / 10: key 69 is 0.5
+  virtual void OnPitchBend(float bend) {}       // -1 to just under +1
 
   // The mode word for the voice list: the structure's own when the polyphony mode is -1, else
   // 4 + retrigger + 256 * priority when mono, else the polyphony mode.

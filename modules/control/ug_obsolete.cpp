@@ -43,7 +43,9 @@ void ug_obs_UPushButton::ListInterface(PinList& pins) {
       .List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
       .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange)
       .Notes(u"MIDI Channel");
-  pins.MidiIn(u"MIDI In").Default(u"0").Notes(u"Use this to automate the control from a MIDI sequence");
+  pins.MidiIn(u"MIDI In")
+      .Default(u"0")
+      .Notes(u"Use this to automate the control from a MIDI sequence");
   pins.MidiOut(u"MIDI Out").Notes(u"Sends MIDI controller messages when control is changed");
   pins.EnumIn(u"MIDI Controller ID")
       .Default(u"11")

@@ -45,13 +45,16 @@ void ug_patch_automator::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");
   pins.MidiOut(u"MIDI Out", &midiOut_);
   pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
-  pins.BoolIn(u"Send All On Patch Change", &sendAllOnPatchChange_).Default(u"0").Flags(PinFlag::minimised);
+  pins.BoolIn(u"Send All On Patch Change", &sendAllOnPatchChange_)
+      .Default(u"0")
+      .Flags(PinFlag::minimised);
 }
 
 std::int32_t ug_patch_automator::TimerPeriod(float sampleRate, std::int32_t blockSize) {
   const std::int32_t block = std::max(blockSize, 1);
   const auto rate = static_cast<std::int64_t>(std::floor(sampleRate));
-  return block * static_cast<std::int32_t>(std::max<std::int64_t>(1, rate / (100 * static_cast<std::int64_t>(block))));
+  return block * static_cast<std::int32_t>(
+                     std::max<std::int64_t>(1, rate / (100 * static_cast<std::int64_t>(block))));
 }
 
 IDspPatchManager* ug_patch_automator::Patches() { return GetPatchManager(); }
@@ -94,7 +97,8 @@ void ug_patch_automator::Send(std::int64_t time, std::int32_t code, float value)
 }
 
 void ug_patch_automator::SendRaw(std::int64_t time, std::int32_t code, float value) {
-  if (IDspPatchManager* patches = Patches()) patches->OnControllerRawValue(time, code, &value, sizeof value);
+  if (IDspPatchManager* patches = Patches())
+    patches->OnControllerRawValue(time, code, &value, sizeof value);
 }
 
 float ug_patch_automator::PitchOfKey(std::int32_t key) const {
@@ -108,7 +112,9 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
     OnSysex(time, message);
     return;
   }
-  auto data = [&](std::size_t i) -> std::int32_t { return i < message.size() ? message[i] & 0x7F : -1; };
+  auto data = [&](std::size_t i) -> std::int32_t {
+    return i < message.size() ? message[i] & 0x7F : -1;
+  };
   const std::int32_t a = data(1);
   const std::int32_t b = data(2);
   switch (status & 0xF0) {
@@ -130,7 +136,8 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
       if (a >= 0 && b >= 0) Send(time, kVoiceAftertouch + a, static_cast<float>(b) * kOneOver127);
       return;
     case 0xB0:
-      if (a >= 0 && b >= 0) OnController(time, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
+      if (a >= 0 && b >= 0)
+        OnController(time, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
       return;
     case 0xC0:
       if (a >= 0)
@@ -167,7 +174,8 @@ void ug_patch_automator::OnController(std::int64_t time, std::uint8_t c, std::ui
       return;
     case kCcDataEntry:
     case kCcDataEntryLsb: {
-      const std::uint16_t key = nrpn_ != kNoneSelected ? nrpn_ : static_cast<std::uint16_t>(rpn_ | 0x4000);
+      const std::uint16_t key =
+          nrpn_ != kNoneSelected ? nrpn_ : static_cast<std::uint16_t>(rpn_ | 0x4000);
       std::int32_t& entry = dataEntry_[key];
       entry = c == kCcDataEntry ? (entry & 0x007F) | (v << 7) : (entry & 0x3F80) | v;
       const std::int32_t code = rpn_ != kNoneSelected    ? kRpn + rpn_
@@ -196,7 +204,8 @@ void ug_patch_automator::OnSysex(std::int64_t time, std::span<const std::uint8_t
     id = message[2] * 256 + message[3];
   }
   if (id == 0x41) {
-    if (message.size() >= 3) Send(time, kSysex, static_cast<float>(message[message.size() - 3]) * kOneOver255);
+    if (message.size() >= 3)
+      Send(time, kSysex, static_cast<float>(message[message.size() - 3]) * kOneOver255);
   } else if (id == 0x7F && message.size() > 3) {
     if (message[3] == 0x08) ApplyTuningSysex(time, message);
     // Key-based instrument control, all sound off: byte 6 is the key (one above 127 is none).
@@ -239,7 +248,8 @@ void ug_patch_automator::OnHostTimeInfo(const HostTimeInfo& info) {
   }
   const double moved = songPosition_ - info.ppqPos;
   songPosition_ = info.ppqPos;
-  if (moved < -0.001 || moved > 0.001) SendRaw(now, kSongPosition, static_cast<float>(songPosition_));
+  if (moved < -0.001 || moved > 0.001)
+    SendRaw(now, kSongPosition, static_cast<float>(songPosition_));
 }
 
 void ug_patch_automator::ProcessSongPosition(std::int32_t, std::int32_t count) {

@@ -8,14 +8,16 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829, ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_patch_automator_out, u"MIDI Automator Output", 491, 32829,
+                        ModuleFlag::carried8);
 
 namespace {
 
 using namespace automation;
 
-
-std::int32_t Scaled(float value, float range) { return static_cast<std::int32_t>(value * range + 0.5f); }
+std::int32_t Scaled(float value, float range) {
+  return static_cast<std::int32_t>(value * range + 0.5f);
+}
 bool IsKey(std::int32_t key) { return key >= 0 && key < 128; }
 
 }  // namespace
@@ -28,8 +30,11 @@ ug_patch_automator_out::ug_patch_automator_out() {
 }
 
 void ug_patch_automator_out::ListInterface(PinList& pins) {
-  pins.EnumIn(u"Channel").List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16").Default(u"0")
-      .Notes(u"MIDI Channel selection").Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
+  pins.EnumIn(u"Channel")
+      .List(u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")
+      .Default(u"0")
+      .Notes(u"MIDI Channel selection")
+      .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange);
   pins.MidiIn(u"Hidden Input").Default(u"0");
   pins.MidiOut(u"MIDI Out", &midiOut_);
   pins.MidiOut(u"Hidden Output", &hiddenOut_).Default(u"0").Private();
@@ -49,15 +54,19 @@ void ug_patch_automator_out::SendBytes(const std::uint8_t* bytes, std::size_t si
 
 void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_t value) {
   const std::uint8_t status = 0xB0 | Channel();
-  SendBytes({status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>((value >> 7) & 0x7F)});
+  SendBytes(
+      {status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>((value >> 7) & 0x7F)});
   const std::int32_t partner = number == kCcNrpnMsb     ? kCcNrpnLsb
                                : number == kCcRpnMsb    ? kCcRpnLsb
                                : number == kCcDataEntry ? kCcDataEntryLsb
                                                         : -1;
-  if (partner >= 0) SendBytes({status, static_cast<std::uint8_t>(partner), static_cast<std::uint8_t>(value & 0x7F)});
+  if (partner >= 0)
+    SendBytes(
+        {status, static_cast<std::uint8_t>(partner), static_cast<std::uint8_t>(value & 0x7F)});
 }
 
-void ug_patch_automator_out::SendController(std::int32_t kind, float value, std::int32_t code, std::int32_t* lastSent) {
+void ug_patch_automator_out::SendController(std::int32_t kind, float value, std::int32_t code,
+                                            std::int32_t* lastSent) {
   if (midiOut_.plug == nullptr || midiOut_.plug->connections.empty() ||
       !(Flags() & DspFlag::open) || Clock() < lastSendTime_)
     return;
@@ -78,8 +87,10 @@ void ug_patch_automator_out::SendController(std::int32_t kind, float value, std:
   SendControllerPair(number, v);
 }
 
-void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_t key, std::int32_t code,
-                                                        const std::u16string& sysex, std::int32_t programChangeResend,
+void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_t key,
+                                                        std::int32_t code,
+                                                        const std::u16string& sysex,
+                                                        std::int32_t programChangeResend,
                                                         std::int32_t* lastSent) {
   if (lastSent == nullptr || (programChangeResend != 0 && !SendsAllOnPatchChange())) return;
   const std::uint8_t ch = Channel();
@@ -103,13 +114,15 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
     }
     case kBender: {
       const std::int32_t v = Scaled(value, 16383.0f);
-      if (changed(v)) SendBytes({static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(v & 0x7F),
-                                 static_cast<std::uint8_t>((v >> 7) & 0x7F)});
+      if (changed(v))
+        SendBytes({static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(v & 0x7F),
+                   static_cast<std::uint8_t>((v >> 7) & 0x7F)});
       break;
     }
     case kChannelPressure: {
       const std::int32_t v = Scaled(value, 127.0f);
-      if (changed(v)) SendBytes({static_cast<std::uint8_t>(0xD0 | ch), static_cast<std::uint8_t>(v & 0x7F), 0});
+      if (changed(v))
+        SendBytes({static_cast<std::uint8_t>(0xD0 | ch), static_cast<std::uint8_t>(v & 0x7F), 0});
       break;
     }
     case kVoicePitch:
@@ -120,8 +133,10 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
       if (!IsKey(key)) break;
       const std::int32_t note = Scaled(pitch_[static_cast<std::size_t>(key)], 127.0f);
       if (!IsKey(note)) break;
-      const float velocity = value > 0.0f ? velocityOn_[static_cast<std::size_t>(note)] : velocityOff_[static_cast<std::size_t>(note)];
-      SendBytes({static_cast<std::uint8_t>((value > 0.0f ? 0x90 : 0x80) | ch), static_cast<std::uint8_t>(note),
+      const float velocity = value > 0.0f ? velocityOn_[static_cast<std::size_t>(note)]
+                                          : velocityOff_[static_cast<std::size_t>(note)];
+      SendBytes({static_cast<std::uint8_t>((value > 0.0f ? 0x90 : 0x80) | ch),
+                 static_cast<std::uint8_t>(note),
                  static_cast<std::uint8_t>(Scaled(velocity, 127.0f) & 0x7F)});
       break;
     }
@@ -134,7 +149,8 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
     case kVoiceAftertouch: {
       const std::int32_t v = Scaled(value, 127.0f);
       if (IsKey(key) && changed(v))
-        SendBytes({static_cast<std::uint8_t>(0xA0 | ch), static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(v & 0x7F)});
+        SendBytes({static_cast<std::uint8_t>(0xA0 | ch), static_cast<std::uint8_t>(key),
+                   static_cast<std::uint8_t>(v & 0x7F)});
       break;
     }
     default:
@@ -147,7 +163,8 @@ void ug_patch_automator_out::SendProgramChange(std::int32_t program) {
 }
 
 ug_patch_automator_out::SysexBytes ug_patch_automator_out::BuildSysex(const std::u16string& pattern,
-                                                                      float value, std::int32_t channel,
+                                                                      float value,
+                                                                      std::int32_t channel,
                                                                       std::int32_t& carried) {
   SysexBytes message;
   auto& bytes = message.bytes;

@@ -20,7 +20,9 @@
 
 namespace quillon {
 
-class ug_patch_automator_out : public ug_base, public IMidiAutomatorOutput, public IParameterMidiOutput {
+class ug_patch_automator_out : public ug_base,
+                               public IMidiAutomatorOutput,
+                               public IParameterMidiOutput {
  public:
   static constexpr std::size_t kMaxSysexBytes = 64;
 
@@ -30,8 +32,9 @@ class ug_patch_automator_out : public ug_base, public IMidiAutomatorOutput, publ
 
   void SetMidiChannel(std::int32_t channel) override { channel_ = channel; }
   void SetPatchAutomator(ug_base* automator) override { automator_ = automator; }
-  void SendControllerForParameter(float value, std::int32_t key, std::int32_t code, const std::u16string& sysex,
-                                  std::int32_t programChangeResend, std::int32_t* lastSent) override;
+  void SendControllerForParameter(float value, std::int32_t key, std::int32_t code,
+                                  const std::u16string& sysex, std::int32_t programChangeResend,
+                                  std::int32_t* lastSent) override;
   // [C0, program, 0] on the first channel, whatever the module's.
   void SendProgramChange(std::int32_t program) override;
 
@@ -46,10 +49,14 @@ class ug_patch_automator_out : public ug_base, public IMidiAutomatorOutput, publ
 
  private:
   void SendBytes(const std::uint8_t* bytes, std::size_t size);
-  void SendBytes(std::initializer_list<std::uint8_t> bytes) { SendBytes(bytes.begin(), bytes.size()); }
+  void SendBytes(std::initializer_list<std::uint8_t> bytes) {
+    SendBytes(bytes.begin(), bytes.size());
+  }
   void SendControllerPair(std::int32_t number, std::int32_t value);
   void SendController(std::int32_t kind, float value, std::int32_t code, std::int32_t* lastSent);
-  std::uint8_t Channel() const { return static_cast<std::uint8_t>(channel_ < 0 ? 0 : channel_ & 0x0F); }
+  std::uint8_t Channel() const {
+    return static_cast<std::uint8_t>(channel_ < 0 ? 0 : channel_ & 0x0F);
+  }
   bool SendsAllOnPatchChange() const;
 
   MidiOutputPin midiOut_;

@@ -17,7 +17,8 @@ ug_patch_param_watcher::ug_patch_param_watcher() {
 void ug_patch_param_watcher::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In");
   pins.MidiOut(u"MIDI Out");
-  pins.IntIn(u"Voice/VirtualVoiceId", &voiceId_).Flags(PinFlag::hostConnected | PinFlag::polyphonic);
+  pins.IntIn(u"Voice/VirtualVoiceId", &voiceId_)
+      .Flags(PinFlag::hostConnected | PinFlag::polyphonic);
 }
 
 void ug_patch_param_watcher::AddWatchPin(dsp_patch_parameter_base* parameter, UPlug* output) {
@@ -63,7 +64,8 @@ void ug_patch_param_watcher::Write(std::size_t watch) {
 void ug_patch_param_watcher::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
   if (plug == Plug(kVoiceIdPin)) {
     for (std::size_t i = 0; i < watched_.size(); ++i)
-      if (Plug(kFirstWatch + static_cast<std::int32_t>(i))->flags.Has(PlugFlag::perVoiceWatch)) Write(i);
+      if (Plug(kFirstWatch + static_cast<std::int32_t>(i))->flags.Has(PlugFlag::perVoiceWatch))
+        Write(i);
     return;
   }
   for (std::size_t i = 0; i < watched_.size(); ++i)

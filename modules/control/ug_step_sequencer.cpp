@@ -25,7 +25,9 @@ constexpr std::int64_t kMessagesPerTick = 1 + 2 * 16;
 
 constexpr std::uint8_t kClock = 0xF8, kStart = 0xFA, kContinue = 0xFB, kStop = 0xFC;
 
-std::uint8_t ClampKey(std::int32_t key) { return static_cast<std::uint8_t>(std::clamp(key, 0, 127)); }
+std::uint8_t ClampKey(std::int32_t key) {
+  return static_cast<std::uint8_t>(std::clamp(key, 0, 127));
+}
 
 }  // namespace
 
@@ -51,12 +53,15 @@ void ug_step_sequencer::ListInterface(PinList& pins) {
       .List(ug_midi_device::kChannelList)
       .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange)
       .Notes(u"MIDI Channel");
-  pins.MidiIn(u"MIDI In").Default(u"0").Notes(u"Used to Sync tempo to an external MIDI clock source.");
+  pins.MidiIn(u"MIDI In")
+      .Default(u"0")
+      .Notes(u"Used to Sync tempo to an external MIDI clock source.");
   pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_)
       .Default(u"0")
       .Flags(PinFlag::minimised)
       .Notes(u"Prevents this responding to patch changes from 'Patch Select' module");
-  pins.MidiOut(u"MIDI Out", &midiOut_).Notes(u"Connect this to a Synth.  Also outputs MIDI time sync info.");
+  pins.MidiOut(u"MIDI Out", &midiOut_)
+      .Notes(u"Connect this to a Synth.  Also outputs MIDI time sync info.");
   pins.EnumIn(u"Clock Sync", &clockSync_)
       .Default(u"0")
       .List(u"Internal,MIDI In")
@@ -67,7 +72,9 @@ void ug_step_sequencer::ListInterface(PinList& pins) {
 void ug_step_sequencer::SetTempo(float beatsPerMinute) {
   if (!AudioMaster()) return;
   // Written so that NaN ends up at 1.
-  const float tempo = !(beatsPerMinute > 1.0f) ? 1.0f : !(beatsPerMinute < 300.0f) ? 300.0f : beatsPerMinute;
+  const float tempo = !(beatsPerMinute > 1.0f)     ? 1.0f
+                      : !(beatsPerMinute < 300.0f) ? 300.0f
+                                                   : beatsPerMinute;
   samplesPerTick_.store(SampleRate() / (tempo * kPerMinute * static_cast<float>(kTicksPerQuarter)),
                         std::memory_order_relaxed);
 }
@@ -106,7 +113,8 @@ void ug_step_sequencer::ScheduleTick(std::int64_t time) {
 
 void ug_step_sequencer::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
   // Switched to the internal clock while nothing drives the ticks: they start now.
-  if (plug->index == kClockSyncPin && started_ && clockSync_ == kInternalClock && !tickScheduled_) ScheduleTick(time);
+  if (plug->index == kClockSyncPin && started_ && clockSync_ == kInternalClock && !tickScheduled_)
+    ScheduleTick(time);
 }
 
 void ug_step_sequencer::CountEventDemand(EventDemand& demand) const {
@@ -123,7 +131,8 @@ void ug_step_sequencer::HandleEvent(TimedEvent* event) {
   // A channel message without its data byte is no message.
   if (bytes.empty() || bytes.size() > 4 || (bytes[0] < 0xF0 && bytes.size() < 2)) return;
   std::uint32_t message = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 3; ++i) message |= std::uint32_t{bytes[i]} << (8 * i);
+  for (std::size_t i = 0; i < bytes.size() && i < 3; ++i)
+    message |= std::uint32_t{bytes[i]} << (8 * i);
   OnMidi(event->time, message);
 }
 
@@ -155,7 +164,8 @@ void ug_step_sequencer::OnMidi(std::int64_t, std::uint32_t message) {
     }
     return;
   }
-  if ((status & 0xF0) == 0x90) transposition_ = static_cast<std::int32_t>((message >> 8) & 0x7F) - 60;
+  if ((status & 0xF0) == 0x90)
+    transposition_ = static_cast<std::int32_t>((message >> 8) & 0x7F) - 60;
 }
 
 void ug_step_sequencer::Tick() {

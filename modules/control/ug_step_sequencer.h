@@ -47,7 +47,9 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   void SetTempo(float beatsPerMinute) override;
   void RequestReload() override { reload_.store(true, std::memory_order_relaxed); }
   std::int32_t BeatIndicator() const override { return beat_.load(std::memory_order_relaxed); }
-  std::int32_t SongPosition() const override { return songPosition_.load(std::memory_order_relaxed); }
+  std::int32_t SongPosition() const override {
+    return songPosition_.load(std::memory_order_relaxed);
+  }
 
   float SamplesPerTick() const { return samplesPerTick_.load(std::memory_order_relaxed); }
   std::int32_t Transposition() const { return transposition_; }

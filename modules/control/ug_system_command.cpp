@@ -34,7 +34,8 @@ void ug_system_command::ListInterface(PinList& pins) {
 
 std::int32_t ug_system_command::Open() {
   // The data folder is the plug-in's folder plus the library's name: its parent is that folder.
-  std::filesystem::path dataFolder = platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder());
+  std::filesystem::path dataFolder =
+      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder());
   if (!dataFolder.has_filename()) dataFolder = dataFolder.parent_path();
   pluginFolder_ = dataFolder.parent_path();
   logFile_ = dataFolder / "messages.log";
@@ -82,7 +83,8 @@ void ug_system_command::ProcessBlock(std::int32_t offset, std::int32_t count) {
     CheckTrigger();
   }
   SetClock(start);
-  if (inputState_ != kStateStreaming && CountDownStatic(count)) SetProcessFunction(&ug_base::SleepProcess);
+  if (inputState_ != kStateStreaming && CountDownStatic(count))
+    SetProcessFunction(&ug_base::SleepProcess);
 }
 
 void ug_system_command::RunCommand() {
@@ -104,7 +106,8 @@ bool ug_system_command::Poll() {
     std::u16string text(static_cast<std::size_t>(length), u'\0');
     ring_.Read(length * 2, text.data());
     const std::string command = platform::Utf16ToUtf8(text);
-    const platform::SpawnResult started = platform::SpawnProcess(platform::SplitCommandLine(command), pluginFolder_);
+    const platform::SpawnResult started =
+        platform::SpawnProcess(platform::SplitCommandLine(command), pluginFolder_);
     if (started)
       Log("OS Command started \"" + command + "\" in " + pluginFolder_.string() + " (process " +
           std::to_string(started.pid) + ")");
@@ -112,11 +115,14 @@ bool ug_system_command::Poll() {
       Log("OS Command could not start \"" + command + "\": " + started.error);
   }
   if (const std::int32_t lost = dropped_.exchange(0))
-    Log("OS Command skipped " + std::to_string(lost) + " starts: they came faster than processes could start");
+    Log("OS Command skipped " + std::to_string(lost) +
+        " starts: they came faster than processes could start");
   platform::ReapChildren();
   return true;
 }
 
-void ug_system_command::Log(const std::string& line) { platform::AppendToMessageLog(logFile_, line); }
+void ug_system_command::Log(const std::string& line) {
+  platform::AppendToMessageLog(logFile_, line);
+}
 
 }  // namespace quillon

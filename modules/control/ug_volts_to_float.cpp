@@ -27,8 +27,10 @@ float Smoother(float sampleRate, float seconds) { return std::exp(-1.0f / (sampl
 
 }  // namespace
 
-QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float, u"VoltsToFloat", 142, 144, ModuleFlag::onStructure);
-QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float2, u"VoltsToFloat2", 156, 299, ModuleFlag::onStructure);
+QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float, u"VoltsToFloat", 142, 144,
+                               ModuleFlag::onStructure);
+QUILLON_REGISTER_RECORD_MODULE(ug_volts_to_float2, u"VoltsToFloat2", 156, 299,
+                               ModuleFlag::onStructure);
 
 ug_volts_to_float::ug_volts_to_float() { AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop); }
 

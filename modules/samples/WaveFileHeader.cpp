@@ -10,8 +10,8 @@ void Put(std::uint8_t* at, std::uint32_t value, int bytes) {
 }
 }  // namespace
 
-std::array<std::uint8_t, kWaveHeaderBytes> WaveFileHeader(std::int32_t channels, std::int32_t bits, float sampleRate,
-                                                          std::int64_t frames) {
+std::array<std::uint8_t, kWaveHeaderBytes> WaveFileHeader(std::int32_t channels, std::int32_t bits,
+                                                          float sampleRate, std::int64_t frames) {
   std::array<std::uint8_t, kWaveHeaderBytes> h{};
   const auto rate = static_cast<std::uint32_t>(sampleRate);
   const std::int64_t dataBytes = std::min(frames * bits / 8 * channels, kLargestWaveData);

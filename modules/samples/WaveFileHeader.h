@@ -11,7 +11,7 @@ inline constexpr std::int32_t kWaveHeaderBytes = 44;
 // The most sample bytes the 32-bit sizes can describe.
 inline constexpr std::int64_t kLargestWaveData = 0xFFFFFFFFll - 36;
 
-std::array<std::uint8_t, kWaveHeaderBytes> WaveFileHeader(std::int32_t channels, std::int32_t bits, float sampleRate,
-                                                          std::int64_t frames);
+std::array<std::uint8_t, kWaveHeaderBytes> WaveFileHeader(std::int32_t channels, std::int32_t bits,
+                                                          float sampleRate, std::int64_t frames);
 
 }  // namespace quillon

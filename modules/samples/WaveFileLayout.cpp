@@ -10,10 +10,11 @@ using platform::LoadLittleEndian;
 using platform::RiffId;
 constexpr std::size_t kFmtBytes = 16;
 constexpr std::size_t kSmplFirstLoopEnd = 52;  // the first loop record's end offset
-constexpr std::int64_t kNoLoopMargin = 20;      // "beyond the data"
+constexpr std::int64_t kNoLoopMargin = 20;     // "beyond the data"
 }  // namespace
 
-WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formType, WaveFileLayout& layout) {
+WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formType,
+                               WaveFileLayout& layout) {
   layout = {};
   if (formType != RiffId("WAVE")) return WaveRefusal::notWave;
   std::vector<std::uint8_t> fmt, smpl;
@@ -43,8 +44,10 @@ WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formT
   layout.loopStart = 0;
   layout.loopEnd = layout.dataBytes + kNoLoopMargin;
   if (smplAt >= 0 && smpl.size() >= kSmplFirstLoopEnd) {
-    const std::int64_t start = std::int64_t{LoadLittleEndian<std::uint32_t>(smpl.data() + 44)} * layout.FrameBytes();
-    const std::int64_t end = std::int64_t{LoadLittleEndian<std::uint32_t>(smpl.data() + 48)} * layout.FrameBytes();
+    const std::int64_t start =
+        std::int64_t{LoadLittleEndian<std::uint32_t>(smpl.data() + 44)} * layout.FrameBytes();
+    const std::int64_t end =
+        std::int64_t{LoadLittleEndian<std::uint32_t>(smpl.data() + 48)} * layout.FrameBytes();
     // A loop of no length would make the looping read stand still.
     if (start < end && end <= layout.dataBytes) {
       layout.loopStart = start;
@@ -64,7 +67,8 @@ const char16_t* WaveRefusalText(WaveRefusal refusal) {
     case WaveRefusal::multichannel:
       return u"Multichannel WAVE file format is not supported";
     case WaveRefusal::pcmSize:
-      return u"This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or stereo.";
+      return u"This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or "
+             u"stereo.";
     case WaveRefusal::otherTag:
       return u"This WAVE file format is not supported.  Convert it to PCM or Float.";
   }

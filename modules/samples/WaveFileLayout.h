@@ -17,16 +17,16 @@ namespace quillon {
 
 enum class WaveRefusal {
   none,
-  notRiff,          // no file, or not RIFF: "Can't open: ..."
-  notWave,          // another form, no "fmt " or no "data"
+  notRiff,  // no file, or not RIFF: "Can't open: ..."
+  notWave,  // another form, no "fmt " or no "data"
   multichannel,
-  pcmSize,          // PCM of a size other than 8 or 16
+  pcmSize,  // PCM of a size other than 8 or 16
   otherTag,
 };
 
 struct WaveFileLayout {
   std::int32_t channels = 0;
-  std::int32_t bits = 0;        // 8, 16 or 32 (32: float)
+  std::int32_t bits = 0;  // 8, 16 or 32 (32: float)
   std::uint32_t sampleRate = 0;
   std::int64_t dataPosition = -1;  // offset of the first sample byte
   std::int64_t dataBytes = 0;      // what the file holds of "data"
@@ -38,7 +38,8 @@ struct WaveFileLayout {
 };
 
 // Needs an opened reader (Open... returned false with `formType`); walks it.
-WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formType, WaveFileLayout& layout);
+WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formType,
+                               WaveFileLayout& layout);
 // The user's message for a refusal other than notRiff ("" for none).
 const char16_t* WaveRefusalText(WaveRefusal refusal);
 

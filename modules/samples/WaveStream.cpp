@@ -9,7 +9,8 @@
 namespace quillon {
 namespace {
 constexpr std::uint64_t kGenMask = (std::uint64_t{1} << 24) - 1;
-constexpr std::uint64_t kNoGen = kGenMask + 1;  // matches no ask: the next Poll starts the ring afresh
+constexpr std::uint64_t kNoGen =
+    kGenMask + 1;  // matches no ask: the next Poll starts the ring afresh
 }  // namespace
 
 WaveStream::WaveStream()
@@ -44,7 +45,8 @@ WaveStream::Loaded WaveStream::Open(const std::u16string& name) {
   headBytes_ = loopBytes_ = 0;
   if (name.empty()) return {WaveRefusal::none, layout_};  // no file, and nothing to say
   platform::File file;
-  if (!engine_->OpenResolvedFile(file, name, u"wav", platform::FileMode::read)) return {WaveRefusal::notRiff, {}};
+  if (!engine_->OpenResolvedFile(file, name, u"wav", platform::FileMode::read))
+    return {WaveRefusal::notRiff, {}};
   platform::RiffReader reader;
   std::uint32_t form = 0;
   if (reader.OpenFile(file.Path(), form)) return {WaveRefusal::notRiff, {}};
@@ -59,7 +61,8 @@ WaveStream::Loaded WaveStream::Open(const std::u16string& name) {
   headBytes_ = readInto(head_.get(), 0, std::min(kCacheBytes, layout_.dataBytes));
   // Only a loop that can loop needs its start at hand; one inside the head has it already.
   if (layout_.loopEnd < layout_.dataBytes && layout_.loopStart >= headBytes_)
-    loopBytes_ = readInto(loop_.get(), layout_.loopStart, std::min(kCacheBytes, layout_.loopEnd - layout_.loopStart));
+    loopBytes_ = readInto(loop_.get(), layout_.loopStart,
+                          std::min(kCacheBytes, layout_.loopEnd - layout_.loopStart));
   return {WaveRefusal::none, layout_};
 }
 
@@ -127,7 +130,8 @@ void WaveStream::Seek(std::int64_t position) {
   consumed_.store(Pack(askGen_, position), std::memory_order_release);
 }
 
-std::int64_t WaveStream::CopyAvailable(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {
+std::int64_t WaveStream::CopyAvailable(std::int64_t position, std::int64_t count,
+                                       std::uint8_t* bytes) {
   if (position < headBytes_) {
     const std::int64_t n = std::min(count, headBytes_ - position);
     std::memcpy(bytes, head_.get() + position, static_cast<std::size_t>(n));
@@ -164,7 +168,8 @@ void WaveStream::Read(std::int64_t position, std::int64_t count, std::uint8_t* b
 }
 
 bool WaveStream::CaughtUp() const {
-  if (loadedGen_.load(std::memory_order_acquire) != nameGen_.load(std::memory_order_acquire)) return false;
+  if (loadedGen_.load(std::memory_order_acquire) != nameGen_.load(std::memory_order_acquire))
+    return false;
   if (!file_.IsOpen()) return true;
   const std::uint64_t ask = ask_.load(std::memory_order_acquire);
   const std::uint64_t brought = brought_.load(std::memory_order_acquire);

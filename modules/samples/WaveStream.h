@@ -68,7 +68,9 @@ class WaveStream : private platform::PollingWorker::Client {
     return (gen << kGenShift) | (static_cast<std::uint64_t>(position) & kPositionMask);
   }
   static std::uint64_t GenOf(std::uint64_t packed) { return packed >> kGenShift; }
-  static std::int64_t PositionOf(std::uint64_t packed) { return static_cast<std::int64_t>(packed & kPositionMask); }
+  static std::int64_t PositionOf(std::uint64_t packed) {
+    return static_cast<std::int64_t>(packed & kPositionMask);
+  }
 
   bool Poll() override;
   // Worker or Load: the file, its layout and caches.
@@ -103,9 +105,9 @@ class WaveStream : private platform::PollingWorker::Client {
   std::atomic<std::uint64_t> ask_{0};
   std::atomic<std::uint64_t> brought_{0};
   std::atomic<std::uint64_t> consumed_{0};
-  std::uint64_t askGen_ = 0;          // audio thread
-  std::uint64_t workerGen_ = 0;       // worker
-  std::int64_t workerEnd_ = 0;        // worker
+  std::uint64_t askGen_ = 0;     // audio thread
+  std::uint64_t workerGen_ = 0;  // worker
+  std::int64_t workerEnd_ = 0;   // worker
   std::atomic<std::int64_t> underruns_{0};
 };
 

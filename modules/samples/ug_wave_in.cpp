@@ -18,7 +18,8 @@ constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_wave_in, u"Audio In", 429, 323, ModuleFlag::onStructure | ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_wave_in, u"Audio In", 429, 323,
+                        ModuleFlag::onStructure | ModuleFlag::carried8);
 QUILLON_REGISTER_MODULE(ug_wave_player, u"Wave Player", 522, 323, ModuleFlag::onStructure);
 
 std::int32_t PitchToStep(float pitch, float outputRate, std::uint32_t fileRate) {
@@ -34,7 +35,10 @@ ug_wave_in::ug_wave_in() = default;
 ug_wave_in::~ug_wave_in() = default;
 
 void ug_wave_in::ListPins(PinList& pins, const char16_t* gateDefault, bool withMode) {
-  pins.AudioIn(u"Gate", &gate_).Default(gateDefault).Flags(PinFlag::audioInputMark).Notes(u"Triggers wave file playback");
+  pins.AudioIn(u"Gate", &gate_)
+      .Default(gateDefault)
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"Triggers wave file playback");
   pins.AudioIn(u"Pitch Shift", &pitch_)
       .Default(u"5")
       .Range(u"100, 0, 10, 0")
@@ -42,7 +46,11 @@ void ug_wave_in::ListPins(PinList& pins, const char16_t* gateDefault, bool withM
       .Notes(u"1 Volt per Octave, 5V = Original Pitch");
   pins.AudioOut(u"Left Out", &left_);
   pins.AudioOut(u"Right Out", &right_);
-  pins.TextIn(u"File Name", &fileName_).Default(u"Wavefile").List(u"wav").Filename().Notes(kFileNameNotes);
+  pins.TextIn(u"File Name", &fileName_)
+      .Default(u"Wavefile")
+      .List(u"wav")
+      .Filename()
+      .Notes(kFileNameNotes);
   if (withMode)
     pins.EnumIn(u"Mode", &mode_)
         .Default(u"1")
@@ -112,7 +120,9 @@ void ug_wave_in::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t 
       break;
     case kPitch:
       pitchState_ = state;
-      if (hasFile_) step_ = static_cast<std::uint32_t>(PitchToStep(plug->GetValue(), SampleRate(), layout_.sampleRate));
+      if (hasFile_)
+        step_ = static_cast<std::uint32_t>(
+            PitchToStep(plug->GetValue(), SampleRate(), layout_.sampleRate));
       break;
     case kGate:
       gateState_ = state == kStateStreaming ? 2 : 1;
@@ -154,7 +164,8 @@ void ug_wave_in::ProcessLoading(std::int32_t offset, std::int32_t count) {
 
 void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time) {
   if (loaded.refusal == WaveRefusal::notRiff) {
-    Refuse(u"Can't open: " + fileName_ + u". Check: filename is correct, check it's a WAVE file", time);
+    Refuse(u"Can't open: " + fileName_ + u". Check: filename is correct, check it's a WAVE file",
+           time);
     return;
   }
   if (loaded.refusal != WaveRefusal::none) {
@@ -163,7 +174,9 @@ void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time
   }
   layout_ = loaded.layout;
   hasFile_ = layout_.channels > 0;
-  if (hasFile_) step_ = static_cast<std::uint32_t>(PitchToStep(Plug(kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
+  if (hasFile_)
+    step_ = static_cast<std::uint32_t>(
+        PitchToStep(Plug(kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
   inner_ = &ug_wave_in::ProcessSilent;
   SetProcessFunction(&ug_wave_in::ProcessGate);
 }
@@ -248,7 +261,8 @@ bool ug_wave_in::FillBuffer() {
   float* out = buffer_.data() + history;
   // In place from the last sample back: each float lies at or after the bytes it comes from.
   if (layout_.bits == 8) {
-    for (std::int32_t i = samples - 1; i >= 0; --i) out[i] = static_cast<float>(raw[i] - 127) / 256.0f;
+    for (std::int32_t i = samples - 1; i >= 0; --i)
+      out[i] = static_cast<float>(raw[i] - 127) / 256.0f;
   } else if (layout_.bits == 16) {
     for (std::int32_t i = samples - 1; i >= 0; --i) {
       std::int16_t v;
@@ -269,7 +283,8 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
     const float centre = 0.5f * sinc_[3];
     for (std::int32_t i = offset; i < offset + count;) {
       // Frames before the refill point, in one run the compiler can vectorise.
-      const std::int32_t run = std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
+      const std::int32_t run =
+          std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
       if (run <= 0) {
         readIndex_ += Channels;
         if (FillBuffer()) {
@@ -326,8 +341,12 @@ void ug_wave_in::StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t play
   std::fill_n(right_ + at, left, 0.0f);
 }
 
-void ug_wave_in::ResampleMono(std::int32_t offset, std::int32_t count) { Resample<1>(offset, count); }
-void ug_wave_in::ResampleStereo(std::int32_t offset, std::int32_t count) { Resample<2>(offset, count); }
+void ug_wave_in::ResampleMono(std::int32_t offset, std::int32_t count) {
+  Resample<1>(offset, count);
+}
+void ug_wave_in::ResampleStereo(std::int32_t offset, std::int32_t count) {
+  Resample<2>(offset, count);
+}
 
 void ug_wave_in::ProcessSilent(std::int32_t offset, std::int32_t count) {
   std::fill_n(left_ + offset, count, 0.0f);

@@ -82,17 +82,17 @@ class ug_wave_in : public ug_base {
   WaveFileLayout layout_;
   std::int64_t readPosition_ = 0;  // bytes of "data" consumed
   std::uint32_t step_ = 0;
-  std::uint32_t phase_ = 0;        // 24 fraction bits
-  std::int32_t readIndex_ = 0;     // into buffer_, in floats
+  std::uint32_t phase_ = 0;     // 24 fraction bits
+  std::int32_t readIndex_ = 0;  // into buffer_, in floats
   std::int32_t endIndex_ = 0;
   Inner inner_ = &ug_wave_in::ProcessSilent;
   SharedTable sincTable_;
   const float* sinc_ = nullptr;
   alignas(16) std::array<float, kBufferFloats> buffer_{};
   std::unique_ptr<WaveStream> stream_;
-  std::u16string lastName_;      // the name of the file in the stream; capacity from Open
-  bool loadWanted_ = false;      // a name waits to be passed to the worker
-  bool awaitingLoad_ = false;    // the worker has a name and has not answered
+  std::u16string lastName_;    // the name of the file in the stream; capacity from Open
+  bool loadWanted_ = false;    // a name waits to be passed to the worker
+  bool awaitingLoad_ = false;  // the worker has a name and has not answered
   bool reported_ = false;
 };
 

@@ -45,7 +45,8 @@ Sample Converted(float x) {
 }
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_wave_out, u"Audio Out", 401, 323, ModuleFlag::onStructure | ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_wave_out, u"Audio Out", 401, 323,
+                        ModuleFlag::onStructure | ModuleFlag::carried8);
 QUILLON_REGISTER_MODULE(ug_wave_recorder, u"Wave Recorder", 523, 323, ModuleFlag::onStructure);
 
 std::int16_t WaveSample16(float x) {
@@ -64,7 +65,11 @@ ug_wave_out::~ug_wave_out() {
 void ug_wave_out::ListPins(PinList& pins, bool recorder) {
   pins.AudioIn(u"Left (Mono)", &left_).Linear();
   pins.AudioIn(u"Right", &right_).Linear();
-  pins.TextIn(u"File Name", &fileName_).Default(u"Wavefile").List(u"wav").Filename().Notes(kFileNameNotes);
+  pins.TextIn(u"File Name", &fileName_)
+      .Default(u"Wavefile")
+      .List(u"wav")
+      .Filename()
+      .Notes(kFileNameNotes);
   auto format = [&] {
     pins.EnumIn(u"Format", &format_)
         .Default(u"0")
@@ -74,15 +79,26 @@ void ug_wave_out::ListPins(PinList& pins, bool recorder) {
   };
   if (recorder) {
     format();
-    pins.DoubleIn(u"Time Limit", &seconds_).Default(u"4").Flags(PinFlag::minimised).Notes(kLengthNotes);
+    pins.DoubleIn(u"Time Limit", &seconds_)
+        .Default(u"4")
+        .Flags(PinFlag::minimised)
+        .Notes(kLengthNotes);
   } else {
     pins.EnumIn(u"Mode", &mode_)
         .Default(u"1")
         .List(u"File,Speaker,No Audio")
-        .Notes(u"'File' mode directs output to a WAV file, L'Speaker' to the default DirectSound device");
-    pins.DoubleIn(u"Sample Time", &seconds_).Default(u"4").Flags(PinFlag::minimised).Notes(kLengthNotes);
+        .Notes(
+            u"'File' mode directs output to a WAV file, L'Speaker' to the default DirectSound "
+            u"device");
+    pins.DoubleIn(u"Sample Time", &seconds_)
+        .Default(u"4")
+        .Flags(PinFlag::minimised)
+        .Notes(kLengthNotes);
   }
-  pins.BoolIn(u"Play Wavefile", &play_).Default(u"0").Flags(PinFlag::minimised).Notes(u"Plays sound once it is written to file");
+  pins.BoolIn(u"Play Wavefile", &play_)
+      .Default(u"0")
+      .Flags(PinFlag::minimised)
+      .Notes(u"Plays sound once it is written to file");
   pins.BoolIn(u"Report Stats", &stats_)
       .Default(u"0")
       .Flags(PinFlag::minimised)
@@ -115,7 +131,8 @@ std::int32_t ug_wave_out::Open() {
   SetProcessFunction(&ug_base::EmptyProcess);
   if (mode_ == 0) {
     if (bits_ == 32)
-      channels_ == 2 ? SetProcessFunction(&ug_wave_out::Record<float, 2>) : SetProcessFunction(&ug_wave_out::Record<float, 1>);
+      channels_ == 2 ? SetProcessFunction(&ug_wave_out::Record<float, 2>)
+                     : SetProcessFunction(&ug_wave_out::Record<float, 1>);
     else
       channels_ == 2 ? SetProcessFunction(&ug_wave_out::Record<std::int16_t, 2>)
                      : SetProcessFunction(&ug_wave_out::Record<std::int16_t, 1>);
@@ -140,9 +157,11 @@ void ug_wave_out::StartFile() {
   if (!EndsWithWav(name)) name += u".wav";
   // The data folder exists once the plug-in has written anything; a first take may make it.
   std::error_code ignored;
-  std::filesystem::create_directories(platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
+  std::filesystem::create_directories(
+      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
   const std::array<std::uint8_t, kWaveHeaderBytes> room{};
-  const bool opened = AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
+  const bool opened =
+      AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
   if (!opened || !file_.Write(room.data(), kWaveHeaderBytes)) {
     MessageBoxToGui(opened ? std::u16string(u"Error writing file")
                            : u"File open error : " + platform::Utf8ToUtf16(file_.Path().string()),
@@ -195,7 +214,9 @@ void ug_wave_out::StopRecording() {
 void ug_wave_out::ReportFailure() {
   if (failureReported_) return;
   failureReported_ = true;
-  MessageBoxToGui(failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file", platform::MB_OK);
+  MessageBoxToGui(
+      failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file",
+      platform::MB_OK);
   AudioMaster()->RequestStop();
 }
 
@@ -228,7 +249,8 @@ void ug_wave_out::WriteOut() {
 void ug_wave_out::FinishFile() {
   if (!file_.IsOpen()) return;
   WriteOut();
-  const auto header = WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
+  const auto header =
+      WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
   if (!file_.Seek(0) || !file_.Write(header.data(), kWaveHeaderBytes)) {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kHeaderFailed);
@@ -241,18 +263,21 @@ void ug_wave_out::Close() {
   FinishFile();
   if (failure_.load() != kNoFailure && !failureReported_) {
     failureReported_ = true;
-    ShowNow(failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file");
+    ShowNow(failure_.load() == kHeaderFailed ? u"Error writing file header"
+                                             : u"Error writing file");
   }
   if (const std::int64_t lost = lostFrames_.exchange(0)) {
     ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" misses " +
-            platform::Utf8ToUtf16(std::to_string(lost)) + u" frames: they came faster than the disk took them.");
+            platform::Utf8ToUtf16(std::to_string(lost)) +
+            u" frames: they came faster than the disk took them.");
   }
   if (stats_ && mode_ != 1) {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
     // A clock that has not moved reads as a microsecond, never as a division by zero.
-    const double took = std::max(std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), 1e-6);
-    ShowNow(Number(rendered) + u" seconds of sound rendered in " + Number(took) + u"s.  Efficiency = " +
-            Number(rendered * 100.0 / took) + u"\n");
+    const double took = std::max(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), 1e-6);
+    ShowNow(Number(rendered) + u" seconds of sound rendered in " + Number(took) +
+            u"s.  Efficiency = " + Number(rendered * 100.0 / took) + u"\n");
   }
   ug_base::Close();
 }

@@ -85,7 +85,7 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::atomic<bool> finished_{false};  // the audio thread recorded its last frame
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
-  bool failureReported_ = false;       // audio thread
+  bool failureReported_ = false;                   // audio thread
   std::chrono::steady_clock::time_point started_;
 };
 

@@ -28,7 +28,8 @@ float TableEntryHz(std::int32_t i) {
 void FilterTable::Open(ug_base& module, const std::u16string& name, bool keyedByRate, Fill fill) {
   const float fs = module.SampleRate();
   const std::int32_t key = keyedByRate ? static_cast<std::int32_t>(fs) : kAnyRate;
-  table_.Open(module, {name, key, kFilterTableSize}, [&](LookupTable& t) { fill(t.FloatData(), fs); });
+  table_.Open(module, {name, key, kFilterTableSize},
+              [&](LookupTable& t) { fill(t.FloatData(), fs); });
 }
 
 void CountDownHold(ug_base& module, std::int32_t count,

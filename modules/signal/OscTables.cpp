@@ -48,9 +48,7 @@ std::vector<std::int32_t> GroupStarts(const std::vector<Harmonic>& h) {
 }
 
 // The high bound of a table whose top harmonic is `top`: two semitones below half the rate.
-long double HighLimit(std::int32_t top) {
-  return 2147483648.0L / top * std::exp2l(-2.0L / 12.0L);
-}
+long double HighLimit(std::int32_t top) { return 2147483648.0L / top * std::exp2l(-2.0L / 12.0L); }
 
 void SetWord(LookupTable& t, std::int32_t i, std::uint32_t word) {
   t.SetRawValue(i, static_cast<std::int32_t>(word));
@@ -82,13 +80,13 @@ void FillWaveTable(LookupTable& t, std::int32_t base, const std::vector<Harmonic
   std::vector<double> c(s + 1);
   for (std::int32_t k = 0; k <= s; ++k) {
     c[k] = h[k].amplitude;
-    if (smooth)
-      c[k] *= 0.54 + 0.46 * std::cos(std::numbers::pi * (h[k].number - 1) / (s + 1));
+    if (smooth) c[k] *= 0.54 + 0.46 * std::cos(std::numbers::pi * (h[k].number - 1) / (s + 1));
   }
   const std::int32_t quarter = kind == kWaveCosine ? kCycle / 4 : 0;
   for (std::int32_t j = 0; j < kWaveSamples; ++j) {
     double sum = 0.0;
-    for (std::int32_t k = s; k >= 0; --k) sum += c[k] * sine[(h[k].number * j + quarter) & (kCycle - 1)];
+    for (std::int32_t k = s; k >= 0; --k)
+      sum += c[k] * sine[(h[k].number * j + quarter) & (kCycle - 1)];
     t.SetValue(base + kWaveHeader + j, static_cast<float>(sum));
   }
 }
@@ -110,9 +108,9 @@ void FillWaveFamily(LookupTable& t, std::int32_t kind, bool smooth) {
 std::uint32_t PitchTableEntry(std::int32_t i, float sampleRate) {
   const long double volts =
       (static_cast<long double>(0.8f) + i * static_cast<long double>(0.1f) / 512.0L) * 10.0L - 5.0L;
-  const long double inc = 440.0L * std::exp2l(volts) * 4294967296.0L *
-                              static_cast<long double>(1.0f / sampleRate) +
-                          0.5L;
+  const long double inc =
+      440.0L * std::exp2l(volts) * 4294967296.0L * static_cast<long double>(1.0f / sampleRate) +
+      0.5L;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::floor(inc)));
 }
 
@@ -150,8 +148,8 @@ std::uint32_t PitchToIncrement(const float* table, float pitch, std::int16_t fre
   std::memcpy(&t0, table + idx, sizeof t0);
   std::memcpy(&t1, table + idx + 1, sizeof t1);
   const std::int64_t slope = static_cast<std::int64_t>(t1) - static_cast<std::int64_t>(t0);
-  const auto base = static_cast<std::uint32_t>(
-      t0 + ((static_cast<std::int64_t>(f & 0x7FFFFF) * slope) >> 23));
+  const auto base =
+      static_cast<std::uint32_t>(t0 + ((static_cast<std::int64_t>(f & 0x7FFFFF) * slope) >> 23));
   if (n <= 8) {
     const std::int64_t shift = 8 - n;
     return shift >= 32 ? 0u : base >> shift;

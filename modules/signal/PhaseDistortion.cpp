@@ -8,8 +8,8 @@ namespace {
 
 // y equals x except for Dbl Sine, whose cycle reads the cosine twice.
 constexpr PdBreakpoint kSaw[] = {{0, 0, 0}, {0.5f, 0.5f, -0.5f}, {1, 1, 0}};
-constexpr PdBreakpoint kSquare[] = {{0, 0, 0},           {0, 0, 0.25f},     {0.5f, 0.5f, -0.25f},
-                                    {0.5f, 0.5f, 0.25f}, {1, 1, -0.25f},    {1, 1, 0}};
+constexpr PdBreakpoint kSquare[] = {{0, 0, 0},           {0, 0, 0.25f},  {0.5f, 0.5f, -0.25f},
+                                    {0.5f, 0.5f, 0.25f}, {1, 1, -0.25f}, {1, 1, 0}};
 constexpr PdBreakpoint kPulse[] = {{0, 0, 0}, {0, 0, 0.5f}, {1, 1, -0.5f}, {1, 1, 0}};
 constexpr PdBreakpoint kDblSine[] = {{0, 0, 0}, {0.5f, 1, -0.5f}, {1, 2, 0}};
 constexpr PdBreakpoint kSawPulse[] = {{0, 0, 0}, {0.5f, 0.5f, 0}, {1, 1, -0.5f}, {1, 1, 0}};

@@ -23,7 +23,15 @@ struct PdBreakpoint {
 };
 
 enum PdWave : std::int16_t {
-  kPdNone = -1, kPdSaw, kPdSquare, kPdPulse, kPdDblSine, kPdSawPulse, kPdReso1, kPdReso2, kPdReso3
+  kPdNone = -1,
+  kPdSaw,
+  kPdSquare,
+  kPdPulse,
+  kPdDblSine,
+  kPdSawPulse,
+  kPdReso1,
+  kPdReso2,
+  kPdReso3
 };
 
 // The breakpoints of a wave; empty for None and for values outside the list.

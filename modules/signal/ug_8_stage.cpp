@@ -26,20 +26,32 @@ ug_8_stage::ug_8_stage() {
 }
 
 void ug_8_stage::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Gate", &gate_).Default(u"1").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Gate", &gate_)
+      .Default(u"1")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Triggers the Attack phase when greater then 0 V ");
   for (std::int32_t i = 0; i < kSegments; ++i) {
-    pins.AudioIn(Numbered(u"Rate ", i)).Default(kRateDefaults[i]).Flags(PinFlag::audioInputMark)
+    pins.AudioIn(Numbered(u"Rate ", i))
+        .Default(kRateDefaults[i])
+        .Flags(PinFlag::audioInputMark)
         .Notes(kRateNotes);
-    pins.AudioIn(Numbered(u"Level ", i)).Default(kLevelDefaults[i]).Flags(PinFlag::audioInputMark)
+    pins.AudioIn(Numbered(u"Level ", i))
+        .Default(kLevelDefaults[i])
+        .Flags(PinFlag::audioInputMark)
         .Notes(kLevelNotes);
   }
-  pins.AudioIn(u"Overall Level", &overallIn_).Default(u"10").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Overall Level", &overallIn_)
+      .Default(u"10")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls the overall output level.  Handy for adding Velocity sensitivity");
   pins.AudioOut(u"Signal Out", &out_).Default(u"0");
-  pins.EnumIn(u"Sus Seg", &sustainSegment_).Default(u"2").List(u"None=10,0=0,1,2,3,4,5,6,7")
+  pins.EnumIn(u"Sus Seg", &sustainSegment_)
+      .Default(u"2")
+      .List(u"None=10,0=0,1,2,3,4,5,6,7")
       .Notes(u"Which segment to 'hold' at until key is released");
-  pins.EnumIn(u"End Seg", &endSegment_).Default(u"4").Range(u"range 0,7")
+  pins.EnumIn(u"End Seg", &endSegment_)
+      .Default(u"4")
+      .Range(u"range 0,7")
       .Notes(u"Which segment to stop at, subsequent segments are ignored.");
 }
 

@@ -13,15 +13,23 @@ ug_adsr::ug_adsr() {
 }
 
 void ug_adsr::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Gate", &gate_).Default(u"1").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Gate", &gate_)
+      .Default(u"1")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Triggers the Attack phase when greater then 0 V ");
-  pins.AudioIn(u"Attack").Default(u"0").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Attack")
+      .Default(u"0")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls the rate of the attack, 0 V is quickest, 10 V slowest");
   pins.AudioIn(u"Decay").Default(u"5").Flags(PinFlag::audioInputMark).Notes(u"The Decay rate");
-  pins.AudioIn(u"Sustain").Default(u"7").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Sustain")
+      .Default(u"7")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"The 'hold' level, while the gate is high (key is down)");
   pins.AudioIn(u"Release").Default(u"4").Flags(PinFlag::audioInputMark).Notes(u"The Release rate");
-  pins.AudioIn(u"Overall Level", &overallIn_).Default(u"10").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Overall Level", &overallIn_)
+      .Default(u"10")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls the overall output level.  Handy for adding Velocity sensitivity");
   pins.AudioOut(u"Signal Out", &out_).Default(u"0");
 }

@@ -30,8 +30,8 @@ std::int32_t ug_clipper::Open() {
 }
 
 void ug_clipper::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
-  const std::int32_t s = std::max(
-      {Plug(kIn)->streamState, Plug(kHi)->streamState, Plug(kLo)->streamState});
+  const std::int32_t s =
+      std::max({Plug(kIn)->streamState, Plug(kHi)->streamState, Plug(kLo)->streamState});
   if (s == kStateStreaming) {
     SetProcessFunction(&ug_clipper::ProcessClip);
   } else {
@@ -42,7 +42,8 @@ void ug_clipper::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
 }
 
 void ug_clipper::ProcessClip(std::int32_t offset, std::int32_t count) {
-  for (std::int32_t i = offset; i < offset + count; ++i) out_[i] = ClipSample(in_[i], hi_[i], lo_[i]);
+  for (std::int32_t i = offset; i < offset + count; ++i)
+    out_[i] = ClipSample(in_[i], hi_[i], lo_[i]);
 }
 
 void ug_clipper::ProcessStatic(std::int32_t offset, std::int32_t count) {

@@ -61,7 +61,8 @@ std::int32_t ug_delay::Open() {
   // Room for the longest line at this rate (the engine restarts when the rate changes).
   const auto capacity = static_cast<std::int32_t>(kMaxSeconds * SampleRate()) + 1;
   if (!line_ || capacity_ != capacity) {
-    line_.reset(static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(float))));
+    line_.reset(
+        static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(float))));
     capacity_ = line_ ? capacity : 0;
   }
   ResetLine();

@@ -9,13 +9,17 @@ void ug_envelope::SetupSegment() {
   const std::int32_t s = std::clamp<std::int32_t>(currentSegment_, 0, 7);
   const bool atEnd = currentSegment_ >= endSegment_;
   const UPlug* levelPlug = atEnd ? nullptr : levelPlugs_[s];
-  if (atEnd) target_ = 0.0f;
-  else target_ = levelPlug ? levelPlug->GetValue() : fixedLevels_[s];
+  if (atEnd)
+    target_ = 0.0f;
+  else
+    target_ = levelPlug ? levelPlug->GetValue() : fixedLevels_[s];
   const bool levelStreams = Streams(levelPlug);
   const bool overallStreams = Streams(OverallPlug());
 
-  if (Streams(GatePlug())) SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
-  else SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
+  if (Streams(GatePlug()))
+    SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
+  else
+    SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
 
   bool holdingStatic = false;
   if (increment_ == 0.0f) {
@@ -36,8 +40,10 @@ void ug_envelope::SetupSegment() {
     SetSegmentFunction(&ug_envelope::RampStreamingRate);
   } else {
     PrepareRamp(ratePlugs_[s]);
-    if (overallStreams) SetSegmentFunction(&ug_envelope_base::RampStreamingOverall);
-    else SetSegmentFunction(&ug_envelope_base::RampStatic);
+    if (overallStreams)
+      SetSegmentFunction(&ug_envelope_base::RampStreamingOverall);
+    else
+      SetSegmentFunction(&ug_envelope_base::RampStatic);
   }
   AnnounceOutput(holdingStatic);
 }

@@ -149,7 +149,8 @@ void ug_envelope_base::RampStatic(std::int32_t offset, std::int32_t count) {
 
 void ug_envelope_base::RampStreamingOverall(std::int32_t offset, std::int32_t count) {
   const std::int32_t m = TakeRampSamples(count);
-  for (std::int32_t k = offset; k < offset + m; ++k) out_[k] = overallIn_[k] * (level_ += increment_);
+  for (std::int32_t k = offset; k < offset + m; ++k)
+    out_[k] = overallIn_[k] * (level_ += increment_);
   if (m > 0 && samplesLeft_ == 0) {
     level_ = target_;
     out_[offset + m - 1] = overallIn_[offset + m - 1] * target_;

@@ -20,12 +20,17 @@ ug_envelope_ms::ug_envelope_ms() { SetSegmentFunction(&ug_envelope_base::HoldSta
 ug_envelope_ms::~ug_envelope_ms() { EnvelopeShapeList::Release(shape_); }
 
 void ug_envelope_ms::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Gate", &gate_).Default(u"1").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Gate", &gate_)
+      .Default(u"1")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Triggers the Attack phase when greater then 0 V ");
-  pins.AudioIn(u"Overall Level", &overallIn_).Default(u"10").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Overall Level", &overallIn_)
+      .Default(u"10")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls the overall output level.  Handy for adding Velocity sensitivity");
   pins.AudioOut(u"Signal Out", &out_).Default(u"0");
-  pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_).Default(u"0")
+  pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_)
+      .Default(u"0")
       .Flags(PinFlag::minimised)
       .Notes(u"Prevents this control responding to patch changes from 'Patch Select' module");
 }
@@ -70,15 +75,19 @@ const env_node& ug_envelope_ms::Node(std::int32_t segment) const {
 }
 
 void ug_envelope_ms::SetupSegment() {
-  if (Streams(GatePlug())) SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
-  else SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
+  if (Streams(GatePlug()))
+    SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
+  else
+    SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
   const bool overallStreams = Streams(OverallPlug());
   if (increment_ != 0.0f) {
     const env_node& node = Node(currentSegment_);
     target_ = node.level;
     PrepareRampAt(static_cast<float>(static_cast<long double>(node.rate) / SampleRate()));
-    if (overallStreams) SetSegmentFunction(&ug_envelope_base::RampStreamingOverall);
-    else SetSegmentFunction(&ug_envelope_base::RampStatic);
+    if (overallStreams)
+      SetSegmentFunction(&ug_envelope_base::RampStreamingOverall);
+    else
+      SetSegmentFunction(&ug_envelope_base::RampStatic);
     AnnounceOutput(false);
     return;
   }
@@ -106,8 +115,10 @@ void ug_envelope_ms::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t s
 }
 
 void ug_envelope_ms::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == kNotifyShapeChanged) OnShapeChanged();
-  else ug_envelope_base::OnGuiNotify(code, value);
+  if (code == kNotifyShapeChanged)
+    OnShapeChanged();
+  else
+    ug_envelope_base::OnGuiNotify(code, value);
 }
 
 void ug_envelope_ms::OnShapeChanged() {
@@ -115,8 +126,10 @@ void ug_envelope_ms::OnShapeChanged() {
   if (currentSegment_ > endSegment_) currentSegment_ = endSegment_;
   if (currentSegment_ == sustainSegment_ && target_ != Node(sustainSegment_).level) {
     increment_ = 1.0f;  // moving: glide to the new sustain level
-    if (Streams(GatePlug())) SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
-    else SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
+    if (Streams(GatePlug()))
+      SetProcessFunction(&ug_envelope_base::ProcessStreamingGate);
+    else
+      SetProcessFunction(&ug_envelope_base::ProcessStaticGate);
   }
   if (currentSegment_ < endSegment_ || (currentSegment_ == endSegment_ && level_ != 0.0f))
     SetupSegment();

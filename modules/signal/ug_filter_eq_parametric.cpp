@@ -16,7 +16,8 @@ bool Near(float a, float b) { return std::fabs(a - b) < kTiny; }
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_filter_eq_parametric, u"Parametric EQ", 509, 32829, ModuleFlag::onStructure);
+QUILLON_REGISTER_MODULE(ug_filter_eq_parametric, u"Parametric EQ", 509, 32829,
+                        ModuleFlag::onStructure);
 
 void ug_filter_eq_parametric::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear();

@@ -36,7 +36,8 @@ void ug_math_base::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
 }
 
 bool ug_math_base::HasPolyphonicInput() {
-  return (Plug(kInput1)->flags & PlugFlag::polyphonic) && (Plug(kInput2)->flags & PlugFlag::polyphonic);
+  return (Plug(kInput1)->flags & PlugFlag::polyphonic) &&
+         (Plug(kInput2)->flags & PlugFlag::polyphonic);
 }
 
 void ug_math_base::ComputeOnce(std::int32_t offset, std::int32_t count) {

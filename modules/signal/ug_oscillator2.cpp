@@ -48,10 +48,14 @@ constexpr Reader ReaderOf(bool pitch, bool pm) {
 }
 Reader ChooseReader(int group, bool pitch, bool pm) {
   switch (group) {
-    case 1: return ReaderOf<1>(pitch, pm);
-    case 2: return ReaderOf<2>(pitch, pm);
-    case 3: return ReaderOf<3>(pitch, pm);
-    default: return ReaderOf<0>(pitch, pm);
+    case 1:
+      return ReaderOf<1>(pitch, pm);
+    case 2:
+      return ReaderOf<2>(pitch, pm);
+    case 3:
+      return ReaderOf<3>(pitch, pm);
+    default:
+      return ReaderOf<0>(pitch, pm);
   }
 }
 
@@ -60,36 +64,62 @@ Reader ChooseReader(int group, bool pitch, bool pm) {
 QUILLON_REGISTER_MODULE(ug_oscillator2, u"Oscillator", 32819, 32820, ModuleFlag::onStructure);
 
 ug_oscillator2::ug_oscillator2()
-    : current_(kZeroWave), target_(kZeroWave),
+    : current_(kZeroWave),
+      target_(kZeroWave),
       noise_(gNextNoiseSeed.fetch_add(0x9E3779B9u, std::memory_order_relaxed)) {}
 
 void ug_oscillator2::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Pitch", &pitch_)
+      .Default(u"5")
+      .List(u"100, 0, 10, 0")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
-  pins.AudioIn(u"Pulse Width", &pulseWidth_).Default(u"5").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Pulse Width", &pulseWidth_)
+      .Default(u"5")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Width of rectangular pulse. -10 to 10 Volts = 0 to 100%");
-  pins.EnumIn(u"Waveform", &waveform_).Default(u"1")
-      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise").Flags(PinFlag::audioInputMark)
+  pins.EnumIn(u"Waveform", &waveform_)
+      .Default(u"1")
+      .List(u"Sine, Saw, Ramp, Triangle, Pulse,White Noise,Pink Noise")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Selects different wave shapes");
   pins.AudioOut(u"Audio Out", &out_).Default(u"0");
-  pins.AudioIn(u"Sync", &sync_).Default(u"0").List(u"100, 0, 5, -5").Flags(PinFlag::audioInputMark)
-      .Notes(u"Syncs this Oscillator to an external signal, usually another oscillator to produce a "
-             u"gnarly sound.");
-  pins.AudioIn(u"Phase Mod", &phaseMod_).Default(u"0").List(u"100, 0, 10, 0")
+  pins.AudioIn(u"Sync", &sync_)
+      .Default(u"0")
+      .List(u"100, 0, 5, -5")
       .Flags(PinFlag::audioInputMark)
-      .Notes(u"Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  "
-             u"Don't work on Pulse waveform.");
-  pins.EnumIn(u"Freq Scale", &freqScale_).Default(u"0").List(u"1 Volt/Octave, 1 Volt/kHz ")
+      .Notes(
+          u"Syncs this Oscillator to an external signal, usually another oscillator to produce a "
+          u"gnarly sound.");
+  pins.AudioIn(u"Phase Mod", &phaseMod_)
+      .Default(u"0")
+      .List(u"100, 0, 10, 0")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(
+          u"Varies the phase (-5 to +5 Volts), used for yamaha style frequency modulation.  "
+          u"Don't work on Pulse waveform.");
+  pins.EnumIn(u"Freq Scale", &freqScale_)
+      .Default(u"0")
+      .List(u"1 Volt/Octave, 1 Volt/kHz ")
       .Flags(PinFlag::minimised)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
-  pins.AudioIn(u"PM Depth", &pmDepth_).Default(u"5").List(u"100, 0, 10, 0")
-      .Flags(PinFlag::audioInputMark).Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
-  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_).Default(u"1").Flags(PinFlag::minimised)
-      .Notes(u"Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
-             u"'brightness' though.");
-  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_).Default(u"1").Flags(PinFlag::minimised)
-      .Notes(u"Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise "
-             u"note-on phase sync (usefull for phase modulation patches)");
+  pins.AudioIn(u"PM Depth", &pmDepth_)
+      .Default(u"5")
+      .List(u"100, 0, 10, 0")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"Varies the phase modulation depth (0 to 10 Volts)");
+  pins.BoolIn(u"Smooth Peaks (Gibbs Effect)", &smooth_)
+      .Default(u"1")
+      .Flags(PinFlag::minimised)
+      .Notes(
+          u"Improves the Wave Appearance by rolling off upper harmonics, reduces wave "
+          u"'brightness' though.");
+  pins.BoolIn(u"Sync X-Fade (Anti Alias)", &syncXfade_)
+      .Default(u"1")
+      .Flags(PinFlag::minimised)
+      .Notes(
+          u"Reduces Alias noise when Syncing at Audio rates. Can be disabled to provide precise "
+          u"note-on phase sync (usefull for phase modulation patches)");
 }
 
 std::int32_t ug_oscillator2::Open() {
@@ -150,8 +180,7 @@ void ug_oscillator2::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t s
       if (high) ResetPhaseOnSync(0);
     }
   }
-  if ((pin == kPitch || pin == kFreqScale) && still && waveform_ >= kSine &&
-      waveform_ <= kPulse) {
+  if ((pin == kPitch || pin == kFreqScale) && still && waveform_ >= kSine && waveform_ <= kPulse) {
     increment_ = Increment(Plug(kPitch)->GetValue());
     SelectTable(increment_, BlockOffset());
   }
@@ -169,17 +198,20 @@ void ug_oscillator2::ResetPhaseOnSync(std::uint32_t phase) {
 }
 
 std::optional<ug_oscillator2::FamilyChoice> ug_oscillator2::ChooseFamily(std::int16_t waveform,
-                                                                          bool smooth) {
+                                                                         bool smooth) {
   switch (waveform) {
     case kWhiteNoise:
-    case kPinkNoise: return std::nullopt;
+    case kPinkNoise:
+      return std::nullopt;
     case kSaw:
     case kRamp:
     case kPulse:
       return smooth ? FamilyChoice{&ug_oscillator2::sawSmooth_, kWaveSaw, true}
                     : FamilyChoice{&ug_oscillator2::sawPlain_, kWaveSaw, false};
-    case kTriangle: return FamilyChoice{&ug_oscillator2::triangle_, kWaveTriangle, false};
-    default: return FamilyChoice{&ug_oscillator2::sine_, kWaveSine, true};
+    case kTriangle:
+      return FamilyChoice{&ug_oscillator2::triangle_, kWaveTriangle, false};
+    default:
+      return FamilyChoice{&ug_oscillator2::sine_, kWaveSine, true};
   }
 }
 
@@ -193,7 +225,7 @@ void ug_oscillator2::SelectWaveTables(std::int32_t position) {
   const WaveFamily& shown = family ? *family : sine_;
   current_ = target_ = shown.Count() == 0 ? kZeroWave : WaveSamples(shown.Table(0));
   tableFade_ = 0;  // a fade between two copies of one table would only delay the choice below
-  low_ = 1;  // no increment lies within these
+  low_ = 1;        // no increment lies within these
   high_ = 0;
   increment_ = family ? Increment(Plug(kPitch)->GetValue()) : 0;
   SelectTable(increment_, position);
@@ -246,7 +278,8 @@ void ug_oscillator2::Render(std::int32_t offset, std::int32_t count) {
     if constexpr (Group == 2) out_[k] = ReadWave(t, phase - pulse) - ReadWave(t, phase);
     if constexpr (Group == 3) {
       const float w = ClampWidth(pulseWidth_[k]);
-      const auto d = 2u * static_cast<std::uint32_t>(static_cast<std::int32_t>((1.0f - w) * 1073741824.0f));
+      const auto d =
+          2u * static_cast<std::uint32_t>(static_cast<std::int32_t>((1.0f - w) * 1073741824.0f));
       out_[k] = ReadWave(t, phase - d) - ReadWave(t, phase);
     }
     std::uint32_t step = inc;
@@ -276,8 +309,8 @@ void ug_oscillator2::ProcessWhite(std::int32_t offset, std::int32_t count) {
 
 void ug_oscillator2::ProcessPink(std::int32_t offset, std::int32_t count) {
   static constexpr float kPole[6] = {0.997f, 0.985f, 0.95f, 0.85f, 0.62f, 0.25f};
-  static constexpr float kGain[6] = {0.029591f, 0.032534f, 0.048056f, 0.090579f, 0.10899f,
-                                     0.255784f};
+  static constexpr float kGain[6] = {0.029591f, 0.032534f, 0.048056f,
+                                     0.090579f, 0.10899f,  0.255784f};
   for (std::int32_t k = offset; k < offset + count; ++k) {
     const float w = NextWhite();
     float sum = 0.0f;
@@ -343,15 +376,17 @@ void ug_oscillator2::ProcessSync(std::int32_t offset, std::int32_t count) {
     std::int32_t j = i;
     while (j < end && (sync_[j] > 0.0f) == syncHigh_) ++j;
     if (j > i) {
-      if (syncFade_ > 0) RenderSyncCrossfade(i, j - i);
-      else RunInner(i, j - i);
+      if (syncFade_ > 0)
+        RenderSyncCrossfade(i, j - i);
+      else
+        RunInner(i, j - i);
     }
     if (j == end) break;
     syncHigh_ = !syncHigh_;
     if (syncHigh_) {
       const float b = j > offset ? sync_[j - 1] : lastSync_;
       const float c = sync_[j];
-      float ratio = c / (c - b);     // where between the two samples the crossing lies
+      float ratio = c / (c - b);  // where between the two samples the crossing lies
       if (!(ratio >= 0.0f && ratio <= 1.0f)) ratio = 1.0f;  // infinite or NaN neighbours
       const float into = ratio * static_cast<float>(Increment(pitch_[j]));
       const auto phase = static_cast<std::uint32_t>(static_cast<std::int64_t>(into));

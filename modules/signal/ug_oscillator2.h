@@ -28,7 +28,15 @@ class ug_oscillator2 : public ug_base {
  public:
   enum Waveform : std::int16_t { kSine, kSaw, kRamp, kTriangle, kPulse, kWhiteNoise, kPinkNoise };
   enum Pin : std::int32_t {
-    kPitch, kPulseWidth, kWaveformPin, kOut, kSync, kPhaseMod, kFreqScale, kPmDepth, kSmooth,
+    kPitch,
+    kPulseWidth,
+    kWaveformPin,
+    kOut,
+    kSync,
+    kPhaseMod,
+    kFreqScale,
+    kPmDepth,
+    kSmooth,
     kSyncXfade
   };
   static constexpr std::int32_t kTableFade = 20;

@@ -8,18 +8,29 @@ namespace quillon {
 QUILLON_REGISTER_MODULE(ug_oscillator_pd, u"Phase Dist Osc", 32822, 32820, ModuleFlag::onStructure);
 
 void ug_oscillator_pd::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Pitch", &pitch_).Default(u"5").List(u"100, 0, 10, 0").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Pitch", &pitch_)
+      .Default(u"5")
+      .List(u"100, 0, 10, 0")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
-  pins.AudioIn(u"Modulation Depth", &depth_).Default(u"5").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Modulation Depth", &depth_)
+      .Default(u"5")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%");
   pins.AudioOut(u"Audio Out", &out_).Default(u"0");
-  pins.EnumIn(u"Wave1", &wave1_).Default(u"0")
-      .List(u"Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3").Flags(PinFlag::audioInputMark)
+  pins.EnumIn(u"Wave1", &wave1_)
+      .Default(u"0")
+      .List(u"Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Selects different wave shapes");
-  pins.EnumIn(u"Wave2", &wave2_).Default(u"0")
+  pins.EnumIn(u"Wave2", &wave2_)
+      .Default(u"0")
       .List(u"None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3")
-      .Flags(PinFlag::audioInputMark).Notes(u"Selects different wave shapes");
-  pins.EnumIn(u"Freq Scale", &freqScale_).Default(u"0").List(u"1 Volt/Octave, 1 Volt/kHz ")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"Selects different wave shapes");
+  pins.EnumIn(u"Freq Scale", &freqScale_)
+      .Default(u"0")
+      .List(u"1 Volt/Octave, 1 Volt/kHz ")
       .Flags(PinFlag::minimised)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
@@ -40,7 +51,8 @@ std::int32_t ug_oscillator_pd::Open() {
 }
 
 std::uint32_t ug_oscillator_pd::PitchToIncrement(float pitch) {
-  const std::uint32_t increment = quillon::PitchToIncrement(pitchTable_, pitch, freqScale_, SampleRate());
+  const std::uint32_t increment =
+      quillon::PitchToIncrement(pitchTable_, pitch, freqScale_, SampleRate());
   const bool silent = highBound_ < increment;
   if (silent != silent_) {
     silent_ = silent;
@@ -60,11 +72,15 @@ void ug_oscillator_pd::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t
 void ug_oscillator_pd::ChooseProcess() {
   const bool quiet = silent_ || shaper_.Empty();
   if (Plug(kPitch)->streamState == kStateStreaming) {
-    if (quiet) SetProcessFunction(&ug_oscillator_pd::ProcessSilenceTracking);
-    else SetProcessFunction(&ug_oscillator_pd::Render<true>);
+    if (quiet)
+      SetProcessFunction(&ug_oscillator_pd::ProcessSilenceTracking);
+    else
+      SetProcessFunction(&ug_oscillator_pd::Render<true>);
   } else {
-    if (quiet) SetProcessFunction(&ug_oscillator_pd::ProcessSilence);
-    else SetProcessFunction(&ug_oscillator_pd::Render<false>);
+    if (quiet)
+      SetProcessFunction(&ug_oscillator_pd::ProcessSilence);
+    else
+      SetProcessFunction(&ug_oscillator_pd::Render<false>);
   }
 }
 

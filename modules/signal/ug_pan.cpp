@@ -31,23 +31,37 @@ QUILLON_REGISTER_MODULE(ug_cross_fade, u"X-Mix", 442, 303, ModuleFlag::onStructu
 
 void ug_pan::ListInterface(PinList& pins) {
   pins.AudioIn(u"Input", &in_).Default(u"0").Linear().Notes(u"Audio signal input");
-  pins.AudioIn(u"Pan", &pan_).Default(u"0").Range(u"5,-5,5,-5").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Pan", &pan_)
+      .Default(u"0")
+      .Range(u"5,-5,5,-5")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"-5V = Left, +5V = Right");
   pins.AudioOut(u"Left Out", &left_).Default(u"5");
   pins.AudioOut(u"Right Out", &right_).Default(u"5");
-  pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Volume", &volume_)
+      .Default(u"8")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Controls the Volume of the input signal. 10 V = original volume, 0 V = silence");
-  pins.EnumIn(u"Fade Law", &fadeLaw_).Default(u"1").List(kFadeLawList).Flags(PinFlag::minimised)
+  pins.EnumIn(u"Fade Law", &fadeLaw_)
+      .Default(u"1")
+      .List(kFadeLawList)
+      .Flags(PinFlag::minimised)
       .Notes(kFadeLawNotes);
 }
 
 void ug_cross_fade::ListInterface(PinList& pins) {
   pins.AudioIn(u"Input A", &in_).Default(u"0").Linear();
   pins.AudioIn(u"Input B", &inB_).Default(u"0").Linear();
-  pins.AudioIn(u"Mix", &pan_).Default(u"0").Range(u"5,-5,5,-5").Flags(PinFlag::audioInputMark)
+  pins.AudioIn(u"Mix", &pan_)
+      .Default(u"0")
+      .Range(u"5,-5,5,-5")
+      .Flags(PinFlag::audioInputMark)
       .Notes(u"Varies the mix from +5V - Input A, to -5V - Input B");
   pins.AudioOut(u"Signal Out", &left_).Default(u"5");
-  pins.EnumIn(u"Fade Law", &fadeLaw_).Default(u"1").List(kFadeLawList).Flags(PinFlag::minimised)
+  pins.EnumIn(u"Fade Law", &fadeLaw_)
+      .Default(u"1")
+      .List(kFadeLawList)
+      .Flags(PinFlag::minimised)
       .Notes(kFadeLawNotes);
 }
 
@@ -112,8 +126,10 @@ void ug_pan::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t stat
     ResetStaticCountdown();
     SetProcessFunction(&ug_pan::ProcessStatic);
   } else if (pan->streamState == kStateStreaming || volume->streamState == kStateStreaming) {
-    if (fadeLaw_ == kEqualIntensity) SetProcessFunction(&ug_pan::ProcessLinear);
-    else SetProcessFunction(&ug_pan::ProcessCurve);
+    if (fadeLaw_ == kEqualIntensity)
+      SetProcessFunction(&ug_pan::ProcessLinear);
+    else
+      SetProcessFunction(&ug_pan::ProcessCurve);
   } else {
     SetProcessFunction(&ug_pan::ProcessStaticGains);
     if (leftGain_ == 0.0f) leftState = kStateOneOff;
@@ -169,8 +185,10 @@ void ug_cross_fade::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32
 
   std::int32_t s = std::max(Plug(kInputA)->streamState, Plug(kInputB)->streamState);
   if (Plug(kMix)->streamState == kStateStreaming) {
-    if (fadeLaw_ == kEqualIntensity) SetProcessFunction(&ug_cross_fade::ProcessLinear);
-    else SetProcessFunction(&ug_cross_fade::ProcessCurve);
+    if (fadeLaw_ == kEqualIntensity)
+      SetProcessFunction(&ug_cross_fade::ProcessLinear);
+    else
+      SetProcessFunction(&ug_cross_fade::ProcessCurve);
     s = kStateStreaming;
   } else if (s == kStateStreaming) {
     SetProcessFunction(&ug_cross_fade::ProcessStaticGains);

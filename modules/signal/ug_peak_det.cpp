@@ -10,7 +10,10 @@ constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
 QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, ModuleFlag::onStructure);
 
 void ug_peak_det::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark).Notes(u"Input signal");
+  pins.AudioIn(u"Signal in", &in_)
+      .Default(u"0")
+      .Flags(PinFlag::audioInputMark)
+      .Notes(u"Input signal");
   pins.AudioIn(u"Attack", &attack_)
       .Default(u"8")
       .Flags(PinFlag::audioInputMark)

@@ -19,8 +19,8 @@ std::uint64_t Mix(std::uint64_t z) {
 }
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
-std::atomic<std::uint64_t> gRandomState{Mix(static_cast<std::uint64_t>(
-    std::chrono::system_clock::now().time_since_epoch().count()))};
+std::atomic<std::uint64_t> gRandomState{
+    Mix(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()))};
 
 }  // namespace
 

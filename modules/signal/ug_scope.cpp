@@ -2,7 +2,8 @@
 
 namespace quillon {
 
-QUILLON_REGISTER_MODULE(ug_scope, u"Scope", 463, 32829, ModuleFlag::onStructure | ModuleFlag::onPanel);
+QUILLON_REGISTER_MODULE(ug_scope, u"Scope", 463, 32829,
+                        ModuleFlag::onStructure | ModuleFlag::onPanel);
 
 void ug_scope::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal A").Default(u"0").Linear();

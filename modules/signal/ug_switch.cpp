@@ -90,8 +90,8 @@ void ug_switch::ProcessCopyAndSilence(std::int32_t offset, std::int32_t count) {
     counter -= count;
     silencing |= counter > 0;
   }
-  if (!silencing && GetProcessFunction() ==
-                        static_cast<ProcessFunction>(&ug_switch::ProcessCopyAndSilence))
+  if (!silencing &&
+      GetProcessFunction() == static_cast<ProcessFunction>(&ug_switch::ProcessCopyAndSilence))
     SetProcessFunction(&ug_switch::ProcessCopy);
   ProcessCopy(offset, count);
 }

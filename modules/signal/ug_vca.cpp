@@ -43,12 +43,16 @@ QUILLON_REGISTER_MODULE(ug_vca, u"VCA", 413, 303, ModuleFlag::onStructure);
 ug_vca::ug_vca() { AddFlags(DspFlag::adder); }
 
 void ug_vca::ListInterface(PinList& pins) {
-  pins.AudioIn(u"Signal", &signal_).Default(u"0").Linear()
-      .Notes(u"The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by "
-             u"2 V = 1V, (5 * 2 ) / 10 ");
+  pins.AudioIn(u"Signal", &signal_)
+      .Default(u"0")
+      .Linear()
+      .Notes(
+          u"The 2 inputs are Multiplied (Ring Modulated). Then 'normalised' eg 5V multiplied by "
+          u"2 V = 1V, (5 * 2 ) / 10 ");
   pins.AudioIn(u"Volume", &volume_).Default(u"8").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Output", &output_).Default(u"0");
-  pins.EnumIn(u"Response Curve", &curve_).Default(u"1")
+  pins.EnumIn(u"Response Curve", &curve_)
+      .Default(u"1")
       .List(u"Exponential=1,Linear,Decibel,Decibel (old)=0")
       .Notes(u"In db mode: 10V to 2V gives 0 to -40db, 2V to 0v gives -40db to -70db (silence)");
 }
@@ -66,7 +70,8 @@ std::int32_t ug_vca::Open() {
 }
 
 bool ug_vca::HasPolyphonicInput() {
-  return (Plug(kSignal)->flags & PlugFlag::polyphonic) && (Plug(kVolume)->flags & PlugFlag::polyphonic);
+  return (Plug(kSignal)->flags & PlugFlag::polyphonic) &&
+         (Plug(kVolume)->flags & PlugFlag::polyphonic);
 }
 
 float ug_vca::DbCurveValue(float x) {
@@ -80,8 +85,12 @@ float ug_vca::CurveGain(float x) const {
   if (curve_ != kLinear) x = std::min(x, 3.0f);
   float gain;
   switch (curve_) {
-    case kLinear: gain = x; break;
-    case kDecibel: gain = DbCurveValue(x); break;
+    case kLinear:
+      gain = x;
+      break;
+    case kDecibel:
+      gain = DbCurveValue(x);
+      break;
     case kDecibelOld: {
       float m = (x - 1.0f) * 5.0f;
       if (m < -4.0f) m = (m + 4.0f) * 3.0f - 4.0f;
@@ -99,9 +108,12 @@ void ug_vca::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t stat
   const UPlug* signal = Plug(kSignal);
   const UPlug* volume = Plug(kVolume);
   if (plug->index == kResponseCurve) {
-    if (curve_ == kDecibelOld) curveData_ = dbOldTable_;
-    else if (curve_ == kDecibel) curveData_ = dbTable_;
-    else if (curve_ != kLinear) curveData_ = expTable_;
+    if (curve_ == kDecibelOld)
+      curveData_ = dbOldTable_;
+    else if (curve_ == kDecibel)
+      curveData_ = dbTable_;
+    else if (curve_ != kLinear)
+      curveData_ = expTable_;
     gain_ = CurveGain(volume->GetValue());
   }
   if (plug->index == kVolume && state < kStateStreaming) gain_ = CurveGain(volume->GetValue());

@@ -11,7 +11,8 @@ constexpr std::int16_t kModeDc = 0, kModeAcRms = 1;
 constexpr std::int16_t kRegular = 2;
 constexpr float kDcKeep = 0.95f;
 constexpr std::int32_t kRmsWindow = 1000;
-constexpr PinFlags kReportPin = PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange;
+constexpr PinFlags kReportPin =
+    PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange;
 
 // The sum of x (or of x squared), four samples per step as the meter always summed it.
 template <bool kSquares>

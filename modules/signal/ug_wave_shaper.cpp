@@ -34,11 +34,13 @@ ug_wave_shaper::ug_wave_shaper() { SetProcessFunction(&ug_base::SleepProcess); }
 void ug_wave_shaper::ListPins(PinList& pins, std::u16string defaultShape) {
   pins.AudioIn(u"Signal In", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
   pins.AudioOut(u"Signal Out", &out_);
-  pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_).Default(u"0")
+  pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_)
+      .Default(u"0")
       .Flags(PinFlag::minimised | PinFlag::isPrivate)
       .Notes(u"Prevents this control responding to patch changes from 'Patch Select' module");
   // The patch value: an input of the DSP side (the parameter sends each new text to it).
-  pins.TextOut(u"shape", &curveText_).Default(std::move(defaultShape))
+  pins.TextOut(u"shape", &curveText_)
+      .Default(std::move(defaultShape))
       .Flags(PinFlag::invertedParameter | PinFlag::gui | PinFlag::isPrivate);
 }
 

@@ -18,24 +18,42 @@ std::string ReadSmallText(const std::filesystem::path& path) {
   const auto found = platform::FindIgnoringCase(path);
   platform::File file;
   if (!found || !file.Open(*found, platform::FileMode::read)) return {};
-  std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(file.Size(), 0, kMaxDescriptorBytes)), '\0');
-  text.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.Read(text.data(), static_cast<std::int64_t>(text.size())), 0)));
+  std::string text(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(file.Size(), 0, kMaxDescriptorBytes)),
+      '\0');
+  text.resize(static_cast<std::size_t>(
+      std::max<std::int64_t>(file.Read(text.data(), static_cast<std::int64_t>(text.size())), 0)));
   return text;
 }
 
 // The layout in stored order: segment count, mouse response, handle range end and start, handle
 // rectangle, frame width and height, last frame, type.
-enum StoredLayout { kSegments, kResponse, kRangeEnd, kRangeStart, kLeft, kTop, kRight, kBottom, kFrameW, kFrameH, kLast, kType };
+enum StoredLayout {
+  kSegments,
+  kResponse,
+  kRangeEnd,
+  kRangeStart,
+  kLeft,
+  kTop,
+  kRight,
+  kBottom,
+  kFrameW,
+  kFrameH,
+  kLast,
+  kType
+};
 
 }  // namespace
 
-CAnimBitmap::CAnimBitmap(std::u16string name, std::int32_t kind) : CSkinBitmap(std::move(name), kind) {}
+CAnimBitmap::CAnimBitmap(std::u16string name, std::int32_t kind)
+    : CSkinBitmap(std::move(name), kind) {}
 
 void CAnimBitmap::Apply(const LayoutDescriptor& d) {
   if (d.type) type = *d.type;
   if (d.frameSize) frameSize = {(*d.frameSize)[0], (*d.frameSize)[1]};
   if (d.padding) padding = {(*d.padding)[2], (*d.padding)[3], (*d.padding)[0], (*d.padding)[1]};
-  if (d.handleRect) handleRect = {(*d.handleRect)[0], (*d.handleRect)[1], (*d.handleRect)[2], (*d.handleRect)[3]};
+  if (d.handleRect)
+    handleRect = {(*d.handleRect)[0], (*d.handleRect)[1], (*d.handleRect)[2], (*d.handleRect)[3]};
   if (d.handleRange) handleRangeStart = (*d.handleRange)[0], handleRangeEnd = (*d.handleRange)[1];
   if (d.mouseResponse) mouseResponse = *d.mouseResponse;
   if (d.segmentCount) segmentCount = *d.segmentCount;

@@ -40,18 +40,22 @@ std::uint32_t LinearMix(std::uint32_t over, std::uint32_t under, std::int32_t t)
 
 bool IsPngPath(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".png";
 }
 
 bool SizeAccepted(std::int32_t width, std::int32_t height) {
-  return width > 0 && height > 0 && width <= platform::kMaxBmpSide && height <= platform::kMaxBmpSide &&
-         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) < platform::kMaxBmpPixels;
+  return width > 0 && height > 0 && width <= platform::kMaxBmpSide &&
+         height <= platform::kMaxBmpSide &&
+         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <
+             platform::kMaxBmpPixels;
 }
 
 }  // namespace
 
-CSkinBitmap::CSkinBitmap(std::u16string name, std::int32_t kind) : name_(std::move(name)), kind_(kind) {}
+CSkinBitmap::CSkinBitmap(std::u16string name, std::int32_t kind)
+    : name_(std::move(name)), kind_(kind) {}
 
 CSkinBitmap::~CSkinBitmap() = default;
 
@@ -61,13 +65,15 @@ void CSkinBitmap::Clear() {
   bytes_.clear();
 }
 
-bool CSkinBitmap::LoadFile(const std::filesystem::path& path, std::int32_t keyX, std::int32_t keyY) {
+bool CSkinBitmap::LoadFile(const std::filesystem::path& path, std::int32_t keyX,
+                           std::int32_t keyY) {
   Clear();
   const auto found = platform::FindIgnoringCase(path);
   if (!found || !platform::FileExists(*found)) return true;
   if (!IsPngPath(*found)) return LoadBmp(*found, keyX, keyY);
   platform::DecodedImage image;
-  const auto depth = kind_ == kCoverageKind ? platform::PixelDepth::bits8 : platform::PixelDepth::bits32;
+  const auto depth =
+      kind_ == kCoverageKind ? platform::PixelDepth::bits8 : platform::PixelDepth::bits32;
   // An undecodable PNG counts as missing, so the skin can look in its "default" folder.
   if (platform::ReadPngFile(*found, image, depth) != platform::PngResult::ok) return true;
   width_ = image.width;
@@ -100,7 +106,8 @@ bool CSkinBitmap::LoadBmp(const std::filesystem::path& path, std::int32_t keyX, 
     // T is the mask's red; where a smaller mask does not reach, the image stays opaque.
     for (std::int32_t y = 0; y < std::min(height_, mask.height); ++y)
       for (std::int32_t x = 0; x < std::min(width_, mask.width); ++x)
-        pixels_[static_cast<std::size_t>(y) * width_ + x] |= Channel(mask.pixels[static_cast<std::size_t>(y) * mask.width + x], 16) << 24;
+        pixels_[static_cast<std::size_t>(y) * width_ + x] |=
+            Channel(mask.pixels[static_cast<std::size_t>(y) * mask.width + x], 16) << 24;
   } else if (keyX >= 0 && keyX < width_ && keyY >= 0 && keyY < height_) {
     const std::uint32_t key = pixels_[static_cast<std::size_t>(keyY) * width_ + keyX];
     for (std::uint32_t& p : pixels_)
@@ -116,7 +123,8 @@ void CSkinBitmap::LoadStored(const StoredSkinImage& stored) {
   height_ = stored.height;
   if (!stored.rawPixels) {
     platform::DecodedImage image;
-    const auto depth = kind_ == kCoverageKind ? platform::PixelDepth::bits8 : platform::PixelDepth::bits32;
+    const auto depth =
+        kind_ == kCoverageKind ? platform::PixelDepth::bits8 : platform::PixelDepth::bits32;
     if (platform::ReadPngMemory(stored.bytes, image, depth) != platform::PngResult::ok) return;
     width_ = image.width;
     height_ = image.height;
@@ -129,13 +137,14 @@ void CSkinBitmap::LoadStored(const StoredSkinImage& stored) {
   pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kInvisible);
   const std::size_t count = std::min(pixels_.size(), stored.bytes.size() / 4);
   for (std::size_t i = 0; i < count; ++i)
-    pixels_[i] = static_cast<std::uint32_t>(stored.bytes[4 * i] | stored.bytes[4 * i + 1] << 8 |
-                                            stored.bytes[4 * i + 2] << 16 | stored.bytes[4 * i + 3] << 24);
+    pixels_[i] =
+        static_cast<std::uint32_t>(stored.bytes[4 * i] | stored.bytes[4 * i + 1] << 8 |
+                                   stored.bytes[4 * i + 2] << 16 | stored.bytes[4 * i + 3] << 24);
 }
 
 template <typename Mix>
-void CSkinBitmap::Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                       std::int32_t srcX, std::int32_t srcY, Mix mix) const {
+void CSkinBitmap::Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t srcX, std::int32_t srcY, Mix mix) const {
   const platform::RECT clip = dc.ClipBox();
   h = std::min(h, clip.bottom - y);
   w = std::min(w, clip.right - x);
@@ -167,36 +176,43 @@ void CSkinBitmap::Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::in
   }
 }
 
-void CSkinBitmap::BlendInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                            std::int32_t srcX, std::int32_t srcY) const {
+void CSkinBitmap::BlendInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
+                            std::int32_t h, std::int32_t srcX, std::int32_t srcY) const {
   if (pixels_.empty()) return;
   Blit(dc, x, y, w, h, srcX, srcY, [this](std::size_t at, std::uint32_t& d) {
     const std::uint32_t p = pixels_[at];
     const std::int32_t t = static_cast<std::int32_t>(p >> 24);
-    if (t == 0) d = p & 0xFFFFFF;
-    else if (t != 255) d = PlainMix(p, d, t);
+    if (t == 0)
+      d = p & 0xFFFFFF;
+    else if (t != 255)
+      d = PlainMix(p, d, t);
   });
 }
 
-void CSkinBitmap::BlendIntoLinear(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                                  std::int32_t srcX, std::int32_t srcY) const {
+void CSkinBitmap::BlendIntoLinear(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
+                                  std::int32_t h, std::int32_t srcX, std::int32_t srcY) const {
   if (pixels_.empty()) return;
   Blit(dc, x, y, w, h, srcX, srcY, [this](std::size_t at, std::uint32_t& d) {
     const std::uint32_t p = pixels_[at];
     const std::int32_t t = static_cast<std::int32_t>(p >> 24);
-    if (t == 0) d = p & 0xFFFFFF;
-    else if (t != 255) d = LinearMix(p, d, t);
+    if (t == 0)
+      d = p & 0xFFFFFF;
+    else if (t != 255)
+      d = LinearMix(p, d, t);
   });
 }
 
-void CSkinBitmap::TintInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                           std::int32_t srcX, std::int32_t srcY, std::uint32_t colour) const {
+void CSkinBitmap::TintInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
+                           std::int32_t h, std::int32_t srcX, std::int32_t srcY,
+                           std::uint32_t colour) const {
   if (bytes_.empty()) return;
   const std::uint32_t k = Channel(colour, 0) << 16 | Channel(colour, 8) << 8 | Channel(colour, 16);
   Blit(dc, x, y, w, h, srcX, srcY, [this, k](std::size_t at, std::uint32_t& d) {
     const std::int32_t s = bytes_[at];
-    if (s == 255) d = k;
-    else if (s != 0) d = LinearMix(k, d, 255 - s);
+    if (s == 255)
+      d = k;
+    else if (s != 0)
+      d = LinearMix(k, d, 255 - s);
   });
 }
 
@@ -213,7 +229,8 @@ std::uint8_t CSkinBitmap::BytePixelAt(std::int32_t x, std::int32_t y) const {
 const platform::Surface& CSkinBitmap::GetGdiBitmap() {
   if (opaque_) return *opaque_;
   const bool any = !pixels_.empty();
-  opaque_ = std::make_unique<platform::Surface>(any ? width_ : 0, any ? height_ : 0, platform::RowOrder::bottomUp);
+  opaque_ = std::make_unique<platform::Surface>(any ? width_ : 0, any ? height_ : 0,
+                                                platform::RowOrder::bottomUp);
   for (std::int32_t y = 0; any && y < height_; ++y)
     for (std::int32_t x = 0; x < width_; ++x) {
       const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width_ + x];

@@ -37,13 +37,13 @@ class CSkinBitmap {
   // files, raw pixels, of which at most width x height are used (the rest stay invisible).
   virtual void LoadStored(const StoredSkinImage& stored);
 
-  void BlendInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t srcX,
-                 std::int32_t srcY) const;
-  void BlendIntoLinear(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                       std::int32_t srcX, std::int32_t srcY) const;
+  void BlendInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                 std::int32_t srcX, std::int32_t srcY) const;
+  void BlendIntoLinear(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t srcX, std::int32_t srcY) const;
   // `colour` is a window colour 0x00BBGGRR.
-  void TintInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t srcX,
-                std::int32_t srcY, std::uint32_t colour) const;
+  void TintInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                std::int32_t srcX, std::int32_t srcY, std::uint32_t colour) const;
 
   // 0 outside the image or without pixels of that kind.
   std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const;
@@ -63,8 +63,8 @@ class CSkinBitmap {
 
  private:
   template <typename Mix>
-  void Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t srcX,
-            std::int32_t srcY, Mix mix) const;
+  void Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+            std::int32_t srcX, std::int32_t srcY, Mix mix) const;
   bool LoadBmp(const std::filesystem::path& path, std::int32_t keyX, std::int32_t keyY);
 
   std::u16string name_;

@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kMaxFaceLength = 31;
 
 bool Matches(const CachedFont& entry, const TextStyle& style) {
-  return entry.face == style.face && entry.size == style.size && entry.flags == (style.flags & kStyleFontBits);
+  return entry.face == style.face && entry.size == style.size &&
+         entry.flags == (style.flags & kStyleFontBits);
 }
 
 }  // namespace
@@ -38,14 +39,20 @@ platform::FontRequest FontRequestFor(const TextStyle& style) {
 }
 
 bool FontCache::Holds(const TextStyle& style) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const CachedFont& e) { return Matches(e, style); });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const CachedFont& e) { return Matches(e, style); });
 }
 
 CachedFont FontCache::Lookup(const TextStyle& style) {
   for (const CachedFont& entry : entries_)
     if (Matches(entry, style)) return entry;
   if (entries_.size() >= kFontCacheSize) entries_.pop_back();
-  CachedFont entry{style.face, style.size, style.flags & kStyleFontBits, platform::Font::Create(FontRequestFor(style)), 0, 0};
+  CachedFont entry{style.face,
+                   style.size,
+                   style.flags & kStyleFontBits,
+                   platform::Font::Create(FontRequestFor(style)),
+                   0,
+                   0};
   if (entry.font) {
     const platform::POINT eight = entry.font->TextExtent(u"8");
     const platform::POINT em = entry.font->TextExtent(u"M");

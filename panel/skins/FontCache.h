@@ -18,7 +18,7 @@ inline constexpr std::size_t kFontCacheSize = 11;
 struct CachedFont {
   std::u16string face;
   std::int32_t size = 0;
-  std::int32_t flags = 0;  // the style's font bits
+  std::int32_t flags = 0;                // the style's font bits
   std::shared_ptr<platform::Font> font;  // null when no face could be opened
   std::int32_t averageWidth = 0;         // mean of the extents of "8" and "M"
   std::int32_t averageHeight = 0;

@@ -26,7 +26,8 @@ inline std::uint32_t ByteFromLinear(const GammaTables& g, std::int32_t v) {
 
 // The gamma-correct mix of channel byte `over` onto `under`, where `weight` (0..16384) of
 // `under` shows through.
-inline std::uint32_t MixLinear(const GammaTables& g, std::uint32_t over, std::uint32_t under, std::int32_t weight) {
+inline std::uint32_t MixLinear(const GammaTables& g, std::uint32_t over, std::uint32_t under,
+                               std::int32_t weight) {
   const std::int32_t top = g.linearFromByte[over];
   const std::int64_t span = static_cast<std::int64_t>(g.linearFromByte[under]) - top;
   return ByteFromLinear(g, top + static_cast<std::int32_t>(span * weight / 16384));

@@ -27,20 +27,27 @@ std::int32_t Colour(std::string_view value) {
   std::uint32_t colour = 0;
   for (char c : value.substr(1)) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) break;
-    colour = colour << 4 | static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : Lower(c) - 'a' + 10);
+    colour = colour << 4 | static_cast<std::uint32_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                          ? c - '0'
+                                                          : Lower(c) - 'a' + 10);
   }
   return static_cast<std::int32_t>(colour);
 }
 
 void ApplyWeight(std::string_view value, TextStyle& s) {
   const char first = First(value);
-  if (first == 'b') s.flags |= kStyleBold;
-  else if (first == 'l') s.flags |= kStyleLight;
-  else if (const std::int32_t n = DescriptorNumber(value); n != 0 && n < 301) s.flags |= kStyleLight;
-  else if (n > 550) s.flags |= kStyleBold;
+  if (first == 'b')
+    s.flags |= kStyleBold;
+  else if (first == 'l')
+    s.flags |= kStyleLight;
+  else if (const std::int32_t n = DescriptorNumber(value); n != 0 && n < 301)
+    s.flags |= kStyleLight;
+  else if (n > 550)
+    s.flags |= kStyleBold;
 }
 
-void ApplyFamily(const std::vector<std::string>& tokens, const std::vector<std::u16string>& families, TextStyle& s) {
+void ApplyFamily(const std::vector<std::string>& tokens,
+                 const std::vector<std::u16string>& families, TextStyle& s) {
   for (std::size_t i = 1; i < tokens.size(); ++i) {
     const std::u16string wanted = ToLower(platform::Cp1252ToUtf16(tokens[i]));
     for (const std::u16string& family : families)
@@ -79,7 +86,8 @@ std::vector<std::string> SplitStyleLine(std::string_view line) {
   return tokens;
 }
 
-std::vector<TextStyle> ParseGlobalStyles(std::string_view text, const std::vector<std::u16string>& families) {
+std::vector<TextStyle> ParseGlobalStyles(std::string_view text,
+                                         const std::vector<std::u16string>& families) {
   std::vector<TextStyle> styles;
   TextStyle scratch;
   TextStyle* current = &scratch;

@@ -16,6 +16,7 @@ namespace quillon::skins {
 std::vector<std::string> SplitStyleLine(std::string_view line);
 // `families` are the installed font families: "font-family" takes the first value naming one,
 // ignoring case, spelt as the system spells it.
-std::vector<TextStyle> ParseGlobalStyles(std::string_view text, const std::vector<std::u16string>& families);
+std::vector<TextStyle> ParseGlobalStyles(std::string_view text,
+                                         const std::vector<std::u16string>& families);
 
 }  // namespace quillon::skins

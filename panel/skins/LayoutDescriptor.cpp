@@ -7,7 +7,9 @@ namespace quillon::skins {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 template <std::size_t N>
 std::optional<std::array<std::int32_t, N>> Numbers(const std::vector<std::string>& tokens) {
@@ -27,12 +29,20 @@ std::optional<std::int32_t> TypeWord(const std::string& word) {
 
 std::optional<std::int32_t> ResponseLetter(const std::string& word) {
   switch (word.empty() ? '\0' : word[0]) {
-    case 'v': case 't': return 0;
-    case 'h': case 'f': return 1;
-    case 'c': return 2;
-    case 'r': return 3;
-    case 's': return 4;
-    default: return std::nullopt;
+    case 'v':
+    case 't':
+      return 0;
+    case 'h':
+    case 'f':
+      return 1;
+    case 'c':
+      return 2;
+    case 'r':
+      return 3;
+    case 's':
+      return 4;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -82,7 +92,8 @@ std::int32_t DescriptorNumber(std::string_view text) {
   while (i < text.size() && IsSpace(text[i])) ++i;
   std::int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), std::numeric_limits<std::int32_t>::max());
+    value = std::min<std::int64_t>(value * 10 + (text[i] - '0'),
+                                   std::numeric_limits<std::int32_t>::max());
   return static_cast<std::int32_t>(value);
 }
 

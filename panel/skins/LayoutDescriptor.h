@@ -14,7 +14,7 @@
 namespace quillon::skins {
 
 struct LayoutDescriptor {
-  std::optional<std::int32_t> type;           // 0 slider, 1 knob/animated, 2 button, 3 bar graph
+  std::optional<std::int32_t> type;  // 0 slider, 1 knob/animated, 2 button, 3 bar graph
   std::optional<std::array<std::int32_t, 2>> frameSize;
   std::optional<std::array<std::int32_t, 4>> padding;  // top, bottom, left, right as written
   std::optional<std::array<std::int32_t, 4>> handleRect;

@@ -24,15 +24,18 @@ std::u16string WithoutExtension(std::u16string_view name) {
 std::string ReadStyleFile(const std::filesystem::path& path) {
   platform::File file;
   if (!file.Open(path, platform::FileMode::read)) return {};
-  std::string text(static_cast<std::size_t>(std::clamp<std::int64_t>(file.Size(), 0, kMaxStyleFileBytes)), '\0');
-  text.resize(static_cast<std::size_t>(std::max<std::int64_t>(file.Read(text.data(), static_cast<std::int64_t>(text.size())), 0)));
+  std::string text(
+      static_cast<std::size_t>(std::clamp<std::int64_t>(file.Size(), 0, kMaxStyleFileBytes)), '\0');
+  text.resize(static_cast<std::size_t>(
+      std::max<std::int64_t>(file.Read(text.data(), static_cast<std::int64_t>(text.size())), 0)));
   return text;
 }
 
 }  // namespace
 
 std::u16string StyleCategoryName(std::int32_t number) {
-  static const char16_t* const kNames[] = {u"normal", u"heading 1", u"heading 2", u"heading 3", u"user 1", u"user 2", u"user 3"};
+  static const char16_t* const kNames[] = {u"normal", u"heading 1", u"heading 2", u"heading 3",
+                                           u"user 1", u"user 2",    u"user 3"};
   return number >= 0 && number < 7 ? kNames[number] : kNames[0];
 }
 
@@ -55,17 +58,20 @@ void SkinInfo::ReadTextStyles() {
   const std::u16string folder = platform::LastPathComponent(name_);
   if (root.empty()) return;
   std::optional<std::filesystem::path> path;
-  if (!folder.empty()) path = platform::FindIgnoringCase(root / platform::NativePath(folder) / "global.txt");
+  if (!folder.empty())
+    path = platform::FindIgnoringCase(root / platform::NativePath(folder) / "global.txt");
   if (!path) path = platform::FindIgnoringCase(root / "default" / "global.txt");
   if (!path) return;
   std::vector<TextStyle> read = ParseGlobalStyles(ReadStyleFile(*path), owner_.InstalledFamilies());
   styles_.insert(styles_.end(), read.begin(), read.end());
 }
 
-bool SkinInfo::LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder, const std::u16string& file) const {
+bool SkinInfo::LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder,
+                              const std::u16string& file) const {
   const std::filesystem::path& root = owner_.SkinsRoot();
   if (root.empty()) return false;
-  const std::filesystem::path dir = folder == u"global" ? root : root / platform::NativePath(folder);
+  const std::filesystem::path dir =
+      folder == u"global" ? root : root / platform::NativePath(folder);
   std::filesystem::path path = dir / platform::NativePath(file);
   if (!path.has_extension() || !platform::FindIgnoringCase(path)) {
     const std::u16string stem = WithoutExtension(file);
@@ -81,7 +87,8 @@ AnimRef SkinInfo::LoadBitmap(std::u16string_view name, std::int32_t kind) {
   const std::u16string key = WithoutExtension(file);
   if (key.empty()) return {};
   for (const AnimRef& cached : bitmaps_)
-    if (cached->Name() == key && cached->Kind() == kind) return cached->HasPixels() ? cached : AnimRef{};
+    if (cached->Name() == key && cached->Kind() == kind)
+      return cached->HasPixels() ? cached : AnimRef{};
   AnimRef bitmap(new CAnimBitmap(key, kind));
   const std::u16string own = platform::LastPathComponent(name_);
   if (own.empty() || !LoadFromFolder(*bitmap, own, file))

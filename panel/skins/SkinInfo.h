@@ -38,13 +38,16 @@ class SkinInfo {
   // The style whose category equals `category` ignoring case, else the default style (Arial 12,
   // black, transparent).
   const TextStyle& FindStyle(std::u16string_view category) const;
-  const TextStyle& StyleByCategory(std::int32_t number) const { return FindStyle(StyleCategoryName(number)); }
+  const TextStyle& StyleByCategory(std::int32_t number) const {
+    return FindStyle(StyleCategoryName(number));
+  }
   std::shared_ptr<platform::Font> GetFontByName(std::u16string_view category);
   const std::vector<TextStyle>& Styles() const { return styles_; }
 
  private:
   void ReadTextStyles();
-  bool LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder, const std::u16string& file) const;
+  bool LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder,
+                      const std::u16string& file) const;
 
   SkinManager& owner_;
   std::u16string name_;

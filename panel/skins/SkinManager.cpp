@@ -31,7 +31,8 @@ SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
   for (const auto& skin : skins_) {
     const std::u16string own = ToLower(skin->Name());
     if (own == wanted) return skin.get();
-    if (own == u"default" && (fallback == nullptr || ToLower(fallback->Name()) != u"default")) fallback = skin.get();
+    if (own == u"default" && (fallback == nullptr || ToLower(fallback->Name()) != u"default"))
+      fallback = skin.get();
     if (fallback == nullptr) fallback = skin.get();
   }
   return fallback;
@@ -39,7 +40,8 @@ SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
 
 const std::vector<std::u16string>& SkinManager::InstalledFamilies() {
   if (!familiesRead_) {
-    for (const std::string& family : platform::InstalledFontFamilies()) families_.push_back(platform::Utf8ToUtf16(family));
+    for (const std::string& family : platform::InstalledFontFamilies())
+      families_.push_back(platform::Utf8ToUtf16(family));
     familiesRead_ = true;
   }
   return families_;

@@ -24,11 +24,13 @@ inline constexpr std::int32_t kNoBackground = -1;
 
 // Arial 12 in `colour`, no background, transparent.
 inline TextStyle MakeTextStyle(std::u16string category, std::uint32_t colour) {
-  return {std::move(category), u"Arial", 12, static_cast<std::int32_t>(colour), kNoBackground, kStyleTransparent};
+  return {std::move(category), u"Arial",         12, static_cast<std::int32_t>(colour),
+          kNoBackground,       kStyleTransparent};
 }
 
 // The style categories controls offer by number: 0 "normal" .. 6 "user 3"; others "normal".
 std::u16string StyleCategoryName(std::int32_t number);
-inline constexpr const char16_t* kStyleCategoryList = u"Normal,Heading 1,Heading 2,Heading 3,User 1, User 2, User 3";
+inline constexpr const char16_t* kStyleCategoryList =
+    u"Normal,Heading 1,Heading 2,Heading 3,User 1, User 2, User 3";
 
 }  // namespace quillon::skins

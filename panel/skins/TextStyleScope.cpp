@@ -17,7 +17,8 @@ std::shared_ptr<platform::Font> FontOf(const TextStyle& style) {
 
 }  // namespace
 
-void TextStyleScope::Begin(SkinInfo* skin, platform::DC& dc, std::u16string_view category, std::int32_t alignment) {
+void TextStyleScope::Begin(SkinInfo* skin, platform::DC& dc, std::u16string_view category,
+                           std::int32_t alignment) {
   const TextStyle& style = StyleOf(skin, category);
   Saved saved;
   saved.font = dc.SelectFont(skin ? skin->GetFontByName(category) : FontOf(style));
@@ -28,21 +29,24 @@ void TextStyleScope::Begin(SkinInfo* skin, platform::DC& dc, std::u16string_view
   saved_ = std::move(saved);
 }
 
-void TextStyleScope::BeginByCategory(SkinInfo* skin, platform::DC& dc, std::int32_t number, std::int32_t alignment) {
+void TextStyleScope::BeginByCategory(SkinInfo* skin, platform::DC& dc, std::int32_t number,
+                                     std::int32_t alignment) {
   const std::u16string category = StyleCategoryName(number);
   const TextStyle& style = StyleOf(skin, category);
   std::uint32_t align = static_cast<std::uint32_t>(alignment);
   if (alignment == -1)
-    align = (style.flags & kStyleCentred)  ? platform::kTextAlignCenter
+    align = (style.flags & kStyleCentred) ? platform::kTextAlignCenter
             : (style.flags & kStyleRight) ? platform::kTextAlignRight
-                                           : platform::kTextAlignLeft;
+                                          : platform::kTextAlignLeft;
   const bool hasBackground = style.background != kNoBackground;
   Saved saved;
   saved.font = dc.SelectFont(skin ? skin->GetFontByName(category) : FontOf(style));
   saved.align = dc.SetTextAlign(align);
   saved.textColour = dc.SetTextColor(static_cast<std::uint32_t>(style.colour));
-  saved.bkColour = dc.SetBkColor(hasBackground ? static_cast<std::uint32_t>(style.background) : 0xFFFFFFu);
-  saved.mode = dc.SetBkMode(hasBackground ? platform::BackgroundMode::opaque : platform::BackgroundMode::transparent);
+  saved.bkColour =
+      dc.SetBkColor(hasBackground ? static_cast<std::uint32_t>(style.background) : 0xFFFFFFu);
+  saved.mode = dc.SetBkMode(hasBackground ? platform::BackgroundMode::opaque
+                                          : platform::BackgroundMode::transparent);
   saved_ = std::move(saved);
 }
 

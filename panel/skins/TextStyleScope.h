@@ -16,10 +16,12 @@ class SkinInfo;
 class TextStyleScope {
  public:
   // Font, colour, transparent background; alignment -1 means left and top.
-  void Begin(SkinInfo* skin, platform::DC& dc, std::u16string_view category, std::int32_t alignment);
+  void Begin(SkinInfo* skin, platform::DC& dc, std::u16string_view category,
+             std::int32_t alignment);
   // By category number; alignment -1 means the style's own (centre wins over right); the style's
   // background, opaque, when it has one (white otherwise).
-  void BeginByCategory(SkinInfo* skin, platform::DC& dc, std::int32_t number, std::int32_t alignment);
+  void BeginByCategory(SkinInfo* skin, platform::DC& dc, std::int32_t number,
+                       std::int32_t alignment);
   void End() {}
   // Puts back every value Begin replaced.
   void Restore(platform::DC& dc);

@@ -65,7 +65,9 @@ void CVisualOb::OnNotify(Notifier* source, std::int32_t code, std::int32_t data)
     case visual_code::kBringToFront:
     case visual_code::kSendToBack:
       ForEachChild([&](CVisualOb* child) {
-        if (!child->TestFlags(vflag::kVisible) || !child->GetModel() || child->ModelHandle() != data) return;
+        if (!child->TestFlags(vflag::kVisible) || !child->GetModel() ||
+            child->ModelHandle() != data)
+          return;
         code == visual_code::kBringToFront ? child->BringToFront() : child->SendToBack();
       });
       return;
@@ -80,7 +82,9 @@ std::u16string CVisualOb::GetHintText() {
   return TestFlags(vflag::kHintFromParent) && parent_ ? parent_->GetHintText() : std::u16string{};
 }
 
-std::unique_ptr<it_visual_ob> CVisualOb::CreateChildIterator() { return std::make_unique<it_visual_ob_list_empty>(); }
+std::unique_ptr<it_visual_ob> CVisualOb::CreateChildIterator() {
+  return std::make_unique<it_visual_ob_list_empty>();
+}
 
 void CVisualOb::OnKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CVisualOb* grab = Panel().keyGrab;
@@ -108,8 +112,10 @@ void CVisualOb::OnKillFocus() { Panel().focusOwner = nullptr; }
 void CVisualOb::ConstrainChild(CVisualOb* child) {
   const RECT c = GetClientRect();
   const RECT r = child->GetRect();
-  const std::int32_t dx = std::max(0, c.left - r.right + kKeepInside) - std::max(0, r.left - c.right + kKeepInside);
-  const std::int32_t dy = std::max(0, c.top - r.bottom + kKeepInside) - std::max(0, r.top - c.bottom + kKeepInside);
+  const std::int32_t dx =
+      std::max(0, c.left - r.right + kKeepInside) - std::max(0, r.left - c.right + kKeepInside);
+  const std::int32_t dy =
+      std::max(0, c.top - r.bottom + kKeepInside) - std::max(0, r.top - c.bottom + kKeepInside);
   if (dx != 0 || dy != 0) child->MoveBy(dx, dy);
 }
 
@@ -301,13 +307,16 @@ void CVisualOb::RemoveChild(CVisualOb* child) {
 void CVisualOb::OnChildRectChanged(CVisualOb* child) {
   if (!TestFlags(vflag::kAutoSize)) return;
   const RECT c = child->GetRect();
-  const RECT sized{rect_.left, rect_.top, rect_.left + (c.right - c.left), rect_.top + (c.bottom - c.top)};
+  const RECT sized{rect_.left, rect_.top, rect_.left + (c.right - c.left),
+                   rect_.top + (c.bottom - c.top)};
   if (sized == GetRect()) return;
   SetRect(sized);
   if (parent_) parent_->OnChildRectChanged(this);
 }
 
-void CVisualOb::SetFlags(std::uint32_t mask, bool on) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
+void CVisualOb::SetFlags(std::uint32_t mask, bool on) {
+  flags_ = on ? (flags_ | mask) : (flags_ & ~mask);
+}
 
 void CVisualOb::AddOwnedChild(CVisualOb* child) {
   child->SetFlags(vflag::kOwned, true);

@@ -50,7 +50,9 @@ void CPaintObject::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::u
 void CPaintObject::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CVisualOb::OnKeyUp(key, repeat, flags);
 }
-void CPaintObject::HandleChar(std::uint32_t character, std::uint32_t, std::uint32_t) { OnCharTab(character); }
+void CPaintObject::HandleChar(std::uint32_t character, std::uint32_t, std::uint32_t) {
+  OnCharTab(character);
+}
 void CPaintObject::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   CVisualOb::OnLButtonDown(flags, x, y);
 }

@@ -59,9 +59,15 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
 
   // Window messages, mapped to the operations above.
   void WmPaint(platform::DC& dc) override { PaintTiled(dc); }
-  void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override { OnLButtonDownMsg(flags, x, y); }
-  void WmLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override { OnLButtonUpMsg(flags, x, y); }
-  void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override { OnMouseMoveMsg(flags, x, y); }
+  void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
+    OnLButtonDownMsg(flags, x, y);
+  }
+  void WmLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
+    OnLButtonUpMsg(flags, x, y);
+  }
+  void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
+    OnMouseMoveMsg(flags, x, y);
+  }
   void WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override {
     OnKeyDownMsg(key, repeat, flags);
   }
@@ -74,7 +80,9 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   bool WmToolHitTest(std::int32_t x, std::int32_t y, platform::ToolInfo& tool) override {
     return TileTooltipHitTest(x, y, tool);
   }
-  bool WmToolNeedText(POINT screen, std::u16string& text) override { return GetTooltipText(screen, text); }
+  bool WmToolNeedText(POINT screen, std::u16string& text) override {
+    return GetTooltipText(screen, text);
+  }
 
  private:
   // The target's point for a client point: plus the scroll offset, into the target's content.

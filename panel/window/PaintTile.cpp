@@ -13,7 +13,8 @@ std::unique_ptr<platform::Surface> gTile;
 
 void PaintTile::Acquire() {
   std::lock_guard lock(gTileLock);
-  if (gLiving++ == 0) gTile = std::make_unique<platform::Surface>(kTileSize, kTileSize, platform::RowOrder::bottomUp);
+  if (gLiving++ == 0)
+    gTile = std::make_unique<platform::Surface>(kTileSize, kTileSize, platform::RowOrder::bottomUp);
 }
 
 void PaintTile::Release() {

@@ -24,10 +24,19 @@ std::int32_t TypeIndexOfCode(std::int32_t code) {
 
 std::int32_t NumberShown(std::int32_t type, std::int32_t code, std::int32_t previous) {
   switch (type) {
-    case -1: case 5: case 6: case 7: case 27: return 0;
-    case 2: return code & 0xFF;
-    case 3: case 4: return code & 0xFFFF;
-    default: return type >= 19 && type <= 24 ? code & 0x7F : previous;
+    case -1:
+    case 5:
+    case 6:
+    case 7:
+    case 27:
+      return 0;
+    case 2:
+      return code & 0xFF;
+    case 3:
+    case 4:
+      return code & 0xFFFF;
+    default:
+      return type >= 19 && type <= 24 ? code & 0x7F : previous;
   }
 }
 
@@ -35,7 +44,8 @@ std::int32_t CodeOf(std::int32_t type, std::int32_t number) {
   std::uint32_t mask = 0xFF;
   if (type == 3 || type == 4) mask = 0xFFFF;
   if (type == -1 || type == 6 || type == 7 || type == 27) mask = 0;
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(type) << 24) | (static_cast<std::uint32_t>(number) & mask));
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(type) << 24) |
+                                   (static_cast<std::uint32_t>(number) & mask));
 }
 
 std::u16string SysexShown(const std::u16string& stored) {
@@ -67,7 +77,8 @@ std::u16string NumberText(std::int32_t n) { return Utf8StringToWstring(std::to_s
 void AssignControllerDialog::OnInitDialog() {
   using namespace controller_code;
   const FieldBytes code = parameter_.GetField(patch_field::kAutomation, 0, -1);
-  if (code && code->size() == sizeof openedCode_) std::memcpy(&openedCode_, code->data(), sizeof openedCode_);
+  if (code && code->size() == sizeof openedCode_)
+    std::memcpy(&openedCode_, code->data(), sizeof openedCode_);
   const FieldBytes sysex = parameter_.GetField(patch_field::kAutomationSysex, 0, -1);
   if (sysex) openedSysex_ = WstringFromRaw(sysex->data(), static_cast<std::int32_t>(sysex->size()));
 
@@ -75,14 +86,17 @@ void AssignControllerDialog::OnInitDialog() {
   SetSelection(kTypeList, index < 0 ? 0 : index);
   const std::int32_t number = NumberShown(SelectedType(), openedCode_, 0);
   SetItemText(kNumberEdit, NumberText(number));
-  SetSelection(kNameList, number < static_cast<std::int32_t>(ControllerNames().size()) ? number : -1);
+  SetSelection(kNameList,
+               number < static_cast<std::int32_t>(ControllerNames().size()) ? number : -1);
   SetItemText(kSysexEdit, SysexShown(openedSysex_));
   OnTypeChanged();
 }
 
 std::int32_t AssignControllerDialog::SelectedType() const {
   const std::int32_t index = GetSelection(kTypeList);
-  return index >= 0 && index < static_cast<std::int32_t>(std::size(controller_code::kTypes)) ? controller_code::kTypes[index] : -1;
+  return index >= 0 && index < static_cast<std::int32_t>(std::size(controller_code::kTypes))
+             ? controller_code::kTypes[index]
+             : -1;
 }
 
 std::int32_t AssignControllerDialog::TypedNumber() const {
@@ -111,7 +125,8 @@ void AssignControllerDialog::Apply() {
   const std::int32_t code = controller_code::CodeOf(SelectedType(), TypedNumber());
   parameter_.SetField(patch_field::kAutomation, &code, sizeof code, 0, -1);
   const std::u16string sysex = controller_code::SysexStored(GetItemText(kSysexEdit));
-  parameter_.SetField(patch_field::kAutomationSysex, RawDataOfWstring(sysex), RawSizeOfWstring(sysex), 0, -1);
+  parameter_.SetField(patch_field::kAutomationSysex, RawDataOfWstring(sysex),
+                      RawSizeOfWstring(sysex), 0, -1);
 }
 
 void AssignControllerDialog::OnCommand(std::int32_t controlId) {

@@ -19,10 +19,20 @@ namespace controller_code {
 
 // The 14 controller types of the type list, in list order.
 inline constexpr std::int32_t kTypes[] = {-1, 2, 3, 4, 5, 24, 20, 19, 21, 22, 23, 27, 6, 7};
-inline constexpr const char16_t* kTypeTexts[] = {
-    u"<none>",     u"CC",        u"RPN",          u"NRPN",     u"SYSEX",
-    u"Poly Trigger", u"Poly Gate", u"Poly Pitch", u"Poly Velocity Key On", u"Poly Velocity Key Off",
-    u"Poly Aftertouch", u"Voice ID", u"Bender",   u"Channel Pressure"};
+inline constexpr const char16_t* kTypeTexts[] = {u"<none>",
+                                                 u"CC",
+                                                 u"RPN",
+                                                 u"NRPN",
+                                                 u"SYSEX",
+                                                 u"Poly Trigger",
+                                                 u"Poly Gate",
+                                                 u"Poly Pitch",
+                                                 u"Poly Velocity Key On",
+                                                 u"Poly Velocity Key Off",
+                                                 u"Poly Aftertouch",
+                                                 u"Voice ID",
+                                                 u"Bender",
+                                                 u"Channel Pressure"};
 
 // The type list's index of a code's type (code >> 24), or -1 when it is not in the list.
 std::int32_t TypeIndexOfCode(std::int32_t code);

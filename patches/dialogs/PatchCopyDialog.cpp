@@ -18,7 +18,8 @@ std::u16string NumberText(std::int32_t n) { return Utf8StringToWstring(std::to_s
 
 }  // namespace
 
-std::vector<ProgramRange> PatchCopyRanges(std::int32_t current, std::int32_t from, std::int32_t to) {
+std::vector<ProgramRange> PatchCopyRanges(std::int32_t current, std::int32_t from,
+                                          std::int32_t to) {
   --from;
   --to;
   if (to < from) std::swap(from, to);
@@ -45,7 +46,8 @@ std::optional<std::int32_t> PatchCopyDialog::ReadNumber(std::int32_t controlId) 
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   std::int32_t n = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  if (error == std::errc() && end == digits.data() + digits.size() && n >= 1 && n <= kPrograms) return n;
+  if (error == std::errc() && end == digits.data() + digits.size() && n >= 1 && n <= kPrograms)
+    return n;
   platform::MessageBox(u"Please enter an integer between 1 and 128.", platform::MB_ICONEXCLAMATION);
   return std::nullopt;
 }

@@ -20,9 +20,13 @@ void ContainerPatchFiles::CopyPatchNames(std::int32_t first, std::int32_t last) 
   structure_.CopyPatchNames(first, last);
 }
 
-std::u16string ContainerPatchFiles::GetCurrentProgramName() { return structure_.GetCurrentProgramName(); }
+std::u16string ContainerPatchFiles::GetCurrentProgramName() {
+  return structure_.GetCurrentProgramName();
+}
 
-void ContainerPatchFiles::SetProgramName(const std::u16string& name) { structure_.SetProgramName(name); }
+void ContainerPatchFiles::SetProgramName(const std::u16string& name) {
+  structure_.SetProgramName(name);
+}
 
 std::vector<std::uint8_t> ContainerPatchFiles::SavePatchMemory(bool program) {
   // A structure without patch memory has no chunk to save.
@@ -34,9 +38,12 @@ bool ContainerPatchFiles::LoadPatchMemory(std::span<const std::uint8_t> chunk, b
   return structure_.LoadPatchMemory(chunk.data(), chunk.size(), program);
 }
 
-void ContainerPatchFiles::OnPatchesChanged() { structure_.NotifyChange(docob_code::kProgramList, 0); }
+void ContainerPatchFiles::OnPatchesChanged() {
+  structure_.NotifyChange(docob_code::kProgramList, 0);
+}
 
-std::u16string ContainerPatchFiles::ResolveFilename(const std::u16string& name, const std::u16string& extension) {
+std::u16string ContainerPatchFiles::ResolveFilename(const std::u16string& name,
+                                                    const std::u16string& extension) {
   IDocument* document = structure_.GetDocument();
   return document ? document->ResolveFilename(name, extension) : name;
 }

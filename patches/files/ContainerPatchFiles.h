@@ -23,7 +23,8 @@ class ContainerPatchFiles final : public IPatchFileOwner {
   std::vector<std::uint8_t> SavePatchMemory(bool program) override;
   bool LoadPatchMemory(std::span<const std::uint8_t> chunk, bool program) override;
   void OnPatchesChanged() override;
-  std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) override;
+  std::u16string ResolveFilename(const std::u16string& name,
+                                 const std::u16string& extension) override;
 
  private:
   CContainer& structure_;

@@ -9,7 +9,8 @@ namespace {
 
 void PutBigEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 std::int32_t GetBigEndian(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -52,7 +53,8 @@ FxReadResult ReadFxFile(std::span<const std::uint8_t> bytes, bool program, std::
     result.error = FxReadError::foreignId;
     return result;
   }
-  if (GetBigEndian(bytes, 0) != kChunkMagic || GetBigEndian(bytes, 8) != (program ? kProgramMagic : kBankMagic)) {
+  if (GetBigEndian(bytes, 0) != kChunkMagic ||
+      GetBigEndian(bytes, 8) != (program ? kProgramMagic : kBankMagic)) {
     result.error = FxReadError::foreignForm;
     return result;
   }
@@ -68,7 +70,8 @@ FxReadResult ReadFxFile(std::span<const std::uint8_t> bytes, bool program, std::
   }
   if (program) {
     const auto* name = reinterpret_cast<const char*>(bytes.data() + 28);
-    result.name = AnsiStringToWstring(std::string_view(name, std::find(name, name + kNameSize, '\0') - name));
+    result.name =
+        AnsiStringToWstring(std::string_view(name, std::find(name, name + kNameSize, '\0') - name));
   }
   result.chunk = bytes.subspan(headerSize, static_cast<std::size_t>(chunkSize));
   return result;

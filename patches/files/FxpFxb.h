@@ -60,8 +60,8 @@ enum class FxReadError {
 
 struct FxReadResult {
   FxReadError error = FxReadError::none;
-  std::int32_t fxId = 0;             // set once the header holds it
-  std::u16string name;               // program files only
+  std::int32_t fxId = 0;                // set once the header holds it
+  std::u16string name;                  // program files only
   std::span<const std::uint8_t> chunk;  // into the bytes read
 };
 

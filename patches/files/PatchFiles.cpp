@@ -1,6 +1,5 @@
 #include "patches/files/PatchFiles.h"
 
-
 #include "engine/text/CodePages.h"
 #include "engine/text/FourCC.h"
 #include "patches/CPatchManager.h"
@@ -72,7 +71,8 @@ bool LoadPatchFile(IPatchFileOwner& owner, bool program, const std::u16string& n
 bool LoadPatchFileBytes(IPatchFileOwner& owner, bool program, std::span<const std::uint8_t> bytes) {
   const fxfile::FxReadResult file = fxfile::ReadFxFile(bytes, program, owner.GetPresetFileId());
   switch (file.error) {
-    case fxfile::FxReadError::none: break;
+    case fxfile::FxReadError::none:
+      break;
     case fxfile::FxReadError::foreignId:
     case fxfile::FxReadError::foreignForm:
       platform::MessageBox(kFileNotCompatible + FourccToString(file.fxId), platform::MB_OK);
@@ -110,7 +110,8 @@ bool SavePatchFile(IPatchFileOwner& owner, bool program, const std::u16string& n
   header.fxVersion = owner.GetVersion();
   header.numPrograms = owner.GetMaxPrograms();
   if (program) header.name = owner.GetCurrentProgramName();
-  const auto result = platform::ReplaceFile(platform::NativePath(name), fxfile::WriteFxFile(program, header, chunk), 0644);
+  const auto result = platform::ReplaceFile(platform::NativePath(name),
+                                            fxfile::WriteFxFile(program, header, chunk), 0644);
   if (!result) {
     CouldNotOpen(result.error);
     return false;
@@ -125,11 +126,14 @@ void RunPatchCommand(IPatchFileOwner& owner, std::int32_t command) {
     platform::DoModal(dialog);
     return;
   }
-  if (command != kLoadProgram && command != kSaveProgram && command != kLoadBank && command != kSaveBank) return;
+  if (command != kLoadProgram && command != kSaveProgram && command != kLoadBank &&
+      command != kSaveBank)
+    return;
   const bool program = command == kLoadProgram || command == kSaveProgram;
   const bool save = command == kSaveProgram || command == kSaveBank;
   std::u16string proposal;
-  if (save) proposal = program ? owner.Title() + u" - " + owner.GetCurrentProgramName() : owner.Title();
+  if (save)
+    proposal = program ? owner.Title() + u" - " + owner.GetCurrentProgramName() : owner.Title();
   ChooseAndRun(owner, program, save, std::move(proposal));
 }
 

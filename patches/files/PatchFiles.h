@@ -37,7 +37,8 @@ inline constexpr std::int32_t kLoadBank = 34909;
 inline constexpr std::int32_t kSaveBank = 34910;
 inline constexpr std::int32_t kLoadProgram = 34911;
 inline constexpr std::int32_t kSaveProgram = 34912;
-inline constexpr std::int32_t kFirstProgram = 34927;  // program 0; kFirstProgram + 127 is program 127
+inline constexpr std::int32_t kFirstProgram =
+    34927;  // program 0; kFirstProgram + 127 is program 127
 }  // namespace patch_menu
 
 class IPatchFileOwner {
@@ -60,7 +61,8 @@ class IPatchFileOwner {
   virtual bool LoadPatchMemory(std::span<const std::uint8_t> chunk, bool program) = 0;
   virtual void OnPatchesChanged() {}
   // A chosen file name completed as the application does for its file types.
-  virtual std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) = 0;
+  virtual std::u16string ResolveFilename(const std::u16string& name,
+                                         const std::u16string& extension) = 0;
 };
 
 // True when the file was loaded.

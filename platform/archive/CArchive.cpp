@@ -92,9 +92,9 @@ std::size_t CArchive::CheckCount(std::uint64_t count, std::size_t minBytesEach) 
   RequireLoading();
   const std::size_t each = minBytesEach ? minBytesEach : 1;
   if (count > Remaining() / each)
-    Fail(CArchiveException::endOfFile, "count " + std::to_string(count) + " of " + std::to_string(each) +
-                                           "-byte elements exceeds the " + std::to_string(Remaining()) +
-                                           " bytes left");
+    Fail(CArchiveException::endOfFile, "count " + std::to_string(count) + " of " +
+                                           std::to_string(each) + "-byte elements exceeds the " +
+                                           std::to_string(Remaining()) + " bytes left");
   return static_cast<std::size_t>(count);
 }
 
@@ -131,17 +131,19 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   const ArchiveLoadTable::Entry cls =
       tag == kNewClassTag ? ReadClassRecord() : LookUpClass(word & ~kBigClassTag);
   if (requested && !cls.cls->IsDerivedFrom(requested))
-    Fail(CArchiveException::badClass,
-         "class " + Quoted(cls.cls->className) + " where " + Quoted(requested->className) + " is required");
+    Fail(CArchiveException::badClass, "class " + Quoted(cls.cls->className) + " where " +
+                                          Quoted(requested->className) + " is required");
   return ReadNewObject(cls);
 }
 
 CObject* CArchive::LookUpObject(std::uint64_t id, const CRuntimeClass* requested) const {
   if (id == kNullTag) return nullptr;
   const auto* entry = table_->Find(id);
-  if (!entry) Fail(CArchiveException::badIndex, "object id " + std::to_string(id) + " not assigned yet");
+  if (!entry)
+    Fail(CArchiveException::badIndex, "object id " + std::to_string(id) + " not assigned yet");
   if (!entry->object)
-    Fail(CArchiveException::badIndex, "id " + std::to_string(id) + " names a class record, not an object");
+    Fail(CArchiveException::badIndex,
+         "id " + std::to_string(id) + " names a class record, not an object");
   if (requested && !entry->object->IsKindOf(requested))
     Fail(CArchiveException::badClass, "object " + std::to_string(id) + " of class " +
                                           Quoted(entry->cls->className) + " where " +
@@ -151,9 +153,11 @@ CObject* CArchive::LookUpObject(std::uint64_t id, const CRuntimeClass* requested
 
 ArchiveLoadTable::Entry CArchive::LookUpClass(std::uint64_t id) const {
   const auto* entry = table_->Find(id);
-  if (!entry) Fail(CArchiveException::badIndex, "class id " + std::to_string(id) + " not assigned yet");
+  if (!entry)
+    Fail(CArchiveException::badIndex, "class id " + std::to_string(id) + " not assigned yet");
   if (entry->object)
-    Fail(CArchiveException::badIndex, "id " + std::to_string(id) + " names an object, not a class record");
+    Fail(CArchiveException::badIndex,
+         "id " + std::to_string(id) + " names an object, not a class record");
   return *entry;
 }
 
@@ -177,7 +181,8 @@ ArchiveLoadTable::Entry CArchive::ReadClassRecord() {
 
 CObject* CArchive::ReadNewObject(const ArchiveLoadTable::Entry& cls) {
   if (depth_ >= maxDepth_)
-    Fail(CArchiveException::genericException, "objects nested deeper than " + std::to_string(maxDepth_));
+    Fail(CArchiveException::genericException,
+         "objects nested deeper than " + std::to_string(maxDepth_));
   std::unique_ptr<CObject> created(cls.cls->create());
   CObject* object = created.get();
   const std::uint32_t id = table_->AddObject(std::move(created));
@@ -197,8 +202,9 @@ std::int32_t CArchive::GetObjectSchema() {
 }
 
 void CArchive::FailWrongType(const CObject& object) const {
-  Fail(CArchiveException::badClass,
-       "object of class " + Quoted(object.GetRuntimeClass()->className) + " does not fit this field");
+  Fail(CArchiveException::badClass, "object of class " +
+                                        Quoted(object.GetRuntimeClass()->className) +
+                                        " does not fit this field");
 }
 
 void CArchive::Adopt(CObject* owner, CObject* child) {
@@ -209,11 +215,13 @@ void CArchive::Adopt(CObject* owner, CObject* child) {
     case Error::none:
       return;
     case Error::childStillReading:
-      Fail(CArchiveException::genericException, "an object is kept while its own fields are being read");
+      Fail(CArchiveException::genericException,
+           "an object is kept while its own fields are being read");
     case Error::childOwnedAlready:
       Fail(CArchiveException::genericException, "an object is kept by two owners");
     case Error::ownerNotReading:
-      Fail(CArchiveException::genericException, "an object adopted by an owner that was read already");
+      Fail(CArchiveException::genericException,
+           "an object adopted by an owner that was read already");
   }
 }
 

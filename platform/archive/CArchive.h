@@ -35,7 +35,8 @@
 
 namespace quillon::platform {
 
-static_assert(std::endian::native == std::endian::little, "archive primitives are copied as stored");
+static_assert(std::endian::native == std::endian::little,
+              "archive primitives are copied as stored");
 
 template <class T>
 concept ArchivePrimitive = std::is_arithmetic_v<T>;

@@ -3,8 +3,8 @@
 namespace quillon::platform {
 namespace {
 
-std::string Describe(CArchiveException::Cause cause, const std::string& fileName, std::size_t offset,
-                     const std::string& detail) {
+std::string Describe(CArchiveException::Cause cause, const std::string& fileName,
+                     std::size_t offset, const std::string& detail) {
   std::string text = "Archive";
   if (!fileName.empty()) text += " \"" + fileName + "\"";
   text += ": ";

@@ -23,7 +23,8 @@ class CArchiveException : public std::runtime_error {
     badSchema = 7,  // a stored schema that differs from a non-versionable class's schema
   };
 
-  CArchiveException(Cause cause, std::string fileName, std::size_t offset, const std::string& detail);
+  CArchiveException(Cause cause, std::string fileName, std::size_t offset,
+                    const std::string& detail);
 
   Cause GetCause() const { return cause_; }
   const std::string& GetFileName() const { return fileName_; }

@@ -41,6 +41,8 @@ const CRuntimeClass* CObject::GetRuntimeClass() const { return &RuntimeClass(); 
 
 void CObject::Serialize(CArchive&) {}
 
-bool CObject::IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+bool CObject::IsKindOf(const CRuntimeClass* cls) const {
+  return GetRuntimeClass()->IsDerivedFrom(cls);
+}
 
 }  // namespace quillon::platform

@@ -71,12 +71,15 @@ class CObject {
   static const ::quillon::platform::CRuntimeClass& RuntimeClass(); \
   const ::quillon::platform::CRuntimeClass* GetRuntimeClass() const override;
 
-#define QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema, Create)                                      \
-  const ::quillon::platform::CRuntimeClass& Class::RuntimeClass() {                                        \
-    static const ::quillon::platform::CRuntimeClass kClass{#Class, Schema, &Base::RuntimeClass(), Create}; \
-    return kClass;                                                                                         \
-  }                                                                                                        \
-  const ::quillon::platform::CRuntimeClass* Class::GetRuntimeClass() const { return &RuntimeClass(); }
+#define QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, Schema, Create)                             \
+  const ::quillon::platform::CRuntimeClass& Class::RuntimeClass() {                               \
+    static const ::quillon::platform::CRuntimeClass kClass{#Class, Schema, &Base::RuntimeClass(), \
+                                                           Create};                               \
+    return kClass;                                                                                \
+  }                                                                                               \
+  const ::quillon::platform::CRuntimeClass* Class::GetRuntimeClass() const {                      \
+    return &RuntimeClass();                                                                       \
+  }
 
 #define QUILLON_IMPLEMENT_DYNAMIC(Class, Base) \
   QUILLON_IMPLEMENT_RUNTIME_CLASS_(Class, Base, ::quillon::platform::kNoSchema, nullptr)

@@ -14,6 +14,8 @@ std::atomic<std::int32_t>& Version() {
 
 std::int32_t LoadingFileVersion() { return Version().load(std::memory_order_relaxed); }
 
-void SetLoadingFileVersion(std::int32_t version) { Version().store(version, std::memory_order_relaxed); }
+void SetLoadingFileVersion(std::int32_t version) {
+  Version().store(version, std::memory_order_relaxed);
+}
 
 }  // namespace quillon

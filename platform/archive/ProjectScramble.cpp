@@ -8,7 +8,8 @@ namespace {
 void Walk(std::span<std::uint8_t> bytes, bool scrambling) {
   std::size_t position = 0;
   while (position < bytes.size()) {
-    const std::uint8_t scrambled = scrambling ? bytes[position] ^ kProjectScrambleKey : bytes[position];
+    const std::uint8_t scrambled =
+        scrambling ? bytes[position] ^ kProjectScrambleKey : bytes[position];
     bytes[position] ^= kProjectScrambleKey;
     position += (scrambled & 1) ? 3 : 1;
   }

@@ -12,9 +12,9 @@ namespace {
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
 }
 
 }  // namespace
@@ -40,7 +40,8 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
   // A folder opens for reading on Linux, and opening a FIFO waits for its other end: only a
   // regular file (or a new one) is a file here.
   const auto type = std::filesystem::status(path, error).type();
-  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) return false;
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+    return false;
   file_ = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
   return file_ != nullptr;
 }

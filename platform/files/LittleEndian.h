@@ -16,7 +16,8 @@ T LoadLittleEndian(const std::uint8_t* bytes) {
 
 template <std::unsigned_integral T>
 void AppendLittleEndian(std::vector<std::uint8_t>& out, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace quillon::platform

@@ -27,7 +27,8 @@ std::vector<char> ReadAll(const std::filesystem::path& path) {
   File file;
   if (!file.Open(path, FileMode::read)) return {};
   std::vector<char> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)));
-  bytes.resize(static_cast<std::size_t>(file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()))));
+  bytes.resize(
+      static_cast<std::size_t>(file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()))));
   return bytes;
 }
 
@@ -52,7 +53,8 @@ bool Append(const std::filesystem::path& path, const std::string& text) {
 
 std::filesystem::path MessageLogPath() { return OwnDataFolder() / "messages.log"; }
 
-bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line, std::int64_t limit) {
+bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
+                        std::int64_t limit) {
   static std::mutex lock;
   const std::lock_guard guard(lock);
   std::string text = TimeStamp();
@@ -61,7 +63,8 @@ bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
-  if (!error && size + static_cast<std::int64_t>(text.size()) > limit && !KeepNewestHalf(path)) return false;
+  if (!error && size + static_cast<std::int64_t>(text.size()) > limit && !KeepNewestHalf(path))
+    return false;
   return Append(path, text);
 }
 

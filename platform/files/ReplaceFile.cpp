@@ -29,7 +29,8 @@ ReplaceResult Failed(int code, const std::string& what) {
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode) {
+ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                          mode_t mode) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // mkostemp opens with O_CREAT | O_EXCL: a link at the temporary name is never followed.

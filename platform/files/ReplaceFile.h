@@ -20,6 +20,7 @@ struct ReplaceResult {
 };
 
 // `mode` gives the new file's permission bits.
-ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes, mode_t mode);
+ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                          mode_t mode);
 
 }  // namespace quillon::platform

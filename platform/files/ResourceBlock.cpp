@@ -89,7 +89,8 @@ ResourceReader::Trailer DecodeTrailer(const std::uint8_t* p) {
 // False when the type field has no terminating NUL.
 bool DecodeRecord(const std::uint8_t* p, ResourceEntry& entry) {
   const auto* type = reinterpret_cast<const char*>(p);
-  const auto length = static_cast<std::size_t>(std::find(type, type + kResourceTypeSize, '\0') - type);
+  const auto length =
+      static_cast<std::size_t>(std::find(type, type + kResourceTypeSize, '\0') - type);
   if (length == kResourceTypeSize) return false;
   entry.type.assign(type, length);
   entry.id = static_cast<std::int32_t>(LoadLittleEndian<std::uint32_t>(p + 16));
@@ -146,7 +147,8 @@ void ResourceReader::Parse() {
   if (std::memcmp(raw + 24, kResourceBlockMagic, sizeof kResourceBlockMagic) != 0) return;
 
   const Trailer trailer = DecodeTrailer(raw);
-  if (CheckTrailer(trailer, size - kResourceTrailerSize) && ReadTable(trailer) && CheckNoOverlaps()) {
+  if (CheckTrailer(trailer, size - kResourceTrailerSize) && ReadTable(trailer) &&
+      CheckNoOverlaps()) {
     status_ = Status::ok;
     imageSize_ = trailer.start;
   }
@@ -185,13 +187,14 @@ bool ResourceReader::CheckNoOverlaps() {
   std::iota(order.begin(), order.end(), std::size_t{0});
   // Empty entries first at a shared offset: they overlap nothing.
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return std::tie(entries_[a].offset, entries_[a].size) < std::tie(entries_[b].offset, entries_[b].size);
+    return std::tie(entries_[a].offset, entries_[a].size) <
+           std::tie(entries_[b].offset, entries_[b].size);
   });
   for (std::size_t k = 1; k < order.size(); ++k) {
     const ResourceEntry& before = entries_[order[k - 1]];
     if (before.offset + before.size > entries_[order[k]].offset)
-      return Damaged("entries " + std::to_string(order[k - 1]) + " and " + std::to_string(order[k]) +
-                     " overlap");
+      return Damaged("entries " + std::to_string(order[k - 1]) + " and " +
+                     std::to_string(order[k]) + " overlap");
   }
   return true;
 }

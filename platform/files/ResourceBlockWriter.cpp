@@ -24,7 +24,8 @@ void CheckResources(std::span<const Resource> resources) {
       return other.type == it->type && other.id == it->id;
     });
     if (twice)
-      throw std::invalid_argument("resource " + it->type + " " + std::to_string(it->id) + " given twice");
+      throw std::invalid_argument("resource " + it->type + " " + std::to_string(it->id) +
+                                  " given twice");
   }
 }
 
@@ -102,7 +103,8 @@ void AppendResourceBlock(std::vector<std::uint8_t>& image, std::span<const Resou
   image.insert(image.end(), std::begin(kResourceBlockMagic), std::end(kResourceBlockMagic));
 }
 
-bool WriteFileWithResources(const std::filesystem::path& source, const std::filesystem::path& target,
+bool WriteFileWithResources(const std::filesystem::path& source,
+                            const std::filesystem::path& target,
                             std::span<const Resource> resources, std::string& error) {
   try {
     CheckResources(resources);

@@ -28,7 +28,8 @@ void AppendResourceBlock(std::vector<std::uint8_t>& image, std::span<const Resou
 // is left as it was and no temporary file stays; two writers at once never share a file, and a
 // link planted beside the target is never followed. The target gets the source's permissions;
 // `source` and `target` may be the same file.
-bool WriteFileWithResources(const std::filesystem::path& source, const std::filesystem::path& target,
+bool WriteFileWithResources(const std::filesystem::path& source,
+                            const std::filesystem::path& target,
                             std::span<const Resource> resources, std::string& error);
 
 }  // namespace quillon::platform

@@ -36,7 +36,8 @@ bool RiffReader::ReadHeader(std::uint32_t& formType) {
   if (LoadLittleEndian<std::uint32_t>(header.data()) != kRiff) return true;
   const std::int64_t size = LoadLittleEndian<std::uint32_t>(header.data() + 4);
   if (size < 4) return true;
-  form_ = {LoadLittleEndian<std::uint32_t>(header.data() + 8), kHeaderBytes + std::min(size, length_ - kHeaderBytes)};
+  form_ = {LoadLittleEndian<std::uint32_t>(header.data() + 8),
+           kHeaderBytes + std::min(size, length_ - kHeaderBytes)};
   formType = form_.type;
   return false;
 }
@@ -70,7 +71,8 @@ bool RiffReader::ReadChunks() {
   for (;;) {
     const Entered& parent = stack[depth].entered;
     std::array<std::uint8_t, kHeaderBytes> header{};
-    if (offset + kHeaderBytes > parent.end || ReadAt(offset, header.data(), kHeaderBytes) != kHeaderBytes) {
+    if (offset + kHeaderBytes > parent.end ||
+        ReadAt(offset, header.data(), kHeaderBytes) != kHeaderBytes) {
       if (depth == 0) break;
       offset = stack[depth--].next;
       continue;
@@ -103,7 +105,9 @@ bool RiffReader::ReadChunks() {
         continue;
       }
     }
-    if (spec->count) *spec->count = static_cast<std::uint32_t>(size / std::max<std::uint32_t>(spec->elementSize, 1));
+    if (spec->count)
+      *spec->count =
+          static_cast<std::uint32_t>(size / std::max<std::uint32_t>(spec->elementSize, 1));
     if (spec->position) *spec->position = dataStart;
   }
   file_.Close();

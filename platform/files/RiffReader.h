@@ -28,18 +28,19 @@ namespace quillon::platform {
 constexpr std::uint32_t RiffId(std::string_view id) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < 4; ++i)
-    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(i < id.size() ? id[i] : ' ')) << (8 * i);
+    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(i < id.size() ? id[i] : ' '))
+             << (8 * i);
   return value;
 }
 
 struct RiffChunkSpec {
-  std::u16string displayName;              // kept for the caller; the walk never reads it
-  std::uint32_t enclosingType = 0;         // form or list type directly holding the chunk
+  std::u16string displayName;       // kept for the caller; the walk never reads it
+  std::uint32_t enclosingType = 0;  // form or list type directly holding the chunk
   std::uint32_t chunkId = 0;
   std::vector<std::uint8_t>* buffer = nullptr;  // receives the data; null: skipped
-  std::uint32_t* count = nullptr;          // receives data size / element size
+  std::uint32_t* count = nullptr;               // receives data size / element size
   std::uint32_t elementSize = 1;
-  std::int64_t* position = nullptr;        // receives the offset of the data in the source
+  std::int64_t* position = nullptr;  // receives the offset of the data in the source
 };
 
 class RiffReader {

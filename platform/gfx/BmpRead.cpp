@@ -30,8 +30,12 @@ struct Header {
   std::uint32_t paletteCount = 0;
 };
 
-std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) { return LoadLittleEndian<std::uint32_t>(&d[at]); }
-std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t at) { return LoadLittleEndian<std::uint16_t>(&d[at]); }
+std::uint32_t U32(std::span<const std::uint8_t> d, std::size_t at) {
+  return LoadLittleEndian<std::uint32_t>(&d[at]);
+}
+std::uint16_t U16(std::span<const std::uint8_t> d, std::size_t at) {
+  return LoadLittleEndian<std::uint16_t>(&d[at]);
+}
 
 // The channel under `mask`, widened to 8 bits.
 std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
@@ -44,11 +48,13 @@ std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask) {
 }
 
 std::string ReadHeader(std::span<const std::uint8_t> d, Header& h) {
-  if (d.size() < kFileHeaderSize + kCoreHeaderSize || d[0] != 'B' || d[1] != 'M') return "not a BMP file";
+  if (d.size() < kFileHeaderSize + kCoreHeaderSize || d[0] != 'B' || d[1] != 'M')
+    return "not a BMP file";
   if (U32(d, 2) > d.size()) return "the header claims more bytes than the file holds";
   const std::uint32_t infoSize = U32(d, kFileHeaderSize);
   if (infoSize != kCoreHeaderSize && infoSize < kInfoHeaderSize) return "an unknown BMP header";
-  if (infoSize > d.size() - kFileHeaderSize) return "the header claims more bytes than the file holds";
+  if (infoSize > d.size() - kFileHeaderSize)
+    return "the header claims more bytes than the file holds";
   const std::size_t at = kFileHeaderSize + 4;
   if (infoSize == kCoreHeaderSize) {
     h.width = U16(d, at);
@@ -78,7 +84,8 @@ std::string ReadHeader(std::span<const std::uint8_t> d, Header& h) {
   }
   if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
     return "a BMP of " + std::to_string(h.bits) + " bits per pixel";
-  if (h.bits <= 8 && (h.paletteCount == 0 || h.paletteCount > (1u << h.bits))) h.paletteCount = 1u << h.bits;
+  if (h.bits <= 8 && (h.paletteCount == 0 || h.paletteCount > (1u << h.bits)))
+    h.paletteCount = 1u << h.bits;
   const std::int64_t height = h.height < 0 ? -static_cast<std::int64_t>(h.height) : h.height;
   if (h.width <= 0 || height == 0 || h.width > kMaxBmpSide || height > kMaxBmpSide)
     return "a BMP of " + std::to_string(h.width) + " x " + std::to_string(height) + " pixels";
@@ -97,7 +104,8 @@ std::string ReadBmpMemory(std::span<const std::uint8_t> d, BmpImage& out) {
   const std::uint64_t dataAt = U32(d, 10);
   if (dataAt > d.size() || stride * rows > d.size() - dataAt)
     return "the header claims more pixel bytes than the file holds";
-  const std::uint64_t paletteBytes = h.bits <= 8 ? std::uint64_t{h.paletteCount} * h.paletteEntrySize : 0;
+  const std::uint64_t paletteBytes =
+      h.bits <= 8 ? std::uint64_t{h.paletteCount} * h.paletteEntrySize : 0;
   if (h.paletteAt + paletteBytes > d.size()) return "the palette runs past the end of the file";
   BmpImage image;
   image.width = h.width;
@@ -109,7 +117,8 @@ std::string ReadBmpMemory(std::span<const std::uint8_t> d, BmpImage& out) {
   }
   auto paletteColour = [&](std::uint32_t index) -> std::uint32_t {
     if (index >= h.paletteCount) return 0;
-    const std::uint8_t* entry = d.data() + h.paletteAt + index * h.paletteEntrySize;  // blue, green, red
+    const std::uint8_t* entry =
+        d.data() + h.paletteAt + index * h.paletteEntrySize;  // blue, green, red
     return entry[0] | (entry[1] << 8) | (entry[2] << 16);
   };
   for (std::uint64_t r = 0; r < rows; ++r) {
@@ -128,7 +137,8 @@ std::string ReadBmpMemory(std::span<const std::uint8_t> d, BmpImage& out) {
       } else {
         const std::uint32_t p = h.bits == 16 ? LoadLittleEndian<std::uint16_t>(row + bit / 8)
                                              : LoadLittleEndian<std::uint32_t>(row + bit / 8);
-        colour = Channel(p, h.masks[0]) << 16 | Channel(p, h.masks[1]) << 8 | Channel(p, h.masks[2]);
+        colour =
+            Channel(p, h.masks[0]) << 16 | Channel(p, h.masks[1]) << 8 | Channel(p, h.masks[2]);
       }
       target[x] = colour;
     }

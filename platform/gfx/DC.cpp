@@ -10,7 +10,9 @@ namespace quillon::platform {
 namespace {
 RECT SurfaceRect(const Surface& s) { return {0, 0, s.Width(), s.Height()}; }
 // A window colour 0x00BBGGRR as a surface word 0x00RRGGBB.
-std::uint32_t ToSurfaceColour(std::uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+std::uint32_t ToSurfaceColour(std::uint32_t c) {
+  return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
 }  // namespace
 
 DC::DC(Surface& surface) : surface_(&surface), clip_(SurfaceRect(surface)) {}
@@ -29,7 +31,9 @@ void DC::ResetClip() { clip_ = SurfaceRect(*surface_); }
 
 void DC::IntersectClipRect(const RECT& logical) { clip_ = IntersectRect(clip_, ToDevice(logical)); }
 
-void DC::SetDeviceClip(const RECT& device) { clip_ = IntersectRect(SurfaceRect(*surface_), device); }
+void DC::SetDeviceClip(const RECT& device) {
+  clip_ = IntersectRect(SurfaceRect(*surface_), device);
+}
 
 RECT DC::ClipBox() const { return OffsetRect(clip_, -origin_.x, -origin_.y); }
 
@@ -61,8 +65,14 @@ void DC::LineTo(std::int32_t x, std::int32_t y, std::uint32_t colour) {
   while (px != x || py != y) {
     SetPixel(px, py, colour);
     const std::int32_t e2 = 2 * err;
-    if (e2 >= dy) { err += dy; px += sx; }
-    if (e2 <= dx) { err += dx; py += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      px += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      py += sy;
+    }
   }
   pen_ = {x, y};
 }
@@ -75,8 +85,8 @@ void DC::Polyline(std::span<const POINT> points, std::uint32_t colour) {
   pen_ = keep;
 }
 
-void DC::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const DC& source, std::int32_t sx,
-              std::int32_t sy, RasterOp op) {
+void DC::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const DC& source,
+              std::int32_t sx, std::int32_t sy, RasterOp op) {
   const RECT dst = IntersectRect(clip_, ToDevice({x, y, x + w, y + h}));
   // Device offset from a destination pixel to its source pixel.
   const std::int32_t ox = sx + source.origin_.x - (x + origin_.x);
@@ -103,21 +113,27 @@ std::uint32_t DC::SetTextColor(std::uint32_t colour) { return std::exchange(text
 std::uint32_t DC::SetBkColor(std::uint32_t colour) { return std::exchange(bkColour_, colour); }
 BackgroundMode DC::SetBkMode(BackgroundMode mode) { return std::exchange(bkMode_, mode); }
 
-POINT DC::GetTextExtent(std::u16string_view text) const { return font_ ? font_->TextExtent(text) : POINT{}; }
+POINT DC::GetTextExtent(std::u16string_view text) const {
+  return font_ ? font_->TextExtent(text) : POINT{};
+}
 
 void DC::TextOut(std::int32_t x, std::int32_t y, std::u16string_view text) {
   if (!font_) return;
   const POINT extent = font_->TextExtent(text);
   const std::uint32_t horizontal = textAlign_ & kTextAlignCenter;
-  if (horizontal == kTextAlignCenter) x -= extent.x / 2;
-  else if (horizontal == kTextAlignRight) x -= extent.x;
+  if (horizontal == kTextAlignCenter)
+    x -= extent.x / 2;
+  else if (horizontal == kTextAlignRight)
+    x -= extent.x;
   const std::uint32_t vertical = textAlign_ & kTextAlignBaseline;
   const std::int32_t baseline = vertical == kTextAlignBaseline ? y
                                 : vertical == kTextAlignBottom ? y - font_->Descent()
                                                                : y + font_->Ascent();
   if (bkMode_ == BackgroundMode::opaque)
-    FillRect({x, baseline - font_->Ascent(), x + extent.x, baseline + font_->Descent()}, ToSurfaceColour(bkColour_));
-  font_->Draw(*surface_, clip_, x + origin_.x, baseline + origin_.y, text, ToSurfaceColour(textColour_));
+    FillRect({x, baseline - font_->Ascent(), x + extent.x, baseline + font_->Descent()},
+             ToSurfaceColour(bkColour_));
+  font_->Draw(*surface_, clip_, x + origin_.x, baseline + origin_.y, text,
+              ToSurfaceColour(textColour_));
 }
 
 }  // namespace quillon::platform

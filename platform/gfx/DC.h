@@ -57,8 +57,8 @@ class DC {
 
   // Copies (or ANDs) w x h pixels from the source's logical (sx, sy) to this context's logical
   // (x, y). The destination clip applies; source pixels outside the source surface are skipped.
-  void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const DC& source, std::int32_t sx,
-            std::int32_t sy, RasterOp op = RasterOp::copy);
+  void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const DC& source,
+            std::int32_t sx, std::int32_t sy, RasterOp op = RasterOp::copy);
 
   // Text state. Colours are window colours 0x00BBGGRR; each setter answers the previous value.
   std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);

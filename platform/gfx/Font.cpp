@@ -34,8 +34,10 @@ std::vector<std::pair<std::string, std::string>>& Registered() {
 }
 
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 // Our own fontconfig configuration, so that the host's (which it may use itself) is never touched;
@@ -83,7 +85,9 @@ bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string&
   file = reinterpret_cast<const char*>(path);
   if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
   FcChar8* name = nullptr;
-  family = FcPatternGetString(match.get(), FC_FAMILY, 0, &name) == FcResultMatch ? reinterpret_cast<const char*>(name) : r.family;
+  family = FcPatternGetString(match.get(), FC_FAMILY, 0, &name) == FcResultMatch
+               ? reinterpret_cast<const char*>(name)
+               : r.family;
   return true;
 }
 
@@ -92,7 +96,8 @@ template <typename Each>
 void ForEachCodePoint(std::u16string_view text, Each each) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
     each(c);
   }
@@ -129,7 +134,9 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
     // A bitmap font: the strike nearest the requested height.
     int best = 0;
     for (int i = 1; i < face->num_fixed_sizes; ++i)
-      if (std::abs(face->available_sizes[i].height - height) < std::abs(face->available_sizes[best].height - height)) best = i;
+      if (std::abs(face->available_sizes[i].height - height) <
+          std::abs(face->available_sizes[best].height - height))
+        best = i;
     FT_Select_Size(face, best);
   }
   font->request_ = request;
@@ -143,18 +150,20 @@ POINT Font::TextExtent(std::u16string_view text) const {
   std::int32_t width = 0;
   FT_Face face = face_->face;
   ForEachCodePoint(text, [&](char32_t c) {
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<std::int32_t>(face->glyph->advance.x >> 6);
+    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+      width += static_cast<std::int32_t>(face->glyph->advance.x >> 6);
   });
   return {width, ascent_ + descent_};
 }
 
-void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline, std::u16string_view text,
-                std::uint32_t colour) const {
+void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
+                std::u16string_view text, std::uint32_t colour) const {
   FT_Face face = face_->face;
-  const RECT box{std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, surface.Width()),
-                 std::min(clip.bottom, surface.Height())};
+  const RECT box{std::max(clip.left, 0), std::max(clip.top, 0),
+                 std::min(clip.right, surface.Width()), std::min(clip.bottom, surface.Height())};
   auto put = [&](std::int32_t px, std::int32_t py, std::uint32_t coverage) {
-    if (coverage == 0 || px < box.left || px >= box.right || py < box.top || py >= box.bottom) return;
+    if (coverage == 0 || px < box.left || px >= box.right || py < box.top || py >= box.bottom)
+      return;
     std::uint32_t& d = surface.Row(py)[px];
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
@@ -172,10 +181,12 @@ void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t
     for (unsigned row = 0; row < b.rows; ++row) {
       const unsigned char* bits = b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch;
       for (unsigned col = 0; col < b.width; ++col) {
-        const std::uint32_t coverage = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((bits[col / 8] >> (7 - col % 8)) & 1) * 255u
+        const std::uint32_t coverage = b.pixel_mode == FT_PIXEL_MODE_MONO
+                                           ? ((bits[col / 8] >> (7 - col % 8)) & 1) * 255u
                                        : b.pixel_mode == FT_PIXEL_MODE_GRAY ? bits[col]
                                                                             : 0u;
-        put(x + g->bitmap_left + static_cast<std::int32_t>(col), baseline - g->bitmap_top + static_cast<std::int32_t>(row), coverage);
+        put(x + g->bitmap_left + static_cast<std::int32_t>(col),
+            baseline - g->bitmap_top + static_cast<std::int32_t>(row), coverage);
       }
     }
     x += static_cast<std::int32_t>(g->advance.x >> 6);
@@ -189,7 +200,8 @@ std::vector<std::string> InstalledFontFamilies() {
   std::vector<std::string> families;
   Pattern pattern(FcPatternCreate());
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* set = pattern && objects && Fonts() ? FcFontList(Fonts(), pattern.get(), objects) : nullptr;
+  FcFontSet* set =
+      pattern && objects && Fonts() ? FcFontList(Fonts(), pattern.get(), objects) : nullptr;
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* name = nullptr;
     if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)

@@ -18,9 +18,9 @@
 namespace quillon::platform {
 
 struct FontRequest {
-  std::string family;              // UTF-8
-  std::int32_t pixelHeight = 12;   // character height in pixels
-  std::int32_t weight = 0;         // 0 regular, else 100..900 (300 light, 700 bold)
+  std::string family;             // UTF-8
+  std::int32_t pixelHeight = 12;  // character height in pixels
+  std::int32_t weight = 0;        // 0 regular, else 100..900 (300 light, 700 bold)
   bool italic = false;
   bool underline = false;
 };
@@ -43,8 +43,8 @@ class Font {
   POINT TextExtent(std::u16string_view text) const;
   // Draws with the baseline's left end at (x, baseline) in surface coordinates, inside `clip`,
   // in colour 0x00RRGGBB mixed by the glyphs' coverage.
-  void Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline, std::u16string_view text,
-            std::uint32_t colour) const;
+  void Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
+            std::u16string_view text, std::uint32_t colour) const;
 
  private:
   Font() = default;

@@ -96,7 +96,8 @@ PngResult Run(Attach attach, DecodedImage& out, PixelDepth depth) {
   DecodedImage image;
   image.width = job.width;
   image.height = job.height;
-  const std::size_t count = static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.height);
+  const std::size_t count =
+      static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.height);
   try {
     if (depth == PixelDepth::bits8)
       image.bytes.assign(count, 0);
@@ -127,8 +128,8 @@ PngResult ReadPngMemory(std::span<const std::uint8_t> data, DecodedImage& out, P
   return Run([&](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, out, depth);
 }
 
-void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height, int colourType,
-                    DecodedImage& out, PixelDepth depth) {
+void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height,
+                    int colourType, DecodedImage& out, PixelDepth depth) {
   const int channels = colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
                        : colourType == PNG_COLOR_TYPE_RGB     ? 3
                        : colourType == PNG_COLOR_TYPE_GA      ? 2
@@ -144,11 +145,19 @@ void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::in
         continue;
       }
       switch (colourType) {
-        case PNG_COLOR_TYPE_GRAY: out.pixels[n] = p[0] * 0x010101u; break;
-        case PNG_COLOR_TYPE_RGB: out.pixels[n] = p[0] | (p[1] << 8) | (p[2] << 16); break;
+        case PNG_COLOR_TYPE_GRAY:
+          out.pixels[n] = p[0] * 0x010101u;
+          break;
+        case PNG_COLOR_TYPE_RGB:
+          out.pixels[n] = p[0] | (p[1] << 8) | (p[2] << 16);
+          break;
         // Grey with alpha (also a grey image with a transparency chunk): grey keeps its T.
-        case PNG_COLOR_TYPE_GA: out.pixels[n] = p[0] * 0x010101u | (std::uint32_t{p[1]} << 24); break;
-        default: out.pixels[n] = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); break;
+        case PNG_COLOR_TYPE_GA:
+          out.pixels[n] = p[0] * 0x010101u | (std::uint32_t{p[1]} << 24);
+          break;
+        default:
+          out.pixels[n] = p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
+          break;
       }
     }
   }

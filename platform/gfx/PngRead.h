@@ -39,7 +39,7 @@ PngResult ReadPngMemory(std::span<const std::uint8_t> data, DecodedImage& out, P
 // Converts rows already decoded by libpng with the transforms above (colour type 0, 2, 4 or 6
 // after them, 8-bit samples stored blue first, alpha inverted) into `out`, which holds
 // width x height elements of the chosen depth.
-void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height, int colourType,
-                    DecodedImage& out, PixelDepth depth);
+void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height,
+                    int colourType, DecodedImage& out, PixelDepth depth);
 
 }  // namespace quillon::platform

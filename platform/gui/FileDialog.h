@@ -10,9 +10,9 @@
 namespace quillon::platform {
 
 struct FileDialogRequest {
-  bool open = true;              // open (read) or save (write)
-  std::u16string extension;      // default extension without the dot, e.g. u"fxp"
-  std::u16string proposedName;   // the name the dialog starts with; may be empty
+  bool open = true;             // open (read) or save (write)
+  std::u16string extension;     // default extension without the dot, e.g. u"fxp"
+  std::u16string proposedName;  // the name the dialog starts with; may be empty
 };
 
 class FileChooser {

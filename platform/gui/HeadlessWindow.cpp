@@ -7,7 +7,10 @@
 namespace quillon::platform {
 
 HeadlessWindow::HeadlessWindow(HeadlessWindow* parent, const RECT& rect, WindowHandler& handler)
-    : Window(handler), parent_(parent), rect_(rect), pixels_(rect.right - rect.left, rect.bottom - rect.top) {
+    : Window(handler),
+      parent_(parent),
+      rect_(rect),
+      pixels_(rect.right - rect.left, rect.bottom - rect.top) {
   if (parent_) parent_->children_.insert(parent_->children_.begin(), this);
   InvalidateAll(true);
 }
@@ -98,7 +101,9 @@ bool HeadlessWindow::FireTimer(std::uint32_t id) {
   return true;
 }
 
-ScrollBarState HeadlessWindow::GetScrollBar(ScrollBar bar) const { return bars_[static_cast<int>(bar)]; }
+ScrollBarState HeadlessWindow::GetScrollBar(ScrollBar bar) const {
+  return bars_[static_cast<int>(bar)];
+}
 
 void HeadlessWindow::SetScrollBar(ScrollBar bar, const ScrollBarState& state) {
   bars_[static_cast<int>(bar)] = state;

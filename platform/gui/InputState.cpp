@@ -25,6 +25,8 @@ std::uint32_t TickMs() {
 std::uint32_t Modifiers() { return ModifierSource() ? ModifierSource()() : 0; }
 
 void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
-void SetModifierSource(std::function<std::uint32_t()> source) { ModifierSource() = std::move(source); }
+void SetModifierSource(std::function<std::uint32_t()> source) {
+  ModifierSource() = std::move(source);
+}
 
 }  // namespace quillon::platform

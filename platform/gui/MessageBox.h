@@ -72,7 +72,8 @@ class MessageBoxSink {
 };
 
 // Shows a modal box and answers the button that closed it.
-int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK, std::u16string_view caption = {});
+int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK,
+               std::u16string_view caption = {});
 
 // The answer of the type's default button. Button sets beyond MB_CANCELTRYCONTINUE count as
 // MB_OK, and a default button past the last one means the first, so every type has an answer.

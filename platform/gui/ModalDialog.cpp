@@ -23,7 +23,9 @@ std::u16string ModalDialog::GetItemText(std::int32_t controlId) const {
   return it != texts_.end() ? it->second : std::u16string();
 }
 
-void ModalDialog::SetItemText(std::int32_t controlId, std::u16string text) { texts_[controlId] = std::move(text); }
+void ModalDialog::SetItemText(std::int32_t controlId, std::u16string text) {
+  texts_[controlId] = std::move(text);
+}
 
 std::int32_t ModalDialog::GetSelection(std::int32_t controlId) const {
   const auto it = selections_.find(controlId);
@@ -48,7 +50,8 @@ int DoModal(ModalDialog& dialog) {
   return dialog.Result();
 }
 
-std::shared_ptr<DialogPresenter> InstallDialogPresenter(std::shared_ptr<DialogPresenter> presenter) {
+std::shared_ptr<DialogPresenter> InstallDialogPresenter(
+    std::shared_ptr<DialogPresenter> presenter) {
   std::lock_guard lock(ThePresenter().mutex);
   return std::exchange(ThePresenter().presenter, std::move(presenter));
 }

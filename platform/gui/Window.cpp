@@ -27,7 +27,8 @@ void SetFocusWindow(Window* window) {
 
 Window* FocusWindow() { return gFocus; }
 
-std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect, WindowHandler& handler) {
+std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect,
+                                          WindowHandler& handler) {
   return std::make_unique<HeadlessWindow>(dynamic_cast<HeadlessWindow*>(parent), rect, handler);
 }
 

@@ -59,15 +59,19 @@ class WindowHandler {
   virtual void WmLButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void WmLButtonUp(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void WmMouseMove(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
-  virtual void WmKeyDown(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
+  virtual void WmKeyDown(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {
+  }
   virtual void WmKeyUp(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
-  virtual void WmChar(std::uint32_t /*character*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
+  virtual void WmChar(std::uint32_t /*character*/, std::uint32_t /*repeat*/,
+                      std::uint32_t /*flags*/) {}
   virtual void WmCommand(std::int32_t /*id*/) {}
   virtual void WmTimer(std::uint32_t /*id*/) {}
   virtual void WmKillFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:
   // not handled, no tip).
-  virtual bool WmToolHitTest(std::int32_t /*x*/, std::int32_t /*y*/, ToolInfo& /*tool*/) { return false; }
+  virtual bool WmToolHitTest(std::int32_t /*x*/, std::int32_t /*y*/, ToolInfo& /*tool*/) {
+    return false;
+  }
   virtual bool WmToolNeedText(POINT /*screen*/, std::u16string& /*text*/) { return false; }
 };
 

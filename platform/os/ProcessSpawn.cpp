@@ -24,7 +24,8 @@ constexpr int kFirstPrivateDescriptor = 3;
 
 bool IsExecutableFile(const std::filesystem::path& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 // The children started here and not yet collected.
@@ -107,7 +108,8 @@ struct SpawnSetup {
     sigdelset(&all, SIGSTOP);
     if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
     if (!error) error = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!error)
+      error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     return error;
   }
 };
@@ -155,17 +157,20 @@ std::filesystem::path FindProgram(const std::string& name, const std::filesystem
   return {};
 }
 
-SpawnResult SpawnProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder) {
   if (arguments.empty()) return {-1, "the command is empty"};
   const std::filesystem::path program = FindProgram(arguments[0], folder);
-  if (program.empty()) return {-1, "no executable \"" + arguments[0] + "\" in " + folder.string() + " or PATH"};
+  if (program.empty())
+    return {-1, "no executable \"" + arguments[0] + "\" in " + folder.string() + " or PATH"};
   SpawnSetup setup;
   if (const int error = setup.Prepare(folder)) return {-1, SystemErrorText(error)};
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ))
+  if (const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
+                                    argv.data(), environ))
     return {-1, program.string() + ": " + SystemErrorText(error)};
   Children::Instance().Started(pid);
   return {pid, {}};

@@ -34,7 +34,8 @@ struct SpawnResult {
 };
 
 // Starts arguments[0] (found by FindProgram) with the arguments, working in `folder`.
-SpawnResult SpawnProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& folder);
 
 // Collects every child started here that has ended, without waiting (a child the host's own
 // handling collected counts as ended); answers how many still run.

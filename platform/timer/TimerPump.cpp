@@ -20,7 +20,8 @@ TimerPump& TimerPump::Instance() {
 }
 
 TimerPump::Timer* TimerPump::find(TimerId id) {
-  const auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+  const auto it =
+      std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
   return it == timers_.end() ? nullptr : &*it;
 }
 
@@ -29,7 +30,8 @@ std::int64_t TimerPump::Now() const {
   return clock_();
 }
 
-TimerPump::TimerId TimerPump::SetTimer(std::int32_t intervalMs, std::function<void()> tick, std::thread::id owner) {
+TimerPump::TimerId TimerPump::SetTimer(std::int32_t intervalMs, std::function<void()> tick,
+                                       std::thread::id owner) {
   const std::int32_t interval = std::max<std::int32_t>(intervalMs, 1);
   const std::lock_guard lock(mutex_);
   timers_.push_back(Timer{nextId_, owner, interval, clock_() + interval, std::move(tick)});
@@ -38,7 +40,8 @@ TimerPump::TimerId TimerPump::SetTimer(std::int32_t intervalMs, std::function<vo
 
 bool TimerPump::KillTimer(TimerId id) {
   const std::lock_guard lock(mutex_);
-  const auto it = std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
+  const auto it =
+      std::find_if(timers_.begin(), timers_.end(), [id](const Timer& t) { return t.id == id; });
   if (it == timers_.end()) return false;
   timers_.erase(it);
   return true;
@@ -85,7 +88,8 @@ int TimerPump::Pump() {
 bool TimerPump::HasTimers() const {
   const std::thread::id self = std::this_thread::get_id();
   const std::lock_guard lock(mutex_);
-  return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.owner == self; });
+  return std::any_of(timers_.begin(), timers_.end(),
+                     [&](const Timer& t) { return t.owner == self; });
 }
 
 std::int64_t TimerPump::MillisecondsToNextTick() const {

@@ -19,7 +19,7 @@ namespace quillon::platform {
 
 class TimerPump {
  public:
-  using TimerId = std::uintptr_t;  // 0 names no timer
+  using TimerId = std::uintptr_t;               // 0 names no timer
   using Clock = std::function<std::int64_t()>;  // monotonic milliseconds
 
   TimerPump();

@@ -10,11 +10,13 @@ namespace quillon::vst2 {
 struct AEffect;
 
 // The host's function the plug-in calls; also the type of every dispatcher.
-using audioMasterCallback = std::intptr_t (*)(AEffect* effect, std::int32_t opcode, std::int32_t index,
-                                              std::intptr_t value, void* ptr, float opt);
+using audioMasterCallback = std::intptr_t (*)(AEffect* effect, std::int32_t opcode,
+                                              std::int32_t index, std::intptr_t value, void* ptr,
+                                              float opt);
 using DispatcherProc = std::intptr_t (*)(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                          std::intptr_t value, void* ptr, float opt);
-using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs, std::int32_t sampleFrames);
+using ProcessProc = void (*)(AEffect* effect, float** inputs, float** outputs,
+                             std::int32_t sampleFrames);
 using ProcessDoubleProc = void (*)(AEffect* effect, double** inputs, double** outputs,
                                    std::int32_t sampleFrames);
 using SetParameterProc = void (*)(AEffect* effect, std::int32_t index, float value);

@@ -18,8 +18,8 @@ AudioEffect* objectOf(AEffect* effect) {
 
 // The record's entries: every exception stops here.
 
-std::intptr_t dispatchEntry(AEffect* effect, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                            void* ptr, float opt) noexcept {
+std::intptr_t dispatchEntry(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                            std::intptr_t value, void* ptr, float opt) noexcept {
   AudioEffect* object = objectOf(effect);
   if (object == nullptr) return 0;
   try {
@@ -29,7 +29,8 @@ std::intptr_t dispatchEntry(AEffect* effect, std::int32_t opcode, std::int32_t i
   }
 }
 
-void processEntry(AEffect* effect, float** inputs, float** outputs, std::int32_t sampleFrames) noexcept {
+void processEntry(AEffect* effect, float** inputs, float** outputs,
+                  std::int32_t sampleFrames) noexcept {
   AudioEffect* object = objectOf(effect);
   if (object == nullptr || sampleFrames <= 0) return;
   try {
@@ -45,7 +46,8 @@ void writeSilence(float** outputs, std::int32_t channels, std::int32_t sampleFra
   }
 }
 
-void processReplacingEntry(AEffect* effect, float** inputs, float** outputs, std::int32_t sampleFrames) noexcept {
+void processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
+                           std::int32_t sampleFrames) noexcept {
   AudioEffect* object = objectOf(effect);
   if (object == nullptr || sampleFrames <= 0) return;
   try {
@@ -79,7 +81,8 @@ float getParameterEntry(AEffect* effect, std::int32_t index) noexcept {
 using Args = DispatchArgs;
 
 bool fitsInt32(std::intptr_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+  return value >= std::numeric_limits<std::int32_t>::min() &&
+         value <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::intptr_t closeAndDelete(AudioEffect& effect, const Args&) {
@@ -106,7 +109,8 @@ std::intptr_t getChunk(AudioEffect& effect, const Args& args) {
 }
 
 std::intptr_t setChunk(AudioEffect& effect, const Args& args) {
-  if (args.value < 0 || !fitsInt32(args.value) || (args.ptr == nullptr && args.value != 0)) return 0;
+  if (args.value < 0 || !fitsInt32(args.value) || (args.ptr == nullptr && args.value != 0))
+    return 0;
   return effect.setChunk(args.ptr, static_cast<std::int32_t>(args.value), args.index != 0);
 }
 
@@ -118,31 +122,40 @@ std::intptr_t editGetRect(AudioEffect& effect, const Args& args) {
 }
 
 constexpr DispatchEntry<AudioEffect> kEntries[] = {
-    {effOpen, [](AudioEffect& e, const Args&) -> std::intptr_t { e.open(); return 0; }},
+    {effOpen,
+     [](AudioEffect& e, const Args&) -> std::intptr_t {
+       e.open();
+       return 0;
+     }},
     {effClose, closeAndDelete},
     {effSetProgram,
      [](AudioEffect& e, const Args& a) -> std::intptr_t {
        // A host may send any number; the plug-in only ever sees one of its programs.
-       if (a.value >= 0 && a.value < e.getNumPrograms()) e.setProgram(static_cast<std::int32_t>(a.value));
+       if (a.value >= 0 && a.value < e.getNumPrograms())
+         e.setProgram(static_cast<std::int32_t>(a.value));
        return 0;
      }},
     {effGetProgram, [](AudioEffect& e, const Args&) -> std::intptr_t { return e.getProgram(); }},
     {effSetProgramName, setProgramName},
     {effGetProgramName,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kProgramNameCapacity, [&](std::string& text) { e.getProgramName(text); });
+       return writeHostText(a.ptr, kProgramNameCapacity,
+                            [&](std::string& text) { e.getProgramName(text); });
      }},
     {effGetParamLabel,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterLabel(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity,
+                            [&](std::string& text) { e.getParameterLabel(a.index, text); });
      }},
     {effGetParamDisplay,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterDisplay(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity,
+                            [&](std::string& text) { e.getParameterDisplay(a.index, text); });
      }},
     {effGetParamName,
      [](AudioEffect& e, const Args& a) {
-       return writeHostText(a.ptr, kParamTextCapacity, [&](std::string& text) { e.getParameterName(a.index, text); });
+       return writeHostText(a.ptr, kParamTextCapacity,
+                            [&](std::string& text) { e.getParameterName(a.index, text); });
      }},
     {effSetSampleRate,
      [](AudioEffect& e, const Args& a) -> std::intptr_t {
@@ -186,7 +199,8 @@ constexpr auto kTable = makeDispatchTable(kEntries);
 
 }  // namespace
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, std::int32_t numPrograms, std::int32_t numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, std::int32_t numPrograms,
+                         std::int32_t numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams) {
   cEffect.magic = kEffectMagic;
   cEffect.dispatcher = dispatchEntry;
@@ -207,8 +221,8 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, std::int32_t numProgra
 // A derived class deletes its editor itself when the editor needs the derived part to go.
 AudioEffect::~AudioEffect() { delete editor; }
 
-std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                      float opt) {
+std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                      void* ptr, float opt) {
   const DispatchHandler<AudioEffect> handler = findHandler(kTable, opcode);
   return handler != nullptr ? handler(*this, Args{index, value, ptr, opt}) : 0;
 }
@@ -219,8 +233,8 @@ void AudioEffect::setEditor(AEffEditor* newEditor) {
   setFlag(effFlagsHasEditor, editor != nullptr);
 }
 
-std::intptr_t AudioEffect::callHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                    float opt) const {
+std::intptr_t AudioEffect::callHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                    void* ptr, float opt) const {
   if (audioMaster == nullptr) return 0;
   return audioMaster(const_cast<AEffect*>(&cEffect), opcode, index, value, ptr, opt);
 }

@@ -34,8 +34,8 @@ class AudioEffect {
   AEffEditor* getEditor() const { return editor; }
 
   // The dispatcher behind the record's entry; derived classes extend it with their own table.
-  virtual std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                   float opt);
+  virtual std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                   void* ptr, float opt);
 
   // Operations the host reaches through the dispatcher (GUI thread).
   virtual void open() {}

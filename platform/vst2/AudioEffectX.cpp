@@ -35,7 +35,8 @@ std::intptr_t hostString(AudioEffectX& effect, const Args& args, std::size_t cap
 }
 
 std::intptr_t getProgramNameIndexed(AudioEffectX& effect, const Args& args) {
-  if (args.value < std::numeric_limits<std::int32_t>::min() || args.value > std::numeric_limits<std::int32_t>::max()) {
+  if (args.value < std::numeric_limits<std::int32_t>::min() ||
+      args.value > std::numeric_limits<std::int32_t>::max()) {
     return 0;
   }
   return writeHostText(args.ptr, kProgramNameCapacity, [&](std::string& text) {
@@ -76,7 +77,8 @@ constexpr DispatchEntry<AudioEffectX> kEntries[] = {
     {effCopyProgram, [](AudioEffectX& e, const Args& a) { return answer(e.copyProgram(a.index)); }},
     {effGetInputProperties, pinProperties<&AudioEffectX::getInputProperties>},
     {effGetOutputProperties, pinProperties<&AudioEffectX::getOutputProperties>},
-    {effGetPlugCategory, [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getPlugCategory(); }},
+    {effGetPlugCategory,
+     [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getPlugCategory(); }},
     {effSetSpeakerArrangement, setSpeakerArrangement},
     {effGetEffectName,
      [](AudioEffectX& e, const Args& a) {
@@ -90,10 +92,12 @@ constexpr DispatchEntry<AudioEffectX> kEntries[] = {
      [](AudioEffectX& e, const Args& a) {
        return hostString<&AudioEffectX::getProductString>(e, a, kVendorTextCapacity);
      }},
-    {effGetVendorVersion, [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getVendorVersion(); }},
+    {effGetVendorVersion,
+     [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getVendorVersion(); }},
     {effCanDo, canDo},
     {effIdle, [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.fxIdle(); }},
-    {effGetVstVersion, [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getVstVersion(); }},
+    {effGetVstVersion,
+     [](AudioEffectX& e, const Args&) -> std::intptr_t { return e.getVstVersion(); }},
     {effBeginSetProgram, [](AudioEffectX& e, const Args&) { return answer(e.beginSetProgram()); }},
     {effEndSetProgram, [](AudioEffectX& e, const Args&) { return answer(e.endSetProgram()); }},
     {effGetSpeakerArrangement, getSpeakerArrangement},
@@ -103,8 +107,8 @@ constexpr auto kTable = makeDispatchTable(kEntries);
 
 }  // namespace
 
-std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                       float opt) {
+std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                       void* ptr, float opt) {
   const DispatchHandler<AudioEffectX> handler = findHandler(kTable, opcode);
   if (handler == nullptr) return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
   return handler(*this, Args{index, value, ptr, opt});
@@ -135,7 +139,8 @@ bool AudioEffectX::allocateArrangement(VstSpeakerArrangement** arrangement, std:
   deallocateArrangement(arrangement);
   if (channels < 0) return false;
   // calloc: the record is variable-length, and every speaker starts zeroed.
-  auto* fresh = static_cast<VstSpeakerArrangement*>(std::calloc(1, speakerArrangementByteSize(channels)));
+  auto* fresh =
+      static_cast<VstSpeakerArrangement*>(std::calloc(1, speakerArrangementByteSize(channels)));
   if (fresh == nullptr) return false;
   fresh->numChannels = channels;
   *arrangement = fresh;
@@ -154,7 +159,8 @@ bool AudioEffectX::matchArrangement(VstSpeakerArrangement** to, const VstSpeaker
   if (*to == from) return true;
   if (!allocateArrangement(to, from->numChannels)) return false;
   (*to)->type = from->type;
-  std::memcpy(&speakerAt(**to, 0), from->speakers, sizeof(VstSpeakerProperties) * from->numChannels);
+  std::memcpy(&speakerAt(**to, 0), from->speakers,
+              sizeof(VstSpeakerProperties) * from->numChannels);
   return true;
 }
 

@@ -32,7 +32,9 @@ class AudioEffectX : public AudioEffect {
   virtual std::int32_t processEvents(VstEvents* events) { return 0; }
 
   // Operations the host reaches through the dispatcher (GUI thread).
-  virtual bool canParameterBeAutomated(std::int32_t index) { return index >= 0 && index < numParams; }
+  virtual bool canParameterBeAutomated(std::int32_t index) {
+    return index >= 0 && index < numParams;
+  }
   virtual bool getProgramNameIndexed(std::int32_t category, std::int32_t index, std::string& text) {
     return false;
   }
@@ -41,9 +43,12 @@ class AudioEffectX : public AudioEffect {
   virtual bool getOutputProperties(std::int32_t index, PinProperties& properties) { return false; }
   virtual VstPlugCategory getPlugCategory();
   // Called only with both arrangements.
-  virtual bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) { return false; }
+  virtual bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) {
+    return false;
+  }
   // Called with both pointers set to null beforehand.
-  virtual bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
+  virtual bool getSpeakerArrangement(VstSpeakerArrangement** input,
+                                     VstSpeakerArrangement** output) {
     return false;
   }
   virtual bool getEffectName(std::string& name) { return false; }

@@ -38,7 +38,8 @@ constexpr DispatchTable<Effect> makeDispatchTable(const DispatchEntry<Effect> (&
 
 // The handler for `opcode`, or null when the table has none.
 template <class Effect>
-constexpr DispatchHandler<Effect> findHandler(const DispatchTable<Effect>& table, std::int32_t opcode) {
+constexpr DispatchHandler<Effect> findHandler(const DispatchTable<Effect>& table,
+                                              std::int32_t opcode) {
   if (opcode < 0 || opcode >= kNumEffectOpcodes) return nullptr;
   return table[static_cast<std::size_t>(opcode)];
 }

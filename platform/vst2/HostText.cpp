@@ -19,7 +19,8 @@ const char* readHostText(const void* src, std::array<char, kTextScratchSize>& sc
   scratch[0] = 0;
   if (src == nullptr) return scratch.data();
   const auto* text = static_cast<const char*>(src);
-  copyHostText(scratch.data(), std::string_view(text, strnlen(text, scratch.size())), scratch.size());
+  copyHostText(scratch.data(), std::string_view(text, strnlen(text, scratch.size())),
+               scratch.size());
   return scratch.data();
 }
 

@@ -9,19 +9,19 @@ namespace quillon::vst2 {
 enum AEffectOpcodes : std::int32_t {
   effOpen = 0,
   effClose = 1,
-  effSetProgram = 2,       // value = program
+  effSetProgram = 2,  // value = program
   effGetProgram = 3,
-  effSetProgramName = 4,   // ptr = text
-  effGetProgramName = 5,   // ptr = text buffer
-  effGetParamLabel = 6,    // index, ptr = text buffer
+  effSetProgramName = 4,  // ptr = text
+  effGetProgramName = 5,  // ptr = text buffer
+  effGetParamLabel = 6,   // index, ptr = text buffer
   effGetParamDisplay = 7,
   effGetParamName = 8,
   effGetVu = 9,
-  effSetSampleRate = 10,   // opt = rate
-  effSetBlockSize = 11,    // value = size
-  effMainsChanged = 12,    // value 0 = suspend, 1 = resume
-  effEditGetRect = 13,     // ptr = ERect**
-  effEditOpen = 14,        // ptr = parent window (an X11 Window id on Linux)
+  effSetSampleRate = 10,  // opt = rate
+  effSetBlockSize = 11,   // value = size
+  effMainsChanged = 12,   // value 0 = suspend, 1 = resume
+  effEditGetRect = 13,    // ptr = ERect**
+  effEditOpen = 14,       // ptr = parent window (an X11 Window id on Linux)
   effEditClose = 15,
   effEditDraw = 16,
   effEditMouse = 17,
@@ -40,7 +40,7 @@ enum AEffectOpcodes : std::int32_t {
   effCopyProgram = 30,            // index = destination
   effConnectInput = 31,
   effConnectOutput = 32,
-  effGetInputProperties = 33,     // index, ptr = VstPinProperties*
+  effGetInputProperties = 33,  // index, ptr = VstPinProperties*
   effGetOutputProperties = 34,
   effGetPlugCategory = 35,
   effGetCurrentPosition = 36,
@@ -52,13 +52,13 @@ enum AEffectOpcodes : std::int32_t {
   effSetSpeakerArrangement = 42,  // value = input VstSpeakerArrangement*, ptr = output
   effSetBlockSizeAndSampleRate = 43,
   effSetBypass = 44,
-  effGetEffectName = 45,          // ptr = text buffer
+  effGetEffectName = 45,  // ptr = text buffer
   effGetErrorText = 46,
   effGetVendorString = 47,
   effGetProductString = 48,
   effGetVendorVersion = 49,
   effVendorSpecific = 50,
-  effCanDo = 51,                  // ptr = text; answers 1 yes, -1 no, 0 don't know
+  effCanDo = 51,  // ptr = text; answers 1 yes, -1 no, 0 don't know
   effGetTailSize = 52,
   effIdle = 53,
   effGetIcon = 54,
@@ -76,7 +76,8 @@ enum AEffectOpcodes : std::int32_t {
   effGetMidiKeyName = 66,
   effBeginSetProgram = 67,
   effEndSetProgram = 68,
-  effGetSpeakerArrangement = 69,  // value = VstSpeakerArrangement** (input), ptr = VstSpeakerArrangement** (output)
+  effGetSpeakerArrangement =
+      69,  // value = VstSpeakerArrangement** (input), ptr = VstSpeakerArrangement** (output)
   effShellGetNextPlugin = 70,
   effStartProcess = 71,
   effStopProcess = 72,
@@ -103,7 +104,7 @@ enum AudioMasterOpcodes : std::int32_t {
   audioMasterGetParameterQuantization = 12,
   audioMasterIOChanged = 13,
   audioMasterNeedIdle = 14,
-  audioMasterSizeWindow = 15,    // index = width, value = height
+  audioMasterSizeWindow = 15,  // index = width, value = height
   audioMasterGetSampleRate = 16,
   audioMasterGetBlockSize = 17,
   audioMasterGetInputLatency = 18,

@@ -17,19 +17,20 @@ AEffect* callPluginFactory(PluginEntryProc factory, audioMasterCallback host) no
 
 }  // namespace quillon::vst2
 
-#define QUILLON_VST2_EXPORT_VSTPLUGINMAIN(factory)                                                   \
-  extern "C" __attribute__((visibility("default"))) ::quillon::vst2::AEffect* VSTPluginMain(        \
-      ::quillon::vst2::audioMasterCallback host) {                                                   \
-    return ::quillon::vst2::callPluginFactory(factory, host);                                        \
+#define QUILLON_VST2_EXPORT_VSTPLUGINMAIN(factory)                                           \
+  extern "C" __attribute__((visibility("default"))) ::quillon::vst2::AEffect* VSTPluginMain( \
+      ::quillon::vst2::audioMasterCallback host) {                                           \
+    return ::quillon::vst2::callPluginFactory(factory, host);                                \
   }
 
-#define QUILLON_VST2_EXPORT_MAIN(factory)                                                            \
-  extern "C" __attribute__((visibility("default"))) ::quillon::vst2::AEffect* quillonVst2MainEntry( \
-      ::quillon::vst2::audioMasterCallback host) __asm__("main");                                    \
-  extern "C" ::quillon::vst2::AEffect* quillonVst2MainEntry(::quillon::vst2::audioMasterCallback host) { \
-    return ::quillon::vst2::callPluginFactory(factory, host);                                        \
+#define QUILLON_VST2_EXPORT_MAIN(factory)                                          \
+  extern "C" __attribute__((visibility("default"))) ::quillon::vst2::AEffect*      \
+  quillonVst2MainEntry(::quillon::vst2::audioMasterCallback host) __asm__("main"); \
+  extern "C" ::quillon::vst2::AEffect* quillonVst2MainEntry(                       \
+      ::quillon::vst2::audioMasterCallback host) {                                 \
+    return ::quillon::vst2::callPluginFactory(factory, host);                      \
   }
 
-#define QUILLON_VST2_EXPORT_ENTRY(factory) \
+#define QUILLON_VST2_EXPORT_ENTRY(factory)   \
   QUILLON_VST2_EXPORT_VSTPLUGINMAIN(factory) \
   QUILLON_VST2_EXPORT_MAIN(factory)

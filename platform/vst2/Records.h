@@ -61,8 +61,8 @@ struct VstTimeInfo {
 };
 static_assert(offsetof(VstTimeInfo, sampleRate) == 8 && offsetof(VstTimeInfo, ppqPos) == 24 &&
               offsetof(VstTimeInfo, tempo) == 32 && offsetof(VstTimeInfo, cycleEndPos) == 56);
-static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64 && offsetof(VstTimeInfo, smpteFrameRate) == 76 &&
-              offsetof(VstTimeInfo, flags) == 84);
+static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64 &&
+              offsetof(VstTimeInfo, smpteFrameRate) == 76 && offsetof(VstTimeInfo, flags) == 84);
 static_assert(sizeof(VstTimeInfo) == 88);
 
 enum VstEventTypes : std::int32_t {
@@ -97,9 +97,9 @@ struct VstMidiEvent {
   char reserved1;
   char reserved2;
 };
-static_assert(offsetof(VstMidiEvent, noteLength) == 16 && offsetof(VstMidiEvent, noteOffset) == 20 &&
-              offsetof(VstMidiEvent, midiData) == 24 && offsetof(VstMidiEvent, detune) == 28 &&
-              offsetof(VstMidiEvent, reserved2) == 31);
+static_assert(offsetof(VstMidiEvent, noteLength) == 16 &&
+              offsetof(VstMidiEvent, noteOffset) == 20 && offsetof(VstMidiEvent, midiData) == 24 &&
+              offsetof(VstMidiEvent, detune) == 28 && offsetof(VstMidiEvent, reserved2) == 31);
 static_assert(sizeof(VstMidiEvent) == 32);
 
 struct VstMidiSysexEvent {
@@ -112,8 +112,10 @@ struct VstMidiSysexEvent {
   char* sysexDump;
   std::intptr_t resvd2;
 };
-static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16 && offsetof(VstMidiSysexEvent, resvd1) == 24 &&
-              offsetof(VstMidiSysexEvent, sysexDump) == 32 && offsetof(VstMidiSysexEvent, resvd2) == 40);
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16 &&
+              offsetof(VstMidiSysexEvent, resvd1) == 24 &&
+              offsetof(VstMidiSysexEvent, sysexDump) == 32 &&
+              offsetof(VstMidiSysexEvent, resvd2) == 40);
 static_assert(sizeof(VstMidiSysexEvent) == 48);
 
 // Declared with two event pointers; allocated longer for more (vstEventsByteSize).
@@ -133,7 +135,8 @@ constexpr std::size_t vstEventsByteSize(std::size_t count) {
 // Event pointer `i` of a record allocated longer than its declaration (reached from the record's
 // address, not through the two-element array, whose bound the record outgrows).
 inline VstEvent*& eventAt(VstEvents& events, std::size_t i) {
-  auto* const first = reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(&events) + offsetof(VstEvents, events));
+  auto* const first =
+      reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(&events) + offsetof(VstEvents, events));
   return first[i];
 }
 
@@ -150,8 +153,10 @@ struct VstPinProperties {
   char shortLabel[kVstMaxShortLabelLen];
   char future[48];
 };
-static_assert(offsetof(VstPinProperties, flags) == 64 && offsetof(VstPinProperties, arrangementType) == 68 &&
-              offsetof(VstPinProperties, shortLabel) == 72 && offsetof(VstPinProperties, future) == 80);
+static_assert(offsetof(VstPinProperties, flags) == 64 &&
+              offsetof(VstPinProperties, arrangementType) == 68 &&
+              offsetof(VstPinProperties, shortLabel) == 72 &&
+              offsetof(VstPinProperties, future) == 80);
 static_assert(sizeof(VstPinProperties) == 128);
 
 struct VstSpeakerProperties {
@@ -163,7 +168,8 @@ struct VstSpeakerProperties {
   std::int32_t type;
   char future[28];
 };
-static_assert(offsetof(VstSpeakerProperties, name) == 16 && offsetof(VstSpeakerProperties, type) == 80 &&
+static_assert(offsetof(VstSpeakerProperties, name) == 16 &&
+              offsetof(VstSpeakerProperties, type) == 80 &&
               offsetof(VstSpeakerProperties, future) == 84);
 static_assert(sizeof(VstSpeakerProperties) == 112);
 
@@ -188,7 +194,8 @@ struct VstSpeakerArrangement {
   std::int32_t numChannels;
   VstSpeakerProperties speakers[8];
 };
-static_assert(offsetof(VstSpeakerArrangement, numChannels) == 4 && offsetof(VstSpeakerArrangement, speakers) == 8);
+static_assert(offsetof(VstSpeakerArrangement, numChannels) == 4 &&
+              offsetof(VstSpeakerArrangement, speakers) == 8);
 static_assert(sizeof(VstSpeakerArrangement) == 8 + 8 * 112);
 
 // Bytes to allocate for an arrangement of `channels` speakers (never less than the declaration).
@@ -199,8 +206,8 @@ constexpr std::size_t speakerArrangementByteSize(std::size_t channels) {
 
 // Speaker `i` of an arrangement allocated longer than its declaration.
 inline VstSpeakerProperties& speakerAt(VstSpeakerArrangement& arrangement, std::size_t i) {
-  auto* const first = reinterpret_cast<VstSpeakerProperties*>(reinterpret_cast<char*>(&arrangement) +
-                                                              offsetof(VstSpeakerArrangement, speakers));
+  auto* const first = reinterpret_cast<VstSpeakerProperties*>(
+      reinterpret_cast<char*>(&arrangement) + offsetof(VstSpeakerArrangement, speakers));
   return first[i];
 }
 

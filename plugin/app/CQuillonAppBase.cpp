@@ -37,7 +37,9 @@ void CQuillonAppBase::BindToCallingThread() {
 
 void CQuillonAppBase::DrainDspMessages() { toGui_.ReadAndDispatch(*this); }
 
-std::filesystem::path CQuillonAppBase::DataFolder() const { return platform::DataFolderFor(libraryPath_); }
+std::filesystem::path CQuillonAppBase::DataFolder() const {
+  return platform::DataFolderFor(libraryPath_);
+}
 
 bool CQuillonAppBase::OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) {
   if (handle == kAppHandle) {
@@ -150,7 +152,8 @@ void CQuillonAppBase::AddWaitingDspWriter(QueClient* client, bool immediate) {
   toGui_.AddWaitingClient(client, immediate);
 }
 
-std::u16string CQuillonAppBase::ResolveFilename(const std::u16string& name, const std::u16string& extension) {
+std::u16string CQuillonAppBase::ResolveFilename(const std::u16string& name,
+                                                const std::u16string& extension) {
   return fileTypes_.Resolve(name, extension);
 }
 

@@ -112,7 +112,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
   void ServiceGuiToDspQueue() override;
   void AddWaitingDspWriter(QueClient* client, bool immediate) override;
-  std::u16string ResolveFilename(const std::u16string& name, const std::u16string& extension) override;
+  std::u16string ResolveFilename(const std::u16string& name,
+                                 const std::u16string& extension) override;
   std::u16string GetPluginDataFolder() override;
   void RequestRestart() override;
   // Each text once per instance, the "mbox" requests of the DSP side included.

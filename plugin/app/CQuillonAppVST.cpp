@@ -25,27 +25,23 @@ void CQuillonAppVST::GetHostStrings(std::u16string& vendor, std::u16string& seco
   second.clear();
 }
 
-HandleRegistry* CQuillonAppVST::GetHandleRegistry() { return document_ ? &document_->GetHandleRegistry() : nullptr; }
-
-void CQuillonAppVST::OnGuiTick() {
-  owner_.OnGuiTick();
+HandleRegistry* CQuillonAppVST::GetHandleRegistry() {
+  return document_ ? &document_->GetHandleRegistry() : nullptr;
 }
 
-void CQuillonAppVST::RequestTimeInfo() {
-  owner_.RequestTimeInfo();
-}
+void CQuillonAppVST::OnGuiTick() { owner_.OnGuiTick(); }
+
+void CQuillonAppVST::RequestTimeInfo() { owner_.RequestTimeInfo(); }
 
 const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t filter) {
   return owner_.HostTime(filter);
 }
 
-std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                       float option) {
+std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                       void* ptr, float option) {
   return owner_.CallHost(opcode, index, value, ptr, option);
 }
 
-void CQuillonAppVST::OnFadeOutComplete() {
-  owner_.OnFadeOutComplete();
-}
+void CQuillonAppVST::OnFadeOutComplete() { owner_.OnFadeOutComplete(); }
 
 }  // namespace quillon

@@ -20,9 +20,11 @@ bool StaysInMemory(const imbedded_file& file) {
 }
 
 void ShowUnwritable(const std::filesystem::path& folder) {
-  platform::MessageBox(u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions are "
-                       u"enabled . Folder: " + platform::Utf8ToUtf16(folder.string()) + u".",
-                       platform::MB_ICONERROR);
+  platform::MessageBox(
+      u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions are "
+      u"enabled . Folder: " +
+          platform::Utf8ToUtf16(folder.string()) + u".",
+      platform::MB_ICONERROR);
 }
 
 // Creates the folder; false (after telling the user) when it neither exists nor can be made.

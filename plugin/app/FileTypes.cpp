@@ -30,9 +30,9 @@ bool IsAbsoluteProjectPath(const std::u16string& name) {
 
 FileTypes::FileTypes(std::u16string dataFolder) : dataFolder_(std::move(dataFolder)) {
   static const char16_t* const kTable[][2] = {
-      {u"*", u"default"},       {u"wav", u"Wave Files"},     {u"qn1", u"Quillon Files"},
+      {u"*", u"default"},       {u"wav", u"Wave Files"},      {u"qn1", u"Quillon Files"},
       {u"mid", u"MIDI Files"},  {u"sf2", u"SoundFont Files"}, {u"dll", u"Plugin"},
-      {u"fxb", u"VST Bank"},    {u"fxp", u"VST Inst"},       {u"bmp", u"Image Files"},
+      {u"fxb", u"VST Bank"},    {u"fxp", u"VST Inst"},        {u"bmp", u"Image Files"},
       {u"png", u"Image Files"}, {u"*", u"Embeddable Files"},
   };
   for (const auto& row : kTable) entries_.push_back({row[0], row[1], dataFolder_});
@@ -47,7 +47,8 @@ const FileType& FileTypes::ForExtension(const std::u16string& extension) {
   return entries_.back();
 }
 
-std::u16string FileTypes::Resolve(const std::u16string& name, const std::u16string& typeExtension) const {
+std::u16string FileTypes::Resolve(const std::u16string& name,
+                                  const std::u16string& typeExtension) const {
   const std::u16string own = ExtensionOf(name);
   std::u16string result = name;
   if (own.empty()) {

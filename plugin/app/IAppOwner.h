@@ -24,8 +24,8 @@ class IAppOwner : public IHostIoPort {
   // Audio thread: the host's time info for `filter` (its flags), null when the host has none.
   virtual const HostTimeInfo* HostTime(std::int32_t filter) = 0;
   // Any thread: a call to the host's callback; 0 when there is no host.
-  virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                 float option) = 0;
+  virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float option) = 0;
 
   // Audio thread: starts fading the output out (or back in); false when no output module fades.
   virtual bool StartOutputFade(bool fadeOut) = 0;

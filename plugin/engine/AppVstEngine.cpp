@@ -5,20 +5,21 @@
 
 namespace quillon {
 
-HostGraph* CQuillonAppVST::GetHostGraph() { return document_ ? document_->GetHostGraph() : nullptr; }
+HostGraph* CQuillonAppVST::GetHostGraph() {
+  return document_ ? document_->GetHostGraph() : nullptr;
+}
 
 bool CQuillonAppVST::SetBlockSize(QnAudioMaster& engine) {
   engine.ChooseBlockSize(owner_.HostBlockSize());
   return true;
 }
 
-void CQuillonAppVST::OnEngineDeleted() {
-  owner_.OnEngineGone();
-}
+void CQuillonAppVST::OnEngineDeleted() { owner_.OnEngineGone(); }
 
 // Audio thread. Without an output module no block could fade, so the fade is complete at once.
 void CQuillonAppVST::StartOutputFade(bool fadeOut) {
-  if (!owner_.StartOutputFade(fadeOut) && fadeOut && Engine() != nullptr) Engine()->OnFadeOutComplete();
+  if (!owner_.StartOutputFade(fadeOut) && fadeOut && Engine() != nullptr)
+    Engine()->OnFadeOutComplete();
 }
 
 void CQuillonAppVST::RegisterVstInput(ug_vst_in* module, bool add) {

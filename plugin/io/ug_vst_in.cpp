@@ -43,7 +43,8 @@ void ug_vst_in::Close() {
 
 void ug_vst_in::SetHostBuffers(float* const* channels, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k)
-    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count, audio_[k]->HasRealConnection());
+    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count,
+                                  audio_[k]->HasRealConnection());
 }
 
 void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
@@ -62,7 +63,8 @@ void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
 void ug_vst_in::CountEventDemand(EventDemand& demand) const {
   ug_base::CountEventDemand(demand);
   if (const UPlug* midi = midiOut_.plug)
-    demand.events += std::int64_t{kHostEventsPerBlock} * static_cast<std::int64_t>(midi->connections.size());
+    demand.events +=
+        std::int64_t{kHostEventsPerBlock} * static_cast<std::int64_t>(midi->connections.size());
 }
 
 }  // namespace quillon

@@ -26,7 +26,9 @@ class ug_vst_in : public ug_base {
   // channel at all, reads nothing (its output stays silent).
   void SetHostBuffers(float* const* channels, std::int32_t count);
   // A host MIDI message into the graph at `time`.
-  void SendMidi(std::int64_t time, const void* bytes, std::int32_t length) { midiOut_.Send(time, bytes, length); }
+  void SendMidi(std::int64_t time, const void* bytes, std::int32_t length) {
+    midiOut_.Send(time, bytes, length);
+  }
   std::int32_t AudioPinCount() const { return static_cast<std::int32_t>(audio_.size()); }
   // Room in the event pool for a whole block of host MIDI at every module that reads it.
   void CountEventDemand(EventDemand& demand) const override;

@@ -44,7 +44,8 @@ void ug_vst_out::OnMidiData(std::int64_t time, std::span<const std::uint8_t> mes
 
 void ug_vst_out::SetHostBuffers(float* const* channels, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k)
-    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count, audio_[k]->HasRealConnection());
+    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count,
+                                  audio_[k]->HasRealConnection());
 }
 
 void ug_vst_out::StartFade(bool fadeOut) {

@@ -34,7 +34,8 @@ bool CQuillonDocBase::Load(platform::CArchive& ar) {
   app_.ExtractEmbeddedFiles(std::move(embedded));
   const ProjectTreeReader reader = GetProjectTreeReader();
   if (reader == nullptr) {
-    throw platform::CArchiveException(platform::CArchiveException::badClass, ar.GetFileName(), ar.GetPosition(),
+    throw platform::CArchiveException(platform::CArchiveException::badClass, ar.GetFileName(),
+                                      ar.GetPosition(),
                                       "this build has no reader for the document tree");
   }
   root_ = reader(ar, header_.version, *this);
@@ -51,11 +52,14 @@ void CQuillonDocBase::AddIdleClient(IdleClient* client) { app_.AddIdleClient(cli
 IQnAudioMaster* CQuillonDocBase::GetEngine() { return app_.Engine(); }
 
 // Document-side senders write only while an engine exists to read what they send.
-interThreadQue* CQuillonDocBase::GetGuiToDspQueue() { return app_.Engine() != nullptr ? &app_.GuiToDspQueue() : nullptr; }
+interThreadQue* CQuillonDocBase::GetGuiToDspQueue() {
+  return app_.Engine() != nullptr ? &app_.GuiToDspQueue() : nullptr;
+}
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
 
-std::u16string CQuillonDocBase::ResolveFilename(const std::u16string& name, const std::u16string& extension) {
+std::u16string CQuillonDocBase::ResolveFilename(const std::u16string& name,
+                                                const std::u16string& extension) {
   return app_.ResolveFilename(name, extension);
 }
 

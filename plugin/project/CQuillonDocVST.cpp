@@ -8,7 +8,9 @@
 namespace quillon {
 namespace {
 
-std::u16string Wide(const std::filesystem::path& path) { return platform::Utf8ToUtf16(path.string()); }
+std::u16string Wide(const std::filesystem::path& path) {
+  return platform::Utf8ToUtf16(path.string());
+}
 
 std::optional<std::vector<std::uint8_t>> FindProject(const std::filesystem::path& libraryPath) {
   platform::ResourceReader resources = platform::ResourceReader::FromFile(libraryPath);
@@ -19,8 +21,10 @@ std::optional<std::vector<std::uint8_t>> FindProject(const std::filesystem::path
 }
 
 void ReportDamaged(const std::filesystem::path& libraryPath, const char* why) {
-  platform::MessageBox(Wide(libraryPath.stem()) + u": The project inside this plug-in is damaged and could not be "
-                       u"loaded (" + platform::Utf8ToUtf16(why) + u").",
+  platform::MessageBox(Wide(libraryPath.stem()) +
+                           u": The project inside this plug-in is damaged and could not be "
+                           u"loaded (" +
+                           platform::Utf8ToUtf16(why) + u").",
                        platform::MB_ICONERROR);
 }
 
@@ -48,7 +52,8 @@ bool CQuillonDocVST::LoadFromResource(const std::filesystem::path& libraryPath) 
     }
   } catch (const ProjectRefusal& refusal) {
     DeleteContents();
-    platform::MessageBox(Wide(libraryPath.stem()) + u": The project inside this plug-in could not be loaded: " +
+    platform::MessageBox(Wide(libraryPath.stem()) +
+                             u": The project inside this plug-in could not be loaded: " +
                              platform::Utf8ToUtf16(refusal.Reason()) + u".",
                          platform::MB_ICONERROR);
     return false;

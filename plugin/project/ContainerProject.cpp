@@ -26,13 +26,16 @@ class ContainerStructure final : public HostStructure {
     IPatchManager* patches = Patches();
     return patches != nullptr ? patches->GetProgramName(program) : std::u16string();
   }
-  void CopyPatchNames(std::int32_t first, std::int32_t last) override { top_.CopyPatchNames(first, last); }
+  void CopyPatchNames(std::int32_t first, std::int32_t last) override {
+    top_.CopyPatchNames(first, last);
+  }
 
   std::int32_t CountAudioPlugs(PlugDirection direction) const override {
     return top_.CountAudioPlugs(static_cast<std::int32_t>(direction));
   }
   // The index-th audio plug that CountAudioPlugs counts (spares are not host channels).
-  std::optional<std::u16string> AudioPlugName(PlugDirection direction, std::int32_t index) const override {
+  std::optional<std::u16string> AudioPlugName(PlugDirection direction,
+                                              std::int32_t index) const override {
     const auto d = static_cast<std::int32_t>(direction);
     for (std::int32_t n = 0; IPlug* plug = top_.FindPlugByDirectionAndType(d, kAudio, n); ++n) {
       if (!plug->IsSpare() && index-- == 0) return plug->GetName();
@@ -51,7 +54,8 @@ class ContainerStructure final : public HostStructure {
 
   std::vector<HostParameterSource*> CollectHostParameters() override {
     std::vector<PatchParameter_base*> parameters;
-    if (auto* patches = dynamic_cast<CPatchManager*>(Patches())) patches->CollectHostParameters(parameters);
+    if (auto* patches = dynamic_cast<CPatchManager*>(Patches()))
+      patches->CollectHostParameters(parameters);
     std::vector<HostParameterSource*> list;
     for (PatchParameter_base* parameter : parameters) {
       sources_.push_back(std::make_unique<PatchParameterSource>(*parameter));
@@ -66,7 +70,8 @@ class ContainerStructure final : public HostStructure {
 
   void SetDspProgram(std::int32_t program) override {
     auto* dsp = dynamic_cast<ug_container*>(top_.GetDspObject());
-    if (dsp != nullptr && dsp->GetPatchManager() != nullptr) dsp->GetPatchManager()->SetProgram(program);
+    if (dsp != nullptr && dsp->GetPatchManager() != nullptr)
+      dsp->GetPatchManager()->SetProgram(program);
   }
 
  private:
@@ -101,7 +106,8 @@ class ContainerProjectTree final : public LoadedProject {
 
 }  // namespace
 
-std::unique_ptr<LoadedProject> ReadContainerProject(platform::CArchive& ar, std::int32_t, IDocument& document) {
+std::unique_ptr<LoadedProject> ReadContainerProject(platform::CArchive& ar, std::int32_t,
+                                                    IDocument& document) {
   return std::make_unique<ContainerProjectTree>(ProjectTree::Load(ar, document));
 }
 

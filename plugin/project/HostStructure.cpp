@@ -9,7 +9,9 @@ std::atomic<ProjectTreeReader> gReader{nullptr};
 
 }  // namespace
 
-void SetProjectTreeReader(ProjectTreeReader reader) { gReader.store(reader, std::memory_order_release); }
+void SetProjectTreeReader(ProjectTreeReader reader) {
+  gReader.store(reader, std::memory_order_release);
+}
 
 ProjectTreeReader GetProjectTreeReader() { return gReader.load(std::memory_order_acquire); }
 

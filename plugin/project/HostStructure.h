@@ -62,7 +62,8 @@ class HostStructure {
   // Audio plugs that carry a wire (inside or outside).
   virtual std::int32_t CountAudioPlugs(PlugDirection direction) const = 0;
   // Name of the index-th audio plug of that direction, counting every plug, used or not.
-  virtual std::optional<std::u16string> AudioPlugName(PlugDirection direction, std::int32_t index) const = 0;
+  virtual std::optional<std::u16string> AudioPlugName(PlugDirection direction,
+                                                      std::int32_t index) const = 0;
   virtual bool HasUsedMidiInput() const = 0;
   virtual bool HasUsedMidiOutput() const = 0;
 
@@ -94,8 +95,9 @@ class LoadedProject {
 // reader adopts the root it keeps (CArchive::Adopt with no owner) and raises nothing once it has
 // made the tree: the document then ends the load (CArchive::FinishLoad) and keeps the objects
 // nobody adopted alive with the tree.
-using ProjectTreeReader = std::unique_ptr<LoadedProject> (*)(platform::CArchive& ar, std::int32_t version,
-                                                         IDocument& document);
+using ProjectTreeReader = std::unique_ptr<LoadedProject> (*)(platform::CArchive& ar,
+                                                             std::int32_t version,
+                                                             IDocument& document);
 
 // Process-wide; set once at start-up, before any document is read.
 void SetProjectTreeReader(ProjectTreeReader reader);

@@ -16,11 +16,15 @@ std::u16string PatchParameterSource::GetName() const { return parameter_.Name();
 
 std::u16string PatchParameterSource::ValueText() const { return parameter_.ValueText(); }
 
-float PatchParameterSource::GetNormalized() const { return parameter_.GetNormalized(kCurrentPatch, 0); }
+float PatchParameterSource::GetNormalized() const {
+  return parameter_.GetNormalized(kCurrentPatch, 0);
+}
 
 void PatchParameterSource::SetNormalized(float value) { parameter_.SetNormalized(value); }
 
-void PatchParameterSource::SetNormalizedBesideDsp(float value) { parameter_.SetNormalizedBesideDsp(value); }
+void PatchParameterSource::SetNormalizedBesideDsp(float value) {
+  parameter_.SetNormalizedBesideDsp(value);
+}
 
 bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }
 
@@ -30,6 +34,8 @@ bool PatchParameterSource::IsHostAutomatable() const { return parameter_.IsHostA
 
 bool PatchParameterSource::NoAutomation() const { return parameter_.NoAutomation() != 0; }
 
-void PatchParameterSource::SetHostIndex(std::int32_t index) { parameter_.SetHostParameterIndex(index); }
+void PatchParameterSource::SetHostIndex(std::int32_t index) {
+  parameter_.SetHostParameterIndex(index);
+}
 
 }  // namespace quillon

@@ -29,8 +29,9 @@ void ReadEmbeddedFiles(CArchive& ar, std::int32_t version, EmbeddedFileList& emb
     count = ar.ReadCount();
   } else {
     const std::int32_t stored = ar.Read<std::int32_t>();
-    if (stored < 0) throw CArchiveException(CArchiveException::genericException, ar.GetFileName(), ar.GetPosition(),
-                                            "negative embedded file count");
+    if (stored < 0)
+      throw CArchiveException(CArchiveException::genericException, ar.GetFileName(),
+                              ar.GetPosition(), "negative embedded file count");
     count = static_cast<std::uint64_t>(stored);
   }
   // Each reference takes at least two bytes.
@@ -65,11 +66,13 @@ void ReadLaterTexts(CArchive& ar, ProjectHeader& h) {
 
 std::optional<std::u16string> RefusedVersionMessage(std::int32_t version) {
   if (version > kCurrentFileVersion) {
-    return u"Load Cancelled.  File created by a newer version of Quillon (V" + VersionNumberText(version) +
+    return u"Load Cancelled.  File created by a newer version of Quillon (V" +
+           VersionNumberText(version) +
            u"). Please get the latest version of Quillon from its maker's web site.";
   }
   if (version < kOldestFileVersion) {
-    return u"Load Cancelled.  File created by a very old version of Quillon (V" + VersionNumberText(version) +
+    return u"Load Cancelled.  File created by a very old version of Quillon (V" +
+           VersionNumberText(version) +
            u"). Quillon Version 1.1 may be able to upgrade this project file..";
   }
   return std::nullopt;
@@ -77,7 +80,8 @@ std::optional<std::u16string> RefusedVersionMessage(std::int32_t version) {
 
 bool ReadProjectHeader(CArchive& ar, ProjectHeader& h, EmbeddedFileList& embedded) {
   if (!ar.IsLoading()) {
-    throw CArchiveException(CArchiveException::writeOnly, ar.GetFileName(), 0, "project header needs a loading archive");
+    throw CArchiveException(CArchiveException::writeOnly, ar.GetFileName(), 0,
+                            "project header needs a loading archive");
   }
   h.version = ar.Read<std::int32_t>();
   if (auto message = RefusedVersionMessage(h.version)) {

@@ -15,8 +15,6 @@
 
 namespace quillon {
 
-
-
 inline constexpr std::int32_t kOldestFileVersion = 80;
 
 struct ProjectHeader {

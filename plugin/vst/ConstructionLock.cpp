@@ -13,7 +13,8 @@ std::atomic<std::int32_t> gLock{0};
 
 ConstructionLock::ConstructionLock() {
   for (;;) {
-    while (gLock.load(std::memory_order_acquire) != 0) std::this_thread::sleep_for(kConstructionLockPoll);
+    while (gLock.load(std::memory_order_acquire) != 0)
+      std::this_thread::sleep_for(kConstructionLockPoll);
     std::int32_t expected = 0;
     if (gLock.compare_exchange_strong(expected, 1, std::memory_order_acq_rel)) return;
   }

@@ -34,7 +34,8 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
   const float value = cached_.load(std::memory_order_acquire);
-  if (auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()))) {
+  if (auto* twin =
+          dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()))) {
     twin->SetNormalized(value);
   }
 }

@@ -10,7 +10,8 @@
 namespace quillon {
 
 vst2::AEffect* CreatePlugin(vst2::audioMasterCallback host, ProjectTreeReader treeReader) {
-  if (host == nullptr || host(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  if (host == nullptr || host(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+    return nullptr;
   static std::once_flag setUp;
   std::call_once(setUp, [treeReader] {
     InstallRegistryModuleTypeLink();

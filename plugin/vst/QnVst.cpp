@@ -16,7 +16,6 @@ std::filesystem::path OrOwnPath(std::filesystem::path path) {
   return path.empty() ? platform::OwnModulePath() : std::move(path);
 }
 
-
 }  // namespace
 
 QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath)
@@ -34,7 +33,8 @@ bool QnVst::Construct() {
   top_->AttachPlugin(this);
   top_->SetProgram(0);
   // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
-  numPrograms = top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
+  numPrograms =
+      top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
   cEffect.numPrograms = numPrograms;
   program_.store(0);
   BuildHostParameters();
@@ -46,8 +46,10 @@ bool QnVst::Construct() {
   if (Header()->IsSynth()) isSynth(true);
   allocateArrangement(&inputArrangement_, cEffect.numInputs);
   allocateArrangement(&outputArrangement_, cEffect.numOutputs);
-  if (inputArrangement_ != nullptr) inputArrangement_->type = SpeakerArrangementForChannels(cEffect.numInputs);
-  if (outputArrangement_ != nullptr) outputArrangement_->type = SpeakerArrangementForChannels(cEffect.numOutputs);
+  if (inputArrangement_ != nullptr)
+    inputArrangement_->type = SpeakerArrangementForChannels(cEffect.numInputs);
+  if (outputArrangement_ != nullptr)
+    outputArrangement_->type = SpeakerArrangementForChannels(cEffect.numOutputs);
   setUniqueID(app_.GetDocument()->GetUniqueId());
   // The DSP-to-GUI queue and idle clients are served from the host's idle calls.
   needIdle();
@@ -115,14 +117,14 @@ bool TakesDocumentLock(std::int32_t opcode) {
 
 bool IsIdleOrEditorCall(std::int32_t opcode) {
   using namespace vst2;
-  return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) || opcode == effEditKeyDown ||
-         opcode == effEditKeyUp;
+  return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) ||
+         opcode == effEditKeyDown || opcode == effEditKeyUp;
 }
 
 }  // namespace
 
-std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                float opt) {
+std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                void* ptr, float opt) {
   if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
   const std::lock_guard lock(app_.DocumentMutex());
   FollowHostThread(opcode);
@@ -165,7 +167,8 @@ float QnVst::getParameter(std::int32_t index) {
 }
 
 void QnVst::setProgram(std::int32_t program) {
-  if (top_ == nullptr || program < 0 || program >= numPrograms || program == program_.load()) return;
+  if (top_ == nullptr || program < 0 || program >= numPrograms || program == program_.load())
+    return;
   program_.store(program);
   if (app_.IsGuiThread()) {
     const std::lock_guard lock(app_.DocumentMutex());
@@ -263,7 +266,8 @@ std::int32_t QnVst::getChunk(void** data, bool isPreset) {
 
 std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   if (top_ == nullptr || data == nullptr || byteSize <= 0) return 0;
-  const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize));
+  const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data),
+                                            static_cast<std::size_t>(byteSize));
   SyncDocument();
   return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
 }

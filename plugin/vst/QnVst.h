@@ -84,8 +84,10 @@ class QnVst : public vst2::AudioEffectX,
   bool getInputProperties(std::int32_t index, vst2::PinProperties& properties) override;
   bool getOutputProperties(std::int32_t index, vst2::PinProperties& properties) override;
   vst2::VstPlugCategory getPlugCategory() override;
-  bool setSpeakerArrangement(vst2::VstSpeakerArrangement* input, vst2::VstSpeakerArrangement* output) override;
-  bool getSpeakerArrangement(vst2::VstSpeakerArrangement** input, vst2::VstSpeakerArrangement** output) override;
+  bool setSpeakerArrangement(vst2::VstSpeakerArrangement* input,
+                             vst2::VstSpeakerArrangement* output) override;
+  bool getSpeakerArrangement(vst2::VstSpeakerArrangement** input,
+                             vst2::VstSpeakerArrangement** output) override;
   bool getEffectName(std::string& name) override;
   bool getVendorString(std::string& text) override;
   bool getProductString(std::string& text) override;
@@ -155,9 +157,11 @@ class QnVst : public vst2::AudioEffectX,
   void SyncDocument();
   param_info_new* HostParameter(std::int32_t index) const;
   const ProjectHeader* Header() const;
-  bool FillPinProperties(PlugDirection direction, std::int32_t index, vst2::PinProperties& properties);
-  bool AcceptArrangement(vst2::VstSpeakerArrangement*& mine, const vst2::VstSpeakerArrangement& host,
-                         std::int32_t channels, bool lenient);
+  bool FillPinProperties(PlugDirection direction, std::int32_t index,
+                         vst2::PinProperties& properties);
+  bool AcceptArrangement(vst2::VstSpeakerArrangement*& mine,
+                         const vst2::VstSpeakerArrangement& host, std::int32_t channels,
+                         bool lenient);
   void RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
   void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
   // Every event list the host gave since the last block, in order, at the output module's clock

@@ -22,7 +22,8 @@ constexpr int kHandshakePolls = 1000;
 constexpr int kFadeoutPolls = 600;
 constexpr std::chrono::milliseconds kPollInterval{5};
 // Host time info the engine's clients use: tempo, position, transport state and its changes.
-constexpr std::int32_t kTimeInfoRequest = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying | kVstTransportChanged;
+constexpr std::int32_t kTimeInfoRequest =
+    kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying | kVstTransportChanged;
 // A host SysEx longer than this is not a message any module reads; it is dropped.
 constexpr std::int32_t kMaxHostSysex = 65536;
 constexpr std::uint8_t kAllSoundOff[3] = {0xB0, 0x78, 0x00};
@@ -61,12 +62,14 @@ std::int32_t QnVst::processEvents(VstEvents* events) {
 }
 
 std::int32_t QnVst::HostInputChannels() const {
-  const std::int32_t arranged = inputArrangement_ != nullptr ? inputArrangement_->numChannels : cEffect.numInputs;
+  const std::int32_t arranged =
+      inputArrangement_ != nullptr ? inputArrangement_->numChannels : cEffect.numInputs;
   return std::clamp(arranged, 0, cEffect.numInputs);
 }
 
 std::int32_t QnVst::HostOutputChannels() const {
-  const std::int32_t arranged = outputArrangement_ != nullptr ? outputArrangement_->numChannels : cEffect.numOutputs;
+  const std::int32_t arranged =
+      outputArrangement_ != nullptr ? outputArrangement_->numChannels : cEffect.numOutputs;
   return std::clamp(arranged, 0, cEffect.numOutputs);
 }
 
@@ -89,10 +92,13 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   // One guard for the whole block: the time-info clients run outside the engine's own.
   platform::DenormalGuard denormals;
   if (timeInfoWanted_.load(std::memory_order_acquire)) {
-    if (const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest)) engine->UpdateTimeInfoClients(*info);
+    if (const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest))
+      engine->UpdateTimeInfoClients(*info);
   }
-  if (vstOut_ != nullptr) vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
-  if (vstIn_ != nullptr) vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
+  if (vstOut_ != nullptr)
+    vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
+  if (vstIn_ != nullptr)
+    vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
   SendHostEventsIntoGraph(sampleFrames);
   const bool ran = engine->Process(sampleFrames);
   eventListCount_.store(0, std::memory_order_relaxed);
@@ -122,7 +128,8 @@ void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
         vstIn_->SendMidi(time, reinterpret_cast<const VstMidiEvent*>(event)->midiData, 3);
       } else if (event->type == kVstSysExType) {
         const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
-        if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0 && sysex->dumpBytes <= kMaxHostSysex)
+        if (sysex->sysexDump != nullptr && sysex->dumpBytes > 0 &&
+            sysex->dumpBytes <= kMaxHostSysex)
           vstIn_->SendMidi(time, sysex->sysexDump, sysex->dumpBytes);
       }
     }
@@ -225,8 +232,10 @@ void QnVst::setBlockSize(std::int32_t size) {
 }
 
 void QnVst::WaitForFadeout() {
-  if (!platform::WaitUntil([this] { return !running_.load() && !insideBlock_.load(); }, kFadeoutPolls, kPollInterval))
-    platform::MessageBox(u"Timeout during WaitForFadeout()", platform::MB_OK | platform::MB_ICONERROR);
+  if (!platform::WaitUntil([this] { return !running_.load() && !insideBlock_.load(); },
+                           kFadeoutPolls, kPollInterval))
+    platform::MessageBox(u"Timeout during WaitForFadeout()",
+                         platform::MB_OK | platform::MB_ICONERROR);
 }
 
 }  // namespace quillon

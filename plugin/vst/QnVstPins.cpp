@@ -16,18 +16,21 @@ void QnVst::SetUpPins() {
 
 VstSpeakerArrangementType QnVst::SpeakerArrangementForChannels(std::int32_t channels) {
   static constexpr VstSpeakerArrangementType kTypes[] = {
-      kSpeakerArrEmpty,  kSpeakerArrMono,  kSpeakerArrStereo,    kSpeakerArr30Music,
+      kSpeakerArrEmpty,   kSpeakerArrMono,    kSpeakerArrStereo, kSpeakerArr30Music,
       kSpeakerArr31Music, kSpeakerArr41Music, kSpeakerArr51,     kSpeakerArr61Music,
-      kSpeakerArr71Cine, kSpeakerArr81Music, kSpeakerArr102,
+      kSpeakerArr71Cine,  kSpeakerArr81Music, kSpeakerArr102,
   };
-  if (channels < 0 || channels >= static_cast<std::int32_t>(std::size(kTypes))) return kSpeakerArrUserDefined;
+  if (channels < 0 || channels >= static_cast<std::int32_t>(std::size(kTypes)))
+    return kSpeakerArrUserDefined;
   return kTypes[channels];
 }
 
 // Host channel k is the k-th plug that carries a wire, so pins are looked up among those only.
-bool QnVst::FillPinProperties(PlugDirection direction, std::int32_t index, PinProperties& properties) {
+bool QnVst::FillPinProperties(PlugDirection direction, std::int32_t index,
+                              PinProperties& properties) {
   properties = PinProperties{};
-  const std::int32_t count = direction == PlugDirection::input ? cEffect.numInputs : cEffect.numOutputs;
+  const std::int32_t count =
+      direction == PlugDirection::input ? cEffect.numInputs : cEffect.numOutputs;
   if (top_ == nullptr || index < 0 || index >= count) return false;
   const std::optional<std::u16string> name = top_->AudioPlugName(direction, index);
   if (!name) return false;
@@ -68,7 +71,8 @@ bool QnVst::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrang
   if (input == nullptr || output == nullptr) return false;
   const bool lenient = Header() != nullptr && Header()->canMono && cEffect.numInputs < 3;
   const bool inputsTaken = AcceptArrangement(inputArrangement_, *input, cEffect.numInputs, lenient);
-  const bool outputsTaken = AcceptArrangement(outputArrangement_, *output, cEffect.numOutputs, lenient);
+  const bool outputsTaken =
+      AcceptArrangement(outputArrangement_, *output, cEffect.numOutputs, lenient);
   return inputsTaken && outputsTaken;
 }
 

@@ -37,7 +37,8 @@ Event& Stamp(Event& e, std::int32_t type, std::int32_t deltaFrames) {
 
 }  // namespace
 
-bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes, std::int32_t length) {
+bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes,
+                             std::int32_t length) {
   Slot* slot = Next();
   if (slot == nullptr) return false;
   VstMidiEvent& e = Stamp(slot->midi, kVstMidiType, deltaFrames);

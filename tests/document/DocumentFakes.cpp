@@ -15,7 +15,9 @@ void FakeDocument::RemoveIdleClient(IdleClient* client) {
   idleClients.erase(std::remove(idleClients.begin(), idleClients.end(), client), idleClients.end());
 }
 
-FakeLeaf::FakeLeaf(std::u16string name, std::int32_t handle) : name_(std::move(name)) { SetHandle(handle); }
+FakeLeaf::FakeLeaf(std::u16string name, std::int32_t handle) : name_(std::move(name)) {
+  SetHandle(handle);
+}
 
 FakeStructure::FakeStructure(std::u16string name, IDocument* document)
     : FakeLeaf(std::move(name)), document_(document) {}

@@ -115,9 +115,13 @@ class TestModuleRegistry final : public ModuleTypeLink {
 
   // The registry's module type and the stand-in are the same object, seen opaquely.
   static Module_Info* Opaque(TestModuleType* type) { return reinterpret_cast<Module_Info*>(type); }
-  static const TestModuleType* Clear(const Module_Info* type) { return reinterpret_cast<const TestModuleType*>(type); }
+  static const TestModuleType* Clear(const Module_Info* type) {
+    return reinterpret_cast<const TestModuleType*>(type);
+  }
 
-  const platform::CRuntimeClass& ModuleInfoClass() const override { return TestModuleType::RuntimeClass(); }
+  const platform::CRuntimeClass& ModuleInfoClass() const override {
+    return TestModuleType::RuntimeClass();
+  }
   Module_Info* AsModuleInfo(platform::CObject& object) const override;
   std::u16string GetId(const Module_Info& type) const override { return Clear(&type)->id; }
   ModuleFlags GetFlags(const Module_Info& type) const override {

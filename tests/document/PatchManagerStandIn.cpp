@@ -7,7 +7,8 @@ namespace quillon::test {
 
 QUILLON_IMPLEMENT_SERIAL(PatchManagerStandIn, platform::CObject, 1)
 
-IPatchParameter* PatchManagerStandIn::GetOrCreateParameter(CUG& owner, const ParameterDescription& description) {
+IPatchParameter* PatchManagerStandIn::GetOrCreateParameter(
+    CUG& owner, const ParameterDescription& description) {
   auto& slot = parameters[{&owner, description.id}];
   if (!slot) slot = std::make_unique<ParameterStandIn>(nextHandle++, 0);
   return slot.get();
@@ -18,14 +19,16 @@ IPatchParameter* PatchManagerStandIn::FindParameter(CUG& owner, std::int32_t par
   return it == parameters.end() ? nullptr : it->second.get();
 }
 
-IPatchParameter* PatchManagerStandIn::GetHostControlParameter(std::int32_t hostControl, bool, CUG& owner) {
+IPatchParameter* PatchManagerStandIn::GetHostControlParameter(std::int32_t hostControl, bool,
+                                                              CUG& owner) {
   const auto it = hostControls.find({hostControl, &owner});
   return it == hostControls.end() ? nullptr : it->second.get();
 }
 
 void PatchManagerStandIn::RemoveModuleParameters(CUG& owner, std::int32_t parameterId) {
   std::erase_if(parameters, [&](const auto& entry) {
-    return std::get<0>(entry.first) == &owner && (parameterId < 0 || std::get<1>(entry.first) == parameterId);
+    return std::get<0>(entry.first) == &owner &&
+           (parameterId < 0 || std::get<1>(entry.first) == parameterId);
   });
 }
 

@@ -36,9 +36,11 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
 
   platform::CObject& AsObject() override { return *this; }
   void SetStructure(CContainer* s) override { structure = s; }
-  IPatchParameter* GetOrCreateParameter(CUG& owner, const ParameterDescription& description) override;
+  IPatchParameter* GetOrCreateParameter(CUG& owner,
+                                        const ParameterDescription& description) override;
   IPatchParameter* FindParameter(CUG& owner, std::int32_t parameterId) override;
-  IPatchParameter* GetHostControlParameter(std::int32_t hostControl, bool create, CUG& owner) override;
+  IPatchParameter* GetHostControlParameter(std::int32_t hostControl, bool create,
+                                           CUG& owner) override;
   void ConnectPlugToAutomation(IPlug& plug) override { automated.push_back(&plug); }
   void RemoveModuleParameters(CUG& owner, std::int32_t parameterId) override;
   void RegisterHandles(HandleRegistry&, bool) override {}
@@ -46,8 +48,12 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   std::int32_t GetProgram() override { return program; }
   void SetProgram(std::int32_t p) override { program = p; }
   std::u16string GetProgramName(std::int32_t p) override { return names[p < 0 ? program : p]; }
-  void SetProgramName(const std::u16string& name, std::int32_t p) override { names[p < 0 ? program : p] = name; }
-  void CopyCurrentToPrograms(std::int32_t first, std::int32_t last) override { copied = {first, last}; }
+  void SetProgramName(const std::u16string& name, std::int32_t p) override {
+    names[p < 0 ? program : p] = name;
+  }
+  void CopyCurrentToPrograms(std::int32_t first, std::int32_t last) override {
+    copied = {first, last};
+  }
   // The memory is the current program, one int32.
   void SavePatchMemory(platform::CArchive& ar, bool) override;
   bool LoadPatchMemory(platform::CArchive& ar, bool) override;

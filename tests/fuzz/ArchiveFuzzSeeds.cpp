@@ -21,12 +21,13 @@ ArchiveObject& Tree(ArchiveModel& m) {
   auto& listed = MakeToyNode(m, {.value = 8, .name = u"listed"});
   port.UInt16(3).Ref(&port).Count(1).Ref(&listed);
   auto& leaf = Leaf(m, &port);
-  auto& versioned =
-      WriteToyNodeFields(m.Make("ToyVersioned", 7), {.value = 2, .children = {&leaf}, .link = &root});
+  auto& versioned = WriteToyNodeFields(m.Make("ToyVersioned", 7),
+                                       {.value = 2, .children = {&leaf}, .link = &root});
   auto& narrow = m.Make("ToyNode").Int32(4).NarrowCString("caf\xE9").Null().Ref(&listed);
-  return WriteToyNodeFields(
-      root,
-      {.value = 1, .name = std::u16string(300, u'w'), .children = {&versioned, &narrow}, .link = &leaf});
+  return WriteToyNodeFields(root, {.value = 1,
+                                   .name = std::u16string(300, u'w'),
+                                   .children = {&versioned, &narrow},
+                                   .link = &leaf});
 }
 
 }  // namespace
@@ -40,13 +41,17 @@ int main(int argc, char** argv) {
     const std::string suffix = form == TagForm::big ? "-big" : "";
     ArchiveModel m;
     auto& tree = Tree(m);
-    SaveSeed(dir, "tree" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &tree, {&tree}, form));
-    SaveSeed(
-        dir, "old-leaf" + suffix,
-        WriteToyArchive(
-            110000,
-            &WriteToyNodeFields(m.Make("ToyLeaf"), {}).Float(0).Bool(false).Int16(0).ByteText("").Point(0, 0),
-            {}, form));
+    SaveSeed(dir, "tree" + suffix,
+             WriteToyArchive(quillon::kCurrentFileVersion, &tree, {&tree}, form));
+    SaveSeed(dir, "old-leaf" + suffix,
+             WriteToyArchive(110000,
+                             &WriteToyNodeFields(m.Make("ToyLeaf"), {})
+                                  .Float(0)
+                                  .Bool(false)
+                                  .Int16(0)
+                                  .ByteText("")
+                                  .Point(0, 0),
+                             {}, form));
     auto& port = m.Make("ToyPort");
     port.UInt16(1).Null().Count(2).Ref(&MakeToyNode(m, {})).Null();
     SaveSeed(dir, "port" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &port, {}, form));

@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 class SilentBoxes final : public quillon::platform::MessageBoxSink {
  public:
-  std::optional<int> Show(const quillon::platform::MessageBoxRequest&) override { return std::nullopt; }
+  std::optional<int> Show(const quillon::platform::MessageBoxRequest&) override {
+    return std::nullopt;
+  }
 };
 
 struct Scratch {

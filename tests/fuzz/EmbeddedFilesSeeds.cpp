@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
                             &MakeEmbeddedFile(model, u"Planted.dll", {5, 6}),
                             &MakeEmbeddedFile(model, u"Empty.qn1", {}),
                             &MakeEmbeddedFile(model, u"Kick.wav", {7}),
-                            &shared, &shared, &shared};
+                            &shared,
+                            &shared,
+                            &shared};
     ArchiveWriter writer;
     WriteProjectHeader(writer, header);
     SaveSeed(folder, "header-" + std::to_string(version), writer.TakeBytes());

@@ -14,11 +14,14 @@ namespace quillon::test {
 inline void SaveSeed(const std::filesystem::path& folder, const std::string& name,
                      std::span<const std::uint8_t> bytes) {
   std::ofstream(folder / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void SaveSeed(const std::filesystem::path& folder, const std::string& name, std::string_view text) {
-  SaveSeed(folder, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+inline void SaveSeed(const std::filesystem::path& folder, const std::string& name,
+                     std::string_view text) {
+  SaveSeed(folder, name,
+           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // The seed folder from the command line, created; empty (after a usage line) when missing.

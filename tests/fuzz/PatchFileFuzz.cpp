@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = rig.rig.manager.SavePatchMemory(false);
     const auto name = rig.GetCurrentProgramName();
     const bool loaded = quillon::LoadPatchFileBytes(rig, program, {data, size});
-    if (!loaded && (rig.rig.manager.SavePatchMemory(false) != before || rig.GetCurrentProgramName() != name))
+    if (!loaded &&
+        (rig.rig.manager.SavePatchMemory(false) != before || rig.GetCurrentProgramName() != name))
       std::abort();
     rig.rig.owner.TakeMessages();
   }

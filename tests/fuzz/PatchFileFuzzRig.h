@@ -16,11 +16,15 @@ struct PatchFileFuzzRig final : IPatchFileOwner {
   void CopyPatchNames(std::int32_t, std::int32_t) override {}
   std::u16string GetCurrentProgramName() override { return rig.manager.GetProgramName(-1); }
   void SetProgramName(const std::u16string& name) override { rig.manager.SetProgramName(name, -1); }
-  std::vector<std::uint8_t> SavePatchMemory(bool program) override { return rig.manager.SavePatchMemory(program); }
+  std::vector<std::uint8_t> SavePatchMemory(bool program) override {
+    return rig.manager.SavePatchMemory(program);
+  }
   bool LoadPatchMemory(std::span<const std::uint8_t> chunk, bool program) override {
     return rig.manager.LoadPatchMemory(chunk.data(), chunk.size(), program);
   }
-  std::u16string ResolveFilename(const std::u16string& name, const std::u16string&) override { return name; }
+  std::u16string ResolveFilename(const std::u16string& name, const std::u16string&) override {
+    return name;
+  }
 
   PatchMemoryFuzzRig rig;
 };

@@ -13,9 +13,11 @@ int main(int argc, char** argv) {
   for (const bool program : {true, false}) {
     fxfile::FxFileHeader header{rig.GetPresetFileId(), 0, 128, u"Seed"};
     const std::string kind = program ? ".fxp" : ".fxb";
-    test::SaveSeed(folder, "own" + kind, fxfile::WriteFxFile(program, header, rig.SavePatchMemory(program)));
+    test::SaveSeed(folder, "own" + kind,
+                   fxfile::WriteFxFile(program, header, rig.SavePatchMemory(program)));
     header.fxId = fxfile::kGenericId;
-    test::SaveSeed(folder, "generic" + kind, fxfile::WriteFxFile(program, header, rig.SavePatchMemory(program)));
+    test::SaveSeed(folder, "generic" + kind,
+                   fxfile::WriteFxFile(program, header, rig.SavePatchMemory(program)));
   }
   return 0;
 }

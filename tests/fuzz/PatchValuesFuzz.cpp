@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double number = 0;
   ParseWide(wide, number);
   if (const auto decoded = Base64Decode(text)) {
-    const std::string encoded = Base64Encode(decoded->data(), static_cast<std::int32_t>(decoded->size()));
+    const std::string encoded =
+        Base64Encode(decoded->data(), static_cast<std::int32_t>(decoded->size()));
     const auto again = Base64Decode(encoded);
     if (!again || *again != *decoded) std::abort();
   }

@@ -19,7 +19,8 @@ void Walk(quillon::HostStructure& top) {
   volatile std::size_t sum = top.Title().size();
   for (PlugDirection d : {PlugDirection::input, PlugDirection::output}) {
     const std::int32_t count = top.CountAudioPlugs(d);
-    for (std::int32_t i = 0; i < count; ++i) sum = sum + top.AudioPlugName(d, i).value_or(u"").size();
+    for (std::int32_t i = 0; i < count; ++i)
+      sum = sum + top.AudioPlugName(d, i).value_or(u"").size();
   }
   for (quillon::HostParameterSource* parameter : top.CollectHostParameters())
     sum = sum + parameter->GetName().size() + parameter->ValueText().size();
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CQuillonDocVST document(app);
   try {
     platform::CArchive ar({data, size});
-    if (document.Load(ar) && document.GetRootContainer() != nullptr) Walk(*document.GetRootContainer());
+    if (document.Load(ar) && document.GetRootContainer() != nullptr)
+      Walk(*document.GetRootContainer());
   } catch (const platform::CArchiveException&) {
   }
   return 0;

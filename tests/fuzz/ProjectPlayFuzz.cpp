@@ -22,7 +22,9 @@ class PlayingApp final : public quillon::test::TestApp {
   quillon::CQuillonDocVST* document = nullptr;
 
  protected:
-  quillon::HostGraph* GetHostGraph() override { return document ? document->GetHostGraph() : nullptr; }
+  quillon::HostGraph* GetHostGraph() override {
+    return document ? document->GetHostGraph() : nullptr;
+  }
 };
 
 constexpr std::int32_t kBlock = 96;

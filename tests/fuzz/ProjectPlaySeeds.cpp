@@ -20,12 +20,15 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "synth", WriteSynthProject());
   SaveSeed(folder, "skin", WritePlayThroughProject({{}, true}));
   constexpr std::int32_t kIn = 0, kOut = 1, kMidi = 2, kAudio = 5;
-  SaveSeed(folder, "not-built", WritePlayThroughProject({[](PlayThroughParts& p) {
-             p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
-             p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", kIn, kAudio}}, u"M").plugs[0]);
-             p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, u"MM").plugs[0]);
-             p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
-             p.Wire(*p.Add(u"Soundfont Oscillator", {{u"Left Out", kOut, kAudio}}, u"W").plugs[0], *p.after.plugs[0]);
-           }}));
+  SaveSeed(
+      folder, "not-built", WritePlayThroughProject({[](PlayThroughParts& p) {
+        p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0],
+               *p.after.plugs[0]);
+        p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", kIn, kAudio}}, u"M").plugs[0]);
+        p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, u"MM").plugs[0]);
+        p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
+        p.Wire(*p.Add(u"Soundfont Oscillator", {{u"Left Out", kOut, kAudio}}, u"W").plugs[0],
+               *p.after.plugs[0]);
+      }}));
   return 0;
 }

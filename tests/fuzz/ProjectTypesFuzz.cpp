@@ -18,12 +18,13 @@
 
 namespace {
 
-constexpr std::int32_t kVersions[] = {110000, 110001, 118000, 119070, 119082, 120260,
-                                      quillon::kCurrentFileVersion};
+constexpr std::int32_t kVersions[] = {
+    110000, 110001, 118000, 119070, 119082, 120260, quillon::kCurrentFileVersion};
 
 void Walk(const quillon::Module_Info& type) {
   volatile std::size_t sum = type.Id().size() + type.Name().size() + type.Category().size();
-  for (const auto& [index, pin] : type.Plugs()) sum = sum + pin->NameRef().size() + static_cast<std::size_t>(index);
+  for (const auto& [index, pin] : type.Plugs())
+    sum = sum + pin->NameRef().size() + static_cast<std::size_t>(index);
   for (const auto& [index, pin] : type.GuiPlugs()) sum = sum + pin->NameRef().size();
   for (const auto& [id, parameter] : type.Parameters()) sum = sum + parameter.name.size();
 }

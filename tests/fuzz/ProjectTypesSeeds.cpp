@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
   // Index into the fuzz target's version table, and the version itself.
-  const std::pair<std::uint8_t, std::int32_t> versions[] = {{2, 118000}, {5, 120260}, {6, quillon::kCurrentFileVersion}};
+  const std::pair<std::uint8_t, std::int32_t> versions[] = {
+      {2, 118000}, {5, 120260}, {6, quillon::kCurrentFileVersion}};
   for (const auto& [index, version] : versions) {
     ArchiveModel model;
     ArchiveWriter writer;

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WaveFileLayout layout;
   if (ReadWaveFileLayout(reader, form, layout) != WaveRefusal::none) return 0;
   if (layout.channels < 1 || layout.channels > 2 || layout.FrameBytes() <= 0) std::abort();
-  if (layout.dataPosition < 0 || layout.dataPosition + layout.dataBytes > static_cast<std::int64_t>(size)) std::abort();
+  if (layout.dataPosition < 0 ||
+      layout.dataPosition + layout.dataBytes > static_cast<std::int64_t>(size))
+    std::abort();
   if (layout.loopEnd <= layout.loopStart) std::abort();
   return 0;
 }

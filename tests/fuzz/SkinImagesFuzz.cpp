@@ -15,7 +15,8 @@
 namespace {
 
 void CheckSize(std::int32_t width, std::int32_t height, std::size_t count) {
-  if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) != count ||
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) != count ||
       count >= quillon::platform::kMaxPngPixels)
     std::abort();
 }
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (image.width != -7 || !image.pixels.empty() || !image.bytes.empty()) std::abort();
       continue;
     }
-    CheckSize(image.width, image.height, depth == platform::PixelDepth::bits8 ? image.bytes.size() : image.pixels.size());
+    CheckSize(image.width, image.height,
+              depth == platform::PixelDepth::bits8 ? image.bytes.size() : image.pixels.size());
   }
   platform::BmpImage bmp;
   bmp.width = -7;

@@ -8,13 +8,20 @@ int main(int argc, char** argv) {
   using namespace quillon::test;
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
-  struct Kind { const char* name; int colourType, bitDepth; bool interlaced; };
-  for (const Kind& k : {Kind{"grey1", 0, 1, false}, Kind{"grey16", 0, 16, true}, Kind{"rgb8", 2, 8, false},
-                        Kind{"palette4", 3, 4, true}, Kind{"greyalpha8", 4, 8, false}, Kind{"rgba16", 6, 16, false}}) {
+  struct Kind {
+    const char* name;
+    int colourType, bitDepth;
+    bool interlaced;
+  };
+  for (const Kind& k : {Kind{"grey1", 0, 1, false}, Kind{"grey16", 0, 16, true},
+                        Kind{"rgb8", 2, 8, false}, Kind{"palette4", 3, 4, true},
+                        Kind{"greyalpha8", 4, 8, false}, Kind{"rgba16", 6, 16, false}}) {
     PngSpec spec;
-    spec.width = 5, spec.height = 3, spec.colourType = k.colourType, spec.bitDepth = k.bitDepth, spec.interlaced = k.interlaced;
+    spec.width = 5, spec.height = 3, spec.colourType = k.colourType, spec.bitDepth = k.bitDepth,
+    spec.interlaced = k.interlaced;
     const int top = (1 << k.bitDepth) - 1;
-    for (int i = 0; i < 15 * PngChannels(k.colourType); ++i) spec.samples.push_back(static_cast<std::uint16_t>(i * 7 % (top + 1)));
+    for (int i = 0; i < 15 * PngChannels(k.colourType); ++i)
+      spec.samples.push_back(static_cast<std::uint16_t>(i * 7 % (top + 1)));
     if (k.colourType == 3) {
       for (int i = 0; i <= top; ++i) spec.palette.push_back({static_cast<std::uint8_t>(i), 2, 3});
       spec.paletteAlpha = {0, 128};

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LayoutDescriptor d = ParseLayoutDescriptor(text);
   if (d.frameSize) CheckNumbers({(*d.frameSize)[0], (*d.frameSize)[1]});
   if (d.padding) CheckNumbers({(*d.padding)[0], (*d.padding)[1], (*d.padding)[2], (*d.padding)[3]});
-  if (d.handleRect) CheckNumbers({(*d.handleRect)[0], (*d.handleRect)[1], (*d.handleRect)[2], (*d.handleRect)[3]});
+  if (d.handleRect)
+    CheckNumbers({(*d.handleRect)[0], (*d.handleRect)[1], (*d.handleRect)[2], (*d.handleRect)[3]});
   if (d.segmentCount) CheckNumbers({*d.segmentCount});
   if (d.type && (*d.type < 0 || *d.type > 3)) std::abort();
   if (d.mouseResponse && (*d.mouseResponse < 0 || *d.mouseResponse > 4)) std::abort();

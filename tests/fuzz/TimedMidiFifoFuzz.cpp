@@ -65,10 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TimedMidiFifo::Record record;
       const std::int32_t rest = fifo.Read(record);
       std::vector<std::uint8_t> bytes;
-      if (record.firstSize > 0) bytes.insert(bytes.end(), record.first, record.first + record.firstSize);
-      if (record.secondSize > 0) bytes.insert(bytes.end(), record.second, record.second + record.secondSize);
+      if (record.firstSize > 0)
+        bytes.insert(bytes.end(), record.first, record.first + record.firstSize);
+      if (record.secondSize > 0)
+        bytes.insert(bytes.end(), record.second, record.second + record.secondSize);
       if (rest > 0) {
-        if (trusted && (expected.empty() || expected.front().time != record.time || expected.front().bytes != bytes))
+        if (trusted && (expected.empty() || expected.front().time != record.time ||
+                        expected.front().bytes != bytes))
           std::abort();
         fifo.Advance(rest);
       } else if (trusted && !expected.empty()) {

@@ -14,9 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Our top-level folders.
-const std::vector<std::string> kFolders = {"platform", "engine",  "registry", "document",
-                                           "patches",  "plugin",  "panel",    "modules",
-                                           "hosting",  "tools",   "tests",    "bench"};
+const std::vector<std::string> kFolders = {"platform", "engine", "registry", "document",
+                                           "patches",  "plugin", "panel",    "modules",
+                                           "hosting",  "tools",  "tests",    "bench"};
 
 struct Rule {
   std::string folder;                  // files under this folder...
@@ -53,7 +53,8 @@ std::vector<Rule> Rules() {
 
 bool IsSource(const fs::path& path) {
   const std::string ext = path.extension().string();
-  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c" || ext == ".inc";
+  return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c" ||
+         ext == ".inc";
 }
 
 // The top folder of an #include "folder/..." line, or empty. (A hand parse: <regex> alone took
@@ -74,7 +75,8 @@ std::string IncludedFolder(std::string_view line) {
   skipBlanks();
   if (!take("\"")) return {};
   std::size_t n = 0;
-  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_')) ++n;
+  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_'))
+    ++n;
   if (n == 0 || n >= line.size() || line[n] != '/') return {};
   return std::string(line.substr(0, n));
 }

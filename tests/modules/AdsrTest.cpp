@@ -86,7 +86,7 @@ TEST(Adsr, GateEdgesTakeTheEnvelopeOnFromTheLevelReached) {
 
 TEST(Adsr, SustainChangesStepTheHoldAndReaimTheDecay) {
   ModuleBench bench(MakeModule(u"ADSR"));
-  bench.SetStatic(A::kSustain, 0.4f, 1000);  // during the decay
+  bench.SetStatic(A::kSustain, 0.4f, 1000);   // during the decay
   bench.SetStatic(A::kSustain, 0.9f, 10000);  // while holding
   bench.Run(11000);
   const auto& y = bench.Output(A::kOut);

@@ -16,9 +16,9 @@ TEST(Clipper, LimitsBetweenHiAndLoTestingHiFirst) {
     float x, hi, lo, y;
   };
   // Defaults +5 V and -2 V, then crossed limits (hi below lo).
-  const std::vector<Case> cases = {{0.7f, 0.5f, -0.2f, 0.5f},  {-0.5f, 0.5f, -0.2f, -0.2f},
-                                   {0.1f, 0.5f, -0.2f, 0.1f},  {0.5f, 0.5f, -0.2f, 0.5f},
-                                   {0.3f, 0.2f, 0.5f, 0.2f},   {0.1f, 0.2f, 0.5f, 0.5f},
+  const std::vector<Case> cases = {{0.7f, 0.5f, -0.2f, 0.5f},   {-0.5f, 0.5f, -0.2f, -0.2f},
+                                   {0.1f, 0.5f, -0.2f, 0.1f},   {0.5f, 0.5f, -0.2f, 0.5f},
+                                   {0.3f, 0.2f, 0.5f, 0.2f},    {0.1f, 0.2f, 0.5f, 0.5f},
                                    {-3.0f, -1.0f, -2.0f, -2.0f}};
   std::vector<float> x, hi, lo, y;
   for (const Case& c : cases) {

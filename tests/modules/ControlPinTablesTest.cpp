@@ -10,7 +10,8 @@ namespace quillon::test {
 namespace {
 namespace control_pin_tables_test {
 
-constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat, T = kDtText, M = kDtMidi;
+constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat,
+                       T = kDtText, M = kDtMidi;
 constexpr std::int32_t kBuiltIn = 0x1100;  // built in, shown on the structure view
 constexpr std::int32_t kRecord = 0x100;    // described by a static record
 const Pin kClock{u"Clock", I, A, u"", u"", 0x1};
@@ -74,10 +75,12 @@ TEST(ControlPinTables, RegisteredTypesHaveTheirPinsInOrder) {
        kBuiltIn,
        {{u"File Name", I, T, u"quillon", u"mid", 0x10, u"A MIDI (*.mid) file."},
         {u"MIDI In", I, M, u"", u"", 0},
-        {u"Channel", I, E, u"-1", u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x3, u"MIDI Channel"}}},
+        {u"Channel", I, E, u"-1", u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x3,
+         u"MIDI Channel"}}},
       {u"OS Command",
        kBuiltIn,
-       {{u"Trigger in", I, A, u"0", u"", 0x1, u"Whenever this input exceeds 3.33 Volts, the DOS command is executed."},
+       {{u"Trigger in", I, A, u"0", u"", 0x1,
+         u"Whenever this input exceeds 3.33 Volts, the DOS command is executed."},
         {u"Command", I, T, u"", u"", 0, u"The DOS command to execute."}}},
   };
   for (const Table& t : tables) ExpectPinTable(t);

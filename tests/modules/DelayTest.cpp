@@ -28,7 +28,9 @@ std::vector<float> Ramp(std::size_t n) {
   return x;
 }
 
-float At(const std::vector<float>& x, long n) { return n < 0 ? 0.0f : x[static_cast<std::size_t>(n)]; }
+float At(const std::vector<float>& x, long n) {
+  return n < 0 ? 0.0f : x[static_cast<std::size_t>(n)];
+}
 
 ModuleBench::Options Rate(float fs) { return {.sampleRate = fs}; }
 
@@ -39,9 +41,9 @@ TEST(Delay, LineLengthIsTheDelayTimeInSamplesBetweenOneAndTenSeconds) {
     float seconds;
     std::int32_t length;
   };
-  for (const Case& c : {Case{0.25f, 11025}, Case{10.0f, 441000}, Case{20.0f, 441000},
-                        Case{0.0f, 1}, Case{-3.0f, 1}, Case{nan, 1}, Case{inf, 441000},
-                        Case{1e30f, 441000}, Case{-inf, 1}})
+  for (const Case& c :
+       {Case{0.25f, 11025}, Case{10.0f, 441000}, Case{20.0f, 441000}, Case{0.0f, 1}, Case{-3.0f, 1},
+        Case{nan, 1}, Case{inf, 441000}, Case{1e30f, 441000}, Case{-inf, 1}})
     EXPECT_EQ(ug_delay::LineLength(c.seconds, 44100.0f), c.length) << c.seconds;
 }
 
@@ -54,13 +56,13 @@ TEST(Delay, ModulationSetsTheDelayInWholeSamples) {
     long delay;
   };
   const std::vector<Case> cases = {
-      {u"Delay", -0.5f, 1},       {u"Delay", 0.0f, kL + 1 - kL / 2},
-      {u"Delay", 0.25f, kL - 31}, {u"Delay", -1.0f, 1},
-      {u"Delay", 0.5f, 0},        {u"Delay", 0.49609375f, 0},  // v = 0.5
-      {u"Delay", 0.48828125f, 0},                              // v = 1.5
-      {u"Delay", 0.484375f, kL - 1},                           // v = 2
-      {u"Delay2", 0.0f, 1},       {u"Delay2", 0.5f, kL + 1 - kL / 2},
-      {u"Delay2", 1.0f, 0},       {u"Delay2", 2.0f, 0}};
+      {u"Delay", -0.5f, 1},          {u"Delay", 0.0f, kL + 1 - kL / 2},
+      {u"Delay", 0.25f, kL - 31},    {u"Delay", -1.0f, 1},
+      {u"Delay", 0.5f, 0},           {u"Delay", 0.49609375f, 0},  // v = 0.5
+      {u"Delay", 0.48828125f, 0},                                 // v = 1.5
+      {u"Delay", 0.484375f, kL - 1},                              // v = 2
+      {u"Delay2", 0.0f, 1},          {u"Delay2", 0.5f, kL + 1 - kL / 2},
+      {u"Delay2", 1.0f, 0},          {u"Delay2", 2.0f, 0}};
   const auto x = Ramp(3 * kL + 50);
   for (const Case& c : cases) {
     ModuleBench bench(MakeModule(c.id), Rate(kRate));
@@ -85,8 +87,7 @@ TEST(Delay, InterpolationBlendsNeighbouringSamplesByTheFraction) {
   };
   // v = 37.5, 100.25, 1.5 (the sample just written and the one L - 1 back).
   for (const Case& c : {Case{0.20703125f, kL + 1 - 37, 0.5f},
-                        Case{-0.283203125f, kL + 1 - 100, 0.25f},
-                        Case{0.48828125f, 0, 0.5f}}) {
+                        Case{-0.283203125f, kL + 1 - 100, 0.25f}, Case{0.48828125f, 0, 0.5f}}) {
     const auto x = Ramp(3 * kL + 50);
     ModuleBench bench(MakeModule(u"Delay"), Rate(kRate));
     bench.SetValueText(kTime, "0.1");

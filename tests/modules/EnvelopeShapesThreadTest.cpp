@@ -33,7 +33,8 @@ TEST(EnvelopeShapesThreadTest, ListsReadOnTheAudioThreadStayWholeWhileTheEditorP
   });
   for (int n = 1; n <= 3000; ++n) {
     const float tag = static_cast<float>(n);
-    shapes.Publish({{tag, 1.0f, kEnvNodePlain}, {tag, 2.0f, kEnvNodeSustain}, {tag, 3.0f, kEnvNodePlain}});
+    shapes.Publish(
+        {{tag, 1.0f, kEnvNodePlain}, {tag, 2.0f, kEnvNodeSustain}, {tag, 3.0f, kEnvNodePlain}});
   }
   done.store(true);
   audio.join();

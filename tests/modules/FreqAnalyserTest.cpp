@@ -47,10 +47,13 @@ struct Analyser {
     auto module = MakeModuleWithPlugs(u"Freq Analyser");
     auto* analyser = dynamic_cast<ug_freq_anal*>(module.get());
     EXPECT_NE(analyser, nullptr);
-    analyser->SetOutputBuffers(display ? displayBins.data() : nullptr, bands ? bandValues.data() : nullptr);
-    bench = std::make_unique<ModuleBench>(std::move(module), ModuleBench::Options{.sampleRate = sampleRate});
+    analyser->SetOutputBuffers(display ? displayBins.data() : nullptr,
+                               bands ? bandValues.data() : nullptr);
+    bench = std::make_unique<ModuleBench>(std::move(module),
+                                          ModuleBench::Options{.sampleRate = sampleRate});
   }
-  std::vector<float> displayBins = std::vector<float>(1024, -100.0f);  // as the panel control makes it
+  std::vector<float> displayBins =
+      std::vector<float>(1024, -100.0f);  // as the panel control makes it
   std::vector<float> bandValues = std::vector<float>(ug_freq_anal::kBands, 0.0f);
   std::unique_ptr<ModuleBench> bench;
 };
@@ -58,7 +61,8 @@ struct Analyser {
 std::vector<float> Sine(std::size_t n, double hz, double rate, float peak) {
   std::vector<float> x(n);
   for (std::size_t i = 0; i < n; ++i)
-    x[i] = peak * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
+    x[i] = peak * static_cast<float>(
+                      std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate));
   return x;
 }
 
@@ -69,7 +73,8 @@ TEST(FreqAnalyser, AOneKilohertzSinePeaksInDisplayBin23AndInItsBand) {
   const auto display = a.displayBins.begin();
   EXPECT_EQ(std::max_element(display, display + 512) - display, 23);  // 1000 x 1024 / 44100 = 23.2
   // Bands of 1/48 octave from 10 Hz: 1 kHz is 6.64 octaves up, band 318.9.
-  const auto loudest = std::max_element(a.bandValues.begin(), a.bandValues.end()) - a.bandValues.begin();
+  const auto loudest =
+      std::max_element(a.bandValues.begin(), a.bandValues.end()) - a.bandValues.begin();
   EXPECT_NEAR(loudest, 319, 2);
   EXPECT_EQ(std::ranges::count(a.displayBins, -100.0f), 512);  // only the first 512 are written
 }

@@ -23,7 +23,8 @@ inline std::u16string PayloadText(const GuiMessage& m) {
 }
 
 // The texts of the messages with `id`, in order.
-inline std::vector<std::u16string> TextsOf(const std::vector<GuiMessage>& messages, std::int32_t id) {
+inline std::vector<std::u16string> TextsOf(const std::vector<GuiMessage>& messages,
+                                           std::int32_t id) {
   std::vector<std::u16string> texts;
   for (const GuiMessage& m : messages)
     if (m.id == id) texts.push_back(PayloadText(m));

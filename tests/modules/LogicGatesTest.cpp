@@ -88,8 +88,7 @@ TEST(LogicGates, TwoInputsCrossingAtOneSampleChangeTheOutputOnce) {
   bench.Run(150);
   for (std::size_t n = 0; n < 150; ++n)
     ASSERT_EQ(bench.Output(kGateOut)[n], n < 80 ? kHigh : 0.0f) << n;
-  EXPECT_EQ(bench.States(kGateOut),
-            (std::vector<StateAnnouncement>{{0, 1}, {80, 1}}));
+  EXPECT_EQ(bench.States(kGateOut), (std::vector<StateAnnouncement>{{0, 1}, {80, 1}}));
 }
 
 TEST(LogicGates, AStaticChangeSwitchesAtItsTimeAndTheGateSleepsAfterwards) {

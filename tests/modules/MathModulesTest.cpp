@@ -65,8 +65,7 @@ TEST(MathModules, ANonZeroStaticFactorStreams) {
 TEST(MathModules, AStaticInputGivesTheSamplesOfTheSameValueStreaming) {
   const auto x = Wave(250);
   const float c = 0.3f;
-  for (const std::u16string id :
-       {u"Multiply", u"Divide", u"Subtract", u"Level Adj", u"Quantiser"})
+  for (const std::u16string id : {u"Multiply", u"Divide", u"Subtract", u"Level Adj", u"Quantiser"})
     for (const std::int32_t staticPin : {kIn1, kIn2}) {
       ModuleBench streaming(MakeModule(id)), fast(MakeModule(id));
       streaming.SetStreaming(staticPin, std::vector<float>(x.size(), c));

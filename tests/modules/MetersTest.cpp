@@ -27,7 +27,8 @@ Sends Sent(const ModuleBench& bench) {
 }
 
 std::unique_ptr<ModuleBench> Bench(std::u16string_view id, float sampleRate = 44100.0f) {
-  return std::make_unique<ModuleBench>(MakeModuleWithPlugs(id), ModuleBench::Options{.sampleRate = sampleRate});
+  return std::make_unique<ModuleBench>(MakeModuleWithPlugs(id),
+                                       ModuleBench::Options{.sampleRate = sampleRate});
 }
 
 TEST(LedIndicator, LightsAtTheHitDarkensAfterASilentIntervalThenSleeps) {
@@ -55,7 +56,8 @@ TEST(LedIndicator, OnlyAnInputStrictlyAboveTheThresholdLights) {
     float input;
     bool lit;
   };
-  for (const Case c : {Case{0.25f, false}, Case{std::nextafter(0.25f, 1.0f), true}, Case{-1.0f, false}}) {
+  for (const Case c :
+       {Case{0.25f, false}, Case{std::nextafter(0.25f, 1.0f), true}, Case{-1.0f, false}}) {
     auto led = Bench(u"LED Indicator");
     led->SetStatic(kThreshold, 0.25f);
     led->SetStreaming(kIn, std::vector<float>(5000, c.input));
@@ -85,9 +87,10 @@ TEST(PeakMeter, DisplayLawInBothResponses) {
     bool linear;
     float shown;
   };
-  for (const Case c : {Case{0.5f, false, 1.0f}, Case{0.005f, false, 0.0f}, Case{0.00005f, false, -1.0f},
-                       Case{0.0f, false, -1.0f}, Case{0.05f, false, 0.5f}, Case{0.25f, true, 0.5f},
-                       Case{-0.1f, true, -0.2f}}) {
+  for (const Case c :
+       {Case{0.5f, false, 1.0f}, Case{0.005f, false, 0.0f}, Case{0.00005f, false, -1.0f},
+        Case{0.0f, false, -1.0f}, Case{0.05f, false, 0.5f}, Case{0.25f, true, 0.5f},
+        Case{-0.1f, true, -0.2f}}) {
     EXPECT_NEAR(PeakMeterDisplay(c.peak, c.linear), c.shown, 1e-6f) << c.peak << " " << c.linear;
   }
 }
@@ -132,7 +135,8 @@ TEST(VoltMeter, DcReadingMovesFivePercentPerCallThenTheMeterSleeps) {
   ASSERT_GE(sent.size(), 6u);
   for (std::size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(sent[k].first, static_cast<std::int64_t>(200 * k));
-    EXPECT_NEAR(sent[k].second, 5.0 * (1.0 - std::pow(0.95, 3.0 * static_cast<double>(k))), 1e-4) << k;
+    EXPECT_NEAR(sent[k].second, 5.0 * (1.0 - std::pow(0.95, 3.0 * static_cast<double>(k))), 1e-4)
+        << k;
   }
   EXPECT_NEAR(sent.back().second, 5.0f, 1e-5f);
   EXPECT_TRUE(meter->IsSleeping());

@@ -47,7 +47,8 @@ std::u16string MessageBoxText(const GuiMessage& m) {
 // data folder `data`.
 struct Recorder {
   Recorder(const std::filesystem::path& data, const std::string& name)
-      : bench(MakeModuleWithPlugs(u"MIDI Recorder"), {.sampleRate = kRate, .fixedInputs = {{kFileName, name}}}) {
+      : bench(MakeModuleWithPlugs(u"MIDI Recorder"),
+              {.sampleRate = kRate, .fixedInputs = {{kFileName, name}}}) {
     bench.Shell().SetDataFolder(platform::Utf8ToUtf16(data.string() + "/"));
   }
   ModuleBench bench;
@@ -59,16 +60,18 @@ TEST(MidiRecorderThreadTest, WritesEachChannelMessageWithItsMillisecondDeltaAndE
   Recorder r(data.Path(), "take.mid");
   r.bench.Run(1);
   const std::vector<std::pair<std::int64_t, Bytes>> played = {
-      {24000, {0x94, 0x3C, 0x64}},                    // 500 ms, channel 5 kept
-      {24000, {0xC2, 0x05}},                          // same ms: delta 0; one data byte
-      {24048, {0x90, 0x3C, 0x00}},                    // velocity 0: a note-off
-      {24096, {0xE0, 0x00, 0x40}},                    // pitch bend: two data bytes
-      {24100, {0xF8}}, {24100, {0xFA}}, {24100, {0xFC}},  // system messages are not recorded
+      {24000, {0x94, 0x3C, 0x64}},  // 500 ms, channel 5 kept
+      {24000, {0xC2, 0x05}},        // same ms: delta 0; one data byte
+      {24048, {0x90, 0x3C, 0x00}},  // velocity 0: a note-off
+      {24096, {0xE0, 0x00, 0x40}},  // pitch bend: two data bytes
+      {24100, {0xF8}},
+      {24100, {0xFA}},
+      {24100, {0xFC}},  // system messages are not recorded
       {24100, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-      {24100, {0x90, 0x3C}},                          // too short for its status
-      {24100, {0x90, 0x80, 0x40}},                    // a data byte that is a status byte
-      {24100, {0x3C, 0x40}},                          // no status byte
-      {48000, {0xD3, 0x40}},                          // 1000 ms: delta 498
+      {24100, {0x90, 0x3C}},        // too short for its status
+      {24100, {0x90, 0x80, 0x40}},  // a data byte that is a status byte
+      {24100, {0x3C, 0x40}},        // no status byte
+      {48000, {0xD3, 0x40}},        // 1000 ms: delta 498
   };
   for (const auto& [time, bytes] : played) r.bench.SendMidi(kMidiIn, bytes, time);
   r.bench.Run(48100);
@@ -101,7 +104,9 @@ TEST(MidiRecorderThreadTest, FileNamesStayInsideTheDataFolder) {
     Recorder r(data, c.stored);
     r.bench.Run(96);
     r.bench.Module().Close();
-    EXPECT_EQ(ReadBytes(c.written), ParseHexBytes(R"("MThd" 00 00 00 06 00 00 00 01 E7 28 "MTrk" 00 00 00 04 00 FF 2F 00)"));
+    EXPECT_EQ(
+        ReadBytes(c.written),
+        ParseHexBytes(R"("MThd" 00 00 00 06 00 00 00 01 E7 28 "MTrk" 00 00 00 04 00 FF 2F 00)"));
   }
   EXPECT_FALSE(std::filesystem::exists(root / "escape.mid"));
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
@@ -111,8 +116,9 @@ TEST(MidiRecorderThreadTest, AFileThatCannotBeOpenedIsReportedAndNothingIsRecord
   TempFolder root;
   WriteFileBytes(root / "file", {1});  // a data folder inside a file can never be made
   const std::filesystem::path data = root / "file" / "Synth";
-  for (const auto& [stored, path] : {std::pair<std::string, std::string>{"take.mid", (data / "take.mid").string()},
-                                     {"..", ".."}}) {
+  for (const auto& [stored, path] :
+       {std::pair<std::string, std::string>{"take.mid", (data / "take.mid").string()},
+        {"..", ".."}}) {
     SCOPED_TRACE(stored);
     Recorder r(data, stored);
     r.bench.SendMidi(kMidiIn, {0x90, 0x40, 0x40}, 10);
@@ -121,7 +127,8 @@ TEST(MidiRecorderThreadTest, AFileThatCannotBeOpenedIsReportedAndNothingIsRecord
     const auto messages = r.bench.GuiMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, MakeFourCC("mbox"));
-    EXPECT_EQ(MessageBoxText(messages[0]), u"MIDI Recorder : File open error : " + platform::Utf8ToUtf16(path));
+    EXPECT_EQ(MessageBoxText(messages[0]),
+              u"MIDI Recorder : File open error : " + platform::Utf8ToUtf16(path));
   }
 }
 
@@ -183,7 +190,7 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
   WorkerStall stall;
   platform::PollingWorker::Instance().Add(&stall);
   while (!stall.entered.load()) std::this_thread::yield();
-  constexpr int kSent = 20000;  // 4 bytes each: more than the ring's 64 KiB
+  constexpr int kSent = 20000;                          // 4 bytes each: more than the ring's 64 KiB
   for (int chunk = 0; chunk < kSent / 1000; ++chunk) {  // within the engine's event pool
     for (int i = 0; i < 1000; ++i) r.bench.SendMidi(kMidiIn, {0x90, 60, 1}, r.bench.Clock() + i);
     r.bench.Run(1000);
@@ -197,7 +204,8 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
   const int lost = kSent - recorded;
   EXPECT_EQ(recorded, (ug_midi_recorder::kRingBytes - 1) / 4) << "the ring full, then nothing more";
   ASSERT_EQ(boxes->Count(), 1u);
-  EXPECT_NE(boxes->Texts()[0].find(platform::Utf8ToUtf16(" misses " + std::to_string(lost) + " MIDI messages")),
+  EXPECT_NE(boxes->Texts()[0].find(
+                platform::Utf8ToUtf16(" misses " + std::to_string(lost) + " MIDI messages")),
             std::u16string::npos);
 }
 

@@ -21,8 +21,8 @@ TEST(MidiToCvControls, GlidesTakeTheGlideTimeOrMoveOneOctaveInIt) {
     std::int16_t rate;  // 0 Constant Time, 1 Constant Rate
     double glides;      // the glide's length in glide times
   };
-  for (const Case c : {Case{45, 69, 1, 2.0}, Case{69, 57, 1, 1.0}, Case{45, 69, 0, 1.0},
-                       Case{81, 45, 0, 1.0}}) {
+  for (const Case c :
+       {Case{45, 69, 1, 2.0}, Case{69, 57, 1, 1.0}, Case{45, 69, 0, 1.0}, Case{81, 45, 0, 1.0}}) {
     MidiToCvRig<MonoMidiToCv<0>> r(kCvPitch, 0.5f);
     r.SetEnum(kCvPortamentoRate, c.rate);
     r.Play({{0x90, c.from, 100}});
@@ -35,8 +35,7 @@ TEST(MidiToCvControls, GlidesTakeTheGlideTimeOrMoveOneOctaveInIt) {
     SCOPED_TRACE(testing::Message() << int(c.from) << " to " << int(c.to) << " rate " << c.rate);
     EXPECT_FLOAT_EQ(r.Second(c.to, legato - 1), KeyPitch(c.from));
     EXPECT_NEAR(r.Second(c.to, legato + half), KeyPitch(c.from) + step * (half + 1), 1e-4);
-    EXPECT_FLOAT_EQ(r.Second(c.to, legato + static_cast<std::int64_t>(length) + 2),
-                    KeyPitch(c.to));
+    EXPECT_FLOAT_EQ(r.Second(c.to, legato + static_cast<std::int64_t>(length) + 2), KeyPitch(c.to));
   }
 }
 
@@ -84,7 +83,8 @@ void HandBackAndRelease() {
   SCOPED_TRACE(testing::Message() << "retrigger " << kRetrigger);
   MidiToCvRig<MonoMidiToCv<kRetrigger>> r;
   const auto gate = [&](std::int64_t t) {
-    return r.f.template Modules<VoiceProbe>(*r.f.top).at(0)->heard[0].at(static_cast<std::size_t>(t));
+    return r.f.template Modules<VoiceProbe>(*r.f.top).at(0)->heard[0].at(
+        static_cast<std::size_t>(t));
   };
   r.Play({{0x90, 60, 100}});
   r.Play({{0x90, 64, 100}});

@@ -48,9 +48,8 @@ struct MidiToCvRig {
   explicit MidiToCvRig(std::int32_t second = kCvPitch, float portamento = 0.0f) {
     f.Wire(f.Source(portamento), 0, cv, kCvPortamentoTime);
     f.top->SetPolyphony(4);
-    f.registry.RegisterModule(std::make_unique<Module_Info>(u"Voice Probe", 0, 0, nullptr,
-                                                            &CreateDsp<VoiceProbe>,
-                                                            ModuleFlag::onStructure));
+    f.registry.RegisterModule(std::make_unique<Module_Info>(
+        u"Voice Probe", 0, 0, nullptr, &CreateDsp<VoiceProbe>, ModuleFlag::onStructure));
     auto& probe = f.Make<VoiceProbe>(u"Voice Probe");
     f.Wire(cv, kCvGate, probe, 0);
     f.Wire(cv, second, probe, 1);
@@ -65,11 +64,9 @@ struct MidiToCvRig {
     throw std::runtime_error("no voice has the key");
   }
   static ug_midi_to_cv& Make(ContainerFixture& f) {
-    f.registry.RegisterModule(std::make_unique<Module_Info>(u"Midi to CV", 409, 292, nullptr,
-                                                            &CreateDsp<Cv>,
-                                                            ModuleFlag::voiceAllocator |
-                                                                ModuleFlag::ownDspContainer |
-                                                                ModuleFlag::onStructure));
+    f.registry.RegisterModule(std::make_unique<Module_Info>(
+        u"Midi to CV", 409, 292, nullptr, &CreateDsp<Cv>,
+        ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer | ModuleFlag::onStructure));
     return f.Make<ug_midi_to_cv>(u"Midi to CV");
   }
   // The sample the probes hear next.

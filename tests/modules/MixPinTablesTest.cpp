@@ -32,8 +32,10 @@ std::vector<Pin> EightStagePins() {
   for (int i = 0; i < 8; ++i) {
     names[2 * i] = u"Rate " + std::u16string(1, static_cast<char16_t>(u'0' + i));
     names[2 * i + 1] = u"Level " + std::u16string(1, static_cast<char16_t>(u'0' + i));
-    pins.push_back({names[2 * i].c_str(), I, A, rates[i], u"", 0x1, u"Segment rate ( 0 - fastest, 10 - slowest )"});
-    pins.push_back({names[2 * i + 1].c_str(), I, A, levels[i], u"", 0x1, u"End level    (0 - 10V)"});
+    pins.push_back({names[2 * i].c_str(), I, A, rates[i], u"", 0x1,
+                    u"Segment rate ( 0 - fastest, 10 - slowest )"});
+    pins.push_back(
+        {names[2 * i + 1].c_str(), I, A, levels[i], u"", 0x1, u"End level    (0 - 10V)"});
   }
   pins.push_back({u"Overall Level", I, A, u"10", u"", 0x1, kOverallNotes});
   pins.push_back({u"Signal Out", O, A, u"0", u"", 0x0});
@@ -59,19 +61,26 @@ TEST(MixPinTables, RegisteredPinsAreThoseOfTheModuleDefinitions) {
        0x1100,
        {{u"Input A", I, A, u"0", u"", 0x200},
         {u"Input B", I, A, u"0", u"", 0x200},
-        {u"Mix", I, A, u"0", u"5,-5,5,-5", 0x1, u"Varies the mix from +5V - Input A, to -5V - Input B"},
+        {u"Mix", I, A, u"0", u"5,-5,5,-5", 0x1,
+         u"Varies the mix from +5V - Input A, to -5V - Input B"},
         {u"Signal Out", O, A, u"5", u"", 0x0},
         kFadeLaw}},
       {u"WaveShaper",
        0x1180,
-       {kShaperIn, kShaperOut, kShaperIgnore,
+       {kShaperIn,
+        kShaperOut,
+        kShaperIgnore,
         {u"shape", O, T,
-         u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,3.0)"
+         u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,"
+         u"3.0)"
          u"(4.0,4.0)(5.0,5.0)",
          u"", kShapeFlags}}},
       {u"WaveShaper2",
        0x1180,
-       {kShaperIn, kShaperOut, kShaperIgnore, {u"shape", O, T, u"5 * sin(x/PI)", u"", kShapeFlags}}},
+       {kShaperIn,
+        kShaperOut,
+        kShaperIgnore,
+        {u"shape", O, T, u"5 * sin(x/PI)", u"", kShapeFlags}}},
       {u"8 Stage Env", 0x1100, EightStagePins()},
       {u"Multistage Env",
        0x1180,

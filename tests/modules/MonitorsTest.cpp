@@ -65,7 +65,8 @@ TEST(MidiMonitor, EachMessageBecomesOneLineWithEveryChannelShown) {
   const auto texts = TextsOf(messages, kMsgPrint);
   ASSERT_EQ(texts.size(), std::size(cases) + 1);
   EXPECT_EQ(Narrow(texts[0]), "Sound ON");
-  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Narrow(texts[i + 1]), cases[i].line) << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Narrow(texts[i + 1]), cases[i].line) << i;
   EXPECT_TRUE(bench->IsSleeping());
 }
 
@@ -97,18 +98,25 @@ TEST(ConsoleText, NumbersIgnoreTheProcessLocaleAndFollowTheDefaultNotation) {
 }
 
 enum MonitorPin : std::int32_t {
-  kMidiIn = 0, kSignalIn = 2, kSignalOut = 3, kPrintTime = 4, kDispMode = 7, kOverload = 9
+  kMidiIn = 0,
+  kSignalIn = 2,
+  kSignalOut = 3,
+  kPrintTime = 4,
+  kDispMode = 7,
+  kOverload = 9
 };
 
 std::unique_ptr<ModuleBench> Monitor(float sampleRate = 48000.0f) {
-  return std::make_unique<ModuleBench>(MakeModuleWithPlugs(u"Monitor"), ModuleBench::Options{.sampleRate = sampleRate});
+  return std::make_unique<ModuleBench>(MakeModuleWithPlugs(u"Monitor"),
+                                       ModuleBench::Options{.sampleRate = sampleRate});
 }
 
 TEST(Monitor, PassesTheSignalThroughUnchangedAndReportsItsStreamState) {
   auto bench = Monitor(44100.0f);
   std::vector<float> sine(4800);
   for (std::size_t i = 0; i < sine.size(); ++i)
-    sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 44100.0));
+    sine[i] = 0.5f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 *
+                                                 static_cast<double>(i) / 44100.0));
   bench->SetStreaming(kSignalIn, sine);
   bench->Run(4800);
   EXPECT_EQ(bench->Output(kSignalOut), sine);
@@ -125,7 +133,8 @@ TEST(Monitor, AStaticInputThatChangesUnannouncedIsReported) {
   bench->SetStatic(kSignalIn, 0.1f);
   bench->SetStatic(kSignalIn, 0.2f, 480);  // announced: the sample after it may change
   bench->Run(960);
-  for (const auto& text : Printed(*bench)) EXPECT_EQ(text.find("Static-ERR"), std::string::npos) << text;
+  for (const auto& text : Printed(*bench))
+    EXPECT_EQ(text.find("Static-ERR"), std::string::npos) << text;
   // A change no stream event announced.
   float* block = bench->Module().Plug(kSignalIn)->GetSamplePtr();
   std::fill_n(block, bench->Engine().BlockSize(), 0.3f);
@@ -198,7 +207,8 @@ TEST(Monitor, EngineOverloadTestStallsTheAudioThreadForThreeHundredMilliseconds)
   bench->SetValueText(kOverload, "1", 192);
   const auto start = std::chrono::steady_clock::now();
   bench->Run(288);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ug_monitor::kOverloadMilliseconds));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(ug_monitor::kOverloadMilliseconds));
 }
 
 TEST(ObsoleteModules, EveryOpenTellsTheUserAndTheOutputsStaySilent) {
@@ -206,7 +216,8 @@ TEST(ObsoleteModules, EveryOpenTellsTheUserAndTheOutputsStaySilent) {
     const char16_t* id;
     std::int32_t in, firstOut, outs;
   };
-  for (const Case c : {Case{u"Switch_obs", 1, 2, 4}, Case{u"Switch2_obs", 1, 5, 1}, Case{u"Button", 8, 6, 2}}) {
+  for (const Case c :
+       {Case{u"Switch_obs", 1, 2, 4}, Case{u"Switch2_obs", 1, 5, 1}, Case{u"Button", 8, 6, 2}}) {
     const std::string id = Narrow(c.id);
     auto bench = std::make_unique<ModuleBench>(MakeModuleWithPlugs(c.id));
     bench->SetStreaming(c.in, std::vector<float>(960, 0.5f));
@@ -214,7 +225,8 @@ TEST(ObsoleteModules, EveryOpenTellsTheUserAndTheOutputsStaySilent) {
     const auto messages = bench->GuiMessages();
     const auto boxes = TextsOf(messages, kMsgMessageBox);
     ASSERT_EQ(boxes.size(), 1u) << id;
-    EXPECT_EQ(Narrow(boxes[0]), id + " :  This patch contains an obsolete module, it will be disabled");
+    EXPECT_EQ(Narrow(boxes[0]),
+              id + " :  This patch contains an obsolete module, it will be disabled");
     for (const GuiMessage& m : messages) {
       if (m.id == kMsgMessageBox) {
         EXPECT_EQ(m.handle, -4);
@@ -224,7 +236,8 @@ TEST(ObsoleteModules, EveryOpenTellsTheUserAndTheOutputsStaySilent) {
       }
     }
     for (std::int32_t k = 0; k < c.outs; ++k)
-      EXPECT_EQ(bench->Output(c.firstOut + k), std::vector<float>(960, 0.0f)) << id << " output " << k;
+      EXPECT_EQ(bench->Output(c.firstOut + k), std::vector<float>(960, 0.0f))
+          << id << " output " << k;
   }
 }
 

@@ -106,12 +106,12 @@ TEST(MidiDeviceTest, ChannelFilter) {
     bool passes;
   };
   const Case cases[] = {
-      {-1, {0x95, 60, 64}, true},        // "All"
-      {4, {0x94, 60, 64}, true},         // "5" is 4
-      {0, {0x94, 60, 64}, false},        // "1"
-      {0, {0xF8}, true},                 // system messages pass
+      {-1, {0x95, 60, 64}, true},                       // "All"
+      {4, {0x94, 60, 64}, true},                        // "5" is 4
+      {0, {0x94, 60, 64}, false},                       // "1"
+      {0, {0xF8}, true},                                // system messages pass
       {0, {0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7}, true},  // long messages pass unfiltered
-      {0, {0x91, 60, 64, 0}, false},     // four bytes are still filtered
+      {0, {0x91, 60, 64, 0}, false},                    // four bytes are still filtered
       {-1, {}, false},
   };
   for (const Case& c : cases)
@@ -131,8 +131,8 @@ TEST(NoteSourceTest, NotesPedalAndAllNotesOffDriveTheVoiceList) {
     std::uint8_t controller, value;
     bool down;
   };
-  for (const Pedal p : {Pedal{64, 64, true}, Pedal{64, 63, false}, Pedal{69, 127, true},
-                        Pedal{69, 0, false}}) {
+  for (const Pedal p :
+       {Pedal{64, 64, true}, Pedal{64, 63, false}, Pedal{69, 127, true}, Pedal{69, 0, false}}) {
     r.Play({{0xB0, p.controller, p.value}});
     EXPECT_EQ(r.f.top->HoldPedal(), p.down) << int(p.controller) << " = " << int(p.value);
   }
@@ -179,8 +179,8 @@ TEST(NoteSourceTest, BendReachesTheTableAndEveryClone) {
     std::uint8_t lsb, msb;
     float bend;
   };
-  for (const Case c : {Case{0x00, 0x40, 0.0f}, Case{0x7F, 0x7F, 8191.0f / 8192.0f},
-                       Case{0x00, 0x00, -1.0f}}) {
+  for (const Case c :
+       {Case{0x00, 0x40, 0.0f}, Case{0x7F, 0x7F, 8191.0f / 8192.0f}, Case{0x00, 0x00, -1.0f}}) {
     r.log.bends.clear();
     r.Play({{0xE2, c.lsb, c.msb}});
     EXPECT_FLOAT_EQ(r.Channel(2).bend, c.bend);
@@ -242,8 +242,8 @@ TEST(NoteSourceTest, RpnZeroSetsTheBendRangeAndNrpnBlocksDataEntry) {
 TEST(NoteSourceTest, BankProgramTuningAndChannelFilter) {
   NoteRig r;
   r.Play({{0xB9, 0, 0}, {0xB0, 0, 0}, {0xB3, 0, 5}});
-  EXPECT_EQ(r.log.banks, (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                             {9, 128}, {0, 0}, {3, 5}}));
+  EXPECT_EQ(r.log.banks,
+            (std::vector<std::pair<std::int32_t, std::int32_t>>{{9, 128}, {0, 0}, {3, 5}}));
   r.Play({{0xC1, 7}});
   EXPECT_EQ(r.log.programs.size(), r.Clones()) << "every clone";
   EXPECT_EQ(r.log.programs.front(), std::make_pair(1, 7));
@@ -279,11 +279,8 @@ TEST(NoteSourceTest, VoiceAllocationModeWord) {
     std::int32_t mode;
   };
   const Case cases[] = {
-      {1, 0, 0, 3, 1},
-      {2, 0, 1, 3, 2},
-      {0, 1, 0, 3, 4 + 3 * 256},
-      {0, 1, 1, 1, 5 + 256},
-      {-1, 1, 1, 2, 2},  // the structure's mode, mono settings aside
+      {1, 0, 0, 3, 1},       {2, 0, 1, 3, 2},  {0, 1, 0, 3, 4 + 3 * 256},
+      {0, 1, 1, 1, 5 + 256}, {-1, 1, 1, 2, 2},  // the structure's mode, mono settings aside
   };
   for (const Case& c : cases) {
     r.notes.Set(c.poly, c.mono, c.retrigger, c.priority);

@@ -40,14 +40,16 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 // one write, so that runs at the same time do not interleave.
 struct PluginFolder {
   PluginFolder() {
-    std::ofstream(root / "mark.sh") << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
-                                    << "printf '%s\\n' \"$line\" >> '" << marker().string() << "'\n";
+    std::ofstream(root / "mark.sh")
+        << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
+        << "printf '%s\\n' \"$line\" >> '" << marker().string() << "'\n";
     std::filesystem::permissions(root / "mark.sh", std::filesystem::perms::owner_all);
   }
   std::filesystem::path marker() const { return root / "marker"; }
   // The marker's lines once every process started has ended.
   std::vector<std::string> RunsWhenDone() const {
-    EXPECT_TRUE(platform::WaitUntil([] { return platform::ReapChildren() == 0; }, 2000, std::chrono::milliseconds(5)));
+    EXPECT_TRUE(platform::WaitUntil([] { return platform::ReapChildren() == 0; }, 2000,
+                                    std::chrono::milliseconds(5)));
     return Lines(marker());
   }
   std::string Log() const {
@@ -64,7 +66,8 @@ struct Command {
       : bench(MakeModuleWithPlugs(u"OS Command"), WithCommand(options, command)) {
     bench.Shell().SetDataFolder(platform::Utf8ToUtf16((folder.root / "Synth").string() + "/"));
   }
-  static ModuleBench::Options WithCommand(ModuleBench::Options options, const std::string& command) {
+  static ModuleBench::Options WithCommand(ModuleBench::Options options,
+                                          const std::string& command) {
     options.fixedInputs[kCommand] = command;
     return options;
   }
@@ -95,7 +98,8 @@ TEST(OsCommandThreadTest, RunsOncePerRiseAboveThreeAndAThirdVoltsRearmingBelowOn
   }
 }
 
-TEST(OsCommandThreadTest, AStreamingPulseTrainRunsOncePerRisingCrossingThenTheModuleSleepsWhenStatic) {
+TEST(OsCommandThreadTest,
+     AStreamingPulseTrainRunsOncePerRisingCrossingThenTheModuleSleepsWhenStatic) {
   PluginFolder folder;
   Command m(folder, "mark.sh");
   std::vector<float> pulses;
@@ -122,12 +126,13 @@ TEST(OsCommandThreadTest, TheProgramGetsItsArgumentsAsWrittenAndRunsInThePluginF
   m.bench.SetStatic(kTrigger, 0.5f);
   m.bench.Run(200);
   m.bench.Module().Close();
-  EXPECT_EQ(folder.RunsWhenDone(),
-            std::vector<std::string>{folder.root.Path().string() + "|two  words|$HOME;echo|*|`id`|>|out"});
+  EXPECT_EQ(folder.RunsWhenDone(), std::vector<std::string>{folder.root.Path().string() +
+                                                            "|two  words|$HOME;echo|*|`id`|>|out"});
   EXPECT_EQ(std::filesystem::current_path(), hostFolder);
   EXPECT_FALSE(std::filesystem::exists(folder.root / "out"));
-  EXPECT_NE(folder.Log().find("OS Command started \"mark.sh \"two  words\" $HOME;echo * `id` > out\" in " +
-                              folder.root.Path().string() + " (process "),
+  EXPECT_NE(folder.Log().find(
+                "OS Command started \"mark.sh \"two  words\" $HOME;echo * `id` > out\" in " +
+                folder.root.Path().string() + " (process "),
             std::string::npos)
       << folder.Log();
 }
@@ -141,7 +146,9 @@ TEST(OsCommandThreadTest, AnEmptyOrUnknownCommandStartsNothingAndIsLogged) {
     m.bench.Run(200);
     m.bench.Module().Close();
     EXPECT_TRUE(m.bench.GuiMessages().empty());
-    EXPECT_NE(folder.Log().find("OS Command could not start \"" + command + "\""), std::string::npos) << folder.Log();
+    EXPECT_NE(folder.Log().find("OS Command could not start \"" + command + "\""),
+              std::string::npos)
+        << folder.Log();
     EXPECT_FALSE(std::filesystem::exists(folder.marker()));
   }
 }
@@ -174,7 +181,8 @@ TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(std::filesystem::exists(folder.marker()));
   stall.released.store(true);
-  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(folder.marker()).size() == 3; }, 1000, std::chrono::milliseconds(5)));
+  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(folder.marker()).size() == 3; }, 1000,
+                                  std::chrono::milliseconds(5)));
   m.bench.Module().Close();
   EXPECT_EQ(folder.RunsWhenDone().size(), 3u);
 }

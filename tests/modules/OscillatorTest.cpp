@@ -85,8 +85,8 @@ TEST(OscWaveTables, FamiliesBoundsAndWrapSamples) {
 
   ModuleBench bench(MakeModule(u"Oscillator"));
   bench.Run(1);  // the oscillator has built the families
-  for (const auto& [kind, smooth] : {std::pair{kWaveSaw, true}, {kWaveSaw, false},
-                                     {kWaveTriangle, false}, {kWaveSine, true}}) {
+  for (const auto& [kind, smooth] :
+       {std::pair{kWaveSaw, true}, {kWaveSaw, false}, {kWaveTriangle, false}, {kWaveSine, true}}) {
     WaveFamily family;
     family.Open(bench.Module(), kind, smooth);
     std::vector<std::int32_t> tops = WaveGroupTops(kind);
@@ -112,7 +112,8 @@ TEST(OscWaveTables, FamiliesBoundsAndWrapSamples) {
   // The fundamental-only table ends at 2^31 x 2^(-1/6); above it the oscillator is silent.
   WaveFamily saw;
   saw.Open(bench.Module(), kWaveSaw, true);
-  const std::uint32_t limit = static_cast<std::uint32_t>(std::ldexp(1.0, 31) * std::pow(2.0, -1.0 / 6));
+  const std::uint32_t limit =
+      static_cast<std::uint32_t>(std::ldexp(1.0, 31) * std::pow(2.0, -1.0 / 6));
   EXPECT_EQ(ChooseWaveIndex(saw, limit), 14);
   EXPECT_EQ(ChooseWaveIndex(saw, limit + 1), -1);
   EXPECT_EQ(ChooseWaveIndex(saw, 1000), 0);
@@ -150,9 +151,9 @@ TEST(OscWaveTables, SamplesMatchTheFourierSeriesSummedInExtendedPrecision) {
       for (const std::int32_t j : {0, 1, 37, 128, 200, 255, 256, 383, 511}) {
         long double sum = 0.0L;
         for (std::int32_t h = 1, index = 0; h <= top; h += k.step, ++index) {
-          long double a = k.kind == kWaveTriangle
-                              ? ((index & 1) ? -k.scale : k.scale) / (static_cast<long double>(h) * h)
-                              : k.scale / h;
+          long double a = k.kind == kWaveTriangle ? ((index & 1) ? -k.scale : k.scale) /
+                                                        (static_cast<long double>(h) * h)
+                                                  : k.scale / h;
           if (k.kind == kWaveSine) a = k.scale;
           if (k.smooth) a *= 0.54L + 0.46L * std::cos(pi * (h - 1) / count);
           sum += a * std::sin(2.0L * pi * h * j / 512.0L);
@@ -167,7 +168,8 @@ TEST(OscWaveTables, SamplesMatchTheFourierSeriesSummedInExtendedPrecision) {
 // CTest runs each test in a process of its own: the process's shared tables start empty here.
 TEST(Oscillator, OpensOnlyTheWaveTablesItCanPlay) {
   const auto built = [](ug_base& m, std::int32_t kind, bool smooth) {
-    return m.AllocateSharedFloatTable(WaveFamilyName(kind, smooth), kAnyRate, 0, false, true) != nullptr;
+    return m.AllocateSharedFloatTable(WaveFamilyName(kind, smooth), kAnyRate, 0, false, true) !=
+           nullptr;
   };
   // Waveform and smoothing left at their project values: the sine family alone.
   ModuleBench sine(MakeModule(u"Oscillator"),
@@ -237,7 +239,10 @@ TEST(Oscillator, HighSawStaysBandLimited) {
 }
 
 TEST(Oscillator, PulseWidthSetsTheDuty) {
-  for (const auto& [width, duty] : {std::pair{0.0f, 0.5}, {0.5f, 0.25}, {0.99f, 0.005}, {1.5f, 0.005},
+  for (const auto& [width, duty] : {std::pair{0.0f, 0.5},
+                                    {0.5f, 0.25},
+                                    {0.99f, 0.005},
+                                    {1.5f, 0.005},
                                     {std::nanf(""), 0.995}}) {
     ModuleBench bench(MakeModule(u"Oscillator"));
     bench.SetStatic(Osc::kPitch, 0.1f);  // 27.5 Hz
@@ -285,7 +290,8 @@ TEST(Oscillator, SyncRestartsTheCycleAtTheCrossing) {
     bench.SetValueText(Osc::kWaveformPin, "1");
     bench.SetValueText(Osc::kSyncXfade, fade ? "1" : "0");
     std::vector<float> sync(1000, -0.5f);
-    sync[499] = 0.0f;  // the crossing lies exactly at sample 500: the phase restarts one increment in
+    sync[499] =
+        0.0f;  // the crossing lies exactly at sample 500: the phase restarts one increment in
     for (std::size_t i = 500; i < 1000; ++i) sync[i] = 0.5f;
     bench.SetStreaming(Osc::kSync, sync);
     bench.Run(1000);
@@ -294,7 +300,8 @@ TEST(Oscillator, SyncRestartsTheCycleAtTheCrossing) {
     const float weights[] = {0.8f, 0.6f, 0.4f, 0.2f};
     for (std::size_t k = 0; k < 400; ++k) {
       const float fresh = free[101 + k];
-      const float expected = fade && k < 4 ? (1 - weights[k]) * fresh + weights[k] * free[500 + k] : fresh;
+      const float expected =
+          fade && k < 4 ? (1 - weights[k]) * fresh + weights[k] * free[500 + k] : fresh;
       ASSERT_NEAR(y[500 + k], expected, 2e-4) << fade << " " << k;
     }
   }
@@ -336,11 +343,13 @@ TEST(OscWaveTablesThreadTest, InstancesOpeningTogetherReadOnlyFilledTables) {
 TEST(Oscillator, NonFiniteInputsGiveFiniteOutputOnEveryWaveform) {
   const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f};
   std::vector<float> wild;
-  for (int i = 0; i < 400; ++i) wild.push_back(i % 7 == 0 ? bad[(i / 7) % 5] : 0.3f * std::sin(0.05f * i));
+  for (int i = 0; i < 400; ++i)
+    wild.push_back(i % 7 == 0 ? bad[(i / 7) % 5] : 0.3f * std::sin(0.05f * i));
   for (const char* waveform : {"0", "1", "2", "3", "4", "5", "6"}) {
     ModuleBench bench(MakeModule(u"Oscillator"));
     bench.SetValueText(Osc::kWaveformPin, waveform);
-    for (const std::int32_t pin : {Osc::kPitch, Osc::kPulseWidth, Osc::kSync, Osc::kPhaseMod, Osc::kPmDepth})
+    for (const std::int32_t pin :
+         {Osc::kPitch, Osc::kPulseWidth, Osc::kSync, Osc::kPhaseMod, Osc::kPmDepth})
       bench.SetStreaming(pin, wild);
     bench.Run(400);
     for (const float v : bench.Output(Osc::kOut)) ASSERT_TRUE(std::isfinite(v)) << waveform;

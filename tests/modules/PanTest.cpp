@@ -21,7 +21,9 @@ using X = ug_cross_fade;
 // the input B gain of "X-Mix".
 std::pair<double, double> LawGains(int law, double x) {
   const double a = std::clamp(0.5 - x, 0.0, 1.0);
-  const auto f = [law](double t) { return law == 1 ? std::sin(t * std::numbers::pi / 2) : std::sqrt(t); };
+  const auto f = [law](double t) {
+    return law == 1 ? std::sin(t * std::numbers::pi / 2) : std::sqrt(t);
+  };
   const auto curve = [&](double t) {
     if (law == 0) return t;
     const double p = 512 * t;
@@ -42,7 +44,8 @@ double DbCurve(double v) {
 // -6 V to +6 V in `n` steps: past both ends of the control range.
 std::vector<float> PositionRamp(int n) {
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = -0.6f + 1.2f * static_cast<float>(k) / (n - 1);
+  for (int k = 0; k < n; ++k)
+    x[static_cast<std::size_t>(k)] = -0.6f + 1.2f * static_cast<float>(k) / (n - 1);
   return x;
 }
 
@@ -113,7 +116,8 @@ TEST(Pan, VolumeFollowsTheDecibelCurveFromSilenceToUnity) {
   bench.SetStreaming(P::kVolume, volume);
   bench.Run(static_cast<std::int64_t>(volume.size()));
   for (std::size_t k = 0; k < volume.size(); ++k)
-    EXPECT_NEAR(bench.Output(P::kLeftOut)[k], 0.5 * DbCurve(volume[k]), 2e-4 * DbCurve(volume[k]) + 1e-6)
+    EXPECT_NEAR(bench.Output(P::kLeftOut)[k], 0.5 * DbCurve(volume[k]),
+                2e-4 * DbCurve(volume[k]) + 1e-6)
         << volume[k] * 10 << " V";
   EXPECT_EQ(bench.Output(P::kLeftOut)[110], 0.5f);  // 10 V: unity
   EXPECT_EQ(bench.Output(P::kLeftOut)[10], 0.0f);   // 0 V: silence
@@ -174,7 +178,8 @@ TEST(XMix, FadesFromInputBToInputAOnEachLaw) {
     streaming.Run(static_cast<std::int64_t>(positions.size()));
     for (std::size_t k = 0; k < positions.size(); ++k) {
       const auto [b, a] = LawGains(law, positions[k]);
-      EXPECT_NEAR(streaming.Output(X::kSignalOut)[k], kB * b + kA * a, 2e-5) << positions[k] * 10 << " V";
+      EXPECT_NEAR(streaming.Output(X::kSignalOut)[k], kB * b + kA * a, 2e-5)
+          << positions[k] * 10 << " V";
     }
     for (const float x : {0.5f, -0.5f, 0.0f, 0.9f}) {
       ModuleBench bench(MakeModule(u"X-Mix"));
@@ -203,8 +208,12 @@ TEST(XMix, IsPerVoiceWhenTheMixAndAnInputArePolyphonic) {
     bool perVoice;
   };
   const Case cases[] = {
-      {{X::kInputA, X::kInputB}, true}, {{X::kInputA, X::kMix}, true}, {{X::kInputB, X::kMix}, true},
-      {{X::kInputA}, false},            {{X::kMix}, false},            {{X::kInputA, X::kFadeLaw}, false},
+      {{X::kInputA, X::kInputB}, true},
+      {{X::kInputA, X::kMix}, true},
+      {{X::kInputB, X::kMix}, true},
+      {{X::kInputA}, false},
+      {{X::kMix}, false},
+      {{X::kInputA, X::kFadeLaw}, false},
   };
   for (const Case& c : cases) {
     auto module = MakeModuleWithPlugs(u"X-Mix");

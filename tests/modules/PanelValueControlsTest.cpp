@@ -15,8 +15,8 @@ namespace quillon::test {
 namespace {
 namespace panel_value_controls_test {
 
-constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat, T = kDtText, B = kDtBool,
-                       M = kDtMidi;
+constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum, F = kDtFloat,
+                       T = kDtText, B = kDtBool, M = kDtMidi;
 constexpr std::int32_t kPanelControl = 0x1180;  // built in, on the panel and the structure view
 constexpr const char16_t* kChannels = u"All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
 constexpr const char16_t* kLooks = u"Sets the appearance of the control";
@@ -43,14 +43,17 @@ TEST(PanelValueControls, PinTablesAreTheControlBlockAroundTheirOwnPins) {
       {u"MIDI In", I, M, u"0", u"", 0, u"Used to Sync tempo to an external MIDI clock source."},
       {u"Ignore Program Change", I, B, u"0", u"", 0x40000,
        u"Prevents this responding to patch changes from 'Patch Select' module"},
-      {u"MIDI Out", O, M, u"", u"", 0, u"Connect this to a Synth.  Also outputs MIDI time sync info."},
+      {u"MIDI Out", O, M, u"", u"", 0,
+       u"Connect this to a Synth.  Also outputs MIDI time sync info."},
       {u"Clock Sync", I, E, u"0", u"Internal,MIDI In", 0x40000,
        u"Synchronise Timing to MIDI Input, or Self-Generate Timing"}};
   const std::vector<Table> tables = {
       {u"List Entry", kPanelControl,
-       ControlBlock({{u"Choice", O, E, u"", u"", 0x2000000, u"Connect this to any input needing a list of values"},
+       ControlBlock({{u"Choice", O, E, u"", u"", 0x2000000,
+                      u"Connect this to any input needing a list of values"},
                      {u"Appearance", I, E, u"0",
-                      u"Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary Switch, Rotary "
+                      u"Combo Box=0, LED Stack, Labeled LED Stack, Selector, Button Stack, Rotary "
+                      u"Switch, Rotary "
                       u"(No Text), Up/Down Select",
                       0x40000, kLooks}},
                     E)},
@@ -59,7 +62,8 @@ TEST(PanelValueControls, PinTablesAreTheControlBlockAroundTheirOwnPins) {
                      {u"Lo Value", I, F, u"0", u"", 0x100},
                      {u"Hi Value", I, F, u"10", u"", 0x100},
                      {u"Appearance", I, E, u"1",
-                      u"None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button (toggle),Plain "
+                      u"None=-1,Plain Slider, Vert Slider, Horiz Slider, Knob, Button, Button "
+                      u"(toggle),Plain "
                       u"Button, Small Knob, Small Button, Small Button (Toggle)",
                       0x40000, kLooks},
                      {u"Show Readout", I, B, u"1", u"", 0x40000, u"Adds text readout of value"}},
@@ -71,7 +75,8 @@ TEST(PanelValueControls, PinTablesAreTheControlBlockAroundTheirOwnPins) {
   for (const Table& t : tables) ExpectPinTable(t);
 }
 
-constexpr std::int32_t kSliderOut = 6, kLo = 7, kHi = 8, kLook = 9, kReadout = 10, kSliderValue = 12;
+constexpr std::int32_t kSliderOut = 6, kLo = 7, kHi = 8, kLook = 9, kReadout = 10,
+                       kSliderValue = 12;
 
 // Where the slider's output first reaches `target` after `from`, or -1.
 std::int64_t FirstAt(const std::vector<float>& out, std::int64_t from, float target) {
@@ -86,11 +91,13 @@ TEST(PanelValueControls, SliderTakesItsFirstValueAtOnceAndRampsLaterOnesByLook) 
     const char* look;
     std::int64_t ramp;
   };
-  const Case cases[] = {{44100, "1", 1378}, {48000, "3", 1500}, {44100, "4", 4}, {44100, "5", 4}, {44100, "6", 4},
-                        {44100, "8", 4},    {44100, "9", 1378}, {44100, "-1", 1378}, {44100, "7", 1378}};
+  const Case cases[] = {{44100, "1", 1378}, {48000, "3", 1500},  {44100, "4", 4},
+                        {44100, "5", 4},    {44100, "6", 4},     {44100, "8", 4},
+                        {44100, "9", 1378}, {44100, "-1", 1378}, {44100, "7", 1378}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, look " << c.look);
-    ModuleBench bench(MakeModule(u"Slider"), {.sampleRate = c.rate, .fixedInputs = {{kLook, c.look}}});
+    ModuleBench bench(MakeModule(u"Slider"),
+                      {.sampleRate = c.rate, .fixedInputs = {{kLook, c.look}}});
     bench.SetValueText(kSliderValue, "10", 0);
     bench.SetValueText(kSliderValue, "5", 3000);
     bench.Run(6000);

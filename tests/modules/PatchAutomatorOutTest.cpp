@@ -15,9 +15,11 @@ namespace patch_automator_out_test {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kMidiOut = 2;
 
-Bytes BuildSysex(const std::u16string& pattern, float value, std::int32_t channel, std::int32_t& carried) {
+Bytes BuildSysex(const std::u16string& pattern, float value, std::int32_t channel,
+                 std::int32_t& carried) {
   const auto message = ug_patch_automator_out::BuildSysex(pattern, value, channel, carried);
-  return Bytes(message.bytes.begin(), message.bytes.begin() + static_cast<std::ptrdiff_t>(message.size));
+  return Bytes(message.bytes.begin(),
+               message.bytes.begin() + static_cast<std::ptrdiff_t>(message.size));
 }
 
 struct OutBench {
@@ -37,7 +39,8 @@ struct OutBench {
   ModuleBench bench;
 };
 
-TEST(PatchAutomatorOut, ControllersSendTheirSevenBitValueOnceAndNrpnSelectsOnlyWhenTheNumberChanges) {
+TEST(PatchAutomatorOut,
+     ControllersSendTheirSevenBitValueOnceAndNrpnSelectsOnlyWhenTheNumberChanges) {
   OutBench b;
   b.Out().SetMidiChannel(2);
   std::int32_t cell = INT_MAX;
@@ -46,7 +49,8 @@ TEST(PatchAutomatorOut, ControllersSendTheirSevenBitValueOnceAndNrpnSelectsOnlyW
   EXPECT_TRUE(b.Send(0.501f, 7, 0x02000007, &cell).empty()) << "the same 7-bit value";
   std::int32_t nrpn = INT_MAX, other = INT_MAX;
   const std::int32_t code = 0x04000000 + 300;  // 300 = 2 * 128 + 44
-  EXPECT_EQ(b.Send(1.0f, 0, code, &nrpn), (std::vector<Bytes>{{0xB2, 99, 2}, {0xB2, 98, 44}, {0xB2, 6, 127}, {0xB2, 38, 127}}));
+  EXPECT_EQ(b.Send(1.0f, 0, code, &nrpn),
+            (std::vector<Bytes>{{0xB2, 99, 2}, {0xB2, 98, 44}, {0xB2, 6, 127}, {0xB2, 38, 127}}));
   EXPECT_EQ(b.Send(0.0f, 0, code, &nrpn), (std::vector<Bytes>{{0xB2, 6, 0}, {0xB2, 38, 0}}));
   EXPECT_EQ(b.Send(0.0f, 0, 0x04000005, &other).size(), 4u) << "another number selects again";
 }

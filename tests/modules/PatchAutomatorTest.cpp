@@ -28,8 +28,11 @@ class RecordingPatches : public IDspPatchManager {
   bool ConnectHostControl(std::int32_t, UPlug*) override { return false; }
   std::int32_t GetMidiChannel() override { return -1; }
   void SendVoiceParameters(std::int64_t, std::int32_t, bool) override {}
-  void OnMidiController(std::int64_t time, std::int32_t code, float value) override { sent.push_back({time, code, value}); }
-  void OnControllerRawValue(std::int64_t time, std::int32_t code, const void* bytes, std::int32_t) override {
+  void OnMidiController(std::int64_t time, std::int32_t code, float value) override {
+    sent.push_back({time, code, value});
+  }
+  void OnControllerRawValue(std::int64_t time, std::int32_t code, const void* bytes,
+                            std::int32_t) override {
     float value;
     std::memcpy(&value, bytes, sizeof value);
     sent.push_back({time, code, value});
@@ -54,7 +57,8 @@ class RecordingAutomator : public ug_patch_automator {
 };
 
 struct AutomatorBench {
-  explicit AutomatorBench(float rate = 44100.0f) : bench(std::make_unique<RecordingAutomator>(patches), Options(rate)) {}
+  explicit AutomatorBench(float rate = 44100.0f)
+      : bench(std::make_unique<RecordingAutomator>(patches), Options(rate)) {}
   static ModuleBench::Options Options(float rate) {
     ModuleBench::Options o;
     o.sampleRate = rate;
@@ -77,8 +81,10 @@ TEST(PatchAutomator, TimerPeriodIsAWholeNumberOfBlocksNearTenMilliseconds) {
     float rate;
     std::int32_t block;
     std::int32_t period;
-  } cases[] = {{44100, 96, 384}, {48000, 96, 480}, {44100, 63, 441}, {96000, 96, 960}, {44100, 1024, 1024}, {8000, 96, 96}};
-  for (const Case& c : cases) EXPECT_EQ(A::TimerPeriod(c.rate, c.block), c.period) << c.rate << "/" << c.block;
+  } cases[] = {{44100, 96, 384}, {48000, 96, 480},    {44100, 63, 441},
+               {96000, 96, 960}, {44100, 1024, 1024}, {8000, 96, 96}};
+  for (const Case& c : cases)
+    EXPECT_EQ(A::TimerPeriod(c.rate, c.block), c.period) << c.rate << "/" << c.block;
 }
 
 TEST(PatchAutomator, TheOutermostAutomatorServicesTheQueueEveryPeriod) {
@@ -104,17 +110,30 @@ TEST(PatchAutomator, MidiBecomesAutomationCodesInOrder) {
     std::vector<std::vector<std::uint8_t>> midi;
     std::vector<Sent> expected;
   } cases[] = {
-      {"note on", {{0x90, 60, 127}}, {{0, A::kVoiceGate + 60, 1.0f}, {0, A::kVoicePitch + 60, pitch60}, {0, A::kVoiceVelocityOn + 60, 1.0f}}},
-      {"note off", {{0x80, 60, 64}}, {{0, A::kVoiceVelocityOff + 60, 64 * 0.007874016f}, {0, A::kVoiceGate + 60, 0.0f}}},
-      {"velocity 0", {{0x90, 61, 0}}, {{0, A::kVoiceVelocityOff + 61, 0.0f}, {0, A::kVoiceGate + 61, 0.0f}}},
+      {"note on",
+       {{0x90, 60, 127}},
+       {{0, A::kVoiceGate + 60, 1.0f},
+        {0, A::kVoicePitch + 60, pitch60},
+        {0, A::kVoiceVelocityOn + 60, 1.0f}}},
+      {"note off",
+       {{0x80, 60, 64}},
+       {{0, A::kVoiceVelocityOff + 60, 64 * 0.007874016f}, {0, A::kVoiceGate + 60, 0.0f}}},
+      {"velocity 0",
+       {{0x90, 61, 0}},
+       {{0, A::kVoiceVelocityOff + 61, 0.0f}, {0, A::kVoiceGate + 61, 0.0f}}},
       {"CC 7", {{0xB0, 7, 127}}, {{0, A::kController + 7, 1.0f}}},
       {"CC 121 is a controller", {{0xB0, 121, 0}}, {{0, A::kController + 121, 0.0f}}},
-      {"CC 6 with nothing selected", {{0xB0, 6, 64}}, {{0, A::kController + 6, (64 << 7) * 6.1038882e-05f}}},
-      {"RPN 0 then 6 and 38", {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xB0, 38, 64}},
+      {"CC 6 with nothing selected",
+       {{0xB0, 6, 64}},
+       {{0, A::kController + 6, (64 << 7) * 6.1038882e-05f}}},
+      {"RPN 0 then 6 and 38",
+       {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xB0, 38, 64}},
        {{0, A::kRpn, (12 << 7) * 6.1038882e-05f}, {0, A::kRpn, ((12 << 7) | 64) * 6.1038882e-05f}}},
       {"bend", {{0xE0, 0x00, 0x40}}, {{0, A::kBender, 8192 * 6.1038882e-05f}}},
       {"channel pressure", {{0xD0, 127}}, {{0, A::kChannelPressure, 1.0f}}},
-      {"SysEx 0x41", {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x33, 0x0C, 0xF7}}, {{0, A::kSysex, 0x33 * 0.0039215689f}}},
+      {"SysEx 0x41",
+       {{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x33, 0x0C, 0xF7}},
+       {{0, A::kSysex, 0x33 * 0.0039215689f}}},
       {"too short", {{0x90, 60}}, {}},
       {"clock", {{0xF8}}, {}},
   };
@@ -159,7 +178,8 @@ TEST(PatchAutomator, HostTimeSendsTempoThenTransportThenPositionAndEachBeatAtIts
   ASSERT_EQ(b.patches.sent.size(), 2u);
   EXPECT_EQ(b.patches.sent[0], (Sent{96 + 22050, A::kSongPosition, 1.0f}));
   EXPECT_EQ(b.patches.sent[1].value, 2.0f);
-  EXPECT_NEAR(static_cast<double>(b.patches.sent[1].time), 96.0 + 44100.0, 1.0) << "the sum of per-sample beats rounds";
+  EXPECT_NEAR(static_cast<double>(b.patches.sent[1].time), 96.0 + 44100.0, 1.0)
+      << "the sum of per-sample beats rounds";
   b.patches.sent.clear();
   info.tempo = 90.0;
   info.ppqPos = (44100.0 + 96.0) / 22050.0;  // where the automator counted itself
@@ -172,7 +192,8 @@ TEST(PatchAutomator, HostTimeSendsTempoThenTransportThenPositionAndEachBeatAtIts
   b.Automator().OnHostTimeInfo(info);
   ASSERT_EQ(b.patches.sent.size(), 3u);
   EXPECT_EQ(b.patches.sent[0].code, A::kTransportPlaying);
-  EXPECT_EQ(b.patches.sent[1], (Sent{b.bench.Clock(), A::kSongPosition, 2.37f})) << "stopped between beats";
+  EXPECT_EQ(b.patches.sent[1], (Sent{b.bench.Clock(), A::kSongPosition, 2.37f}))
+      << "stopped between beats";
   EXPECT_EQ(b.patches.sent[2].code, A::kSongPosition);
 }
 

@@ -14,7 +14,9 @@ constexpr std::int32_t kIn = 0, kAttack = 1, kOut = 3;
 constexpr double kFs = 44100.0;
 
 // The level k samples into a rise from 0 towards `a` with a time constant of `volts` ms.
-double Rise(double a, double volts, double k) { return a * (1.0 - std::exp(-100.0 * k / (kFs * volts))); }
+double Rise(double a, double volts, double k) {
+  return a * (1.0 - std::exp(-100.0 * k / (kFs * volts)));
+}
 
 // A step from 0 to +-5 V at sample 10 with "Attack" at 8 V (static, or streaming the same
 // value): 8 ms, so 0.5 (1 - 1/e) after 352.8 samples.

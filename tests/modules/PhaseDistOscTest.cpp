@@ -28,14 +28,19 @@ struct Point {
   double x, y, z;
 };
 const std::vector<std::vector<Point>> kWaves = {
-    {{0, 0, 0}, {0.5, 0.5, -0.5}, {1, 1, 0}},                                                // Saw
-    {{0, 0, 0}, {0, 0, 0.25}, {0.5, 0.5, -0.25}, {0.5, 0.5, 0.25}, {1, 1, -0.25}, {1, 1, 0}},  // Square
-    {{0, 0, 0}, {0, 0, 0.5}, {1, 1, -0.5}, {1, 1, 0}},                                      // Pulse
-    {{0, 0, 0}, {0.5, 1, -0.5}, {1, 2, 0}},                                                 // Dbl Sine
-    {{0, 0, 0}, {0.5, 0.5, 0}, {1, 1, -0.5}, {1, 1, 0}},                                    // Saw-Pulse
-    {{0, 0, 1}, {1, 1, 0}},                                                                 // Reso1
-    {{0, 0, 0}, {0.5, 0.5, 1}, {1, 1, 0}},                                                  // Reso2
-    {{0, 0, 1}, {0.5, 0.5, 1}, {1, 1, 0}},                                                  // Reso3
+    {{0, 0, 0}, {0.5, 0.5, -0.5}, {1, 1, 0}},  // Saw
+    {{0, 0, 0},
+     {0, 0, 0.25},
+     {0.5, 0.5, -0.25},
+     {0.5, 0.5, 0.25},
+     {1, 1, -0.25},
+     {1, 1, 0}},                                          // Square
+    {{0, 0, 0}, {0, 0, 0.5}, {1, 1, -0.5}, {1, 1, 0}},    // Pulse
+    {{0, 0, 0}, {0.5, 1, -0.5}, {1, 2, 0}},               // Dbl Sine
+    {{0, 0, 0}, {0.5, 0.5, 0}, {1, 1, -0.5}, {1, 1, 0}},  // Saw-Pulse
+    {{0, 0, 1}, {1, 1, 0}},                               // Reso1
+    {{0, 0, 0}, {0.5, 0.5, 1}, {1, 1, 0}},                // Reso2
+    {{0, 0, 1}, {0.5, 0.5, 1}, {1, 1, 0}},                // Reso3
 };
 
 bool Valid(int wave) { return wave >= 0 && wave < 8; }
@@ -87,16 +92,18 @@ double MeasuredHz(const std::vector<float>& x, std::size_t from) {
 
 TEST(PhaseDistOsc, PinTable) {
   constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, E = kDtEnum;
-  ExpectPinTable({u"Phase Dist Osc",
-                  0x1100,
-                  {{u"Pitch", I, A, u"5", u"100, 0, 10, 0", 0x1, u"1 Volt per Octave, 5V = Middle A"},
-                   {u"Modulation Depth", I, A, u"5", u"", 0x1,
-                    u"Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"},
-                   {u"Audio Out", O, A, u"0", u"", 0},
-                   {u"Wave1", I, E, u"0", u"Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3", 0x1, u"Selects different wave shapes"},
-                   {u"Wave2", I, E, u"0", u"None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3",
-                    0x1},
-                   {u"Freq Scale", I, E, u"0", u"1 Volt/Octave, 1 Volt/kHz ", 0x40000}}});
+  ExpectPinTable(
+      {u"Phase Dist Osc",
+       0x1100,
+       {{u"Pitch", I, A, u"5", u"100, 0, 10, 0", 0x1, u"1 Volt per Octave, 5V = Middle A"},
+        {u"Modulation Depth", I, A, u"5", u"", 0x1,
+         u"Controls Waveshape distortion. 0 to 10 Volts = 0 to 100%"},
+        {u"Audio Out", O, A, u"0", u"", 0},
+        {u"Wave1", I, E, u"0", u"Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3", 0x1,
+         u"Selects different wave shapes"},
+        {u"Wave2", I, E, u"0", u"None=-1,Saw,Square,Pulse,Dbl Sine,Saw-Pulse,Reso1,Reso2,Reso3",
+         0x1},
+        {u"Freq Scale", I, E, u"0", u"1 Volt/Octave, 1 Volt/kHz ", 0x40000}}});
 }
 
 // Every wave, alone and alternating with another, at several depths (static and moving), against
@@ -115,15 +122,15 @@ TEST(PhaseDistOsc, EachWaveFollowsItsBreakpointFormula) {
     for (const float depth : {0.0f, 0.3f, 0.8f, 1.5f}) cases.push_back({wave, -1, {depth}});
   std::vector<float> sweep(400);
   for (std::size_t n = 0; n < sweep.size(); ++n) sweep[n] = -0.1f + 1.2f * n / sweep.size();
-  cases.push_back({0, 1, {0.6f}});        // Saw, Square, Saw ...
-  cases.push_back({1, 0, {0.6f}});        // Square, Saw ...
-  cases.push_back({6, 3, {0.4f}});        // resonant and ordinary in turn
-  cases.push_back({2, -1, sweep});        // depth moving through and past its range
+  cases.push_back({0, 1, {0.6f}});  // Saw, Square, Saw ...
+  cases.push_back({1, 0, {0.6f}});  // Square, Saw ...
+  cases.push_back({6, 3, {0.4f}});  // resonant and ordinary in turn
+  cases.push_back({2, -1, sweep});  // depth moving through and past its range
   cases.push_back({7, 4, sweep});
-  cases.push_back({3, -1, {nan}});        // NaN counts as 0
+  cases.push_back({3, -1, {nan}});  // NaN counts as 0
   cases.push_back({4, -1, {-0.5f}});
-  cases.push_back({-7, 1, {0.5f}});       // outside the list: Square alone
-  cases.push_back({0, 40, {0.5f}});       // Saw alone
+  cases.push_back({-7, 1, {0.5f}});         // outside the list: Square alone
+  cases.push_back({0, 40, {0.5f}});         // Saw alone
   cases.push_back({0, 2, {0.5f}, 250, 1});  // mid-cycle switch: the new pair starts at Wave1
 
   const float pitch = 0.0441f;  // 441 Hz at 1 V per kHz
@@ -136,8 +143,10 @@ TEST(PhaseDistOsc, EachWaveFollowsItsBreakpointFormula) {
     bench.SetStatic(Pd::kPitch, pitch);
     bench.SetValueText(Pd::kWave1, std::to_string(c.wave1));
     bench.SetValueText(Pd::kWave2, std::to_string(c.wave2));
-    if (c.depth.size() == 1) bench.SetStatic(Pd::kDepth, c.depth[0]);
-    else bench.SetStreaming(Pd::kDepth, c.depth);
+    if (c.depth.size() == 1)
+      bench.SetStatic(Pd::kDepth, c.depth[0]);
+    else
+      bench.SetStreaming(Pd::kDepth, c.depth);
     if (c.change >= 0) bench.SetValueText(Pd::kWave1, std::to_string(c.changeTo), c.change);
     bench.Run(400);
     const std::vector<double> a = BeforeTracker(bench.Output(Pd::kOut));
@@ -199,7 +208,8 @@ TEST(PhaseDistOsc, MeasuredFrequencyFollowsThePitchLaw) {
     bench.SetStatic(Pd::kPitch, c.pitch);
     bench.SetStatic(Pd::kDepth, 0.0f);
     bench.Run(44100 + 4410);
-    EXPECT_NEAR(MeasuredHz(bench.Output(Pd::kOut), 4410) / c.hz, 1.0, 1e-4) << c.pitch << " " << c.scale;
+    EXPECT_NEAR(MeasuredHz(bench.Output(Pd::kOut), 4410) / c.hz, 1.0, 1e-4)
+        << c.pitch << " " << c.scale;
   }
 }
 
@@ -270,7 +280,8 @@ TEST(PhaseDistOsc, TheMeanDecaysWithASevenHertzTimeConstant) {
 TEST(PhaseDistOsc, WildInputsGiveFiniteOutput) {
   const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f};
   std::vector<float> wild;
-  for (int i = 0; i < 600; ++i) wild.push_back(i % 7 == 0 ? bad[(i / 7) % 5] : 0.3f * std::sin(0.05f * i));
+  for (int i = 0; i < 600; ++i)
+    wild.push_back(i % 7 == 0 ? bad[(i / 7) % 5] : 0.3f * std::sin(0.05f * i));
   for (const char* wave : {"0", "1", "2", "3", "4", "5", "6", "7"}) {
     for (const char* scale : {"0", "1"}) {
       ModuleBench bench(MakeModule(u"Phase Dist Osc"));
@@ -280,7 +291,8 @@ TEST(PhaseDistOsc, WildInputsGiveFiniteOutput) {
       bench.SetStreaming(Pd::kPitch, wild);
       bench.SetStreaming(Pd::kDepth, wild);
       bench.Run(600);
-      for (const float v : bench.Output(Pd::kOut)) ASSERT_TRUE(std::isfinite(v)) << wave << " " << scale;
+      for (const float v : bench.Output(Pd::kOut))
+        ASSERT_TRUE(std::isfinite(v)) << wave << " " << scale;
     }
   }
 }

@@ -25,8 +25,11 @@ constexpr float kStep = 0.00003051851f;  // 1 / 32767
 TEST(SignalSources, PinTables) {
   constexpr std::int32_t I = kDirIn, O = kDirOut, A = kDtAudio, B = kDtBool;
   ExpectPinTable({u"1 KHz Tone", 0x1100, {{u"Signal Out", O, A, u"0", u"", 0, u"Output Signal"}}});
-  ExpectPinTable({u"random", 0x1100, {{u"Trigger in", I, B, u"1", u"", 0x1}, {u"Output", O, A, u"", u"", 0}}});
-  ExpectPinTable({u"Scope", 0x1180, {{u"Signal A", I, A, u"0", u"", 0x200}, {u"Signal B", I, A, u"0", u"", 0x200}}});
+  ExpectPinTable(
+      {u"random", 0x1100, {{u"Trigger in", I, B, u"1", u"", 0x1}, {u"Output", O, A, u"", u"", 0}}});
+  ExpectPinTable({u"Scope",
+                  0x1180,
+                  {{u"Signal A", I, A, u"0", u"", 0x200}, {u"Signal B", I, A, u"0", u"", 0x200}}});
 }
 
 // The phase advances before the first sample; 1000 Hz is a period of 44.1 samples at 44100 Hz
@@ -37,7 +40,8 @@ TEST(TestTone, IsAFiveVoltKilohertzSineFromItsFirstStep) {
     bench.Run(static_cast<std::int64_t>(rate) + 1000);
     const std::vector<float>& y = bench.Output(kToneOut);
     const double step = static_cast<double>(6283.1855f / rate);
-    for (int n = 0; n < 3; ++n) EXPECT_FLOAT_EQ(y[static_cast<std::size_t>(n)], 0.5 * std::sin((n + 1) * step)) << rate;
+    for (int n = 0; n < 3; ++n)
+      EXPECT_FLOAT_EQ(y[static_cast<std::size_t>(n)], 0.5 * std::sin((n + 1) * step)) << rate;
     double first = -1, last = -1;
     int crossings = 0;
     for (std::size_t i = 1000; i < y.size(); ++i) {
@@ -77,7 +81,8 @@ TEST(Random, EachTrueTriggerTakesANewValueAndTheModuleSleepsBetween) {
   std::vector<float> values = {y[0]};
   std::int64_t from = 0;
   for (const std::int64_t to : {300, 600, 900, 1200, 1500, 2000}) {
-    for (std::int64_t n = from; n < to; ++n) ASSERT_EQ(y[static_cast<std::size_t>(n)], y[static_cast<std::size_t>(from)]) << n;
+    for (std::int64_t n = from; n < to; ++n)
+      ASSERT_EQ(y[static_cast<std::size_t>(n)], y[static_cast<std::size_t>(from)]) << n;
     ExpectRandomValue(y[static_cast<std::size_t>(from)]);
     if (from > 0) values.push_back(y[static_cast<std::size_t>(from)]);
     from = to;
@@ -114,7 +119,8 @@ TEST(RandomSource, DrawsAreUniformFrom0To32767) {
   const double expected = kDraws / 256.0;
   for (const int c : classes) chi += (c - expected) * (c - expected) / expected;
   EXPECT_LT(chi, 400.0);
-  for (int b = 0; b < 15; ++b) EXPECT_NEAR(bits[static_cast<std::size_t>(b)] / double(kDraws), 0.5, 0.005) << b;
+  for (int b = 0; b < 15; ++b)
+    EXPECT_NEAR(bits[static_cast<std::size_t>(b)] / double(kDraws), 0.5, 0.005) << b;
 }
 
 // Audio threads of several plug-in instances draw at once: no race (TSan), every draw in range.
@@ -128,7 +134,8 @@ TEST(RandomSourceThreadTest, ThreadsDrawTogether) {
   for (auto& t : threads) t.join();
   for (const auto& d : drawn) {
     EXPECT_EQ(d.size(), 50000u);
-    EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](std::int32_t r) { return r >= 0 && r <= 32767; }));
+    EXPECT_TRUE(
+        std::all_of(d.begin(), d.end(), [](std::int32_t r) { return r >= 0 && r <= 32767; }));
   }
   EXPECT_NE(drawn[0], drawn[1]);  // each thread its own draws
 }

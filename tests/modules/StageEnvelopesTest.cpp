@@ -19,7 +19,9 @@ using S = ug_8_stage;
 using M = ug_envelope_ms;
 
 // Samples of a full-scale ramp at `volts` on a rate pin: 2^(V - 6.6667) seconds.
-double FullScale(double volts, double rate) { return std::exp2((volts * 1200.0 - 8000.0) / 1200.0) * rate; }
+double FullScale(double volts, double rate) {
+  return std::exp2((volts * 1200.0 - 8000.0) / 1200.0) * rate;
+}
 
 // The first sample from `from` on that equals `value`.
 std::int64_t FirstAt(const std::vector<float>& y, float value, std::int64_t from = 0) {
@@ -48,7 +50,8 @@ TEST_P(EightStageTimes, DefaultSegmentsTakeTheRateLawsTimesAndReleaseGoesOnFromT
   const auto& y = bench.Output(S::kOut);
   // 0 -> 10 V at 2 V, 10 -> 6 V at 5 V, 6 -> 8 V at 6 V (the sustain segment, held), then on the
   // release 8 -> 2 V at 3 V and the end segment 2 -> 0 V at 6 V.
-  const double n0 = 1.0 * FullScale(2, fs), n1 = 0.4 * FullScale(5, fs), n2 = 0.2 * FullScale(6, fs);
+  const double n0 = 1.0 * FullScale(2, fs), n1 = 0.4 * FullScale(5, fs),
+               n2 = 0.2 * FullScale(6, fs);
   EXPECT_GT(y[0], 0.0f);
   ExpectRampEnd(y, 1.0f, 0, n0);
   const std::int64_t s1 = FirstAt(y, 1.0f) + 1;
@@ -115,8 +118,8 @@ void NotifyShapeChanged(ModuleBench& bench, std::int64_t time) {
 }
 
 // Attack to 5 V at 50 V/s, decay to the 2.5 V sustain at 25 V/s, release to 0 at 20 V/s.
-const std::vector<env_node> kAds = {{0.5f, 5.0f, kEnvNodePlain}, {0.25f, 2.5f, kEnvNodeSustain},
-                                    {0.0f, 2.0f, kEnvNodeEnd}};
+const std::vector<env_node> kAds = {
+    {0.5f, 5.0f, kEnvNodePlain}, {0.25f, 2.5f, kEnvNodeSustain}, {0.0f, 2.0f, kEnvNodeEnd}};
 
 class MultistageTimes : public testing::TestWithParam<float> {};
 
@@ -142,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, MultistageTimes, testing::Values(44100.0f, 96000
 
 TEST(MultistageEnv, AListWithoutSustainNeverHoldsAndNoListHoldsZero) {
   auto shapes = std::make_shared<EnvelopeShapeList>();
-  shapes->Publish({{0.5f, 5.0f, kEnvNodePlain}, {0.25f, 2.5f, kEnvNodePlain}, {0.0f, 2.0f, kEnvNodeEnd}});
+  shapes->Publish(
+      {{0.5f, 5.0f, kEnvNodePlain}, {0.25f, 2.5f, kEnvNodePlain}, {0.0f, 2.0f, kEnvNodeEnd}});
   ModuleBench bench(MultistageWith(shapes));
   bench.Run(20000);  // the gate stays high at its default
   EXPECT_EQ(bench.Output(M::kOut).back(), 0.0f);
@@ -163,13 +167,15 @@ TEST(MultistageEnv, ANewSustainLevelGlidesAHeldNoteAndNewRatesWaitForTheNextSegm
   ASSERT_EQ(bench.Output(M::kOut).back(), 0.25f);
   ASSERT_TRUE(bench.IsSleeping());
   // Only the rates change: the held level stays.
-  shapes->Publish({{0.5f, 1.0f, kEnvNodePlain}, {0.25f, 1.0f, kEnvNodeSustain}, {0.0f, 0.1f, kEnvNodeEnd}});
+  shapes->Publish(
+      {{0.5f, 1.0f, kEnvNodePlain}, {0.25f, 1.0f, kEnvNodeSustain}, {0.0f, 0.1f, kEnvNodeEnd}});
   NotifyShapeChanged(bench, 10000);
   bench.Run(2000);
   EXPECT_EQ(bench.Output(M::kOut).back(), 0.25f);
   EXPECT_TRUE(bench.IsSleeping());
   // The sustain moves to 4 V at 1 V/s: a glide of 0.15 / (0.1 / 44100) samples from the notice.
-  shapes->Publish({{0.5f, 1.0f, kEnvNodePlain}, {0.4f, 0.1f, kEnvNodeSustain}, {0.0f, 0.1f, kEnvNodeEnd}});
+  shapes->Publish(
+      {{0.5f, 1.0f, kEnvNodePlain}, {0.4f, 0.1f, kEnvNodeSustain}, {0.0f, 0.1f, kEnvNodeEnd}});
   NotifyShapeChanged(bench, 12500);
   bench.Run(80000);
   const auto& y = bench.Output(M::kOut);
@@ -233,7 +239,9 @@ TEST(MultistageEnv, EveryOneOf160VoicesTakesTheNewListAndGivesBackTheOld) {
   description.envelopeShapes = shapes;
   for (std::int32_t v = 1; v < kVoices; ++v) bench.Voice(v).SetupFromDescription(description);
   bench.Run(10000);
-  for (int n = 0; n < 3; ++n) shapes->Publish({{0.5f, 5.0f, kEnvNodePlain}, {0.4f, 5.0f, kEnvNodeSustain}, {0.0f, 2.0f, kEnvNodeEnd}});
+  for (int n = 0; n < 3; ++n)
+    shapes->Publish(
+        {{0.5f, 5.0f, kEnvNodePlain}, {0.4f, 5.0f, kEnvNodeSustain}, {0.0f, 2.0f, kEnvNodeEnd}});
   EXPECT_EQ(shapes->RecordCount(), 3u);  // the voices' list stays
   for (std::int32_t v = 0; v < kVoices; ++v) {
     ug_base& m = bench.Voice(v);
@@ -243,7 +251,8 @@ TEST(MultistageEnv, EveryOneOf160VoicesTakesTheNewListAndGivesBackTheOld) {
   shapes->FreeUnused();
   EXPECT_EQ(shapes->RecordCount(), 2u);
   EXPECT_EQ(bench.Output(M::kOut).back(), 0.4f);
-  for (std::int32_t v = 0; v < kVoices; ++v) EXPECT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
+  for (std::int32_t v = 0; v < kVoices; ++v)
+    EXPECT_TRUE(bench.Voice(v).IsSleeping()) << "voice " << v;
 }
 
 }  // namespace stage_envelopes_test

@@ -173,7 +173,8 @@ TEST(StateVariableFilter, AnEmptyEventPoolAtOpenFiltersAsWithRoom) {
   const auto empty = play(true);
   for (std::size_t o = 0; o < 2; ++o) {
     ASSERT_EQ(empty[o].size(), noise.size());
-    for (std::size_t i = 0; i < noise.size(); ++i) ASSERT_NEAR(empty[o][i], withRoom[o][i], 1e-6f) << o << " " << i;
+    for (std::size_t i = 0; i < noise.size(); ++i)
+      ASSERT_NEAR(empty[o][i], withRoom[o][i], 1e-6f) << o << " " << i;
   }
 }
 

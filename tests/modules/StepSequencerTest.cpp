@@ -37,7 +37,9 @@ class FakePatterns : public PatternSource {
 
   FakePatterns() { song.fill(-1); }
   bool SongMode() const override { return songMode; }
-  std::int32_t SongEntry(std::int32_t position) const override { return song.at(static_cast<std::size_t>(position)); }
+  std::int32_t SongEntry(std::int32_t position) const override {
+    return song.at(static_cast<std::size_t>(position));
+  }
   std::int32_t CurrentPattern() const override { return current; }
   void FillBar(std::int32_t pattern, MidiBar& bar) const override {
     const auto it = bars.find(pattern);
@@ -72,7 +74,8 @@ struct Rig {
   std::vector<std::array<std::int64_t, 3>> Notes() const {
     std::vector<std::array<std::int64_t, 3>> notes;
     for (const SentMidi& m : Out())
-      if (!m.bytes.empty() && m.bytes[0] < 0xF0) notes.push_back({m.time, m.bytes[0], m.bytes.size() > 1 ? m.bytes[1] : -1});
+      if (!m.bytes.empty() && m.bytes[0] < 0xF0)
+        notes.push_back({m.time, m.bytes[0], m.bytes.size() > 1 ? m.bytes[1] : -1});
     return notes;
   }
 
@@ -83,7 +86,8 @@ struct Rig {
 
 // The tick times the float arithmetic gives: each tick waits samples-per-tick plus the carried
 // fraction, truncated; `tempoFrom` switches the tempo after that many ticks.
-std::vector<std::int64_t> SimulatedTicks(float rate, std::int32_t ticks, float bpm, std::int32_t tempoFrom) {
+std::vector<std::int64_t> SimulatedTicks(float rate, std::int32_t ticks, float bpm,
+                                         std::int32_t tempoFrom) {
   const float at120 = rate * 0.020833334f;
   const float atTempo = rate / (bpm * 0.016666668f * 24.0f);
   std::vector<std::int64_t> times{0};
@@ -99,17 +103,24 @@ std::vector<std::int64_t> SimulatedTicks(float rate, std::int32_t ticks, float b
 TEST(StepSequencer, InternalClockTicksOnTheSamplesTheTempoImplies) {
   struct Case {
     float rate;
-    float bpm;            // set after the first tick; 120 leaves Open's tempo
+    float bpm;  // set after the first tick; 120 leaves Open's tempo
   };
-  const Case cases[] = {{48000.0f, 120.0f}, {44100.0f, 120.0f}, {44100.0f, 100.0f}, {96000.0f, 300.0f}, {22050.0f, 33.3f}};
+  const Case cases[] = {{48000.0f, 120.0f},
+                        {44100.0f, 120.0f},
+                        {44100.0f, 100.0f},
+                        {96000.0f, 300.0f},
+                        {22050.0f, 33.3f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bpm << " bpm");
     Rig rig({.sampleRate = c.rate, .hostBlock = 64});
     // A note every step (6 ticks).
-    rig.patterns.bars[0] = {{On(0, 60), Off(3, 60), On(3, 60), Off(3, 60), On(3, 60), Off(3, 60), On(3, 60), Off(3, 60)}, 24};
+    rig.patterns.bars[0] = {{On(0, 60), Off(3, 60), On(3, 60), Off(3, 60), On(3, 60), Off(3, 60),
+                             On(3, 60), Off(3, 60)},
+                            24};
     rig.bench->Run(1);
     if (c.bpm != 120.0f) rig.sequencer->SetTempo(c.bpm);
-    const std::vector<std::int64_t> expected = SimulatedTicks(c.rate, 100, c.bpm, c.bpm != 120.0f ? 1 : 1000);
+    const std::vector<std::int64_t> expected =
+        SimulatedTicks(c.rate, 100, c.bpm, c.bpm != 120.0f ? 1 : 1000);
     rig.bench->Run(expected.back() + 1);
     const std::vector<std::int64_t> clocks = rig.Clocks();
     ASSERT_GE(clocks.size(), expected.size());
@@ -117,7 +128,8 @@ TEST(StepSequencer, InternalClockTicksOnTheSamplesTheTempoImplies) {
     std::vector<std::int64_t> stepStarts;
     for (const auto& n : rig.Notes())
       if (n[1] == 0x90) stepStarts.push_back(n[0]);
-    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(stepStarts.at(k), expected[6 * k]) << "step " << k;
+    for (std::size_t k = 0; k < 16; ++k)
+      EXPECT_EQ(stepStarts.at(k), expected[6 * k]) << "step " << k;
   }
 }
 
@@ -127,7 +139,8 @@ TEST(StepSequencer, TheTempoOfTheLawGivesWholeTickLengths) {
     rig.bench->Run(48001);
     const auto clocks = rig.Clocks();
     ASSERT_EQ(clocks.size(), 49u);
-    for (std::size_t k = 0; k < clocks.size(); ++k) EXPECT_EQ(clocks[k], static_cast<std::int64_t>(1000 * k));
+    for (std::size_t k = 0; k < clocks.size(); ++k)
+      EXPECT_EQ(clocks[k], static_cast<std::int64_t>(1000 * k));
   }
   // 100 bpm at 44100 Hz from a fresh tick: 1102 and 1103 samples by turns, 48 ticks in 52920.
   Rig rig({.sampleRate = 44100.0f});
@@ -148,9 +161,10 @@ TEST(StepSequencer, TempoIsHeldBetweenOneAndThreeHundredBeatsPerMinute) {
   Rig rig({.sampleRate = 48000.0f});
   rig.bench->Run(1);
   const auto perTick = [](float bpm) { return 48000.0f / (bpm * 0.016666668f * 24.0f); };
-  const std::pair<float, float> cases[] = {{0.0f, 1.0f},     {-20.0f, 1.0f},   {std::nanf(""), 1.0f}, {1.0f, 1.0f},
-                                           {60.0f, 60.0f},   {299.0f, 299.0f}, {300.0f, 300.0f},
-                                           {500.0f, 300.0f}, {std::numeric_limits<float>::infinity(), 300.0f}};
+  const std::pair<float, float> cases[] = {
+      {0.0f, 1.0f},     {-20.0f, 1.0f},   {std::nanf(""), 1.0f},
+      {1.0f, 1.0f},     {60.0f, 60.0f},   {299.0f, 299.0f},
+      {300.0f, 300.0f}, {500.0f, 300.0f}, {std::numeric_limits<float>::infinity(), 300.0f}};
   for (auto [asked, held] : cases) {
     rig.sequencer->SetTempo(asked);
     EXPECT_EQ(rig.sequencer->SamplesPerTick(), perTick(held)) << asked;
@@ -163,14 +177,15 @@ TEST(StepSequencer, ANoteOnAtMidiInTransposesLaterNotesAndEarlierOnesEndOnTheirO
   rig.bench->SendMidi(kMidiIn, {0x91, 62, 0}, 1500);  // any channel, any velocity: +2
   rig.bench->Run(24000);
   const std::vector<std::array<std::int64_t, 3>> expected = {
-      {0, 0x90, 60}, {3000, 0x80, 60}, {6000, 0x90, 66}, {9000, 0x80, 66}, {12000, 0x90, 62}, {15000, 0x80, 62},
-      {18000, 0x90, 66}, {21000, 0x80, 66}};
+      {0, 0x90, 60},     {3000, 0x80, 60},  {6000, 0x90, 66},  {9000, 0x80, 66},
+      {12000, 0x90, 62}, {15000, 0x80, 62}, {18000, 0x90, 66}, {21000, 0x80, 66}};
   EXPECT_EQ(rig.Notes(), expected);
   EXPECT_EQ(rig.sequencer->Transposition(), 2);
 }
 
 TEST(StepSequencer, ChannelSettingChoosesTheOutputChannelAndAllSendsOnTheFirst) {
-  const std::pair<const char*, std::int64_t> cases[] = {{"-1", 0x90}, {"0", 0x90}, {"4", 0x94}, {"15", 0x9F}};
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"-1", 0x90}, {"0", 0x90}, {"4", 0x94}, {"15", 0x9F}};
   for (auto [channel, status] : cases) {
     Rig rig({.sampleRate = 48000.0f, .fixedInputs = {{kChannel, channel}}});
     rig.patterns.bars[0] = {{On(0, 60)}, 6};
@@ -202,18 +217,19 @@ TEST(StepSequencer, MidiClockDrivesTheTicksBetweenStartAndStop) {
   b.SendMidi(kMidiIn, {0xF8}, 1100);
   b.SendMidi(kMidiIn, {0xF8}, 1200);
   b.Run(1300);
-  const std::vector<SentMidi> expected = {
-      {200, {0xFA}},
-      {300, {0xF8}}, {300, {0x90, 60, 100}},
-      {400, {0xF8}},
-      {500, {0xF8}}, {500, {0x80, 60, 0}},
-      {600, {0xF8}}, {600, {0x90, 62, 100}},
-      {700, {0xFC}}, {700, {0x80, 62, 0}},
-      {900, {0xFB}},
-      {1000, {0xF8}},
-      {1100, {0xF8}},
-      {1200, {0xF8}}, {1200, {0x90, 60, 100}},  // 62's note-off was sent at the stop: not again
-  };
+  const std::
+      vector<SentMidi>
+          expected =
+              {
+                  {200, {0xFA}},           {300, {0xF8}},
+                  {300, {0x90, 60, 100}},  {400, {0xF8}},
+                  {500, {0xF8}},           {500, {0x80, 60, 0}},
+                  {600, {0xF8}},           {600, {0x90, 62, 100}},
+                  {700, {0xFC}},           {700, {0x80, 62, 0}},
+                  {900, {0xFB}},           {1000, {0xF8}},
+                  {1100, {0xF8}},          {1200, {0xF8}},
+                  {1200, {0x90, 60, 100}},  // 62's note-off was sent at the stop: not again
+              };
   EXPECT_EQ(b.Midi(kMidiOut), expected);
 }
 
@@ -295,7 +311,8 @@ TEST(StepSequencer, DamagedMidiNeverCrashesOrSticksANote) {
   ModuleBench& b = *rig.bench;
   std::int64_t t = 10;
   const std::vector<std::vector<std::uint8_t>> junk = {
-      {0x3C, 0x40}, {0x90}, {0x90, 0x40}, {0x80}, {}, {0xF0}, {0xF0, 0x7E, 0x01}, {0xF8}, {0xF8}, {0xFD, 1, 2, 3, 4}};
+      {0x3C, 0x40}, {0x90}, {0x90, 0x40},      {0x80}, {}, {0xF0}, {0xF0, 0x7E, 0x01},
+      {0xF8},       {0xF8}, {0xFD, 1, 2, 3, 4}};
   for (const auto& bytes : junk) b.SendMidi(kMidiIn, bytes, t++);
   for (std::size_t n : {5u, 64u, 300u, 5000u}) {
     std::vector<std::uint8_t> sysex(n, 0x11);
@@ -314,7 +331,8 @@ TEST(StepSequencer, DamagedMidiNeverCrashesOrSticksANote) {
     sounding[n[2]] = (n[1] & 0xF0) == 0x90;
   }
   EXPECT_GT(started, 5);
-  for (auto [key, on] : sounding) EXPECT_FALSE(on) << "key " << key << "\n" << testing::PrintToString(rig.Notes());
+  for (auto [key, on] : sounding)
+    EXPECT_FALSE(on) << "key " << key << "\n" << testing::PrintToString(rig.Notes());
 }
 
 }  // namespace step_sequencer_test

@@ -11,7 +11,7 @@ namespace {
 namespace switches_test {
 
 constexpr std::int32_t kChoice = 0, kFirstRouted = 2;
-constexpr std::int32_t kOneInput = 1;   // "Switch (1->Many)"
+constexpr std::int32_t kOneInput = 1;    // "Switch (1->Many)"
 constexpr std::int32_t kManyOutput = 1;  // "Switch (Many->1)"
 constexpr std::int64_t kBlock = 96;
 

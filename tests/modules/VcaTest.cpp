@@ -22,7 +22,9 @@ double Expected(int curve, double x) {
   if (curve != V::kLinear) x = std::min(x, 3.0);
   double g;
   switch (curve) {
-    case V::kLinear: g = x; break;
+    case V::kLinear:
+      g = x;
+      break;
     case V::kDecibel:
       g = std::pow(10.0, (x - 1) * 3.8888888 / 2);
       if (x < 0.1) g *= std::sin(x * std::numbers::pi / 2 * 10);
@@ -33,7 +35,8 @@ double Expected(int curve, double x) {
       g = std::pow(10.0, m);
       break;
     }
-    default: g = 1 - (1 - std::exp(3 * (x - 1))) / (1 - std::exp(-3.0));
+    default:
+      g = 1 - (1 - std::exp(3 * (x - 1))) / (1 - std::exp(-3.0));
   }
   return x < 0.001 ? g * x * 1000 : g;
 }
@@ -54,10 +57,10 @@ TEST(Vca, StaticGainsFollowTheirCurves) {
     double gain;  // the published values
   };
   const std::vector<Case> cases = {
-      {V::kExponential, 0.5f, 0.18243}, {V::kDecibel, 0.5f, 0.10661},
+      {V::kExponential, 0.5f, 0.18243},  {V::kDecibel, 0.5f, 0.10661},
       {V::kDecibelOld, 0.5f, 0.0031623}, {V::kLinear, 0.5f, 0.5},
-      {V::kExponential, 0.8f, 0.52517}, {V::kDecibel, 0.8f, 0.40842},
-      {V::kDecibelOld, 0.8f, 0.1},      {V::kLinear, 0.8f, 0.8},
+      {V::kExponential, 0.8f, 0.52517},  {V::kDecibel, 0.8f, 0.40842},
+      {V::kDecibelOld, 0.8f, 0.1},       {V::kLinear, 0.8f, 0.8},
       {V::kDecibel, 0.05f, 0.010052},
   };
   for (const Case& c : cases)

@@ -51,8 +51,7 @@ TEST(VoiceMonitor, ASilentReleasedVoiceIsCutAtABlockEndThenDeactivatedABlockLate
     fx.bench.Run(c.cutAt);
     EXPECT_TRUE(fx.bench.VoiceEnds().empty()) << c.release;
     fx.bench.Run(96);
-    EXPECT_EQ(fx.bench.VoiceEnds(), (std::vector<VoiceEnd>{{c.cutAt, 3, true}}))
-        << c.release;
+    EXPECT_EQ(fx.bench.VoiceEnds(), (std::vector<VoiceEnd>{{c.cutAt, 3, true}})) << c.release;
     fx.bench.Run(96);
     EXPECT_EQ(fx.bench.VoiceEnds(),
               (std::vector<VoiceEnd>{{c.cutAt, 3, true}, {c.cutAt, 3, false}}))

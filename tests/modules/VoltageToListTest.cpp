@@ -83,9 +83,9 @@ TEST(VoltageToList, AnEmptyListSendsNothing) {
 
 TEST(VoltageToList, TheListIsThatOfTheEnumInputListOutIsWiredTo) {
   Module_Info targetType(u"List Target");
-  targetType.SetPlug(0, std::make_unique<InterfaceObject>(
-                            0, StaticPinRecord{u"Mode", kDirIn, kDtEnum, u"3", u"slow=3, fast=4",
-                                               {}, nullptr}));
+  targetType.SetPlug(
+      0, std::make_unique<InterfaceObject>(
+             0, StaticPinRecord{u"Mode", kDirIn, kDtEnum, u"3", u"slow=3, fast=4", {}, nullptr}));
   CUG target(&targetType);
   CUG chooser(ModuleFactory::Instance().FindInfo(u"Voltage To List"));
   CUG unwired(ModuleFactory::Instance().FindInfo(u"Voltage To List"));

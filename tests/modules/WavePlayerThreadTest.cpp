@@ -51,9 +51,12 @@ std::vector<std::array<double, 8>> SincRows() {
 }
 
 // One channel's output as the resampler makes it from `frames` at a fixed step.
-std::vector<double> Resampled(const std::vector<double>& frames, std::uint32_t step, std::size_t length) {
+std::vector<double> Resampled(const std::vector<double>& frames, std::uint32_t step,
+                              std::size_t length) {
   static const auto rows = SincRows();
-  auto x = [&](std::int64_t k) { return k >= 0 && k < static_cast<std::int64_t>(frames.size()) ? frames[k] : 0.0; };
+  auto x = [&](std::int64_t k) {
+    return k >= 0 && k < static_cast<std::int64_t>(frames.size()) ? frames[k] : 0.0;
+  };
   std::vector<double> out;
   std::int64_t position = 0;
   std::uint64_t phase = 0;
@@ -75,7 +78,8 @@ std::vector<double> Resampled(const std::vector<double>& frames, std::uint32_t s
 }
 
 struct Player {
-  Player(const TempFolder& folder, const std::string& name, std::u16string_view type = u"Wave Player")
+  Player(const TempFolder& folder, const std::string& name,
+         std::u16string_view type = u"Wave Player")
       : bench(MakeModuleWithPlugs(type), Options(type, name)) {
     bench.Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
   }
@@ -88,7 +92,8 @@ struct Player {
   // Runs in host blocks, letting the worker catch up before each.
   void RunStreaming(std::int64_t samples) {
     for (std::int64_t done = 0; done < samples; done += 96) {
-      ASSERT_TRUE(platform::WaitUntil([&] { return Stream().CaughtUp(); }, 2000, std::chrono::milliseconds(1)));
+      ASSERT_TRUE(platform::WaitUntil([&] { return Stream().CaughtUp(); }, 2000,
+                                      std::chrono::milliseconds(1)));
       bench.Run(96);
     }
   }
@@ -96,7 +101,8 @@ struct Player {
   ModuleBench bench;
 };
 
-void ExpectNear(const std::vector<float>& got, const std::vector<double>& expected, double tolerance, const char* what) {
+void ExpectNear(const std::vector<float>& got, const std::vector<double>& expected,
+                double tolerance, const char* what) {
   ASSERT_GE(got.size(), expected.size()) << what;
   for (std::size_t n = 0; n < expected.size(); ++n)
     ASSERT_NEAR(got[n], expected[n], tolerance) << what << " at sample " << n;
@@ -107,8 +113,10 @@ TEST(WavePlayerThreadTest, PitchToStepFollowsVoltsPerOctaveAndClampsItsOverflow)
   // 6 V and 4 V as single-precision pin values lie a hair off an octave.
   EXPECT_NEAR(PitchToStep(0.6f, 44100.0f, 44100), 2 * kOne, 8);
   EXPECT_NEAR(PitchToStep(0.4f, 44100.0f, 44100), kOne / 2, 8);
-  EXPECT_EQ(PitchToStep(0.5f, 48000.0f, 44100), static_cast<std::int32_t>(std::trunc(16777216.0 * 44100.0 / 48000.0)));
-  for (const float pitch : {1.2f, 5.0f, 1e30f, std::nanf("")}) EXPECT_EQ(PitchToStep(pitch, 44100.0f, 44100), 0x7FFFFFFF) << pitch;
+  EXPECT_EQ(PitchToStep(0.5f, 48000.0f, 44100),
+            static_cast<std::int32_t>(std::trunc(16777216.0 * 44100.0 / 48000.0)));
+  for (const float pitch : {1.2f, 5.0f, 1e30f, std::nanf("")})
+    EXPECT_EQ(PitchToStep(pitch, 44100.0f, 44100), 0x7FFFFFFF) << pitch;
   EXPECT_EQ(PitchToStep(0.5f, 8000.0f, 0xFFFFFFFFu), 0x7FFFFFFF);
 }
 
@@ -119,7 +127,8 @@ TEST(WavePlayerThreadTest, EachFormatPlaysSampleForSampleAtItsOwnPitch) {
   std::vector<std::int16_t> pcm16;
   std::vector<float> floats;
   for (int i = 0; i < 5001; ++i) {  // over one stream buffer: the refill is in the middle
-    pcm16.push_back(static_cast<std::int16_t>(std::lround(32767.0 * std::sin(i * 0.01) * std::cos(i * 0.0007))));
+    pcm16.push_back(static_cast<std::int16_t>(
+        std::lround(32767.0 * std::sin(i * 0.01) * std::cos(i * 0.0007))));
     floats.push_back(static_cast<float>(0.9 * std::sin(i * 0.013 + 1.0)));
   }
   auto decode8 = [](std::uint8_t b) { return (b - 127) / 256.0; };
@@ -132,14 +141,20 @@ TEST(WavePlayerThreadTest, EachFormatPlaysSampleForSampleAtItsOwnPitch) {
       {"8-bit mono", WavFile(1, 1, 44100, 8, bytes8), 1, {}},
       {"8-bit stereo, odd data with its pad", WavFile(1, 2, 44100, 8, bytes8), 2, {}},
       {"16-bit mono with chunks around data and smpl",
-       Riff("WAVE", {Chunk("junk", RiffBytes(5, 9)), FmtChunk(1, 1, 44100, 16), List("INFO", {Chunk("ISFT", RiffBytes(3, 'q'))}),
-                     Chunk("data", Pcm16(pcm16)), SmplChunk(1000, 1000), Chunk("cue ", RiffBytes(7, 1))}),
-       1, {}},
+       Riff("WAVE", {Chunk("junk", RiffBytes(5, 9)), FmtChunk(1, 1, 44100, 16),
+                     List("INFO", {Chunk("ISFT", RiffBytes(3, 'q'))}), Chunk("data", Pcm16(pcm16)),
+                     SmplChunk(1000, 1000), Chunk("cue ", RiffBytes(7, 1))}),
+       1,
+       {}},
       {"16-bit stereo", WavFile(1, 2, 44100, 16, Pcm16(pcm16)), 2, {}},
       {"32-bit float stereo", WavFile(3, 2, 44100, 32, Float32(floats)), 2, {}},
-      {"32-bit float mono, smpl first", Riff("WAVE", {SmplChunk(0, 0), FmtChunk(3, 1, 44100, 32), Chunk("data", Float32(floats))}), 1, {}},
+      {"32-bit float mono, smpl first",
+       Riff("WAVE", {SmplChunk(0, 0), FmtChunk(3, 1, 44100, 32), Chunk("data", Float32(floats))}),
+       1,
+       {}},
   };
-  for (const std::uint8_t b : bytes8) cases[0].samples.push_back(decode8(b)), cases[1].samples.push_back(decode8(b));
+  for (const std::uint8_t b : bytes8)
+    cases[0].samples.push_back(decode8(b)), cases[1].samples.push_back(decode8(b));
   cases[1].samples.pop_back();  // 11 bytes hold 5 whole frames
   for (auto* c : {&cases[2], &cases[3]})
     for (const std::int16_t v : pcm16) c->samples.push_back(v / 32768.0);
@@ -160,8 +175,10 @@ TEST(WavePlayerThreadTest, EachFormatPlaysSampleForSampleAtItsOwnPitch) {
       const std::vector<float>& out = p.bench.Output(ch == 0 ? kLeft : kRight);
       const int source = c.channels == 1 ? 0 : ch;
       for (std::int64_t n = 0; n + 1 < frames; ++n)
-        ASSERT_NEAR(out[n], 0.5 * c.samples[(n + 1) * c.channels + source], 1e-6) << "channel " << ch << " sample " << n;
-      for (std::int64_t n = frames + 8; n < frames + 200; ++n) ASSERT_EQ(out[n], 0.0f) << "after the end, sample " << n;
+        ASSERT_NEAR(out[n], 0.5 * c.samples[(n + 1) * c.channels + source], 1e-6)
+            << "channel " << ch << " sample " << n;
+      for (std::int64_t n = frames + 8; n < frames + 200; ++n)
+        ASSERT_EQ(out[n], 0.0f) << "after the end, sample " << n;
     }
   }
 }
@@ -204,7 +221,8 @@ TEST(WavePlayerThreadTest, TheLoopRepeatsWhileTheGateIsHighThenPlaysOnToTheEnd) 
   std::vector<std::int16_t> ramp;
   for (int k = 0; k < 12000; ++k) ramp.push_back(static_cast<std::int16_t>(k));
   TempFolder folder;
-  WriteFileBytes(folder / "loop.wav", WavFile(1, 1, 44100, 16, Pcm16(ramp), std::pair{1000u, 3000u}));
+  WriteFileBytes(folder / "loop.wav",
+                 WavFile(1, 1, 44100, 16, Pcm16(ramp), std::pair{1000u, 3000u}));
   Player p(folder, "loop.wav");
   constexpr int kHeld = 20000;
   std::vector<float> gate(kHeld, 1.0f);
@@ -260,8 +278,10 @@ TEST(WavePlayerThreadTest, FilesThatCannotPlayAreReportedOnceAndStaySilent) {
   const std::u16string cantOpen = u". Check: filename is correct, check it's a WAVE file";
   const std::u16string notValid = u"This is not a valid WAVE file format";
   const std::u16string multi = u"Multichannel WAVE file format is not supported";
-  const std::u16string pcm = u"This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or stereo.";
-  const std::u16string tag = u"This WAVE file format is not supported.  Convert it to PCM or Float.";
+  const std::u16string pcm =
+      u"This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or stereo.";
+  const std::u16string tag =
+      u"This WAVE file format is not supported.  Convert it to PCM or Float.";
   struct Case {
     const char* name;
     std::optional<RiffBytes> file;  // nullopt: the test makes something else of the name
@@ -342,7 +362,8 @@ TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudi
     samples.push_back(static_cast<std::int16_t>(-(k % 29000)));
   }
   TempFolder folder;
-  WriteFileBytes(folder / "long.wav", WavFile(1, 2, 44100, 16, Pcm16(samples), std::pair{60000u, 80000u}));
+  WriteFileBytes(folder / "long.wav",
+                 WavFile(1, 2, 44100, 16, Pcm16(samples), std::pair{60000u, 80000u}));
   Player p(folder, "long.wav");
   std::vector<float> gate(150000, 1.0f);
   gate.push_back(0.0f);
@@ -365,8 +386,10 @@ TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudi
 // A name set while running is loaded by the worker, silent meanwhile; the next rise plays it.
 TEST(WavePlayerThreadTest, ANewFileNameIsLoadedByTheWorkerAndPlaysAtTheNextRise) {
   TempFolder folder;
-  WriteFileBytes(folder / "a.wav", WavFile(1, 1, 44100, 16, Pcm16(std::vector<std::int16_t>(500, 1000))));
-  WriteFileBytes(folder / "b.wav", WavFile(1, 1, 44100, 16, Pcm16(std::vector<std::int16_t>(500, -3000))));
+  WriteFileBytes(folder / "a.wav",
+                 WavFile(1, 1, 44100, 16, Pcm16(std::vector<std::int16_t>(500, 1000))));
+  WriteFileBytes(folder / "b.wav",
+                 WavFile(1, 1, 44100, 16, Pcm16(std::vector<std::int16_t>(500, -3000))));
   ModuleBench bench(MakeModuleWithPlugs(u"Wave Player"), {.sampleRate = kRate});
   bench.Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
   bench.SetValueText(kFileName, "a.wav");
@@ -377,7 +400,8 @@ TEST(WavePlayerThreadTest, ANewFileNameIsLoadedByTheWorkerAndPlaysAtTheNextRise)
   auto* module = static_cast<ug_wave_in*>(&bench.Module());
   auto load = [&](std::int64_t samples) {
     bench.Run(96);
-    ASSERT_TRUE(platform::WaitUntil([&] { return module->Stream()->CaughtUp(); }, 2000, std::chrono::milliseconds(1)));
+    ASSERT_TRUE(platform::WaitUntil([&] { return module->Stream()->CaughtUp(); }, 2000,
+                                    std::chrono::milliseconds(1)));
     bench.Run(samples - 96);
   };
   load(1000);

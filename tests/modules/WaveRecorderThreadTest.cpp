@@ -78,13 +78,15 @@ TEST(WaveRecorderThreadTest, HeadersHaveTheirExactBytes) {
   EXPECT_EQ(Header(2, 32, 48000.0f, 5), ParseHexBytes(R"(
       "RIFF" 4C 00 00 00 "WAVE" "fmt " 10 00 00 00  03 00  02 00  80 BB 00 00  00 DC 05 00  08 00  20 00
       "data" 28 00 00 00)"));
-  EXPECT_EQ(Le(Header(2, 32, 48000.0f, std::int64_t{1} << 31), 4, 4), 0xFFFFFFFF);  // 16 GiB of frames
+  EXPECT_EQ(Le(Header(2, 32, 48000.0f, std::int64_t{1} << 31), 4, 4),
+            0xFFFFFFFF);  // 16 GiB of frames
 }
 
 TEST(WaveRecorderThreadTest, SixteenBitSamplesAreClampedScaledAndRoundedToEven) {
   const std::pair<float, std::int16_t> cases[] = {
-      {1.0f, 32735}, {-1.0f, -32735}, {0.5f, 16384}, {7.0f, 32735}, {-7.0f, -32735}, {0.0f, 0},
-      {0.5f / 32768, 0}, {1.5f / 32768, 2}, {2.5f / 32768, 2}, {-2.5f / 32768, -2}, {0.25f, 8192}};
+      {1.0f, 32735},     {-1.0f, -32735},     {0.5f, 16384},     {7.0f, 32735},
+      {-7.0f, -32735},   {0.0f, 0},           {0.5f / 32768, 0}, {1.5f / 32768, 2},
+      {2.5f / 32768, 2}, {-2.5f / 32768, -2}, {0.25f, 8192}};
   for (const auto& [x, expected] : cases) EXPECT_EQ(WaveSample16(x), expected) << x;
 }
 
@@ -94,7 +96,8 @@ TEST(WaveRecorderThreadTest, ASetLengthRecordsThatManyFramesWrittenByTheWorker) 
   TempFolder data;
   Recorder r(data, {{kFileName, "take"}, {kFormat, "0"}, {kTimeLimit, "4"}}, false);
   std::vector<float> ramp;
-  for (int n = 0; n < 180000; ++n) ramp.push_back(static_cast<float>(((n * 37) % 2001 - 1000) / 1000.0));
+  for (int n = 0; n < 180000; ++n)
+    ramp.push_back(static_cast<float>(((n * 37) % 2001 - 1000) / 1000.0));
   r.bench.SetStreaming(kLeft, ramp);
   r.bench.Run(96);
   const std::int64_t before = BytesWrittenByThisThread();
@@ -143,7 +146,8 @@ TEST(WaveRecorderThreadTest, AudioOutModesOtherThanFileRecordNothing) {
   for (const char* mode : {"2", "1"}) {
     SCOPED_TRACE(mode);
     TempFolder data;
-    Recorder r(data, {{kFileName, "Wavefile"}, {kMode, mode}, {kSampleTime, "0"}}, false, u"Audio Out");
+    Recorder r(data, {{kFileName, "Wavefile"}, {kMode, mode}, {kSampleTime, "0"}}, false,
+               u"Audio Out");
     r.bench.SetStreaming(kLeft, std::vector<float>(500, 0.5f));
     r.bench.Run(500);
     r.bench.Module().Close();
@@ -161,7 +165,8 @@ TEST(WaveRecorderThreadTest, AFormatChangeWaitsForARestart) {
   r.bench.SetValueText(kFormat, "1", 300);
   r.bench.Run(500);
   r.bench.Module().Close();
-  EXPECT_EQ(r.Boxes(), std::vector<std::u16string>{u"Wave Recorder : For change to take effect, Restart sound"});
+  EXPECT_EQ(r.Boxes(), std::vector<std::u16string>{
+                           u"Wave Recorder : For change to take effect, Restart sound"});
   const Bytes file = ReadBytes(data / "f.wav");
   ASSERT_EQ(file.size(), 44u + 2 * 500);
   EXPECT_EQ(Le(file, 34, 2), 16);
@@ -200,13 +205,15 @@ TEST(WaveRecorderThreadTest, AFileThatCannotBeCreatedIsReportedAndStopsTheEngine
   TempFolder root;
   WriteFileBytes(root / "file", {1});  // a data folder inside a file can never be made
   const std::filesystem::path data = root / "file" / "Synth";
-  ModuleBench bench(MakeModuleWithPlugs(u"Wave Recorder"), {.sampleRate = kRate, .fixedInputs = {{kFileName, "take"}}});
+  ModuleBench bench(MakeModuleWithPlugs(u"Wave Recorder"),
+                    {.sampleRate = kRate, .fixedInputs = {{kFileName, "take"}}});
   bench.Shell().SetDataFolder(platform::Utf8ToUtf16(data.string() + "/"));
   bench.Run(960);
   bench.Module().Close();
   const auto messages = bench.GuiMessages();
   EXPECT_EQ(TextsOf(messages, MakeFourCC("mbox")),
-            std::vector<std::u16string>{u"Wave Recorder : File open error : " + platform::Utf8ToUtf16((data / "take.wav").string())});
+            std::vector<std::u16string>{u"Wave Recorder : File open error : " +
+                                        platform::Utf8ToUtf16((data / "take.wav").string())});
   EXPECT_EQ(CountOf(messages, MakeFourCC("stop")), 1);
 }
 

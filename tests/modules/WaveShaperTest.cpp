@@ -25,12 +25,14 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 // -6 V to +6 V (volts / 10) in `n` samples.
 std::vector<float> Ramp(int n) {
   std::vector<float> x(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = -0.6f + 1.2f * static_cast<float>(k) / (n - 1);
+  for (int k = 0; k < n; ++k)
+    x[static_cast<std::size_t>(k)] = -0.6f + 1.2f * static_cast<float>(k) / (n - 1);
   return x;
 }
 
 // A shaper fed `input`, with curve text `shape`, run over the input's length.
-std::unique_ptr<ModuleBench> Shaped(const char16_t* id, const std::u16string& shape, std::vector<float> input) {
+std::unique_ptr<ModuleBench> Shaped(const char16_t* id, const std::u16string& shape,
+                                    std::vector<float> input) {
   auto bench = std::make_unique<ModuleBench>(MakeModule(id));
   const auto n = static_cast<std::int64_t>(input.size());
   bench->SetValueText(W::kShape, Narrow(shape));
@@ -131,8 +133,10 @@ TEST(WaveShaper, PointCurvesFollowTheLinesThroughTheirPoints) {
     EXPECT_FLOAT_EQ(bench->Output(W::kSignalOut)[0], points.front().second / 10.0f);  // entry 0
   }
   // The default text is the identity: +5 V comes out at 4.985 V, within the step.
-  const auto fallback = Shaped(u"WaveShaper", u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)"
-                                u"(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,3.0)(4.0,4.0)(5.0,5.0)", {0.5f});
+  const auto fallback = Shaped(u"WaveShaper",
+                               u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)"
+                               u"(0.0,0.0)(1.0,1.0)(2.0,2.0)(3.0,3.0)(4.0,4.0)(5.0,5.0)",
+                               {0.5f});
   EXPECT_NEAR(fallback->Output(W::kSignalOut)[0], 0.4985, 1e-4);
 }
 
@@ -145,10 +149,12 @@ TEST(WaveShaper2, FormulasFillTheTableAtEveryStepOfX) {
   const Case cases[] = {
       {u"5 * sin(x/PI)", [](double x) { return 5 * std::sin(x / std::numbers::pi); }},
       {u"x*x/5 - 2.5", [](double x) { return x * x / 5 - 2.5; }},
-      {u"1/x", [nan](double x) { return x == 0 ? nan : 1 / x; }},           // division by zero there only
+      {u"1/x", [nan](double x) { return x == 0 ? nan : 1 / x; }},  // division by zero there only
       {u"sqrt(x)", [nan](double x) { return x < 0 ? nan : std::sqrt(x); }},  // NaN becomes 0
-      {u"exp(x*200)", [nan](double x) {  // past the float range: 0
-         return std::exp(x * 200) * 0.1 > std::numeric_limits<float>::max() ? nan : std::exp(x * 200);
+      {u"exp(x*200)",
+       [nan](double x) {  // past the float range: 0
+         return std::exp(x * 200) * 0.1 > std::numeric_limits<float>::max() ? nan
+                                                                            : std::exp(x * 200);
        }},
       {u"y * 2", [](double) { return 0.0; }},  // not a variable: zeros
       {u"5 * sin(", [](double) { return 0.0; }},
@@ -181,10 +187,14 @@ TEST(WaveShaper2, RampOutputInterpolatesTheFormulaAndHoldsTheEndsBeyondFiveVolts
 
 TEST(WaveShaper, LookupEdgesTakeTheEndEntries) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const auto bench = Shaped(u"WaveShaper2", u"x + 10", {-0.5f, 0.5f, -0.7f, 0.7f, nan, 1e30f, -1e30f});
+  const auto bench =
+      Shaped(u"WaveShaper2", u"x + 10", {-0.5f, 0.5f, -0.7f, 0.7f, nan, 1e30f, -1e30f});
   const float* table = static_cast<W&>(bench->Module()).Curve();
-  const std::vector<float> want = {table[0], table[512], table[0], table[512], table[512], table[512], table[0]};
-  EXPECT_EQ(std::vector<float>(bench->Output(W::kSignalOut).begin(), bench->Output(W::kSignalOut).begin() + 7), want);
+  const std::vector<float> want = {table[0],   table[512], table[0], table[512],
+                                   table[512], table[512], table[0]};
+  EXPECT_EQ(std::vector<float>(bench->Output(W::kSignalOut).begin(),
+                               bench->Output(W::kSignalOut).begin() + 7),
+            want);
   EXPECT_FLOAT_EQ(table[0], 0.5f);
   EXPECT_FLOAT_EQ(table[512], 1.5f);
 }
@@ -200,9 +210,10 @@ TEST(WaveShaper, ANewCurveRebuildsTheTableAndReannouncesAStaticOutput) {
   bench.SetStatic(W::kSignalIn, -0.3f, 700);
   bench.Run(500);
   const auto states = bench.States(W::kSignalOut);
-  EXPECT_NE(std::find(states.begin(), states.end(), StateAnnouncement{600, kStateOneOff}), states.end());
-  EXPECT_NEAR(bench.Output(W::kSignalOut)[650], 0.2f, 0.002);   // above the fifth point: unchanged
-  EXPECT_NEAR(bench.Output(W::kSignalOut)[799], 0.3f, 0.002);   // -3 V now gives +3 V
+  EXPECT_NE(std::find(states.begin(), states.end(), StateAnnouncement{600, kStateOneOff}),
+            states.end());
+  EXPECT_NEAR(bench.Output(W::kSignalOut)[650], 0.2f, 0.002);  // above the fifth point: unchanged
+  EXPECT_NEAR(bench.Output(W::kSignalOut)[799], 0.3f, 0.002);  // -3 V now gives +3 V
   EXPECT_TRUE(bench.IsSleeping());
 }
 

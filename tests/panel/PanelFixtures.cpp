@@ -7,8 +7,8 @@ namespace quillon::test {
 
 namespace {
 std::string Rect(const platform::RECT& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 }  // namespace
 
@@ -17,7 +17,8 @@ std::vector<std::string>& Events() {
   return events;
 }
 
-Box::Box(std::string name_, platform::RECT rect, std::int32_t layer, std::uint32_t colour, CDocOb* model)
+Box::Box(std::string name_, platform::RECT rect, std::int32_t layer, std::uint32_t colour,
+         CDocOb* model)
     : CPaintObject(model), name(std::move(name_)), layer_(layer), colour_(colour) {
   SetRect(rect);
 }
@@ -48,7 +49,9 @@ void Box::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y)
   CPaintObject::HandleLButtonDown(flags, x, y);
 }
 
-void Box::HandleLButtonDblClk(std::uint32_t, std::int32_t, std::int32_t) { Events().push_back("dblclk " + name); }
+void Box::HandleLButtonDblClk(std::uint32_t, std::int32_t, std::int32_t) {
+  Events().push_back("dblclk " + name);
+}
 
 void Box::HandleMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   Events().push_back("move " + name + " " + std::to_string(x) + "," + std::to_string(y));
@@ -76,6 +79,8 @@ Box* TestWindow::Add(Box* child) {
   return child;
 }
 
-void TestWindow::WmPaint(platform::DC& dc) { background_ ? PaintTiledWithBackground(dc) : PaintTiled(dc); }
+void TestWindow::WmPaint(platform::DC& dc) {
+  background_ ? PaintTiledWithBackground(dc) : PaintTiled(dc);
+}
 
 }  // namespace quillon::test

@@ -29,7 +29,9 @@ class Box : public CPaintObject {
   std::int32_t GetLayer() override { return layer_; }
   std::int32_t GetGridSize() override { return grid; }
   POINT GetScrollOffset() override { return scroll; }
-  std::u16string GetHintText() override { return hint.empty() ? CPaintObject::GetHintText() : hint; }
+  std::u16string GetHintText() override {
+    return hint.empty() ? CPaintObject::GetHintText() : hint;
+  }
   void PaintSelf(platform::DC& dc) override;
   void HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void HandleLButtonDblClk(std::uint32_t flags, std::int32_t x, std::int32_t y) override;

@@ -24,7 +24,8 @@ StoredSkinImage RawImage(std::int32_t w, std::int32_t h, const std::vector<std::
   StoredSkinImage s;
   s.width = w, s.height = h, s.rawPixels = true;
   for (std::uint32_t p : pixels)
-    for (int shift = 0; shift < 32; shift += 8) s.bytes.push_back(static_cast<std::uint8_t>(p >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      s.bytes.push_back(static_cast<std::uint8_t>(p >> shift));
   return s;
 }
 
@@ -47,7 +48,9 @@ struct Tile {
 };
 
 // Independent of the code under test: the gamma curve by pow, back by a search of all bytes.
-std::int32_t Lin(std::uint32_t byte) { return static_cast<std::int32_t>(std::floor(16384.0 * std::pow(byte / 255.0, 2.2) + 0.5)); }
+std::int32_t Lin(std::uint32_t byte) {
+  return static_cast<std::int32_t>(std::floor(16384.0 * std::pow(byte / 255.0, 2.2) + 0.5));
+}
 std::uint32_t FromLin(std::int32_t v) {
   std::uint32_t best = 0;
   for (std::uint32_t i = 1; i < 256; ++i)
@@ -58,22 +61,32 @@ std::uint32_t GammaChannel(std::uint32_t p, std::uint32_t d, std::int32_t t) {
   const std::int64_t m = (t * 16384 + 127) / 255;
   return FromLin(Lin(p) + static_cast<std::int32_t>((Lin(d) - Lin(p)) * m / 16384));
 }
-std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r << 16 | g << 8 | b; }
+std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r << 16 | g << 8 | b;
+}
 
 TEST(SkinBlend, KnownChannelValues) {
-  struct Case { std::uint32_t over, under; std::uint32_t t; bool linear; std::uint32_t expected; };
+  struct Case {
+    std::uint32_t over, under;
+    std::uint32_t t;
+    bool linear;
+    std::uint32_t expected;
+  };
   const Case cases[] = {
-      {200, 100, 128, false, 150}, {100, 200, 128, false, 150}, {200, 100, 0, false, 200}, {200, 100, 255, false, 100},
-      {200, 100, 128, true, 159},  {200, 100, 1, true, 200},    {200, 100, 254, true, 101}, {100, 200, 128, true, 160},
-      {200, 100, 0, true, 200},    {200, 100, 255, true, 100},
+      {200, 100, 128, false, 150}, {100, 200, 128, false, 150}, {200, 100, 0, false, 200},
+      {200, 100, 255, false, 100}, {200, 100, 128, true, 159},  {200, 100, 1, true, 200},
+      {200, 100, 254, true, 101},  {100, 200, 128, true, 160},  {200, 100, 0, true, 200},
+      {200, 100, 255, true, 100},
   };
   for (const Case& c : cases) {
     Tile tile;
     tile.surface.Fill(Rgb(c.under, c.under, c.under));
     CSkinBitmap bitmap(u"b", 0);
     bitmap.LoadStored(RawImage(1, 1, {c.t << 24 | Rgb(c.over, c.over, c.over)}));
-    if (c.linear) bitmap.BlendIntoLinear(tile.dc, 5, 5, 1, 1, 0, 0);
-    else bitmap.BlendInto(tile.dc, 5, 5, 1, 1, 0, 0);
+    if (c.linear)
+      bitmap.BlendIntoLinear(tile.dc, 5, 5, 1, 1, 0, 0);
+    else
+      bitmap.BlendInto(tile.dc, 5, 5, 1, 1, 0, 0);
     EXPECT_EQ(tile.Word(5, 5), Rgb(c.expected, c.expected, c.expected))
         << c.over << " over " << c.under << " T " << c.t << (c.linear ? " linear" : " plain");
   }
@@ -86,14 +99,19 @@ TEST(SkinBlend, EveryBlendFollowsItsFormulaPerChannel) {
     Tile tile;
     tile.surface.Fill(background);
     CSkinBitmap bitmap(u"b", 0);
-    bitmap.LoadStored(RawImage(2, 1, {static_cast<std::uint32_t>(t) << 24 | colour, static_cast<std::uint32_t>(t) << 24 | colour}));
+    bitmap.LoadStored(RawImage(2, 1,
+                               {static_cast<std::uint32_t>(t) << 24 | colour,
+                                static_cast<std::uint32_t>(t) << 24 | colour}));
     bitmap.BlendInto(tile.dc, 0, 0, 1, 1, 0, 0);
     bitmap.BlendIntoLinear(tile.dc, 1, 0, 1, 1, 1, 0);
     std::uint32_t plain = 0, linear = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
       const std::int32_t p = (colour >> shift) & 0xFF, d = (background >> shift) & 0xFF;
-      plain |= static_cast<std::uint32_t>(p + static_cast<std::int32_t>(std::floor((d - p) * t / 256.0))) << shift;
-      linear |= GammaChannel(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(d), t) << shift;
+      plain |=
+          static_cast<std::uint32_t>(p + static_cast<std::int32_t>(std::floor((d - p) * t / 256.0)))
+          << shift;
+      linear |= GammaChannel(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(d), t)
+                << shift;
     }
     if (t == 255) plain = linear = background;
     EXPECT_EQ(tile.Word(0, 0), plain) << "plain T " << t;
@@ -110,7 +128,8 @@ TEST(SkinBlend, TintedMaskMixesTheColourByCoverage) {
   Tile tile;
   const std::uint32_t background = Rgb(20, 90, 200);
   tile.surface.Fill(background);
-  bitmap.TintInto(tile.dc, 0, 0, 5, 1, 0, 0, 0x00FF8001);  // window colour: red 01, green 80, blue FF
+  bitmap.TintInto(tile.dc, 0, 0, 5, 1, 0, 0,
+                  0x00FF8001);  // window colour: red 01, green 80, blue FF
   const std::uint32_t k = Rgb(0x01, 0x80, 0xFF);
   for (std::int32_t i = 0; i < 5; ++i) {
     const std::int32_t s = static_cast<std::int32_t>(mask.samples[static_cast<std::size_t>(i)]);
@@ -150,15 +169,52 @@ TEST(SkinBlend, ClippingShiftsTheSourceAndKeepsInsideTheImage) {
     platform::RECT clip;
     platform::POINT origin;
     std::int32_t x, y, w, h, srcX, srcY;
-    std::vector<std::pair<platform::POINT, std::uint32_t>> expect;  // logical point -> word (0: untouched)
+    std::vector<std::pair<platform::POINT, std::uint32_t>>
+        expect;  // logical point -> word (0: untouched)
   };
   const Case cases[] = {
-      {"left of the clip", {12, 0, 128, 128}, {0, 0}, 10, 0, 4, 1, 0, 0, {{{11, 0}, 0}, {{12, 0}, 3}, {{13, 0}, 4}, {{14, 0}, 0}}},
-      {"above the clip", {0, 6, 128, 128}, {0, 0}, 0, 5, 1, 3, 0, 0, {{{0, 5}, 0}, {{0, 6}, 11}, {{0, 7}, 21}, {{0, 8}, 0}}},
+      {"left of the clip",
+       {12, 0, 128, 128},
+       {0, 0},
+       10,
+       0,
+       4,
+       1,
+       0,
+       0,
+       {{{11, 0}, 0}, {{12, 0}, 3}, {{13, 0}, 4}, {{14, 0}, 0}}},
+      {"above the clip",
+       {0, 6, 128, 128},
+       {0, 0},
+       0,
+       5,
+       1,
+       3,
+       0,
+       0,
+       {{{0, 5}, 0}, {{0, 6}, 11}, {{0, 7}, 21}, {{0, 8}, 0}}},
       {"through a viewport", {0, 0, 128, 128}, {20, 30}, 1, 1, 1, 1, 2, 3, {{{1, 1}, 33}}},
       {"wholly outside", {0, 0, 8, 8}, {0, 0}, 9, 9, 4, 4, 0, 0, {{{9, 9}, 0}, {{7, 7}, 0}}},
-      {"past the image's edge", {0, 0, 128, 128}, {0, 0}, 0, 0, 6, 6, 2, 2, {{{1, 1}, 34}, {{2, 2}, 0}, {{2, 0}, 0}}},
-      {"before the image's start", {0, 0, 128, 128}, {0, 0}, 5, 5, 2, 2, -1, -1, {{{5, 5}, 0}, {{6, 6}, 1}}},
+      {"past the image's edge",
+       {0, 0, 128, 128},
+       {0, 0},
+       0,
+       0,
+       6,
+       6,
+       2,
+       2,
+       {{{1, 1}, 34}, {{2, 2}, 0}, {{2, 0}, 0}}},
+      {"before the image's start",
+       {0, 0, 128, 128},
+       {0, 0},
+       5,
+       5,
+       2,
+       2,
+       -1,
+       -1,
+       {{{5, 5}, 0}, {{6, 6}, 1}}},
   };
   CSkinBitmap bitmap(u"b", 0);
   bitmap.LoadStored(RawImage(4, 4, pixels));
@@ -167,7 +223,8 @@ TEST(SkinBlend, ClippingShiftsTheSourceAndKeepsInsideTheImage) {
     tile.dc.SetViewportOrg(c.origin);
     tile.dc.IntersectClipRect(platform::RECT{c.clip.left, c.clip.top, c.clip.right, c.clip.bottom});
     bitmap.BlendInto(tile.dc, c.x, c.y, c.w, c.h, c.srcX, c.srcY);
-    for (const auto& [point, word] : c.expect) EXPECT_EQ(tile.Word(point.x, point.y), word) << c.what << " at " << point.x << "," << point.y;
+    for (const auto& [point, word] : c.expect)
+      EXPECT_EQ(tile.Word(point.x, point.y), word) << c.what << " at " << point.x << "," << point.y;
   }
 }
 
@@ -182,15 +239,19 @@ TEST(SkinBitmapFiles, LoadsPngAndBmpWithMasksKeysAndCoverage) {
   EXPECT_EQ(fromPng.PixelAt(1, 0), 0xFF040506u);
   EXPECT_EQ(fromPng.PixelAt(2, 0), 0u);  // outside
 
-  const std::vector<std::uint32_t> colours{Rgb(30, 60, 91), Rgb(1, 2, 3), Rgb(30, 60, 91), Rgb(9, 9, 9)};
+  const std::vector<std::uint32_t> colours{Rgb(30, 60, 91), Rgb(1, 2, 3), Rgb(30, 60, 91),
+                                           Rgb(9, 9, 9)};
   test::WriteFileBytes(folder / "a.bmp", test::EncodeBmp24(2, 2, colours));
-  test::WriteFileBytes(folder / "a_mask.bmp", test::EncodeBmp24(2, 2, {Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(128, 7, 7), Rgb(0, 255, 255)}));
+  test::WriteFileBytes(
+      folder / "a_mask.bmp",
+      test::EncodeBmp24(2, 2, {Rgb(0, 0, 0), Rgb(255, 0, 0), Rgb(128, 7, 7), Rgb(0, 255, 255)}));
   test::WriteFileBytes(folder / "b.bmp", test::EncodeBmp24(2, 2, colours));
   // A mask smaller than its image covers what it reaches; the rest stays opaque.
   test::WriteFileBytes(folder / "c.bmp", test::EncodeBmp24(2, 2, colours));
   test::WriteFileBytes(folder / "c_mask.bmp", test::EncodeBmp24(1, 1, {Rgb(200, 0, 0)}));
 
-  CSkinBitmap masked(u"a", 0), keyed(u"b", 0), opaque(u"b", 0), coverage(u"b", skins::kCoverageKind), small(u"c", 0);
+  CSkinBitmap masked(u"a", 0), keyed(u"b", 0), opaque(u"b", 0),
+      coverage(u"b", skins::kCoverageKind), small(u"c", 0);
   ASSERT_FALSE(masked.LoadFile(folder / "a.bmp", 0, 0));
   ASSERT_FALSE(keyed.LoadFile(folder / "b.bmp", 0, 0));
   ASSERT_FALSE(opaque.LoadFile(folder / "b.bmp", -1, 0));
@@ -286,7 +347,8 @@ TEST(AnimBitmapDescriptor, FramesTypesAndResponsesFromTheFileBeside) {
       {"frame_size 32 32\nframe_size 16 16", {16, 16}, 39, 1, -1},
   };
   for (const DescriptorCase& c : cases) {
-    test::WriteFileBytes(folder / "strip.txt", std::vector<std::uint8_t>(c.text, c.text + std::strlen(c.text)));
+    test::WriteFileBytes(folder / "strip.txt",
+                         std::vector<std::uint8_t>(c.text, c.text + std::strlen(c.text)));
     CAnimBitmap bitmap(u"strip", 0);
     ASSERT_FALSE(bitmap.ReadDescriptor(folder / "strip.png")) << c.text;
     EXPECT_EQ(bitmap.frameSize, c.frame) << c.text;
@@ -298,9 +360,11 @@ TEST(AnimBitmapDescriptor, FramesTypesAndResponsesFromTheFileBeside) {
 
 TEST(AnimBitmapDescriptor, PaddingHandleAndKeyColour) {
   test::TempFolder folder;
-  test::WriteFileBytes(folder / "h.bmp", test::EncodeBmp24(20, 10, std::vector<std::uint32_t>(200, 0x203040)));
-  const std::string text = "padding 1 2 3 4\nhandle_rect 2,3,8,9\nhandle_range 5 40\nsegment_count 12\n"
-                           "transparent_pixel 0 0\nframe_size 10,10\nhandle_rect 2 3 500 9";
+  test::WriteFileBytes(folder / "h.bmp",
+                       test::EncodeBmp24(20, 10, std::vector<std::uint32_t>(200, 0x203040)));
+  const std::string text =
+      "padding 1 2 3 4\nhandle_rect 2,3,8,9\nhandle_range 5 40\nsegment_count 12\n"
+      "transparent_pixel 0 0\nframe_size 10,10\nhandle_rect 2 3 500 9";
   test::WriteFileBytes(folder / "h.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
   CAnimBitmap bitmap(u"h", 0);
   ASSERT_FALSE(bitmap.ReadDescriptor(folder / "h.bmp"));

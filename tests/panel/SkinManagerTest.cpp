@@ -28,7 +28,10 @@ const std::filesystem::path& FontFolder() {
   return folder.Path();
 }
 
-std::u16string TestFamily() { return std::u16string(test::kTestFontFamily, test::kTestFontFamily + std::strlen(test::kTestFontFamily)); }
+std::u16string TestFamily() {
+  return std::u16string(test::kTestFontFamily,
+                        test::kTestFontFamily + std::strlen(test::kTestFontFamily));
+}
 
 StoredSkinImage Image(std::u16string name, std::int32_t kind = 0) {
   StoredSkinImage image;
@@ -41,7 +44,8 @@ StoredSkinImage Image(std::u16string name, std::int32_t kind = 0) {
   return image;
 }
 
-StoredSkin Skin(std::u16string name, std::vector<StoredSkinImage> images = {}, std::vector<TextStyle> styles = {}) {
+StoredSkin Skin(std::u16string name, std::vector<StoredSkinImage> images = {},
+                std::vector<TextStyle> styles = {}) {
   return {std::move(name), std::move(images), std::move(styles)};
 }
 
@@ -56,7 +60,8 @@ TEST(SkinManagerFind, ByNameIgnoringCaseElseDefaultElseFirst) {
 
   SkinManager manager;
   manager.AddStoredSkins({Skin(u"Alpha"), Skin(u"Default", {Image(u"first")})});
-  manager.AddStoredSkins({Skin(u"default", {Image(u"second")}), Skin(u"Beta")});  // a second project
+  manager.AddStoredSkins(
+      {Skin(u"default", {Image(u"second")}), Skin(u"Beta")});  // a second project
   EXPECT_EQ(manager.SkinCount(), 3u);
   EXPECT_EQ(manager.FindSkin(u"BETA")->Name(), u"Beta");
   EXPECT_EQ(manager.FindSkin(u"DEFAULT")->Name(), u"Default");
@@ -104,15 +109,19 @@ TEST(SkinManagerBitmaps, CachedByNameAndKindAndLookedForInTheDefaultFolder) {
   EXPECT_FALSE(skin.LoadBitmap(u"late", 0));
 
   // Names from the project never leave the skin's folders.
-  for (const char16_t* name : {u"../secret.png", u"..\\secret", u"/tmp/../secret.png", u"..", u"C:\\skins\\..\\secret.png"})
-    EXPECT_FALSE(skin.LoadBitmap(name, 0)) << std::string(name, name + std::char_traits<char16_t>::length(name));
+  for (const char16_t* name : {u"../secret.png", u"..\\secret", u"/tmp/../secret.png", u"..",
+                               u"C:\\skins\\..\\secret.png"})
+    EXPECT_FALSE(skin.LoadBitmap(name, 0))
+        << std::string(name, name + std::char_traits<char16_t>::length(name));
 
   // A damaged file in the skin's folder gives nothing and changes no other image; the "default"
   // folder's image of that name stands in.
   const auto good = test::EncodePng(png);
-  test::WriteFileBytes(root / "Mine" / "cut.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
+  test::WriteFileBytes(root / "Mine" / "cut.png",
+                       std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
   EXPECT_FALSE(skin.LoadBitmap(u"cut", 0));
-  test::WriteFileBytes(root / "Mine" / "disk2.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
+  test::WriteFileBytes(root / "Mine" / "disk2.png",
+                       std::vector<std::uint8_t>(good.begin(), good.begin() + 40));
   test::WriteFileBytes(root / "default" / "disk2.png", good);
   EXPECT_TRUE(skin.LoadBitmap(u"disk2", 0));
   EXPECT_EQ(skin.LoadBitmap(u"knob", 0)->PixelAt(1, 0), 0x00C8C8C8u);
@@ -129,7 +138,7 @@ TEST(SkinManagerBitmaps, WithoutARootNothingIsReadFromDisk) {
 TEST(GlobalStyles, ParsesCategoriesAndTheirProperties) {
   const std::vector<std::u16string> families{u"Arial", u"DejaVu Sans"};
   const std::string text =
-      "font-size 99\n"                      // before any category: ignored
+      "font-size 99\n"  // before any category: ignored
       "FONT_CATEGORY Heading 1\n"
       "font-family \"No Such Face\", 'arial'\n"
       "font-size 14px\n"
@@ -157,7 +166,8 @@ TEST(GlobalStyles, ParsesCategoriesAndTheirProperties) {
   EXPECT_EQ(styles[0].size, 14);
   EXPECT_EQ(styles[0].colour, 0x0000FF);  // a window colour: red
   EXPECT_EQ(styles[0].flags, skins::kStyleTransparent | skins::kStyleLight);
-  EXPECT_EQ(styles[1].flags, skins::kStyleBold | skins::kStyleCentred | skins::kStyleUnderline | skins::kStyleItalic);
+  EXPECT_EQ(styles[1].flags, skins::kStyleBold | skins::kStyleCentred | skins::kStyleUnderline |
+                                 skins::kStyleItalic);
   EXPECT_EQ(styles[1].background, 255);
   EXPECT_EQ(styles[2].flags, skins::kStyleTransparent);
   EXPECT_EQ(styles[2].face, u"Arial");
@@ -167,12 +177,14 @@ TEST(GlobalStyles, ParsesCategoriesAndTheirProperties) {
 
   EXPECT_EQ(skins::SplitStyleLine("font-family 'Times New Roman',serif"),
             (std::vector<std::string>{"font-family", "Times New Roman", "serif"}));
-  EXPECT_EQ(skins::SplitStyleLine("a \"unclosed b c"), (std::vector<std::string>{"a", "unclosed b c"}));
+  EXPECT_EQ(skins::SplitStyleLine("a \"unclosed b c"),
+            (std::vector<std::string>{"a", "unclosed b c"}));
 }
 
 TEST(SkinStyles, ProjectStylesComeFirstAndMatchIgnoringCase) {
   test::TempFolder root;
-  WriteText(root / "Look" / "global.txt", "FONT_CATEGORY control_label\nfont-size 40\nFONT_CATEGORY extra\nfont-size 7\n");
+  WriteText(root / "Look" / "global.txt",
+            "FONT_CATEGORY control_label\nfont-size 40\nFONT_CATEGORY extra\nfont-size 7\n");
   SkinManager manager;
   manager.SetSkinsRoot(root.Path());
   TextStyle stored = skins::MakeTextStyle(u"Control_Label", 0x123456);
@@ -192,7 +204,8 @@ TEST(SkinStyles, ProjectStylesComeFirstAndMatchIgnoringCase) {
 TEST(SkinFonts, RequestsMapGenericFacesAndWeights) {
   TextStyle style = skins::MakeTextStyle(u"x", 0);
   style.face = u"monospace";
-  style.flags |= skins::kStyleBold | skins::kStyleLight | skins::kStyleItalic | skins::kStyleUnderline;
+  style.flags |=
+      skins::kStyleBold | skins::kStyleLight | skins::kStyleItalic | skins::kStyleUnderline;
   const platform::FontRequest request = skins::FontRequestFor(style);
   EXPECT_EQ(request.family, "Courier New");
   EXPECT_EQ(request.weight, 300);  // light wins over bold
@@ -291,10 +304,14 @@ TEST(SkinText, AStyleDrawsKnownTextInItsFontAndColours) {
   for (std::int32_t y = 0; y < 24; ++y)
     for (std::int32_t x = 0; x < 64; ++x) {
       std::uint32_t expected = 0x202020;
-      const std::int32_t cell = (x - left) / test::kTestGlyphWidth, col = (x - left) % test::kTestGlyphWidth;
+      const std::int32_t cell = (x - left) / test::kTestGlyphWidth,
+                         col = (x - left) % test::kTestGlyphWidth;
       const std::int32_t row = y - top;
-      if (x >= left && cell < static_cast<std::int32_t>(text.size()) && row >= 0 && row < test::kTestGlyphHeight &&
-          (test::TestGlyphBits(static_cast<char>(text[static_cast<std::size_t>(cell)]), row) >> (5 - col) & 1))
+      if (x >= left && cell < static_cast<std::int32_t>(text.size()) && row >= 0 &&
+          row < test::kTestGlyphHeight &&
+          (test::TestGlyphBits(static_cast<char>(text[static_cast<std::size_t>(cell)]), row) >>
+               (5 - col) &
+           1))
         expected = 0xFF0000;
       ASSERT_EQ(surface.Pixel(x, y), expected) << "at " << x << "," << y;
     }
@@ -308,7 +325,10 @@ TEST(SkinText, AStyleDrawsKnownTextInItsFontAndColours) {
 // Where the text's box lands for each alignment: two cells of 6 x 10, ascent 8, point (20, 12).
 TEST(SkinText, AlignmentPlacesTheTextBox) {
   FontFolder();
-  struct Case { std::uint32_t align; std::int32_t left, top; };
+  struct Case {
+    std::uint32_t align;
+    std::int32_t left, top;
+  };
   const Case cases[] = {
       {platform::kTextAlignLeft | platform::kTextAlignTop, 20, 12},
       {platform::kTextAlignRight, 8, 12},
@@ -326,7 +346,8 @@ TEST(SkinText, AlignmentPlacesTheTextBox) {
     for (std::int32_t y = 0; y < 30; ++y)
       for (std::int32_t x = 0; x < 40; ++x) {
         const bool inside = x >= c.left && x < c.left + 12 && y >= c.top && y < c.top + 10;
-        ASSERT_EQ(surface.Pixel(x, y), inside ? 0xFF0000u : 0u) << "align " << c.align << " at " << x << "," << y;
+        ASSERT_EQ(surface.Pixel(x, y), inside ? 0xFF0000u : 0u)
+            << "align " << c.align << " at " << x << "," << y;
       }
   }
 }

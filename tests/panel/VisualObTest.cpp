@@ -11,8 +11,8 @@
 namespace quillon::test {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::RECT;
+using ::testing::ElementsAre;
 
 struct VisualObTest : ::testing::Test {
   void SetUp() override {
@@ -35,7 +35,8 @@ TEST_F(VisualObTest, LayersOrderChildrenPaintingAndHitTesting) {
     root.Add(new Box(name, {10, 10, 50, 50}, layer));
   std::vector<std::string> order;
   auto it = root.CreateChildIterator();
-  for (it->First(); !it->IsDone(); it->Next()) order.push_back(static_cast<Box*>(it->Current())->name);
+  for (it->First(); !it->IsDone(); it->Next())
+    order.push_back(static_cast<Box*>(it->Current())->name);
   EXPECT_THAT(order, ElementsAre("a", "c", "d", "b"));  // the later of equal layers is behind
 
   platform::Surface s(100, 100);
@@ -79,9 +80,13 @@ TEST_F(VisualObTest, SecondPressWithin200MsIsADoubleClickAndKeepsTheFirstTime) {
   Box root("root", {0, 0, 100, 100});
   root.Show();
   Box* b = root.Add(new Box("b", {0, 0, 10, 10}));
-  struct Press { std::uint32_t at; bool dbl; };
+  struct Press {
+    std::uint32_t at;
+    bool dbl;
+  };
   const std::uint32_t t = 5000;
-  const Press presses[] = {{t, false}, {t + 100, true}, {t + 199, true}, {t + 260, false}, {t + 460, false}};
+  const Press presses[] = {
+      {t, false}, {t + 100, true}, {t + 199, true}, {t + 260, false}, {t + 460, false}};
   for (const Press& p : presses) {
     Events().clear();
     now = p.at;
@@ -106,7 +111,12 @@ TEST_F(VisualObTest, TabOrderMovesForwardBackwardWrapsAndClimbs) {
     tab[i] = group->Add(new Box("t" + std::to_string(i), {0, 0, 5, 5}));
     tab[i]->SetTabIndex(indices[i]);
   }
-  struct Case { Box* from; std::uint32_t ch; std::uint32_t mods; Box* to; };
+  struct Case {
+    Box* from;
+    std::uint32_t ch;
+    std::uint32_t mods;
+    Box* to;
+  };
   const Case cases[] = {
       {tab[0], kKeyTab, 0, tab[1]},
       {tab[1], kKeyTab, platform::kModShift, tab[0]},
@@ -148,13 +158,17 @@ TEST_F(VisualObTest, PressActivatesTheFirstFocusableAncestor) {
 }
 
 TEST_F(VisualObTest, MoveOnGridSnapsCentreAndTopTowardMinusInfinity) {
-  struct Case { RECT from; std::int32_t dx, dy; RECT to; };
+  struct Case {
+    RECT from;
+    std::int32_t dx, dy;
+    RECT to;
+  };
   const Case cases[] = {
-      {{-8, 0, 2, 10}, 0, 0, {-13, 0, -3, 10}},   // centre -3 -> -8, top 0 stays
-      {{0, 0, 10, 10}, 4, 9, {3, 8, 13, 18}},      // centre 5 + 4 = 9 -> 8; top 9 -> 8
-      {{0, 0, 10, 10}, 2, 7, {-5, 0, 5, 10}},      // centre 7 -> 0, top 7 -> 0
-      {{4, 0, 12, 8}, 2, 7, {4, 0, 12, 8}},        // centre 10 -> 8 and top 7 -> 0: unchanged
-      {{16, 16, 26, 26}, -1, -1, {11, 8, 21, 18}}, // centre 21 - 1 = 20 -> 16; top 15 -> 8
+      {{-8, 0, 2, 10}, 0, 0, {-13, 0, -3, 10}},     // centre -3 -> -8, top 0 stays
+      {{0, 0, 10, 10}, 4, 9, {3, 8, 13, 18}},       // centre 5 + 4 = 9 -> 8; top 9 -> 8
+      {{0, 0, 10, 10}, 2, 7, {-5, 0, 5, 10}},       // centre 7 -> 0, top 7 -> 0
+      {{4, 0, 12, 8}, 2, 7, {4, 0, 12, 8}},         // centre 10 -> 8 and top 7 -> 0: unchanged
+      {{16, 16, 26, 26}, -1, -1, {11, 8, 21, 18}},  // centre 21 - 1 = 20 -> 16; top 15 -> 8
   };
   for (const Case& c : cases) {
     Box parent("parent", {0, 0, 100, 100});
@@ -194,8 +208,10 @@ TEST_F(VisualObTest, DraggingTheCaptureMovesTheMovableSelectionOnTheGrid) {
 }
 
 struct MenuModule : CUG {
-  void OnMenuCommand(std::int32_t viewType, std::int32_t id, std::int32_t x, std::int32_t y) override {
-    Events().push_back("model " + std::to_string(viewType) + " " + std::to_string(id) + " " + std::to_string(x));
+  void OnMenuCommand(std::int32_t viewType, std::int32_t id, std::int32_t x,
+                     std::int32_t y) override {
+    Events().push_back("model " + std::to_string(viewType) + " " + std::to_string(id) + " " +
+                       std::to_string(x));
   }
 };
 

@@ -12,8 +12,8 @@
 namespace quillon::test {
 namespace {
 
-using ::testing::ElementsAre;
 using platform::RECT;
+using ::testing::ElementsAre;
 
 struct WindowObTest : ::testing::Test {
   void SetUp() override {
@@ -31,12 +31,14 @@ TEST_F(WindowObTest, InvalidAreaIsPaintedTileByTileFromMultiplesOf4) {
   Events().clear();
   window.Wnd()->Invalidate({130, 0, 430, 10}, false);
   window.Headless().Pump();
-  EXPECT_THAT(Events(), ElementsAre("all org(-128,0) clip(130,0,256,10)", "all org(-256,0) clip(256,0,384,10)",
+  EXPECT_THAT(Events(), ElementsAre("all org(-128,0) clip(130,0,256,10)",
+                                    "all org(-256,0) clip(256,0,384,10)",
                                     "all org(-384,0) clip(384,0,430,10)"));
 }
 
 TEST_F(WindowObTest, OverlappingObjectsPaintThroughTheTileOnlyInsideTheInvalidArea) {
-  constexpr std::uint32_t kBack = 0x2060C0, kFront = 0xE0A020, kInner = 0x40E040, kUntouched = 0x808080;
+  constexpr std::uint32_t kBack = 0x2060C0, kFront = 0xE0A020, kInner = 0x40E040,
+                          kUntouched = 0x808080;
   TestWindow window({0, 0, 300, 200}, /*background=*/true);
   Box* back = window.Add(new Box("back", {20, 10, 200, 150}, 100, kBack));
   Box* front = window.Add(new Box("front", {120, 60, 280, 190}, 100, kFront));
@@ -172,7 +174,8 @@ TEST_F(WindowObTest, ChildWindowsFollowTheirWindowlessAncestorsAndDieWhenHidden)
   group->MoveBy(3, 4);  // windowless parent moves: the window goes with it
   EXPECT_EQ(headless.RectInParent(), (RECT{18, 29, 38, 39}));
   edit->SetRect({0, 0, 40, 10});  // converted into the parent window's client area
-  EXPECT_EQ(static_cast<platform::HeadlessWindow&>(*edit->Wnd()).RectInParent(), (RECT{13, 24, 53, 34}));
+  EXPECT_EQ(static_cast<platform::HeadlessWindow&>(*edit->Wnd()).RectInParent(),
+            (RECT{13, 24, 53, 34}));
 
   edit->SetFlags(vflag::kTooltip, true);
   platform::ToolInfo tool;

@@ -20,14 +20,14 @@ TEST(ControllerCodeTest, ReadAndStoredByType) {
   struct Read {
     std::int32_t code, typeIndex, number;
   } const reads[] = {
-      {-1, 0, 0},                        // none
-      {-2, 0, 0},                        // waiting to learn: also type -1
-      {0x02000107, 1, 0x07},             // CC: low byte
-      {0x0300ABCD, 2, 0xABCD},           // RPN: 16 bits
-      {0x140000C8, 6, 72},               // Poly Gate 200 shows 200 & 0x7F
-      {0x05000033, 4, 0},                // SysEx: no number
-      {0x06000010, 12, 0},               // Bender
-      {0x63000010, -1, 9},               // a type not in the list keeps what was shown
+      {-1, 0, 0},               // none
+      {-2, 0, 0},               // waiting to learn: also type -1
+      {0x02000107, 1, 0x07},    // CC: low byte
+      {0x0300ABCD, 2, 0xABCD},  // RPN: 16 bits
+      {0x140000C8, 6, 72},      // Poly Gate 200 shows 200 & 0x7F
+      {0x05000033, 4, 0},       // SysEx: no number
+      {0x06000010, 12, 0},      // Bender
+      {0x63000010, -1, 9},      // a type not in the list keeps what was shown
   };
   for (const Read& r : reads) {
     EXPECT_EQ(TypeIndexOfCode(r.code), r.typeIndex) << r.code;
@@ -36,11 +36,9 @@ TEST(ControllerCodeTest, ReadAndStoredByType) {
   struct Store {
     std::int32_t type, number, code;
   } const stores[] = {
-      {-1, 5, -16777216},       // "<none>": 0xFF000000
-      {20, 200, 0x140000C8},    // Poly types keep 8 bits when stored
-      {2, 300, 0x0200002C},
-      {4, 70000, 0x04001170},
-      {7, 12, 0x07000000},
+      {-1, 5, -16777216},     // "<none>": 0xFF000000
+      {20, 200, 0x140000C8},  // Poly types keep 8 bits when stored
+      {2, 300, 0x0200002C},  {4, 70000, 0x04001170}, {7, 12, 0x07000000},
   };
   for (const Store& s : stores) EXPECT_EQ(CodeOf(s.type, s.number), s.code) << s.type;
 
@@ -135,7 +133,8 @@ TEST_F(AssignControllerTest, ChoicesReachTheParameterAndCancelRestoresThem) {
   EXPECT_EQ(Code(), 0x05000000);
   EXPECT_EQ(Sysex(), u"F07F00");
 
-  user->steps = {{Step::select, AssignControllerDialog::kTypeList, 0}, {Step::press, AssignControllerDialog::kOk}};
+  user->steps = {{Step::select, AssignControllerDialog::kTypeList, 0},
+                 {Step::press, AssignControllerDialog::kOk}};
   OpenFromMenu();
   EXPECT_EQ(Code(), -16777216);
 }
@@ -147,8 +146,9 @@ TEST_F(AssignControllerTest, EachTypeShowsItsControls) {
     std::int32_t index;
     bool names, number, sysex;
     std::int32_t maximum;
-  } const cases[] = {{0, false, false, false, 127}, {1, true, false, false, 127}, {3, false, true, false, 16383},
-                     {4, false, false, true, 127},  {5, false, true, false, 127},  {12, false, false, false, 127}};
+  } const cases[] = {{0, false, false, false, 127},  {1, true, false, false, 127},
+                     {3, false, true, false, 16383}, {4, false, false, true, 127},
+                     {5, false, true, false, 127},   {12, false, false, false, 127}};
   for (const Case& c : cases) {
     dialog.SetSelection(AssignControllerDialog::kTypeList, c.index);
     dialog.OnCommand(AssignControllerDialog::kTypeList);

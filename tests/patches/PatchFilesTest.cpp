@@ -43,8 +43,8 @@ TEST(FxFileTest, WrittenHeadersAreTheLayoutsBytes) {
 
   const Bytes program = fxfile::WriteFxFile(true, header, chunk);
   ASSERT_EQ(program.size(), 63u);
-  const Bytes programHead{'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0, 0, 0, 1,
-                          'A', 'b', 'C', 'd', 1, 2, 3, 4, 0, 0, 0, 1};
+  const Bytes programHead{'C', 'c', 'n', 'K', 0,   0,   0, 0, 'F', 'P', 'C', 'h', 0, 0,
+                          0,   1,   'A', 'b', 'C', 'd', 1, 2, 3,   4,   0,   0,   0, 1};
   EXPECT_EQ(Bytes(program.begin(), program.begin() + 28), programHead);
   EXPECT_EQ(std::string(program.begin() + 28, program.begin() + 56),
             std::string("A name of thirty characters") + '\0');
@@ -61,21 +61,24 @@ TEST(FxFileTest, WrittenHeadersAreTheLayoutsBytes) {
 }
 
 TEST(FxFileTest, IdsTakenByAProject) {
-  const std::int32_t own = MakeFourCC("Mine"), other = MakeFourCC("Othr"), generic = MakeFourCC("QNdt"),
-                     blanks = MakeFourCC("    ");
+  const std::int32_t own = MakeFourCC("Mine"), other = MakeFourCC("Othr"),
+                     generic = MakeFourCC("QNdt"), blanks = MakeFourCC("    ");
   struct Case {
     std::int32_t file, owner;
     bool taken;
   } const cases[] = {
-      {own, own, true},      {blanks, own, true}, {generic, own, true},
-      {other, own, false},   {other, generic, true}, {0, own, false},
+      {own, own, true},    {blanks, own, true},    {generic, own, true},
+      {other, own, false}, {other, generic, true}, {0, own, false},
   };
   for (const Case& c : cases) EXPECT_EQ(fxfile::AcceptsFxId(c.file, c.owner), c.taken) << c.file;
 }
 
 TEST(FxFileTest, DamagedLyingAndForeignFilesAreRefused) {
   const std::int32_t own = MakeFourCC("QTst");
-  auto cut = [](Bytes b, std::size_t n) { b.resize(n); return b; };
+  auto cut = [](Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+  };
   const Bytes goodProgram = WriteByHand({.name = "P", .chunk = {9, 8, 7}});
   struct Case {
     const char* what;
@@ -85,17 +88,23 @@ TEST(FxFileTest, DamagedLyingAndForeignFilesAreRefused) {
   } const cases[] = {
       {"empty", {}, true, FxReadError::truncatedHeader},
       {"program header cut", cut(goodProgram, 59), true, FxReadError::truncatedHeader},
-      {"bank header cut", cut(WriteByHand({.program = false}), 120), false, FxReadError::truncatedHeader},
+      {"bank header cut", cut(WriteByHand({.program = false}), 120), false,
+       FxReadError::truncatedHeader},
       {"another plug-in", WriteByHand({.fxId = "Othr"}), true, FxReadError::foreignId},
       {"parameter list form", WriteByHand({.fxMagic = "FxCk"}), true, FxReadError::foreignForm},
-      {"parameter bank form", WriteByHand({.program = false, .fxMagic = "FxBk"}), false, FxReadError::foreignForm},
+      {"parameter bank form", WriteByHand({.program = false, .fxMagic = "FxBk"}), false,
+       FxReadError::foreignForm},
       {"bank read as program", WriteByHand({.program = false}), true, FxReadError::foreignForm},
       {"not a chunk file", WriteByHand({.chunkMagic = "RIFF"}), true, FxReadError::foreignForm},
-      {"size past the end", WriteByHand({.chunk = {1}, .declaredSize = 2}), true, FxReadError::chunkPastEnd},
-      {"negative size", WriteByHand({.chunk = {1}, .declaredSize = 0xFFFFFFF0}), true, FxReadError::chunkPastEnd},
-      {"huge bank size", WriteByHand({.program = false, .declaredSize = 0x7FFFFFFF}), false, FxReadError::chunkPastEnd},
+      {"size past the end", WriteByHand({.chunk = {1}, .declaredSize = 2}), true,
+       FxReadError::chunkPastEnd},
+      {"negative size", WriteByHand({.chunk = {1}, .declaredSize = 0xFFFFFFF0}), true,
+       FxReadError::chunkPastEnd},
+      {"huge bank size", WriteByHand({.program = false, .declaredSize = 0x7FFFFFFF}), false,
+       FxReadError::chunkPastEnd},
   };
-  for (const Case& c : cases) EXPECT_EQ(fxfile::ReadFxFile(c.bytes, c.program, own).error, c.error) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(fxfile::ReadFxFile(c.bytes, c.program, own).error, c.error) << c.what;
 
   // Bytes past the declared chunk are not part of it.
   Bytes longer = goodProgram;
@@ -144,14 +153,16 @@ class PatchFilesTest : public ::testing::Test {
     root.ConnectParameters(true);
     manager = dynamic_cast<CPatchManager*>(root.GetPatchManager());
     gain = manager->GetOrCreateParameter(&module, Describe(0, 6, u"Gain"));
-    wave = manager->GetOrCreateParameter(&module, Describe(1, 1, u"Wave", ParameterFlag::persistent, u"saw"));
+    wave = manager->GetOrCreateParameter(
+        &module, Describe(1, 1, u"Wave", ParameterFlag::persistent, u"saw"));
     previousChooser = platform::InstallFileChooser(chooser);
   }
   ~PatchFilesTest() override { platform::InstallFileChooser(previousChooser); }
 
   void SetProgramValues(std::int32_t program, float g, const std::u16string& w) {
     gain->SetField(patch_field::kValue, &g, sizeof g, 0, program);
-    wave->SetField(patch_field::kValue, w.data(), static_cast<std::int32_t>(2 * w.size()), 0, program);
+    wave->SetField(patch_field::kValue, w.data(), static_cast<std::int32_t>(2 * w.size()), 0,
+                   program);
   }
   float Gain(std::int32_t program) {
     float v = 0;
@@ -159,7 +170,9 @@ class PatchFilesTest : public ::testing::Test {
     if (bytes && bytes->size() == sizeof v) std::memcpy(&v, bytes->data(), sizeof v);
     return v;
   }
-  std::u16string Path(const char* name) { return document.folder + u"/" + Utf8StringToWstring(name); }
+  std::u16string Path(const char* name) {
+    return document.folder + u"/" + Utf8StringToWstring(name);
+  }
   Bytes FileBytes(const std::u16string& name) {
     std::ifstream in(WstringToUtf8(name), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -190,7 +203,8 @@ TEST_F(PatchFilesTest, ProgramAndBankRoundTripThroughTheStructure) {
   const Bytes hostProgram = root.SavePatchMemory(true);
   EXPECT_EQ(FileBytes(Path("lead.fxp")), WriteByHand({.name = "Lead", .chunk = hostProgram}));
   const Bytes hostBank = root.SavePatchMemory(false);
-  EXPECT_EQ(FileBytes(Path("all.fxb")), WriteByHand({.program = false, .numPrograms = 128, .chunk = hostBank}));
+  EXPECT_EQ(FileBytes(Path("all.fxb")),
+            WriteByHand({.program = false, .numPrograms = 128, .chunk = hostBank}));
 
   SetProgramValues(2, 0.5f, u"x");
   SetProgramValues(5, 0.5f, u"y");
@@ -208,14 +222,24 @@ TEST_F(PatchFilesTest, ProgramAndBankRoundTripThroughTheStructure) {
 TEST_F(PatchFilesTest, FilesOfOlderWritersLoad) {
   const std::int32_t g = gain->GetHandle();
   // A program block of version 852173 with one float value, as older versions wrote it.
-  const Bytes old = BlockWriter().Int(852173).Int(1).Int(g).Int(1).Text(u"Old").Int(6).Int(1).Float(0.125f).Take();
+  const Bytes old = BlockWriter()
+                        .Int(852173)
+                        .Int(1)
+                        .Int(g)
+                        .Int(1)
+                        .Text(u"Old")
+                        .Int(6)
+                        .Int(1)
+                        .Float(0.125f)
+                        .Take();
   struct Case {
     const char* what;
     FileSpec spec;
   } const cases[] = {
       {"blank id", {.fxId = "    ", .name = "Blank", .chunk = old}},
       {"generic id", {.fxId = "QNdt", .name = "Generic", .chunk = old}},
-      {"byte size set, version 2", {.byteSize = 999, .version = 2, .numPrograms = 7, .name = "Sized", .chunk = old}},
+      {"byte size set, version 2",
+       {.byteSize = 999, .version = 2, .numPrograms = 7, .name = "Sized", .chunk = old}},
   };
   for (const Case& c : cases) {
     SetProgramValues(0, 0.9f, u"a");
@@ -242,11 +266,16 @@ TEST_F(PatchFilesTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
     std::u16string messageStart;
   } const cases[] = {
       {"truncated", Bytes(good.begin(), good.begin() + 40), cannot},
-      {"lying size", WriteByHand({.name = "Lie", .chunk = goodChunk, .declaredSize = 100000}), cannot},
-      {"damaged chunk", WriteByHand({.name = "Bad", .chunk = Bytes(goodChunk.begin(), goodChunk.begin() + 12)}), cannot},
+      {"lying size", WriteByHand({.name = "Lie", .chunk = goodChunk, .declaredSize = 100000}),
+       cannot},
+      {"damaged chunk",
+       WriteByHand({.name = "Bad", .chunk = Bytes(goodChunk.begin(), goodChunk.begin() + 12)}),
+       cannot},
       {"too new", WriteByHand({.name = "New", .chunk = tooNew}), kOldPatchMemoryMessage},
-      {"foreign", WriteByHand({.fxId = "Othr", .name = "F", .chunk = goodChunk}), u"This file not compatible - Othr"},
-      {"parameter form", WriteByHand({.fxMagic = "FxCk", .name = "F", .chunk = goodChunk}), u"This file not compatible - QTst"},
+      {"foreign", WriteByHand({.fxId = "Othr", .name = "F", .chunk = goodChunk}),
+       u"This file not compatible - Othr"},
+      {"parameter form", WriteByHand({.fxMagic = "FxCk", .name = "F", .chunk = goodChunk}),
+       u"This file not compatible - QTst"},
   };
   SetProgramValues(0, 0.6f, u"now");
   const Bytes before = root.SavePatchMemory(false);
@@ -286,7 +315,8 @@ TEST_F(PatchFilesTest, CommandsAskForTheFileWithTheProposedName) {
   SetProgramValues(0, 0.9f, u"b");
   chooser->answers = {u"saved.fxp"};
   const std::int32_t load = patch_command::kLoadProgram;
-  manager->GetHostControlParameter(kHcPatchCommands, true, nullptr)->SetField(patch_field::kValue, &load, 4, 0, -1);
+  manager->GetHostControlParameter(kHcPatchCommands, true, nullptr)
+      ->SetField(patch_field::kValue, &load, 4, 0, -1);
   ASSERT_EQ(chooser->requests.size(), 3u);
   EXPECT_TRUE(chooser->requests[2].open);
   EXPECT_FLOAT_EQ(Gain(0), 0.0f);
@@ -297,7 +327,11 @@ TEST_F(PatchFilesTest, MenuCommandsChooseProgramsAndFiles) {
     std::int32_t id;
     bool handled;
     std::int32_t program;  // -1: unchanged
-  } const cases[] = {{34927, true, 0}, {34930, true, 3}, {35054, true, 127}, {35055, false, -1}, {34926, false, -1}};
+  } const cases[] = {{34927, true, 0},
+                     {34930, true, 3},
+                     {35054, true, 127},
+                     {35055, false, -1},
+                     {34926, false, -1}};
   for (const Case& c : cases) {
     root.SetProgram(50);
     EXPECT_EQ(RunPatchMenuCommand(files, c.id), c.handled) << c.id;
@@ -326,7 +360,9 @@ class ChunklessOwner final : public IPatchFileOwner {
   void SetProgramName(const std::u16string&) override {}
   std::vector<std::uint8_t> SavePatchMemory(bool) override { return {}; }
   bool LoadPatchMemory(std::span<const std::uint8_t>, bool) override { return false; }
-  std::u16string ResolveFilename(const std::u16string& name, const std::u16string&) override { return name; }
+  std::u16string ResolveFilename(const std::u16string& name, const std::u16string&) override {
+    return name;
+  }
 };
 
 TEST_F(PatchFilesTest, SaveWithoutAChunkLeavesAnExistingFileAlone) {
@@ -350,7 +386,9 @@ TEST(PatchCopyRangesTest, TheCurrentProgramIsNeverATarget) {
       {0, 2, 3, {{1, 2}}},
       {127, 1, 128, {{0, 126}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(PatchCopyRanges(c.current, c.from, c.to), c.ranges) << c.current << " " << c.from << " " << c.to;
+  for (const Case& c : cases)
+    EXPECT_EQ(PatchCopyRanges(c.current, c.from, c.to), c.ranges)
+        << c.current << " " << c.from << " " << c.to;
 }
 
 // Plays the user: types into the dialog's controls and presses its buttons, step by step.
@@ -362,7 +400,8 @@ class ScriptedPresenter final : public platform::DialogPresenter {
   };
   void Present(platform::ModalDialog& dialog) override {
     caption = dialog.Caption();
-    opened = {dialog.GetItemText(PatchCopyDialog::kFromEdit), dialog.GetItemText(PatchCopyDialog::kToEdit)};
+    opened = {dialog.GetItemText(PatchCopyDialog::kFromEdit),
+              dialog.GetItemText(PatchCopyDialog::kToEdit)};
     for (const Step& step : steps) {
       if (dialog.HasEnded()) return;
       if (step.text.empty())
@@ -382,17 +421,21 @@ TEST_F(PatchFilesTest, PatchCopyDialogCopiesAroundTheCurrentProgram) {
   root.SetProgram(5);
   root.SetProgramName(u"Pad");
   SetProgramValues(5, 0.5f, u"pad");
-  presenter->steps = {{PatchCopyDialog::kFromEdit, u"0"}, {PatchCopyDialog::kCopyButton, u""},
-                      {PatchCopyDialog::kFromEdit, u"10"}, {PatchCopyDialog::kToEdit, u"1"},
+  presenter->steps = {{PatchCopyDialog::kFromEdit, u"0"},
+                      {PatchCopyDialog::kCopyButton, u""},
+                      {PatchCopyDialog::kFromEdit, u"10"},
+                      {PatchCopyDialog::kToEdit, u"1"},
                       {PatchCopyDialog::kCopyButton, u""}};
   // Patch command 1, as the patch-commands parameter gives it.
   const std::int32_t copy = patch_command::kCopyPatch;
-  manager->GetHostControlParameter(kHcPatchCommands, true, nullptr)->SetField(patch_field::kValue, &copy, 4, 0, -1);
+  manager->GetHostControlParameter(kHcPatchCommands, true, nullptr)
+      ->SetField(patch_field::kValue, &copy, 4, 0, -1);
   platform::InstallDialogPresenter(previous);
 
   EXPECT_EQ(presenter->caption, u"Patch Copy");
   EXPECT_EQ(presenter->opened, std::make_pair(std::u16string(u"7"), std::u16string(u"7")));
-  EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{u"Please enter an integer between 1 and 128."});
+  EXPECT_EQ(boxes->Texts(),
+            std::vector<std::u16string>{u"Please enter an integer between 1 and 128."});
   for (std::int32_t p : {0, 4, 6, 9}) {
     EXPECT_FLOAT_EQ(Gain(p), 0.5f) << p;
     EXPECT_NE(manager->GetProgramName(p).find(u"Pad"), std::u16string::npos) << p;

@@ -46,7 +46,8 @@ TEST_F(PatchManagerTest, SetProgramTellsTheDspSideTheParametersAndThePlugin) {
   EXPECT_EQ(manager.GetProgram(), 3);
   const auto sent = owner.TakeMessages();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0], (Delivered{FakePatchOwner::kStructureHandle, kMsgSetProgram, BytesOf<std::int32_t>(3)}));
+  EXPECT_EQ(sent[0], (Delivered{FakePatchOwner::kStructureHandle, kMsgSetProgram,
+                                BytesOf<std::int32_t>(3)}));
   EXPECT_EQ(owner.pluginPrograms, (std::vector<std::int32_t>{3}));
   EXPECT_EQ(owner.displayUpdates, 1);
   EXPECT_EQ(client.notices, (std::vector<FieldNotice>{{p->GetHandle(), 0}, {p->GetHandle(), 15}}));
@@ -89,14 +90,18 @@ TEST_F(PatchManagerTest, AddedParameterWhoseHandleIsTakenGetsAnotherOne) {
 }
 
 TEST_F(PatchManagerTest, DescriptionFlagsShapeTheParameter) {
-  const ParameterFlags polyphonicPrivate = ParameterFlag::persistent | ParameterFlag::polyphonic | ParameterFlag::isPrivate | ParameterFlag::ignoreProgramChange;
-  auto* p = manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Env", polyphonicPrivate, u"3.5"));
+  const ParameterFlags polyphonicPrivate = ParameterFlag::persistent | ParameterFlag::polyphonic |
+                                           ParameterFlag::isPrivate |
+                                           ParameterFlag::ignoreProgramChange;
+  auto* p =
+      manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Env", polyphonicPrivate, u"3.5"));
   EXPECT_TRUE(p->IsPolyphonic());
   EXPECT_TRUE(p->IsPrivate());
   EXPECT_EQ(p->VoiceCount(), 128);
   EXPECT_EQ(p->PatchCount(), 1);
   EXPECT_FLOAT_EQ(ValueOf<float>(*p, 0, 127), 3.5f);
-  auto* e = manager.GetOrCreateParameter(nullptr, Describe(1, 0, u"Mode", ParameterFlag::persistent, u"", u"a,b"));
+  auto* e = manager.GetOrCreateParameter(
+      nullptr, Describe(1, 0, u"Mode", ParameterFlag::persistent, u"", u"a,b"));
   EXPECT_EQ(TextField(*e, patch_field::kEnumList), u"a,b");
   std::vector<PatchParameter_base*> host;
   manager.CollectHostParameters(host);
@@ -119,7 +124,8 @@ TEST_F(PatchManagerTest, HostControlParametersServeTheManagerAsFields) {
   commands->SetField(patch_field::kValue, &saveProgram, 4, 0, -1);
   EXPECT_EQ(owner.commands, (std::vector<std::int32_t>{3}));
   EXPECT_EQ(commands->GetIntField(patch_field::kValue, 0, -1), 0);
-  EXPECT_EQ(TextField(*commands, patch_field::kEnumList), u"Copy Patch=1,Load Inst,Save Inst,Load Bank,Save Bank");
+  EXPECT_EQ(TextField(*commands, patch_field::kEnumList),
+            u"Copy Patch=1,Load Inst,Save Inst,Load Bank,Save Bank");
 
   owner.programCount = 128;
   auto* program = manager.GetHostControlParameter(kHcProgram, true, nullptr);
@@ -138,7 +144,9 @@ TEST_F(PatchManagerTest, HostControlParametersServeTheManagerAsFields) {
   const std::int32_t five = 5;
   channel->SetField(patch_field::kValue, &five, 4, 0, -1);
   EXPECT_EQ(manager.GetMidiChannel(), 5);
-  EXPECT_EQ(owner.TakeMessages(), (std::vector<Delivered>{{FakePatchOwner::kStructureHandle, kMsgSetChannel, BytesOf(five)}}));
+  EXPECT_EQ(
+      owner.TakeMessages(),
+      (std::vector<Delivered>{{FakePatchOwner::kStructureHandle, kMsgSetChannel, BytesOf(five)}}));
 
   for (auto* p : {names, commands, program, name, channel}) {
     EXPECT_TRUE(p->IsPrivate());
@@ -228,7 +236,8 @@ TEST(PatchManagerEngineTest, DspTwinsTakeEveryValueAndLaterEditsThroughTheQueue)
   PatchRig rig;
   FakePatchOwner owner;
   CPatchManager manager(&owner);
-  auto* gain = manager.GetOrCreateParameter(nullptr, Describe(0, 6, u"Gain", ParameterFlag::persistent | ParameterFlag::polyphonic));
+  auto* gain = manager.GetOrCreateParameter(
+      nullptr, Describe(0, 6, u"Gain", ParameterFlag::persistent | ParameterFlag::polyphonic));
   auto* name = manager.GetOrCreateParameter(nullptr, Describe(1, 1, u"File"));
   manager.GetHostControlParameter(kHcProgram, true, nullptr);  // no twin
   const float values[] = {0.25f, 4.0f};

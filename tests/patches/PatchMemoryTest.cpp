@@ -16,12 +16,15 @@ class PatchMemoryTest : public ::testing::Test {
  protected:
   PatchMemoryTest() {
     gain = &Float(manager, 0, u"Gain");
-    mode = manager.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
+    mode = manager.GetOrCreateParameter(
+        nullptr,
+        Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
     wave = dynamic_cast<PatchParameterEnum*>(manager.GetOrCreateParameter(
         nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3")));
     file = manager.GetOrCreateParameter(nullptr, Describe(3, 1, u"File"));
     data = manager.GetOrCreateParameter(nullptr, Describe(4, 10, u"Data"));
-    hidden = manager.GetOrCreateParameter(nullptr, Describe(5, 4, u"Temp", ParameterFlags()));  // not persistent
+    hidden = manager.GetOrCreateParameter(
+        nullptr, Describe(5, 4, u"Temp", ParameterFlags()));  // not persistent
   }
 
   static PatchParameter_base& Float(CPatchManager& m, std::int32_t id, std::u16string name) {
@@ -32,7 +35,8 @@ class PatchMemoryTest : public ::testing::Test {
     p->SetField(patch_field::kValue, &value, sizeof value, 0, patch);
   }
   static void SetText(PatchParameter_base* p, std::int32_t patch, const std::u16string& text) {
-    p->SetField(patch_field::kValue, text.data(), static_cast<std::int32_t>(2 * text.size()), 0, patch);
+    p->SetField(patch_field::kValue, text.data(), static_cast<std::int32_t>(2 * text.size()), 0,
+                patch);
   }
   static std::u16string TextOf(PatchParameter_base* p, std::int32_t patch) {
     std::int32_t size = 0;
@@ -87,8 +91,11 @@ TEST_F(PatchMemoryTest, BankRoundTripRestoresEveryProgramAndTheSinglePatchValue)
   FakePatchOwner otherOwner;  // same seed: the same handles
   CPatchManager other(&otherOwner);
   PatchMemoryTest::Float(other, 0, u"Gain");
-  other.GetOrCreateParameter(nullptr, Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
-  other.GetOrCreateParameter(nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3"));
+  other.GetOrCreateParameter(
+      nullptr,
+      Describe(1, 8, u"Mode", ParameterFlag::persistent | ParameterFlag::ignoreProgramChange));
+  other.GetOrCreateParameter(
+      nullptr, Describe(2, 0, u"Wave", ParameterFlag::persistent, u"", u"Sine=1,Saw=2,Pulse=3"));
   other.GetOrCreateParameter(nullptr, Describe(3, 1, u"File"));
   other.GetOrCreateParameter(nullptr, Describe(4, 10, u"Data"));
   ASSERT_TRUE(other.LoadPatchMemory(bank.data(), bank.size(), false));
@@ -111,8 +118,15 @@ TEST_F(PatchMemoryTest, BankRoundTripRestoresEveryProgramAndTheSinglePatchValue)
 TEST_F(PatchMemoryTest, SinglePatchValueOfABankFillsAMultiPatchParameter) {
   // Bank of version 852174 naming only `gain`, with one value.
   const Bytes block = BlockWriter()
-                          .Int(852174).Int(1).Int(gain->GetHandle()).Int(0)
-                          .Int(6).Int(1).Float(3.0f).Int(-1).Text(u"")
+                          .Int(852174)
+                          .Int(1)
+                          .Int(gain->GetHandle())
+                          .Int(0)
+                          .Int(6)
+                          .Int(1)
+                          .Float(3.0f)
+                          .Int(-1)
+                          .Text(u"")
                           .Take();
   ASSERT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), false));
   for (std::int32_t p = 0; p < 128; ++p) ASSERT_FLOAT_EQ(ValueOf<float>(*gain, p), 3.0f);
@@ -121,8 +135,17 @@ TEST_F(PatchMemoryTest, SinglePatchValueOfABankFillsAMultiPatchParameter) {
 TEST_F(PatchMemoryTest, BankWithFewerValuesChangesOnlyTheProgramsItCarries) {
   for (std::int32_t p = 0; p < 128; ++p) Set(gain, p, 1.0f);
   const Bytes block = BlockWriter()
-                          .Int(852174).Int(1).Int(gain->GetHandle()).Int(0)
-                          .Int(6).Int(3).Float(5.0f).Float(6.0f).Float(7.0f).Int(-1).Text(u"")
+                          .Int(852174)
+                          .Int(1)
+                          .Int(gain->GetHandle())
+                          .Int(0)
+                          .Int(6)
+                          .Int(3)
+                          .Float(5.0f)
+                          .Float(6.0f)
+                          .Float(7.0f)
+                          .Int(-1)
+                          .Text(u"")
                           .Take();
   ASSERT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), false));
   EXPECT_FLOAT_EQ(ValueOf<float>(*gain, 2), 7.0f);
@@ -134,10 +157,18 @@ TEST_F(PatchMemoryTest, Version852173LoadsValuesAndLeavesAutomation) {
   const std::int32_t controller = 0x02000005;
   gain->SetField(patch_field::kAutomation, &controller, 4, 0, -1);
   const Bytes block = BlockWriter()
-                          .Int(852173).Int(2).Int(gain->GetHandle()).Int(file->GetHandle())
-                          .Int(1).Text(u"Old")
-                          .Int(6).Int(1).Float(8.0f)
-                          .Int(1).Int(1).Text(u"x.wav")
+                          .Int(852173)
+                          .Int(2)
+                          .Int(gain->GetHandle())
+                          .Int(file->GetHandle())
+                          .Int(1)
+                          .Text(u"Old")
+                          .Int(6)
+                          .Int(1)
+                          .Float(8.0f)
+                          .Int(1)
+                          .Int(1)
+                          .Text(u"x.wav")
                           .Take();
   ASSERT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), true));
   EXPECT_FLOAT_EQ(ValueOf<float>(*gain, 0), 8.0f);
@@ -151,11 +182,27 @@ TEST_F(PatchMemoryTest, Version852172ReadsEnumsAsShortsAndSkipsUnknownParameters
   wave->SetStoredHandle(11, 0);
   gain->SetStoredHandle(12, 0);
   const Bytes block = BlockWriter()
-                          .Int(852172).Int(0).Int(3).Int(11).Int(99).Int(12)
-                          .Int(2).Text(u"P1").Text(u"P2")
-                          .Int(0).Int(2).Short(0).Short(3)       // wave: 0 is not in the list
-                          .Int(0).Int(2).Short(7).Short(7)       // unknown enum: skipped
-                          .Int(6).Int(2).Float(1.5f).Float(2.5f) // gain
+                          .Int(852172)
+                          .Int(0)
+                          .Int(3)
+                          .Int(11)
+                          .Int(99)
+                          .Int(12)
+                          .Int(2)
+                          .Text(u"P1")
+                          .Text(u"P2")
+                          .Int(0)
+                          .Int(2)
+                          .Short(0)
+                          .Short(3)  // wave: 0 is not in the list
+                          .Int(0)
+                          .Int(2)
+                          .Short(7)
+                          .Short(7)  // unknown enum: skipped
+                          .Int(6)
+                          .Int(2)
+                          .Float(1.5f)
+                          .Float(2.5f)  // gain
                           .Take();
   ASSERT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), false));
   EXPECT_EQ(ValueOf<std::int32_t>(*wave, 0), 1);
@@ -169,11 +216,20 @@ TEST_F(PatchMemoryTest, Version852171StopsAtAnUnknownParameterWithTheMessage) {
   gain->SetStoredHandle(12, 0);
   file->SetStoredHandle(13, 0);
   const Bytes block = BlockWriter()
-                          .Int(852171).Int(0).Int(3).Int(12).Int(99).Int(13)
-                          .Int(1).Text(u"One")
-                          .Int(1).Float(4.0f)       // gain
-                          .Int(1).Float(5.0f)       // unknown: the load stops here
-                          .Int(1).Text(u"never.wav")
+                          .Int(852171)
+                          .Int(0)
+                          .Int(3)
+                          .Int(12)
+                          .Int(99)
+                          .Int(13)
+                          .Int(1)
+                          .Text(u"One")
+                          .Int(1)
+                          .Float(4.0f)  // gain
+                          .Int(1)
+                          .Float(5.0f)  // unknown: the load stops here
+                          .Int(1)
+                          .Text(u"never.wav")
                           .Take();
   EXPECT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), true));
   EXPECT_FLOAT_EQ(ValueOf<float>(*gain, 0), 4.0f);
@@ -191,12 +247,45 @@ TEST_F(PatchMemoryTest, OldStyleBlocksMatchByIndexByListOrderAndByName) {
     Bytes block;
   };
   const Case cases[] = {
-      {852170, BlockWriter().Int(852170).Int(2).Int(20).Int(21).Int(2).Text(u"a").Text(u"b")
-                   .Text(u"1.5").Text(u"2.5").Text(u"f0").Text(u"f1").Take()},
-      {852154, BlockWriter().Int(852154).Int(2).Int(0).Int(0).Int(2).Text(u"a").Text(u"b")
-                   .Text(u"f0").Text(u"f1").Text(u"1.5").Text(u"2.5").Take()},
-      {852218, BlockWriter().Int(852218).Int(2).Text(u"Gain").Text(u"File").Int(2).Text(u"a").Text(u"b")
-                   .Text(u"1.5").Text(u"2.5").Text(u"f0").Text(u"f1").Take()},
+      {852170, BlockWriter()
+                   .Int(852170)
+                   .Int(2)
+                   .Int(20)
+                   .Int(21)
+                   .Int(2)
+                   .Text(u"a")
+                   .Text(u"b")
+                   .Text(u"1.5")
+                   .Text(u"2.5")
+                   .Text(u"f0")
+                   .Text(u"f1")
+                   .Take()},
+      {852154, BlockWriter()
+                   .Int(852154)
+                   .Int(2)
+                   .Int(0)
+                   .Int(0)
+                   .Int(2)
+                   .Text(u"a")
+                   .Text(u"b")
+                   .Text(u"f0")
+                   .Text(u"f1")
+                   .Text(u"1.5")
+                   .Text(u"2.5")
+                   .Take()},
+      {852218, BlockWriter()
+                   .Int(852218)
+                   .Int(2)
+                   .Text(u"Gain")
+                   .Text(u"File")
+                   .Int(2)
+                   .Text(u"a")
+                   .Text(u"b")
+                   .Text(u"1.5")
+                   .Text(u"2.5")
+                   .Text(u"f0")
+                   .Text(u"f1")
+                   .Take()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -222,9 +311,25 @@ TEST_F(PatchMemoryTest, UnknownVersionIsRefusedChangesNothingAndSaysNothing) {
 
 TEST_F(PatchMemoryTest, BlockOfAnUnknownHandleIsSkippedAndTheOthersLoad) {
   const Bytes block = BlockWriter()
-                          .Int(852174).Int(2).Int(123456).Int(gain->GetHandle()).Int(1).Text(u"N")
-                          .Int(10).Int(1).Int(3).Byte(1).Byte(2).Byte(3).Int(-1).Text(u"")
-                          .Int(6).Int(1).Float(6.0f).Int(-1).Text(u"")
+                          .Int(852174)
+                          .Int(2)
+                          .Int(123456)
+                          .Int(gain->GetHandle())
+                          .Int(1)
+                          .Text(u"N")
+                          .Int(10)
+                          .Int(1)
+                          .Int(3)
+                          .Byte(1)
+                          .Byte(2)
+                          .Byte(3)
+                          .Int(-1)
+                          .Text(u"")
+                          .Int(6)
+                          .Int(1)
+                          .Float(6.0f)
+                          .Int(-1)
+                          .Text(u"")
                           .Take();
   ASSERT_TRUE(manager.LoadPatchMemory(block.data(), block.size(), true));
   EXPECT_FLOAT_EQ(ValueOf<float>(*gain, 0), 6.0f);
@@ -245,10 +350,14 @@ TEST_F(PatchMemoryTest, DamagedBlocksAreRefusedWithoutAnyChange) {
   damaged.push_back(BlockWriter().Int(852174).Int(0x7FFFFFFF).Take());
   damaged.push_back(BlockWriter().Int(852174).Int(-5).Take());
   damaged.push_back(BlockWriter().Int(852174).Int(1).Int(h).Int(-1).Take());
-  damaged.push_back(BlockWriter().Int(852174).Int(1).Int(h).Int(0).Int(6).Int(100000).Float(1).Take());
-  damaged.push_back(BlockWriter().Int(852174).Int(1).Int(h).Int(0).Int(3).Int(1).Int(0).Int(-1).Text(u"").Take());
-  damaged.push_back(BlockWriter().Int(852174).Int(1).Int(999).Int(0).Int(10).Int(1).Int(0x40000000).Take());
-  damaged.push_back(BlockWriter().Int(852172).Int(0).Int(1).Int(7).Int(0).Int(0).Int(50000).Short(1).Take());
+  damaged.push_back(
+      BlockWriter().Int(852174).Int(1).Int(h).Int(0).Int(6).Int(100000).Float(1).Take());
+  damaged.push_back(
+      BlockWriter().Int(852174).Int(1).Int(h).Int(0).Int(3).Int(1).Int(0).Int(-1).Text(u"").Take());
+  damaged.push_back(
+      BlockWriter().Int(852174).Int(1).Int(999).Int(0).Int(10).Int(1).Int(0x40000000).Take());
+  damaged.push_back(
+      BlockWriter().Int(852172).Int(0).Int(1).Int(7).Int(0).Int(0).Int(50000).Short(1).Take());
   damaged.push_back(BlockWriter().Int(852154).Int(3).Int(0).Int(0).Int(0).Int(0x10000000).Take());
 
   for (const Bytes& block : damaged) {

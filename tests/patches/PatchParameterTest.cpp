@@ -22,7 +22,8 @@ class PatchParameterTest : public ::testing::Test {
   P& Make(std::int32_t datatype, ParameterFlags flags = ParameterFlag::persistent,
           std::u16string defaultText = u"", std::u16string metadata = u"") {
     auto* p = manager.GetOrCreateParameter(
-        nullptr, Describe(next_++, datatype, u"P", flags, std::move(defaultText), std::move(metadata)));
+        nullptr,
+        Describe(next_++, datatype, u"P", flags, std::move(defaultText), std::move(metadata)));
     return *dynamic_cast<P*>(p);
   }
   std::vector<std::int32_t> Fields() const {
@@ -59,7 +60,8 @@ TEST_F(PatchParameterTest, ValueWriteSendsAndAnnouncesOnlyWhatChangedInTheCurren
   EXPECT_EQ(sent[0].handle, p.GetHandle());
   // Flag 0, patch 3, no voice (not polyphonic), no size (fixed), the float.
   Bytes expected{0};
-  for (const auto& part : {BytesOf<std::int32_t>(3), BytesOf(7.0f)}) expected.insert(expected.end(), part.begin(), part.end());
+  for (const auto& part : {BytesOf<std::int32_t>(3), BytesOf(7.0f)})
+    expected.insert(expected.end(), part.begin(), part.end());
   EXPECT_EQ(sent[0].payload, expected);
   EXPECT_TRUE(client.notices.empty());
 
@@ -105,9 +107,9 @@ TEST_F(PatchParameterTest, ValuesFromTheDspTwinAreStoredWithoutEchoAndHoldTheNoA
   auto& p = Make<PatchParameterFloat>(6);
   owner.engine = true;
   Bytes payload{1};
-  for (const auto& part : {BytesOf<std::int32_t>(0), BytesOf<std::int32_t>(0), BytesOf(7.5f),
-                           BytesOf<std::int32_t>(0), BytesOf<std::int32_t>(9), BytesOf(1.5f),
-                           BytesOf<std::int32_t>(-1)})
+  for (const auto& part :
+       {BytesOf<std::int32_t>(0), BytesOf<std::int32_t>(0), BytesOf(7.5f), BytesOf<std::int32_t>(0),
+        BytesOf<std::int32_t>(9), BytesOf(1.5f), BytesOf<std::int32_t>(-1)})
     payload.insert(payload.end(), part.begin(), part.end());
   PayloadIn in(payload);
   p.OnQueMessage(kMsgPatchValue, in);
@@ -219,7 +221,8 @@ TEST_F(PatchParameterTest, OnlyEnumListAndFloatRangeAreSentAsMetadata) {
 }
 
 TEST_F(PatchParameterTest, SinglePatchParameterStaysOnPatchZeroAndSilentOnProgramChange) {
-  auto& p = Make<PatchParameterInt>(8, ParameterFlag::persistent | ParameterFlag::ignoreProgramChange);
+  auto& p =
+      Make<PatchParameterInt>(8, ParameterFlag::persistent | ParameterFlag::ignoreProgramChange);
   EXPECT_EQ(p.PatchCount(), 1);
   manager.SetProgram(6);
   EXPECT_EQ(p.CurrentPatch(), 0);
@@ -254,10 +257,10 @@ struct RecordCase {
 
 TEST(PatchParameterRecordTest, RecordIsReadAsFarAsItsVersionGoes) {
   const RecordCase cases[] = {
-      {95310, u"", false, -1, 42, -1},      {95390, u"", false, -1, 42, -1},
-      {95400, u"Gain", false, -1, 42, -1},  {95600, u"Gain", false, -1, 42, -1},
-      {110999, u"Gain", true, -1, 42, -1},  {111000, u"Gain", true, -1, 77, 2},
-      {120242, u"Gain", true, -1, 77, 2},   {120243, u"Gain", true, 15, 77, 2},
+      {95310, u"", false, -1, 42, -1},     {95390, u"", false, -1, 42, -1},
+      {95400, u"Gain", false, -1, 42, -1}, {95600, u"Gain", false, -1, 42, -1},
+      {110999, u"Gain", true, -1, 42, -1}, {111000, u"Gain", true, -1, 77, 2},
+      {120242, u"Gain", true, -1, 77, 2},  {120243, u"Gain", true, 15, 77, 2},
       {120290, u"Gain", true, 15, 77, 2},
   };
   for (const auto& c : cases) {
@@ -302,7 +305,8 @@ TEST(PatchParameterRecordTest, VoiceCountThatDoesNotMatchTheFlagsIsRefused) {
   const Bytes tail = w.Take();
   const auto at = std::search(bytes.begin(), bytes.end(), tail.begin(), tail.end()) - bytes.begin();
   const Bytes voices = BytesOf<std::int32_t>(128);
-  std::copy(voices.begin(), voices.end(), bytes.begin() + at + static_cast<std::ptrdiff_t>(tail.size()));
+  std::copy(voices.begin(), voices.end(),
+            bytes.begin() + at + static_cast<std::ptrdiff_t>(tail.size()));
   platform::CArchive ar(bytes);
   LoadingFileVersionScope scope(120290);
   PatchParameterFloat p;

@@ -107,7 +107,8 @@ class PayloadIn final : public my_input_stream {
   void Read(void* data, std::int32_t count) override {
     const std::int32_t n = std::max(0, std::min(count, Remaining()));
     if (n) std::memcpy(data, bytes_.data() + at_, static_cast<std::size_t>(n));
-    if (count > n) std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count - n));
+    if (count > n)
+      std::memset(static_cast<std::uint8_t*>(data) + n, 0, static_cast<std::size_t>(count - n));
     at_ += static_cast<std::size_t>(n);
   }
   std::int32_t Remaining() const override { return static_cast<std::int32_t>(bytes_.size() - at_); }
@@ -142,16 +143,16 @@ class BlockWriter {
 // The project record of a ranged float parameter "Gain" (handle 42, stored handle 77, id 2,
 // two patches 1.5 and 2.5, range -1..1) as the authoring tool writes it for version V.
 inline void WriteFloatParameterRecord(BlockWriter& w, std::int32_t v, bool persistent) {
-  w.Int(42);                      // handle
+  w.Int(42);  // handle
   if (v <= 95310) return;
-  w.Short(0);                     // plug: null reference
+  w.Short(0);  // plug: null reference
   if (v <= 95390) return;
   w.Text(u"Gain");
   if (v <= 95400) return;
-  w.Byte(0).Int(0x02000007);      // ignore program change, automation
+  w.Byte(0).Int(0x02000007);  // ignore program change, automation
   if (v >= 111000) w.Text(u"F0 F7");
   if (v <= 95600) return;
-  w.Byte(1);                      // private
+  w.Byte(1);  // private
   if (v < 111000) return;
   if (v >= 111360) w.Byte(1);     // stored-handle kind
   if (v >= 120243) w.Int(15);     // host control
@@ -161,7 +162,7 @@ inline void WriteFloatParameterRecord(BlockWriter& w, std::int32_t v, bool persi
   w.Text(u"Bender").Int(77).Short(0).Int(2).Byte(0).Byte(0).Int(1).Int(2);
   if (persistent || v < 120290)
     for (const float value : {1.5f, 2.5f}) w.Int(4).Float(value);
-  w.Float(-1.0f).Float(1.0f);     // metadata: range
+  w.Float(-1.0f).Float(1.0f);  // metadata: range
 }
 
 // The value of voice 0 in a patch, as a T.

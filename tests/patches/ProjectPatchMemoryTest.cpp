@@ -81,7 +81,8 @@ TEST(ProjectPatchMemoryTest, StoredPatchManagerLoadsAndItsValuesReachTheDspGraph
   shell.SetQueueUser(&engine);
   engine.ChooseBlockSize(96);
   document.engine = &engine;
-  engine.AdoptTopContainer(std::unique_ptr<ug_container>(dynamic_cast<ug_container*>(root.CreateDspObject())));
+  engine.AdoptTopContainer(
+      std::unique_ptr<ug_container>(dynamic_cast<ug_container*>(root.CreateDspObject())));
   root.InitialiseDspContainer();
   engine.Start();
   engine.SetRunning(true);

@@ -58,7 +58,8 @@ TEST_F(StructurePatchManagerTest, StructureGetsThePatchManagerOfThePatchLayer) {
   EXPECT_EQ(&manager->AsObject(), static_cast<platform::CObject*>(manager));
   EXPECT_STREQ(manager->GetRuntimeClass()->className, kPatchManagerClassName);
 
-  IPatchParameter* p = manager->GetOrCreateParameter(module, Describe(0, 8, u"Steps", ParameterFlag::persistent, u"4"));
+  IPatchParameter* p = manager->GetOrCreateParameter(
+      module, Describe(0, 8, u"Steps", ParameterFlag::persistent, u"4"));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->GetIntValue(), 4);
   EXPECT_EQ(manager->FindParameter(module, 0), p);
@@ -107,7 +108,8 @@ TEST_F(StructurePatchManagerTest, ProgramsGoToTheStructureAndThePluginHooks) {
 TEST_F(StructurePatchManagerTest, ChunkThroughTheDocumentInterfaceRaisesOnDamageAndKeepsTheMemory) {
   IPatchManager* manager = root.GetPatchManager();
   ASSERT_NE(manager, nullptr);
-  auto* p = dynamic_cast<PatchParameter_base*>(manager->GetOrCreateParameter(module, Describe(0, 6, u"Gain")));
+  auto* p = dynamic_cast<PatchParameter_base*>(
+      manager->GetOrCreateParameter(module, Describe(0, 6, u"Gain")));
   const float value = 2.0f;
   p->SetField(patch_field::kValue, &value, 4, 0, -1);
   platform::CArchive out(platform::CArchive::store);

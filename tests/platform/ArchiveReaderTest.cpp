@@ -100,7 +100,8 @@ const ArchiveObject* Holding(ArchiveModel& m, const ArchiveObject* child) {
 }
 
 const MalformedCase kMalformed[] = {
-    {"unknown class name", [](ArchiveModel& m) { return &WriteToyNodeFields(m.Make("ToyNope"), {}); },
+    {"unknown class name",
+     [](ArchiveModel& m) { return &WriteToyNodeFields(m.Make("ToyNope"), {}); },
      CArchiveException::badClass},
     {"class name of 64 bytes", [](ArchiveModel& m) { return &m.Make(std::string(64, 'N')); },
      CArchiveException::badClass},
@@ -198,14 +199,16 @@ TEST(ArchiveReader, NestingIsBoundedByTheMaximumDepth) {
     const ArchiveObject* node = nullptr;
     for (int i = 0; i < depth; ++i)
       node = &MakeToyNode(
-          model, {.value = i, .children = node ? std::vector{node} : std::vector<const ArchiveObject*>{}});
+          model,
+          {.value = i, .children = node ? std::vector{node} : std::vector<const ArchiveObject*>{}});
     return WriteToyArchive(kCurrentFileVersion, node);
   };
   EXPECT_EQ(LoadFailure(chain(8), 8), CArchiveException::none);
   EXPECT_EQ(LoadFailure(chain(9), 8), CArchiveException::genericException);
   // The default bound itself fits the stack of an ordinary thread, sanitizers included.
   EXPECT_EQ(LoadFailure(chain(CArchive::kDefaultMaxDepth)), CArchiveException::none);
-  EXPECT_EQ(LoadFailure(chain(CArchive::kDefaultMaxDepth + 1)), CArchiveException::genericException);
+  EXPECT_EQ(LoadFailure(chain(CArchive::kDefaultMaxDepth + 1)),
+            CArchiveException::genericException);
 }
 
 TEST(ArchiveReader, ObjectsNobodyKeepsAreHandedBackAtTheEnd) {
@@ -247,7 +250,8 @@ TEST(ArchiveReader, StoringArchiveRefusesEveryReadBeforeAnyByte) {
 }
 
 TEST(ArchiveReader, NoObjectIsReadAfterTheLoadFinished) {
-  const std::uint8_t bytes[] = {0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00, 'T', 'o', 'y', 'N', 'o', 'd', 'e'};
+  const std::uint8_t bytes[] = {0xFF, 0xFF, 0x01, 0x00, 0x07, 0x00, 'T',
+                                'o',  'y',  'N',  'o',  'd',  'e'};
   CArchive ar(bytes);
   ar.FinishLoad();
   try {

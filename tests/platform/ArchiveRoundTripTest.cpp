@@ -25,12 +25,14 @@ TEST_P(ArchiveRoundTrip, TreeComesBackWithItsSharingAndCycles) {
   auto& listed = MakeToyNode(m, {.value = 5, .name = u"listed"});
   auto& port = m.Make("ToyPort");
   port.UInt16(0xBEEF).Ref(&port).Count(1).Ref(&listed);
-  auto& versioned =
-      WriteToyNodeFields(m.Make("ToyVersioned", 95), {.value = 3, .children = {&leaf}, .link = &listed});
+  auto& versioned = WriteToyNodeFields(m.Make("ToyVersioned", 95),
+                                       {.value = 3, .children = {&leaf}, .link = &listed});
   auto& shared = MakeToyNode(m, {.value = 4, .link = &port});
-  WriteToyNodeFields(root, {.value = 1, .name = u"root", .children = {&versioned, &shared}, .link = &leaf});
+  WriteToyNodeFields(
+      root, {.value = 1, .name = u"root", .children = {&versioned, &shared}, .link = &leaf});
 
-  const auto loaded = LoadToyArchive(WriteToyArchive(kCurrentFileVersion, &root, {&port, &leaf}, GetParam()));
+  const auto loaded =
+      LoadToyArchive(WriteToyArchive(kCurrentFileVersion, &root, {&port, &leaf}, GetParam()));
 
   auto* r = dynamic_cast<ToyNode*>(loaded.root.get());
   ASSERT_TRUE(r && r->children.size() == 2);
@@ -66,8 +68,10 @@ TEST_P(ArchiveRoundTrip, TreeComesBackWithItsSharingAndCycles) {
   EXPECT_EQ(loaded.unowned[0].get(), p);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTagForms, ArchiveRoundTrip, ::testing::Values(TagForm::shortest, TagForm::big),
-                         [](const auto& info) { return info.param == TagForm::big ? "Big" : "Shortest"; });
+INSTANTIATE_TEST_SUITE_P(BothTagForms, ArchiveRoundTrip,
+                         ::testing::Values(TagForm::shortest, TagForm::big), [](const auto& info) {
+                           return info.param == TagForm::big ? "Big" : "Shortest";
+                         });
 
 // Ids from 0x7FFF on only fit the big tag forms: 0x7FFF children push the counter past it, so
 // the first leaf's class record gets id 0x8002 and later references to it and to late objects
@@ -93,8 +97,9 @@ TEST(ArchiveRoundTrip, IdsBeyond7FFEUseTheBigTags) {
   // Ids: class ToyNode 1, root 2, children 3 .. 0x8001, class ToyLeaf 0x8002, leaves 0x8003, 0x8004.
   const std::vector<std::uint8_t> classBackReference = {0xFF, 0x7F, 0x02, 0x80, 0x00, 0x80};
   const std::vector<std::uint8_t> linkToFirstLeaf = {0xFF, 0x7F, 0x03, 0x80, 0x00, 0x00};
-  EXPECT_NE(std::search(bytes.begin(), bytes.end(), classBackReference.begin(), classBackReference.end()),
-            bytes.end());
+  EXPECT_NE(
+      std::search(bytes.begin(), bytes.end(), classBackReference.begin(), classBackReference.end()),
+      bytes.end());
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), linkToFirstLeaf.begin(), linkToFirstLeaf.end()),
             bytes.end());
 

@@ -105,15 +105,24 @@ TEST(ArchiveStrings, DamagedLengthsFailWithoutReadingOrAllocatingPastTheEnd) {
   const Case cases[] = {
       {"empty input", {}, wide, CArchiveException::endOfFile},
       {"marker without length", {0xFF, 0xFE, 0xFF}, wide, CArchiveException::endOfFile},
-      {"wide units cut short", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 'b'}, wide, CArchiveException::endOfFile},
+      {"wide units cut short",
+       {0xFF, 0xFE, 0xFF, 0x02, 'a', 0x00, 'b'},
+       wide,
+       CArchiveException::endOfFile},
       {"narrow bytes cut short", {0x05, 'a', 'b'}, wide, CArchiveException::endOfFile},
       {"32-bit length past the end",
        {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF},
        wide,
        CArchiveException::endOfFile},
-      {"byte text cut short", {0x04, 0x00, 0x00, 0x00, 'a'}, byteText, CArchiveException::endOfFile},
+      {"byte text cut short",
+       {0x04, 0x00, 0x00, 0x00, 'a'},
+       byteText,
+       CArchiveException::endOfFile},
       {"byte text huge", {0xFF, 0xFF, 0xFF, 0x7F}, byteText, CArchiveException::endOfFile},
-      {"byte text negative", {0xFE, 0xFF, 0xFF, 0xFF}, byteText, CArchiveException::genericException},
+      {"byte text negative",
+       {0xFE, 0xFF, 0xFF, 0xFF},
+       byteText,
+       CArchiveException::genericException},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadFailure(c.bytes, c.read), c.cause) << c.what;
 }

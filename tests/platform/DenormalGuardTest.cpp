@@ -32,12 +32,12 @@ class DenormalGuardTest : public ::testing::Test {
 };
 
 TEST_F(DenormalGuardTest, DenormalResultsAndInputsAreZeroInsideTheScope) {
-  const float tiny = FLT_MIN / 4;  // a denormal
+  const float tiny = FLT_MIN / 4;                                      // a denormal
   ASSERT_EQ(std::fpclassify(Multiply(FLT_MIN, 0.25f)), FP_SUBNORMAL);  // no guard: kept
   {
     DenormalGuard guard;
-    EXPECT_EQ(Multiply(FLT_MIN, 0.25f), 0.0f);  // FTZ: the denormal product flushes
-    EXPECT_EQ(Multiply(tiny, 4.0f), 0.0f);      // DAZ: a denormal operand reads as zero
+    EXPECT_EQ(Multiply(FLT_MIN, 0.25f), 0.0f);           // FTZ: the denormal product flushes
+    EXPECT_EQ(Multiply(tiny, 4.0f), 0.0f);               // DAZ: a denormal operand reads as zero
     EXPECT_EQ(Multiply(FLT_MIN, 2.0f), FLT_MIN * 2.0f);  // normal numbers untouched
   }
   EXPECT_EQ(Multiply(tiny, 4.0f), FLT_MIN);

@@ -67,8 +67,8 @@ TEST(Files, NamesFromProjectDataKeepOnlyTheirLastComponent) {
   };
   for (const Case& c :
        {Case{u"C:\\Samples\\kick.wav", u"kick.wav"}, Case{u"../../etc/passwd", u"passwd"},
-        Case{u"/abs/skin.png", u"skin.png"}, Case{u"plain.txt", u"plain.txt"}, Case{u"dir\\..", u""},
-        Case{u"a/.", u""}, Case{u"folder/", u""}, Case{u"", u""}}) {
+        Case{u"/abs/skin.png", u"skin.png"}, Case{u"plain.txt", u"plain.txt"},
+        Case{u"dir\\..", u""}, Case{u"a/.", u""}, Case{u"folder/", u""}, Case{u"", u""}}) {
     EXPECT_EQ(LastPathComponent(c.name), c.expected);
   }
   EXPECT_EQ(NativePath(u"sub\\dir/f.wav"), std::filesystem::path("sub/dir/f.wav"));

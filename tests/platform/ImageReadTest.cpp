@@ -38,14 +38,18 @@ PngSpec MakeSpec(const PngCase& c) {
   const std::uint32_t top = (1u << c.bitDepth) - 1;
   const int channels = test::PngChannels(c.colourType);
   for (int i = 0; i < s.width * s.height * channels; ++i)
-    s.samples.push_back(static_cast<std::uint16_t>((static_cast<std::uint32_t>(i) * 2654435761u >> 7) % (top + 1)));
+    s.samples.push_back(
+        static_cast<std::uint16_t>((static_cast<std::uint32_t>(i) * 2654435761u >> 7) % (top + 1)));
   if (c.colourType == 3) {
     for (std::uint32_t i = 0; i <= top; ++i)
-      s.palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91 + 5), static_cast<std::uint8_t>(255 - i)});
+      s.palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 91 + 5),
+                           static_cast<std::uint8_t>(255 - i)});
     if (c.transparency)
-      for (std::uint32_t i = 0; i < (top + 1) / 2 + 1 && i <= top; ++i) s.paletteAlpha.push_back(static_cast<std::uint8_t>(i * 60));
+      for (std::uint32_t i = 0; i < (top + 1) / 2 + 1 && i <= top; ++i)
+        s.paletteAlpha.push_back(static_cast<std::uint8_t>(i * 60));
   } else if (c.transparency) {
-    s.key = std::array<std::uint16_t, 3>{s.samples[0], s.samples[1 % channels], s.samples[2 % channels]};
+    s.key = std::array<std::uint16_t, 3>{s.samples[0], s.samples[1 % channels],
+                                         s.samples[2 % channels]};
   }
   return s;
 }
@@ -60,7 +64,8 @@ std::vector<std::uint32_t> Expected(const PngSpec& s, PixelDepth depth) {
   std::vector<std::uint32_t> out;
   const int channels = test::PngChannels(s.colourType);
   const bool grey = s.colourType == 0 || s.colourType == 4;
-  const bool alpha = s.colourType == 4 || s.colourType == 6 || !s.paletteAlpha.empty() || s.key.has_value();
+  const bool alpha =
+      s.colourType == 4 || s.colourType == 6 || !s.paletteAlpha.empty() || s.key.has_value();
   for (int p = 0; p < s.width * s.height; ++p) {
     const std::uint16_t* v = &s.samples[static_cast<std::size_t>(p * channels)];
     std::uint32_t r, g, b, a = 255;
@@ -104,18 +109,20 @@ TEST_P(PngColourTypes, DecodeToThePixelWordsOfTheImage) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, PngColourTypes,
-    ::testing::Values(PngCase{"grey1", 0, 1, false, false}, PngCase{"grey2", 0, 2, false, false},
-                      PngCase{"grey4", 0, 4, false, false}, PngCase{"grey8", 0, 8, false, false},
-                      PngCase{"grey16", 0, 16, false, false}, PngCase{"grey8Key", 0, 8, false, true},
-                      PngCase{"grey2Key", 0, 2, false, true}, PngCase{"rgb8", 2, 8, false, false},
-                      PngCase{"rgb16", 2, 16, false, false}, PngCase{"rgb8Key", 2, 8, false, true},
-                      PngCase{"palette1", 3, 1, false, false}, PngCase{"palette2", 3, 2, false, false},
-                      PngCase{"palette4", 3, 4, false, true}, PngCase{"palette8", 3, 8, false, false},
-                      PngCase{"palette8Alpha", 3, 8, false, true}, PngCase{"greyAlpha8", 4, 8, false, false},
-                      PngCase{"greyAlpha16", 4, 16, false, false}, PngCase{"rgba8", 6, 8, false, false},
-                      PngCase{"rgba16", 6, 16, false, false}, PngCase{"rgba8Interlaced", 6, 8, true, false},
-                      PngCase{"palette4Interlaced", 3, 4, true, true}, PngCase{"grey1Interlaced", 0, 1, true, false},
-                      PngCase{"rgb16Interlaced", 2, 16, true, false}),
+    ::testing::Values(
+        PngCase{"grey1", 0, 1, false, false}, PngCase{"grey2", 0, 2, false, false},
+        PngCase{"grey4", 0, 4, false, false}, PngCase{"grey8", 0, 8, false, false},
+        PngCase{"grey16", 0, 16, false, false}, PngCase{"grey8Key", 0, 8, false, true},
+        PngCase{"grey2Key", 0, 2, false, true}, PngCase{"rgb8", 2, 8, false, false},
+        PngCase{"rgb16", 2, 16, false, false}, PngCase{"rgb8Key", 2, 8, false, true},
+        PngCase{"palette1", 3, 1, false, false}, PngCase{"palette2", 3, 2, false, false},
+        PngCase{"palette4", 3, 4, false, true}, PngCase{"palette8", 3, 8, false, false},
+        PngCase{"palette8Alpha", 3, 8, false, true}, PngCase{"greyAlpha8", 4, 8, false, false},
+        PngCase{"greyAlpha16", 4, 16, false, false}, PngCase{"rgba8", 6, 8, false, false},
+        PngCase{"rgba16", 6, 16, false, false}, PngCase{"rgba8Interlaced", 6, 8, true, false},
+        PngCase{"palette4Interlaced", 3, 4, true, true},
+        PngCase{"grey1Interlaced", 0, 1, true, false},
+        PngCase{"rgb16Interlaced", 2, 16, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngInput, SixteenBitAlphaBecomesTransparency) {
@@ -135,18 +142,22 @@ TEST(PngInput, ReadsFilesByPathAndRefusesMissingOnes) {
   DecodedImage image;
   ASSERT_EQ(platform::ReadPngFile(folder / "k.PNG", image, PixelDepth::bits32), PngResult::ok);
   EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0, 0xFFFFFF}));
-  EXPECT_EQ(platform::ReadPngFile(folder / "none.png", image, PixelDepth::bits32), PngResult::undecodable);
+  EXPECT_EQ(platform::ReadPngFile(folder / "none.png", image, PixelDepth::bits32),
+            PngResult::undecodable);
   EXPECT_EQ(image.pixels.size(), 2u);
 }
 
 // A damaged file leaves the caller's image as it was.
-void ExpectRefused(const std::vector<std::uint8_t>& bytes, PngResult expected, const std::string& what) {
+void ExpectRefused(const std::vector<std::uint8_t>& bytes, PngResult expected,
+                   const std::string& what) {
   DecodedImage image;
   image.width = 3, image.height = 1, image.pixels = {1, 2, 3};
   // An exact-size copy, so the sanitizer sees any read past the end.
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[bytes.size() + 1]);
   if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
-  EXPECT_EQ(platform::ReadPngMemory({copy.get(), bytes.size()}, image, PixelDepth::bits32), expected) << what;
+  EXPECT_EQ(platform::ReadPngMemory({copy.get(), bytes.size()}, image, PixelDepth::bits32),
+            expected)
+      << what;
   EXPECT_EQ(image.width, 3) << what;
   EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{1, 2, 3})) << what;
 }
@@ -156,9 +167,10 @@ TEST(PngInput, TruncatedAtEveryChunkBoundaryOrInsideAChunkFails) {
   const auto boundaries = test::PngChunkBoundaries(png);
   ASSERT_GE(boundaries.size(), 4u);
   for (std::size_t i = 0; i + 1 < boundaries.size(); ++i)
-    for (std::size_t cut : {boundaries[i], boundaries[i] + 5, (boundaries[i] + boundaries[i + 1]) / 2})
-      ExpectRefused({png.begin(), png.begin() + static_cast<std::ptrdiff_t>(cut)}, PngResult::undecodable,
-                    "cut at " + std::to_string(cut));
+    for (std::size_t cut :
+         {boundaries[i], boundaries[i] + 5, (boundaries[i] + boundaries[i + 1]) / 2})
+      ExpectRefused({png.begin(), png.begin() + static_cast<std::ptrdiff_t>(cut)},
+                    PngResult::undecodable, "cut at " + std::to_string(cut));
   ExpectRefused({}, PngResult::undecodable, "empty");
   ExpectRefused({png.begin(), png.begin() + 4}, PngResult::undecodable, "half a signature");
 }
@@ -175,7 +187,8 @@ TEST(PngInput, CorruptChecksumsStreamsAndSizesFail) {
 
   // An IDAT whose zlib stream is garbage, with a correct CRC.
   std::vector<std::uint8_t> badZlib(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at[1]));
-  for (const auto& chunk : {test::PngChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x12}), test::PngChunk("IEND", {})})
+  for (const auto& chunk : {test::PngChunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0x00, 0x12}),
+                            test::PngChunk("IEND", {})})
     badZlib.insert(badZlib.end(), chunk.begin(), chunk.end());
   ExpectRefused(badZlib, PngResult::undecodable, "zlib");
 
@@ -193,7 +206,8 @@ TEST(PngInput, CorruptChecksumsStreamsAndSizesFail) {
 // --- BMP ---
 
 TEST(BmpInput, ReadsTwentyFourBitAndPaletteBitmapsTopRowFirst) {
-  const std::vector<std::uint32_t> pixels{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};
+  const std::vector<std::uint32_t> pixels{0x102030, 0x405060, 0x708090,
+                                          0xA0B0C0, 0xD0E0F0, 0x010203};
   platform::BmpImage image;
   ASSERT_EQ(platform::ReadBmpMemory(test::EncodeBmp24(3, 2, pixels), image), "");
   EXPECT_EQ(image.width, 3);
@@ -202,8 +216,10 @@ TEST(BmpInput, ReadsTwentyFourBitAndPaletteBitmapsTopRowFirst) {
 
   const std::vector<std::uint32_t> palette{0x112233, 0x445566, 0x778899};
   for (bool topDown : {false, true}) {
-    ASSERT_EQ(platform::ReadBmpMemory(test::EncodeBmp8(2, 2, {0, 1, 2, 1}, palette, topDown), image), "");
-    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x112233, 0x445566, 0x778899, 0x445566})) << topDown;
+    ASSERT_EQ(
+        platform::ReadBmpMemory(test::EncodeBmp8(2, 2, {0, 1, 2, 1}, palette, topDown), image), "");
+    EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x112233, 0x445566, 0x778899, 0x445566}))
+        << topDown;
   }
 }
 

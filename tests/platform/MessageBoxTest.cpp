@@ -15,7 +15,10 @@ namespace {
 using test::ScopedMessageBoxRecorder;
 
 TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
-  struct Case { std::uint32_t type; int answer; };
+  struct Case {
+    std::uint32_t type;
+    int answer;
+  };
   const Case cases[] = {
       {MB_OK | MB_ICONERROR, IDOK},
       {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
@@ -27,7 +30,7 @@ TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
       {MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, IDCONTINUE},
       {MB_YESNO | MB_DEFBUTTON3, IDYES},  // no third button: the first is the default
       {MB_OK | MB_DEFBUTTON4, IDOK},
-      {0xF, IDOK},                        // unknown button set shows OK
+      {0xF, IDOK},  // unknown button set shows OK
   };
   for (const auto& c : cases) EXPECT_EQ(DefaultAnswer(c.type), c.answer) << std::hex << c.type;
 }
@@ -73,8 +76,8 @@ class FixedWindow final : public MessageBoxSink {
 
 TEST(MessageBox, DefaultRouteWritesToStandardErrorThenAsksTheWindow) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox(u"Can't load Module: \u00e9t\u00e9.", MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR,
-                       u"Quillon"),
+  EXPECT_EQ(MessageBox(u"Can't load Module: \u00e9t\u00e9.",
+                       MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR, u"Quillon"),
             IDCANCEL);  // no window: the default button
   SetMessageBoxWindow(std::make_shared<FixedWindow>(IDOK));
   EXPECT_EQ(MessageBox(u"Shown", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);

@@ -49,8 +49,10 @@ TEST(MessageLog, AFullLogDropsItsOldestHalfAndStaysBounded) {
   EXPECT_NE(lines.back().find("line 199"), std::string::npos);
   // Whole lines only, in order, the newest kept; at least the newest half of the limit stays.
   for (std::size_t i = 0; i < lines.size(); ++i)
-    EXPECT_NE(lines[i].find("line " + std::to_string(200 - lines.size() + i)), std::string::npos) << lines[i];
-  EXPECT_GE(lines.size() * lines.back().size(), static_cast<std::size_t>(kLimit / 2 - lines.back().size()));
+    EXPECT_NE(lines[i].find("line " + std::to_string(200 - lines.size() + i)), std::string::npos)
+        << lines[i];
+  EXPECT_GE(lines.size() * lines.back().size(),
+            static_cast<std::size_t>(kLimit / 2 - lines.back().size()));
 }
 
 // A line longer than the whole limit, after a log of one byte: the half to drop is empty.

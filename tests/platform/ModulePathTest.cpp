@@ -67,7 +67,8 @@ TEST(ModulePath, ALibraryAnswersItsRealFileHoweverItWasLoaded) {
     void* handle = dlopen(loadAs.c_str(), RTLD_NOW | RTLD_LOCAL);
     fs::current_path(folder / c.askIn);
     const std::string own = handle ? OwnPathOfLoadedLibrary(handle) : "";
-    const fs::path byAddress = handle ? ModulePathOf(dlsym(handle, "quillon_test_answer")) : fs::path{};
+    const fs::path byAddress =
+        handle ? ModulePathOf(dlsym(handle, "quillon_test_answer")) : fs::path{};
     fs::current_path(before);
     ASSERT_NE(handle, nullptr) << dlerror();
     dlclose(handle);
@@ -83,7 +84,10 @@ TEST(ModulePath, AnAddressOutsideEveryFileHasNoModule) {
 }
 
 TEST(ModulePath, DataFolderIsBesideTheLibraryNamedWithoutItsExtension) {
-  struct Case { const char* library; const char* folder; };
+  struct Case {
+    const char* library;
+    const char* folder;
+  };
   const Case cases[] = {
       {"/opt/vst/quillon.so", "/opt/vst/quillon/"},
       {"/opt/v1.2/quillon.so", "/opt/v1.2/quillon/"},  // a dot in a folder name stays
@@ -94,7 +98,10 @@ TEST(ModulePath, DataFolderIsBesideTheLibraryNamedWithoutItsExtension) {
 }
 
 TEST(ModulePath, PathStemCutsOnlyTheFileNamesExtension) {
-  struct Case { const char* library; const char* stem; };
+  struct Case {
+    const char* library;
+    const char* stem;
+  };
   const Case cases[] = {
       {"/opt/vst/quillon.so", "/opt/vst/quillon"},
       {"/opt/a.b/x", "/opt/a.b/x"},  // no extension: a dot in a folder name is not cut

@@ -37,7 +37,8 @@ TEST(DynamicLibrary, MissingExportAnswersNullWithTheLoadersReason) {
 TEST(DynamicLibrary, FailedLoadsExplainThemselves) {
   DynamicLibrary library;
   EXPECT_FALSE(library.Load("/nonexistent/Pad.qnp"));
-  EXPECT_NE(library.ErrorText().find("/nonexistent/Pad.qnp"), std::string::npos) << library.ErrorText();
+  EXPECT_NE(library.ErrorText().find("/nonexistent/Pad.qnp"), std::string::npos)
+      << library.ErrorText();
   EXPECT_NE(library.ErrorText().find("No such file"), std::string::npos) << library.ErrorText();
 
   // A file that is not a library.
@@ -59,10 +60,11 @@ TEST(DynamicLibrary, OnlyRegularFilesAreLoaded) {
   ASSERT_EQ(mkfifo((folder / "pipe.qnp").c_str(), 0600), 0);
   std::filesystem::create_symlink(folder / "pipe.qnp", folder / "link.qnp");
   for (const std::filesystem::path& file : {folder / "pipe.qnp", folder / "link.qnp", folder.Path(),
-                                           std::filesystem::path("/dev/zero")}) {
+                                            std::filesystem::path("/dev/zero")}) {
     DynamicLibrary library;
     EXPECT_FALSE(library.Load(file)) << file;
-    EXPECT_NE(library.ErrorText().find("not a regular file"), std::string::npos) << library.ErrorText();
+    EXPECT_NE(library.ErrorText().find("not a regular file"), std::string::npos)
+        << library.ErrorText();
     EXPECT_FALSE(library.IsLoaded());
   }
 }

@@ -41,7 +41,8 @@ void MakeExecutable(const std::filesystem::path& file, const std::string& text =
 
 // PATH for the life of the object.
 struct ScopedPath {
-  explicit ScopedPath(const std::string& value) : old(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  explicit ScopedPath(const std::string& value)
+      : old(std::getenv("PATH") ? std::getenv("PATH") : "") {
     ::setenv("PATH", value.c_str(), 1);
   }
   ~ScopedPath() { ::setenv("PATH", old.c_str(), 1); }
@@ -64,7 +65,8 @@ TEST(SplitCommandLine, SpacesSeparateQuotesGroupAndNothingElseIsSpecial) {
       {R"(prog "" x)", {"prog", "", "x"}},
       {R"(prog "unterminated  rest)", {"prog", "unterminated  rest"}},
       {R"(C:\Tools\run.exe \\server\share)", {R"(C:\Tools\run.exe)", R"(\\server\share)"}},
-      {"prog $HOME;rm * `id` | x > y && z", {"prog", "$HOME;rm", "*", "`id`", "|", "x", ">", "y", "&&", "z"}},
+      {"prog $HOME;rm * `id` | x > y && z",
+       {"prog", "$HOME;rm", "*", "`id`", "|", "x", ">", "y", "&&", "z"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
 }
@@ -72,7 +74,8 @@ TEST(SplitCommandLine, SpacesSeparateQuotesGroupAndNothingElseIsSpecial) {
 TEST(FindProgram, ThePluginFolderComesFirstThenTheAbsoluteEntriesOfPath) {
   test::TempFolder root;
   const auto plugin = root / "plugin", bin = root / "bin", relative = root / "relative";
-  for (const auto& d : {plugin, bin, relative, plugin / "tools"}) std::filesystem::create_directories(d);
+  for (const auto& d : {plugin, bin, relative, plugin / "tools"})
+    std::filesystem::create_directories(d);
   MakeExecutable(plugin / "both");
   MakeExecutable(bin / "both");
   MakeExecutable(bin / "onlyInPath");
@@ -128,7 +131,8 @@ TEST(SpawnProcessThreadTest, TheChildWorksInTheFolderWithNothingOfOursButItsOwnS
 TEST(SpawnProcessThreadTest, FailuresSayWhyAndStartNothing) {
   test::TempFolder folder;
   EXPECT_EQ(SpawnProcess({}, folder.Path()).error, "the command is empty");
-  EXPECT_NE(SpawnProcess({"no-such-program"}, folder.Path()).error.find("no executable \"no-such-program\""),
+  EXPECT_NE(SpawnProcess({"no-such-program"}, folder.Path())
+                .error.find("no executable \"no-such-program\""),
             std::string::npos);
   const SpawnResult noFolder = SpawnProcess({"/bin/true"}, folder / "missing");
   EXPECT_FALSE(noFolder);

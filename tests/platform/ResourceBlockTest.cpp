@@ -30,7 +30,8 @@ Bytes ReadFile(const fs::path& file) {
 
 void WriteFile(const fs::path& file, const Bytes& bytes) {
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void ExpectSampleResources(const ResourceReader& reader) {
@@ -91,7 +92,9 @@ TEST(ResourceBlock, MissingOrUnreadableFilesAreReportedWithTheirName) {
 // 40-byte records before it.
 struct Layout {
   std::size_t trailer;
-  std::size_t Record(std::size_t i) const { return trailer - 3 * kResourceRecordSize + i * kResourceRecordSize; }
+  std::size_t Record(std::size_t i) const {
+    return trailer - 3 * kResourceRecordSize + i * kResourceRecordSize;
+  }
 };
 
 void Put64(Bytes& b, std::size_t at, std::uint64_t v) {
@@ -127,16 +130,23 @@ TEST(ResourceBlock, DamagedBlocksAreReportedWithoutReadingPastThem) {
       {"table offset wraps", [&](Bytes& b) { Put64(b, table, ~0ull); }, Status::damaged},
       {"huge entry count", [&](Bytes& b) { Put32(b, count, 0xFFFFFFFF); }, Status::damaged},
       {"one entry too few", [&](Bytes& b) { Put32(b, count, 2); }, Status::damaged},
-      {"data bytes taken for a record", [&](Bytes& b) { Put32(b, count, 4), Put64(b, table, tableAt - 40); },
+      {"data bytes taken for a record",
+       [&](Bytes& b) { Put32(b, count, 4), Put64(b, table, tableAt - 40); }, Status::damaged},
+      {"block starts after table", [&](Bytes& b) { Put64(b, start, tableAt + 1); },
        Status::damaged},
-      {"block starts after table", [&](Bytes& b) { Put64(b, start, tableAt + 1); }, Status::damaged},
-      {"data before the block", [&](Bytes& b) { Put64(b, at.Record(0) + 24, kImageSize - 1); }, Status::damaged},
-      {"data runs into the table", [&](Bytes& b) { Put64(b, at.Record(1) + 32, tableAt - 400 + 1); }, Status::damaged},
-      {"data offset past table", [&](Bytes& b) { Put64(b, at.Record(2) + 24, tableAt + 1); }, Status::damaged},
-      {"size wraps the offset", [&](Bytes& b) { Put64(b, at.Record(0) + 32, ~0ull - 50); }, Status::damaged},
+      {"data before the block", [&](Bytes& b) { Put64(b, at.Record(0) + 24, kImageSize - 1); },
+       Status::damaged},
+      {"data runs into the table",
+       [&](Bytes& b) { Put64(b, at.Record(1) + 32, tableAt - 400 + 1); }, Status::damaged},
+      {"data offset past table", [&](Bytes& b) { Put64(b, at.Record(2) + 24, tableAt + 1); },
+       Status::damaged},
+      {"size wraps the offset", [&](Bytes& b) { Put64(b, at.Record(0) + 32, ~0ull - 50); },
+       Status::damaged},
       {"entries overlap", [&](Bytes& b) { Put64(b, at.Record(1) + 24, 399); }, Status::damaged},
-      {"type not terminated", [&](Bytes& b) { std::memset(&b[at.Record(0)], 'A', kResourceTypeSize); }, Status::damaged},
-      {"every trailer byte 0xFF but the magic", [&](Bytes& b) { std::memset(&b[start], 0xFF, 24); }, Status::damaged},
+      {"type not terminated",
+       [&](Bytes& b) { std::memset(&b[at.Record(0)], 'A', kResourceTypeSize); }, Status::damaged},
+      {"every trailer byte 0xFF but the magic", [&](Bytes& b) { std::memset(&b[start], 0xFF, 24); },
+       Status::damaged},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
@@ -175,7 +185,8 @@ TEST(ResourceBlock, WritingAFileReplacesItsBlockAndKeepsOtherEntries) {
   test::TempFolder folder;
   WriteFile(folder / "plain.so", Bytes(kImageSize, 0x55));
   std::string error;
-  ASSERT_TRUE(WriteFileWithResources(folder / "plain.so", folder / "one.so", test::SampleResources(), error))
+  ASSERT_TRUE(WriteFileWithResources(folder / "plain.so", folder / "one.so",
+                                     test::SampleResources(), error))
       << error;
   ExpectSampleResources(ResourceReader::FromFile(folder / "one.so"));
 
@@ -209,7 +220,8 @@ TEST(ResourceBlock, AFailedWriteLeavesTheTargetAsItWas) {
   error.clear();
   EXPECT_FALSE(WriteFileWithResources(folder.Path(), folder / "target.so", project, error));
   error.clear();
-  EXPECT_FALSE(WriteFileWithResources(folder / "target.so", folder / "no-folder" / "x.so", project, error));
+  EXPECT_FALSE(
+      WriteFileWithResources(folder / "target.so", folder / "no-folder" / "x.so", project, error));
   EXPECT_FALSE(error.empty());
 
   EXPECT_EQ(ReadFile(folder / "target.so"), Bytes({1, 2, 3}));
@@ -233,19 +245,21 @@ TEST(ResourceBlock, WritingIsAtomicAndNeverFollowsAPlantedLink) {
   fs::create_symlink(folder / "victim", folder / "target.so.partial");
   const std::vector<Resource> project{{"QN1", 165, {1, 2}}};
   std::string error;
-  ASSERT_TRUE(WriteFileWithResources(folder / "source.so", folder / "target.so", project, error)) << error;
+  ASSERT_TRUE(WriteFileWithResources(folder / "source.so", folder / "target.so", project, error))
+      << error;
   EXPECT_EQ(ReadFile(folder / "victim"), Bytes({9, 9}));
   EXPECT_FALSE(fs::is_symlink(folder / "target.so"));
-  EXPECT_EQ(fs::status(folder / "target.so").permissions(), fs::perms::owner_all | fs::perms::group_read);
+  EXPECT_EQ(fs::status(folder / "target.so").permissions(),
+            fs::perms::owner_all | fs::perms::group_read);
   EXPECT_EQ(FolderEntries(folder.Path()),
             (std::vector<fs::path>{"source.so", "target.so", "target.so.partial", "victim"}));
 
   fs::create_directories(folder / "busy.so" / "inside");  // a folder in use cannot be replaced
   EXPECT_FALSE(WriteFileWithResources(folder / "source.so", folder / "busy.so", project, error));
   EXPECT_NE(error.find("busy.so"), std::string::npos) << error;
-  EXPECT_EQ(FolderEntries(folder.Path()),
-            (std::vector<fs::path>{"busy.so", "source.so", "target.so", "target.so.partial", "victim"}));
-
+  EXPECT_EQ(
+      FolderEntries(folder.Path()),
+      (std::vector<fs::path>{"busy.so", "source.so", "target.so", "target.so.partial", "victim"}));
 }
 
 TEST(ResourceBlockThreadTest, TwoWritersAtOnceLeaveOneWholeCopy) {
@@ -255,7 +269,8 @@ TEST(ResourceBlockThreadTest, TwoWritersAtOnceLeaveOneWholeCopy) {
   const std::vector<Resource> b{{"QN1", 2, Bytes(7000, 0xBB)}};
   auto writer = [&](const std::vector<Resource>& resources, bool& allOk) {
     std::string e;
-    for (int i = 0; i < 50; ++i) allOk &= WriteFileWithResources(folder / "source.so", folder / "race.so", resources, e);
+    for (int i = 0; i < 50; ++i)
+      allOk &= WriteFileWithResources(folder / "source.so", folder / "race.so", resources, e);
   };
   bool okA = true, okB = true;
   std::thread first(writer, std::cref(a), std::ref(okA));
@@ -291,7 +306,8 @@ TEST(ResourceBlock, ABundledLibraryStillLoadsAndFindsItsOwnResource) {
 
   DynamicLibrary plain;
   ASSERT_TRUE(plain.Load(QUILLON_TEST_LIBRARY));
-  EXPECT_EQ(plain.SymbolAs<OwnResource>("quillon_test_own_resource")("QN1", 165, found.data(), 5000), -1);
+  EXPECT_EQ(
+      plain.SymbolAs<OwnResource>("quillon_test_own_resource")("QN1", 165, found.data(), 5000), -1);
 }
 
 }  // namespace

@@ -32,15 +32,16 @@ struct Got {
 };
 
 // Walks `file` from memory with every wanted chunk read into a buffer.
-std::vector<Got> Walk(const RiffBytes& file, const std::vector<Wanted>& wanted, bool* walkFailed = nullptr) {
+std::vector<Got> Walk(const RiffBytes& file, const std::vector<Wanted>& wanted,
+                      bool* walkFailed = nullptr) {
   std::vector<RiffBytes> buffers(wanted.size(), RiffBytes{0xEE});  // a marker: never filled
   std::vector<Got> got(wanted.size(), Got{});
   RiffReader reader;
   std::uint32_t form = 0;
   EXPECT_FALSE(reader.OpenMemory(file, form));
   for (std::size_t i = 0; i < wanted.size(); ++i)
-    reader.AddChunk({u"", RiffId(wanted[i].enclosing), RiffId(wanted[i].id), &buffers[i], &got[i].count,
-                     wanted[i].elementSize, &got[i].position});
+    reader.AddChunk({u"", RiffId(wanted[i].enclosing), RiffId(wanted[i].id), &buffers[i],
+                     &got[i].count, wanted[i].elementSize, &got[i].position});
   const bool failed = reader.ReadChunks();
   if (walkFailed) *walkFailed = failed;
   for (std::size_t i = 0; i < wanted.size(); ++i)
@@ -66,23 +67,35 @@ TEST(RiffReader, WantedChunksAreFoundByTheirEnclosingTypeAndId) {
        Riff("sfbk", {Chunk("smpl", Text("w1")), List("sdta", {Chunk("smpl", Text("s1"))})}),
        {{"sdta", "smpl"}, {"sfbk", "smpl"}},
        {{Text("s1"), 2, 42}, {Text("w1"), 2, 20}}},
-      {"odd size and its pad byte", Riff("WAVE", {Chunk("odd ", three), Chunk("next", Text("xy"))}),
+      {"odd size and its pad byte",
+       Riff("WAVE", {Chunk("odd ", three), Chunk("next", Text("xy"))}),
        {{"WAVE", "odd "}, {"WAVE", "next"}},
        {{three, 3, 20}, {Text("xy"), 2, 32}}},
       {"lists three deep, then the form goes on",
-       Riff("WAVE", {List("a   ", {List("b   ", {List("c   ", {Chunk("in  ", Text("deep"))})})}), Chunk("last", Text("zz"))}),
+       Riff("WAVE", {List("a   ", {List("b   ", {List("c   ", {Chunk("in  ", Text("deep"))})})}),
+                     Chunk("last", Text("zz"))}),
        {{"c   ", "in  "}, {"WAVE", "last"}},
        {{Text("deep"), 4, 56}, {Text("zz"), 2, 68}}},
-      {"a chunk of size 0", Riff("WAVE", {Chunk("none", {})}), {{"WAVE", "none", 4}}, {{RiffBytes{}, 0, 20}}},
-      {"count in records, remainder dropped", Riff("WAVE", {Chunk("recs", RiffBytes(46, 1))}), {{"WAVE", "recs", 4}},
+      {"a chunk of size 0",
+       Riff("WAVE", {Chunk("none", {})}),
+       {{"WAVE", "none", 4}},
+       {{RiffBytes{}, 0, 20}}},
+      {"count in records, remainder dropped",
+       Riff("WAVE", {Chunk("recs", RiffBytes(46, 1))}),
+       {{"WAVE", "recs", 4}},
        {{RiffBytes(46, 1), 11, 20}}},
-      {"the newest description hides an older one", Riff("WAVE", {Chunk("data", Text("dd"))}),
+      {"the newest description hides an older one",
+       Riff("WAVE", {Chunk("data", Text("dd"))}),
        {{"WAVE", "data"}, {"WAVE", "data"}},
        {{}, {Text("dd"), 2, 20}}},
-      {"a chunk seen twice fills its slots again", Riff("WAVE", {Chunk("twic", Text("1")), Chunk("twic", Text("22"))}),
-       {{"WAVE", "twic"}}, {{Text("22"), 2, 30}}},
+      {"a chunk seen twice fills its slots again",
+       Riff("WAVE", {Chunk("twic", Text("1")), Chunk("twic", Text("22"))}),
+       {{"WAVE", "twic"}},
+       {{Text("22"), 2, 30}}},
       {"a list too short for its type is skipped",
-       Riff("WAVE", {Chunk("LIST", Text("ab")), Chunk("afte", Text("r!"))}), {{"WAVE", "afte"}}, {{Text("r!"), 2, 30}}},
+       Riff("WAVE", {Chunk("LIST", Text("ab")), Chunk("afte", Text("r!"))}),
+       {{"WAVE", "afte"}},
+       {{Text("r!"), 2, 30}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,11 +104,14 @@ TEST(RiffReader, WantedChunksAreFoundByTheirEnclosingTypeAndId) {
 }
 
 TEST(RiffReader, SizesThatLieAreCutAtWhatTheFileHolds) {
-  RiffBytes data = Riff("WAVE", {Chunk("fmt ", Text("ffff")), Chunk("data", RiffBytes(10, 7), 100)});
+  RiffBytes data =
+      Riff("WAVE", {Chunk("fmt ", Text("ffff")), Chunk("data", RiffBytes(10, 7), 100)});
   RiffBytes huge = Riff("WAVE", {Chunk("data", RiffBytes(10, 7), 0xFFFFFFFF)});
   RiffBytes riffBeyond = Riff("WAVE", {Chunk("data", RiffBytes(6, 7))}, 0x7FFFFFF0);
-  RiffBytes riffShort = Riff("WAVE", {Chunk("fmt ", Text("ffff")), Chunk("data", RiffBytes(6, 7))}, 4 + 12);
-  RiffBytes childPastParent = Riff("WAVE", {List("lst ", {Chunk("big ", Text("12"), 50)}), Chunk("data", Text("ok"))});
+  RiffBytes riffShort =
+      Riff("WAVE", {Chunk("fmt ", Text("ffff")), Chunk("data", RiffBytes(6, 7))}, 4 + 12);
+  RiffBytes childPastParent =
+      Riff("WAVE", {List("lst ", {Chunk("big ", Text("12"), 50)}), Chunk("data", Text("ok"))});
   struct Case {
     const char* name;
     RiffBytes file;
@@ -104,10 +120,18 @@ TEST(RiffReader, SizesThatLieAreCutAtWhatTheFileHolds) {
   } cases[] = {
       {"data claims more than the file", data, {{"WAVE", "data"}}, {{RiffBytes(10, 7), 10, 32}}},
       {"a 4 GiB size", huge, {{"WAVE", "data"}}, {{RiffBytes(10, 7), 10, 20}}},
-      {"the form claims more than the file", riffBeyond, {{"WAVE", "data"}}, {{RiffBytes(6, 7), 6, 20}}},
-      {"the form ends before its last chunk", riffShort, {{"WAVE", "fmt "}, {"WAVE", "data"}}, {{Text("ffff"), 4, 20}, {}}},
+      {"the form claims more than the file",
+       riffBeyond,
+       {{"WAVE", "data"}},
+       {{RiffBytes(6, 7), 6, 20}}},
+      {"the form ends before its last chunk",
+       riffShort,
+       {{"WAVE", "fmt "}, {"WAVE", "data"}},
+       {{Text("ffff"), 4, 20}, {}}},
       // The list's size is right; its child claims more, so the list ends there and the form goes on.
-      {"a chunk past its list", childPastParent, {{"lst ", "big "}, {"WAVE", "data"}},
+      {"a chunk past its list",
+       childPastParent,
+       {{"lst ", "big "}, {"WAVE", "data"}},
        {{Text("12"), 2, 32}, {Text("ok"), 2, 42}}},
   };
   for (const Case& c : cases) {
@@ -137,10 +161,12 @@ TEST(RiffReader, HeadersThatAreNotARiffFormFail) {
 }
 
 TEST(RiffReader, ListsNestedDeeperThanTheStackRefuseTheFile) {
-  for (const int depth : {RiffReader::kMaxListDepth, RiffReader::kMaxListDepth + 1, RiffReader::kMaxListDepth + 2}) {
+  for (const int depth :
+       {RiffReader::kMaxListDepth, RiffReader::kMaxListDepth + 1, RiffReader::kMaxListDepth + 2}) {
     SCOPED_TRACE(depth);
     bool failed = false;
-    const auto got = Walk(Riff("WAVE", {Nested(depth, Chunk("core", Text("cc")))}), {{"deep", "core"}}, &failed);
+    const auto got =
+        Walk(Riff("WAVE", {Nested(depth, Chunk("core", Text("cc")))}), {{"deep", "core"}}, &failed);
     EXPECT_EQ(failed, depth > RiffReader::kMaxListDepth);
     EXPECT_EQ(got[0].bytes.has_value(), depth <= RiffReader::kMaxListDepth);
   }
@@ -149,7 +175,8 @@ TEST(RiffReader, ListsNestedDeeperThanTheStackRefuseTheFile) {
 // Memory given from a position inside a larger block: positions count from that position.
 TEST(RiffReader, MemoryFromAPositionAndDiskFilesGiveDataOffsets) {
   RiffBytes block = Text("junk!");
-  const RiffBytes file = Riff("WAVE", {Chunk("skip", RiffBytes(7, 1)), Chunk("data", Text("samples!"))});
+  const RiffBytes file =
+      Riff("WAVE", {Chunk("skip", RiffBytes(7, 1)), Chunk("data", Text("samples!"))});
   block.insert(block.end(), file.begin(), file.end());
   block.insert(block.end(), 20, 0xAA);  // after the file: never read as part of it
   RiffBytes got;

@@ -13,12 +13,15 @@ TEST(TextCodec, Utf8RoundTripsEveryPlane) {
 }
 
 TEST(TextCodec, MalformedUtf8BecomesOneReplacementPerBadByte) {
-  struct Case { std::string in; std::u16string out; };
+  struct Case {
+    std::string in;
+    std::u16string out;
+  };
   const Case cases[] = {
       {"\xFF", u"\uFFFD"},
-      {"a\xC3", u"a\uFFFD"},                     // truncated sequence
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},             // overlong '/'
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},   // encoded surrogate
+      {"a\xC3", u"a\uFFFD"},                              // truncated sequence
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong '/'
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
@@ -30,9 +33,15 @@ TEST(TextCodec, LoneSurrogateEncodesAsReplacement) {
 
 TEST(TextCodec, Utf8IntoABufferKeepsWholeCharactersAndTellsTheFullLength) {
   const std::u16string wide = u"A\u00e9\U0001F3B9z";  // 1 + 2 + 4 + 1 bytes
-  struct Case { std::size_t capacity; std::string written; };
-  const Case cases[] = {{8, "A\xC3\xA9\xF0\x9F\x8E\xB9z"}, {7, "A\xC3\xA9\xF0\x9F\x8E\xB9"},
-                        {6, "A\xC3\xA9"}, {2, "A"}, {0, ""}};
+  struct Case {
+    std::size_t capacity;
+    std::string written;
+  };
+  const Case cases[] = {{8, "A\xC3\xA9\xF0\x9F\x8E\xB9z"},
+                        {7, "A\xC3\xA9\xF0\x9F\x8E\xB9"},
+                        {6, "A\xC3\xA9"},
+                        {2, "A"},
+                        {0, ""}};
   for (const Case& c : cases) {
     std::string out(8, '#');
     EXPECT_EQ(Utf16ToUtf8(wide, out.data(), c.capacity), 8u) << c.capacity;

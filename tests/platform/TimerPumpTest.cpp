@@ -10,7 +10,9 @@ namespace {
 
 class TimerPumpTest : public ::testing::Test {
  protected:
-  TimerPumpTest() { pump.SetClock([this] { return now; }); }
+  TimerPumpTest() {
+    pump.SetClock([this] { return now; });
+  }
   int advance(std::int64_t ms) {
     now += ms;
     return pump.Pump();
@@ -23,8 +25,8 @@ class TimerPumpTest : public ::testing::Test {
 TEST_F(TimerPumpTest, TimerFiresOncePerPumpWhenDueWithoutMakingUpMissedPeriods) {
   pump.SetTimer(24, [&] { log += 'a'; });
   EXPECT_EQ(advance(23), 0);
-  EXPECT_EQ(advance(1), 1);     // t = 24
-  EXPECT_EQ(advance(100), 1);   // t = 124: four periods missed, one tick
+  EXPECT_EQ(advance(1), 1);    // t = 24
+  EXPECT_EQ(advance(100), 1);  // t = 124: four periods missed, one tick
   EXPECT_EQ(pump.MillisecondsToNextTick(), 24);
   EXPECT_EQ(advance(23), 0);
   EXPECT_EQ(advance(1), 1);

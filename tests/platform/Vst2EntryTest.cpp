@@ -49,10 +49,12 @@ TEST_P(Vst2EntryTest, HostSeesTheRecordThroughEitherEntryName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, Vst2EntryTest,
-    ::testing::Values(
-        EntryCase{"FirstChoiceOfTwo", QUILLON_TEST_VST2_PLUGIN, EntryName::automatic, EntryName::vstPluginMain},
-        EntryCase{"MainOfTwo", QUILLON_TEST_VST2_PLUGIN, EntryName::main, EntryName::main},
-        EntryCase{"MainOnly", QUILLON_TEST_VST2_PLUGIN_MAIN_ONLY, EntryName::automatic, EntryName::main}),
+    ::testing::Values(EntryCase{"FirstChoiceOfTwo", QUILLON_TEST_VST2_PLUGIN, EntryName::automatic,
+                                EntryName::vstPluginMain},
+                      EntryCase{"MainOfTwo", QUILLON_TEST_VST2_PLUGIN, EntryName::main,
+                                EntryName::main},
+                      EntryCase{"MainOnly", QUILLON_TEST_VST2_PLUGIN_MAIN_ONLY,
+                                EntryName::automatic, EntryName::main}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 TEST(Vst2LoadTest, FailedLoadsSayWhyAndLeaveNoPlugin) {
@@ -64,8 +66,10 @@ TEST(Vst2LoadTest, FailedLoadsSayWhyAndLeaveNoPlugin) {
   };
   const Case cases[] = {
       {"/nonexistent/plugin.so", EntryName::automatic, 2400, "cannot load"},
-      {QUILLON_TEST_VST2_PLUGIN_MAIN_ONLY, EntryName::vstPluginMain, 2400, "no entry named VSTPluginMain"},
-      {QUILLON_TEST_VST2_PLUGIN, EntryName::automatic, 0, "no effect"},   // the plug-in refuses the host
+      {QUILLON_TEST_VST2_PLUGIN_MAIN_ONLY, EntryName::vstPluginMain, 2400,
+       "no entry named VSTPluginMain"},
+      {QUILLON_TEST_VST2_PLUGIN, EntryName::automatic, 0,
+       "no effect"},  // the plug-in refuses the host
       {QUILLON_TEST_VST2_PLUGIN, EntryName::automatic, -1, "no effect"},  // its factory throws
   };
   for (const Case& c : cases) {

@@ -16,7 +16,7 @@ TEST(Vst2HostTextTest, CopiesCutToCapacityWithoutSplittingACharacter) {
   };
   const Case cases[] = {
       {"abc", 8, "abc"},
-      {"abcdefg", 8, "abcdefg"},            // exactly fits with its zero
+      {"abcdefg", 8, "abcdefg"},  // exactly fits with its zero
       {"abcdefgh", 8, "abcdefg"},
       {"", 8, ""},
       {"abcde\xC3\xA9z", 8, "abcde\xC3\xA9"},  // the cut falls after a whole character
@@ -45,7 +45,8 @@ TEST(Vst2HostTextTest, ReadsHostTextBoundedAndTerminated) {
   EXPECT_STREQ(readHostText(nullptr, scratch), "");
   EXPECT_STREQ(readHostText("receiveVstMidiEvent", scratch), "receiveVstMidiEvent");
   const std::string unterminated(kTextScratchSize + 10, 'x');  // no zero inside the bound
-  EXPECT_EQ(std::string(readHostText(unterminated.data(), scratch)), std::string(kTextScratchSize - 1, 'x'));
+  EXPECT_EQ(std::string(readHostText(unterminated.data(), scratch)),
+            std::string(kTextScratchSize - 1, 'x'));
 }
 
 }  // namespace

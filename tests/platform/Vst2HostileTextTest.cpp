@@ -58,8 +58,8 @@ TEST(Vst2HostileTextTest, EveryGetterStaysInsideTheHostsField) {
     std::size_t written;
   };
   const Case cases[] = {
-      {effGetParamLabel, 32, 32},   {effGetParamDisplay, 32, 32},        {effGetParamName, 32, 32},
-      {effGetProgramName, 24, 24},  {effGetProgramNameIndexed, 24, 24},  {effGetEffectName, 32, 32},
+      {effGetParamLabel, 32, 32},   {effGetParamDisplay, 32, 32},       {effGetParamName, 32, 32},
+      {effGetProgramName, 24, 24},  {effGetProgramNameIndexed, 24, 24}, {effGetEffectName, 32, 32},
       {effGetVendorString, 64, 32}, {effGetProductString, 64, 32},
   };
   LongTexts plugin;
@@ -87,8 +87,9 @@ TEST(Vst2HostileTextTest, PinLabelsAreCutAndTheRecordsOtherFieldsKept) {
 
 TEST(Vst2HostileTextTest, ProgramsOutsideTheCountAreNeverSelected) {
   LongTexts plugin;  // two programs
-  for (const std::intptr_t program : {std::intptr_t{-1}, std::intptr_t{2}, std::intptr_t{0x7fffffff},
-                                      std::intptr_t{1} << 40, std::intptr_t{-1} << 40}) {
+  for (const std::intptr_t program :
+       {std::intptr_t{-1}, std::intptr_t{2}, std::intptr_t{0x7fffffff}, std::intptr_t{1} << 40,
+        std::intptr_t{-1} << 40}) {
     plugin.dispatcher(effSetProgram, 0, program, nullptr, 0.0f);
     EXPECT_EQ(plugin.getProgram(), 0) << program;
   }

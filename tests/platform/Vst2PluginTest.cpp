@@ -27,7 +27,9 @@ class Vst2PluginTest : public ::testing::Test {
     ASSERT_TRUE(host.load(QUILLON_TEST_VST2_PLUGIN)) << host.error();
     host.start();
   }
-  std::intptr_t stat(Stat which) { return host.dispatch(effVendorSpecific, testplugin::kStatsIndex, which); }
+  std::intptr_t stat(Stat which) {
+    return host.dispatch(effVendorSpecific, testplugin::kStatsIndex, which);
+  }
 
   InProcessHost host;
 };
@@ -69,10 +71,11 @@ TEST_F(Vst2PluginTest, CanDoAnswersYesNoAndDontKnow) {
 
 TEST_F(Vst2PluginTest, UnknownOpcodesAnswerZero) {
   char buffer[256] = {};
-  for (std::int32_t opcode : {static_cast<std::int32_t>(effGetVu), static_cast<std::int32_t>(effIdentify),
-                              static_cast<std::int32_t>(effGetErrorText), static_cast<std::int32_t>(effGetTailSize),
-                              static_cast<std::int32_t>(effVendorSpecific), kNumEffectOpcodes, 1000, -1,
-                              std::numeric_limits<std::int32_t>::min()}) {
+  for (std::int32_t opcode :
+       {static_cast<std::int32_t>(effGetVu), static_cast<std::int32_t>(effIdentify),
+        static_cast<std::int32_t>(effGetErrorText), static_cast<std::int32_t>(effGetTailSize),
+        static_cast<std::int32_t>(effVendorSpecific), kNumEffectOpcodes, 1000, -1,
+        std::numeric_limits<std::int32_t>::min()}) {
     EXPECT_EQ(host.dispatch(opcode, 0, 0, buffer), 0) << "opcode " << opcode;
   }
 }
@@ -106,8 +109,10 @@ TEST_F(Vst2PluginTest, CallsBeforeOpenAreAnswered) {
   EXPECT_EQ(fresh.dispatch(effIdentify), 0);
   fresh.setSampleRate(48000.0);
   fresh.setBlockSize(256);
-  EXPECT_EQ(fresh.dispatch(effVendorSpecific, testplugin::kStatsIndex, testplugin::kSampleRate), 48000);
-  EXPECT_EQ(fresh.dispatch(effVendorSpecific, testplugin::kStatsIndex, testplugin::kBlockSize), 256);
+  EXPECT_EQ(fresh.dispatch(effVendorSpecific, testplugin::kStatsIndex, testplugin::kSampleRate),
+            48000);
+  EXPECT_EQ(fresh.dispatch(effVendorSpecific, testplugin::kStatsIndex, testplugin::kBlockSize),
+            256);
 }
 
 TEST_F(Vst2PluginTest, ImpossibleHostValuesAreIgnored) {
@@ -161,7 +166,8 @@ TEST_F(Vst2PluginTest, ChunksCarryTheStateBetweenInstances) {
   host.setParameter(testplugin::kGain, 0.25f);
   host.setParameter(testplugin::kLongName, 0.5f);
   // Magic, then 0.25f, 0.5f and 0.0f as little-endian IEEE floats.
-  const std::vector<std::uint8_t> bank = {'1', 'B', 'T', 'Q', 0, 0, 0x80, 0x3E, 0, 0, 0, 0x3F, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> bank = {'1', 'B', 'T', 'Q',  0, 0, 0x80, 0x3E,
+                                          0,   0,   0,   0x3F, 0, 0, 0,    0};
   EXPECT_EQ(host.getChunk(ChunkKind::bank), bank);
   const std::vector<std::uint8_t> program = host.getChunk(ChunkKind::program);
   ASSERT_EQ(program.size(), 16u);
@@ -193,15 +199,14 @@ TEST_F(Vst2PluginTest, ProcessReplacingReplacesAndProcessAdds) {
 
   for (auto& channel : block.outputs) std::fill(channel.begin(), channel.end(), 1.0f);
   host.run(block, {}, ProcessCall::accumulating);
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(block.outputs[0][i], 1.0f + 0.5f * static_cast<float>(i));
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(block.outputs[0][i], 1.0f + 0.5f * static_cast<float>(i));
 }
 
 TEST_F(Vst2PluginTest, MidiReachesThePluginAtItsDeltaFramesAndComesBack) {
   const std::vector<MidiEvent> events = {
-      {0, {0x90, 60, 127}},
-      {5, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
-      {17, {0x91, 64, 64}},
-      {40, {0x80, 60, 0}},
+      {0, {0x90, 60, 127}},  {5, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+      {17, {0x91, 64, 64}},  {40, {0x80, 60, 0}},
       {63, {0x90, 72, 127}},
   };
   AudioBlock block = host.makeBlock(64);
@@ -271,14 +276,19 @@ TEST_F(Vst2PluginTest, SpeakerArrangementsAreMatchedAndHandedBack) {
   input->type = kSpeakerArrStereo;
   std::strcpy(speakerAt(*input, 1).name, "Right");
 
-  EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(input), output), 0);
+  EXPECT_EQ(
+      host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(input), output),
+      0);
   ASSERT_TRUE(AudioEffectX::allocateArrangement(&output, 2));
-  EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(input), output), 1);
+  EXPECT_EQ(
+      host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(input), output),
+      1);
   EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, 0, output), 0);
 
   VstSpeakerArrangement* pluginInput = nullptr;
   VstSpeakerArrangement* pluginOutput = nullptr;
-  EXPECT_EQ(host.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&pluginInput), &pluginOutput),
+  EXPECT_EQ(host.dispatch(effGetSpeakerArrangement, 0,
+                          reinterpret_cast<std::intptr_t>(&pluginInput), &pluginOutput),
             1);
   ASSERT_NE(pluginInput, nullptr);
   ASSERT_NE(pluginOutput, nullptr);

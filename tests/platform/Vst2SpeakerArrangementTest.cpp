@@ -38,12 +38,14 @@ TEST(Vst2SpeakerArrangementTest, MatchCopiesTypeAndEverySpeakerBeyondTheDeclared
   ASSERT_TRUE(AudioEffectX::allocateArrangement(&from, 12));
   ASSERT_TRUE(AudioEffectX::allocateArrangement(&to, 2));
   from->type = kSpeakerArrUserDefined;
-  for (std::size_t i = 0; i < 12; ++i) std::strcpy(speakerAt(*from, i).name, std::to_string(i).c_str());
+  for (std::size_t i = 0; i < 12; ++i)
+    std::strcpy(speakerAt(*from, i).name, std::to_string(i).c_str());
 
   ASSERT_TRUE(AudioEffectX::matchArrangement(&to, from));
   EXPECT_EQ(to->type, kSpeakerArrUserDefined);
   EXPECT_EQ(to->numChannels, 12);
-  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(std::string(speakerAt(*to, i).name), std::to_string(i));
+  for (std::size_t i = 0; i < 12; ++i)
+    EXPECT_EQ(std::string(speakerAt(*to, i).name), std::to_string(i));
 
   EXPECT_TRUE(AudioEffectX::matchArrangement(&to, to));  // matching itself keeps it
   EXPECT_EQ(to->numChannels, 12);

@@ -256,7 +256,8 @@ TEST_F(BuiltinModuleTable, TextsAndViewsOfSelectedTypes) {
   EXPECT_EQ(Type(u"ADSR").GetModuleFlags().Bits(), 0x1100);
   EXPECT_EQ(Type(u"FloatToVolts").GetModuleFlags().Bits(), 0x100);
   for (const char16_t* id : {u"Float Adder2", u"VST Input", u"VST Output"})
-    EXPECT_FALSE(Type(id).GetModuleFlags().Has(ModuleFlag::onPanel | ModuleFlag::onStructure)) << "shown";
+    EXPECT_FALSE(Type(id).GetModuleFlags().Has(ModuleFlag::onPanel | ModuleFlag::onStructure))
+        << "shown";
   Module_Info& line = Type(u"Line");
   EXPECT_EQ(line.CreateDspObject(), nullptr);
   EXPECT_TRUE(line.Plugs().empty());
@@ -282,8 +283,8 @@ TEST_F(BuiltinModuleTable, StructureGroupComesFromTheBuiltinXml) {
 }
 
 TEST_F(BuiltinModuleTable, RegisteringABuiltinIdAgainIsRefusedWithTheMessage) {
-  EXPECT_FALSE(registry.RegisterModule(
-      std::make_unique<Module_Info>(u"Float Adder2", 0, 0, nullptr, nullptr, ModuleFlag::onStructure)));
+  EXPECT_FALSE(registry.RegisterModule(std::make_unique<Module_Info>(
+      u"Float Adder2", 0, 0, nullptr, nullptr, ModuleFlag::onStructure)));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text, u"RegisterModule Error. Module found twice. Float Adder2");
   EXPECT_EQ(Type(u"Float Adder2").GetModuleFlags().Bits(), 0x1008);

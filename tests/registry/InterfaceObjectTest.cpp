@@ -40,8 +40,8 @@ TEST(InterfaceObject, AudioInputsGetTheMarkUnlessLinearOrMarked) {
   for (const auto& c : cases) {
     EXPECT_EQ(BuiltIn(c.direction, c.datatype, PinFlags::FromBits(c.flags)).GetFlags().Bits(),
               c.expected);
-    const StaticPinRecord record{u"Pin",  c.direction, c.datatype, nullptr,
-                                 nullptr, PinFlags::FromBits(c.flags), nullptr};
+    const StaticPinRecord record{
+        u"Pin", c.direction, c.datatype, nullptr, nullptr, PinFlags::FromBits(c.flags), nullptr};
     EXPECT_EQ(InterfaceObject(0, record).GetFlags().Bits(), c.expected);
   }
 }
@@ -54,15 +54,17 @@ TEST(InterfaceObject, HostControlComesFromTheNameOnlyInTheBuiltInAndXmlForms) {
   InterfaceObject notConnected = BuiltIn(kDirIn, kDtInt, {}, u"Polyphony");
   FakePlug p2 = plugOf(notConnected);
   EXPECT_EQ(p2.GetHostControlId(), -1);
-  InterfaceObject fromRecord(3,
-                             {u"Polyphony", kDirIn, kDtInt, u"", u"", PinFlag::hostConnected, nullptr});
+  InterfaceObject fromRecord(
+      3, {u"Polyphony", kDirIn, kDtInt, u"", u"", PinFlag::hostConnected, nullptr});
   FakePlug p3 = plugOf(fromRecord);
   EXPECT_EQ(p3.GetHostControlId(), -1);
   EXPECT_EQ(p3.GetPinIndex(), 3);
-  InterfaceObject fromXml(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"", u"Bender");
+  InterfaceObject fromXml(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"",
+                          u"Bender");
   FakePlug p4 = plugOf(fromXml);
   EXPECT_EQ(p4.GetHostControlId(), 15);
-  InterfaceObject unknown(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"", u"bender");
+  InterfaceObject unknown(2, PinFlags::FromBits(0x100), kDirIn, kDtFloat, u"Bend", u"", u"",
+                          u"bender");
   FakePlug p5 = plugOf(unknown);
   EXPECT_EQ(p5.GetHostControlId(), -1);
 }
@@ -100,8 +102,10 @@ TEST(InterfaceObject, AutomaticEnumListOnlyForTheExactMarkerOnEnums) {
     bool expected;
   };
   const Case cases[] = {
-      {kDtEnum, {}, u"{AUTO}", true},       {kDtEnum, {}, u"{auto}", false},
-      {kDtFloat, {}, u"{AUTO}", false},      {kDtEnum, PinFlag::gui | PinFlag::guiAutoEnumList, u"", true},
+      {kDtEnum, {}, u"{AUTO}", true},
+      {kDtEnum, {}, u"{auto}", false},
+      {kDtFloat, {}, u"{AUTO}", false},
+      {kDtEnum, PinFlag::gui | PinFlag::guiAutoEnumList, u"", true},
       {kDtEnum, PinFlag::gui, u"{AUTO}", false},
   };
   for (const auto& c : cases) {
@@ -246,13 +250,15 @@ TEST(InterfaceObject, DspPinTakesBindingsDirectionAndFlagsFromTheDescription) {
   EXPECT_EQ(p.id, 3);
   EXPECT_EQ(p.flags, PlugFlag::parameter | PlugFlag::nonLinear);
 
-  InterfaceObject adder = Listed(u"In", kDirIn, kDtAudio, u"0", PinFlag::adderInput | PinFlag::linearInput,
-                                  nullptr, &samples);
+  InterfaceObject adder = Listed(u"In", kDirIn, kDtAudio, u"0",
+                                 PinFlag::adderInput | PinFlag::linearInput, nullptr, &samples);
   UPlug a(nullptr, adder);
   EXPECT_EQ(a.flags, PlugFlag::summingInput);
   EXPECT_EQ(a.bufferVariable, &samples);
-  InterfaceObject host = Listed(u"Bender", kDirIn, kDtFloat, u"0", PinFlag::hostConnected | PinFlag::sdkFlag);
-  EXPECT_EQ(UPlug(nullptr, host).flags, PlugFlag::nonLinear | PlugFlag::hostControl | PlugFlag::sdkFlag);
+  InterfaceObject host =
+      Listed(u"Bender", kDirIn, kDtFloat, u"0", PinFlag::hostConnected | PinFlag::sdkFlag);
+  EXPECT_EQ(UPlug(nullptr, host).flags,
+            PlugFlag::nonLinear | PlugFlag::hostControl | PlugFlag::sdkFlag);
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ TEST(ModuleFactory, AdoptedObjectsAreDeletedWithTheRegistry) {
 // The process registry, as the DSP containers use it: service modules by id.
 TEST(ModuleFactory, ProcessRegistryCreatesRegisteredStandInsById) {
   ModuleFactory& registry = ModuleFactory::Instance();
-  ASSERT_TRUE(registry.RegisterModule(Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, ModuleFlags::FromBits(0x8))));
+  ASSERT_TRUE(registry.RegisterModule(
+      Builtin(u"Test Stand-in", &CreateDsp<TwoPinProbe>, ModuleFlags::FromBits(0x8))));
   std::unique_ptr<ug_base> module(CreateDspModuleById(u"Test Stand-in"));
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(module->ModuleInfo(), registry.FindInfo(u"Test Stand-in"));

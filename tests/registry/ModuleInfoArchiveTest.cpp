@@ -135,7 +135,8 @@ TEST(ProjectModuleInfos, NewIdsAreRegisteredTakenOnesPrunedAfterTheLoad) {
 std::vector<std::pair<std::u16string, const Module_Info*>> Snapshot(const ModuleFactory& registry) {
   std::vector<std::pair<std::u16string, const Module_Info*>> out;
   for (const auto& [id, type] : registry.Types()) out.emplace_back(id, type.get());
-  for (const auto& type : registry.ProjectTypes()) out.emplace_back(u"(aside) " + type->Id(), type.get());
+  for (const auto& type : registry.ProjectTypes())
+    out.emplace_back(u"(aside) " + type->Id(), type.get());
   return out;
 }
 
@@ -170,8 +171,15 @@ TEST(ProjectModuleInfos, AFailedLoadLeavesTheRegistryAsItWas) {
       {"damaged pin count",
        [&](ArchiveModel& m, ArchiveWriter& w) {
          two(m, w);
-         w.WriteObject(&m.Make("Module_Info").Wstring(u"X").Int32(0).Int32(0).Int32(0)
-                            .Wstring(u"").Wstring(u"").Wstring(u"").Int32(-5));
+         w.WriteObject(&m.Make("Module_Info")
+                            .Wstring(u"X")
+                            .Int32(0)
+                            .Int32(0)
+                            .Int32(0)
+                            .Wstring(u"")
+                            .Wstring(u"")
+                            .Wstring(u"")
+                            .Int32(-5));
        }},
       {"list ends without its null", two},
   };

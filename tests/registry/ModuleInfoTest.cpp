@@ -19,9 +19,11 @@ class ScanProbe : public ProbeModule {
     Add(list, u"Gui In", kDirIn, kDtFloat, kGuiParameter, 3);    // GUI input: no parameter
     Add(list, u"Gui Out", kDirOut, kDtFloat, kGuiParameter, 4);  // GUI output: parameter 4
     Add(list, u"Mode", kDirIn, kDtEnum,
-        PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange | PinFlag::polyphonic, -1, 0,
-        u"A,B");                                                        // bound to parameter 0
-    Add(list, u"Short", kDirIn, kDtText, PinFlag::invertedParameter, 5, 1);  // field 1: no parameter
+        PinFlag::parameter | PinFlag::isPrivate | PinFlag::ignorePatchChange | PinFlag::polyphonic,
+        -1, 0,
+        u"A,B");  // bound to parameter 0
+    Add(list, u"Short", kDirIn, kDtText, PinFlag::invertedParameter, 5,
+        1);  // field 1: no parameter
   }
 };
 
@@ -70,7 +72,8 @@ class SharedParameterProbe : public ProbeModule {
 };
 
 TEST(ModuleInfoScanPins, PinsNamingOneParameterShareItAndTheLastWins) {
-  Module_Info type(u"Shared", 0, 0, nullptr, &CreateDsp<SharedParameterProbe>, ModuleFlags::FromBits(0));
+  Module_Info type(u"Shared", 0, 0, nullptr, &CreateDsp<SharedParameterProbe>,
+                   ModuleFlags::FromBits(0));
   ASSERT_EQ(type.Parameters().size(), 1u);
   EXPECT_EQ(type.FindParameter(2)->name, u"Last");
   EXPECT_EQ(type.FindParameter(2)->datatype, kDtInt);
@@ -142,7 +145,8 @@ TEST(ModuleFactoryGuiModule, MenuTextSplitsAtTheFirstSlash) {
   for (const Case& c : cases) {
     ModuleFactory registry;
     registry.FindOrCreateInfo(platform::Utf8ToUtf16(c.id))->SetCategory(u"kept");
-    EXPECT_TRUE(registry.RegisterGuiModule({c.id, c.menu, ModuleFlag::onStructure | ModuleFlag::onPanel}, &TwoGuiPins, &NoVisual));
+    EXPECT_TRUE(registry.RegisterGuiModule(
+        {c.id, c.menu, ModuleFlag::onStructure | ModuleFlag::onPanel}, &TwoGuiPins, &NoVisual));
     const Module_Info* type = registry.FindInfo(platform::Utf8ToUtf16(c.id));
     EXPECT_EQ(type->Category(), c.category) << c.id;
     EXPECT_EQ(type->Name(), c.name) << c.id;
@@ -151,11 +155,14 @@ TEST(ModuleFactoryGuiModule, MenuTextSplitsAtTheFirstSlash) {
 
 TEST(ModuleFactoryGuiModule, AddsItsGuiSideToAnExistingRecord) {
   ModuleFactory registry;
-  registry.RegisterModule(std::make_unique<Module_Info>(u"Plain", 0, 0, nullptr, nullptr, ModuleFlag::onStructure));
-  auto own = std::make_unique<Module_Info>(u"Own", 0, 0, &OwnDocument, nullptr, ModuleFlag::onStructure);
+  registry.RegisterModule(
+      std::make_unique<Module_Info>(u"Plain", 0, 0, nullptr, nullptr, ModuleFlag::onStructure));
+  auto own =
+      std::make_unique<Module_Info>(u"Own", 0, 0, &OwnDocument, nullptr, ModuleFlag::onStructure);
   registry.RegisterModule(std::move(own));
   for (const char* id : {"Plain", "Own"})
-    registry.RegisterGuiModule({id, u"G/N", ModuleFlag::noPanelFrame | ModuleFlag::onPanel}, &TwoGuiPins, &NoVisual);
+    registry.RegisterGuiModule({id, u"G/N", ModuleFlag::noPanelFrame | ModuleFlag::onPanel},
+                               &TwoGuiPins, &NoVisual);
 
   const Module_Info* plain = registry.FindInfo(u"Plain");
   EXPECT_EQ(plain->GetModuleFlags().Bits(), 0x3180);
@@ -171,15 +178,23 @@ TEST(ModuleFactoryGuiModule, AddsItsGuiSideToAnExistingRecord) {
 
 constexpr StaticPinRecord kRecordPins[] = {
     {u"Gui Value", kDirOut, kDtEnum, nullptr, nullptr, PinFlag::gui | PinFlag::parameter, nullptr},
-    {u"Gui Name", kDirOut, kDtText, nullptr, nullptr, PinFlag::gui | PinFlag::parameter, u"{FT_SHORT_NAME}"},
+    {u"Gui Name", kDirOut, kDtText, nullptr, nullptr, PinFlag::gui | PinFlag::parameter,
+     u"{FT_SHORT_NAME}"},
     {u"Plain", kDirIn, kDtFloat, u"5", nullptr, {}, nullptr},
 };
 
 TEST(ModuleFactoryRecords, GuiRecordMarksGuiPinsAndDescribesValueFieldParameters) {
   ModuleFactory registry;
-  const GuiModuleRecord record{0, "Rec", 7, 8, &OwnDocument, nullptr,
-                               ModuleFlag::onStructure | ModuleFlag::carried2 | ModuleFlag::carried1,
-                               kRecordPins, 3};
+  const GuiModuleRecord record{
+      0,
+      "Rec",
+      7,
+      8,
+      &OwnDocument,
+      nullptr,
+      ModuleFlag::onStructure | ModuleFlag::carried2 | ModuleFlag::carried1,
+      kRecordPins,
+      3};
   EXPECT_TRUE(registry.RegisterGuiModuleRecord(record));
   const Module_Info* type = registry.FindInfo(u"Rec");
   EXPECT_EQ(type->GetModuleFlags().Bits(), 0x103);

@@ -55,7 +55,8 @@ TEST_F(ModuleXml, PluginAttributesSetNamesModuleFlagsAndDspFlags) {
 }
 
 TEST_F(ModuleXml, NamesFallBackToTheIdAndABlankIdHasItsMarker) {
-  registry.RegisterXml(List("<Plugin id='Gain' category='Math' helpUrl='g.htm'/><Plugin name='Nameless'/>"));
+  registry.RegisterXml(
+      List("<Plugin id='Gain' category='Math' helpUrl='g.htm'/><Plugin name='Nameless'/>"));
   Module_Info* gain = registry.FindInfo(u"Gain");
   ASSERT_NE(gain, nullptr);
   EXPECT_EQ(gain->Name(), u"Gain");
@@ -66,7 +67,8 @@ TEST_F(ModuleXml, NamesFallBackToTheIdAndABlankIdHasItsMarker) {
   Module_Info* blank = registry.FindInfo(kBlankModuleId);
   ASSERT_NE(blank, nullptr);
   EXPECT_EQ(blank->Name(), u"Nameless");
-  EXPECT_EQ(dynamic_cast<Module_Info3_base*>(blank)->GetInfoText(), u"SDK3 (internal). ID: <!!!BLANK-ID!!!>");
+  EXPECT_EQ(dynamic_cast<Module_Info3_base*>(blank)->GetInfoText(),
+            u"SDK3 (internal). ID: <!!!BLANK-ID!!!>");
 }
 
 TEST_F(ModuleXml, GraphicsApiTable) {
@@ -97,7 +99,8 @@ TEST_F(ModuleXml, GraphicsApiTable) {
     ASSERT_EQ(boxes->Count(), c.box ? 1u : 0u) << c.attribute;
     if (c.box) {
       EXPECT_EQ(boxes->Boxes()[0].text,
-                u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, WPF-internal}\nQuillon.exe");
+                u"module XML - 'graphicsApi' invalid. Legal: {none, composited, HWND, "
+                u"WPF-internal}\nQuillon.exe");
       EXPECT_EQ(boxes->Boxes()[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
     }
   }
@@ -113,14 +116,16 @@ TEST_F(ModuleXml, GuiListShowsOnThePanelUnlessItSaysOtherwise) {
       {"<GUI/>", ModuleFlag::onStructure | ModuleFlag::onPanel},
       {"<GUI DisplayOnPanel='false'/>", ModuleFlag::onStructure},
       {"<GUI DisplayOnStructure='false'/>", ModuleFlag::onPanel},
-      {"<GUI DisplayOnPanel='False' DisplayOnStructure='0'/>", ModuleFlag::onStructure | ModuleFlag::onPanel},
+      {"<GUI DisplayOnPanel='False' DisplayOnStructure='0'/>",
+       ModuleFlag::onStructure | ModuleFlag::onPanel},
   };
   for (const Case& c : cases) {
     ModuleFactory fresh;
     fresh.RegisterXml(List(std::string("<Plugin id='T'>") + c.gui + "</Plugin>"));
     Module_Info* type = fresh.FindInfo(u"T");
     ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->GetModuleFlags() & (ModuleFlag::onPanel | ModuleFlag::onStructure), c.views) << c.gui;
+    EXPECT_EQ(type->GetModuleFlags() & (ModuleFlag::onPanel | ModuleFlag::onStructure), c.views)
+        << c.gui;
     EXPECT_EQ(type->HasGuiPart(), *c.gui != 0) << c.gui;
     EXPECT_FALSE(type->HasDspPart());
   }
@@ -129,9 +134,11 @@ TEST_F(ModuleXml, GuiListShowsOnThePanelUnlessItSaysOtherwise) {
 TEST_F(ModuleXml, ParameterAttributes) {
   Module_Info3_base* type = Read(
       "<Plugin id='T'><Parameters>"
-      "<Parameter id='1' name='Gain' datatype='int' default='3' metadata='range 0,9' automation='CC'/>"
+      "<Parameter id='1' name='Gain' datatype='int' default='3' metadata='range 0,9' "
+      "automation='CC'/>"
       "<Parameter id='2' datatype='nonsense' automation='Cc' persistant='False'/>"
-      "<Parameter id='3' private='true' ignorePatchChange='true' isFilename='true' isPolyphonic='true' "
+      "<Parameter id='3' private='true' ignorePatchChange='true' isFilename='true' "
+      "isPolyphonic='true' "
       "isPolyphonicGate='true' persistant='false' automation='Voice/Pitch'/>"
       "<Parameter/>"
       "</Parameters></Plugin>");
@@ -164,9 +171,10 @@ TEST_F(ModuleXml, ParameterReportsKeepOrDropTheParameter) {
       "<Parameter id='4' name='Second'/>"
       "</Parameters></Plugin>");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{
-                         u"err. 'Mixer' module XML file: pin id 4 - Polyphonic parameters need ignorePatchChange=true",
-                         u"err. module XML file: parameter id 4 used twice."}));
+  EXPECT_EQ(boxes->Texts(),
+            (std::vector<std::u16string>{u"err. 'Mixer' module XML file: pin id 4 - Polyphonic "
+                                         u"parameters need ignorePatchChange=true",
+                                         u"err. module XML file: parameter id 4 used twice."}));
   ASSERT_EQ(type->Parameters().size(), 1u);
   EXPECT_EQ(type->FindParameter(4)->name, u"First");
 }
@@ -177,7 +185,8 @@ TEST_F(ModuleXml, ALaterElementOfTheSameIdMergesAndRefusesASecondPinList) {
       "<Plugin id='T' name='Two' graphicsApi='HWND'><Parameters><Parameter id='5'/></Parameters>"
       "<Audio><Pin id='1' name='B'/></Audio><GUI><Pin id='0' name='G'/></GUI></Plugin>");
   ASSERT_NE(type, nullptr);
-  EXPECT_EQ(boxes->Texts(), (std::vector<std::u16string>{u"Module FOUND TWICE!, only one loaded\n\nQuillon.exe"}));
+  EXPECT_EQ(boxes->Texts(),
+            (std::vector<std::u16string>{u"Module FOUND TWICE!, only one loaded\n\nQuillon.exe"}));
   EXPECT_EQ(type->Name(), u"Two");
   EXPECT_EQ(type->GetGraphicsApi(), kGraphicsHwnd);
   EXPECT_NE(type->FindParameter(5), nullptr);
@@ -189,8 +198,10 @@ TEST_F(ModuleXml, ALaterElementOfTheSameIdMergesAndRefusesASecondPinList) {
 }
 
 TEST_F(ModuleXml, ATypeOfAnotherKindEndsTheList) {
-  registry.RegisterModule(std::make_unique<Module_Info>(u"Oscillator", 0, 0, nullptr, nullptr, ModuleFlags()));
-  registry.RegisterXml(List("<Plugin id='Before'/><Plugin id='Oscillator' name='X'/><Plugin id='After'/>"));
+  registry.RegisterModule(
+      std::make_unique<Module_Info>(u"Oscillator", 0, 0, nullptr, nullptr, ModuleFlags()));
+  registry.RegisterXml(
+      List("<Plugin id='Before'/><Plugin id='Oscillator' name='X'/><Plugin id='After'/>"));
   EXPECT_NE(registry.FindInfo(u"Before"), nullptr);
   EXPECT_EQ(registry.FindInfo(u"Oscillator")->Name(), u"");
   EXPECT_EQ(registry.FindInfo(u"After"), nullptr);
@@ -232,7 +243,8 @@ TEST_F(ModuleXml, TextsThatDoNotParseRegisterNothing) {
     EXPECT_TRUE(message.starts_with(u"Module XML Error: [Quillon.exe]")) << text;
     EXPECT_TRUE(message.ends_with(u".")) << text;
   }
-  EXPECT_EQ(boxes->Boxes()[0].text, u"Module XML Error: [Quillon.exe]elements nest deeper than 32 levels.");
+  EXPECT_EQ(boxes->Boxes()[0].text,
+            u"Module XML Error: [Quillon.exe]elements nest deeper than 32 levels.");
 }
 
 TEST_F(ModuleXml, NewSdkFactoriesGoToTheInternalTypeOfTheirId) {
@@ -240,7 +252,9 @@ TEST_F(ModuleXml, NewSdkFactoriesGoToTheInternalTypeOfTheirId) {
   EXPECT_EQ(registry.RegisterSdkFactory(0, u"Sdk", none), 0);
   EXPECT_EQ(registry.RegisterSdkFactory(0, u"Sdk", none), -1) << "one factory per kind";
   EXPECT_EQ(registry.RegisterSdkFactory(1, u"Sdk", none), 0);
-  EXPECT_EQ(registry.RegisterSdkDspFactory(u"Sdk", [](qnsdk::IMpUnknown*) -> qnsdk::IMpUnknown* { return nullptr; }), 0);
+  EXPECT_EQ(registry.RegisterSdkDspFactory(
+                u"Sdk", [](qnsdk::IMpUnknown*) -> qnsdk::IMpUnknown* { return nullptr; }),
+            0);
   Module_Info* type = registry.FindInfo(u"Sdk");
   ASSERT_NE(dynamic_cast<Module_Info3_internal*>(type), nullptr);
   EXPECT_TRUE(type->HasDspPart());

@@ -27,7 +27,8 @@ const fs::path kLibrary = QUILLON_TEST_SDK3;
 
 std::string Xml(const std::string& id, const std::string& file, const std::string& more = "") {
   return "<PluginList><Plugin id='" + id + "' imbeddedFilename='" + file + "' " + more +
-         "><Audio><Pin id='0' name='In' rate='audio' datatype='float'/></Audio></Plugin></PluginList>";
+         "><Audio><Pin id='0' name='In' rate='audio' "
+         "datatype='float'/></Audio></Plugin></PluginList>";
 }
 
 // Objects of the test library that are still referenced.
@@ -40,14 +41,17 @@ std::int32_t LiveObjects() {
 class Sdk3LibraryType : public testing::Test {
  protected:
   void SetUp() override { registry.SetLibraryFolder(kLibrary.parent_path()); }
-  std::unique_ptr<ug_base> Make(std::u16string_view id) { return std::unique_ptr<ug_base>(registry.CreateDspObject(id)); }
+  std::unique_ptr<ug_base> Make(std::u16string_view id) {
+    return std::unique_ptr<ug_base>(registry.CreateDspObject(id));
+  }
 
   ScopedMessageBoxRecorder boxes;
   ModuleFactory registry;
 };
 
 TEST_F(Sdk3LibraryType, TheLibrarysFactoryMakesTheDspPartInAWrapper) {
-  registry.RegisterXml(Xml("Test SDK3 Gain", kLibrary.filename().string(), "polyphonic='true' cloned='true'"));
+  registry.RegisterXml(
+      Xml("Test SDK3 Gain", kLibrary.filename().string(), "polyphonic='true' cloned='true'"));
   Module_Info* type = registry.FindInfo(u"Test SDK3 Gain");
   ASSERT_NE(type, nullptr);
   EXPECT_FALSE(type->IsModuleLoaded());
@@ -70,7 +74,8 @@ TEST_F(Sdk3LibraryType, AnIdTheFactoryRefusesIsReported) {
   EXPECT_EQ(Make(u"Other"), nullptr);
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text,
-            u"Fail to instansiate module audio class (Other). check RegisterPlugin() matches XML file module id");
+            u"Fail to instansiate module audio class (Other). check RegisterPlugin() matches XML "
+            u"file module id");
   EXPECT_EQ(LiveObjects(), 0);
 }
 
@@ -82,7 +87,11 @@ TEST_F(Sdk3LibraryType, OnlyTheLastComponentOfTheFileNameIsUsed) {
     std::string file;
     bool loads;
   };
-  const Case cases[] = {{"..\\..\\" + name, true}, {"/etc/" + name, true}, {upper, true}, {"sub/..", false}, {"..", false}};
+  const Case cases[] = {{"..\\..\\" + name, true},
+                        {"/etc/" + name, true},
+                        {upper, true},
+                        {"sub/..", false},
+                        {"..", false}};
   for (const Case& c : cases) {
     boxes->Clear();
     ModuleFactory fresh;
@@ -93,7 +102,8 @@ TEST_F(Sdk3LibraryType, OnlyTheLastComponentOfTheFileNameIsUsed) {
     EXPECT_EQ(fresh.FindInfo(u"Test SDK3 Gain")->IsAvailable(), c.loads) << c.file;
     if (!c.loads) {
       ASSERT_EQ(boxes->Count(), 1u) << c.file;
-      EXPECT_NE(boxes->Boxes()[0].text.find(u"does not name a file inside the plug-in data folder"), std::u16string::npos);
+      EXPECT_NE(boxes->Boxes()[0].text.find(u"does not name a file inside the plug-in data folder"),
+                std::u16string::npos);
     }
   }
 }
@@ -104,13 +114,14 @@ TEST_F(Sdk3LibraryType, AMissingLibraryMakesTheTypeUnavailable) {
   ASSERT_EQ(boxes->Count(), 1u);
   const std::u16string text = boxes->Boxes()[0].text;
   EXPECT_TRUE(text.starts_with(u"Can't load Module:")) << std::string(text.begin(), text.end());
-  EXPECT_TRUE(text.ends_with(u". File: " + (kLibrary.parent_path() / "missing.qnm").u16string() + u"."));
+  EXPECT_TRUE(
+      text.ends_with(u". File: " + (kLibrary.parent_path() / "missing.qnm").u16string() + u"."));
   EXPECT_FALSE(registry.FindInfo(u"Test SDK3 Gain")->IsAvailable());
 }
 
 TEST_F(Sdk3LibraryType, WithoutAnAudioListThereIsNoDspPart) {
-  registry.RegisterXml("<PluginList><Plugin id='Test SDK3 Gain' imbeddedFilename='" + kLibrary.filename().string() +
-                       "'/></PluginList>");
+  registry.RegisterXml("<PluginList><Plugin id='Test SDK3 Gain' imbeddedFilename='" +
+                       kLibrary.filename().string() + "'/></PluginList>");
   EXPECT_EQ(Make(u"Test SDK3 Gain"), nullptr);
   EXPECT_EQ(boxes->Count(), 0u);
   EXPECT_EQ(LiveObjects(), 0);
@@ -119,13 +130,15 @@ TEST_F(Sdk3LibraryType, WithoutAnAudioListThereIsNoDspPart) {
 TEST_F(Sdk3LibraryType, ArchivedRecordsOfBothKinds) {
   constexpr std::int32_t kVersion = 120960;
   ArchiveModel model;
-  ArchiveObject& libraryRecord = ModuleTypeRecord(model, kVersion, u"Test SDK3 Gain", "Module_Info3");
+  ArchiveObject& libraryRecord =
+      ModuleTypeRecord(model, kVersion, u"Test SDK3 Gain", "Module_Info3");
   libraryRecord.Int32(0x24)
       .Int32(kGraphicsComposited)
       .Wstring(u"C:\\Modules\\" + kLibrary.filename().u16string())
       .Bool(false)
       .Bool(true);
-  ArchiveObject& insideRecord = ModuleTypeRecord(model, kVersion, u"Inside", "Module_Info3_internal");
+  ArchiveObject& insideRecord =
+      ModuleTypeRecord(model, kVersion, u"Inside", "Module_Info3_internal");
   insideRecord.Int32(0x2).Int32(kGraphicsHwnd).Bool(true).Bool(false);
   std::vector<std::uint8_t> bytes;
   {
@@ -183,13 +196,15 @@ class InsidePart final : public qnsdk::IMpPlugin {
 };
 
 TEST_F(Sdk3LibraryType, CompiledInFactoriesMakeTheDspPart) {
-  registry.RegisterXml("<PluginList><Plugin id='Kind' polyphonic='true'><Audio/></Plugin>"
-                       "<Plugin id='Part'><Audio/></Plugin><Plugin id='Throws'><Audio/></Plugin></PluginList>");
+  registry.RegisterXml(
+      "<PluginList><Plugin id='Kind' polyphonic='true'><Audio/></Plugin>"
+      "<Plugin id='Part'><Audio/></Plugin><Plugin id='Throws'><Audio/></Plugin></PluginList>");
   registry.RegisterSdkFactory(0, u"Kind", []() -> qnsdk::IMpUnknown* { return new InsidePart; });
   registry.RegisterSdkDspFactory(u"Part", [](qnsdk::IMpUnknown* host) -> qnsdk::IMpUnknown* {
     return host ? new InsidePart : nullptr;
   });
-  registry.RegisterSdkDspFactory(u"Throws", [](qnsdk::IMpUnknown*) -> qnsdk::IMpUnknown* { throw 1; });
+  registry.RegisterSdkDspFactory(u"Throws",
+                                 [](qnsdk::IMpUnknown*) -> qnsdk::IMpUnknown* { throw 1; });
   for (const char16_t* id : {u"Kind", u"Part"}) {
     std::unique_ptr<ug_base> made = Make(id);
     auto* wrapper = dynamic_cast<ug_plugin3*>(made.get());

@@ -21,7 +21,8 @@ std::vector<PinSpec> SinkPins();
 struct DamagedProject {
   const char* name;
   const char* message;  // a part of the refusal's text
-  std::vector<std::uint8_t> (*write)();  // the tree bytes (root and type list) at the current version
+  std::vector<std::uint8_t> (
+      *write)();  // the tree bytes (root and type list) at the current version
 };
 
 std::span<const DamagedProject> DamagedProjects();

@@ -26,7 +26,8 @@ inline std::vector<std::uint8_t> WriteFxFileByHand(const FxFileSpec& spec) {
   const std::size_t header = spec.program ? 60 : 160;
   std::vector<std::uint8_t> bytes(header, 0);
   auto put = [&](std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
   };
   auto four = [](const std::string& t) { return static_cast<std::uint32_t>(MakeFourCC(t)); };
   put(0, four(spec.chunkMagic));
@@ -36,7 +37,8 @@ inline std::vector<std::uint8_t> WriteFxFileByHand(const FxFileSpec& spec) {
   put(16, four(spec.fxId));
   put(24, static_cast<std::uint32_t>(spec.numPrograms));
   if (spec.program) std::copy(spec.name.begin(), spec.name.end(), bytes.begin() + 28);
-  const std::int64_t size = spec.declaredSize < 0 ? static_cast<std::int64_t>(spec.chunk.size()) : spec.declaredSize;
+  const std::int64_t size =
+      spec.declaredSize < 0 ? static_cast<std::int64_t>(spec.chunk.size()) : spec.declaredSize;
   put(header - 4, static_cast<std::uint32_t>(size));
   bytes.insert(bytes.end(), spec.chunk.begin(), spec.chunk.end());
   return bytes;

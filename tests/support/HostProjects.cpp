@@ -10,8 +10,8 @@ using namespace quillon::projectwriter;
 namespace {
 
 // A plug on the structure's boundary and its partner on the IO module inside, facing the other way.
-PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io, std::uint16_t direction,
-                         std::uint16_t datatype) {
+PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io,
+                         std::uint16_t direction, std::uint16_t datatype) {
   auto& outer = r.AddIoPlug(structure, direction, datatype);
   auto& inner = r.AddIoPlug(io, direction == 0 ? 1 : 0, datatype);
   DocumentRecords::Pair(outer, inner);
@@ -23,7 +23,8 @@ PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleReco
 std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
   auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, 5, 0x8004D, u"0"}});
-  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100, {{u"Signal in", 0, 5, 0, u"0"}, {u"Signal Out", 1, 5, 0, u""}});
+  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100,
+                         {{u"Signal in", 0, 5, 0, u"0"}, {u"Signal Out", 1, 5, 0, u""}});
   auto& root = r.Structure(u"Main", 1);
   auto& top = r.Structure(options.title, 2);
   auto& io = r.Module(ioType, u"IO", 3);
@@ -32,7 +33,8 @@ std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   for (std::int32_t c = 0; c < options.channels; ++c) {
     auto& innerIn = BoundaryPlug(r, top, io, 0, 5);
     auto& innerOut = BoundaryPlug(r, top, io, 1, 5);
-    auto& thru = r.Module(cleaner, u"Thru " + std::u16string(1, static_cast<char16_t>(u'1' + c)), handle++);
+    auto& thru =
+        r.Module(cleaner, u"Thru " + std::u16string(1, static_cast<char16_t>(u'1' + c)), handle++);
     r.AddChild(top, thru.record);
     r.AddChild(top, r.Wire(innerIn, *thru.plugs[0], handle++));
     r.AddChild(top, r.Wire(*thru.plugs[1], innerOut, handle++));

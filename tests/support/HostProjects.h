@@ -11,12 +11,12 @@
 namespace quillon::test {
 
 struct HostProjectOptions {
-  std::int32_t channels = 2;      // audio in -> out pairs
-  bool midiThrough = true;        // MIDI In wired to MIDI Out inside the structure
-  bool feedbackLoop = false;      // two more cleaners wired in a loop that feeds output 0
-  bool unusedInput = false;       // one more outer audio input with no wire on either side
+  std::int32_t channels = 2;  // audio in -> out pairs
+  bool midiThrough = true;    // MIDI In wired to MIDI Out inside the structure
+  bool feedbackLoop = false;  // two more cleaners wired in a loop that feeds output 0
+  bool unusedInput = false;   // one more outer audio input with no wire on either side
   std::int32_t programCount = 1;
-  bool canMono = false;           // the host may offer fewer channels than the plugs
+  bool canMono = false;  // the host may offer fewer channels than the plugs
   std::u16string title = u"Pass Through";
   std::u16string uniqueId = u"QnPt";
 };

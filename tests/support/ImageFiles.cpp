@@ -12,7 +12,8 @@ namespace quillon::test {
 namespace {
 
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
@@ -38,7 +39,8 @@ std::vector<std::uint8_t> PackRow(const PngSpec& s, std::int32_t y) {
   return row;
 }
 
-bool Encode(const PngSpec& s, std::vector<std::vector<std::uint8_t>>& rows, std::vector<std::uint8_t>* out) {
+bool Encode(const PngSpec& s, std::vector<std::vector<std::uint8_t>>& rows,
+            std::vector<std::uint8_t>* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -46,9 +48,9 @@ bool Encode(const PngSpec& s, std::vector<std::vector<std::uint8_t>>& rows, std:
     return false;
   }
   png_set_write_fn(png, out, WriteToVector, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), s.bitDepth,
-               s.colourType, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height),
+               s.bitDepth, s.colourType, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
   for (const auto& c : s.palette) palette.push_back({c[0], c[1], c[2]});
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
@@ -58,7 +60,8 @@ bool Encode(const PngSpec& s, std::vector<std::vector<std::uint8_t>>& rows, std:
     key.red = (*s.key)[0], key.green = (*s.key)[1], key.blue = (*s.key)[2];
   }
   if (!s.paletteAlpha.empty() || s.key)
-    png_set_tRNS(png, info, s.paletteAlpha.empty() ? nullptr : const_cast<png_bytep>(s.paletteAlpha.data()),
+    png_set_tRNS(png, info,
+                 s.paletteAlpha.empty() ? nullptr : const_cast<png_bytep>(s.paletteAlpha.data()),
                  static_cast<int>(s.paletteAlpha.size()), s.key ? &key : nullptr);
   png_write_info(png, info);
   std::vector<png_bytep> pointers;
@@ -82,7 +85,8 @@ std::vector<std::uint8_t> BmpHeaders(std::int32_t width, std::int32_t height, st
   AppendLittleEndian<std::uint32_t>(out, static_cast<std::uint32_t>(height));
   AppendLittleEndian<std::uint16_t>(out, 1);
   AppendLittleEndian<std::uint16_t>(out, bits);
-  for (std::uint32_t word : {0u, pixelBytes, 2835u, 2835u, paletteCount, 0u}) AppendLittleEndian(out, word);
+  for (std::uint32_t word : {0u, pixelBytes, 2835u, 2835u, paletteCount, 0u})
+    AppendLittleEndian(out, word);
   return out;
 }
 
@@ -90,10 +94,14 @@ std::vector<std::uint8_t> BmpHeaders(std::int32_t width, std::int32_t height, st
 
 int PngChannels(int colourType) {
   switch (colourType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -110,7 +118,8 @@ std::vector<std::size_t> PngChunkBoundaries(const std::vector<std::uint8_t>& png
   std::size_t pos = 8;
   while (pos + 12 <= png.size()) {
     at.push_back(pos);
-    const std::uint32_t length = static_cast<std::uint32_t>(png[pos] << 24 | png[pos + 1] << 16 | png[pos + 2] << 8 | png[pos + 3]);
+    const std::uint32_t length = static_cast<std::uint32_t>(png[pos] << 24 | png[pos + 1] << 16 |
+                                                            png[pos + 2] << 8 | png[pos + 3]);
     pos += 12 + length;
   }
   at.push_back(png.size());
@@ -123,7 +132,8 @@ std::vector<std::uint8_t> PngChunk(const std::string& type, const std::vector<st
   std::vector<std::uint8_t> body(type.begin(), type.end());
   body.insert(body.end(), data.begin(), data.end());
   out.insert(out.end(), body.begin(), body.end());
-  AppendBigEndian(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  AppendBigEndian(
+      out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
   return out;
 }
 
@@ -134,14 +144,17 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   AppendBigEndian(ihdr, height);
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
   // A short image stream follows, so a reader gets past the header to the pixel data.
-  for (const auto& chunk : {PngChunk("IHDR", ihdr), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), PngChunk("IEND", {})})
+  for (const auto& chunk :
+       {PngChunk("IHDR", ihdr), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00}), PngChunk("IEND", {})})
     out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
 }
 
-std::vector<std::uint8_t> EncodeBmp24(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels) {
+std::vector<std::uint8_t> EncodeBmp24(std::int32_t width, std::int32_t height,
+                                      const std::vector<std::uint32_t>& pixels) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> out = BmpHeaders(width, height, 24, 0, stride * static_cast<std::uint32_t>(height));
+  std::vector<std::uint8_t> out =
+      BmpHeaders(width, height, 24, 0, stride * static_cast<std::uint32_t>(height));
   for (std::int32_t y = height - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(stride, 0);
     for (std::int32_t x = 0; x < width; ++x) {
@@ -154,16 +167,19 @@ std::vector<std::uint8_t> EncodeBmp24(std::int32_t width, std::int32_t height, c
   return out;
 }
 
-std::vector<std::uint8_t> EncodeBmp8(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& indices,
+std::vector<std::uint8_t> EncodeBmp8(std::int32_t width, std::int32_t height,
+                                     const std::vector<std::uint8_t>& indices,
                                      const std::vector<std::uint32_t>& palette, bool topDown) {
   const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 3) / 4 * 4;
-  std::vector<std::uint8_t> out = BmpHeaders(width, topDown ? -height : height, 8,
-                                             static_cast<std::uint32_t>(palette.size()), stride * static_cast<std::uint32_t>(height));
+  std::vector<std::uint8_t> out =
+      BmpHeaders(width, topDown ? -height : height, 8, static_cast<std::uint32_t>(palette.size()),
+                 stride * static_cast<std::uint32_t>(height));
   for (std::uint32_t colour : palette) platform::AppendLittleEndian(out, colour);
   for (std::int32_t r = 0; r < height; ++r) {
     const std::int32_t y = topDown ? r : height - 1 - r;
     std::vector<std::uint8_t> row(stride, 0);
-    for (std::int32_t x = 0; x < width; ++x) row[x] = indices.at(static_cast<std::size_t>(y * width + x));
+    for (std::int32_t x = 0; x < width; ++x)
+      row[x] = indices.at(static_cast<std::size_t>(y * width + x));
     out.insert(out.end(), row.begin(), row.end());
   }
   return out;

@@ -37,10 +37,11 @@ std::vector<std::uint8_t> PngChunk(const std::string& type, const std::vector<st
 std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t height);
 
 // A bottom-up 24-bit BMP of 0x00RRGGBB pixels, top row first.
-std::vector<std::uint8_t> EncodeBmp24(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels);
+std::vector<std::uint8_t> EncodeBmp24(std::int32_t width, std::int32_t height,
+                                      const std::vector<std::uint32_t>& pixels);
 // An 8-bit palette BMP (rows top-down when `topDown`), palette of 0x00RRGGBB.
-std::vector<std::uint8_t> EncodeBmp8(std::int32_t width, std::int32_t height, const std::vector<std::uint8_t>& indices,
+std::vector<std::uint8_t> EncodeBmp8(std::int32_t width, std::int32_t height,
+                                     const std::vector<std::uint8_t>& indices,
                                      const std::vector<std::uint32_t>& palette, bool topDown);
-
 
 }  // namespace quillon::test

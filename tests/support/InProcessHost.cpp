@@ -22,8 +22,9 @@ HostText InProcessHost::text(std::int32_t opcode, std::int32_t index, std::intpt
 
 int InProcessHost::calls(std::int32_t hostOpcode) const {
   const std::lock_guard lock(recordsMutex_);
-  return hostOpcode >= 0 && hostOpcode < vst2::kNumAudioMasterOpcodes ? calls_[static_cast<std::size_t>(hostOpcode)]
-                                                                     : 0;
+  return hostOpcode >= 0 && hostOpcode < vst2::kNumAudioMasterOpcodes
+             ? calls_[static_cast<std::size_t>(hostOpcode)]
+             : 0;
 }
 
 void InProcessHost::clearRecords() {
@@ -32,10 +33,11 @@ void InProcessHost::clearRecords() {
   calls_.fill(0);
 }
 
-std::intptr_t InProcessHost::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                    float opt) {
+std::intptr_t InProcessHost::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                    void* ptr, float opt) {
   const std::lock_guard lock(recordsMutex_);
-  if (opcode >= 0 && opcode < vst2::kNumAudioMasterOpcodes) ++calls_[static_cast<std::size_t>(opcode)];
+  if (opcode >= 0 && opcode < vst2::kNumAudioMasterOpcodes)
+    ++calls_[static_cast<std::size_t>(opcode)];
   return Vst2Host::answer(opcode, index, value, ptr, opt);
 }
 

@@ -39,7 +39,8 @@ class InProcessHost : public hosting::Vst2Host {
   void clearRecords() override;
 
  protected:
-  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt) override;
+  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                       float opt) override;
 
  private:
   std::array<int, vst2::kNumAudioMasterOpcodes> calls_{};

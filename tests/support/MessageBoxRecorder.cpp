@@ -43,6 +43,8 @@ ScopedMessageBoxRecorder::ScopedMessageBoxRecorder()
     : recorder_(std::make_shared<MessageBoxRecorder>()),
       previous_(platform::InstallMessageBoxSink(recorder_)) {}
 
-ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() { platform::InstallMessageBoxSink(previous_); }
+ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() {
+  platform::InstallMessageBoxSink(previous_);
+}
 
 }  // namespace quillon::test

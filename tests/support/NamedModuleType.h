@@ -12,8 +12,7 @@ namespace quillon::test {
 
 class NamedModuleType : public IModuleType {
  public:
-  NamedModuleType(std::u16string name, ModuleFlags flags)
-      : name_(std::move(name)), flags_(flags) {}
+  NamedModuleType(std::u16string name, ModuleFlags flags) : name_(std::move(name)), flags_(flags) {}
   std::u16string GetNameText() override { return name_; }
   ModuleFlags GetModuleFlags() const override { return flags_; }
   PinDescription* FindPlug(std::int32_t) const override { return nullptr; }

@@ -29,7 +29,8 @@ OutsideMidiFile ReadWithOutsideReader(const std::filesystem::path& file) {
   OutsideMidiFile result;
   const std::filesystem::path script = file.parent_path() / "read_midi_with_mido.py";
   std::ofstream(script) << kScript;
-  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1";
+  const std::string command =
+      "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return result;
   std::string output;

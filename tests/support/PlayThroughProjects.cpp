@@ -10,8 +10,8 @@ namespace {
 constexpr std::int32_t kAudio = 5, kMidi = 2;
 
 // A plug on the structure's boundary and its partner on the IO module inside, facing the other way.
-PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io, std::uint16_t direction,
-                         std::uint16_t datatype) {
+PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io,
+                         std::uint16_t direction, std::uint16_t datatype) {
   auto& outer = r.AddIoPlug(structure, direction, datatype);
   auto& inner = r.AddIoPlug(io, direction == 0 ? 1 : 0, datatype);
   DocumentRecords::Pair(outer, inner);
@@ -20,18 +20,22 @@ PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleReco
 
 }  // namespace
 
-ModuleRecord& PlayThroughParts::Add(const std::u16string& id, std::vector<PinSpec> pins, const std::u16string& title) {
+ModuleRecord& PlayThroughParts::Add(const std::u16string& id, std::vector<PinSpec> pins,
+                                    const std::u16string& title) {
   ModuleRecord& module = r.Module(r.Type(id, 0x1100, std::move(pins)), title, handle++);
   r.AddChild(top, module.record);
   return module;
 }
 
-void PlayThroughParts::Wire(PlugRecord& from, PlugRecord& to) { r.AddChild(top, r.Wire(from, to, handle++)); }
+void PlayThroughParts::Wire(PlugRecord& from, PlugRecord& to) {
+  r.AddChild(top, r.Wire(from, to, handle++));
+}
 
 PngSpec SkinKnobImage() {
   PngSpec knob;
   knob.width = 2, knob.height = 4, knob.colourType = 6, knob.bitDepth = 8;
-  for (std::uint16_t i = 0; i < 8; ++i) knob.samples.insert(knob.samples.end(), {static_cast<std::uint16_t>(10 * i), 20, 30, 255});
+  for (std::uint16_t i = 0; i < 8; ++i)
+    knob.samples.insert(knob.samples.end(), {static_cast<std::uint16_t>(10 * i), 20, 30, 255});
   knob.samples[3] = 0;  // the first pixel is invisible
   return knob;
 }
@@ -39,7 +43,8 @@ PngSpec SkinKnobImage() {
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
   auto& ioType = r.Type(u"IO Mod", 0x1106, {{u"Spare", 0, kAudio, 0x8004D, u"0"}});
-  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100, {{u"Signal in", 0, kAudio, 0, u"0"}, {u"Signal Out", 1, kAudio, 0, u""}});
+  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100,
+                         {{u"Signal in", 0, kAudio, 0, u"0"}, {u"Signal Out", 1, kAudio, 0, u""}});
   auto& root = r.Structure(u"Main", 1);
   auto& top = r.Structure(options.title, 2);
   auto& io = r.Module(ioType, u"IO", 3);
@@ -70,7 +75,8 @@ std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& opti
                      {&MakeSkinImage(r.Model(), v, u"knob", 2, 4, 0, EncodePng(SkinKnobImage()),
                                      {5, 3, 50, 0, 0, 0, 10, 10, 2, 2, 1, 1}, {})},
                      {&MakeTextStyle(r.Model(), v, u"normal", u"Arial", 12, 0xFFFFFF, -1, 1),
-                      &MakeTextStyle(r.Model(), v, u"Control_Label", u"monospace", 10, 0x0000FF, 0x00FF00, 0x8)}}};
+                      &MakeTextStyle(r.Model(), v, u"Control_Label", u"monospace", 10, 0x0000FF,
+                                     0x00FF00, 0x8)}}};
   }
   if (options.header) options.header(r.Model(), header);
   return r.Write(root, header);

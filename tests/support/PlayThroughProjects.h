@@ -24,11 +24,12 @@ struct PlayThroughParts {
   PlugRecord& midiIn;   // inside: the host's MIDI
   ModuleRecord& thru;   // plugs: 0 "Signal in", 1 "Signal Out"
   ModuleRecord& after;
-  std::int32_t handle;  // the next free handle; take with handle++
+  std::int32_t handle;            // the next free handle; take with handle++
   PlugRecord* midiOut = nullptr;  // inside: to the host's MIDI, when the options ask for it
 
   // A module of a new type record `id` with these stored pins, added to the structure.
-  ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins, const std::u16string& title);
+  ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins,
+                    const std::u16string& title);
   void Wire(PlugRecord& from, PlugRecord& to);
 };
 
@@ -38,7 +39,7 @@ struct PlayThroughOptions {
   // styles "normal" and "Control_Label" (monospace 10, red on green, centred).
   bool skin = false;
   std::u16string title = u"Play Through";
-  bool midiOut = false;  // an outer MIDI output to the host
+  bool midiOut = false;                                       // an outer MIDI output to the host
   std::function<void(ArchiveModel&, ProjectHeader&)> header;  // e.g. embedded files
 };
 

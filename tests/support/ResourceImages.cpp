@@ -4,7 +4,8 @@ namespace quillon::test {
 
 std::vector<platform::Resource> SampleResources() {
   std::vector<std::uint8_t> project(300);
-  for (std::size_t i = 0; i < project.size(); ++i) project[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  for (std::size_t i = 0; i < project.size(); ++i)
+    project[i] = static_cast<std::uint8_t>(i * 7 + 3);
   return {{"QN1", 165, project}, {"TEXT", 1, {'h', 'e', 'l', 'l', 'o'}}, {"EMPTY", -2, {}}};
 }
 

@@ -24,7 +24,8 @@ bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& byte
 
 std::string Quoted(const std::vector<std::u16string>& ids) {
   std::string text;
-  for (const std::u16string& id : ids) text += (text.empty() ? "\"" : ", \"") + quillon::platform::Utf16ToUtf8(id) + "\"";
+  for (const std::u16string& id : ids)
+    text += (text.empty() ? "\"" : ", \"") + quillon::platform::Utf16ToUtf8(id) + "\"";
   return text;
 }
 
@@ -43,11 +44,13 @@ int main(int argc, char** argv) {
   }
   const quillon::ProjectCheck check = quillon::CheckProject(bytes);
   if (!check.refusal.empty()) {
-    std::fprintf(stderr, "quillon_bundle: %s is refused: %s\n", project.c_str(), check.refusal.c_str());
+    std::fprintf(stderr, "quillon_bundle: %s is refused: %s\n", project.c_str(),
+                 check.refusal.c_str());
     return 1;
   }
   if (!check.typesNotBuilt.empty())
-    std::printf("Module types not built yet (their modules stay silent): %s\n", Quoted(check.typesNotBuilt).c_str());
+    std::printf("Module types not built yet (their modules stay silent): %s\n",
+                Quoted(check.typesNotBuilt).c_str());
   std::string error;
   if (!quillon::tools::BundleProject(argv[1], bytes, output, error)) {
     std::fprintf(stderr, "quillon_bundle: %s\n", error.c_str());

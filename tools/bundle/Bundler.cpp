@@ -21,19 +21,22 @@ bool BundleProject(const std::filesystem::path& plugin, std::span<const std::uin
     error = "the project is empty";
     return false;
   }
-  platform::Resource resource{kProjectResourceType, kProjectResourceId, {project.begin(), project.end()}};
+  platform::Resource resource{
+      kProjectResourceType, kProjectResourceId, {project.begin(), project.end()}};
   ScrambleProject(resource.bytes);
   return platform::WriteFileWithResources(plugin, output, std::span(&resource, 1), error);
 }
 
-bool BundleProjectFile(const std::filesystem::path& plugin, const std::filesystem::path& projectFile,
+bool BundleProjectFile(const std::filesystem::path& plugin,
+                       const std::filesystem::path& projectFile,
                        const std::filesystem::path& output, std::string& error) {
   std::ifstream in(projectFile, std::ios::binary);
   if (!in) {
     error = "cannot open the project " + projectFile.string();
     return false;
   }
-  const std::vector<std::uint8_t> project{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> project{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
   if (in.bad()) {
     error = "cannot read the project " + projectFile.string();
     return false;

@@ -17,7 +17,8 @@ bool BundleProject(const std::filesystem::path& plugin, std::span<const std::uin
                    const std::filesystem::path& output, std::string& error);
 
 // The same with the project read from a file.
-bool BundleProjectFile(const std::filesystem::path& plugin, const std::filesystem::path& projectFile,
+bool BundleProjectFile(const std::filesystem::path& plugin,
+                       const std::filesystem::path& projectFile,
                        const std::filesystem::path& output, std::string& error);
 
 }  // namespace quillon::tools

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   options.instrument = true;
   const std::vector<std::uint8_t> project = quillon::projectwriter::WriteSynthProject(options);
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(project.data()), static_cast<std::streamsize>(project.size()));
+  file.write(reinterpret_cast<const char*>(project.data()),
+             static_cast<std::streamsize>(project.size()));
   if (!file) {
     std::fprintf(stderr, "quillon_demo_project: cannot write %s\n", argv[1]);
     return 1;

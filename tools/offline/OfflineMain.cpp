@@ -13,9 +13,10 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: quillon_offline PLUGIN OUT.wav [--rate R] [--block B] [--seconds S] [--tone HZ]\n"
-               "                       [--note START,LENGTH,NOTE[,VELOCITY]]... [--midi FILE.mid]\n");
+  std::fprintf(
+      stderr,
+      "usage: quillon_offline PLUGIN OUT.wav [--rate R] [--block B] [--seconds S] [--tone HZ]\n"
+      "                       [--note START,LENGTH,NOTE[,VELOCITY]]... [--midi FILE.mid]\n");
   return 2;
 }
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quillon_offline: cannot read %s\n", midiFile.c_str());
       return 1;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
     auto messages = ReadStandardMidiFile(bytes, options.sampleRate, error);
     if (!messages) {
       std::fprintf(stderr, "quillon_offline: %s: %s\n", midiFile.c_str(), error.c_str());
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quillon_offline: %s\n", error.c_str());
     return 1;
   }
-  std::printf("Rendered %lld frames of %d channels at %d Hz to %s\n", static_cast<long long>(wav->Frames()),
-              wav->channels, wav->sampleRate, out.c_str());
+  std::printf("Rendered %lld frames of %d channels at %d Hz to %s\n",
+              static_cast<long long>(wav->Frames()), wav->channels, wav->sampleRate, out.c_str());
   return 0;
 }

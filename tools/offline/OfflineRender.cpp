@@ -12,8 +12,10 @@ namespace {
 constexpr std::int32_t kMaxBlockSize = 1 << 16;
 constexpr double kMaxSeconds = 3600.0;
 
-std::vector<std::uint8_t> ChannelMessage(std::uint8_t kind, const NoteSpec& n, std::int32_t velocity) {
-  return {static_cast<std::uint8_t>(kind | (n.channel & 0x0F)), static_cast<std::uint8_t>(std::clamp(n.note, 0, 127)),
+std::vector<std::uint8_t> ChannelMessage(std::uint8_t kind, const NoteSpec& n,
+                                         std::int32_t velocity) {
+  return {static_cast<std::uint8_t>(kind | (n.channel & 0x0F)),
+          static_cast<std::uint8_t>(std::clamp(n.note, 0, 127)),
           static_cast<std::uint8_t>(std::clamp(velocity, 0, 127))};
 }
 
@@ -25,13 +27,15 @@ std::vector<TimedMessage> NotesToMessages(const std::vector<NoteSpec>& notes, do
     out.push_back({std::llround(n.start * sampleRate), ChannelMessage(0x90, n, n.velocity)});
     out.push_back({std::llround((n.start + n.length) * sampleRate), ChannelMessage(0x80, n, 0)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const TimedMessage& a, const TimedMessage& b) { return a.frame < b.frame; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TimedMessage& a, const TimedMessage& b) { return a.frame < b.frame; });
   return out;
 }
 
 std::optional<WavData> Render(RenderOptions options, std::string& error) {
   if (!(options.sampleRate >= 1000.0 && options.sampleRate <= 768000.0) || options.blockSize < 1 ||
-      options.blockSize > kMaxBlockSize || !(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
+      options.blockSize > kMaxBlockSize ||
+      !(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
     error = "the sample rate, block size or length is out of range";
     return std::nullopt;
   }
@@ -54,17 +58,20 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
   const double phaseStep = 2.0 * std::numbers::pi * options.inputToneHz / options.sampleRate;
   std::size_t next = 0;
   for (std::int64_t at = 0; at < total; at += options.blockSize) {
-    const auto frames = static_cast<std::int32_t>(std::min<std::int64_t>(options.blockSize, total - at));
+    const auto frames =
+        static_cast<std::int32_t>(std::min<std::int64_t>(options.blockSize, total - at));
     hosting::AudioBlock block = host.makeBlock(frames);
     for (auto& channel : block.inputs)
       for (std::int32_t j = 0; j < frames; ++j)
         channel[j] = options.inputToneHz > 0.0
-                         ? options.inputToneLevel * static_cast<float>(std::sin(phaseStep * static_cast<double>(at + j)))
+                         ? options.inputToneLevel *
+                               static_cast<float>(std::sin(phaseStep * static_cast<double>(at + j)))
                          : 0.0f;
     std::vector<hosting::MidiEvent> events;
     for (; next < options.midi.size() && options.midi[next].frame < at + frames; ++next)
-      events.push_back({static_cast<std::int32_t>(std::max<std::int64_t>(options.midi[next].frame - at, 0)),
-                        options.midi[next].bytes});
+      events.push_back(
+          {static_cast<std::int32_t>(std::max<std::int64_t>(options.midi[next].frame - at, 0)),
+           options.midi[next].bytes});
     host.run(block, events);
     for (std::int32_t j = 0; j < frames; ++j)
       for (const auto& channel : block.outputs) wav.samples.push_back(channel[j]);

@@ -75,7 +75,8 @@ void ReadTrack(std::span<const std::uint8_t> track, std::vector<TickEvent>& even
     if (status == 0xFF) {
       const std::uint8_t type = in.Byte();
       const auto data = in.Take(in.Number());
-      if (type == 0x51 && data.size() == 3) tempos[tick] = (data[0] << 16) | (data[1] << 8) | data[2];
+      if (type == 0x51 && data.size() == 3)
+        tempos[tick] = (data[0] << 16) | (data[1] << 8) | data[2];
       if (type == 0x2F) return;
       continue;
     }
@@ -104,19 +105,22 @@ void ReadTrack(std::span<const std::uint8_t> track, std::vector<TickEvent>& even
 
 }  // namespace
 
-std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const std::uint8_t> file, double sampleRate,
+std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const std::uint8_t> file,
+                                                              double sampleRate,
                                                               std::string& error) {
   try {
     Reader in(file);
     const auto id = in.Take(4);
-    if (!std::equal(id.begin(), id.end(), "MThd")) throw Damaged("not a Standard MIDI File (no MThd)");
+    if (!std::equal(id.begin(), id.end(), "MThd"))
+      throw Damaged("not a Standard MIDI File (no MThd)");
     const std::uint32_t headerLength = in.BigEndian(4);
     if (headerLength < 6) throw Damaged("the header chunk is too short");
     Reader header(in.Take(headerLength));
     const std::uint32_t format = header.BigEndian(2);
     const std::uint32_t tracks = header.BigEndian(2);
     const std::uint32_t division = header.BigEndian(2);
-    if (format > 1) throw Damaged("format " + std::to_string(format) + " is not read (0 and 1 are)");
+    if (format > 1)
+      throw Damaged("format " + std::to_string(format) + " is not read (0 and 1 are)");
     if (division == 0) throw Damaged("the time division is 0");
     std::vector<TickEvent> events;
     std::map<std::uint64_t, double> tempos;
@@ -126,11 +130,13 @@ std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const st
       const auto body = in.Take(in.BigEndian(4));
       if (std::equal(chunk.begin(), chunk.end(), "MTrk")) ReadTrack(body, events, tempos);
     }
-    std::stable_sort(events.begin(), events.end(), [](const TickEvent& a, const TickEvent& b) { return a.tick < b.tick; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TickEvent& a, const TickEvent& b) { return a.tick < b.tick; });
     // Seconds per tick: from the tempo for ticks per quarter, fixed for SMPTE frames.
     const bool smpte = (division & 0x8000) != 0;
-    const double smpteSecondsPerTick =
-        smpte ? 1.0 / (static_cast<double>(256 - (division >> 8)) * static_cast<double>(division & 0xFF)) : 0.0;
+    const double smpteSecondsPerTick = smpte ? 1.0 / (static_cast<double>(256 - (division >> 8)) *
+                                                      static_cast<double>(division & 0xFF))
+                                             : 0.0;
     if (smpte && (division & 0xFF) == 0) throw Damaged("the SMPTE division has 0 ticks per frame");
     std::vector<TimedMessage> out;
     out.reserve(events.size());
@@ -147,10 +153,12 @@ std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const st
         perQuarter = tempo->second;
         ++tempo;
       }
-      seconds += smpte ? (e.tick - lastTick) * smpteSecondsPerTick : (e.tick - lastTick) * perQuarter / 1e6 / division;
+      seconds += smpte ? (e.tick - lastTick) * smpteSecondsPerTick
+                       : (e.tick - lastTick) * perQuarter / 1e6 / division;
       lastTick = e.tick;
       const double frame = std::round(seconds * sampleRate);
-      if (!(frame < kFrameLimit)) throw Damaged("an event lies later than any frame can be counted");
+      if (!(frame < kFrameLimit))
+        throw Damaged("an event lies later than any frame can be counted");
       out.push_back({static_cast<std::int64_t>(frame), std::move(e.bytes)});
     }
     return out;

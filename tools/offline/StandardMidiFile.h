@@ -21,7 +21,8 @@ struct TimedMessage {
 };
 
 // Null with `error` set for a damaged file.
-std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const std::uint8_t> file, double sampleRate,
+std::optional<std::vector<TimedMessage>> ReadStandardMidiFile(std::span<const std::uint8_t> file,
+                                                              double sampleRate,
                                                               std::string& error);
 
 }  // namespace quillon::tools

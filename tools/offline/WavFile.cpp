@@ -52,7 +52,9 @@ std::vector<std::uint8_t> WavBytes(const WavData& wav) {
 bool WriteWav(const std::filesystem::path& path, const WavData& wav, std::string& error) {
   const std::vector<std::uint8_t> bytes = WavBytes(wav);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (file)
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   if (!file) {
     error = "cannot write " + path.string();
     return false;

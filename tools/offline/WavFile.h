@@ -12,7 +12,9 @@ struct WavData {
   std::int32_t channels = 0;
   std::int32_t sampleRate = 0;
   std::vector<float> samples;  // interleaved, frames x channels
-  std::int64_t Frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
+  std::int64_t Frames() const {
+    return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0;
+  }
 };
 
 // False with a reason when the file cannot be written.

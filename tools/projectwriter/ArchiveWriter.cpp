@@ -38,12 +38,14 @@ ArchiveObject& ArchiveObject::Rect(std::int32_t left, std::int32_t top, std::int
 ArchiveObject& ArchiveObject::Point(std::int32_t x, std::int32_t y) { return Int32(x).Int32(y); }
 
 ArchiveObject& ArchiveObject::Bytes(std::vector<std::uint8_t> bytes) {
-  return Custom(
-      [bytes = std::move(bytes)](ArchiveWriter& w) { w.Archive().WriteBytes(bytes.data(), bytes.size()); });
+  return Custom([bytes = std::move(bytes)](ArchiveWriter& w) {
+    w.Archive().WriteBytes(bytes.data(), bytes.size());
+  });
 }
 
 ArchiveObject& ArchiveObject::Wstring(std::u16string text) {
-  return Custom([text = std::move(text)](ArchiveWriter& w) { ArchiveWriteWstring(w.Archive(), text); });
+  return Custom(
+      [text = std::move(text)](ArchiveWriter& w) { ArchiveWriteWstring(w.Archive(), text); });
 }
 
 ArchiveObject& ArchiveObject::NarrowCString(std::string bytes) {
@@ -54,7 +56,8 @@ ArchiveObject& ArchiveObject::NarrowCString(std::string bytes) {
 }
 
 ArchiveObject& ArchiveObject::ByteText(std::string bytes) {
-  return Custom([bytes = std::move(bytes)](ArchiveWriter& w) { ArchiveWriteString(w.Archive(), bytes); });
+  return Custom(
+      [bytes = std::move(bytes)](ArchiveWriter& w) { ArchiveWriteString(w.Archive(), bytes); });
 }
 
 ArchiveObject& ArchiveObject::Count(std::uint32_t count) {

@@ -8,7 +8,8 @@ constexpr std::uint32_t kBoundaryFlag = 0x80000;
 
 bool HasModuleType(std::int32_t version) { return version >= 110001; }
 
-void AppendDocOb(ArchiveObject& o, std::int32_t version, const ArchiveObject* type, std::int32_t handle) {
+void AppendDocOb(ArchiveObject& o, std::int32_t version, const ArchiveObject* type,
+                 std::int32_t handle) {
   if (!HasModuleType(version)) return;
   o.Ref(type).Int32(handle);
 }
@@ -37,8 +38,10 @@ TypeRecord& DocumentRecords::Type(std::u16string id, std::int32_t flags, std::ve
   type->pins = std::move(pins);
   type->guiPins = std::move(guiPins);
   type->record = &model_.Make(std::move(className));
-  for (std::size_t i = 0; i < type->pins.size(); ++i) type->pinRecords.push_back(&model_.Make("InterfaceObject"));
-  for (std::size_t i = 0; i < type->guiPins.size(); ++i) type->guiPinRecords.push_back(&model_.Make("InterfaceObject"));
+  for (std::size_t i = 0; i < type->pins.size(); ++i)
+    type->pinRecords.push_back(&model_.Make("InterfaceObject"));
+  for (std::size_t i = 0; i < type->guiPins.size(); ++i)
+    type->guiPinRecords.push_back(&model_.Make("InterfaceObject"));
   types_.push_back(std::move(type));
   return *types_.back();
 }
@@ -58,7 +61,10 @@ TypeRecord& DocumentRecords::ContainerType() {
 TypeRecord& DocumentRecords::PatchAutomatorType() {
   std::vector<PinSpec> gui(17, PinSpec{u"G", 0, 8, 0x400});
   return Type(u"QN Patch Automator", 0x21C0,
-              {{u"Channel", 0, 0, 0x103}, {u"MIDI In", 0, 2}, {u"MIDI Out", 1, 2}, {u"Hidden Output", 1, 2, 0x100},
+              {{u"Channel", 0, 0, 0x103},
+               {u"MIDI In", 0, 2},
+               {u"MIDI Out", 1, 2},
+               {u"Hidden Output", 1, 2, 0x100},
                {u"Send All On Patch Change", 0, 4, 0x40000}},
               gui);
 }
@@ -71,7 +77,8 @@ ModuleRecord& DocumentRecords::Module(TypeRecord& type, std::u16string title, st
   module->handle = handle;
   module->title = std::move(title);
   module->record = &model_.Make(module->className);
-  auto addPlugs = [&](const std::vector<PinSpec>& pins, const std::vector<ArchiveObject*>& records) {
+  auto addPlugs = [&](const std::vector<PinSpec>& pins,
+                      const std::vector<ArchiveObject*>& records) {
     for (std::size_t i = 0; i < pins.size(); ++i) {
       auto plug = std::make_unique<PlugRecord>();
       plug->io = (pins[i].flags & kBoundaryFlag) != 0;
@@ -107,7 +114,8 @@ ArchiveObject* DocumentRecords::Wire(PlugRecord& from, PlugRecord& to, std::int3
   return wire;
 }
 
-PlugRecord& DocumentRecords::AddIoPlug(ModuleRecord& module, std::uint16_t direction, std::uint16_t datatype) {
+PlugRecord& DocumentRecords::AddIoPlug(ModuleRecord& module, std::uint16_t direction,
+                                       std::uint16_t datatype) {
   const PlugRecord* spare = nullptr;
   for (const PlugRecord* plug : module.plugs)
     if (plug->io) spare = plug;
@@ -149,7 +157,8 @@ void DocumentRecords::FillType(TypeRecord& type) {
   o.Wstring(type.id).Int32(0).Int32(0).Int32(type.flags);
   if (version_ >= 118000) o.Wstring(type.id).Wstring(u"");
   if (version_ >= 119070) o.Wstring(u"");
-  for (auto [pins, records] : {std::pair{&type.pins, &type.pinRecords}, std::pair{&type.guiPins, &type.guiPinRecords}}) {
+  for (auto [pins, records] :
+       {std::pair{&type.pins, &type.pinRecords}, std::pair{&type.guiPins, &type.guiPinRecords}}) {
     o.Int32(static_cast<std::int32_t>(pins->size()));
     for (std::size_t i = 0; i < pins->size(); ++i) {
       FillPin(*(*records)[i], (*pins)[i], static_cast<std::int32_t>(i));
@@ -196,7 +205,12 @@ void DocumentRecords::FillModule(ModuleRecord& m) {
     o.Null();
   }
   if (version_ >= 94951) o.Rect(0, 0, 0, 0);
-  o.Rect(m.panelExtent[0], m.panelExtent[1], m.panelExtent[2], m.panelExtent[3]).Rect(0, 0, 500, 400).Point(0, 0).Point(0, 0).Int32(0).Wstring(u"default");
+  o.Rect(m.panelExtent[0], m.panelExtent[1], m.panelExtent[2], m.panelExtent[3])
+      .Rect(0, 0, 500, 400)
+      .Point(0, 0)
+      .Point(0, 0)
+      .Int32(0)
+      .Wstring(u"default");
   if (version_ < 95270) o.Count(0).Int32(0);
   if (version_ >= 94951) {
     o.Byte(0);

@@ -62,7 +62,7 @@ struct ModuleRecord {
   std::function<void(ArchiveObject&)> classFields;
   // Structures:
   bool structure = false;
-  std::vector<const ArchiveObject*> children;  // file order
+  std::vector<const ArchiveObject*> children;   // file order
   const ArchiveObject* patchManager = nullptr;  // none: made when parameters are connected
   std::int32_t panelExtent[4] = {30, 30, 530, 330};
   ArchiveObject* record = nullptr;
@@ -86,14 +86,16 @@ class DocumentRecords {
   TypeRecord& PatchAutomatorType();
   // A module of the type with one plug per GUI pin, then one per DSP pin (the chain is the pin
   // record itself); boundary pins ("Spare" with 0x80000) give an IO plug.
-  ModuleRecord& Module(TypeRecord& type, std::u16string title, std::int32_t handle, std::string className = "CUG");
+  ModuleRecord& Module(TypeRecord& type, std::u16string title, std::int32_t handle,
+                       std::string className = "CUG");
   // A structure ("CContainer") of the Container type.
   ModuleRecord& Structure(std::u16string title, std::int32_t handle);
   // Appends a child (module, structure or wire) in file order.
   void AddChild(ModuleRecord& structure, const ArchiveObject* child);
   // A wire from a plug to a plug, listed by both plugs; returns the wire record.
   ArchiveObject* Wire(PlugRecord& from, PlugRecord& to, std::int32_t handle,
-                      std::vector<std::pair<std::int32_t, std::int32_t>> points = {}, std::int32_t routingMode = 1);
+                      std::vector<std::pair<std::int32_t, std::int32_t>> points = {},
+                      std::int32_t routingMode = 1);
   // A further IO plug on a module (a used boundary plug), paired later with Pair.
   PlugRecord& AddIoPlug(ModuleRecord& module, std::uint16_t direction, std::uint16_t datatype);
   static void Pair(PlugRecord& a, PlugRecord& b);

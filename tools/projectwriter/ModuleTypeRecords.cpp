@@ -4,7 +4,8 @@
 
 namespace quillon::projectwriter {
 
-ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index, std::u16string name) {
+ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index,
+                         std::u16string name) {
   auto& o = model.Make("InterfaceObject", 1);
   o.Int32(kDirIn).Wstring(std::move(name)).Wstring(u"0").Wstring(u"").UInt32(0);
   o.Int32(kDtFloat).Int32(index).Int32(-1).Int32(0);
@@ -26,7 +27,8 @@ ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::
   o.Int32(2);
   for (std::int32_t parameter : {7, 3}) {
     o.Int32(parameter).Int32(kDtInt).Int32(0x20000);
-    if (version >= 119082) o.Wstring(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + parameter)));
+    if (version >= 119082)
+      o.Wstring(u"P" + std::u16string(1, static_cast<char16_t>(u'0' + parameter)));
   }
   return o;
 }

@@ -10,10 +10,11 @@
 
 namespace quillon::projectwriter {
 
-ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index, std::u16string name);
+ArchiveObject& PinRecord(ArchiveModel& model, std::int32_t version, std::int32_t index,
+                         std::u16string name);
 
 // `className` names a kind that reads this record first; its own fields are appended by the caller.
-ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version, std::u16string id = u"Ext",
-                                std::string className = "Module_Info");
+ArchiveObject& ModuleTypeRecord(ArchiveModel& model, std::int32_t version,
+                                std::u16string id = u"Ext", std::string className = "Module_Info");
 
 }  // namespace quillon::projectwriter

@@ -42,9 +42,11 @@ void WriteSkins(ArchiveWriter& w, const ProjectHeader& h) {
 
 }  // namespace
 
-ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name, std::int32_t width,
-                             std::int32_t height, std::int32_t kind, std::vector<std::uint8_t> bytes,
-                             const std::array<std::int32_t, 12>& layout, const std::array<std::int32_t, 4>& padding) {
+ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name,
+                             std::int32_t width, std::int32_t height, std::int32_t kind,
+                             std::vector<std::uint8_t> bytes,
+                             const std::array<std::int32_t, 12>& layout,
+                             const std::array<std::int32_t, 4>& padding) {
   auto& image = model.Make("CAnimBitmap");
   image.Int32(height).Int32(width).Wstring(std::move(name));
   if (version > 95162) image.Int32(kind);
@@ -59,17 +61,21 @@ ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16
   return image;
 }
 
-ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category, std::u16string face,
-                             std::int32_t size, std::int32_t colour, std::int32_t background, std::int32_t flags) {
+ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category,
+                             std::u16string face, std::int32_t size, std::int32_t colour,
+                             std::int32_t background, std::int32_t flags) {
   auto& style = model.Make("SkinFontInfo");
   style.Wstring(std::move(category)).Wstring(std::move(face)).Int32(size).Int32(colour);
   if (version > 95129) style.Int32(background).Int32(flags);
   return style;
 }
 
-ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name, std::vector<std::uint8_t> bytes) {
+ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name,
+                                std::vector<std::uint8_t> bytes) {
   auto& file = model.Make("imbedded_file");
-  file.Wstring(std::move(name)).Int32(static_cast<std::int32_t>(bytes.size())).Bytes(std::move(bytes));
+  file.Wstring(std::move(name))
+      .Int32(static_cast<std::int32_t>(bytes.size()))
+      .Bytes(std::move(bytes));
   return file;
 }
 
@@ -98,7 +104,8 @@ void WriteProjectHeader(ArchiveWriter& w, const ProjectHeader& h) {
 }
 
 std::vector<std::uint8_t> WriteProject(const ProjectHeader& header, const ArchiveObject* root,
-                                       std::span<const ArchiveObject* const> moduleTypes, TagForm form) {
+                                       std::span<const ArchiveObject* const> moduleTypes,
+                                       TagForm form) {
   ArchiveWriter writer(form);
   WriteProjectHeader(writer, header);
   writer.WriteObject(root);

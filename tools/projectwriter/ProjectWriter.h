@@ -46,23 +46,27 @@ struct ProjectHeader {
   std::string byteText2;
   std::u16string droppedText;  // below version 94400
   std::u16string productText;
-  std::int32_t skinFlag = 0;     // 1: the skins follow
+  std::int32_t skinFlag = 0;  // 1: the skins follow
   std::vector<SkinRecord> skins;
   std::uint8_t droppedByte = 0;  // from version 95273
 };
 
 // An "imbedded_file" record: wide name, int32 length, the bytes.
-ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name, std::vector<std::uint8_t> bytes);
+ArchiveObject& MakeEmbeddedFile(ArchiveModel& model, std::u16string name,
+                                std::vector<std::uint8_t> bytes);
 
 // A "CAnimBitmap" record for `version`: size, name, kind (from 95163), then the bytes (raw 32-bit
 // pixels up to version 94960, else PNG data), the layout numbers (12) and the padding (from
 // 95061).
-ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name, std::int32_t width,
-                             std::int32_t height, std::int32_t kind, std::vector<std::uint8_t> bytes,
-                             const std::array<std::int32_t, 12>& layout, const std::array<std::int32_t, 4>& padding);
+ArchiveObject& MakeSkinImage(ArchiveModel& model, std::int32_t version, std::u16string name,
+                             std::int32_t width, std::int32_t height, std::int32_t kind,
+                             std::vector<std::uint8_t> bytes,
+                             const std::array<std::int32_t, 12>& layout,
+                             const std::array<std::int32_t, 4>& padding);
 // A "SkinFontInfo" record for `version` (background and flags from 95130).
-ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category, std::u16string face,
-                             std::int32_t size, std::int32_t colour, std::int32_t background, std::int32_t flags);
+ArchiveObject& MakeTextStyle(ArchiveModel& model, std::int32_t version, std::u16string category,
+                             std::u16string face, std::int32_t size, std::int32_t colour,
+                             std::int32_t background, std::int32_t flags);
 
 // Everything before the root structure.
 void WriteProjectHeader(ArchiveWriter& writer, const ProjectHeader& header);

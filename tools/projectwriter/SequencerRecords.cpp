@@ -7,7 +7,10 @@ constexpr std::int32_t kFirstVersionWithRect = 111000;
 constexpr std::size_t kPatterns = 32;
 
 void AppendSong(ArchiveObject& o, std::int32_t version, const PatternSongFields& s) {
-  o.Int32(0).Float(s.tempo).Int32(s.songMode ? 1 : 0).Int32(static_cast<std::int32_t>(s.song.size()));
+  o.Int32(0)
+      .Float(s.tempo)
+      .Int32(s.songMode ? 1 : 0)
+      .Int32(static_cast<std::int32_t>(s.song.size()));
   for (std::int32_t entry : s.song) o.Int32(entry);
   o.Int32(s.currentPattern);
   if (version >= kFirstVersionWithRect) o.Rect(20, 20, 220, 120);
@@ -34,7 +37,8 @@ std::function<void(ArchiveObject&)> PattSeqFields(std::int32_t version, PatternS
   return [=](ArchiveObject& o) { AppendSong(o, version, song); };
 }
 
-std::function<void(ArchiveObject&)> DrumSeqFields(std::int32_t version, PatternSongFields song, DrumPatterns patterns) {
+std::function<void(ArchiveObject&)> DrumSeqFields(std::int32_t version, PatternSongFields song,
+                                                  DrumPatterns patterns) {
   return [=](ArchiveObject& o) {
     AppendSong(o, version, song);
     for (const auto& steps : patterns) {
@@ -56,13 +60,14 @@ std::function<void(ArchiveObject&)> StepSeq2Fields(std::int32_t version, Pattern
   };
 }
 
-std::function<void(ArchiveObject&)> StepSeqFields(float tempo, MelodicPatterns patterns, bool songMode,
-                                                  std::vector<std::int32_t> song) {
+std::function<void(ArchiveObject&)> StepSeqFields(float tempo, MelodicPatterns patterns,
+                                                  bool songMode, std::vector<std::int32_t> song) {
   return [=](ArchiveObject& o) {
     o.Rect(10, 10, 100, 100).Int32(static_cast<std::int32_t>(patterns.size())).Float(tempo);
     for (const auto& steps : patterns) {
       o.Int32(static_cast<std::int32_t>(steps.size()));
-      for (const MelodicStepFields& s : steps) o.Int32(s.note).Int32(s.velocity).Int32(s.modulation).Int32(s.extra);
+      for (const MelodicStepFields& s : steps)
+        o.Int32(s.note).Int32(s.velocity).Int32(s.modulation).Int32(s.extra);
     }
     o.Int32(songMode ? 1 : 0).Int32(static_cast<std::int32_t>(song.size()));
     for (std::int32_t entry : song) o.Int32(entry);

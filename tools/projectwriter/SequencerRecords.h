@@ -40,12 +40,13 @@ DrumPatterns DefaultDrumPatterns();
 
 // The fields after CUG's for each class (the patterns as given: a document reads 32).
 std::function<void(ArchiveObject&)> PattSeqFields(std::int32_t version, PatternSongFields song);
-std::function<void(ArchiveObject&)> DrumSeqFields(std::int32_t version, PatternSongFields song, DrumPatterns patterns);
+std::function<void(ArchiveObject&)> DrumSeqFields(std::int32_t version, PatternSongFields song,
+                                                  DrumPatterns patterns);
 std::function<void(ArchiveObject&)> StepSeq2Fields(std::int32_t version, PatternSongFields song,
                                                    MelodicPatterns patterns);
 // Old documents: the panel rectangle, the pattern count and tempo, per pattern its steps (four
 // int32: note, velocity, modulation, extra), song mode, then the song.
-std::function<void(ArchiveObject&)> StepSeqFields(float tempo, MelodicPatterns patterns, bool songMode,
-                                                  std::vector<std::int32_t> song);
+std::function<void(ArchiveObject&)> StepSeqFields(float tempo, MelodicPatterns patterns,
+                                                  bool songMode, std::vector<std::int32_t> song);
 
 }  // namespace quillon::projectwriter

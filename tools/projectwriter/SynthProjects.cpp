@@ -9,24 +9,28 @@
 namespace quillon::projectwriter {
 namespace {
 
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5,
-                       kFloat = 6, kInt = 8;
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5, kFloat = 6,
+                       kInt = 8;
 
 constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1, kAdsrRelease = 4, kTypeRelease = 4;
 
 std::vector<PinSpec> OscillatorPins() {
-  return {{u"Pitch", kIn, kAudio, 0x1, u"5"},       {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
-          {u"Waveform", kIn, kEnum, 0x1, u"1"},     {u"Audio Out", kOut, kAudio, 0, u"0"},
-          {u"Sync", kIn, kAudio, 0x1, u"0"},        {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
-          {u"Freq Scale", kIn, kEnum, 0x40000, u"0"}, {u"PM Depth", kIn, kAudio, 0x1, u"5"},
+  return {{u"Pitch", kIn, kAudio, 0x1, u"5"},
+          {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
+          {u"Waveform", kIn, kEnum, 0x1, u"1"},
+          {u"Audio Out", kOut, kAudio, 0, u"0"},
+          {u"Sync", kIn, kAudio, 0x1, u"0"},
+          {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
+          {u"Freq Scale", kIn, kEnum, 0x40000, u"0"},
+          {u"PM Depth", kIn, kAudio, 0x1, u"5"},
           {u"Smooth Peaks (Gibbs Effect)", kIn, kBool, 0x40000, u"1"},
           {u"Sync X-Fade (Anti Alias)", kIn, kBool, 0x40000, u"1"}};
 }
 
 std::vector<PinSpec> AdsrPins() {
-  return {{u"Gate", kIn, kAudio, 0x1, u"1"},    {u"Attack", kIn, kAudio, 0x1, u"0"},
-          {u"Decay", kIn, kAudio, 0x1, u"5"},   {u"Sustain", kIn, kAudio, 0x1, u"7"},
-          {u"Release", kIn, kAudio, 0x1, u"4"}, {u"Overall Level", kIn, kAudio, 0x1, u"10"},
+  return {{u"Gate", kIn, kAudio, 0x1, u"1"},     {u"Attack", kIn, kAudio, 0x1, u"0"},
+          {u"Decay", kIn, kAudio, 0x1, u"5"},    {u"Sustain", kIn, kAudio, 0x1, u"7"},
+          {u"Release", kIn, kAudio, 0x1, u"4"},  {u"Overall Level", kIn, kAudio, 0x1, u"10"},
           {u"Signal Out", kOut, kAudio, 0, u"0"}};
 }
 
@@ -71,8 +75,8 @@ ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure
   ArchiveObject& o = model.Make("CPatchManager");
   o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, no program names
   std::int32_t id = 0;
-  for (const Setting s : {Setting{21, u"Polyphony", polyphony, 1},
-                          Setting{22, u"ReserveVoices", reserve, 0}}) {
+  for (const Setting s :
+       {Setting{21, u"Polyphony", polyphony, 1}, Setting{22, u"ReserveVoices", reserve, 0}}) {
     const std::int32_t handle = kFirstHandle + id;
     o.Int32(kIntParameter).Int32(handle).Null().Wstring(s.name).Bool(true).Int32(-1).Wstring(u"");
     o.Bool(true).Byte(0).Int32(s.hostControl).Int32(-1).Bool(true).Wstring(s.name).Int32(handle);
@@ -131,8 +135,8 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
     if (options.polyphony > 0)
-      top.patchManager = &VoiceSettings(r.Model(), top.record, options.polyphony,
-                                        options.reserveVoices);
+      top.patchManager =
+          &VoiceSettings(r.Model(), top.record, options.polyphony, options.reserveVoices);
   }
   r.AddChild(root, top.record);
   ProjectHeader header;

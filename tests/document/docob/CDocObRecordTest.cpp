@@ -97,7 +97,8 @@ TEST(CDocObRecordTest, DamagedRecordsRaiseTheArchiveError) {
     CArchiveException::Cause cause;
   };
   const Case cases[] = {
-      {"module type of another class", model.Make("CDocOb").Ref(&notAType).Int32(7), CArchiveException::badClass},
+      {"module type of another class", model.Make("CDocOb").Ref(&notAType).Int32(7),
+       CArchiveException::badClass},
       {"module type of an unknown class", model.Make("CDocOb").Ref(&unknownClass).Int32(7),
        CArchiveException::badClass},
       {"handle cut short", model.Make("CDocOb").Null().Int16(7), CArchiveException::endOfFile},

@@ -24,7 +24,8 @@ struct Types {
   TypeRecord& sink;
 };
 
-void AddAll(DocumentRecords& r, ModuleRecord& structure, std::initializer_list<const ArchiveObject*> children) {
+void AddAll(DocumentRecords& r, ModuleRecord& structure,
+            std::initializer_list<const ArchiveObject*> children) {
   for (const ArchiveObject* child : children) r.AddChild(structure, child);
 }
 
@@ -36,7 +37,9 @@ TEST(GraphBuild, AChainRunsInItsSignalOrder) {
   auto& c = r.Module(t.sink, u"C", 4);
   auto& b = r.Module(t.thru, u"B", 3);
   auto& a = r.Module(t.source, u"A", 2);
-  AddAll(r, root, {c.record, b.record, a.record, r.Wire(*a.plugs[0], *b.plugs[0], 5), r.Wire(*b.plugs[1], *c.plugs[0], 6)});
+  AddAll(r, root,
+         {c.record, b.record, a.record, r.Wire(*a.plugs[0], *b.plugs[0], 5),
+          r.Wire(*b.plugs[1], *c.plugs[0], 6)});
   ProjectFixture f;
   f.Load(r.WriteTree(root), kGraphVersion);
   f.Start();
@@ -60,7 +63,9 @@ TEST(GraphBuild, TwoWiresIntoOneInputAreSummed) {
   auto& a = r.Module(t.source, u"A", 2);
   auto& b = r.Module(t.source, u"B", 3);
   auto& c = r.Module(t.sink, u"C", 4);
-  AddAll(r, root, {a.record, b.record, c.record, r.Wire(*a.plugs[0], *c.plugs[0], 5), r.Wire(*b.plugs[0], *c.plugs[0], 6)});
+  AddAll(r, root,
+         {a.record, b.record, c.record, r.Wire(*a.plugs[0], *c.plugs[0], 5),
+          r.Wire(*b.plugs[0], *c.plugs[0], 6)});
   ProjectFixture f;
   f.Load(r.WriteTree(root), kGraphVersion);
   f.Start();
@@ -76,7 +81,9 @@ TEST(GraphBuild, ALoopIsReportedAsAFeedbackPath) {
   auto& root = r.Structure(u"Main", 1);
   auto& a = r.Module(t.thru, u"A", 2);
   auto& b = r.Module(t.thru, u"B", 3);
-  AddAll(r, root, {a.record, b.record, r.Wire(*a.plugs[1], *b.plugs[0], 4), r.Wire(*b.plugs[1], *a.plugs[0], 5)});
+  AddAll(r, root,
+         {a.record, b.record, r.Wire(*a.plugs[1], *b.plugs[0], 4),
+          r.Wire(*b.plugs[1], *a.plugs[0], 5)});
   ProjectFixture f;
   f.Load(r.WriteTree(root), kGraphVersion);
   try {
@@ -92,13 +99,16 @@ TEST(GraphBuild, ALoopThroughAFeedbackDelayRuns) {
   DocumentRecords r(kGraphVersion);
   Types t(r);
   auto& delay = r.Type(u"Feedback Delay", 0x1100,
-                       {{u"Audio In", 0, 5, 0x200, u"0"}, {u"Audio Out", 1, 5, 0, u"0"}, {u"Delay Time Out", 1, 5, 0, u"0"}});
+                       {{u"Audio In", 0, 5, 0x200, u"0"},
+                        {u"Audio Out", 1, 5, 0, u"0"},
+                        {u"Delay Time Out", 1, 5, 0, u"0"}});
   auto& root = r.Structure(u"Main", 1);
   auto& a = r.Module(t.thru, u"A", 2);
   auto& d = r.Module(delay, u"D", 3, "CFeedbackDelay");
   auto& s = r.Module(t.sink, u"S", 4);
-  AddAll(r, root, {a.record, d.record, s.record, r.Wire(*a.plugs[1], *d.plugs[0], 5),
-                   r.Wire(*d.plugs[1], *a.plugs[0], 6), r.Wire(*a.plugs[1], *s.plugs[0], 7)});
+  AddAll(r, root,
+         {a.record, d.record, s.record, r.Wire(*a.plugs[1], *d.plugs[0], 5),
+          r.Wire(*d.plugs[1], *a.plugs[0], 6), r.Wire(*a.plugs[1], *s.plugs[0], 7)});
   ProjectFixture f;
   f.Load(r.WriteTree(root), kGraphVersion);
   auto* document = dynamic_cast<CFeedbackDelay*>(f.Find(u"D"));
@@ -114,7 +124,9 @@ TEST(GraphBuild, ALoopThroughAFeedbackDelayRuns) {
 TEST(GraphBuild, ADisabledFeedbackDelayMakesNeitherSide) {
   DocumentRecords r(kGraphVersion);
   auto& delay = r.Type(u"Feedback Delay", 0x1100,
-                       {{u"Audio In", 0, 5, 0x200, u"0"}, {u"Audio Out", 1, 5, 0, u"0"}, {u"Delay Time Out", 1, 5, 0, u"0"}});
+                       {{u"Audio In", 0, 5, 0x200, u"0"},
+                        {u"Audio Out", 1, 5, 0, u"0"},
+                        {u"Delay Time Out", 1, 5, 0, u"0"}});
   auto& root = r.Structure(u"Main", 1);
   auto& d = r.Module(delay, u"D", 3, "CFeedbackDelay");
   d.disabled = 1;
@@ -150,8 +162,12 @@ TEST(GraphBuild, ASubStructureIsFlattenedAndItsBoundaryCarriesTheSignal) {
   auto& ioIn = r.AddIoPlug(io, 0, 5);
   DocumentRecords::Pair(sIn, ioOut);
   DocumentRecords::Pair(sOut, ioIn);
-  AddAll(r, s, {io.record, thru.record, r.Wire(ioOut, *thru.plugs[0], 7), r.Wire(*thru.plugs[1], ioIn, 8)});
-  AddAll(r, root, {source.record, s.record, sink.record, r.Wire(*source.plugs[0], sIn, 9), r.Wire(sOut, *sink.plugs[0], 10)});
+  AddAll(
+      r, s,
+      {io.record, thru.record, r.Wire(ioOut, *thru.plugs[0], 7), r.Wire(*thru.plugs[1], ioIn, 8)});
+  AddAll(r, root,
+         {source.record, s.record, sink.record, r.Wire(*source.plugs[0], sIn, 9),
+          r.Wire(sOut, *sink.plugs[0], 10)});
   ProjectFixture f;
   f.Load(r.WriteTree(root), kGraphVersion);
   auto* structure = dynamic_cast<CContainer*>(f.Find(u"S"));

@@ -61,7 +61,8 @@ TEST(ImbeddedFile, ReadFromDiskThroughTheResolver) {
   WriteFileBytes(folder / "lib.qnm", {7, 8, 9});
   ScopedMessageBoxRecorder boxes;
   std::u16string asked;
-  const imbedded_file::FilenameResolver resolve = [&](const std::u16string& name, const std::u16string& extension) {
+  const imbedded_file::FilenameResolver resolve = [&](const std::u16string& name,
+                                                      const std::u16string& extension) {
     asked = name + u"|" + extension;
     return (folder.Path() / fs::path(name).filename()).u16string();
   };
@@ -93,7 +94,7 @@ TEST(ImbeddedFile, WriteIfOutdated) {
       {u"sub\\x.qnp", Existing::none, "", true},
       {u"C:\\a/b\\x.qnp", Existing::older, "x.qnp", true},
       {u"X.QNP", Existing::newer, "x.qnp", false},  // the copy that differs only in case is up to date
-      {u"X.QNP", Existing::older, "x.qnp", true},   // ... and is the one rewritten
+      {u"X.QNP", Existing::older, "x.qnp", true},  // ... and is the one rewritten
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -116,15 +117,19 @@ TEST(ImbeddedFile, WriteIfOutdated) {
     const fs::path expected = folder / (c.existing == Existing::none ? "x.qnp" : c.onDisk);
     const std::string label = fs::path(std::u16string(c.name)).string();
     EXPECT_EQ(answer, expected) << label;
-    EXPECT_EQ(ReadFile(expected), c.written ? (Bytes{1, 2, 3}) : (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE})) << label;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1) << label;
+    EXPECT_EQ(ReadFile(expected),
+              c.written ? (Bytes{1, 2, 3}) : (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xEE}))
+        << label;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1)
+        << label;
   }
 }
 
 TEST(ImbeddedFile, NoTargetOrAnUnwritableOneAnswersEmpty) {
   TempFolder folder;
   for (const char16_t* name : {u"", u"..", u"sub\\..", u"a/.", u"dir/"})
-    EXPECT_TRUE(imbedded_file(name, {1}).WriteIfOutdated(folder.Path(), 1).empty()) << fs::path(std::u16string(name));
+    EXPECT_TRUE(imbedded_file(name, {1}).WriteIfOutdated(folder.Path(), 1).empty())
+        << fs::path(std::u16string(name));
   // A file where the folder should be: refused even for root.
   WriteFileBytes(folder / "notafolder", {});
   EXPECT_TRUE(imbedded_file(u"x.qnp", {1}).WriteIfOutdated(folder / "notafolder", 1).empty());

@@ -21,7 +21,9 @@ struct Node {
   std::vector<Node> children;
 };
 Node Leaf(std::u16string name) { return {std::move(name), false, {}}; }
-Node Sub(std::u16string name, std::vector<Node> children) { return {std::move(name), true, std::move(children)}; }
+Node Sub(std::u16string name, std::vector<Node> children) {
+  return {std::move(name), true, std::move(children)};
+}
 
 void Build(FakeStructure& into, const std::vector<Node>& children) {
   for (const Node& child : children) {
@@ -36,7 +38,8 @@ void Build(FakeStructure& into, const std::vector<Node>& children) {
 template <class It>
 std::string Visit(It&& it) {
   std::string order;
-  for (it.First(); !it.IsDone(); it.Next()) order += platform::Utf16ToUtf8(it.Current()->GetTitle()) + " ";
+  for (it.First(); !it.IsDone(); it.Next())
+    order += platform::Utf16ToUtf8(it.Current()->GetTitle()) + " ";
   return order;
 }
 
@@ -48,9 +51,15 @@ TEST(ItDocObTest, RecursiveWalkVisitsStructuresBeforeTheirChildren) {
   };
   const std::vector<Case> cases = {
       {"empty root", {}, ""},
-      {"empty sub-structure then the next child", {Leaf(u"A"), Sub(u"Sub", {}), Leaf(u"B")}, "A Sub B "},
-      {"nested", {Sub(u"S1", {Leaf(u"a"), Sub(u"S2", {Leaf(u"b")}), Leaf(u"c")}), Leaf(u"d")}, "S1 a S2 b c d "},
-      {"empty structures nested to the end", {Sub(u"S1", {Sub(u"S2", {Sub(u"S3", {})})})}, "S1 S2 S3 "},
+      {"empty sub-structure then the next child",
+       {Leaf(u"A"), Sub(u"Sub", {}), Leaf(u"B")},
+       "A Sub B "},
+      {"nested",
+       {Sub(u"S1", {Leaf(u"a"), Sub(u"S2", {Leaf(u"b")}), Leaf(u"c")}), Leaf(u"d")},
+       "S1 a S2 b c d "},
+      {"empty structures nested to the end",
+       {Sub(u"S1", {Sub(u"S2", {Sub(u"S3", {})})})},
+       "S1 S2 S3 "},
       {"ends inside a structure", {Leaf(u"a"), Sub(u"S", {Leaf(u"x"), Leaf(u"y")})}, "a S x y "},
   };
   for (const Case& c : cases) {

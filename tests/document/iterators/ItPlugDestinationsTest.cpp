@@ -57,7 +57,8 @@ class Graph {
 std::string Reached(IPlug* start) {
   std::string names;
   it_plug_destinations it(start);
-  for (it.First(); !it.IsDone(); it.Next()) names += static_cast<FakePlug*>(it.Current())->name + " ";
+  for (it.First(); !it.IsDone(); it.Next())
+    names += static_cast<FakePlug*>(it.Current())->name + " ";
   return names;
 }
 
@@ -118,7 +119,8 @@ TEST(ItPlugDestinationsTest, WireWithoutAnotherEndIsSkipped) {
 TEST(ItPlugDestinationsTest, BoundaryPairsLeadingInACircleEnd) {
   Graph g;
   auto *out = g.Plug("out"), *x = g.Plug("x");
-  auto *p = g.IoPlug("p"), *q = g.IoPlug("q"), *r = g.IoPlug("r"), *s = g.IoPlug("s"), *t = g.IoPlug("t");
+  auto *p = g.IoPlug("p"), *q = g.IoPlug("q"), *r = g.IoPlug("r"), *s = g.IoPlug("s"),
+       *t = g.IoPlug("t");
   Graph::Pair(p, q);
   Graph::Pair(r, s);
   t->partner = q;  // damaged: leads back into q's wires

@@ -50,7 +50,9 @@ std::int32_t DocSource::Open() {
   return 0;
 }
 
-void DocSource::Work(std::int32_t offset, std::int32_t count) { std::fill_n(out_ + offset, count, 0.25f); }
+void DocSource::Work(std::int32_t offset, std::int32_t count) {
+  std::fill_n(out_ + offset, count, 0.25f);
+}
 
 void DocThru::ListInterface(PinList& pins) {
   pins.AudioIn(u"In", &in_).Default(u"0");
@@ -58,7 +60,8 @@ void DocThru::ListInterface(PinList& pins) {
 }
 
 void DocThru::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->index == 0) Plug(1)->TransmitState(time, state == kStateStreaming ? kStateStreaming : kStateOneOff);
+  if (plug->index == 0)
+    Plug(1)->TransmitState(time, state == kStateStreaming ? kStateStreaming : kStateOneOff);
 }
 
 void DocThru::Work(std::int32_t offset, std::int32_t count) {
@@ -99,7 +102,8 @@ void ProjectFixture::Load(const std::vector<std::uint8_t>& bytes, std::int32_t v
 CUG* ProjectFixture::Find(const std::u16string& title) const {
   it_doc_ob_recursive it(Root());
   for (it.First(); !it.IsDone(); it.Next())
-    if (auto* module = dynamic_cast<CUG*>(it.Current()); module && module->GetTitle() == title) return module;
+    if (auto* module = dynamic_cast<CUG*>(it.Current()); module && module->GetTitle() == title)
+      return module;
   return nullptr;
 }
 

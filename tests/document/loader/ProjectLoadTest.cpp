@@ -27,7 +27,8 @@ struct Chain {
     c = &r.Module(sink, u"C", 13);
     w1 = r.Wire(*a->plugs[0], *b->plugs[0], 14);
     w2 = r.Wire(*b->plugs[1], *c->plugs[0], 15);
-    for (const ArchiveObject* child : {a->record, b->record, c->record, w1, w2}) r.AddChild(*root, child);
+    for (const ArchiveObject* child : {a->record, b->record, c->record, w1, w2})
+      r.AddChild(*root, child);
   }
   DocumentRecords r;
   ModuleRecord* root;
@@ -67,7 +68,8 @@ TEST(ProjectLoad, TypesAndPinsAreTheRegisteredOnesAndHandlesAreRegistered) {
     EXPECT_EQ(static_cast<CPlug4*>(b->Plugs()[i])->Innermost(), registered->FindPlug(i)) << i;
   // The project's copies of registered types are gone after the load.
   EXPECT_EQ(ModuleFactory::Instance().ProjectTypes().size(), keptAside);
-  for (std::int32_t handle : {10, 11, 12, 13, 14, 15}) EXPECT_NE(f.document.registry.Find(handle), nullptr) << handle;
+  for (std::int32_t handle : {10, 11, 12, 13, 14, 15})
+    EXPECT_NE(f.document.registry.Find(handle), nullptr) << handle;
   EXPECT_EQ(f.document.registry.Find(12), b);
   EXPECT_NE(f.Root().GetPatchManager(), nullptr);  // the root makes its own
   EXPECT_EQ(b->GetPatchManager(), f.Root().GetPatchManager());
@@ -88,7 +90,8 @@ TEST(ProjectLoad, WiresJoinThePlugsThatListThem) {
 
 TEST(ProjectLoad, EveryModuleFindsOrMakesItsParametersInItsStructuresPatchManager) {
   DocumentRecords r(kCurrentFileVersion);
-  auto& knob = r.Type(u"Doc Knob", 0x1100, {{u"Level", 0, 6, 0x10000, u"5"}, {u"Out", 1, 5, 0, u"0"}});
+  auto& knob =
+      r.Type(u"Doc Knob", 0x1100, {{u"Level", 0, 6, 0x10000, u"5"}, {u"Out", 1, 5, 0, u"0"}});
   auto& root = r.Structure(u"Main", 10);
   auto& k1 = r.Module(knob, u"K1", 11);
   auto& k2 = r.Module(knob, u"K2", 12);
@@ -99,7 +102,8 @@ TEST(ProjectLoad, EveryModuleFindsOrMakesItsParametersInItsStructuresPatchManage
   auto* manager = dynamic_cast<PatchManagerStandIn*>(f.Root().GetPatchManager());
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(manager->structure, &f.Root());
-  for (const char16_t* title : {u"K1", u"K2"}) EXPECT_NE(manager->FindParameter(*f.Find(title), 0), nullptr);
+  for (const char16_t* title : {u"K1", u"K2"})
+    EXPECT_NE(manager->FindParameter(*f.Find(title), 0), nullptr);
   EXPECT_EQ(manager->parameters.size(), 2u);
 }
 
@@ -120,12 +124,14 @@ TEST(ProjectLoad, AnOldPanelTakesItsClientRectangleFromItsExtentWithinInt32) {
 
 // One table per record gate: the versions on both sides of each gate load the same tree.
 TEST(ProjectLoad, EveryVersionGateAroundTheRecordsLoads) {
-  for (std::int32_t version : {95320, 95321, 110000, 110001, 111340, 111341, 118000, 118799, 118800, 118899, 118900, 118999, 119000,
-                               119079, 119080, 120240, 120241, 120259, 120260, 120549, 120550, 120960}) {
+  for (std::int32_t version :
+       {95320,  95321,  110000, 110001, 111340, 111341, 118000, 118799, 118800, 118899, 118900,
+        118999, 119000, 119079, 119080, 120240, 120241, 120259, 120260, 120549, 120550, 120960}) {
     Chain chain(version);
     ProjectFixture f;
     ASSERT_NO_THROW(f.Load(chain.r.WriteTree(*chain.root), version)) << version;
-    EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"WA", u"WB"})) << version;
+    EXPECT_EQ(ChildTitles(f.Root()), (std::vector<std::u16string>{u"C", u"B", u"A", u"WA", u"WB"}))
+        << version;
     EXPECT_EQ(f.Find(u"A")->Plugs()[0]->GetLineCount(), 1) << version;
   }
 }

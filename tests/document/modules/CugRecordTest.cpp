@@ -15,11 +15,13 @@ using namespace quillon::projectwriter;
 namespace {
 
 TEST(CugRecord, TheExtraInt32StandsOnlyBetween119000And120240) {
-  const std::pair<std::int32_t, bool> gates[] = {{118999, false}, {119000, true}, {120240, true}, {120241, false}};
+  const std::pair<std::int32_t, bool> gates[] = {
+      {118999, false}, {119000, true}, {120240, true}, {120241, false}};
   TestModuleRegistry registry;  // lets the record's null module type be read
   for (auto [version, extra] : gates) {
     ArchiveModel model;
-    auto& record = model.Make("CUG").Null().Int32(42).Int32(0).Wstring(u"Osc").Int16(1).Rect(1, 2, 3, 4);
+    auto& record =
+        model.Make("CUG").Null().Int32(42).Int32(0).Wstring(u"Osc").Int16(1).Rect(1, 2, 3, 4);
     if (extra) record.Int32(-1);
     ArchiveWriter writer;
     writer.WriteObject(&record);

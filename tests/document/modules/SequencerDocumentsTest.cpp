@@ -32,16 +32,21 @@ SeqEvents SeqBarEvents(const MidiBar& bar) {
   return events;
 }
 
-std::uint32_t SeqOn(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x90, key, velocity); }
-std::uint32_t SeqOff(std::uint32_t key, std::uint32_t velocity) { return PackMidi(0x80, key, velocity); }
+std::uint32_t SeqOn(std::uint32_t key, std::uint32_t velocity) {
+  return PackMidi(0x90, key, velocity);
+}
+std::uint32_t SeqOff(std::uint32_t key, std::uint32_t velocity) {
+  return PackMidi(0x80, key, velocity);
+}
 std::uint32_t SeqMod(std::uint32_t value) { return PackMidi(0xB0, 1, value); }
 
 // One sequencer record (CUG's fields, then `fields`) followed by a sentinel, read back at `version`.
 template <class Doc>
 std::unique_ptr<Doc> ReadSeqRecord(const char* className, std::int32_t version,
-                                const std::function<void(ArchiveObject&)>& fields) {
+                                   const std::function<void(ArchiveObject&)>& fields) {
   ArchiveModel model;
-  auto& record = model.Make(className).Null().Int32(7).Int32(0).Wstring(u"Seq").Int16(0).Rect(0, 0, 40, 30);
+  auto& record =
+      model.Make(className).Null().Int32(7).Int32(0).Wstring(u"Seq").Int16(0).Rect(0, 0, 40, 30);
   fields(record);
   ArchiveWriter writer;
   writer.WriteObject(&record);
@@ -62,7 +67,8 @@ TEST(SequencerDocuments, APatternRecordHasItsPanelRectangleFrom111000) {
   TestModuleRegistry registry;
   for (std::int32_t version : {110999, 111000}) {
     SCOPED_TRACE(version);
-    PatternSongFields song{.tempo = 95.5f, .songMode = true, .song = {4, 2, -1}, .currentPattern = 3};
+    PatternSongFields song{
+        .tempo = 95.5f, .songMode = true, .song = {4, 2, -1}, .currentPattern = 3};
     auto doc = ReadSeqRecord<CPattSeq>("CPattSeq", version, PattSeqFields(version, song));
     EXPECT_EQ(doc->Tempo(), 95.5f);
     EXPECT_TRUE(doc->SongMode());
@@ -89,7 +95,8 @@ TEST(SequencerDocuments, CountsADamagedFileOverstatesAreCutAtTheDocumentsLimits)
   EXPECT_EQ(drum->PatternLength(6), 16);
 
   MelodicPatterns melodic(32, std::vector<MelodicStepFields>(2));
-  melodic[0] = std::vector<MelodicStepFields>(33, {.note = 50, .velocity = 70, .modulation = 9, .extra = 3, .tie = true});
+  melodic[0] = std::vector<MelodicStepFields>(
+      33, {.note = 50, .velocity = 70, .modulation = 9, .extra = 3, .tie = true});
   auto seq2 = ReadSeqRecord<CStepSeq2>("CStepSeq2", v, StepSeq2Fields(v, {}, melodic));
   EXPECT_EQ(seq2->PatternLength(0), 32);
   const MelodicStep step = seq2->Step(0, 31);
@@ -113,7 +120,9 @@ TEST(SequencerDocuments, CountsADamagedFileOverstatesAreCutAtTheDocumentsLimits)
 TEST(SequencerDocuments, ANegativeCountOrOneTheFileCannotHoldIsDamage) {
   TestModuleRegistry registry;
   const std::int32_t v = kCurrentFileVersion;
-  const auto negativeSong = [](ArchiveObject& o) { o.Int32(0).Float(120).Int32(0).Int32(-1).Int32(1); };
+  const auto negativeSong = [](ArchiveObject& o) {
+    o.Int32(0).Float(120).Int32(0).Int32(-1).Int32(1);
+  };
   EXPECT_THROW(ReadSeqRecord<CPattSeq>("CPattSeq", v, negativeSong), platform::CArchiveException);
   const auto hugeSteps = [](ArchiveObject& o) {
     PattSeqFields(kCurrentFileVersion, {})(o);
@@ -121,15 +130,18 @@ TEST(SequencerDocuments, ANegativeCountOrOneTheFileCannotHoldIsDamage) {
   };
   EXPECT_THROW(ReadSeqRecord<CDrumSeq>("CDrumSeq", v, hugeSteps), platform::CArchiveException);
   const auto negativePatterns = [](ArchiveObject& o) { o.Rect(0, 0, 1, 1).Int32(-3).Float(120); };
-  EXPECT_THROW(ReadSeqRecord<CStepSeq>("CStepSeq", v, negativePatterns), platform::CArchiveException);
+  EXPECT_THROW(ReadSeqRecord<CStepSeq>("CStepSeq", v, negativePatterns),
+               platform::CArchiveException);
 }
 
 TEST(SequencerDocuments, NewDocumentsHoldTheirDefaultPatternsAndShowPatternOne) {
   CDrumSeq drum;
-  const std::uint32_t beat[16] = {0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0, 0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0};
+  const std::uint32_t beat[16] = {0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0,
+                                  0x2, 0, 0x1000, 0, 0x6, 0, 0x1000, 0};
   for (std::int32_t p = 0; p < 32; ++p) {
     ASSERT_EQ(drum.PatternLength(p), 16) << p;
-    for (std::int32_t s = 0; s < 32; ++s) ASSERT_EQ(drum.Step(p, s), s < 16 ? beat[s] : 0u) << p << "/" << s;
+    for (std::int32_t s = 0; s < 32; ++s)
+      ASSERT_EQ(drum.Step(p, s), s < 16 ? beat[s] : 0u) << p << "/" << s;
   }
   EXPECT_EQ(drum.CurrentPattern(), 1);
   EXPECT_EQ(drum.SelectedRow(), 1);
@@ -159,8 +171,12 @@ TEST(SequencerDocuments, ADrumPatternGivesNoteOnsThenTheirNoteOffsOneTickLater) 
   };
   const std::vector<Case> cases = {
       // Accent, kick and snare: 110; offs one tick later.
-      {{0x7}, {{0, SeqOn(35, 110)}, {0, SeqOn(38, 110)}, {1, SeqOff(35, 110)}, {0, SeqOff(38, 110)}}, 6},
-      {{0, 0x800, 0x10000}, {{6, SeqOn(42, 90)}, {1, SeqOff(42, 90)}, {5, SeqOn(75, 90)}, {1, SeqOff(75, 90)}}, 18},
+      {{0x7},
+       {{0, SeqOn(35, 110)}, {0, SeqOn(38, 110)}, {1, SeqOff(35, 110)}, {0, SeqOff(38, 110)}},
+       6},
+      {{0, 0x800, 0x10000},
+       {{6, SeqOn(42, 90)}, {1, SeqOff(42, 90)}, {5, SeqOn(75, 90)}, {1, SeqOff(75, 90)}},
+       18},
       // Bits above the 17 rows (a damaged file) play nothing.
       {{0xFFFE0000u, 0x2}, {{6, SeqOn(35, 90)}, {1, SeqOff(35, 90)}}, 12},
       {{}, {}, 6},
@@ -169,7 +185,8 @@ TEST(SequencerDocuments, ADrumPatternGivesNoteOnsThenTheirNoteOffsOneTickLater) 
     CDrumSeq doc;
     doc.SetCurrentPattern(4);
     doc.SetPatternLength(static_cast<std::int32_t>(c.steps.size()));
-    for (std::size_t s = 0; s < c.steps.size(); ++s) doc.SetStep(4, static_cast<std::int32_t>(s), c.steps[s]);
+    for (std::size_t s = 0; s < c.steps.size(); ++s)
+      doc.SetStep(4, static_cast<std::int32_t>(s), c.steps[s]);
     MidiBar bar;
     doc.FillBar(4, bar);
     EXPECT_EQ(SeqBarEvents(bar), c.events) << testing::PrintToString(c.steps);
@@ -186,21 +203,51 @@ TEST(SequencerDocuments, AMelodicPatternPlaysItsNotesTiesAndModulation) {
     std::int64_t length;
   };
   const std::vector<Case> cases = {
-      {"plain notes", {{60, 100, 1, 0, false}, {62, 80, 1, 0, false}},
-       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {5, SeqOff(60, 100)}, {1, SeqOn(62, 80)}, {5, SeqOff(62, 80)}}, 12},
-      {"a tie into the same note plays no new note-on", {{60, 100, 1, 0, true}, {60, 90, 1, 0, false}},
-       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {11, SeqOff(60, 90)}}, 12},
-      {"a tie into another note: new note-on, then the old note-off", {{60, 100, 1, 0, true}, {64, 90, 1, 0, false}},
-       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {6, SeqOn(64, 90)}, {0, SeqOff(60, 100)}, {5, SeqOff(64, 90)}}, 12},
-      {"a rest ends a tied note", {{60, 100, 1, 5, true}, {-1, 0, 1, 7, false}},
-       {{0, SeqMod(5)}, {0, SeqOn(60, 100)}, {6, SeqMod(7)}, {0, SeqOff(60, 100)}}, 12},
-      {"a tie open at the end closes 7 ticks after the last step", {{60, 100, 1, 0, false}, {62, 100, 1, 0, true}},
-       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {5, SeqOff(60, 100)}, {1, SeqOn(62, 100)}, {7, SeqOff(62, 100)}}, 13},
+      {"plain notes",
+       {{60, 100, 1, 0, false}, {62, 80, 1, 0, false}},
+       {{0, SeqMod(0)},
+        {0, SeqOn(60, 100)},
+        {5, SeqOff(60, 100)},
+        {1, SeqOn(62, 80)},
+        {5, SeqOff(62, 80)}},
+       12},
+      {"a tie into the same note plays no new note-on",
+       {{60, 100, 1, 0, true}, {60, 90, 1, 0, false}},
+       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {11, SeqOff(60, 90)}},
+       12},
+      {"a tie into another note: new note-on, then the old note-off",
+       {{60, 100, 1, 0, true}, {64, 90, 1, 0, false}},
+       {{0, SeqMod(0)},
+        {0, SeqOn(60, 100)},
+        {6, SeqOn(64, 90)},
+        {0, SeqOff(60, 100)},
+        {5, SeqOff(64, 90)}},
+       12},
+      {"a rest ends a tied note",
+       {{60, 100, 1, 5, true}, {-1, 0, 1, 7, false}},
+       {{0, SeqMod(5)}, {0, SeqOn(60, 100)}, {6, SeqMod(7)}, {0, SeqOff(60, 100)}},
+       12},
+      {"a tie open at the end closes 7 ticks after the last step",
+       {{60, 100, 1, 0, false}, {62, 100, 1, 0, true}},
+       {{0, SeqMod(0)},
+        {0, SeqOn(60, 100)},
+        {5, SeqOff(60, 100)},
+        {1, SeqOn(62, 100)},
+        {7, SeqOff(62, 100)}},
+       13},
       // The step after a tie carried on ends the note; a third step of that note starts it again.
-      {"a carried-on note ends with its step", {{60, 100, 1, 0, true}, {60, 100, 1, 0, false}, {60, 100, 1, 0, false}},
-       {{0, SeqMod(0)}, {0, SeqOn(60, 100)}, {11, SeqOff(60, 100)}, {1, SeqOn(60, 100)}, {5, SeqOff(60, 100)}}, 18},
-      {"out-of-range values are kept to MIDI data bytes", {{300, -4, 1, 200, false}},
-       {{0, SeqMod(127)}, {0, SeqOn(127, 0)}, {5, SeqOff(127, 0)}}, 6},
+      {"a carried-on note ends with its step",
+       {{60, 100, 1, 0, true}, {60, 100, 1, 0, false}, {60, 100, 1, 0, false}},
+       {{0, SeqMod(0)},
+        {0, SeqOn(60, 100)},
+        {11, SeqOff(60, 100)},
+        {1, SeqOn(60, 100)},
+        {5, SeqOff(60, 100)}},
+       18},
+      {"out-of-range values are kept to MIDI data bytes",
+       {{300, -4, 1, 200, false}},
+       {{0, SeqMod(127)}, {0, SeqOn(127, 0)}, {5, SeqOff(127, 0)}},
+       6},
       {"no steps", {}, {}, 0},
   };
   for (const Case& c : cases) {
@@ -208,7 +255,8 @@ TEST(SequencerDocuments, AMelodicPatternPlaysItsNotesTiesAndModulation) {
     CStepSeq2 doc;
     doc.SetCurrentPattern(0);
     doc.SetPatternLength(static_cast<std::int32_t>(c.steps.size()));
-    for (std::size_t s = 0; s < c.steps.size(); ++s) doc.SetStep(0, static_cast<std::int32_t>(s), c.steps[s]);
+    for (std::size_t s = 0; s < c.steps.size(); ++s)
+      doc.SetStep(0, static_cast<std::int32_t>(s), c.steps[s]);
     MidiBar bar;
     doc.FillBar(0, bar);
     EXPECT_EQ(SeqBarEvents(bar), c.events);
@@ -242,7 +290,8 @@ class SeqMidiSink : public ug_midi_device {
   ug_base* Create() override { return new SeqMidiSink; }
   void ListInterface(PinList& pins) override { pins.MidiIn(u"MIDI In"); }
   void OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) override {
-    if (message.size() == 3 && (message[0] & 0xF0) == 0x90) noteOns.push_back({time, message[1], message[2]});
+    if (message.size() == 3 && (message[0] & 0xF0) == 0x90)
+      noteOns.push_back({time, message[1], message[2]});
   }
   std::vector<std::array<std::int64_t, 3>> noteOns;
 };
@@ -256,7 +305,8 @@ struct SeqProject {
     auto& seq = r.Module(sequencerType, u"Drums", 11, "CDrumSeq");
     seq.classFields = std::move(fields);
     auto& sink = r.Module(sinkType, u"Sink", 12);
-    for (const ArchiveObject* child : {seq.record, sink.record, r.Wire(*seq.plugs[3], *sink.plugs[0], 13)})
+    for (const ArchiveObject* child :
+         {seq.record, sink.record, r.Wire(*seq.plugs[3], *sink.plugs[0], 13)})
       r.AddChild(*root, child);
   }
   DocumentRecords r;
@@ -278,7 +328,8 @@ std::int64_t SeqTickTime(std::int32_t tick) {
 TEST(SequencerDocuments, ADrumSequencerOfAWrittenProjectPlaysItsStoredPattern) {
   DrumPatterns patterns(32, std::vector<std::uint32_t>{});
   patterns[3] = {0x3, 0, 0, 0x800};  // accented kick on step 0, closed hi-hat on step 3
-  SeqProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 90.0f, .currentPattern = 3}, patterns));
+  SeqProject project(
+      DrumSeqFields(kCurrentFileVersion, {.tempo = 90.0f, .currentPattern = 3}, patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
   auto* doc = dynamic_cast<CDrumSeq*>(f.Find(u"Drums"));
@@ -291,9 +342,11 @@ TEST(SequencerDocuments, ADrumSequencerOfAWrittenProjectPlaysItsStoredPattern) {
   ASSERT_NE(sequencer, nullptr);
   f.Run(static_cast<std::int32_t>(SeqTickTime(48) / kDocBlock + 1));
   // Open plays at 120 beats per minute whatever the document's tempo: two bars of 24 ticks.
-  const std::vector<std::array<std::int64_t, 3>> expected = {
-      {SeqTickTime(0), 35, 110}, {SeqTickTime(18), 42, 90}, {SeqTickTime(24), 35, 110}, {SeqTickTime(42), 42, 90},
-      {SeqTickTime(48), 35, 110}};
+  const std::vector<std::array<std::int64_t, 3>> expected = {{SeqTickTime(0), 35, 110},
+                                                             {SeqTickTime(18), 42, 90},
+                                                             {SeqTickTime(24), 35, 110},
+                                                             {SeqTickTime(42), 42, 90},
+                                                             {SeqTickTime(48), 35, 110}};
   EXPECT_EQ(sink->noteOns, expected);
   f.Root().ForgetDspObjects();
   doc->Refresh();  // no twin: nothing to read
@@ -303,7 +356,8 @@ TEST(SequencerDocuments, AnEditAfterStartGivesTheTwinTheDocumentsTempoAndANewBar
   DrumPatterns patterns(32, std::vector<std::uint32_t>(4, 0));
   patterns[3][0] = 0x2;
   patterns[5][0] = 0x4;
-  SeqProject project(DrumSeqFields(kCurrentFileVersion, {.tempo = 100.0f, .currentPattern = 3}, patterns));
+  SeqProject project(
+      DrumSeqFields(kCurrentFileVersion, {.tempo = 100.0f, .currentPattern = 3}, patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
   auto* doc = dynamic_cast<CDrumSeq*>(f.Find(u"Drums"));
@@ -323,8 +377,9 @@ TEST(SequencerDocuments, AnEditAfterStartGivesTheTwinTheDocumentsTempoAndANewBar
 
 TEST(SequencerDocuments, InSongModeTheDocumentFollowsTheEntryTheTwinPlays) {
   DrumPatterns patterns(32, std::vector<std::uint32_t>(1, 0x2));
-  SeqProject project(
-      DrumSeqFields(kCurrentFileVersion, {.songMode = true, .song = {2, 6, 9, -1}, .currentPattern = 4}, patterns));
+  SeqProject project(DrumSeqFields(kCurrentFileVersion,
+                                   {.songMode = true, .song = {2, 6, 9, -1}, .currentPattern = 4},
+                                   patterns));
   ProjectFixture f;
   f.Load(project.r.WriteTree(*project.root), kCurrentFileVersion);
   auto* doc = dynamic_cast<CDrumSeq*>(f.Find(u"Drums"));

@@ -13,10 +13,12 @@ namespace quillon::test {
 namespace {
 
 // Audio-thread side: bars of the current pattern or the song's entries, checked as they come.
-void ReadBars(const CPattSeq& doc, const std::atomic<bool>& stop, std::atomic<int>& faults, std::atomic<int>& bars) {
+void ReadBars(const CPattSeq& doc, const std::atomic<bool>& stop, std::atomic<int>& faults,
+              std::atomic<int>& bars) {
   MidiBar bar;
   for (std::int32_t n = 0; !stop.load() || n < 100; ++n) {
-    const std::int32_t pattern = doc.SongMode() ? doc.SongEntry(n % PatternSource::kSongLength) : doc.CurrentPattern();
+    const std::int32_t pattern =
+        doc.SongMode() ? doc.SongEntry(n % PatternSource::kSongLength) : doc.CurrentPattern();
     bar.Clear();
     doc.FillBar(pattern, bar);
     bool whole = bar.length >= 0 && bar.length <= 6 * 33 + 1;

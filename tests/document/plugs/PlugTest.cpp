@@ -126,8 +126,10 @@ TEST_F(Plugs, PlugOrderPutsOrdinaryBeforeIoAndGuiPinsFirstOnTypesNotBuiltIn) {
   auto& structure = Add<CContainer>(u"Container");  // not a built-in type: GUI pins first
   bool seenIo = false;
   for (IPlug* plug : structure.Plugs()) {
-    if (plug->IsIoPlug()) seenIo = true;
-    else EXPECT_FALSE(seenIo) << "an ordinary plug after an IO plug";
+    if (plug->IsIoPlug())
+      seenIo = true;
+    else
+      EXPECT_FALSE(seenIo) << "an ordinary plug after an IO plug";
   }
   ASSERT_GE(structure.Plugs().size(), 5u);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(structure.Plugs()[i]->IsGuiPin()) << i;
@@ -140,7 +142,8 @@ TEST_F(Plugs, PlugOrderPutsOrdinaryBeforeIoAndGuiPinsFirstOnTypesNotBuiltIn) {
 // Ranks from the top of a plug's chain down to its bottom.
 std::vector<std::int32_t> ChainRanks(IPlug* plug) {
   std::vector<std::int32_t> ranks;
-  for (auto* d = static_cast<CPlug4*>(plug)->GetInner(); d; d = d->GetInner()) ranks.push_back(d->GetRank());
+  for (auto* d = static_cast<CPlug4*>(plug)->GetInner(); d; d = d->GetInner())
+    ranks.push_back(d->GetRank());
   return ranks;
 }
 

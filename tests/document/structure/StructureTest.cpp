@@ -100,7 +100,7 @@ TEST_F(Structures, APathNameListsTheEnclosingTitlesOutermostFirst) {
 
 TEST_F(Structures, SparePlugsAndGuiPinsHaveNoDspPin) {
   CUG& source = Add(root, u"Doc Source");
-  CUG& spread = Add(root, u"Doc Spread");  // In (spare), Out
+  CUG& spread = Add(root, u"Doc Spread");              // In (spare), Out
   root.AddLine(source.Plugs()[0], spread.Plugs()[0]);  // In wired, a new spare In, Out
   std::unique_ptr<ug_base> dsp(spread.CreateDspObject());
   ASSERT_NE(dsp, nullptr);
@@ -150,7 +150,6 @@ TEST_F(Structures, ADamagedChunkChangesNothingAndReachesNoHost) {
 }  // namespace
 }  // namespace quillon::test
 
-
 namespace quillon::test {
 namespace {
 
@@ -183,7 +182,8 @@ TEST_F(Structures, MessagesToTheDspTwinGoOnlyWhileAnEngineExists) {
   queue.ReadAndDispatch(received);
   ASSERT_EQ(received.messages.size(), 2u);
   EXPECT_EQ(received.messages[0], (std::array<std::int32_t, 4>{77, 0x6E6F7469, 3, 4}));  // "noti"
-  EXPECT_EQ(received.messages[1], (std::array<std::int32_t, 4>{5, 0x73657470, 6, 0}));  // four bytes only
+  EXPECT_EQ(received.messages[1],
+            (std::array<std::int32_t, 4>{5, 0x73657470, 6, 0}));  // four bytes only
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(Wire, BendPointsAndRoutingModeFollowTheFileVersion) {
     auto& root = r.Structure(u"Main", 1);
     auto& a = r.Module(r.Type(u"Doc Source", 0x1100, SourcePins()), u"A", 2);
     auto& b = r.Module(r.Type(u"Doc Sink", 0x1100, SinkPins()), u"B", 3);
-    for (const ArchiveObject* child : {a.record, b.record, r.Wire(*a.plugs[0], *b.plugs[0], 4, c.points, 7)})
+    for (const ArchiveObject* child :
+         {a.record, b.record, r.Wire(*a.plugs[0], *b.plugs[0], 4, c.points, 7)})
       r.AddChild(root, child);
     ProjectFixture f;
     f.Load(r.WriteTree(root), c.version);
@@ -42,9 +43,11 @@ TEST(Wire, BendPointsAndRoutingModeFollowTheFileVersion) {
 TEST(Wire, DraggingOneEndsModuleMovesOnlyTheBendPointsNearIt) {
   DocumentRecords r(120960);
   auto& root = r.Structure(u"Main", 1);
-  auto& a = r.Module(r.Type(u"Doc Source", 0x1100, SourcePins()), u"A", 2);  // rectangle (0, 0, 40, 30)
+  auto& a =
+      r.Module(r.Type(u"Doc Source", 0x1100, SourcePins()), u"A", 2);  // rectangle (0, 0, 40, 30)
   auto& b = r.Module(r.Type(u"Doc Sink", 0x1100, SinkPins()), u"B", 3);
-  for (const ArchiveObject* child : {a.record, b.record, r.Wire(*a.plugs[0], *b.plugs[0], 4, {{60, 10}, {95, 10}, {500, 10}})})
+  for (const ArchiveObject* child :
+       {a.record, b.record, r.Wire(*a.plugs[0], *b.plugs[0], 4, {{60, 10}, {95, 10}, {500, 10}})})
     r.AddChild(root, child);
   ProjectFixture f;
   f.Load(r.WriteTree(root), 120960);

@@ -27,9 +27,7 @@ void TestModule::Run(std::int32_t offset, std::int32_t count) {
   Work(offset, count);
 }
 
-void TestSource::ListInterface(PinList& pins) {
-  pins.AudioOut(u"Out", &out_).Default(u"0");
-}
+void TestSource::ListInterface(PinList& pins) { pins.AudioOut(u"Out", &out_).Default(u"0"); }
 
 std::int32_t TestSource::Open() {
   TestModule::Open();
@@ -87,9 +85,7 @@ void VoiceMuteStandIn::ListInterface(PinList& pins) {
   pins.FloatIn(u"Mode").Default(u"0");
 }
 
-void SetterStandIn::ListInterface(PinList& pins) {
-  pins.FloatIn(u"In", &in).Default(u"0");
-}
+void SetterStandIn::ListInterface(PinList& pins) { pins.FloatIn(u"In", &in).Default(u"0"); }
 
 void AutomatorStandIn::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In");
@@ -104,7 +100,8 @@ void AutomatorOutputStandIn::ListInterface(PinList& pins) {
   pins.MidiOut(u"MIDI Out", &midiOut);
 }
 
-ContainerFixture::ContainerFixture(bool withVoiceMute, bool withSetterStandIns) : engine(44100.0f, &shell) {
+ContainerFixture::ContainerFixture(bool withVoiceMute, bool withSetterStandIns)
+    : engine(44100.0f, &shell) {
   gRunCounter = 0;
   Register<TestSource>(registry, u"Test Source");
   Register<TestNoteSource>(registry, u"Test Note Source");
@@ -114,18 +111,16 @@ ContainerFixture::ContainerFixture(bool withVoiceMute, bool withSetterStandIns) 
   Register<ug_adder2>(registry, u"Float Adder2", ModuleFlag::carried8);
   Register<ug_voice_combiner>(registry, u"Voice Combiner");
   Register<ug_io_mod>(registry, u"IO Mod",
-                       ModuleFlag::onStructure | ModuleFlag::containerIo | ModuleFlag::carried2);
-  Register<ug_container>(registry, u"Container",
-                         ModuleFlag::onStructure | ModuleFlag::onPanel | ModuleFlag::carried2 |
-                             ModuleFlag::carried1);
+                      ModuleFlag::onStructure | ModuleFlag::containerIo | ModuleFlag::carried2);
+  Register<ug_container>(
+      registry, u"Container",
+      ModuleFlag::onStructure | ModuleFlag::onPanel | ModuleFlag::carried2 | ModuleFlag::carried1);
   if (withSetterStandIns) Register<SetterStandIn>(registry, u"QN Patch Parameter Setter");
-  Register<AutomatorStandIn>(registry, u"QN Patch Automator",
-                              ModuleFlag::noPanelFrame | ModuleFlag::onStructure |
-                                  ModuleFlag::ownDspContainer);
-  Register<AutomatorOutputStandIn>(registry, u"MIDI Automator Output",
-                                      ModuleFlag::carried8);
-  if (withSetterStandIns)
-    Register<DefaultSetterStandIn>(registry, u"QN Default Setter");
+  Register<AutomatorStandIn>(
+      registry, u"QN Patch Automator",
+      ModuleFlag::noPanelFrame | ModuleFlag::onStructure | ModuleFlag::ownDspContainer);
+  Register<AutomatorOutputStandIn>(registry, u"MIDI Automator Output", ModuleFlag::carried8);
+  if (withSetterStandIns) Register<DefaultSetterStandIn>(registry, u"QN Default Setter");
   if (withVoiceMute) Register<VoiceMuteStandIn>(registry, u"QN Voice Mute", ModuleFlags());
 
   shell.SetQueueUser(&engine);

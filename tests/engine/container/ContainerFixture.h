@@ -25,8 +25,8 @@ inline constexpr std::int32_t kTestBlock = 96;
 // Flags of a note source that is cloned per voice: per voice, voice allocator, never suspended,
 // runs early, cloned per voice.
 inline constexpr DspFlags kClonedNoteSourceFlags = DspFlag::perVoice | DspFlag::polyPathEnd |
-                                                  DspFlag::neverSuspend | DspFlag::runsEarly |
-                                                  DspFlag::clonedPerVoice;
+                                                   DspFlag::neverSuspend | DspFlag::runsEarly |
+                                                   DspFlag::clonedPerVoice;
 
 class TestModule : public ug_base {
  public:

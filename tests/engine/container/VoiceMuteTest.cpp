@@ -51,7 +51,8 @@ TEST(VoiceMute, ACutVoiceFadesOutInTwoMillisecondsAndSleepsSilentUntilActiveAgai
   ASSERT_EQ(p.out.size(), 1500u);
   for (std::int64_t i = 0; i < kCut; ++i) ASSERT_EQ(p.out[i], p.in[i]) << i;
   for (std::int64_t n = 0; n < kFade; ++n)
-    ASSERT_NEAR(p.out[kCut + n], p.in[kCut + n] * (1.0 - static_cast<double>(n) / kFade), 1e-6) << n;
+    ASSERT_NEAR(p.out[kCut + n], p.in[kCut + n] * (1.0 - static_cast<double>(n) / kFade), 1e-6)
+        << n;
   for (std::int64_t i = kCut + kFade; i < kOpen; ++i) ASSERT_EQ(p.out[i], 0.0f) << i;
   EXPECT_TRUE(p.sleepsWhileCut);
   for (std::int64_t i = kOpen; i < 1500; ++i) ASSERT_EQ(p.out[i], p.in[i]) << i;

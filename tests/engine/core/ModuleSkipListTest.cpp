@@ -76,7 +76,6 @@ TEST(ModuleSkipList, MatchesAStableSortedReferenceUnderRandomInsertsAndRemoves) 
   }
 }
 
-
 int LevelsOf(const Node& node) {
   int levels = 0;
   while (levels < SkipListNode::kLevels && node.next[levels]) ++levels;

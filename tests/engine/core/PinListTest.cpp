@@ -87,7 +87,8 @@ TEST(PinList, TheRegistrationLineGivesTheTypeItsFlagsAndThePinTableOfTheList) {
       {u"Blob", kDirIn, kDtBlob, u"", u"", {}},
       {u"MIDI In", kDirIn, kDtMidi, u"", u"", {}},
       // An audio input declared neither linear nor marked gets the mark.
-      {u"Spare", kDirIn, kDtAudio, u"", u"", PinFlag::autoDuplicate | PinFlag::isPrivate | PinFlag::audioInputMark},
+      {u"Spare", kDirIn, kDtAudio, u"", u"",
+       PinFlag::autoDuplicate | PinFlag::isPrivate | PinFlag::audioInputMark},
       {u"Out", kDirOut, kDtAudio, u"", u"", {}},
       {u"MIDI Out", kDirOut, kDtMidi, u"", u"", {}},
   };

@@ -78,7 +78,8 @@ TEST(SharedTable, AFillThatThrowsGivesItsClaimBackToTheNextUser) {
 TEST(SharedTable, AFillThatNeverFinishesIsWaitedForBoundedlyAndThenCopiedPrivately) {
   EngineFixture fx;
   ProbeModule& m = fx.AddProbe(1);
-  LookupTable* stuck = m.AllocateSharedFloatTable(u"shared-table stuck", kAnyRate, kEntries, true, true);
+  LookupTable* stuck =
+      m.AllocateSharedFloatTable(u"shared-table stuck", kAnyRate, kEntries, true, true);
   ASSERT_NE(stuck, nullptr);
   ASSERT_TRUE(stuck->ClaimFill());  // a filler that never marks it ready
   std::int32_t fills = 0;

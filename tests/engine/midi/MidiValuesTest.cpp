@@ -27,9 +27,15 @@ TEST(Midi14, LsbAboveSevenBitsLeavesTheMsbAlone) {
 }
 
 TEST(Midi14, ToNormalizedScalesBy16256) {
-  struct Case { std::int32_t value; float normalized; };
+  struct Case {
+    std::int32_t value;
+    float normalized;
+  };
   const Case cases[] = {
-      {0x3F80, 1.0f}, {0, 0.0f}, {0x1FC0, 0.5f}, {16383, 16383.0f / 16256.0f},
+      {0x3F80, 1.0f},
+      {0, 0.0f},
+      {0x1FC0, 0.5f},
+      {16383, 16383.0f / 16256.0f},
       {0xFFFF, -1.0f / 16256.0f},  // the low 16 bits are signed
       {0x13F80, 1.0f},             // bits above 16 do not count
   };
@@ -44,10 +50,12 @@ TEST(AutomationCodes, VoiceTypesAreAbove18) {
 }
 
 TEST(ParameterFields, DatatypeAndSizeOfEachField) {
-  struct Case { std::int32_t field, datatype, size; };
+  struct Case {
+    std::int32_t field, datatype, size;
+  };
   const Case cases[] = {
-      {0, -1, -1}, {1, 1, -1}, {4, 8, 4}, {5, -1, -1}, {8, 1, 0},   {9, 4, 1},
-      {12, 1, -1}, {13, -1, -1}, {15, 6, 4}, {16, 4, 1}, {17, 8, 4}, {18, -1, -1}, {-1, -1, -1},
+      {0, -1, -1},  {1, 1, -1}, {4, 8, 4},  {5, -1, -1}, {8, 1, 0},    {9, 4, 1},    {12, 1, -1},
+      {13, -1, -1}, {15, 6, 4}, {16, 4, 1}, {17, 8, 4},  {18, -1, -1}, {-1, -1, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParameterFieldDatatype(c.field), c.datatype) << c.field;

@@ -39,7 +39,7 @@ TEST(hasMidiTuning, StartsInEqualTemperament) {
   EXPECT_FLOAT_EQ(t.GetTuning(69), 69.0f);
   EXPECT_EQ(t.GetTuningRaw(60), 983040);
   EXPECT_EQ(t.GetTuningRaw(127), 127 * kSemi);
-  EXPECT_EQ(t.GetTuningRaw(-1), 0);            // outside keys read the nearest end
+  EXPECT_EQ(t.GetTuningRaw(-1), 0);  // outside keys read the nearest end
   EXPECT_EQ(t.GetTuningRaw(500), 127 * kSemi);
 }
 
@@ -64,7 +64,8 @@ TEST(hasMidiTuning, LeaveUnchangedEntryIsSkipped) {
 TEST(hasMidiTuning, BankSingleNoteChangeIsSilent) {
   RecordingTuning t;
   // F0 7E dev 08 07 bank prog count, then key 64 -> 65 semitones, key 65 -> 65.5.
-  t.apply({0xF0, 0x7E, 0x00, 0x08, 0x07, 0x00, 0x00, 0x02, 0x40, 0x41, 0x00, 0x00, 0x41, 0x41, 0x40, 0x00, 0xF7});
+  t.apply({0xF0, 0x7E, 0x00, 0x08, 0x07, 0x00, 0x00, 0x02, 0x40, 0x41, 0x00, 0x00, 0x41, 0x41, 0x40,
+           0x00, 0xF7});
   EXPECT_EQ(t.GetTuningRaw(64), 65 * kSemi);
   EXPECT_EQ(t.GetTuningRaw(65), 65 * kSemi + 64 * 128);
   EXPECT_TRUE(t.calls.empty());
@@ -85,9 +86,14 @@ TEST(hasMidiTuning, DumpsRetuneEveryKeyFromTheirOffset) {
 // top bit set, truncated headers. Nothing outside the message is read, nothing outside the table
 // written (the address sanitizer run checks the reads).
 TEST(hasMidiTuning, MalformedMessagesAreBoundedByTheMessageAndTheKeys) {
-  struct Case { const char* what; Bytes message; std::vector<std::int32_t> changedKeys; };
+  struct Case {
+    const char* what;
+    Bytes message;
+    std::vector<std::int32_t> changedKeys;
+  };
   Bytes manyKeys = {0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0xFF};
-  for (int k = 0; k < 255; ++k) manyKeys.insert(manyKeys.end(), {static_cast<std::uint8_t>(k), 0x00, 0x00, 0x01});
+  for (int k = 0; k < 255; ++k)
+    manyKeys.insert(manyKeys.end(), {static_cast<std::uint8_t>(k), 0x00, 0x00, 0x01});
   Bytes truncatedDump = test::ReversedTuningDump(1, 22);
   truncatedDump.resize(22 + 10);  // three whole entries and one byte
   Bytes oversized = singleNote({0x10, 0x20, 0x00, 0x00}, 1);
@@ -97,14 +103,20 @@ TEST(hasMidiTuning, MalformedMessagesAreBoundedByTheMessageAndTheKeys) {
 
   const std::vector<Case> cases = {
       {"count beyond the message", singleNote({0x10, 0x20, 0x00, 0x00}, 100), {16}},
-      {"entry cut short", Bytes{0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0x02, 0x10, 0x20, 0x00, 0x00, 0x11, 0x20}, {16}},
-      {"key above 127", singleNote({0x80, 0x20, 0x00, 0x00, 0xFF, 0x20, 0x00, 0x00, 0x05, 0x20, 0x00, 0x00}, 3), {5}},
+      {"entry cut short",
+       Bytes{0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0x02, 0x10, 0x20, 0x00, 0x00, 0x11, 0x20},
+       {16}},
+      {"key above 127",
+       singleNote({0x80, 0x20, 0x00, 0x00, 0xFF, 0x20, 0x00, 0x00, 0x05, 0x20, 0x00, 0x00}, 3),
+       {5}},
       {"data byte with top bit", singleNote({0x10, 0x20, 0xF7, 0x00}, 1), {}},
       {"every key byte value", manyKeys, allKeys},
       {"dump cut short", truncatedDump, {0, 1, 2}},
       {"trailing bytes ignored", oversized, {16}},
       {"sub-ID 7 without count", Bytes{0xF0, 0x7E, 0x00, 0x08, 0x07, 0x00, 0x00}, {}},
-      {"unknown sub-ID", Bytes{0xF0, 0x7E, 0x00, 0x08, 0x03, 0x00, 0x01, 0x10, 0x20, 0x00, 0x00}, {}},
+      {"unknown sub-ID",
+       Bytes{0xF0, 0x7E, 0x00, 0x08, 0x03, 0x00, 0x01, 0x10, 0x20, 0x00, 0x00},
+       {}},
       {"empty", Bytes{}, {}},
       {"header only", Bytes{0xF0, 0x7E, 0x00, 0x08}, {}},
       {"no count byte", Bytes{0xF0, 0x7E, 0x00, 0x08, 0x02, 0x00}, {}},

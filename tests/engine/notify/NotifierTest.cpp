@@ -12,7 +12,8 @@ namespace {
 // Logs "<name><code>" and, on code 8, detaches itself as observers must (unless told not to).
 class Observer : public Notifiable {
  public:
-  Observer(std::string& log, char name, bool detachOn8 = true) : log_(log), name_(name), detachOn8_(detachOn8) {}
+  Observer(std::string& log, char name, bool detachOn8 = true)
+      : log_(log), name_(name), detachOn8_(detachOn8) {}
   void OnNotify(Notifier* source, std::int32_t code, std::int32_t) override {
     log_ += name_ + std::to_string(code) + ' ';
     if (code == Notifier::kDestroyed && detachOn8_) source->Detach(this);

@@ -28,10 +28,12 @@ double GainDb(const EllipticDesign& d, double f) {
 // The stop-band attenuation an elliptic filter of this order, ripple and selectivity k reaches:
 // k1 from the nome q1 = q^N, q = exp(-pi K'/K).
 double ClassicalStopbandDb(int order, double rippleDb, double k) {
-  const double q = std::exp(-kPi * std::comp_ellint_1(std::sqrt(1 - k * k)) / std::comp_ellint_1(k));
+  const double q =
+      std::exp(-kPi * std::comp_ellint_1(std::sqrt(1 - k * k)) / std::comp_ellint_1(k));
   const double q1 = std::pow(q, order);
   double k1 = 4.0 * std::sqrt(q1);
-  for (int m = 1; m < 30; ++m) k1 *= std::pow((1 + std::pow(q1, 2 * m)) / (1 + std::pow(q1, 2 * m - 1)), 4);
+  for (int m = 1; m < 30; ++m)
+    k1 *= std::pow((1 + std::pow(q1, 2 * m)) / (1 + std::pow(q1, 2 * m - 1)), 4);
   const double ep2 = std::pow(10.0, rippleDb / 10.0) - 1.0;
   return 10.0 * std::log10(1.0 + ep2 / (k1 * k1));
 }
@@ -68,7 +70,8 @@ TEST_P(EllipticDesignTest, MeetsTheClassicalEquations) {
   EXPECT_NEAR(low, peak - ripple, 1e-3);
   EXPECT_NEAR(GainDb(d, fc), peak - ripple, 1e-6);
   // The stop band stays the classical attenuation below the peak, and touches it.
-  const double classical = ClassicalStopbandDb(order, ripple, std::tan(kPi * fc) / std::tan(kPi * fs));
+  const double classical =
+      ClassicalStopbandDb(order, ripple, std::tan(kPi * fc) / std::tan(kPi * fs));
   EXPECT_NEAR(d.stopbandDb, classical, 1e-6 * classical);
   double worst = -1e9;
   for (int i = 0; i <= 4000; ++i) worst = std::max(worst, GainDb(d, fs + (0.5 - fs) * i / 4000.0));

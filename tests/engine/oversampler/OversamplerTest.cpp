@@ -122,13 +122,15 @@ class Recorder : public ug_base {
 
 template <typename M>
 void Register(ModuleFactory& registry, const char16_t* id) {
-  registry.RegisterModule(std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, ModuleFlag::onStructure));
+  registry.RegisterModule(
+      std::make_unique<Module_Info>(id, 0, 0, nullptr, &CreateDsp<M>, ModuleFlag::onStructure));
 }
 
 // Pins of the oversampled structure, in order.
 enum : std::int32_t { kAudioIn, kValueIn, kMidiIn, kAudioOut, kValueOut, kMidiOut, kPinCount };
 constexpr std::int32_t kDirections[kPinCount] = {kDirIn, kDirIn, kDirIn, kDirOut, kDirOut, kDirOut};
-constexpr std::int32_t kTypes[kPinCount] = {kDtAudio, kDtFloat, kDtMidi, kDtAudio, kDtFloat, kDtMidi};
+constexpr std::int32_t kTypes[kPinCount] = {kDtAudio, kDtFloat, kDtMidi,
+                                            kDtAudio, kDtFloat, kDtMidi};
 
 // An oversampler adopted by `parent` whose structure has the six pins above, each paired with a
 // pin of its IO module, as the document's build makes it (Setup before the inside is built).
@@ -289,7 +291,8 @@ std::complex<double> Response(std::int32_t factor, std::int32_t filter, double f
   const std::complex<double> z = std::polar(1.0, -2.0 * kPi * f);
   std::complex<double> h = 1.0;
   if (filter <= 10) {
-    for (const BiquadCoefficients& q : DesignEllipticLowPass(filter, 1.0, 0.46 / factor, 1.0, 0.5 / factor).stages)
+    for (const BiquadCoefficients& q :
+         DesignEllipticLowPass(filter, 1.0, 0.46 / factor, 1.0, 0.5 / factor).stages)
       h *= (q.b0 + q.b1 * z + q.b2 * z * z) / (1.0 + q.a1 * z + q.a2 * z * z);
     return h;
   }
@@ -297,7 +300,8 @@ std::complex<double> Response(std::int32_t factor, std::int32_t filter, double f
   std::vector<float> taps_(static_cast<std::size_t>(taps));
   DesignSincFir(0.5 / factor, taps, taps_.data());
   h = 0.0;
-  for (std::int32_t i = 0; i < taps; ++i) h += static_cast<double>(taps_[static_cast<std::size_t>(i)]) * std::pow(z, i);
+  for (std::int32_t i = 0; i < taps; ++i)
+    h += static_cast<double>(taps_[static_cast<std::size_t>(i)]) * std::pow(z, i);
   return h;
 }
 
@@ -340,10 +344,12 @@ TEST_P(OversampledSine, APassBandSineComesOutWithTheFiltersGainAndDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FactorsAndFilters, OversampledSine,
-                         testing::Values(SineCase{2, 5}, SineCase{4, 5}, SineCase{8, 5}, SineCase{2, 9},
-                                         SineCase{4, 4}, SineCase{4, 12}, SineCase{2, 14}),
+                         testing::Values(SineCase{2, 5}, SineCase{4, 5}, SineCase{8, 5},
+                                         SineCase{2, 9}, SineCase{4, 4}, SineCase{4, 12},
+                                         SineCase{2, 14}),
                          [](const auto& info) {
-                           return "X" + std::to_string(info.param.factor) + "Filter" + std::to_string(info.param.filter);
+                           return "X" + std::to_string(info.param.factor) + "Filter" +
+                                  std::to_string(info.param.filter);
                          });
 
 class StopBand : public testing::TestWithParam<std::int32_t> {};
@@ -385,7 +391,8 @@ TEST(Oversampler, AStaticInputSettlesOnItsExactValueAndTheOutputGoesStatic) {
   EXPECT_EQ(rig.os->Plug(kAudioOut)->streamState, kStateStatic);
   const std::vector<float>& out = sink.heard[0];
   ASSERT_GE(out.size(), static_cast<std::size_t>(kTestBlock));
-  EXPECT_EQ(std::vector<float>(out.end() - kTestBlock, out.end()), std::vector<float>(kTestBlock, 0.5f));
+  EXPECT_EQ(std::vector<float>(out.end() - kTestBlock, out.end()),
+            std::vector<float>(kTestBlock, 0.5f));
 }
 
 // A structure pin without an inner side (first here) has a copy on the oversampler but no

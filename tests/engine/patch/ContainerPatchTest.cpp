@@ -29,8 +29,9 @@ class WatcherStandIn : public TestModule, public IParameterWatcher {
 // A top structure with its own DSP patch manager and a float parameter (handle 50).
 struct PatchedStructure {
   PatchedStructure() {
-    f.registry.RegisterModule(std::make_unique<Module_Info>(
-        u"QN Patch Parameter Watcher", 0, 0, nullptr, &CreateDsp<WatcherStandIn>, ModuleFlag::onStructure));
+    f.registry.RegisterModule(std::make_unique<Module_Info>(u"QN Patch Parameter Watcher", 0, 0,
+                                                            nullptr, &CreateDsp<WatcherStandIn>,
+                                                            ModuleFlag::onStructure));
     parameter = manager.CreateParameter(22);
     parameter->RegisterHandle(50);
     parameter->CreateStorage(128, 1);

@@ -209,7 +209,8 @@ TEST(DspPatchManager, PinParametersAreLocalWithTheClassOfTheirDatatype) {
       continue;
     }
     ASSERT_NE(p, nullptr) << c.datatype;
-    const std::unique_ptr<PersistentObject> expected = PersistanceRegisterMap::Instance().Create(c.classId);
+    const std::unique_ptr<PersistentObject> expected =
+        PersistanceRegisterMap::Instance().Create(c.classId);
     ASSERT_NE(expected, nullptr) << c.datatype;
     const PersistentObject& want = *expected;
     EXPECT_TRUE(typeid(*p) == typeid(want)) << c.datatype;
@@ -352,10 +353,9 @@ TEST(DspPatchManager, PresetNestedDeeperThanTheFormatNeedsIsRefusedOnASmallStack
     return text;
   };
   const std::string deep[] = {
-      NestedPreset(5000, ""),
-      NestedPreset(kMaxXmlNesting + 1, ""),
-      "<Parameters>" + repeat("<a>", 40000),                    // never closed
-      NestedPreset(3, repeat("<y a='/>'>", 5000)),              // a quoted "/>" closes nothing
+      NestedPreset(5000, ""), NestedPreset(kMaxXmlNesting + 1, ""),
+      "<Parameters>" + repeat("<a>", 40000),        // never closed
+      NestedPreset(3, repeat("<y a='/>'>", 5000)),  // a quoted "/>" closes nothing
   };
   for (const std::string& text : deep) {
     PatchRig rig;

@@ -30,7 +30,7 @@ TEST(LockFreeFifoTest, WritesAndReadsWrapAroundTheEnd) {
   lock_free_fifo ring(8);
   ring.Write(5, Pattern(5, 1).data());
   ring.Publish();
-  readAll(ring);  // read and write index at 5
+  readAll(ring);                        // read and write index at 5
   ring.Write(6, Pattern(6, 2).data());  // 3 at the end, 3 at the start
   ring.Publish();
   EXPECT_EQ(ring.ReadAvailable(), 6);

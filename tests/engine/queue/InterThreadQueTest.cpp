@@ -15,7 +15,8 @@ constexpr std::int32_t kRing = 64;  // holds 63 bytes
 constexpr std::int32_t kId = 0x41424344;
 
 // Alternates the writer-side service and the reader pump, as the two threads do.
-int serviceAndPump(interThreadQue& queue, RecordingReceiver& receiver, std::size_t wanted, int maxRounds = 50) {
+int serviceAndPump(interThreadQue& queue, RecordingReceiver& receiver, std::size_t wanted,
+                   int maxRounds = 50) {
   int rounds = 0;
   while (receiver.got.size() < wanted && rounds < maxRounds) {
     queue.ReadAndDispatch(receiver);
@@ -362,7 +363,9 @@ TEST(InterThreadQueTest, ImmediateMessageLargerThanAnyFrameIsRefused) {
   FakeClient huge(queue, 2, kMaxQuePayload + 1);
   queue.AddWaitingClient(&huge, true);
   EXPECT_EQ(huge.writes, 0);
-  EXPECT_EQ(huge.refusals, (std::vector<std::pair<std::int32_t, std::int32_t>>{{kMaxQuePayload + 1, kMaxQuePayload}}));
+  EXPECT_EQ(
+      huge.refusals,
+      (std::vector<std::pair<std::int32_t, std::int32_t>>{{kMaxQuePayload + 1, kMaxQuePayload}}));
   EXPECT_TRUE(queue.IsEmpty());
 }
 

@@ -22,11 +22,13 @@ constexpr std::int32_t kFrameId = 0x73747273;
 constexpr int kMessages = 3000;
 constexpr auto kHangGuard = std::chrono::seconds(60);
 
-std::uint32_t seedOf(int road, std::size_t index) { return static_cast<std::uint32_t>(road * 1000003 + index); }
+std::uint32_t seedOf(int road, std::size_t index) {
+  return static_cast<std::uint32_t>(road * 1000003 + index);
+}
 
 struct Plan {
-  std::vector<int> roads;                          // in writing order
-  std::vector<std::int32_t> sizes[kRoadCount];     // per road, in order
+  std::vector<int> roads;                       // in writing order
+  std::vector<std::int32_t> sizes[kRoadCount];  // per road, in order
 };
 
 Plan makePlan(std::int32_t ringSize) {
@@ -35,9 +37,15 @@ Plan makePlan(std::int32_t ringSize) {
   Plan plan;
   for (int i = 0; i < kMessages; ++i) {
     const int r = percent(random);
-    const int road = r < 50 ? kWholeFrame : r < 65 ? kFieldByField : r < 90 ? kWaitingClient : kImmediateClient;
+    const int road = r < 50   ? kWholeFrame
+                     : r < 65 ? kFieldByField
+                     : r < 90 ? kWaitingClient
+                              : kImmediateClient;
     const int bucket = percent(random);
-    std::int32_t most = bucket < 60 ? 64 : bucket < 85 ? ringSize / 2 : bucket < 95 ? ringSize : 3 * ringSize;
+    std::int32_t most = bucket < 60   ? 64
+                        : bucket < 85 ? ringSize / 2
+                        : bucket < 95 ? ringSize
+                                      : 3 * ringSize;
     if (road == kWaitingClient) most = std::min(most, ringSize - 13);
     plan.roads.push_back(road);
     plan.sizes[road].push_back(std::uniform_int_distribution<std::int32_t>(0, most)(random));
@@ -77,7 +85,8 @@ class CheckingReceiver final : public interThreadQueUser {
     if (handle < 0 || handle >= kRoadCount || id != kFrameId) return fail("bad header", handle, 0);
     const std::size_t index = next_[handle]++;
     if (index >= plan_.sizes[handle].size()) return fail("extra message", handle, index);
-    if (stream.Remaining() != plan_.sizes[handle][index]) return fail("wrong length", handle, index);
+    if (stream.Remaining() != plan_.sizes[handle][index])
+      return fail("wrong length", handle, index);
     buffer_.resize(static_cast<std::size_t>(stream.Remaining()));
     stream.Read(buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
     if (buffer_ != Pattern(static_cast<std::int32_t>(buffer_.size()), seedOf(handle, index)))
@@ -90,7 +99,8 @@ class CheckingReceiver final : public interThreadQueUser {
 
  private:
   bool fail(const char* what, std::int32_t road, std::size_t index) {
-    error = std::string(what) + " on road " + std::to_string(road) + " message " + std::to_string(index);
+    error = std::string(what) + " on road " + std::to_string(road) + " message " +
+            std::to_string(index);
     return true;
   }
   const Plan& plan_;
@@ -98,7 +108,8 @@ class CheckingReceiver final : public interThreadQueUser {
   Bytes buffer_;
 };
 
-void writeFieldByField(interThreadQue& queue, std::int32_t size, std::uint32_t seed, std::mt19937& random) {
+void writeFieldByField(interThreadQue& queue, std::int32_t size, std::uint32_t seed,
+                       std::mt19937& random) {
   my_output_stream& out = queue.PublishingStream();
   out << std::int32_t{kFieldByField} << kFrameId << size;
   const Bytes payload = Pattern(size, seed);
@@ -129,8 +140,12 @@ TEST_P(InterThreadQueThreadTest, EveryMessageArrivesWholeAndInOrderOnEveryRoad) 
       const std::int32_t size = plan.sizes[road][sent[road]];
       const std::uint32_t seed = seedOf(road, sent[road]++);
       switch (road) {
-        case kWholeFrame: WriteFrame(queue, kWholeFrame, kFrameId, Pattern(size, seed)); break;
-        case kFieldByField: writeFieldByField(queue, size, seed, random); break;
+        case kWholeFrame:
+          WriteFrame(queue, kWholeFrame, kFrameId, Pattern(size, seed));
+          break;
+        case kFieldByField:
+          writeFieldByField(queue, size, seed, random);
+          break;
         case kWaitingClient:
           waiting.Push(size);
           queue.AddWaitingClient(&waiting, false);
@@ -172,7 +187,8 @@ TEST_P(InterThreadQueThreadTest, EveryMessageArrivesWholeAndInOrderOnEveryRoad) 
 }
 
 INSTANTIATE_TEST_SUITE_P(RingSizes, InterThreadQueThreadTest,
-                         ::testing::Values(interThreadQue::kGuiToDspRingSize, interThreadQue::kDspToGuiRingSize));
+                         ::testing::Values(interThreadQue::kGuiToDspRingSize,
+                                           interThreadQue::kDspToGuiRingSize));
 
 }  // namespace
 }  // namespace quillon::test

@@ -44,7 +44,8 @@ auto textCheck(std::u16string t) {
 }
 auto noPayload = [](my_input_stream&) {};
 
-void checkPatchValue(my_input_stream& in, PatchValueForm form, PatchValueHead expected, const Bytes& value) {
+void checkPatchValue(my_input_stream& in, PatchValueForm form, PatchValueHead expected,
+                     const Bytes& value) {
   PatchValueHead head;
   ASSERT_TRUE(ReadPatchValueHead(in, form, head));
   EXPECT_EQ(head.noAutomation, expected.noAutomation);
@@ -69,14 +70,26 @@ const std::vector<Golden>& goldens() {
        "07000000 63746573 04000000 ffffffff", 7, 0x73657463, intCheck(-1)},
       {"hppc", [](auto& o) { WriteHostParameterMessage(o, 0, 2, 0.5f); },
        "00000000 63707068 08000000 02000000 0000003f", 0, 0x68707063,
-       [](auto& in) { expectInt(in, 2); expectFloat(in, 0.5f); }},
-      {"ppc G>D plain", [](auto& o) { WritePatchValueMessage(o, 12, {}, {0, 5, 0, 4}, &kOne); },
+       [](auto& in) {
+         expectInt(in, 2);
+         expectFloat(in, 0.5f);
+       }},
+      {"ppc G>D plain",
+       [](auto& o) {
+         WritePatchValueMessage(o, 12, {}, {0, 5, 0, 4}, &kOne);
+       },
        "0c000000 00637070 09000000 00 05000000 0000803f", 12, 0x70706300,
-       [](auto& in) { checkPatchValue(in, {}, {0, 5, 0, 4}, Hex("0000803f")); }},
+       [](auto& in) {
+         checkPatchValue(in, {}, {0, 5, 0, 4}, Hex("0000803f"));
+       }},
       {"ppc G>D per-voice text",
-       [](auto& o) { WritePatchValueMessage(o, 12, {true, true}, {1, 2, 3, 4}, kHi); },
+       [](auto& o) {
+         WritePatchValueMessage(o, 12, {true, true}, {1, 2, 3, 4}, kHi);
+       },
        "0c000000 00637070 11000000 01 02000000 03000000 04000000 68006900", 12, 0x70706300,
-       [](auto& in) { checkPatchValue(in, {true, true}, {1, 2, 3, 4}, Hex("68006900")); }},
+       [](auto& in) {
+         checkPatchValue(in, {true, true}, {1, 2, 3, 4}, Hex("68006900"));
+       }},
       {"ppc D>G two voices",
        [](auto& o) {
          WritePatchValuesBegin(o, 12, kPatchValuesOverhead + 3 * PatchValuesEntrySize(false, 4), 0);
@@ -104,7 +117,8 @@ const std::vector<Golden>& goldens() {
          EXPECT_FALSE(ReadPatchValuesEntryHead(in, false, 4, entry));
        }},
       {"ppca", [](auto& o) { WriteFloatMessage(o, 12, kMsgPatchNormalised, 0.75f); },
-       "0c000000 61637070 04000000 0000403f", 12, 0x70706361, [](auto& in) { expectFloat(in, 0.75f); }},
+       "0c000000 61637070 04000000 0000403f", 12, 0x70706361,
+       [](auto& in) { expectFloat(in, 0.75f); }},
       {"CCID", [](auto& o) { WriteIntMessage(o, 12, kMsgControllerId, -2); },
        "0c000000 44494343 04000000 feffffff", 12, 0x43434944, intCheck(-2)},
       {"CCSX", [](auto& o) { WriteTextMessage(o, 12, kMsgControllerSysex, u"F0"); },
@@ -113,10 +127,16 @@ const std::vector<Golden>& goldens() {
        "0c000000 6174656d 0a000000 03000000 61002c006200", 12, 0x6d657461, textCheck(u"a,b")},
       {"meta range", [](auto& o) { WriteRangeMessage(o, 12, -1.0f, 1.0f); },
        "0c000000 6174656d 08000000 000080bf 0000803f", 12, 0x6d657461,
-       [](auto& in) { expectFloat(in, -1.0f); expectFloat(in, 1.0f); }},
+       [](auto& in) {
+         expectFloat(in, -1.0f);
+         expectFloat(in, 1.0f);
+       }},
       {"noti", [](auto& o) { WriteNotifyMessage(o, 30, 1, 2); },
        "1e000000 69746f6e 08000000 01000000 02000000", 30, 0x6e6f7469,
-       [](auto& in) { expectInt(in, 1); expectInt(in, 2); }},
+       [](auto& in) {
+         expectInt(in, 1);
+         expectInt(in, 2);
+       }},
       {"sdk", [](auto& o) { WriteSdkMessage(o, 30, 5, kSdkBytes, 3); },
        "1e000000 006b6473 0b000000 05000000 03000000 aabbcc", 30, 0x73646b00,
        [](auto& in) {
@@ -139,12 +159,12 @@ const std::vector<Golden>& goldens() {
          EXPECT_EQ(box.text, u"M : x");
          EXPECT_EQ(box.flags, 0x30);
        }},
-      {"refr", [](auto& o) { WriteEmptyMessage(o, 30, kMsgRefresh); }, "1e000000 72666572 00000000", 30,
-       0x72656672, noPayload},
-      {"rest", [](auto& o) { WriteEmptyMessage(o, -4, kMsgRestart); }, "fcffffff 74736572 00000000", -4,
-       0x72657374, noPayload},
-      {"fade", [](auto& o) { WriteEmptyMessage(o, -4, kMsgFadeDone); }, "fcffffff 65646166 00000000", -4,
-       0x66616465, noPayload},
+      {"refr", [](auto& o) { WriteEmptyMessage(o, 30, kMsgRefresh); }, "1e000000 72666572 00000000",
+       30, 0x72656672, noPayload},
+      {"rest", [](auto& o) { WriteEmptyMessage(o, -4, kMsgRestart); }, "fcffffff 74736572 00000000",
+       -4, 0x72657374, noPayload},
+      {"fade", [](auto& o) { WriteEmptyMessage(o, -4, kMsgFadeDone); },
+       "fcffffff 65646166 00000000", -4, 0x66616465, noPayload},
       {"idle", [](auto& o) { WriteIdleClientMessage(o, kFakeClient); },
        "fcffffff 656c6469 08000000 bc9a785634120000", -4, 0x69646c65,
        [](auto& in) { EXPECT_EQ(ReadIdleClientMessage(in), kFakeClient); }},
@@ -210,7 +230,8 @@ TEST(QueMessagesTest, RefusedValueIsReportedInAMessageBoxNamingSizeAndLimit) {
   EXPECT_EQ(receiver.handle, -4);
   EXPECT_EQ(receiver.id, kMsgMessageBox);
   EXPECT_EQ(receiver.box.text,
-            u"Main/Text : A value of 12000 bytes is too large to send (at most 9987 bytes fit); it was not sent.");
+            u"Main/Text : A value of 12000 bytes is too large to send (at most 9987 bytes fit); it "
+            u"was not sent.");
   EXPECT_EQ(receiver.box.flags, 0x10);
 }
 
@@ -222,14 +243,31 @@ TEST(QueMessagesTest, CountsLargerThanThePayloadAreRefused) {
     std::function<bool(my_input_stream&)> read;
   };
   const Damaged cases[] = {
-      {"sdk size", "05000000 09000000 aabb", [](auto& in) { SdkMessageHead h; return ReadSdkMessageHead(in, h); }},
-      {"sdk negative size", "05000000 ffffffff", [](auto& in) { SdkMessageHead h; return ReadSdkMessageHead(in, h); }},
+      {"sdk size", "05000000 09000000 aabb",
+       [](auto& in) {
+         SdkMessageHead h;
+         return ReadSdkMessageHead(in, h);
+       }},
+      {"sdk negative size", "05000000 ffffffff",
+       [](auto& in) {
+         SdkMessageHead h;
+         return ReadSdkMessageHead(in, h);
+       }},
       {"ppc text count", "00 01000000 10000000 6800",
-       [](auto& in) { PatchValueHead h; return ReadPatchValueHead(in, {false, true}, h); }},
+       [](auto& in) {
+         PatchValueHead h;
+         return ReadPatchValueHead(in, {false, true}, h);
+       }},
       {"ppc entry count", "00000000 00000000 40000000 6800 ffffffff",
-       [](auto& in) { PatchValueHead h; return ReadPatchValuesEntryHead(in, true, 0, h); }},
+       [](auto& in) {
+         PatchValueHead h;
+         return ReadPatchValuesEntryHead(in, true, 0, h);
+       }},
       {"ppc entry without terminator", "00000000 00000000 0000803f",
-       [](auto& in) { PatchValueHead h; return ReadPatchValuesEntryHead(in, false, 4, h); }},
+       [](auto& in) {
+         PatchValueHead h;
+         return ReadPatchValuesEntryHead(in, false, 4, h);
+       }},
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.name);

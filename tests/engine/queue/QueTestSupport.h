@@ -39,7 +39,8 @@ inline Bytes Hex(std::string_view text) {
 
 inline Bytes Pattern(std::int32_t size, std::uint32_t seed) {
   Bytes out(static_cast<std::size_t>(size));
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(seed * 131 + i * 7 + (i >> 8));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<std::uint8_t>(seed * 131 + i * 7 + (i >> 8));
   return out;
 }
 
@@ -66,7 +67,8 @@ class RecordingReceiver final : public interThreadQueUser {
   std::vector<Delivered> got;
 };
 
-inline void WriteFrame(interThreadQue& queue, std::int32_t handle, std::int32_t id, const Bytes& payload) {
+inline void WriteFrame(interThreadQue& queue, std::int32_t handle, std::int32_t id,
+                       const Bytes& payload) {
   const std::int32_t header[3] = {handle, id, static_cast<std::int32_t>(payload.size())};
   queue.Write(12, header);
   queue.Write(static_cast<std::int32_t>(payload.size()), payload.data());

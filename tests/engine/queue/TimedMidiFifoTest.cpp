@@ -15,7 +15,8 @@ Bytes readOne(TimedMidiFifo& fifo, std::int64_t& time) {
   const std::int32_t rest = fifo.Read(record);
   time = record.time;
   Bytes bytes(record.first, record.first + record.firstSize);
-  if (record.secondSize) bytes.insert(bytes.end(), record.second, record.second + record.secondSize);
+  if (record.secondSize)
+    bytes.insert(bytes.end(), record.second, record.second + record.secondSize);
   fifo.Advance(rest);
   return bytes;
 }
@@ -24,7 +25,8 @@ TEST(TimedMidiFifoTest, RecordTakesSixteenBytesPlusLengthRoundedDownToFour) {
   struct Case {
     std::int32_t length, recordSize;
   };
-  for (const Case c : {Case{0, 16}, Case{1, 16}, Case{3, 16}, Case{4, 20}, Case{5, 20}, Case{8, 24}}) {
+  for (const Case c :
+       {Case{0, 16}, Case{1, 16}, Case{3, 16}, Case{4, 20}, Case{5, 20}, Case{8, 24}}) {
     TimedMidiFifo fifo(1024);
     const Bytes message(static_cast<std::size_t>(c.length), 0x90);
     ASSERT_TRUE(fifo.Write(1, message.data(), c.length));
@@ -93,8 +95,8 @@ TEST(TimedMidiFifoTest, MessageWrappingTheEndComesInTwoSpans) {
 TEST(TimedMidiFifoTest, MessageWithoutRoomIsDropped) {
   TimedMidiFifo fifo(64);
   const Bytes message(40, 0);
-  EXPECT_TRUE(fifo.Write(0, message.data(), 40));   // 56 of 63 bytes
-  EXPECT_FALSE(fifo.Write(1, message.data(), 0));   // 16 > 7
+  EXPECT_TRUE(fifo.Write(0, message.data(), 40));  // 56 of 63 bytes
+  EXPECT_FALSE(fifo.Write(1, message.data(), 0));  // 16 > 7
   EXPECT_FALSE(fifo.Write(1, message.data(), -1));
   std::int64_t time = 0;
   EXPECT_EQ(readOne(fifo, time).size(), 40u);

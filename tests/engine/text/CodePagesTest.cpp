@@ -13,7 +13,9 @@ TEST(CodePages, Utf8AndAnsiAreUtf8AndNeverFail) {
   EXPECT_EQ(Utf8ToWstring("a\xC3\xA9"), u"a\u00e9");
   EXPECT_EQ(AnsiStringToWstring("\xE2\x82\xAC"), u"\u20ac");
   // Invalid bytes become U+FFFD each; characters above U+FFFF become surrogate pairs.
-  EXPECT_EQ(Utf8StringToWstring("a\xFF" "b\xC3"), u"a\ufffdb\ufffd");
+  EXPECT_EQ(Utf8StringToWstring("a\xFF"
+                                "b\xC3"),
+            u"a\ufffdb\ufffd");
   EXPECT_EQ(Utf8ToWstring("\xF0\x9F\x8E\xB9"), u"\U0001F3B9");
   EXPECT_EQ(WstringToUtf8(u"\U0001F3B9"), "\xF0\x9F\x8E\xB9");
   EXPECT_EQ(WstringToAnsi(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
@@ -27,7 +29,11 @@ TEST(CodePages, Cp1252MapsItsHighRow) {
 // Buffer forms: at most size - 1 units, a terminator, no character cut in half, nothing written
 // for size 0.
 TEST(CodePages, BufferFormsCutAtWholeCharacters) {
-  struct Case { int size; const char* ansi; const char* cp1252; };
+  struct Case {
+    int size;
+    const char* ansi;
+    const char* cp1252;
+  };
   // u"a\u00e9\u20ac" is 61 C3A9 E282AC in UTF-8 and 61 E9 80 in Windows-1252.
   const Case cases[] = {
       {7, "a\xC3\xA9\xE2\x82\xAC", "a\xE9\x80"},

@@ -20,19 +20,23 @@ Entries entriesOf(std::u16string_view text) {
 }
 
 TEST(EnumList, IteratesLabelsAndValuesOfBothForms) {
-  struct Case { std::u16string text; Entries entries; };
+  struct Case {
+    std::u16string text;
+    Entries entries;
+  };
   const Case cases[] = {
       {u"All=-1,1,2", {{u"All", -1}, {u"1", 0}, {u"2", 1}}},
       {u"a, b = 5 ,c", {{u"a", 0}, {u"b", 5}, {u"c", 6}}},
       {u"Overriden =-1,Soft Steal, Hard Steal, Overlap",
        {{u"Overriden", -1}, {u"Soft Steal", 0}, {u"Hard Steal", 1}, {u"Overlap", 2}}},
-      {u"Copy Patch=1,Load Inst,Save Inst", {{u"Copy Patch", 1}, {u"Load Inst", 2}, {u"Save Inst", 3}}},
+      {u"Copy Patch=1,Load Inst,Save Inst",
+       {{u"Copy Patch", 1}, {u"Load Inst", 2}, {u"Save Inst", 3}}},
       {u"Off=0,2x=2,16x=16", {{u"Off", 0}, {u"2x", 2}, {u"16x", 16}}},
       {u"On=1,Off=0", {{u"On", 1}, {u"Off", 0}}},
-      {u"x=abc,y", {{u"x", 0}, {u"y", 1}}},           // a value that is no number reads 0
-      {u"a=1=2,b", {{u"a", 1}, {u"b", 2}}},           // the first '=' splits
+      {u"x=abc,y", {{u"x", 0}, {u"y", 1}}},  // a value that is no number reads 0
+      {u"a=1=2,b", {{u"a", 1}, {u"b", 2}}},  // the first '=' splits
       {u"a,,b", {{u"a", 0}, {u"", 1}, {u"b", 2}}},
-      {u"a,b,", {{u"a", 0}, {u"b", 1}}},              // a trailing comma adds nothing
+      {u"a,b,", {{u"a", 0}, {u"b", 1}}},  // a trailing comma adds nothing
       {u"", {}},
       {u"big=2147483647,wraps", {{u"big", 2147483647}, {u"wraps", -2147483647 - 1}}},
       {u"range 0,3", {{u"0", 0}, {u"1", 1}, {u"2", 2}, {u"3", 3}}},
@@ -40,14 +44,20 @@ TEST(EnumList, IteratesLabelsAndValuesOfBothForms) {
       {u"range 5,2", {}},
       {u"range", {{u"0", 0}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(entriesOf(c.text), c.entries) << std::string(c.text.begin(), c.text.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(entriesOf(c.text), c.entries) << std::string(c.text.begin(), c.text.end());
 }
 
 TEST(EnumList, SizeCountsCommasOrTheRangeSpan) {
-  struct Case { std::u16string text; int size; };
+  struct Case {
+    std::u16string text;
+    int size;
+  };
   const Case cases[] = {
-      {u"range 0,12", 13}, {u"range 5,2", 4}, {u"a", 1}, {u"", 1}, {u"a,b,c", 3},
-      {u",a", 1}, {u"a,b,", 3}, {u"range -2147483648,2147483647", 2147483647},
+      {u"range 0,12", 13}, {u"range 5,2", 4},
+      {u"a", 1},           {u"", 1},
+      {u"a,b,c", 3},       {u",a", 1},
+      {u"a,b,", 3},        {u"range -2147483648,2147483647", 2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(it_enum_list(c.text).Size(), c.size);
 }
@@ -92,17 +102,21 @@ TEST(EnumList, ValueAndNormalizedConvertBothWays) {
   EXPECT_FLOAT_EQ(EnumValueToNormalized(u"Only=4", 4), 0.0f);
   EXPECT_FLOAT_EQ(EnumValueToNormalized(u"range 10,14", 13), 0.75f);
 
-  struct Case { std::u16string text; float x; int value; };
+  struct Case {
+    std::u16string text;
+    float x;
+    int value;
+  };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {u"Off=0,2x=2,3x=3,4x=4", 0.5f, 3},    // 4 x 0.5 = index 2
-      {u"Off=0,2x=2,3x=3,4x=4", 0.49f, 2},   // 1.96 truncates to index 1
-      {u"Off=0,2x=2,3x=3,4x=4", 1.0f, 4},    // index 4 limited to 3
-      {u"Off=0,2x=2,3x=3,4x=4", -0.5f, 0},   // below 0: the first entry
-      {u"All=-1,1,2", nan, -1},              // NaN counts as the lowest int32: the first entry
+      {u"Off=0,2x=2,3x=3,4x=4", 0.5f, 3},   // 4 x 0.5 = index 2
+      {u"Off=0,2x=2,3x=3,4x=4", 0.49f, 2},  // 1.96 truncates to index 1
+      {u"Off=0,2x=2,3x=3,4x=4", 1.0f, 4},   // index 4 limited to 3
+      {u"Off=0,2x=2,3x=3,4x=4", -0.5f, 0},  // below 0: the first entry
+      {u"All=-1,1,2", nan, -1},             // NaN counts as the lowest int32: the first entry
       {u"range 10,13", 0.5f, 12},
-      {u"", 0.7f, 0},                        // an empty list has no entries: 0
-      {u"a=7,b=8,", 0.9f, 0},                // index 2 does not exist: 0
+      {u"", 0.7f, 0},          // an empty list has no entries: 0
+      {u"a=7,b=8,", 0.9f, 0},  // index 2 does not exist: 0
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizedToEnumValue(c.text, c.x), c.value) << c.x;
 }

@@ -15,7 +15,11 @@ std::u16string format(std::u16string_view pattern, const std::vector<FormatArg>&
 }
 
 TEST(FormatWide, FormatsThePrintfSubset) {
-  struct Case { std::u16string pattern; std::vector<FormatArg> args; std::u16string out; };
+  struct Case {
+    std::u16string pattern;
+    std::vector<FormatArg> args;
+    std::u16string out;
+  };
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
       {u"%d", {42}, u"42"},
@@ -35,11 +39,12 @@ TEST(FormatWide, FormatsThePrintfSubset) {
       {u"%08.3f", {-3.14159}, u"-003.142"},
       {u"%F %05f", {inf, inf}, u"INF   inf"},
       {u"100%%", {}, u"100%"},
-      {u"[%d]", {}, u"[]"},                 // missing argument
-      {u"[%d][%s]", {u"x", 5}, u"[][]"},   // argument of another kind
-      {u"%q %", {}, u"%q %"},               // unknown or unfinished conversions stay
+      {u"[%d]", {}, u"[]"},               // missing argument
+      {u"[%d][%s]", {u"x", 5}, u"[][]"},  // argument of another kind
+      {u"%q %", {}, u"%q %"},             // unknown or unfinished conversions stay
   };
-  for (const auto& c : cases) EXPECT_EQ(format(c.pattern, c.args), c.out) << std::string(c.pattern.begin(), c.pattern.end());
+  for (const auto& c : cases)
+    EXPECT_EQ(format(c.pattern, c.args), c.out) << std::string(c.pattern.begin(), c.pattern.end());
 }
 
 TEST(FormatWide, CutsToTheBufferAndTerminates) {

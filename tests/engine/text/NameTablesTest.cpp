@@ -8,16 +8,28 @@ namespace {
 using FromName = bool (*)(std::string_view, std::int32_t&);
 
 TEST(NameTables, LookupByNameSetsTheDefaultFirst) {
-  struct Case { FromName lookup; std::string_view name; bool found; std::int32_t code; };
+  struct Case {
+    FromName lookup;
+    std::string_view name;
+    bool found;
+    std::int32_t code;
+  };
   const Case cases[] = {
-      {DatatypeFromName, "", true, 6},          {DatatypeFromName, "Float", false, 6},
-      {DatatypeFromName, "float", true, 6},     {DatatypeFromName, "int", true, 8},
-      {DatatypeFromName, "blob", true, 10},     {DatatypeFromName, "enum", true, 0},
-      {DatatypeFromName, "double", true, 3},    {AutomationTypeFromName, "", true, -1},
-      {AutomationTypeFromName, "Voice/Gate", true, 20}, {AutomationTypeFromName, "Bender", true, 6},
-      {AutomationTypeFromName, "cc", false, -1}, {ParameterFieldFromName, "", true, 0},
+      {DatatypeFromName, "", true, 6},
+      {DatatypeFromName, "Float", false, 6},
+      {DatatypeFromName, "float", true, 6},
+      {DatatypeFromName, "int", true, 8},
+      {DatatypeFromName, "blob", true, 10},
+      {DatatypeFromName, "enum", true, 0},
+      {DatatypeFromName, "double", true, 3},
+      {AutomationTypeFromName, "", true, -1},
+      {AutomationTypeFromName, "Voice/Gate", true, 20},
+      {AutomationTypeFromName, "Bender", true, 6},
+      {AutomationTypeFromName, "cc", false, -1},
+      {ParameterFieldFromName, "", true, 0},
       {ParameterFieldFromName, "Automation Sysex", true, 12},
-      {ParameterFieldFromName, "Normalized", true, 15}, {ParameterFieldFromName, "Bogus", false, 0},
+      {ParameterFieldFromName, "Normalized", true, 15},
+      {ParameterFieldFromName, "Bogus", false, 0},
   };
   for (const auto& c : cases) {
     std::int32_t code = 99;

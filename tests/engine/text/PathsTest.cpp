@@ -11,7 +11,9 @@ namespace quillon {
 namespace {
 
 TEST(Paths, ExtensionStripAndName) {
-  struct Case { std::u16string path, extension, stripped, name; };
+  struct Case {
+    std::u16string path, extension, stripped, name;
+  };
   const Case cases[] = {
       {u"C:\\Dir.x\\File", u"", u"C:\\Dir.x\\File", u"File"},
       {u"Sound.WAV", u"wav", u"Sound", u"Sound.WAV"},
@@ -37,7 +39,9 @@ TEST(Paths, ExtensionStripAndName) {
 }
 
 TEST(Paths, SplitPathKeepsTheFolderSeparator) {
-  struct Case { std::u16string path, folder, name, extension; };
+  struct Case {
+    std::u16string path, folder, name, extension;
+  };
   const Case cases[] = {
       {u"C:\\x\\a.wav", u"C:\\x\\", u"a", u"wav"},
       {u"a.b.c", u"", u"a.b", u"c"},
@@ -54,18 +58,24 @@ TEST(Paths, SplitPathKeepsTheFolderSeparator) {
 }
 
 TEST(Paths, CombinePathJoinsWithOneSeparator) {
-  struct Case { std::u16string folder, file, combined; };
+  struct Case {
+    std::u16string folder, file, combined;
+  };
   const Case cases[] = {
-      {u"C:\\x", u"\\y.dll", u"C:\\x\\y.dll"}, {u"C:\\x/", u"y.dll", u"C:\\x/y.dll"},
-      {u"", u"y", u"y"},                       {u"a", u"", u"a\\"},
-      {u"a\\", u"/b", u"a\\b"},                {u"", u"/b", u"b"},
+      {u"C:\\x", u"\\y.dll", u"C:\\x\\y.dll"},
+      {u"C:\\x/", u"y.dll", u"C:\\x/y.dll"},
+      {u"", u"y", u"y"},
+      {u"a", u"", u"a\\"},
+      {u"a\\", u"/b", u"a\\b"},
+      {u"", u"/b", u"b"},
   };
   for (const auto& c : cases) EXPECT_EQ(CombinePath(c.folder, c.file), c.combined);
 }
 
 TEST(Paths, FileExistsOpensTheFile) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quillon-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const auto dir =
+      std::filesystem::temp_directory_path() /
+      ("quillon-paths-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::create_directories(dir / "sub");
   std::ofstream(dir / "ok.txt") << "x";
   std::ofstream(dir / std::filesystem::path(u8"\u00e9t\u00e9.txt")) << "x";

@@ -6,9 +6,14 @@ namespace quillon {
 namespace {
 
 TEST(TextTransforms, TrimRemovesCLocaleWhiteSpaceOnly) {
-  struct Case { std::u16string in, out; };
+  struct Case {
+    std::u16string in, out;
+  };
   const Case cases[] = {
-      {u"  a b \t\r\n", u"a b"}, {u"", u""}, {u" \v\f", u""}, {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},
+      {u"  a b \t\r\n", u"a b"},
+      {u"", u""},
+      {u" \v\f", u""},
+      {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},
   };
   for (const auto& c : cases) {
     std::u16string text = c.in;
@@ -24,17 +29,21 @@ TEST(TextTransforms, TrimRemovesCLocaleWhiteSpaceOnly) {
 
 TEST(TextTransforms, CaseMappingCoversEuropeanScriptsAndLeavesOthers) {
   // Upper and lower forms, position by position; the last characters have no case pair here.
-  const std::u16string upper = u"ABZ\u00c0\u00d6\u00d8\u00de\u0178\u0100\u0139\u014a\u0179\u0391\u03a9\u0401\u042f"
-                               u"1\u00d7\u00df\u4e00";
-  const std::u16string lower = u"abz\u00e0\u00f6\u00f8\u00fe\u00ff\u0101\u013a\u014b\u017a\u03b1\u03c9\u0451\u044f"
-                               u"1\u00d7\u00df\u4e00";
+  const std::u16string upper =
+      u"ABZ\u00c0\u00d6\u00d8\u00de\u0178\u0100\u0139\u014a\u0179\u0391\u03a9\u0401\u042f"
+      u"1\u00d7\u00df\u4e00";
+  const std::u16string lower =
+      u"abz\u00e0\u00f6\u00f8\u00fe\u00ff\u0101\u013a\u014b\u017a\u03b1\u03c9\u0451\u044f"
+      u"1\u00d7\u00df\u4e00";
   EXPECT_EQ(ToLower(upper), lower);
   EXPECT_EQ(ToUpper(lower), upper);
   EXPECT_EQ(TitleCase(u"hELLO wORLD  x"), u"Hello World  X");
 }
 
 TEST(TextTransforms, ReplaceAllContinuesAfterTheReplacement) {
-  struct Case { std::u16string text, search, replacement, out; };
+  struct Case {
+    std::u16string text, search, replacement, out;
+  };
   const Case cases[] = {
       {u"aaa", u"a", u"aa", u"aaaaaa"},
       {u"abcabc", u"bc", u"", u"aa"},

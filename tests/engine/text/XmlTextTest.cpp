@@ -28,14 +28,14 @@ TEST(XmlText, DepthIsNeverBelowWhatTheParserReaches) {
       {"<a/><b/><c/>", 1},
       {"<a><b/></a><a><b><c/></b></a>", 3},
       {Nested(40), 40},
-      {Nested(40, "<a>", ""), 40},  // never closed
+      {Nested(40, "<a>", ""), 40},      // never closed
       {"<a x=\"/>\"><b x='>'><c>", 3},  // quoted values neither close nor end a tag
       {"<a x=b\"><b><c>", 3},           // a quote inside an unquoted value opens nothing
       {"<!-- <a><b><c> --><d>", 1},
       {"<![CDATA[<a><b><c>]]><d>", 1},
       {"<!DOCTYPE x \"<a>\"><b>", 1},  // the declaration ends at its first '>'
-      {"<1 x=\"<a><b>\">", 1},          // not an element: its quotes hide nothing
-      {"<a></a></a></a><b>", 1},        // stray closings do not go below zero
+      {"<1 x=\"<a><b>\">", 1},         // not an element: its quotes hide nothing
+      {"<a></a></a></a><b>", 1},       // stray closings do not go below zero
       {"<_a><\xC3\xA9><Z>", 3},
   };
   for (const Case& c : cases) EXPECT_EQ(XmlNestingDepth(c.text), c.depth) << c.text;

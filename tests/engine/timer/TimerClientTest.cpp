@@ -13,7 +13,8 @@ namespace {
 
 class Client final : public TimerClient {
  public:
-  Client(std::string& log, char name, std::function<bool()> answer = [] { return true; })
+  Client(
+      std::string& log, char name, std::function<bool()> answer = [] { return true; })
       : log_(log), name_(name), answer_(std::move(answer)) {}
   bool OnTimerTick() override {
     log_ += name_;

@@ -114,8 +114,8 @@ TEST(NoteRelease, MonoHandOverIsLegatoWithoutANoteOffForTheKeyLeft) {
       {30, kEventNoteOff, 0, 50, 0},
   };
   EXPECT_EQ(s.TakeNotes(0), expected);
-  const std::vector<ControlValue> controls = {
-      {0, 'a', 1}, {0, 'k', 40}, {0, 'g', 1}, {20, 'k', 50}, {20, 'g', 1}, {30, 'g', 0}};
+  const std::vector<ControlValue> controls = {{0, 'a', 1},   {0, 'k', 40}, {0, 'g', 1},
+                                              {20, 'k', 50}, {20, 'g', 1}, {30, 'g', 0}};
   EXPECT_EQ(s.TakeControls(0), controls);
 }
 

@@ -70,7 +70,7 @@ const NoteScenario kScenarios[] = {
      1,
      {
          {0, 'n', 60, 64, "60 -"},
-         {0, 'n', 62, 64, "60 62"},  // 2 voices > 1, but 60 is not a victim: 62 plays beside it
+         {0, 'n', 62, 64, "60 62"},   // 2 voices > 1, but 60 is not a victim: 62 plays beside it
          {0, 'n', 64, 64, "60x 62"},  // no voice left: one of the chord is cut, 64 waits for it
          {5, 'o', 64, 0, "60x 62"},   // its key-up cancels it
          {9, 'o', 62, 0, "60x 62r"},
@@ -93,8 +93,8 @@ const NoteScenario kScenarios[] = {
      {
          {0, 'n', 60, 64, "60 - -"},
          {10, 'n', 62, 64, "60 62 -"},
-         {20, 'n', 64, 64, "60x 62 64"},  // 3 > 2: the oldest goes, the reserve voice plays
-         {30, 'n', 65, 64, "60x 62 64"},  // none free, one ending: 65 waits for voice 0
+         {20, 'n', 64, 64, "60x 62 64"},   // 3 > 2: the oldest goes, the reserve voice plays
+         {30, 'n', 65, 64, "60x 62 64"},   // none free, one ending: 65 waits for voice 0
          {40, 'n', 67, 64, "60x 62x 64"},  // that one is 65's: 67 cuts the oldest for itself
          {50, 'C', 0, 0, "60x 62x 64"},
          // Voice 0 ends: the lowest pending key starts there. Voice 1 ends: 67 starts there, and
@@ -110,7 +110,7 @@ const NoteScenario kScenarios[] = {
          {0, 'n', 60, 64, "60 -"},
          {10, 'n', 62, 64, "60 62"},
          {20, 'o', 62, 0, "60 62r"},
-         {900, 'C', 1, 0, "60 62x"},  // 62 has gone silent: the monitor's first step
+         {900, 'C', 1, 0, "60 62x"},    // 62 has gone silent: the monitor's first step
          {910, 'n', 64, 64, "60 62x"},  // 64 waits: 60 plays on
          {1000, 'S', 1, 0, "60 64"},    // the monitor's second step frees voice 1 for it
      }},
@@ -126,8 +126,7 @@ const NoteScenario kScenarios[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, VoiceStealing, testing::ValuesIn(kScenarios),
-                         ScenarioName());
+INSTANTIATE_TEST_SUITE_P(Scenarios, VoiceStealing, testing::ValuesIn(kScenarios), ScenarioName());
 
 }  // namespace
 }  // namespace quillon::test

@@ -148,7 +148,9 @@ TEST(AppTimerTest, TickInsideATickReturnsAtOnce) {
   app.InitInstance();
   ScriptedIdleClient client;
   app.AddIdleClient(&client);
-  client.onIdle = [&] { app.OnTimerTick(); };  // as a modal box opened from a tick lets the timer fire
+  client.onIdle = [&] {
+    app.OnTimerTick();
+  };  // as a modal box opened from a tick lets the timer fire
   app.OnTimerTick();
   EXPECT_EQ(client.calls, 2) << "the inner tick walked no client";
 }

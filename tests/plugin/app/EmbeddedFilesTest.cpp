@@ -18,9 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-EmbeddedFileList Files(std::initializer_list<std::pair<std::u16string, std::vector<std::uint8_t>>> files) {
+EmbeddedFileList Files(
+    std::initializer_list<std::pair<std::u16string, std::vector<std::uint8_t>>> files) {
   EmbeddedFileList list;
-  for (const auto& [name, bytes] : files) list.push_back(std::make_unique<imbedded_file>(name, bytes));
+  for (const auto& [name, bytes] : files)
+    list.push_back(std::make_unique<imbedded_file>(name, bytes));
   return list;
 }
 
@@ -56,11 +58,13 @@ TEST_F(EmbeddedFilesTest, LibrariesAreWrittenAndRegisteredMediaStayInMemory) {
                                    {u"Song.mid", {5}},
                                    {u"..\\..\\evil.dll", {6}}}));
   EXPECT_EQ(ReadFile(Data() / "Host.dll"), (std::vector<std::uint8_t>{1, 2}));
-  EXPECT_EQ(ReadFile(Data() / "evil.dll"), (std::vector<std::uint8_t>{6})) << "only the last component is used";
+  EXPECT_EQ(ReadFile(Data() / "evil.dll"), (std::vector<std::uint8_t>{6}))
+      << "only the last component is used";
   EXPECT_FALSE(fs::exists(Data() / "Kick.WAV"));
   EXPECT_FALSE(fs::exists(Data() / "Piano.sf2"));
   EXPECT_EQ(registry_.ModuleFiles(), (std::vector<std::u16string>{u"\\Host.dll", u"\\evil.dll"}));
-  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"Kick.WAV", u"Piano.sf2", u"Song.mid"}));
+  EXPECT_EQ(Names(app_.EmbeddedFiles()),
+            (std::vector<std::u16string>{u"Kick.WAV", u"Piano.sf2", u"Song.mid"}));
 }
 
 TEST_F(EmbeddedFilesTest, UpToDateCopyIsLeftAloneAnOlderOneIsReplaced) {
@@ -83,8 +87,10 @@ TEST_F(EmbeddedFilesTest, UnwritableFolderIsReportedAndEverythingStaysInMemory) 
   app_.ExtractEmbeddedFiles(Files({{u"A.dll", {1}}, {u"B.dll", {2}}}));
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Boxes()[0].text,
-            u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions are enabled . "
-            u"Folder: " + Data().u16string() + u"/.");
+            u"Unable to write to VST Plugin Folder. Ensure folder's Write and Modify permissions "
+            u"are enabled . "
+            u"Folder: " +
+                Data().u16string() + u"/.");
   EXPECT_EQ(boxes->Boxes()[0].type & platform::MB_ICONMASK, platform::MB_ICONERROR);
   EXPECT_TRUE(registry_.ModuleFiles().empty());
   EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"A.dll", u"B.dll"}));
@@ -94,12 +100,15 @@ TEST_F(EmbeddedFilesTest, ANameThatWouldLeaveTheFolderIsRefusedWithAMessage) {
   ScopedMessageBoxRecorder boxes;
   app_.ExtractEmbeddedFiles(Files({{u"sub\\..", {1}}, {u"A.dll", {2}}}));
   ASSERT_EQ(boxes->Count(), 1u);
-  EXPECT_EQ(boxes->Boxes()[0].text, u"The embedded file \"sub\\..\" was not written: its name does not name a file "
-                                    u"inside the plug-in data folder.");
-  EXPECT_EQ(ReadFile(Data() / "A.dll"), (std::vector<std::uint8_t>{2})) << "the others are still written";
+  EXPECT_EQ(boxes->Boxes()[0].text,
+            u"The embedded file \"sub\\..\" was not written: its name does not name a file "
+            u"inside the plug-in data folder.");
+  EXPECT_EQ(ReadFile(Data() / "A.dll"), (std::vector<std::uint8_t>{2}))
+      << "the others are still written";
   EXPECT_EQ(registry_.ModuleFiles(), (std::vector<std::u16string>{u"\\A.dll"}));
   EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"sub\\.."}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2) << "Synth.so and Synth/";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2)
+      << "Synth.so and Synth/";
 }
 
 // A link planted under a file's name (dangling into another folder, or to a file there) and a
@@ -113,8 +122,8 @@ TEST_F(EmbeddedFilesTest, LinksAndFoldersInAFilesPlaceAreRefusedAndTheOthersWrit
   std::ofstream(outside / "victim.dll") << "keep";
   fs::create_symlink(outside / "victim.dll", Data() / "victim.DLL");
   ScopedMessageBoxRecorder boxes;
-  app_.ExtractEmbeddedFiles(
-      Files({{u"Dangling.dll", {1}}, {u"Dir.dll", {2}}, {u"Victim.dll", {3}}, {u"Later.dll", {4}}}));
+  app_.ExtractEmbeddedFiles(Files(
+      {{u"Dangling.dll", {1}}, {u"Dir.dll", {2}}, {u"Victim.dll", {3}}, {u"Later.dll", {4}}}));
   ASSERT_EQ(boxes->Count(), 3u);
   for (const auto& box : boxes->Boxes()) {
     EXPECT_TRUE(box.text.starts_with(u"The embedded file \"")) << platform::Utf16ToUtf8(box.text);
@@ -126,7 +135,8 @@ TEST_F(EmbeddedFilesTest, LinksAndFoldersInAFilesPlaceAreRefusedAndTheOthersWrit
   EXPECT_TRUE(fs::is_directory(Data() / "Dir.dll"));
   EXPECT_EQ(ReadFile(Data() / "Later.dll"), (std::vector<std::uint8_t>{4}));
   EXPECT_EQ(registry_.ModuleFiles(), (std::vector<std::u16string>{u"\\Later.dll"}));
-  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"Dangling.dll", u"Dir.dll", u"Victim.dll"}));
+  EXPECT_EQ(Names(app_.EmbeddedFiles()),
+            (std::vector<std::u16string>{u"Dangling.dll", u"Dir.dll", u"Victim.dll"}));
 }
 
 // An empty library is written as an empty file and replaces an older copy whole; no temporary
@@ -134,7 +144,8 @@ TEST_F(EmbeddedFilesTest, LinksAndFoldersInAFilesPlaceAreRefusedAndTheOthersWrit
 TEST_F(EmbeddedFilesTest, AnEmptyFileIsWrittenEmptyAndNothingElseStays) {
   fs::create_directories(Data());
   std::ofstream(Data() / "Empty.dll") << "old contents";
-  fs::last_write_time(Data() / "Empty.dll", fs::last_write_time(library_) - std::chrono::seconds(10));
+  fs::last_write_time(Data() / "Empty.dll",
+                      fs::last_write_time(library_) - std::chrono::seconds(10));
   app_.ExtractEmbeddedFiles(Files({{u"Empty.dll", {}}, {u"New.dll", {}}}));
   EXPECT_EQ(fs::file_size(Data() / "Empty.dll"), 0u);
   EXPECT_EQ(fs::file_size(Data() / "New.dll"), 0u);
@@ -147,7 +158,8 @@ TEST_F(EmbeddedFilesTest, LaterInstancesAndSecondLoadsWriteNothing) {
   EXPECT_FALSE(fs::exists(Data()));
   EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"A.dll"}));
   app_.ExtractEmbeddedFiles(Files({{u"B.dll", {2}}}));
-  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"A.dll"})) << "a second load keeps the first";
+  EXPECT_EQ(Names(app_.EmbeddedFiles()), (std::vector<std::u16string>{u"A.dll"}))
+      << "a second load keeps the first";
 }
 
 }  // namespace

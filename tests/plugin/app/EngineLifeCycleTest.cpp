@@ -76,7 +76,9 @@ TEST(EngineLifeCycleTest, ALoopIsReportedOncePerInstanceAndLeavesNoEngine) {
     std::int32_t kind;
     const char16_t* start;
   } cases[] = {{1, u"This patch contains a FEEDBACK path, Please remove.\n"},
-               {3, u"This patch contains a Polyphonic path between two MIDI-CVs (or similar)., Please remove.\n"}};
+               {3,
+                u"This patch contains a Polyphonic path between two MIDI-CVs (or similar)., Please "
+                u"remove.\n"}};
   for (const Case& c : cases) {
     boxes->Clear();
     GraphApp app;
@@ -86,7 +88,8 @@ TEST(EngineLifeCycleTest, ALoopIsReportedOncePerInstanceAndLeavesNoEngine) {
     EXPECT_EQ(app.Engine(), nullptr);
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Boxes()[0].text.rfind(c.start, 0), 0u);
-    EXPECT_NE(boxes->Boxes()[0].text.find(u"'Tutorials - Tricks and Traps' in the Help File.\n\n"), std::u16string::npos);
+    EXPECT_NE(boxes->Boxes()[0].text.find(u"'Tutorials - Tricks and Traps' in the Help File.\n\n"),
+              std::u16string::npos);
     app.EnsureEngineStarted();
     EXPECT_EQ(app.Engine(), nullptr) << "the next attempt builds and fails again";
     EXPECT_EQ(boxes->Count(), 1u) << "and does not show the same message again";

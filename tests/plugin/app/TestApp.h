@@ -21,7 +21,9 @@ class TestApp : public CQuillonAppBase {
   }
   void StopForRestart() override { ++stopsForRestart; }
   const HostTimeInfo* GetHostTimeInfo(std::int32_t) override { return nullptr; }
-  std::intptr_t CallHost(std::int32_t, std::int32_t, std::intptr_t, void*, float) override { return 0; }
+  std::intptr_t CallHost(std::int32_t, std::int32_t, std::intptr_t, void*, float) override {
+    return 0;
+  }
   void StartOutputFade(bool) override {}
   void OnFadeOutComplete() override {}
 
@@ -41,7 +43,11 @@ class ScriptedIdleClient : public IdleClient {
   bool OnIdle() override {
     ++calls;
     if (onIdle) onIdle();
-    return answers.empty() ? keep : [&] { bool a = answers.front(); answers.erase(answers.begin()); return a; }();
+    return answers.empty() ? keep : [&] {
+      bool a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    }();
   }
   std::vector<bool> answers;
   bool keep = true;

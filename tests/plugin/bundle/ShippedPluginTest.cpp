@@ -108,7 +108,8 @@ class ElfFile {
     return s.sh_link < sections_.size() ? &sections_[s.sh_link] : nullptr;
   }
   std::string String(const Elf64_Shdr* table, std::uint64_t index) const {
-    if (!table || index >= table->sh_size || table->sh_offset + table->sh_size > bytes_.size()) return {};
+    if (!table || index >= table->sh_size || table->sh_offset + table->sh_size > bytes_.size())
+      return {};
     const char* first = reinterpret_cast<const char*>(bytes_.data() + table->sh_offset + index);
     return std::string(first, strnlen(first, table->sh_size - index));
   }
@@ -120,8 +121,9 @@ class ElfFile {
 
 // Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
 bool IsRuntimeLibrary(const std::string& name) {
-  static const char* const runtime[] = {"libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.",
-                                        "ld-linux-",      "libpthread.so.", "libdl.so.", "librt.so."};
+  static const char* const runtime[] = {"libc.so.",     "libm.so.",  "libstdc++.so.",
+                                        "libgcc_s.so.", "ld-linux-", "libpthread.so.",
+                                        "libdl.so.",    "librt.so."};
   static const char* const sanitizer[] = {"libasan.so.", "libubsan.so.", "libtsan.so."};
   for (const char* prefix : runtime)
     if (name.starts_with(prefix)) return true;
@@ -215,8 +217,8 @@ TEST(ShippedPluginTest, TheBundledDemoPlaysWithAnEmptyEnvironmentAndIsAnInstrume
   std::string error;
   ASSERT_TRUE(tools::BundleProjectFile(QUILLON_PLUGIN, project, bundle, error)) << error;
 
-  ASSERT_EQ(RunWithEmptyEnvironment(
-                {QUILLON_OFFLINE, bundle.string(), wav.string(), "--seconds", "0.5", "--note", "0,0.3,69"}),
+  ASSERT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, bundle.string(), wav.string(), "--seconds",
+                                     "0.5", "--note", "0,0.3,69"}),
             0);
   EXPECT_GT(Peak(ReadAll(wav)), 0.01f) << "the note sounds";
 

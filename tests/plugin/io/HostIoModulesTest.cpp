@@ -14,7 +14,8 @@ namespace quillon::test {
 namespace {
 
 constexpr std::int32_t kMidiIn = 0;
-constexpr std::int32_t kAudio = 1;  // and 2: two audio pins, as two wires to the document's spare make
+constexpr std::int32_t kAudio =
+    1;  // and 2: two audio pins, as two wires to the document's spare make
 
 // The module with the plugs its document would give it: "MIDI In" and two "Audio" pins.
 std::unique_ptr<ug_base> VstOutputWithTwoAudioPins() {
@@ -35,12 +36,13 @@ TEST(HostChannelFor, PinsBeyondTheHostsChannelsUseChannelZeroAndUnwiredPinsNone)
     bool wired;
     float* expected;
   } cases[] = {
-      {0, 2, true, &a}, {1, 2, true, &b}, {2, 2, true, &a},  // more pins than channels
-      {1, 1, true, &a}, {0, 0, true, nullptr},               // the host gave no channel
-      {1, 2, false, nullptr},                                // an unwired spare touches nothing
+      {0, 2, true, &a},       {1, 2, true, &b},      {2, 2, true, &a},  // more pins than channels
+      {1, 1, true, &a},       {0, 0, true, nullptr},                    // the host gave no channel
+      {1, 2, false, nullptr},  // an unwired spare touches nothing
   };
   for (const Case& c : cases)
-    EXPECT_EQ(HostChannelFor(c.pin, two, c.count, c.wired), c.expected) << c.pin << " of " << c.count;
+    EXPECT_EQ(HostChannelFor(c.pin, two, c.count, c.wired), c.expected)
+        << c.pin << " of " << c.count;
   EXPECT_EQ(HostChannelFor<float>(0, nullptr, 2, true), nullptr);
 }
 
@@ -87,10 +89,13 @@ TEST_F(VstOutputBench, CopiesThenFadesOutIn50MsAndReportsSilenceEveryBlockAfter)
     ASSERT_EQ(fadedSecond[j], -0.5f * faded[j]) << j;
   }
   const auto firstSilent = std::find(faded.begin(), faded.end(), 0.0f) - faded.begin();
-  EXPECT_EQ(std::find(fadedSecond.begin(), fadedSecond.end(), 0.0f) - fadedSecond.begin(), firstSilent);
+  EXPECT_EQ(std::find(fadedSecond.begin(), fadedSecond.end(), 0.0f) - fadedSecond.begin(),
+            firstSilent);
   EXPECT_NEAR(static_cast<double>(firstSilent), 2205.0, 2.0);
-  EXPECT_TRUE(std::all_of(faded.begin() + firstSilent, faded.end(), [](float s) { return s == 0.0f; }));
-  EXPECT_EQ(bench_.Shell().fadeOutCompletions, 24 - 2205 / 96) << "each block at silence reports again";
+  EXPECT_TRUE(
+      std::all_of(faded.begin() + firstSilent, faded.end(), [](float s) { return s == 0.0f; }));
+  EXPECT_EQ(bench_.Shell().fadeOutCompletions, 24 - 2205 / 96)
+      << "each block at silence reports again";
   EXPECT_GE(FadeMessages(), 1);
   EXPECT_EQ(Module().Gain(), 0.0f);
 }

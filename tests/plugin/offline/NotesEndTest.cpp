@@ -32,14 +32,15 @@ constexpr double kRelease = 1.76;  // seconds, from the sustain
 
 double Level(const std::vector<float>& x, double from, double to, std::int32_t key) {
   const double sustain = 0.5 * (1.0 - (1.0 - std::exp(-0.9)) / (1.0 - std::exp(-3.0)));
-  return SineAmplitude(x, static_cast<std::size_t>(from * kRate), static_cast<std::size_t>(to * kRate),
-                       KeyHz(key), kRate) /
+  return SineAmplitude(x, static_cast<std::size_t>(from * kRate),
+                       static_cast<std::size_t>(to * kRate), KeyHz(key), kRate) /
          sustain;
 }
 
 float Peak(const std::vector<float>& x, double from, double to) {
   const auto a = x.begin() + static_cast<std::ptrdiff_t>(from * kRate);
-  const auto b = x.begin() + static_cast<std::ptrdiff_t>(std::min(to * kRate, static_cast<double>(x.size())));
+  const auto b =
+      x.begin() + static_cast<std::ptrdiff_t>(std::min(to * kRate, static_cast<double>(x.size())));
   float peak = 0.0f;
   for (auto it = a; it < b; ++it) peak = std::max(peak, std::fabs(*it));
   return peak;
@@ -50,7 +51,8 @@ bool AllFinite(const std::vector<float>& x) {
 }
 
 MidiEvent Note(std::int32_t frame, std::int32_t key, bool on) {
-  return {frame, {static_cast<std::uint8_t>(on ? 0x90 : 0x80), static_cast<std::uint8_t>(key), 100}};
+  return {frame,
+          {static_cast<std::uint8_t>(on ? 0x90 : 0x80), static_cast<std::uint8_t>(key), 100}};
 }
 MidiEvent Controller(std::int32_t frame, std::int32_t number, std::int32_t value) {
   return {frame, {0xB0, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value)}};
@@ -67,7 +69,8 @@ class HostEventList {
       e.type = vst2::kVstMidiType;
       e.byteSize = sizeof e;
       e.deltaFrames = events[i].deltaFrames;
-      std::memcpy(e.midiData, events[i].bytes.data(), std::min<std::size_t>(events[i].bytes.size(), 3));
+      std::memcpy(e.midiData, events[i].bytes.data(),
+                  std::min<std::size_t>(events[i].bytes.size(), 3));
       vst2::eventAt(*record(), i) = reinterpret_cast<vst2::VstEvent*>(&e);
     }
   }
@@ -137,15 +140,19 @@ class NotesEnd : public testing::TestWithParam<VoiceSetting> {
   }
   // Ends with every voice gone silent: the release is over and no note is left sounding.
   static void ExpectAllEnded(const std::vector<float>& x, double from) {
-    EXPECT_EQ(Peak(x, from, static_cast<double>(x.size()) / kRate), 0.0f) << "a note is still sounding";
+    EXPECT_EQ(Peak(x, from, static_cast<double>(x.size()) / kRate), 0.0f)
+        << "a note is still sounding";
   }
 
   TempFolder folder_;
   std::filesystem::path plugin_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Voices, NotesEnd, testing::Values(VoiceSetting{6, 3}, VoiceSetting{128, 32}),
-                         [](const auto& info) { return "Polyphony" + std::to_string(info.param.polyphony); });
+INSTANTIATE_TEST_SUITE_P(Voices, NotesEnd,
+                         testing::Values(VoiceSetting{6, 3}, VoiceSetting{128, 32}),
+                         [](const auto& info) {
+                           return "Polyphony" + std::to_string(info.param.polyphony);
+                         });
 
 // 25 chords of eight keys three semitones apart, each held 0.3 s, one every 0.6 s, so each chord
 // is struck while the last still releases: at polyphony 6 every chord is wider than the polyphony
@@ -156,7 +163,8 @@ TEST_P(NotesEnd, ALongPhraseOfWideChordsStartsEveryNoteOnTimeAndEndsEveryNote) {
   constexpr double kSpacing = 0.6, kHold = 0.3, kFirst = 0.1;
   std::vector<tools::NoteSpec> notes;
   for (std::int32_t c = 0; c < kChords; ++c)
-    for (std::int32_t i = 0; i < 8; ++i) notes.push_back({kFirst + c * kSpacing, kHold, (c % 2 ? 75 : 72) + 6 * i, 100});
+    for (std::int32_t i = 0; i < 8; ++i)
+      notes.push_back({kFirst + c * kSpacing, kHold, (c % 2 ? 75 : 72) + 6 * i, 100});
   ASSERT_EQ(notes.size(), 200u);
   const double lastOff = kFirst + (kChords - 1) * kSpacing + kHold;
   tools::RenderOptions options;
@@ -190,7 +198,8 @@ std::vector<MidiEvent> Burst(std::int32_t messages, const std::vector<std::int32
     burst.push_back(Note(0, 36 + m % 60, true));
     burst.push_back(Note(0, 36 + m % 60, false));
     if (m < 300) burst.push_back(Controller(0, 1, m % 128));
-    if (m < 250) burst.push_back({0, {0xE0, 0x00, static_cast<std::uint8_t>(m == 249 ? 64 : m % 128)}});
+    if (m < 250)
+      burst.push_back({0, {0xE0, 0x00, static_cast<std::uint8_t>(m == 249 ? 64 : m % 128)}});
     if (m < 50) burst.push_back({0, {0xD0, static_cast<std::uint8_t>(m)}});
   }
   for (std::int32_t key : held) burst.push_back(Note(0, key, true));
@@ -201,7 +210,8 @@ std::vector<MidiEvent> Burst(std::int32_t messages, const std::vector<std::int32
 
 void ExpectHeldThenEnded(LivePlayer& p, const std::vector<std::int32_t>& held, double struck) {
   p.Play(0.4);
-  for (std::int32_t key : held) EXPECT_GT(Level(p.out, struck + 0.15, struck + 0.35, key), 0.6) << "key " << key;
+  for (std::int32_t key : held)
+    EXPECT_GT(Level(p.out, struck + 0.15, struck + 0.35, key), 0.6) << "key " << key;
   std::vector<MidiEvent> offs;
   for (std::int32_t key : held) offs.push_back(Note(0, key, false));
   p.Block(offs);
@@ -226,7 +236,8 @@ TEST_P(NotesEnd, TwoThousandMessagesInOneBlockLoseNoEventAndLeaveNoNoteSounding)
 // three wait for voices cut for them. Every note ends, and none that waited starts afterwards.
 TEST_P(NotesEnd, AllNotesOffAndSuspendResumeEndEveryNote) {
   for (const std::int32_t controller : {123, 120, 0}) {
-    SCOPED_TRACE(controller ? "controller " + std::to_string(controller) : std::string("suspend and resume"));
+    SCOPED_TRACE(controller ? "controller " + std::to_string(controller)
+                            : std::string("suspend and resume"));
     LivePlayer p(plugin_);
     ASSERT_TRUE(p.loaded()) << p.host().error();
     std::vector<MidiEvent> chord;
@@ -257,7 +268,8 @@ TEST_P(NotesEnd, TwoEventListsInOneBlockAreBothHeardInOrder) {
   p.BlockAfter({&first, &second});
   EXPECT_EQ(first.event(2).deltaFrames, -7);
   p.Play(0.3);
-  for (std::int32_t key : {72, 79, 90}) EXPECT_GT(Level(p.out, 0.1, 0.3, key), 0.6) << "key " << key;
+  for (std::int32_t key : {72, 79, 90})
+    EXPECT_GT(Level(p.out, 0.1, 0.3, key), 0.6) << "key " << key;
   EXPECT_LT(Level(p.out, 0.1, 0.3, 84), 0.05) << "84 ended by the second list";
   p.Block({Note(0, 72, false), Note(0, 79, false), Note(0, 90, false)});
   const double off = p.Now();
@@ -285,7 +297,8 @@ TEST_P(NotesEnd, BadHostInputLosesNothingThatFitsAndLeavesNothingSounding) {
     for (std::int32_t key = 0; key < 128; ++key) strays.push_back(Note(key % kBlock, key, false));
     p.Block(strays);
     p.host().resume();
-    p.Block({Note(-1000, 84, true), Note(kBlock, 88, true), Note(1 << 30, 91, true), Note(-1, 96, true)});
+    p.Block({Note(-1000, 84, true), Note(kBlock, 88, true), Note(1 << 30, 91, true),
+             Note(-1, 96, true)});
     ExpectHeldThenEnded(p, held, p.Now() - kBlock / kRate);
   }
 }

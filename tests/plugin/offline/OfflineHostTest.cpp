@@ -19,15 +19,17 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(StandardMidiFile, TracksMergeInTimeWithRunningStatusTempoAndSysex) {
   // 96 ticks per quarter. At 120 bpm a quarter is 0.5 s = 24000 frames at 48 kHz.
-  const Bytes first = {0x00, 0x90, 60, 100,              // tick 0: note on
-                       0x60, 62, 90,                     // tick 96: running status
-                       0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,  // tick 96: 1 000 000 us per quarter (60 bpm)
-                       0x60, 0x80, 60, 0,                // tick 192: a quarter at 60 bpm = 48000 frames later
+  const Bytes first = {0x00, 0x90, 60,   100,  // tick 0: note on
+                       0x60, 62,   90,         // tick 96: running status
+                       0x00, 0xFF, 0x51, 3,
+                       0x0F, 0x42, 0x40,     // tick 96: 1 000 000 us per quarter (60 bpm)
+                       0x60, 0x80, 60,   0,  // tick 192: a quarter at 60 bpm = 48000 frames later
                        0x00, 0xFF, 0x2F, 0x00};
   const Bytes second = {0x81, 0x00, 0xF0, 3, 0x7E, 0x01, 0xF7,  // tick 128 (two-byte number): SysEx
                         0x00, 0xC2, 5};
   std::string error;
-  const auto messages = tools::ReadStandardMidiFile(MidiFile(1, 96, {first, second}), 48000.0, error);
+  const auto messages =
+      tools::ReadStandardMidiFile(MidiFile(1, 96, {first, second}), 48000.0, error);
   ASSERT_TRUE(messages) << error;
   const std::vector<TimedMessage> expected = {
       {0, {0x90, 60, 100}},
@@ -50,7 +52,8 @@ TEST(StandardMidiFile, DamagedFilesAreRefusedWithAReason) {
   // At 16.8 s per tick each longest delta moves on 2^28 ticks, about 2e14 frames: 50000 of them
   // pass 2^63 frames.
   Bytes beyondAnyFrame = {0x00, 0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF};
-  for (int i = 0; i < 50000; ++i) beyondAnyFrame.insert(beyondAnyFrame.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+  for (int i = 0; i < 50000; ++i)
+    beyondAnyFrame.insert(beyondAnyFrame.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
   beyondAnyFrame.insert(beyondAnyFrame.end(), note.begin(), note.end());
   struct Case {
     const char* name;
@@ -62,7 +65,8 @@ TEST(StandardMidiFile, DamagedFilesAreRefusedWithAReason) {
       {"cut inside an event", cutShort, "past the end"},
       {"track longer than the file", longTrackLength, "past the end"},
       {"data without status", MidiFile(0, 96, {{0x00, 60, 100}}), "without a status"},
-      {"five-byte number", MidiFile(0, 96, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}}), "longer than 4"},
+      {"five-byte number", MidiFile(0, 96, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}}),
+       "longer than 4"},
       {"missing track", twoTracksClaimed, "fewer tracks"},
       {"format 2", MidiFile(2, 96, {note}), "format 2"},
       {"zero division", MidiFile(0, 0, {note}), "division"},
@@ -80,8 +84,16 @@ TEST(WavFile, HeaderDescribesFloatSamples) {
   tools::WavData wav{2, 48000, {0.5f, -0.5f, 1.0f, 0.0f}};
   const Bytes bytes = tools::WavBytes(wav);
   ASSERT_EQ(bytes.size(), 44u + 16u);
-  auto u32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, &bytes[at], 4); return v; };
-  auto u16 = [&](std::size_t at) { std::uint16_t v; std::memcpy(&v, &bytes[at], 2); return v; };
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+  };
+  auto u16 = [&](std::size_t at) {
+    std::uint16_t v;
+    std::memcpy(&v, &bytes[at], 2);
+    return v;
+  };
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
   EXPECT_EQ(u32(4), 36u + 16u);
   EXPECT_EQ(u16(20), 3) << "IEEE float";
@@ -114,7 +126,9 @@ TEST(OfflineHost, RendersRepeatExactlyAndCarryTheInputThrough) {
   ASSERT_EQ(first->channels, 2);
   ASSERT_EQ(first->Frames(), 12000);
   for (std::int64_t j : {0, 1, 12, 5000, 11999}) {
-    const float tone = 0.25f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 / 48000.0 * static_cast<double>(j)));
+    const float tone =
+        0.25f *
+        static_cast<float>(std::sin(2.0 * M_PI * 1000.0 / 48000.0 * static_cast<double>(j)));
     EXPECT_FLOAT_EQ(first->samples[static_cast<std::size_t>(2 * j)], tone) << j;
     EXPECT_FLOAT_EQ(first->samples[static_cast<std::size_t>(2 * j + 1)], tone) << j;
   }

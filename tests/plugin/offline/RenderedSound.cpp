@@ -9,7 +9,8 @@ namespace quillon::test {
 
 std::vector<float> Channel(const tools::WavData& wav, std::int32_t channel) {
   std::vector<float> x;
-  for (std::int64_t f = 0; f < wav.Frames(); ++f) x.push_back(wav.samples[f * wav.channels + channel]);
+  for (std::int64_t f = 0; f < wav.Frames(); ++f)
+    x.push_back(wav.samples[f * wav.channels + channel]);
   return x;
 }
 

@@ -46,13 +46,15 @@ class SynthVoiceRender : public testing::Test {
   void SetUp() override {
     // The voice leaves inputs unwired at their defaults, which the structure's default setter
     // drives; without it those inputs have no samples at all.
-    std::unique_ptr<ug_base> setter(ModuleFactory::Instance().CreateDspObject(u"QN Default Setter"));
+    std::unique_ptr<ug_base> setter(
+        ModuleFactory::Instance().CreateDspObject(u"QN Default Setter"));
     if (!setter) GTEST_SKIP() << "no \"QN Default Setter\" yet to drive unwired inputs";
   }
   tools::WavData Render(const SynthProjectOptions& project, std::vector<tools::NoteSpec> notes,
                         double seconds) {
     tools::RenderOptions options;
-    options.plugin = BundleForTest(QUILLON_PLUGIN, WriteSynthProject(project), folder_.Path(), "Synth.so");
+    options.plugin =
+        BundleForTest(QUILLON_PLUGIN, WriteSynthProject(project), folder_.Path(), "Synth.so");
     options.seconds = seconds;
     options.midi = tools::NotesToMessages(notes, options.sampleRate);
     std::string error;

@@ -13,8 +13,8 @@ TEST(PatchParameterSourceTest, ReadsAndWritesThePatchParameter) {
   FakePatchOwner owner;
   CPatchManager manager{&owner};
   // A ranged float of 0..10 (the default range) holding 2.5.
-  auto* parameter = dynamic_cast<PatchParameterFloat*>(
-      manager.GetOrCreateParameter(nullptr, Describe(1, 6, u"Cutoff", ParameterFlag::persistent, u"2.5")));
+  auto* parameter = dynamic_cast<PatchParameterFloat*>(manager.GetOrCreateParameter(
+      nullptr, Describe(1, 6, u"Cutoff", ParameterFlag::persistent, u"2.5")));
   ASSERT_NE(parameter, nullptr);
   PatchParameterSource source(*parameter);
   EXPECT_EQ(source.GetName(), u"Cutoff");

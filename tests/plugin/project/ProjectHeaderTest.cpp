@@ -98,9 +98,9 @@ TEST_P(ProjectHeaderGateTest, ReadsExactlyTheFieldsOfItsVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gates, ProjectHeaderGateTest,
-                         testing::Values(80, 82, 83, 85, 86, 94399, 94400, 94959, 94960, 95272, 95273, 110000,
-                                         110001, 110999, 111000, 119079, 119080, 120689, 120690, 120909, 120910,
-                                         120960));
+                         testing::Values(80, 82, 83, 85, 86, 94399, 94400, 94959, 94960, 95272,
+                                         95273, 110000, 110001, 110999, 111000, 119079, 119080,
+                                         120689, 120690, 120909, 120910, 120960));
 
 TEST(ProjectHeaderTest, EmbeddedFilesInBothListForms) {
   for (std::int32_t v : {83, 119079, 119080, 120960}) {
@@ -124,7 +124,8 @@ TEST(ProjectHeaderTest, AFileReferencedManyTimesIsKeptOnce) {
   for (std::int32_t v : {83, 120960}) {
     ArchiveModel model;
     ProjectHeader written = DistinctHeader(v);
-    ArchiveObject& big = MakeEmbeddedFile(model, u"Big.qnm", std::vector<std::uint8_t>(1 << 20, 0x5A));
+    ArchiveObject& big =
+        MakeEmbeddedFile(model, u"Big.qnm", std::vector<std::uint8_t>(1 << 20, 0x5A));
     ArchiveObject& small = MakeEmbeddedFile(model, u"Small.qnm", {1});
     written.embeddedFiles.assign(1000, &big);
     written.embeddedFiles.push_back(&small);
@@ -145,8 +146,10 @@ TEST(ProjectHeaderTest, RefusedVersionsShowTheirMessageAndReadNothingMore) {
     std::u16string start;
   };
   const Case cases[] = {
-      {79, u"Load Cancelled.  File created by a very old version of Quillon (V0.00079). Quillon Version 1.1 may be "
-           u"able to upgrade this project file.."},
+      {79,
+       u"Load Cancelled.  File created by a very old version of Quillon (V0.00079). Quillon "
+       u"Version 1.1 may be "
+       u"able to upgrade this project file.."},
       {120961, u"Load Cancelled.  File created by a newer version of Quillon (V1.20961)"},
       {-5, u"Load Cancelled.  File created by a very old version of Quillon (V-5e-05)"},
   };
@@ -185,10 +188,11 @@ TEST(ProjectHeaderTest, StoredSkinsAreKeptAsReadInEveryRecordForm) {
     ArchiveModel model;
     ProjectHeader written = DistinctHeader(version);
     written.skinFlag = 1;
-    written.skins = {{u"Default",
-                      {&MakeSkinImage(model, version, u"knob", 10, 12, 1, bytes, layout, {1, 2, 3, 4})},
-                      {&MakeTextStyle(model, version, u"tty", u"Courier", 11, 0xFF, 0x10, 0x8)}},
-                     {u"Blue", {}, {}}};
+    written.skins = {
+        {u"Default",
+         {&MakeSkinImage(model, version, u"knob", 10, 12, 1, bytes, layout, {1, 2, 3, 4})},
+         {&MakeTextStyle(model, version, u"tty", u"Courier", 11, 0xFF, 0x10, 0x8)}},
+        {u"Blue", {}, {}}};
     const Read read = ReadBack(written);
     ASSERT_TRUE(read.accepted);
     EXPECT_EQ(read.after, kSentinel) << "the fields after the skins are read in step";
@@ -204,7 +208,8 @@ TEST(ProjectHeaderTest, StoredSkinsAreKeptAsReadInEveryRecordForm) {
     EXPECT_EQ(image.rawPixels, version <= 94960);
     EXPECT_EQ(image.bytes, bytes);
     EXPECT_EQ(image.layout, layout);
-    EXPECT_EQ(image.padding, (version >= 95061 ? std::array<std::int32_t, 4>{1, 2, 3, 4} : std::array<std::int32_t, 4>{}));
+    EXPECT_EQ(image.padding, (version >= 95061 ? std::array<std::int32_t, 4>{1, 2, 3, 4}
+                                               : std::array<std::int32_t, 4>{}));
     ASSERT_EQ(skins[0].styles.size(), 1u);
     const StoredTextStyle& style = skins[0].styles[0];
     EXPECT_EQ(style.category, u"tty");
@@ -220,12 +225,16 @@ TEST(ProjectHeaderTest, DamagedSkinsRaiseAnArchiveError) {
   ArchiveModel model;
   ProjectHeader written = DistinctHeader(kCurrentFileVersion);
   written.skinFlag = 1;
-  written.skins = {{u"Default", {&MakeSkinImage(model, kCurrentFileVersion, u"knob", 1, 1, 0, std::vector<std::uint8_t>(64, 7), {}, {})}, {}}};
+  written.skins = {{u"Default",
+                    {&MakeSkinImage(model, kCurrentFileVersion, u"knob", 1, 1, 0,
+                                    std::vector<std::uint8_t>(64, 7), {}, {})},
+                    {}}};
   ArchiveWriter writer;
   WriteProjectHeader(writer, written);
   std::vector<std::uint8_t> whole = writer.TakeBytes();
   for (const std::size_t cut : {whole.size() - 1, whole.size() - 60}) {
-    std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<std::uint8_t> bytes(whole.begin(),
+                                    whole.begin() + static_cast<std::ptrdiff_t>(cut));
     platform::CArchive ar(bytes);
     quillon::ProjectHeader header;
     EmbeddedFileList embedded;

@@ -20,8 +20,12 @@ class ParameterProbe : public ug_base {
   ug_base* Create() override { return new ParameterProbe; }
   void ListInterface(PinList& pins) override {
     pins.FloatIn(u"Level", &level_).Default(u"0").Flags(PinFlag::parameter);
-    pins.FloatIn(u"Time/BPM", &tempo_).Default(u"0").Flags(PinFlag::hostConnected | PinFlag::isPrivate);
-    pins.BoolIn(u"Time/TransportPlaying", &playing_).Default(u"0").Flags(PinFlag::hostConnected | PinFlag::isPrivate);
+    pins.FloatIn(u"Time/BPM", &tempo_)
+        .Default(u"0")
+        .Flags(PinFlag::hostConnected | PinFlag::isPrivate);
+    pins.BoolIn(u"Time/TransportPlaying", &playing_)
+        .Default(u"0")
+        .Flags(PinFlag::hostConnected | PinFlag::isPrivate);
     pins.AudioOut(u"Level Out");
     pins.AudioOut(u"Tempo Out");
     pins.AudioOut(u"Transport Out");
@@ -43,12 +47,14 @@ class ParameterProbe : public ug_base {
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) override {
     if (plug->index == kProbeLevel) {
       levelOut_.SetValueRamped(time, level_ / 100.0f, 0);
-      if (heard_ && level_ == kProbeRestartLevel && lastLevel_ != level_) AudioMaster()->RequestRestart();
+      if (heard_ && level_ == kProbeRestartLevel && lastLevel_ != level_)
+        AudioMaster()->RequestRestart();
       heard_ = true;
       lastLevel_ = level_;
     }
     if (plug->index == kProbeTempo) tempoOut_.SetValueRamped(time, tempo_ / 1000.0f, 0);
-    if (plug->index == kProbeTransport) transportOut_.SetValueRamped(time, playing_ ? 1.0f : 0.0f, 0);
+    if (plug->index == kProbeTransport)
+      transportOut_.SetValueRamped(time, playing_ ? 1.0f : 0.0f, 0);
     SetProcessFunction(&ParameterProbe::Render);
   }
   void Render(std::int32_t offset, std::int32_t count) {

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::int32_t kFloatParameter = 6, kFirstHandle = 100, kPrograms = 128;
 
-void KnobRecord(ArchiveObject& o, std::int32_t index, const std::u16string& name, const ArchiveObject* owner) {
+void KnobRecord(ArchiveObject& o, std::int32_t index, const std::u16string& name,
+                const ArchiveObject* owner) {
   const std::int32_t handle = kFirstHandle + index;
   o.Int32(kFloatParameter).Int32(handle).Null().Wstring(name).Bool(false).Int32(-1).Wstring(u"");
   o.Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(handle).Ref(owner);
@@ -25,7 +26,8 @@ void KnobRecord(ArchiveObject& o, std::int32_t index, const std::u16string& name
 
 std::vector<std::uint8_t> WriteParameterProject(const ParameterProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);
-  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100, {{u"Signal in", 0, 5, 0, u"0"}, {u"Signal Out", 1, 5, 0, u""}});
+  auto& cleaner = r.Type(u"Denormal Cleaner", 0x1100,
+                         {{u"Signal in", 0, 5, 0, u"0"}, {u"Signal Out", 1, 5, 0, u""}});
   auto& root = r.Structure(u"Main", 1);
   auto& top = r.Structure(u"Knobs", 2);
   auto& automator = r.Module(r.PatchAutomatorType(), u"Automator", 3, "CUG2");

@@ -16,7 +16,9 @@ using platform::CArchive;
 
 std::uint32_t ReadListSize(CArchive& ar) {
   const std::int32_t count = ar.Read<std::int32_t>();
-  if (count < 0) throw platform::CArchiveException(platform::CArchiveException::genericException, "", 0, "count");
+  if (count < 0)
+    throw platform::CArchiveException(platform::CArchiveException::genericException, "", 0,
+                                      "count");
   ar.CheckCount(static_cast<std::uint64_t>(count), 1);
   return static_cast<std::uint32_t>(count);
 }
@@ -96,11 +98,13 @@ void TestStructure::CopyPatchNames(std::int32_t first, std::int32_t last) {
 
 std::int32_t TestStructure::CountAudioPlugs(PlugDirection direction) const {
   std::int32_t count = 0;
-  for (const TestPlug& plug : direction == PlugDirection::input ? inputs : outputs) count += plug.used ? 1 : 0;
+  for (const TestPlug& plug : direction == PlugDirection::input ? inputs : outputs)
+    count += plug.used ? 1 : 0;
   return count;
 }
 
-std::optional<std::u16string> TestStructure::AudioPlugName(PlugDirection direction, std::int32_t index) const {
+std::optional<std::u16string> TestStructure::AudioPlugName(PlugDirection direction,
+                                                           std::int32_t index) const {
   const TestPlug* plug = UsedPlug(direction == PlugDirection::input ? inputs : outputs, index);
   if (plug == nullptr) return std::nullopt;
   return plug->name;

@@ -72,7 +72,8 @@ class TestStructure : public platform::CObject, public HostStructure {
   std::u16string GetProgramName(std::int32_t program) const override;
   void CopyPatchNames(std::int32_t first, std::int32_t last) override;
   std::int32_t CountAudioPlugs(PlugDirection direction) const override;
-  std::optional<std::u16string> AudioPlugName(PlugDirection direction, std::int32_t index) const override;
+  std::optional<std::u16string> AudioPlugName(PlugDirection direction,
+                                              std::int32_t index) const override;
   bool HasUsedMidiInput() const override { return midiIn; }
   bool HasUsedMidiOutput() const override { return midiOut; }
   std::vector<std::uint8_t> SavePatchMemory(bool preset) override;
@@ -97,6 +98,7 @@ class TestStructure : public platform::CObject, public HostStructure {
 };
 
 // The ProjectTreeReader for projects whose root is a TestStructure.
-std::unique_ptr<LoadedProject> ReadTestProjectTree(platform::CArchive& ar, std::int32_t version, IDocument& document);
+std::unique_ptr<LoadedProject> ReadTestProjectTree(platform::CArchive& ar, std::int32_t version,
+                                                   IDocument& document);
 
 }  // namespace quillon::test

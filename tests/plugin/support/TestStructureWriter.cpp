@@ -29,16 +29,19 @@ ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& d
   return object;
 }
 
-std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design) {
+std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header,
+                                           const TestStructureSpec& design) {
   ArchiveModel model;
   return WriteProject(header, &MakeTestStructure(model, design));
 }
 
-std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,
+std::filesystem::path BundleForTest(const std::filesystem::path& plugin,
+                                    const std::vector<std::uint8_t>& project,
                                     const std::filesystem::path& folder, const std::string& name) {
   const std::filesystem::path output = folder / name;
   std::string error;
-  if (!tools::BundleProject(plugin, project, output, error)) throw std::runtime_error("bundling failed: " + error);
+  if (!tools::BundleProject(plugin, project, output, error))
+    throw std::runtime_error("bundling failed: " + error);
   return output;
 }
 

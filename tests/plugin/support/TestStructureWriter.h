@@ -36,10 +36,12 @@ struct TestStructureSpec {
 ArchiveObject& MakeTestStructure(ArchiveModel& model, const TestStructureSpec& design);
 
 // The whole unscrambled project.
-std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header, const TestStructureSpec& design);
+std::vector<std::uint8_t> WriteTestProject(const ProjectHeader& header,
+                                           const TestStructureSpec& design);
 
 // Writes `folder`/`name` as a copy of `plugin` carrying `project`; fails the test on error.
-std::filesystem::path BundleForTest(const std::filesystem::path& plugin, const std::vector<std::uint8_t>& project,
+std::filesystem::path BundleForTest(const std::filesystem::path& plugin,
+                                    const std::vector<std::uint8_t>& project,
                                     const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace quillon::test

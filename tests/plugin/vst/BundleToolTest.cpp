@@ -26,8 +26,8 @@ struct ToolRun {
 };
 
 ToolRun RunTool(const std::filesystem::path& project, const std::filesystem::path& output) {
-  const std::string command = std::string("'") + QUILLON_BUNDLE_TOOL + "' '" + QUILLON_PLUGIN + "' '" + project.string() +
-                              "' '" + output.string() + "' 2>&1";
+  const std::string command = std::string("'") + QUILLON_BUNDLE_TOOL + "' '" + QUILLON_PLUGIN +
+                              "' '" + project.string() + "' '" + output.string() + "' 2>&1";
   ToolRun run;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
@@ -57,16 +57,21 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
   TempFolder folder;
   const auto project = folder / "Panel.qn1";
   WriteFileBytes(project, WritePlayThroughProject({[](PlayThroughParts& p) {
-                   p.Wire(*p.Add(u"Soundfont Oscillator", {{u"Signal Out", 1, 5}}, u"Level").plugs[0], *p.after.plugs[0]);
+                   p.Wire(
+                       *p.Add(u"Soundfont Oscillator", {{u"Signal Out", 1, 5}}, u"Level").plugs[0],
+                       *p.after.plugs[0]);
                  }}));
   const auto output = folder / "Panel.so";
   const ToolRun run = RunTool(project, output);
   ASSERT_EQ(run.status, 0) << run.said;
-  EXPECT_NE(run.said.find("Module types not built yet (their modules stay silent): \"Soundfont Oscillator\"\n"), std::string::npos)
+  EXPECT_NE(
+      run.said.find(
+          "Module types not built yet (their modules stay silent): \"Soundfont Oscillator\"\n"),
+      std::string::npos)
       << run.said;
   ASSERT_TRUE(std::filesystem::exists(output));
-  EXPECT_NE(run.said.find("Wrote " + output.string() + " (" + std::to_string(std::filesystem::file_size(output)) +
-                          " bytes)\n"),
+  EXPECT_NE(run.said.find("Wrote " + output.string() + " (" +
+                          std::to_string(std::filesystem::file_size(output)) + " bytes)\n"),
             std::string::npos)
       << run.said;
   InProcessHost host;
@@ -76,7 +81,8 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
 TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
   std::vector<std::uint8_t> damaged = WritePlayThroughProject({});
   damaged.resize(damaged.size() * 2 / 3);
-  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'};
+  const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ',
+                                          'w', 'o', 'r', 'l', 'd', '\n'};
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -84,11 +90,14 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     std::string logSays;  // the plug-in's log when a host loads the bundle anyway
   };
   const Case cases[] = {
-      {"NotAProject", text, "is refused: not a project this plug-in loads: Load Cancelled.", "Load Cancelled."},
-      {"Damaged", damaged, "is refused: the project is damaged: Archive", "The project inside this plug-in is damaged"},
+      {"NotAProject", text, "is refused: not a project this plug-in loads: Load Cancelled.",
+       "Load Cancelled."},
+      {"Damaged", damaged, "is refused: the project is damaged: Archive",
+       "The project inside this plug-in is damaged"},
       {"Unregistered", WithModuleOfUnregisteredType(),
        "is refused: the module \"Stranger\": its type \"Nobody Registers This\" is not registered",
-       "could not be loaded: the module \"Stranger\": its type \"Nobody Registers This\" is not registered."},
+       "could not be loaded: the module \"Stranger\": its type \"Nobody Registers This\" is not "
+       "registered."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +110,8 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     EXPECT_NE(run.said.find(c.toolSays), std::string::npos) << run.said;
     EXPECT_FALSE(std::filesystem::exists(output));
 
-    const auto bundled = BundleForTest(QUILLON_PLUGIN, c.bytes, folder.Path(), std::string(c.name) + ".so");
+    const auto bundled =
+        BundleForTest(QUILLON_PLUGIN, c.bytes, folder.Path(), std::string(c.name) + ".so");
     InProcessHost host;
     EXPECT_FALSE(host.load(bundled));
     EXPECT_EQ(host.effect(), nullptr);

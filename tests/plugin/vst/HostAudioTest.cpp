@@ -22,11 +22,14 @@ namespace {
 constexpr std::int32_t kFrames = 256;
 
 // Input channel c, sample j: a value no other sample of the test has.
-float InputSample(std::int32_t c, std::int64_t j) { return 0.001f * static_cast<float>(j + 1) + 0.5f * c; }
+float InputSample(std::int32_t c, std::int64_t j) {
+  return 0.001f * static_cast<float>(j + 1) + 0.5f * c;
+}
 
 void FillInputs(AudioBlock& block, std::int64_t start) {
   for (std::size_t c = 0; c < block.inputs.size(); ++c)
-    for (std::int32_t j = 0; j < block.frames; ++j) block.inputs[c][j] = InputSample(static_cast<std::int32_t>(c), start + j);
+    for (std::int32_t j = 0; j < block.frames; ++j)
+      block.inputs[c][j] = InputSample(static_cast<std::int32_t>(c), start + j);
 }
 
 void FillOutputs(AudioBlock& block, float value) {
@@ -56,7 +59,8 @@ class HostAudioTest : public testing::Test {
   void ExpectPassThrough(const AudioBlock& block, float added = 0.0f) {
     for (std::size_t c = 0; c < block.outputs.size(); ++c)
       for (std::int32_t j = 0; j < block.frames; ++j)
-        ASSERT_FLOAT_EQ(block.outputs[c][j], block.inputs[c][j] + added) << "channel " << c << " sample " << j;
+        ASSERT_FLOAT_EQ(block.outputs[c][j], block.inputs[c][j] + added)
+            << "channel " << c << " sample " << j;
   }
   static bool Silent(const AudioBlock& block) {
     for (const auto& channel : block.outputs)
@@ -83,7 +87,8 @@ TEST_F(HostAudioTest, BlocksBeforeTheFirstResumeAreSilentAndProcessAddsWhereRepl
   host.open();
   EXPECT_TRUE(Silent(Run(host))) << "no engine before resume";
   const AudioBlock untouched = Run(host, {}, ProcessCall::accumulating);
-  EXPECT_FLOAT_EQ(untouched.outputs[0][0], 0.25f) << "the accumulating call leaves the outputs alone";
+  EXPECT_FLOAT_EQ(untouched.outputs[0][0], 0.25f)
+      << "the accumulating call leaves the outputs alone";
   host.setSampleRate(44100);
   host.setBlockSize(kFrames);
   host.resume();
@@ -99,10 +104,14 @@ TEST_F(HostAudioTest, MidiReachesTheHostWithItsFrameOffsets) {
   EXPECT_EQ(host.canDo("sendVstMidiEvent"), 1);
   Run(host);
   host.clearRecords();
-  const std::vector<MidiEvent> events = {{0, {0x90, 60, 100}}, {17, {0x81, 61, 0}}, {-5, {0xB0, 7, 90}},
+  const std::vector<MidiEvent> events = {{0, {0x90, 60, 100}},
+                                         {17, {0x81, 61, 0}},
+                                         {-5, {0xB0, 7, 90}},
                                          {kFrames - 1, {0xF0, 0x7E, 0x01, 0xF7}}};
   Run(host, events);
-  const std::vector<MidiEvent> expected = {{0, {0x90, 60, 100}}, {0, {0xB0, 7, 90}}, {17, {0x81, 61, 0}},
+  const std::vector<MidiEvent> expected = {{0, {0x90, 60, 100}},
+                                           {0, {0xB0, 7, 90}},
+                                           {17, {0x81, 61, 0}},
                                            {kFrames - 1, {0xF0, 0x7E, 0x01, 0xF7}}};
   EXPECT_EQ(host.midiFromPlugin(), expected) << "a negative offset arrives at the block start";
   host.clearRecords();
@@ -126,7 +135,8 @@ TEST_F(HostAudioTest, ABurstOfTwoThousandMessagesInOneBlockReachesTheHostWhole) 
   Run(host, events);
   const std::vector<MidiEvent>& got = host.midiFromPlugin();
   ASSERT_EQ(got.size(), events.size());
-  const auto offs = std::count_if(got.begin(), got.end(), [](const MidiEvent& e) { return e.bytes[0] == 0x80; });
+  const auto offs =
+      std::count_if(got.begin(), got.end(), [](const MidiEvent& e) { return e.bytes[0] == 0x80; });
   EXPECT_EQ(offs, 1000);
 }
 
@@ -177,8 +187,8 @@ TEST_F(HostAudioTest, DamagedHostSysexIsSkippedAndTheRestOfTheListPasses) {
     e.sysexDump = reinterpret_cast<char*>(dump);
     return e;
   };
-  vst2::VstMidiSysexEvent negative = sysex(-5, bytes), empty = sysex(0, bytes), huge = sysex(1 << 30, bytes),
-                          missing = sysex(6, nullptr);
+  vst2::VstMidiSysexEvent negative = sysex(-5, bytes), empty = sysex(0, bytes),
+                          huge = sysex(1 << 30, bytes), missing = sysex(6, nullptr);
   vst2::VstMidiEvent note{};
   note.type = vst2::kVstMidiType;
   note.byteSize = sizeof note;
@@ -190,9 +200,11 @@ TEST_F(HostAudioTest, DamagedHostSysexIsSkippedAndTheRestOfTheListPasses) {
     std::int32_t numEvents;
     std::intptr_t reserved;
     vst2::VstEvent* events[6];
-  } list{6, 0, {reinterpret_cast<vst2::VstEvent*>(&negative), reinterpret_cast<vst2::VstEvent*>(&empty), nullptr,
-                reinterpret_cast<vst2::VstEvent*>(&huge), reinterpret_cast<vst2::VstEvent*>(&missing),
-                reinterpret_cast<vst2::VstEvent*>(&note)}};
+  } list{6,
+         0,
+         {reinterpret_cast<vst2::VstEvent*>(&negative), reinterpret_cast<vst2::VstEvent*>(&empty),
+          nullptr, reinterpret_cast<vst2::VstEvent*>(&huge),
+          reinterpret_cast<vst2::VstEvent*>(&missing), reinterpret_cast<vst2::VstEvent*>(&note)}};
   host.clearRecords();
   host.dispatch(vst2::effProcessEvents, 0, 0, &list);
   ExpectPassThrough(Run(host));
@@ -216,7 +228,9 @@ TEST_F(HostAudioTest, AMonoArrangementTheHostAcceptedIsAllThePlugInTouches) {
   vst2::VstSpeakerArrangement mono{};
   mono.type = vst2::kSpeakerArrMono;
   mono.numChannels = 1;
-  ASSERT_EQ(host.dispatch(vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono), &mono), 1);
+  ASSERT_EQ(host.dispatch(vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono),
+                          &mono),
+            1);
   host.setSampleRate(44100);
   host.setBlockSize(kFrames);
   host.resume();
@@ -269,7 +283,8 @@ TEST_F(HostAudioTest, AFeedbackLoopIsReportedOnceAndThePlugInStaysSilent) {
   testing::internal::CaptureStderr();
   host.start();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("This patch contains a FEEDBACK path, Please remove."), std::string::npos) << said;
+  EXPECT_NE(said.find("This patch contains a FEEDBACK path, Please remove."), std::string::npos)
+      << said;
   for (int b = 0; b < 3; ++b) EXPECT_TRUE(Silent(Run(host)));
   host.close();
 }
@@ -297,9 +312,10 @@ TEST_F(HostAudioTest, HandshakeKeepsBlocksWholeAcrossThreadsThreadTest) {
       const float level = 0.001f * static_cast<float>(n % 500 + 1);
       for (auto& channel : block.inputs) std::fill(channel.begin(), channel.end(), level);
       host.run(block);
-      const bool whole = std::all_of(block.outputs.begin(), block.outputs.end(), [&](const std::vector<float>& c) {
-        return std::all_of(c.begin(), c.end(), [&](float s) { return s == level; });
-      });
+      const bool whole =
+          std::all_of(block.outputs.begin(), block.outputs.end(), [&](const std::vector<float>& c) {
+            return std::all_of(c.begin(), c.end(), [&](float s) { return s == level; });
+          });
       if (whole) {
         ++passed;
       } else if (Silent(block)) {

@@ -24,7 +24,7 @@ using namespace vst2;
 
 constexpr std::int32_t kBlockFrames = 256;
 constexpr std::int32_t kLevel = 0, kTempo = 1, kTransport = 2;  // host output channels
-constexpr float kRange = 100.0f;                                   // the parameter's maximum
+constexpr float kRange = 100.0f;                                // the parameter's maximum
 
 // The probe's level output for a parameter value v of 0..100.
 float LevelOf(float v) { return v / 100.0f; }
@@ -32,7 +32,8 @@ float LevelOf(float v) { return v / 100.0f; }
 class HostChangesReachTheDspTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto library = BundleForTest(QUILLON_PROBE_PLUGIN, WriteProbeProject(), folder_.Path(), "Probe.so");
+    const auto library =
+        BundleForTest(QUILLON_PROBE_PLUGIN, WriteProbeProject(), folder_.Path(), "Probe.so");
     ASSERT_TRUE(host_.load(library)) << host_.error();
     ASSERT_EQ(host_.effect()->numOutputs, 3);
     ASSERT_EQ(host_.parameterName(0), "Cutoff") << "the persistent parameter comes first";
@@ -58,7 +59,8 @@ class HostChangesReachTheDspTest : public testing::Test {
   InProcessHost host_;
 };
 
-TEST_F(HostChangesReachTheDspTest, ParametersAndProgramsFromTheAudioThreadSoundAtTheNextBlockThreadTest) {
+TEST_F(HostChangesReachTheDspTest,
+       ParametersAndProgramsFromTheAudioThreadSoundAtTheNextBlockThreadTest) {
   host_.start();
   EXPECT_EQ(Run(kLevel), Flat(LevelOf(0.0f))) << "program 0 holds 0";
 
@@ -75,12 +77,14 @@ TEST_F(HostChangesReachTheDspTest, ParametersAndProgramsFromTheAudioThreadSoundA
     host_.dispatch(effSetProgram, 0, 1);
     host_.setParameter(0, 0.75f);
   });
-  EXPECT_EQ(Run(kLevel), Flat(LevelOf(0.75f * kRange))) << "the parameter set after the program change";
+  EXPECT_EQ(Run(kLevel), Flat(LevelOf(0.75f * kRange)))
+      << "the parameter set after the program change";
   FromAnotherThread([&] {
     host_.setParameter(0, 0.3f);
     host_.dispatch(effSetProgram, 0, 3);
   });
-  EXPECT_EQ(Run(kLevel), Flat(LevelOf(3 / 4.0f))) << "the program chosen after the parameter was set";
+  EXPECT_EQ(Run(kLevel), Flat(LevelOf(3 / 4.0f)))
+      << "the program chosen after the parameter was set";
 
   // Many changes of one parameter between two blocks: only the last counts.
   FromAnotherThread([&] {
@@ -99,7 +103,8 @@ TEST_F(HostChangesReachTheDspTest, ChangesOnTheGuiThreadArriveWithinOneQueueServ
     float before, after;
   } cases[] = {
       {"parameter", [&] { host_.setParameter(0, 0.5f); }, LevelOf(0.0f), LevelOf(0.5f * kRange)},
-      {"program", [&] { host_.dispatch(effSetProgram, 0, 2); }, LevelOf(0.5f * kRange), LevelOf(2 / 4.0f)},
+      {"program", [&] { host_.dispatch(effSetProgram, 0, 2); }, LevelOf(0.5f * kRange),
+       LevelOf(2 / 4.0f)},
   };
   for (const Case& c : cases) {
     c.change();

@@ -34,8 +34,9 @@ TEST(HostParameterOrderTest, PersistentFirstThenNameAndEqualKeysKeepCollectionOr
   std::vector<std::unique_ptr<param_info_new>> list;
   for (auto& s : sources) list.push_back(std::make_unique<param_info_new>(*s));
   SortHostParameters(list);
-  const std::vector<const HostParameterSource*> expected = {sources[2].get(), sources[4].get(), sources[3].get(),
-                                                            sources[0].get(), sources[5].get(), sources[1].get()};
+  const std::vector<const HostParameterSource*> expected = {sources[2].get(), sources[4].get(),
+                                                            sources[3].get(), sources[0].get(),
+                                                            sources[5].get(), sources[1].get()};
   ASSERT_EQ(list.size(), expected.size());
   for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(&list[i]->Source(), expected[i]) << i;
 }
@@ -55,7 +56,9 @@ TEST(HostParameterTest, HostChangeOnTheGuiThreadIsAppliedAndNotEchoedToTheHost) 
   param_info_new wrapper(*source);
   Sink sink;
   wrapper.Init(&sink, 0);
-  source->onSet = [&](float v) { wrapper.AutomateHost(v); };  // the document reports the change back
+  source->onSet = [&](float v) {
+    wrapper.AutomateHost(v);
+  };  // the document reports the change back
   wrapper.SetFromHost(0.75f);
   EXPECT_EQ(source->value, 0.75f);
   EXPECT_EQ(wrapper.GetValue(), 0.75f);

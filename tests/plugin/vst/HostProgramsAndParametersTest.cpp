@@ -30,7 +30,8 @@ class HostProgramsAndParametersTest : public testing::Test {
 
 std::vector<float> Values(InProcessHost& host) {
   std::vector<float> values;
-  for (std::int32_t i = 0; i < host.effect()->numParams; ++i) values.push_back(host.getParameter(i));
+  for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
+    values.push_back(host.getParameter(i));
   return values;
 }
 
@@ -44,7 +45,8 @@ TEST_F(HostProgramsAndParametersTest, LikeNamedParametersKeepTheProjectsOrderInE
   InProcessHost first, second;
   ASSERT_TRUE(first.load(library)) << first.error();
   std::vector<std::unique_ptr<int[]>> heapNoise;  // the second instance's objects land elsewhere
-  for (int i = 0; i < 500; ++i) heapNoise.push_back(std::make_unique<int[]>(static_cast<std::size_t>(i % 37 + 1)));
+  for (int i = 0; i < 500; ++i)
+    heapNoise.push_back(std::make_unique<int[]>(static_cast<std::size_t>(i % 37 + 1)));
   ASSERT_TRUE(second.load(library)) << second.error();
   ASSERT_EQ(first.effect()->numParams, 40);
   std::vector<float> stored;
@@ -56,7 +58,8 @@ TEST_F(HostProgramsAndParametersTest, LikeNamedParametersKeepTheProjectsOrderInE
   first.setParameter(17, 0.875f);
   ASSERT_EQ(second.setChunk(first.getChunk(ChunkKind::bank), ChunkKind::bank), 1);
   stored[17] = 0.875f;
-  EXPECT_EQ(Values(second), stored) << "the chunk moved index 17 of the second instance, and only it";
+  EXPECT_EQ(Values(second), stored)
+      << "the chunk moved index 17 of the second instance, and only it";
 }
 
 TEST_F(HostProgramsAndParametersTest, ProgramNamesAndCopiesOnTheRealStructure) {
@@ -68,7 +71,8 @@ TEST_F(HostProgramsAndParametersTest, ProgramNamesAndCopiesOnTheRealStructure) {
   char name[] = "Lead=Sound,One";
   host.dispatch(effSetProgramName, 0, 0, name);
   EXPECT_EQ(host.programName(), "LeadSoundOne") << "\"=\" and \",\" are taken out";
-  EXPECT_GT(host.calls(audioMasterUpdateDisplay), displaysBefore) << "the host is told the names changed";
+  EXPECT_GT(host.calls(audioMasterUpdateDisplay), displaysBefore)
+      << "the host is told the names changed";
 
   EXPECT_EQ(host.dispatch(effCopyProgram, 5), 1);
   EXPECT_EQ(host.text(effGetProgramNameIndexed, 5).text, "(Copy 1) LeadSoundOne");
@@ -84,7 +88,8 @@ TEST_F(HostProgramsAndParametersTest, ProgramNamesAndCopiesOnTheRealStructure) {
 // fed by the voices, not parameters the host may automate.
 TEST_F(HostProgramsAndParametersTest, PrivateHostControlsAreNotPublished) {
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WriteSynthProject(), folder_.Path(), "Synth.so")))
+  ASSERT_TRUE(
+      host.load(BundleForTest(QUILLON_PLUGIN, WriteSynthProject(), folder_.Path(), "Synth.so")))
       << host.error();
   for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
     EXPECT_EQ(host.parameterName(i).rfind("Voice/", 0), std::string::npos) << host.parameterName(i);

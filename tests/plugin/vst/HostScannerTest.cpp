@@ -14,7 +14,6 @@
 namespace quillon::test {
 namespace {
 
-
 constexpr const char* kQtractorScanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
 
 std::string RunScanner(const std::filesystem::path& plugin) {
@@ -42,13 +41,14 @@ TEST(HostScannerTest, QtractorScannerReportsTheBundledPlugin) {
   design.inputs = {{u"In"}};
   design.outputs = {{u"L"}, {u"R"}};
   design.parameters = {{u"Gain", true, false, 0.5f}, {u"Tone", true, false, 0.5f}};
-  const auto plugin = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(header, design), folder.Path(),
-                                    "ScannedSynth.so");
+  const auto plugin = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(header, design),
+                                    folder.Path(), "ScannedSynth.so");
   const std::string said = RunScanner(plugin);
   SCOPED_TRACE(said);
   // One line: type|name|audio in:out|MIDI in:out|parameters in:out|flags|path|index|unique id.
   EXPECT_EQ(said.rfind("VST|Scanned Synth|1:2|1:0|2:0|", 0), 0u);
-  EXPECT_NE(said.find("|" + plugin.string() + "|0|0x516e5363"), std::string::npos) << "'QnSc' packed first-high";
+  EXPECT_NE(said.find("|" + plugin.string() + "|0|0x516e5363"), std::string::npos)
+      << "'QnSc' packed first-high";
   EXPECT_EQ(said.find("error"), std::string::npos);
 }
 
@@ -65,14 +65,17 @@ TEST(HostScannerTest, QtractorScannerReadsABundledProjectWithPanelModules) {
     p.Wire(*p.Add(u"Slider", {{u"Signal Out", 1, 5}}, u"Level").plugs[0], *p.after.plugs[0]);
     p.Add(u"List Entry", {{u"Choice", 1, 0}}, u"Wave");
     p.Add(u"Text Entry", {{u"Text", 1, 1}}, u"Name");
-    p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", 0, 5, 0, u"0"}}, u"Scope").plugs[0]);
+    p.Wire(*p.thru.plugs[1],
+           *p.Add(u"Monitor", {{u"Signal In", 0, 5, 0, u"0"}}, u"Scope").plugs[0]);
     p.Add(u"Soundfont Oscillator", {{u"Left Out", 1, 5}}, u"Loop");
   };
-  const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(project), folder.Path(), "PanelModules.so");
+  const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(project), folder.Path(),
+                                    "PanelModules.so");
   const std::string said = RunScanner(plugin);
   SCOPED_TRACE(said);
   EXPECT_EQ(said.rfind("VST|Panel Modules|1:2|", 0), 0u);
-  EXPECT_NE(said.find("|" + plugin.string() + "|0|0x516e506c"), std::string::npos) << "'QnPl' packed first-high";
+  EXPECT_NE(said.find("|" + plugin.string() + "|0|0x516e506c"), std::string::npos)
+      << "'QnPl' packed first-high";
   EXPECT_EQ(said.find("error"), std::string::npos);
 }
 

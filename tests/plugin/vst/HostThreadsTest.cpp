@@ -37,14 +37,16 @@ class HostThreadsTest : public testing::Test {
     ParameterProjectOptions options;
     options.parameters = kKnobs;
     options.programCount = kPrograms;
-    return BundleForTest(QUILLON_PLUGIN, WriteParameterProject(options), folder_.Path(), "Knobs.so");
+    return BundleForTest(QUILLON_PLUGIN, WriteParameterProject(options), folder_.Path(),
+                         "Knobs.so");
   }
   TempFolder folder_;
 };
 
 // Every value of every program after the bank saved and restored from a worker thread is the
 // one the host left, though no idle call and no block ran between the automation and the save.
-TEST_F(HostThreadsTest, AnInstanceDrivenFromLoaderMainAudioAndWorkerThreadsKeepsEveryValueThreadTest) {
+TEST_F(HostThreadsTest,
+       AnInstanceDrivenFromLoaderMainAudioAndWorkerThreadsKeepsEveryValueThreadTest) {
   const std::filesystem::path library = Knobs();
   InProcessHost host;
   OnThread([&] { ASSERT_TRUE(host.load(library)) << host.error(); });  // the host's loader thread
@@ -97,12 +99,14 @@ TEST_F(HostThreadsTest, AnInstanceDrivenFromLoaderMainAudioAndWorkerThreadsKeeps
     host.dispatch(effSetProgram, 0, p);
     ASSERT_EQ(host.dispatch(effGetProgram), p);
     for (std::int32_t k = 0; k < kKnobs; ++k) {
-      const float expected = p == kAutomatedProgram ? HostValue(k, 0) : StoredKnobValue(k, p) / 100.0f;
+      const float expected =
+          p == kAutomatedProgram ? HostValue(k, 0) : StoredKnobValue(k, p) / 100.0f;
       EXPECT_FLOAT_EQ(host.getParameter(k), expected) << "program " << p << " knob " << k;
     }
   }
   host.dispatch(effSetProgram, 0, kAutomatedProgram);
-  EXPECT_EQ(host.parameterDisplay(0), "6.25") << "the document holds the value, not only the host's copy";
+  EXPECT_EQ(host.parameterDisplay(0), "6.25")
+      << "the document holds the value, not only the host's copy";
   host.close();
 }
 
@@ -119,7 +123,8 @@ TEST_F(HostThreadsTest, AHostWithoutIdleCallsSavesWhatItsMainThreadSetThreadTest
   InProcessHost target;
   ASSERT_TRUE(target.load(library)) << target.error();
   ASSERT_EQ(target.setChunk(bank, ChunkKind::bank), 1);
-  for (std::int32_t k = 0; k < kKnobs; ++k) EXPECT_FLOAT_EQ(target.getParameter(k), HostValue(k, 1)) << k;
+  for (std::int32_t k = 0; k < kKnobs; ++k)
+    EXPECT_FLOAT_EQ(target.getParameter(k), HostValue(k, 1)) << k;
 }
 
 // Two hosts' GUI threads each open, idle (so the 24 ms timer ticks) and close an instance, 200
@@ -136,7 +141,8 @@ TEST_F(HostThreadsTest, InstancesOnTwoGuiThreadsComeAndGoWhileTheOtherTicksThrea
       if (!host.load(library)) continue;
       ++built;
       host.open();
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(i % 10 == 0 ? 30 : 1);
+      const auto until =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(i % 10 == 0 ? 30 : 1);
       do host.dispatch(effIdle);
       while (std::chrono::steady_clock::now() < until);
       host.close();

@@ -21,9 +21,11 @@
 namespace quillon::test::meter_projects {
 namespace {
 
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kDouble = 3, kBool = 4, kAudio = 5, kFloat = 6;
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kDouble = 3, kBool = 4, kAudio = 5,
+                       kFloat = 6;
 constexpr std::int32_t kFrames = 512;
-constexpr const char* kObsoleteText = "Switch_obs :  This patch contains an obsolete module, it will be disabled";
+constexpr const char* kObsoleteText =
+    "Switch_obs :  This patch contains an obsolete module, it will be disabled";
 
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -39,30 +41,36 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // The stored DSP pins of each type, in pin order.
-const std::vector<PinSpec> kMonitorPins = {
-    {u"MIDI In", kIn, kMidi},       {u"Channel", kIn, kEnum, 0x3, u"-1"},
-    {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Signal Out", kOut, kAudio},
-    {u"Print Time", kIn, kDouble, 0x40000, u"0.01"}, {u"Print Input Stat Changes", kIn, kBool, 0x40000, u"1"},
-    {u"Print 'tick' processing", kIn, kBool, 0x40000, u"0"}, {u"Disp Mode", kIn, kEnum, 0, u"2"},
-    {u"Use Trace Window", kIn, kBool, 0x40000, u"0"}, {u"Engine Overload test", kIn, kBool, 0x40000, u"0"}};
+const std::vector<PinSpec> kMonitorPins = {{u"MIDI In", kIn, kMidi},
+                                           {u"Channel", kIn, kEnum, 0x3, u"-1"},
+                                           {u"Signal in", kIn, kAudio, 0x200, u"0"},
+                                           {u"Signal Out", kOut, kAudio},
+                                           {u"Print Time", kIn, kDouble, 0x40000, u"0.01"},
+                                           {u"Print Input Stat Changes", kIn, kBool, 0x40000, u"1"},
+                                           {u"Print 'tick' processing", kIn, kBool, 0x40000, u"0"},
+                                           {u"Disp Mode", kIn, kEnum, 0, u"2"},
+                                           {u"Use Trace Window", kIn, kBool, 0x40000, u"0"},
+                                           {u"Engine Overload test", kIn, kBool, 0x40000, u"0"}};
 const std::vector<PinSpec> kLedPins = {
     {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Threshold", kIn, kAudio, 0x200, u"3.333"},
     {u"Appearance", kIn, kEnum, 0x100, u"0"}, {u"MIDI In", kIn, kMidi, 0x100},
-    {u"MIDI Out", kOut, kMidi, 0x100},      {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
+    {u"MIDI Out", kOut, kMidi, 0x100},        {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
 const std::vector<PinSpec> kPeakPins = {
     {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Response", kIn, kEnum, 0, u"0"},
-    {u"MIDI In", kIn, kMidi, 0x100},        {u"MIDI Out", kOut, kMidi, 0x100},
-    {u"Dummy", kIn, kBool, 0x100, u"0"},    {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
+    {u"MIDI In", kIn, kMidi, 0x100},          {u"MIDI Out", kOut, kMidi, 0x100},
+    {u"Dummy", kIn, kBool, 0x100, u"0"},      {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
 const std::vector<PinSpec> kVoltPins = {
-    {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Mode", kIn, kEnum, 0x40000, u"1"},
+    {u"Signal in", kIn, kAudio, 0x200, u"0"},    {u"Mode", kIn, kEnum, 0x40000, u"1"},
     {u"Update Rate", kIn, kEnum, 0x40000, u"5"}, {u"MIDI In", kIn, kMidi, 0x100},
-    {u"MIDI Out", kOut, kMidi, 0x100},        {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
+    {u"MIDI Out", kOut, kMidi, 0x100},           {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
 const std::vector<PinSpec> kAnalyserPins = {{u"Signal in", kIn, kAudio, 0x200, u"0"},
                                             {u"Freq Scale", kIn, kEnum, 0x40001, u"0"}};
-const std::vector<PinSpec> kMidiMonitorPins = {{u"MIDI In", kIn, kMidi}, {u"Channel", kIn, kEnum, 0x3, u"-1"}};
-const std::vector<PinSpec> kSwitchPins = {{u"Choice", kIn, kEnum, 0x1, u"0"}, {u"Input", kIn, kAudio, 0x200},
-                                          {u"Output 1", kOut, kAudio}, {u"Output 2", kOut, kAudio},
-                                          {u"Output 3", kOut, kAudio}, {u"Output 4", kOut, kAudio}};
+const std::vector<PinSpec> kMidiMonitorPins = {{u"MIDI In", kIn, kMidi},
+                                               {u"Channel", kIn, kEnum, 0x3, u"-1"}};
+const std::vector<PinSpec> kSwitchPins = {
+    {u"Choice", kIn, kEnum, 0x1, u"0"}, {u"Input", kIn, kAudio, 0x200},
+    {u"Output 1", kOut, kAudio},        {u"Output 2", kOut, kAudio},
+    {u"Output 3", kOut, kAudio},        {u"Output 4", kOut, kAudio}};
 
 void AddEveryType(PlayThroughParts& p) {
   ModuleRecord& monitor = p.Add(u"Monitor", kMonitorPins, u"Monitor");
@@ -70,8 +78,9 @@ void AddEveryType(PlayThroughParts& p) {
   p.Wire(*monitor.plugs[3], *p.after.plugs[0]);
   p.Wire(p.midiIn, *monitor.plugs[0]);
   p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", kMidiMonitorPins, u"MIDI Monitor").plugs[0]);
-  for (const auto& [id, pins] : {std::pair{u"LED Indicator", &kLedPins}, std::pair{u"Peak Meter", &kPeakPins},
-                                 std::pair{u"Volt Meter", &kVoltPins}, std::pair{u"Freq Analyser", &kAnalyserPins}})
+  for (const auto& [id, pins] :
+       {std::pair{u"LED Indicator", &kLedPins}, std::pair{u"Peak Meter", &kPeakPins},
+        std::pair{u"Volt Meter", &kVoltPins}, std::pair{u"Freq Analyser", &kAnalyserPins}})
     p.Wire(*p.thru.plugs[1], *p.Add(id, *pins, id).plugs[0]);
   for (const char16_t* title : {u"Old switch A", u"Old switch B"})
     p.Wire(*p.thru.plugs[1], *p.Add(u"Switch_obs", kSwitchPins, title).plugs[1]);
@@ -89,8 +98,8 @@ class MeterProjectsTest : public testing::Test {
 };
 
 TEST_F(MeterProjectsTest, MetersAndMonitorsPlayThroughThePluginWithMidiBursts) {
-  const std::filesystem::path plugin =
-      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({AddEveryType}), folder_.Path(), "Meters.so");
+  const std::filesystem::path plugin = BundleForTest(
+      QUILLON_PLUGIN, WritePlayThroughProject({AddEveryType}), folder_.Path(), "Meters.so");
   const std::filesystem::path log = folder_ / "Meters" / "messages.log";
   InProcessHost host;
   ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadText(log);

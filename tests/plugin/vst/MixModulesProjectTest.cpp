@@ -65,16 +65,22 @@ const std::vector<Use>& Uses() {
         {u"Right Out", kOut, kAudio, 0, u"5"},
         {u"Volume", kIn, kAudio, 0x1, u"8"},
         {u"Fade Law", kIn, kEnum, 0x40000, u"1"}},
-       0, 2,
+       0,
+       2,
        // Centre, equal power, 8 V on the decibel curve.
-       [centre](double x, int) { return x * centre * std::pow(10.0, -0.2 * 3.8888888 / 2); }, 2e-6},
+       [centre](double x, int) { return x * centre * std::pow(10.0, -0.2 * 3.8888888 / 2); },
+       2e-6},
       {"Pan storing four pins",
        u"Pan",
        {{u"Input", kIn, kAudio, 0x200, u"0"},
         {u"Pan", kIn, kAudio, 0x1, u"0"},
         {u"Left", kOut, kAudio},
         {u"Right", kOut, kAudio}},
-       0, 3, nullptr, 0, "\"/Main/Play Through/Pan\": it lacks pin 4 of its type"},
+       0,
+       3,
+       nullptr,
+       0,
+       "\"/Main/Play Through/Pan\": it lacks pin 4 of its type"},
       {"X-Mix",
        u"X-Mix",
        {{u"Input A", kIn, kAudio, 0x200, u"0"},
@@ -82,25 +88,31 @@ const std::vector<Use>& Uses() {
         {u"Mix", kIn, kAudio, 0x1, u"0"},
         {u"Signal Out", kOut, kAudio, 0, u"5"},
         {u"Fade Law", kIn, kEnum, 0x40000, u"1"}},
-       0, 3, [centre](double x, int) { return x * centre; }, 2e-6},
+       0,
+       3,
+       [centre](double x, int) { return x * centre; },
+       2e-6},
       {"WaveShaper",
        u"WaveShaper",
        {{u"Signal In", kIn, kAudio, 0x1, u"0"},
         {u"Signal Out", kOut, kAudio, 0, u""},
         {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"},
         {u"shape", kOut, kText, 0x8500, kIdentity}},
-       0, 1, [](double x, int) { return x; }, 0.002},
+       0,
+       1,
+       [](double x, int) { return x; },
+       0.002},
       {"WaveShaper2",
        u"WaveShaper2",
        {{u"Signal In", kIn, kAudio, 0x1, u"0"},
         {u"Signal Out", kOut, kAudio, 0, u""},
         {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"},
         {u"shape", kOut, kText, 0x8500, u"5 * sin(x/PI)"}},
-       0, 1, [](double x, int) { return 0.5 * std::sin(10 * x / std::numbers::pi); }, 1e-5},
-      {"8 Stage Env",
-       u"8 Stage Env",
-       EightStagePins(),
-       -1, 18,
+       0,
+       1,
+       [](double x, int) { return 0.5 * std::sin(10 * x / std::numbers::pi); },
+       1e-5},
+      {"8 Stage Env", u"8 Stage Env", EightStagePins(), -1, 18,
        // Its gate high at the default: the first segment rises to 10 V at "Rate 0", 2 V.
        [](double, int j) { return (j + 1) / (std::exp2(2.0 - 8000.0 / 1200.0) * 44100.0); }, 1e-5},
       {"Multistage Env",
@@ -109,9 +121,11 @@ const std::vector<Use>& Uses() {
         {u"Overall Level", kIn, kAudio, 0x1, u"10"},
         {u"Signal Out", kOut, kAudio, 0, u"0"},
         {u"Ignore Program Change", kIn, kBool, 0x40000, u"0"}},
-       -1, 2,
+       -1,
+       2,
        // No envelope editor has published a list: it holds 0.
-       [](double, int) { return 0.0; }, 0},
+       [](double, int) { return 0.0; },
+       0},
   };
   return uses;
 }
@@ -134,13 +148,16 @@ TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {
       if (use.audioIn >= 0) p.Wire(*p.thru.plugs[1], *m.plugs[use.audioIn]);
       p.Wire(*m.plugs[use.audioOut], *p.after.plugs[0]);
     };
-    const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder.Path(), file + ".so");
+    const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
+                                      folder.Path(), file + ".so");
     InProcessHost host;
-    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadText(folder.Path() / file / "messages.log");
+    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n"
+                                   << ReadText(folder.Path() / file / "messages.log");
     host.start();
     for (int block = 0; block < 3; ++block) {
       AudioBlock audio = host.makeBlock(kFrames);
-      for (std::int32_t j = 0; j < kFrames; ++j) audio.inputs[0][j] = 0.5f * static_cast<float>(j) / kFrames;
+      for (std::int32_t j = 0; j < kFrames; ++j)
+        audio.inputs[0][j] = 0.5f * static_cast<float>(j) / kFrames;
       host.run(audio);
       EXPECT_EQ(audio.outputs[0], audio.inputs[0]);
       if (!use.expected) {
@@ -149,7 +166,8 @@ TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {
       }
       if (block > 0) continue;
       for (std::int32_t j = 0; j < kFrames; ++j)
-        ASSERT_NEAR(audio.outputs[1][j], use.expected(audio.inputs[0][j], j), use.tolerance) << "frame " << j;
+        ASSERT_NEAR(audio.outputs[1][j], use.expected(audio.inputs[0][j], j), use.tolerance)
+            << "frame " << j;
     }
     const std::string messages = ReadText(folder.Path() / file / "messages.log");
     EXPECT_EQ(messages.find("not built"), std::string::npos) << messages;

@@ -26,8 +26,8 @@ constexpr double kRate = 44100.0;
 
 // A patch manager holding the oversampled structure's settings (host controls 23 and 24) as
 // private int parameters with one value for every program.
-ArchiveObject& OversamplingSettings(ArchiveModel& model, const ArchiveObject* structure, std::int32_t rate,
-                                    std::int32_t filter) {
+ArchiveObject& OversamplingSettings(ArchiveModel& model, const ArchiveObject* structure,
+                                    std::int32_t rate, std::int32_t filter) {
   constexpr std::int32_t kIntParameter = 8, kFirstHandle = 90;
   struct Setting {
     std::int32_t hostControl;
@@ -37,7 +37,8 @@ ArchiveObject& OversamplingSettings(ArchiveModel& model, const ArchiveObject* st
   ArchiveObject& o = model.Make("CPatchManager");
   o.Int32(0).Int32(-1).Int32(0);
   std::int32_t id = 0;
-  for (const Setting s : {Setting{23, u"Oversampling/Rate", rate}, Setting{24, u"Oversampling/Filter", filter}}) {
+  for (const Setting s :
+       {Setting{23, u"Oversampling/Rate", rate}, Setting{24, u"Oversampling/Filter", filter}}) {
     const std::int32_t handle = kFirstHandle + id;
     o.Int32(kIntParameter).Int32(handle).Null().Wstring(s.name).Bool(true).Int32(-1).Wstring(u"");
     o.Bool(true).Byte(0).Int32(s.hostControl).Int32(-1).Bool(true).Wstring(s.name).Int32(handle);
@@ -51,7 +52,8 @@ ArchiveObject& OversamplingSettings(ArchiveModel& model, const ArchiveObject* st
 
 // Inside the top structure: "Oversampled", whose input is the host's and whose output feeds
 // "After" (the right output), holding a "Denormal Cleaner" between its IO module's pins.
-std::function<void(PlayThroughParts&)> WithOversampledStructure(std::int32_t rate, std::int32_t filter) {
+std::function<void(PlayThroughParts&)> WithOversampledStructure(std::int32_t rate,
+                                                                std::int32_t filter) {
   return [=](PlayThroughParts& p) {
     DocumentRecords& r = p.r;
     ModuleRecord& s = r.Structure(u"Oversampled", p.handle++);
@@ -77,7 +79,8 @@ std::function<void(PlayThroughParts&)> WithOversampledStructure(std::int32_t rat
 std::complex<double> Response(const EllipticDesign& d, double f) {
   const std::complex<double> z = std::polar(1.0, -2.0 * kPi * f);
   std::complex<double> h = 1.0;
-  for (const BiquadCoefficients& q : d.stages) h *= (q.b0 + q.b1 * z + q.b2 * z * z) / (1.0 + q.a1 * z + q.a2 * z * z);
+  for (const BiquadCoefficients& q : d.stages)
+    h *= (q.b0 + q.b1 * z + q.b2 * z * z) / (1.0 + q.a1 * z + q.a2 * z * z);
   return h;
 }
 
@@ -100,8 +103,9 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
   const std::int32_t filter = 5;
   const std::string name = "Oversampled" + std::to_string(stored) + ".so";
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(stored, filter)}),
-                                      folder_.Path(), name)))
+  ASSERT_TRUE(host.load(BundleForTest(
+      QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(stored, filter)}),
+      folder_.Path(), name)))
       << host.error();
   host.start();
   const double f0 = 0.05, amplitude = 0.5;
@@ -109,7 +113,8 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
   for (std::int32_t b = 0; b < 8; ++b) {
     AudioBlock block = host.makeBlock(kFrames);
     for (std::int32_t j = 0; j < kFrames; ++j)
-      block.inputs[0][j] = static_cast<float>(amplitude * std::sin(2 * kPi * f0 * (b * kFrames + j)));
+      block.inputs[0][j] =
+          static_cast<float>(amplitude * std::sin(2 * kPi * f0 * (b * kFrames + j)));
     host.run(block);
     EXPECT_EQ(block.outputs[0], block.inputs[0]);
     right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
@@ -132,7 +137,8 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
     for (std::int32_t b = 0; b < 4; ++b) {
       AudioBlock block = host.makeBlock(kFrames);
       for (std::int32_t j = 0; j < kFrames; ++j)
-        block.inputs[0][j] = static_cast<float>(amplitude * std::sin(2 * kPi * f0 * (b * kFrames + j)));
+        block.inputs[0][j] =
+            static_cast<float>(amplitude * std::sin(2 * kPi * f0 * (b * kFrames + j)));
       host.run(block);
       for (float v : block.outputs[1]) loudest = std::max(loudest, std::fabs(v));
     }
@@ -141,11 +147,12 @@ TEST_P(OversampledProject, AStructureSetToOversamplePlaysTheInputThroughItsBound
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, OversampledProject,
-                         testing::Values(RateCase{2, 2}, RateCase{4, 4}, RateCase{8, 8}, RateCase{-2, 2},
-                                         RateCase{1000000, 32}),
+                         testing::Values(RateCase{2, 2}, RateCase{4, 4}, RateCase{8, 8},
+                                         RateCase{-2, 2}, RateCase{1000000, 32}),
                          [](const auto& info) {
                            const std::int32_t stored = info.param.stored;
-                           return (stored < 0 ? "RateMinus" : "Rate") + std::to_string(stored < 0 ? -stored : stored);
+                           return (stored < 0 ? "RateMinus" : "Rate") +
+                                  std::to_string(stored < 0 ? -stored : stored);
                          });
 
 }  // namespace

@@ -50,7 +50,8 @@ TestStructureSpec SynthSpec() {
 
 class PluginEndToEndTest : public testing::Test {
  protected:
-  std::filesystem::path Bundle(const ProjectHeader& h, const TestStructureSpec& s, const std::string& name) {
+  std::filesystem::path Bundle(const ProjectHeader& h, const TestStructureSpec& s,
+                               const std::string& name) {
     return BundleForTest(QUILLON_TEST_SHELL_PLUGIN, WriteTestProject(h, s), folder_.Path(), name);
   }
   TempFolder folder_;
@@ -133,7 +134,8 @@ TEST_F(PluginEndToEndTest, ParametersProgramsAndChunksFromTheGuiThread) {
   EXPECT_EQ(host.setChunk(bank, ChunkKind::bank), 1);
   EXPECT_FLOAT_EQ(host.getParameter(1), 0.125f) << "the host's view is the plug-in's cached value";
   EXPECT_EQ(host.parameterDisplay(1), "0.750") << "the document took the chunk's value";
-  std::vector<std::uint8_t> damaged(bank.begin(), bank.begin() + static_cast<std::ptrdiff_t>(bank.size() / 2));
+  std::vector<std::uint8_t> damaged(bank.begin(),
+                                    bank.begin() + static_cast<std::ptrdiff_t>(bank.size() / 2));
   EXPECT_EQ(host.setChunk(damaged, ChunkKind::bank), 0);
   EXPECT_EQ(host.parameterDisplay(1), "0.750") << "a refused chunk changes nothing";
   EXPECT_EQ(host.dispatch(effSetChunk, 0, 16, nullptr), 0) << "null data";
@@ -149,7 +151,10 @@ TEST_F(PluginEndToEndTest, ParametersProgramsAndChunksFromTheGuiThread) {
 TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdleThreadTest) {
   InProcessHost host;
   ASSERT_TRUE(host.load(Bundle(SynthHeader(), SynthSpec(), "Synth.so"))) << host.error();
-  std::thread([&] { host.setParameter(1, 0.5f); host.setParameter(1, 0.625f); }).join();
+  std::thread([&] {
+    host.setParameter(1, 0.5f);
+    host.setParameter(1, 0.625f);
+  }).join();
   EXPECT_FLOAT_EQ(host.getParameter(1), 0.625f);
   EXPECT_EQ(host.parameterDisplay(1), "0.250") << "not applied on the host's thread";
   std::thread([&] { host.dispatch(effSetProgram, 0, 1); }).join();
@@ -164,7 +169,8 @@ TEST_F(PluginEndToEndTest, ChangesFromAnotherThreadReachTheDocumentAtTheNextIdle
   const std::vector<std::uint8_t> preset = host.getChunk(ChunkKind::program);
   const std::u16string name = u"A Program Name Longer Than Twenty-Three";
   const auto* units = reinterpret_cast<const std::uint8_t*>(name.data());
-  EXPECT_NE(std::search(preset.begin(), preset.end(), units, units + 2 * name.size()), preset.end());
+  EXPECT_NE(std::search(preset.begin(), preset.end(), units, units + 2 * name.size()),
+            preset.end());
   EXPECT_GT(host.calls(audioMasterNeedIdle), 0) << "the plug-in asked for idle calls";
 }
 
@@ -187,10 +193,8 @@ TEST_F(PluginEndToEndTest, CategoryAndStereoPinsFollowTheChannelCounts) {
     std::int32_t flags, category, pinFlags;
   };
   const Case cases[] = {
-      {2, 2, 0x2, kPlugCategEffect, 3},
-      {2, 3, 0x2, kPlugSurroundFx, 1},  // odd count: not stereo
-      {0, 4, 0x2, kPlugSurroundFx, 3},
-      {2, 4, 0x0, kPlugSurroundFx, 1},  // no stereo-pair flag
+      {2, 2, 0x2, kPlugCategEffect, 3}, {2, 3, 0x2, kPlugSurroundFx, 1},  // odd count: not stereo
+      {0, 4, 0x2, kPlugSurroundFx, 3},  {2, 4, 0x0, kPlugSurroundFx, 1},  // no stereo-pair flag
       {1, 1, 0x1, kPlugCategSynth, 1},
   };
   int n = 0;
@@ -216,7 +220,8 @@ TEST_F(PluginEndToEndTest, SpeakerArrangements) {
   ASSERT_TRUE(host.load(Bundle(SynthHeader(), s, "Fx.so"))) << host.error();
   VstSpeakerArrangement* in = nullptr;
   VstSpeakerArrangement* out = nullptr;
-  ASSERT_EQ(host.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out), 1);
+  ASSERT_EQ(host.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out),
+            1);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(in->numChannels, 2);
   EXPECT_EQ(in->type, kSpeakerArrStereo);
@@ -227,12 +232,17 @@ TEST_F(PluginEndToEndTest, SpeakerArrangements) {
   VstSpeakerArrangement stereo{};
   stereo.numChannels = 2;
   stereo.type = kSpeakerArrStereo;
-  EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono), &stereo), 0)
+  EXPECT_EQ(
+      host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono), &stereo),
+      0)
       << "one input for two, without can-mono";
-  ASSERT_EQ(host.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out), 1);
+  ASSERT_EQ(host.dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out),
+            1);
   EXPECT_EQ(in->numChannels, 2);
   EXPECT_EQ(in->type, kSpeakerArrStereo);
-  EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&stereo), &stereo), 1);
+  EXPECT_EQ(
+      host.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&stereo), &stereo),
+      1);
   EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, 0, &stereo), 0) << "null input";
 
   // With can-mono the host may offer fewer channels, never more.
@@ -241,10 +251,14 @@ TEST_F(PluginEndToEndTest, SpeakerArrangements) {
   InProcessHost lenient;
   ASSERT_TRUE(lenient.load(Bundle(h, s, "Mono.so"))) << lenient.error();
   EXPECT_NE(lenient.effect()->flags & effFlagsCanMono, 0);
-  EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono), &stereo), 1);
+  EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&mono),
+                             &stereo),
+            1);
   VstSpeakerArrangement wide{};
   wide.numChannels = 8;
-  EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&wide), &stereo), 0);
+  EXPECT_EQ(lenient.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&wide),
+                             &stereo),
+            0);
 }
 
 // Module libraries the project carries are in the data folder before the tree is read; media
@@ -255,8 +269,10 @@ TEST_F(PluginEndToEndTest, EmbeddedLibrariesAreWrittenOncePerProcess) {
   header.embeddedFiles = {&MakeEmbeddedFile(model, u"libs\\Filter.dll", {1, 2, 3}),
                           &MakeEmbeddedFile(model, u"Kick.wav", {4})};
   ArchiveModel treeModel;
-  const std::vector<std::uint8_t> project = WriteProject(header, &MakeTestStructure(treeModel, SynthSpec()));
-  const auto library = BundleForTest(QUILLON_TEST_SHELL_PLUGIN, project, folder_.Path(), "Embed.so");
+  const std::vector<std::uint8_t> project =
+      WriteProject(header, &MakeTestStructure(treeModel, SynthSpec()));
+  const auto library =
+      BundleForTest(QUILLON_TEST_SHELL_PLUGIN, project, folder_.Path(), "Embed.so");
   const std::filesystem::path data = folder_ / "Embed";
   InProcessHost first;
   ASSERT_TRUE(first.load(library)) << first.error();
@@ -265,7 +281,8 @@ TEST_F(PluginEndToEndTest, EmbeddedLibrariesAreWrittenOncePerProcess) {
   std::filesystem::remove(data / "Filter.dll");
   InProcessHost second;
   ASSERT_TRUE(second.load(library)) << second.error();
-  EXPECT_FALSE(std::filesystem::exists(data / "Filter.dll")) << "the project is installed in this process already";
+  EXPECT_FALSE(std::filesystem::exists(data / "Filter.dll"))
+      << "the project is installed in this process already";
 }
 
 TEST_F(PluginEndToEndTest, HostAnsweringVersionZeroGetsNoPlugin) {
@@ -286,10 +303,13 @@ TEST_F(PluginEndToEndTest, BadProjectsFailWithTheirMessageAndALaterInstanceStill
   std::vector<std::uint8_t> truncated = WriteTestProject(SynthHeader(), SynthSpec());
   truncated.resize(truncated.size() - 9);
   const Case cases[] = {
-      {"Plain", {}, "Plain: Can't find plugin resource data. (" + (folder_ / "Plain.dat").string() + ")"},
+      {"Plain",
+       {},
+       "Plain: Can't find plugin resource data. (" + (folder_ / "Plain.dat").string() + ")"},
       {"TooNew", WriteTestProject(tooNew, SynthSpec()),
        "Load Cancelled.  File created by a newer version of Quillon (V1.20961)"},
-      {"Truncated", truncated, "Truncated: The project inside this plug-in is damaged and could not be loaded"},
+      {"Truncated", truncated,
+       "Truncated: The project inside this plug-in is damaged and could not be loaded"},
   };
   for (const Case& c : cases) {
     const std::filesystem::path library = folder_ / (c.name + ".so");
@@ -305,7 +325,8 @@ TEST_F(PluginEndToEndTest, BadProjectsFailWithTheirMessageAndALaterInstanceStill
     EXPECT_NE(said.find(c.message), std::string::npos) << c.name << " said: " << said;
   }
   InProcessHost good;
-  EXPECT_TRUE(good.load(Bundle(SynthHeader(), SynthSpec(), "Good.so"))) << "the construction lock was released";
+  EXPECT_TRUE(good.load(Bundle(SynthHeader(), SynthSpec(), "Good.so")))
+      << "the construction lock was released";
 }
 
 TEST_F(PluginEndToEndTest, TwoInstancesConstructedAtOnceFromTwoThreadsThreadTest) {
@@ -330,7 +351,8 @@ TEST_F(PluginEndToEndTest, QuillonLibraryWithoutAProjectRefusesWithTheWarning) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(host.load(library));
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("quillon: Can't find plugin resource data. (" + (folder_ / "quillon.dat").string() + ")"),
+  EXPECT_NE(said.find("quillon: Can't find plugin resource data. (" +
+                      (folder_ / "quillon.dat").string() + ")"),
             std::string::npos)
       << said;
 }
@@ -349,11 +371,13 @@ TEST_F(PluginEndToEndTest, QuillonLoadsADocumentProjectAndSkipsADisabledStructur
   header.uniqueId = u"QnRl";
   header.vendorText = u"";
   header.productText = u"Real Product";
-  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Real.so");
+  const auto library =
+      BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Real.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(library)) << host.error();
   EXPECT_EQ(host.effectName(), "Real Synth");
-  EXPECT_EQ(host.effect()->uniqueID, static_cast<std::int32_t>(('Q' << 24) | ('n' << 16) | ('R' << 8) | 'l'));
+  EXPECT_EQ(host.effect()->uniqueID,
+            static_cast<std::int32_t>(('Q' << 24) | ('n' << 16) | ('R' << 8) | 'l'));
   EXPECT_EQ(host.effect()->numPrograms, 1) << "no patch automator";
   EXPECT_EQ(host.effect()->numOutputs, 0);
   EXPECT_EQ(host.text(effGetVendorString).text, "Quillon") << "no vendor text";
@@ -381,7 +405,8 @@ TEST_F(PluginEndToEndTest, QuillonLoadsADocumentProjectAndSkipsADisabledStructur
 TEST_F(PluginEndToEndTest, QuillonLoadsAProjectWithANewerSdkLibraryType) {
   const std::filesystem::path sdk3 = QUILLON_TEST_SDK3;
   std::ifstream in(sdk3, std::ios::binary);
-  std::vector<std::uint8_t> libraryBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> libraryBytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
   DocumentRecords r(kCurrentFileVersion);
   auto& root = r.Structure(u"Main", 1);
   auto& synth = r.Structure(u"Sdk Synth", 2);
@@ -395,7 +420,8 @@ TEST_F(PluginEndToEndTest, QuillonLoadsAProjectWithANewerSdkLibraryType) {
   header.uniqueId = u"QnS3";
   ArchiveModel files;
   header.embeddedFiles = {&MakeEmbeddedFile(files, u"Modules\\Gain.qnm", libraryBytes)};
-  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Sdk.so");
+  const auto library =
+      BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Sdk.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(library)) << host.error();
   EXPECT_EQ(host.effectName(), "Sdk Synth");
@@ -426,7 +452,8 @@ TEST_F(PluginEndToEndTest, QuillonPublishesThePatchParametersOfTheTopStructure) 
   synth.patchManager = &PatchManagerRecord(r.Model(), synth.record);
   r.AddChild(root, synth.record);
   ProjectHeader header;
-  const auto library = BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Params.so");
+  const auto library =
+      BundleForTest(QUILLON_PLUGIN, r.Write(root, header), folder_.Path(), "Params.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(library)) << host.error();
   ASSERT_EQ(host.effect()->numParams, 1);
@@ -442,7 +469,8 @@ TEST_F(PluginEndToEndTest, QuillonPublishesThePatchParametersOfTheTopStructure) 
   host.setParameter(0, 0.25f);
   EXPECT_NE(host.parameterDisplay(0).find("25"), std::string::npos) << host.parameterDisplay(0);
   ASSERT_EQ(host.setChunk(preset, ChunkKind::program), 1);
-  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos) << "the preset chunk brought 50 back";
+  EXPECT_NE(host.parameterDisplay(0).find("50"), std::string::npos)
+      << "the preset chunk brought 50 back";
   EXPECT_FLOAT_EQ(host.getParameter(0), 0.5f) << "and the host was told the value it now has";
 }
 

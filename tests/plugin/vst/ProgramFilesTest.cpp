@@ -53,8 +53,11 @@ class LocalProject {
   CContainer* Structure() {
     const auto sources = Top().CollectHostParameters();
     if (sources.empty()) return nullptr;
-    auto* parameter = dynamic_cast<PatchParameter_base*>(document_.GetHandleRegistry().Find(sources[0]->Handle()));
-    return parameter && parameter->Owner() ? dynamic_cast<CContainer*>(parameter->Owner()->GetParent()) : nullptr;
+    auto* parameter = dynamic_cast<PatchParameter_base*>(
+        document_.GetHandleRegistry().Find(sources[0]->Handle()));
+    return parameter && parameter->Owner()
+               ? dynamic_cast<CContainer*>(parameter->Owner()->GetParent())
+               : nullptr;
   }
   bool loaded = false;
 
@@ -70,7 +73,8 @@ TEST(ProgramFilesTest, FilesAreWhatAHostWritesAroundThePluginsChunks) {
   TempFolder folder;
   const FileBytes project = WriteParameterProject();
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder.Path(), "Knobs.so"))) << host.error();
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder.Path(), "Knobs.so")))
+      << host.error();
   host.dispatch(vst2::effSetProgram, 0, 3);
   const std::string programName = host.programName();
   const FileBytes hostProgram = host.getChunk(ChunkKind::program);
@@ -87,14 +91,18 @@ TEST(ProgramFilesTest, FilesAreWhatAHostWritesAroundThePluginsChunks) {
   const std::u16string fxb = Utf8StringToWstring((folder / "b.fxb").string());
   ASSERT_TRUE(SavePatchFile(files, true, fxp));
   ASSERT_TRUE(SavePatchFile(files, false, fxb));
-  EXPECT_EQ(ReadFile(folder / "p.fxp"), WriteFxFileByHand({.fxId = "QnKn", .name = programName, .chunk = hostProgram}));
-  EXPECT_EQ(ReadFile(folder / "b.fxb"),
-            WriteFxFileByHand({.program = false, .fxId = "QnKn", .numPrograms = 128, .chunk = hostBank}));
+  EXPECT_EQ(ReadFile(folder / "p.fxp"),
+            WriteFxFileByHand({.fxId = "QnKn", .name = programName, .chunk = hostProgram}));
+  EXPECT_EQ(
+      ReadFile(folder / "b.fxb"),
+      WriteFxFileByHand({.program = false, .fxId = "QnKn", .numPrograms = 128, .chunk = hostBank}));
 
   // A host's program file of an edited program loads into the local structure.
   host.setParameter(2, 0.25f);
-  WriteFileBytes(folder / "host.fxp",
-                 WriteFxFileByHand({.fxId = "QnKn", .name = "Edited", .chunk = host.getChunk(ChunkKind::program)}));
+  WriteFileBytes(
+      folder / "host.fxp",
+      WriteFxFileByHand(
+          {.fxId = "QnKn", .name = "Edited", .chunk = host.getChunk(ChunkKind::program)}));
   ASSERT_TRUE(LoadPatchFile(files, true, Utf8StringToWstring((folder / "host.fxp").string())));
   EXPECT_FLOAT_EQ(local.Top().CollectHostParameters()[2]->GetNormalized(), 0.25f);
   EXPECT_EQ(boxes->Count(), 0u);

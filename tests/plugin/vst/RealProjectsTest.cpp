@@ -40,17 +40,31 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"List Entry", {{u"Choice", kOut, kEnum}, {u"Item List", kIn, kText}}},
       {u"Text Entry", {{u"Text", kOut, kText}}},
       {u"Monitor", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
-      {u"Pan", {{u"Input", kIn, kAudio, 0, u"0"}, {u"Pan", kIn, kAudio, 0, u"0"}, {u"Left", kOut, kAudio}, {u"Right", kOut, kAudio}}, 0, 3},
+      {u"Pan",
+       {{u"Input", kIn, kAudio, 0, u"0"},
+        {u"Pan", kIn, kAudio, 0, u"0"},
+        {u"Left", kOut, kAudio},
+        {u"Right", kOut, kAudio}},
+       0,
+       3},
       {u"MIDI In", {{u"MIDI Out", kOut, kMidi}}},
       {u"Controllers", {{u"MIDI In", kIn, kMidi}, {u"Signal Out", kOut, kAudio}}, -1, 1, 0},
       {u"KeyBoard", {{u"MIDI Out", kOut, kMidi}}},
       {u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, -1, -1, 0},
       {u"Volt Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
-      {u"X-Mix", {{u"Input A", kIn, kAudio, 0, u"0"}, {u"Input B", kIn, kAudio, 0, u"0"}, {u"Mix", kIn, kAudio, 0, u"5"}, {u"Output", kOut, kAudio}}, 0, 3},
+      {u"X-Mix",
+       {{u"Input A", kIn, kAudio, 0, u"0"},
+        {u"Input B", kIn, kAudio, 0, u"0"},
+        {u"Mix", kIn, kAudio, 0, u"5"},
+        {u"Output", kOut, kAudio}},
+       0,
+       3},
       {u"Peak Meter", {{u"Signal In", kIn, kAudio, 0, u"0"}}, 0},
       {u"WaveShaper2", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
       {u"Wave Player", {{u"Left Out", kOut, kAudio}}, -1, 0},
-      {u"Wave Recorder", {{u"Left In", kIn, kAudio, 0, u"0"}, {u"Right In", kIn, kAudio, 0, u"0"}}, 0},
+      {u"Wave Recorder",
+       {{u"Left In", kIn, kAudio, 0, u"0"}, {u"Right In", kIn, kAudio, 0, u"0"}},
+       0},
       {u"Audio In", {{u"Left", kOut, kAudio}}, -1, 0},
       {u"Audio Out", {{u"Left", kIn, kAudio, 0, u"0"}}, 0},
       {u"Soundfont Oscillator", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
@@ -93,14 +107,17 @@ int Count(const std::string& text, const std::string& part) {
 class RealProjectsTest : public testing::Test {
  protected:
   std::filesystem::path Bundle(const PlayThroughOptions& options, const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), name + ".so");
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(),
+                         name + ".so");
   }
   // What the plug-in bundled as `name` wrote into its message log.
   std::string Log(const std::string& name) { return ReadText(folder_ / name / "messages.log"); }
   // A block of a 0.5-amplitude ramp through the plug-in; `left` and `right` get the outputs.
-  void Play(InProcessHost& host, std::vector<float>& left, std::vector<float>& right, std::vector<float>& input) {
+  void Play(InProcessHost& host, std::vector<float>& left, std::vector<float>& right,
+            std::vector<float>& input) {
     AudioBlock block = host.makeBlock(kFrames);
-    for (std::int32_t j = 0; j < kFrames; ++j) block.inputs[0][j] = 0.5f * static_cast<float>(j) / kFrames;
+    for (std::int32_t j = 0; j < kFrames; ++j)
+      block.inputs[0][j] = 0.5f * static_cast<float>(j) / kFrames;
     host.run(block);
     input = block.inputs[0];
     left = block.outputs[0];
@@ -146,7 +163,8 @@ TEST_F(RealProjectsTest, ModulesOfTypesNotBuiltYetLoadAndTheBuiltModulesPlay) {
 
 TEST_F(RealProjectsTest, AProjectWithAStoredSkinLoadsAndPlays) {
   InProcessHost host;
-  ASSERT_TRUE(host.load(Bundle({{}, true, u"Skinned"}, "Skinned"))) << host.error() << "\n" << Log("Skinned");
+  ASSERT_TRUE(host.load(Bundle({{}, true, u"Skinned"}, "Skinned"))) << host.error() << "\n"
+                                                                    << Log("Skinned");
   host.start();
   std::vector<float> left, right, input;
   Play(host, left, right, input);
@@ -157,8 +175,9 @@ TEST_F(RealProjectsTest, AProjectWithAStoredSkinLoadsAndPlays) {
 // feeding an input (the input had no samples), and wires the engine cannot carry, which the
 // loader now refuses with its reason in the log (the host gets no plug-in).
 TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
-  const auto silent = std::find_if(UnbuiltTypes().begin(), UnbuiltTypes().end(),
-                                   [](const UnbuiltType& t) { return t.audioOut >= 0 && IsUnbuilt(t.id); });
+  const auto silent =
+      std::find_if(UnbuiltTypes().begin(), UnbuiltTypes().end(),
+                   [](const UnbuiltType& t) { return t.audioOut >= 0 && IsUnbuilt(t.id); });
   ASSERT_NE(silent, UnbuiltTypes().end()) << "no type with an audio output is left unbuilt";
   struct Case {
     std::string name;
@@ -176,16 +195,21 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
       {"a stored type lists fewer pins than the built class",
        [](PlayThroughParts& p) {
          p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
-         p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0], *p.after.plugs[0]);
+         p.Wire(*p.Add(u"Slider", {{u"Signal Out", kOut, kAudio}}, u"S").plugs[0],
+                *p.after.plugs[0]);
        },
        ""},
-      {"a wire stored in the wrong direction", [](PlayThroughParts& p) { p.Wire(*p.after.plugs[0], *p.thru.plugs[1]); },
-       "the wire from \"After\" pin \"Signal in\" to \"Thru\" pin \"Signal Out\" is not driven by an output"},
-      {"a MIDI boundary plug wired to audio", [](PlayThroughParts& p) { p.Wire(p.midiIn, *p.after.plugs[0]); },
-       "joins two datatypes"},
-      {"an output wired to itself", [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *p.thru.plugs[1]); },
+      {"a wire stored in the wrong direction",
+       [](PlayThroughParts& p) { p.Wire(*p.after.plugs[0], *p.thru.plugs[1]); },
+       "the wire from \"After\" pin \"Signal in\" to \"Thru\" pin \"Signal Out\" is not driven by "
+       "an output"},
+      {"a MIDI boundary plug wired to audio",
+       [](PlayThroughParts& p) { p.Wire(p.midiIn, *p.after.plugs[0]); }, "joins two datatypes"},
+      {"an output wired to itself",
+       [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *p.thru.plugs[1]); },
        "\"Thru\" pin \"Signal Out\" does not lead to an input"},
-      {"an output wired to an output", [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *p.after.plugs[1]); },
+      {"an output wired to an output",
+       [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *p.after.plugs[1]); },
        "to \"After\" pin \"Signal Out\" does not lead to an input"},
       {"boundary plugs that disagree on their datatype",
        [](PlayThroughParts& p) {
@@ -204,7 +228,9 @@ TEST_F(RealProjectsTest, WiresTheEngineCannotCarryAreRefusedOrPlaySilence) {
     if (!c.refusal.empty()) {
       EXPECT_FALSE(loaded);
       const std::string log = Log(file);
-      EXPECT_NE(log.find("The project inside this plug-in could not be loaded: "), std::string::npos) << log;
+      EXPECT_NE(log.find("The project inside this plug-in could not be loaded: "),
+                std::string::npos)
+          << log;
       EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
       EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
       continue;
@@ -228,9 +254,12 @@ TEST_F(RealProjectsTest, AModuleWhosePlugsAreNotItsTypesPinsStaysSilentAndTheLog
   const auto damaged = [](PlayThroughParts& p) {
     p.r.Decorate(*p.after.plugs[0], "Plug_decorator_default").Wstring(u"3");
     ModuleRecord& bad = p.Add(u"Rectifier",
-                              {{u"Signal in", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}, {u"Extra", kIn, kAudio, 0, u"0"}},
+                              {{u"Signal in", kIn, kAudio, 0, u"0"},
+                               {u"Signal Out", kOut, kAudio},
+                               {u"Extra", kIn, kAudio, 0, u"0"}},
                               u"Bad");
-    std::rotate(bad.plugs.begin(), bad.plugs.begin() + 2, bad.plugs.end());  // Extra, Signal in, Signal Out
+    std::rotate(bad.plugs.begin(), bad.plugs.begin() + 2,
+                bad.plugs.end());  // Extra, Signal in, Signal Out
     p.Wire(*p.thru.plugs[1], *bad.plugs[1]);
     p.Wire(*bad.plugs[2], *p.after.plugs[0]);
   };
@@ -241,7 +270,8 @@ TEST_F(RealProjectsTest, AModuleWhosePlugsAreNotItsTypesPinsStaysSilentAndTheLog
   EXPECT_EQ(left, input);
   EXPECT_EQ(right, std::vector<float>(kFrames, 0.3f));
   const std::string log = Log(file);
-  EXPECT_NE(log.find("damaged (their plugs are not their type's pins), so they stay silent: \"/Main/Play Through/Bad\": "
+  EXPECT_NE(log.find("damaged (their plugs are not their type's pins), so they stay silent: "
+                     "\"/Main/Play Through/Bad\": "
                      "its plug \"Extra\" is not pin 0 of its type"),
             std::string::npos)
       << log;

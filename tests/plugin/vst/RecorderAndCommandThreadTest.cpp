@@ -41,8 +41,10 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
 
 class RecorderAndCommandThreadTest : public testing::Test {
  protected:
-  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(), name + ".so");
+  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition,
+                               const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(),
+                         name + ".so");
   }
   // A text pin stored with `value`.
   static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
@@ -56,21 +58,31 @@ class RecorderAndCommandThreadTest : public testing::Test {
 TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFolder) {
   auto recorder = [](PlayThroughParts& p) {
     ModuleRecord& m = p.Add(u"MIDI Recorder",
-                            {{u"File Name", kIn, kText, 0, u"quillon"}, {u"MIDI In", kIn, kMidi}, {u"Channel", kIn, kEnum, 0, u"-1"}},
+                            {{u"File Name", kIn, kText, 0, u"quillon"},
+                             {u"MIDI In", kIn, kMidi},
+                             {u"Channel", kIn, kEnum, 0, u"-1"}},
                             u"Recorder");
     Store(p, *m.plugs[0], u"..\\take1");
     p.Wire(p.midiIn, *m.plugs[1]);
   };
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(Bundle(recorder, "Rec"))) << host.error() << ReadText(folder_ / "Rec" / "messages.log");
+  ASSERT_TRUE(host.load(Bundle(recorder, "Rec")))
+      << host.error() << ReadText(folder_ / "Rec" / "messages.log");
   host.start();
   std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> played;  // sample time, bytes
   for (std::int64_t b = 0; b < 40; ++b) {
     std::vector<MidiEvent> events;
-    if (b % 4 == 1) events.push_back({100, {static_cast<std::uint8_t>(0x90 | (b % 16)), static_cast<std::uint8_t>(40 + b), 90}});
-    if (b % 4 == 3) events.push_back({7, {static_cast<std::uint8_t>(0x80 | ((b - 2) % 16)), static_cast<std::uint8_t>(38 + b), 0}});
+    if (b % 4 == 1)
+      events.push_back(
+          {100,
+           {static_cast<std::uint8_t>(0x90 | (b % 16)), static_cast<std::uint8_t>(40 + b), 90}});
+    if (b % 4 == 3)
+      events.push_back({7,
+                        {static_cast<std::uint8_t>(0x80 | ((b - 2) % 16)),
+                         static_cast<std::uint8_t>(38 + b), 0}});
     if (b == 20)
-      for (int i = 0; i < 200; ++i) events.push_back({i * 2, {0xB5, 1, static_cast<std::uint8_t>(i % 128)}});
+      for (int i = 0; i < 200; ++i)
+        events.push_back({i * 2, {0xB5, 1, static_cast<std::uint8_t>(i % 128)}});
     for (const MidiEvent& e : events) played.push_back({b * kFrames + e.deltaFrames, e.bytes});
     AudioBlock block = host.makeBlock(kFrames);
     host.run(block, events);
@@ -99,18 +111,22 @@ TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFol
 // The trigger is the host's input through "Thru": silent, 5 V, silent, 5 V blocks give two rises.
 TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRise) {
   const std::filesystem::path marker = folder_ / "marker";
-  std::ofstream(folder_ / "mark.sh") << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker.string()
-                                     << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker.string()
-                                     << "'; done\necho >> '" << marker.string() << "'\n";
+  std::ofstream(folder_ / "mark.sh")
+      << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker.string()
+      << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker.string()
+      << "'; done\necho >> '" << marker.string() << "'\n";
   std::filesystem::permissions(folder_ / "mark.sh", std::filesystem::perms::owner_all);
   auto command = [](PlayThroughParts& p) {
-    ModuleRecord& m = p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
+    ModuleRecord& m =
+        p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
+              u"Command");
     Store(p, *m.plugs[1], u"mark.sh \"two words\" ;ls");
     p.Wire(*p.thru.plugs[1], *m.plugs[0]);
   };
   const std::filesystem::path hostFolder = std::filesystem::current_path();
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(Bundle(command, "Cmd"))) << host.error() << ReadText(folder_ / "Cmd" / "messages.log");
+  ASSERT_TRUE(host.load(Bundle(command, "Cmd")))
+      << host.error() << ReadText(folder_ / "Cmd" / "messages.log");
   host.start();
   for (const float level : {0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.0f}) {
     AudioBlock block = host.makeBlock(kFrames);
@@ -119,11 +135,14 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
   }
   host.close();
   const std::string run = folder_.Path().string() + "|two words|;ls";
-  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(marker).size() >= 2; }, 2000, std::chrono::milliseconds(5)));
+  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(marker).size() >= 2; }, 2000,
+                                  std::chrono::milliseconds(5)));
   EXPECT_EQ(Lines(marker), (std::vector<std::string>{run, run}));
   EXPECT_EQ(std::filesystem::current_path(), hostFolder);
   const std::string log = ReadText(folder_ / "Cmd" / "messages.log");
-  EXPECT_NE(log.find("OS Command started \"mark.sh \"two words\" ;ls\" in " + folder_.Path().string()), std::string::npos)
+  EXPECT_NE(
+      log.find("OS Command started \"mark.sh \"two words\" ;ls\" in " + folder_.Path().string()),
+      std::string::npos)
       << log;
 }
 

@@ -32,12 +32,14 @@ TypeRecord& SequencerStoredType(DocumentRecords& r, const std::u16string& id) {
   EXPECT_NE(type, nullptr);
   std::vector<PinSpec> pins;
   for (const auto& [index, pin] : type->Plugs())
-    pins.push_back({pin->NameRef(), pin->GetDirection(), pin->GetDatatype(), pin->GetFlags().Bits(), pin->DefaultRef()});
+    pins.push_back({pin->NameRef(), pin->GetDirection(), pin->GetDatatype(), pin->GetFlags().Bits(),
+                    pin->DefaultRef()});
   return r.Type(id, 0x1180, pins);
 }
 
-ModuleRecord& AddSequencerModule(PlayThroughParts& p, const std::u16string& id, const std::u16string& title,
-                        const std::string& className = "CUG") {
+ModuleRecord& AddSequencerModule(PlayThroughParts& p, const std::u16string& id,
+                                 const std::u16string& title,
+                                 const std::string& className = "CUG") {
   ModuleRecord& m = p.r.Module(SequencerStoredType(p.r, id), title, p.handle++, className);
   p.r.AddChild(p.top, m.record);
   return m;
@@ -58,19 +60,25 @@ std::string ReadSequencerLog(const std::filesystem::path& file) {
 class SequencerProjectsTest : public testing::Test {
  protected:
   // Loads the project into `host` at `rate` with host blocks of `frames`, resumed.
-  void Load(InProcessHost& host, const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
+  void Load(InProcessHost& host, const std::function<void(PlayThroughParts&)>& addition,
+            const std::string& name) {
     PlayThroughOptions options{addition};
     options.midiOut = true;
-    const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), name + ".so");
-    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n" << ReadSequencerLog(folder_ / name / "messages.log");
+    const auto plugin = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
+                                      folder_.Path(), name + ".so");
+    ASSERT_TRUE(host.load(plugin)) << host.error() << "\n"
+                                   << ReadSequencerLog(folder_ / name / "messages.log");
     host.start();
   }
-  std::string Log(const std::string& name) { return ReadSequencerLog(folder_ / name / "messages.log"); }
+  std::string Log(const std::string& name) {
+    return ReadSequencerLog(folder_ / name / "messages.log");
+  }
   // Runs `blocks` blocks with the host MIDI given by absolute sample time; returns what the
   // plug-in sent, by absolute sample time. `perBlock` runs before each block.
-  std::vector<SequencerMidi> Play(InProcessHost& host, std::int32_t blocks, std::int32_t frames,
-                              const std::multimap<std::int64_t, std::vector<std::uint8_t>>& in = {},
-                              const std::function<void(std::int32_t)>& perBlock = {}) {
+  std::vector<SequencerMidi> Play(
+      InProcessHost& host, std::int32_t blocks, std::int32_t frames,
+      const std::multimap<std::int64_t, std::vector<std::uint8_t>>& in = {},
+      const std::function<void(std::int32_t)>& perBlock = {}) {
     std::vector<SequencerMidi> out;
     for (std::int32_t b = 0; b < blocks; ++b) {
       if (perBlock) perBlock(b);
@@ -82,7 +90,8 @@ class SequencerProjectsTest : public testing::Test {
       AudioBlock block = host.makeBlock(frames);
       host.run(block, events);
       for (std::size_t i = before; i < host.midiFromPlugin().size(); ++i)
-        out.push_back({start + host.midiFromPlugin()[i].deltaFrames, host.midiFromPlugin()[i].bytes});
+        out.push_back(
+            {start + host.midiFromPlugin()[i].deltaFrames, host.midiFromPlugin()[i].bytes});
       clock_ += frames;
     }
     return out;
@@ -91,7 +100,8 @@ class SequencerProjectsTest : public testing::Test {
   std::int64_t clock_ = 0;
 };
 
-std::vector<std::int64_t> SequencerMidiTimes(const std::vector<SequencerMidi>& midi, std::uint8_t status) {
+std::vector<std::int64_t> SequencerMidiTimes(const std::vector<SequencerMidi>& midi,
+                                             std::uint8_t status) {
   std::vector<std::int64_t> times;
   for (const SequencerMidi& m : midi)
     if (!m.bytes.empty() && m.bytes[0] == status) times.push_back(m.time);
@@ -113,7 +123,8 @@ std::vector<std::int64_t> SequencerTicksAt120(float rate, std::int32_t count) {
 std::function<void(PlayThroughParts&)> DrumSequencerProject(DrumPatterns patterns, bool midiClock) {
   return [patterns, midiClock](PlayThroughParts& p) {
     ModuleRecord& seq = AddSequencerModule(p, u"Drum Sequencer", u"Drums", "CDrumSeq");
-    seq.classFields = DrumSeqFields(kCurrentFileVersion, {.tempo = 75.0f, .currentPattern = 2}, patterns);
+    seq.classFields =
+        DrumSeqFields(kCurrentFileVersion, {.tempo = 75.0f, .currentPattern = 2}, patterns);
     p.Wire(*seq.plugs[kSeqMidiOut], *p.midiOut);
     if (!midiClock) return;
     p.r.Decorate(*seq.plugs[kSeqClockSync], "Plug_decorator_default").Wstring(u"1");
@@ -128,7 +139,8 @@ DrumPatterns KickAndSnarePatterns() {
   return patterns;
 }
 
-TEST_F(SequencerProjectsTest, StepsAndClocksReachTheHostOnTheSamplesOfTheTempoAcrossAHostTempoChange) {
+TEST_F(SequencerProjectsTest,
+       StepsAndClocksReachTheHostOnTheSamplesOfTheTempoAcrossAHostTempoChange) {
   for (const double rate : {48000.0, 44100.0}) {
     SCOPED_TRACE(rate);
     clock_ = 0;
@@ -191,8 +203,12 @@ TEST_F(SequencerProjectsTest, TheHostsMidiClockStartStopAndContinueDriveTheSeque
   for (const SequencerMidi& m : midi)
     if (!m.bytes.empty() && m.bytes[0] < 0xF0) notes.push_back({m.time, m.bytes});
   const std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> expected = {
-      {1100, {0x90, 35, 90}}, {1300, {0x80, 35, 90}}, {1100 + 12 * 200, {0x90, 38, 90}},
-      {t, {0x80, 38, 0}},     {resumed + 200 * 11, {0x90, 35, 90}}, {resumed + 200 * 12, {0x80, 35, 90}}};
+      {1100, {0x90, 35, 90}},
+      {1300, {0x80, 35, 90}},
+      {1100 + 12 * 200, {0x90, 38, 90}},
+      {t, {0x80, 38, 0}},
+      {resumed + 200 * 11, {0x90, 35, 90}},
+      {resumed + 200 * 12, {0x80, 35, 90}}};
   EXPECT_EQ(notes, expected);
 }
 
@@ -212,14 +228,30 @@ TEST_F(SequencerProjectsTest, DamagedMidiAmongTheClockNeverCrashesOrLeavesANoteS
   for (int k = 0; k < 1200; ++k) {
     const std::int64_t at = 1 + k * 23;
     switch (k % 8) {
-      case 0: in.insert({at, {0xF9, 0x12, 0x34}}); break;
-      case 1: in.insert({at, {0x3C, 0x40, 0x00}}); break;  // running-status data
-      case 2: in.insert({at, {0x90, 0x00, 0x00}}); break;  // key 0, velocity 0: transposes by -60
-      case 3: in.insert({at, {0x9F, static_cast<std::uint8_t>(40 + k % 60), 1}}); break;
-      case 4: in.insert({at, std::vector<std::uint8_t>(1 + k % 700, 0xF0)}); break;  // unterminated SysEx
-      case 5: in.insert({at, {0xF0, 0x7E, 0xF7}}); break;
-      case 6: in.insert({at, {0xF7, 0xF7, 0xF7}}); break;
-      default: in.insert({at, {0xFE, 0, 0}}); break;
+      case 0:
+        in.insert({at, {0xF9, 0x12, 0x34}});
+        break;
+      case 1:
+        in.insert({at, {0x3C, 0x40, 0x00}});
+        break;  // running-status data
+      case 2:
+        in.insert({at, {0x90, 0x00, 0x00}});
+        break;  // key 0, velocity 0: transposes by -60
+      case 3:
+        in.insert({at, {0x9F, static_cast<std::uint8_t>(40 + k % 60), 1}});
+        break;
+      case 4:
+        in.insert({at, std::vector<std::uint8_t>(1 + k % 700, 0xF0)});
+        break;  // unterminated SysEx
+      case 5:
+        in.insert({at, {0xF0, 0x7E, 0xF7}});
+        break;
+      case 6:
+        in.insert({at, {0xF7, 0xF7, 0xF7}});
+        break;
+      default:
+        in.insert({at, {0xFE, 0, 0}});
+        break;
     }
   }
   in.insert({28500, {0xFC, 0, 0}});
@@ -251,7 +283,8 @@ TEST_F(SequencerProjectsTest, EveryTypeOfTheFamilyLoadsAndPlays) {
         seq.classFields = StepSeq2Fields(kCurrentFileVersion, {}, melody);
         p.Wire(*seq.plugs[kSeqMidiOut], *p.midiOut);
         ModuleRecord& old = AddSequencerModule(p, u"Step Sequencer", u"Old", "CStepSeq");
-        old.classFields = StepSeqFields(120.0f, MelodicPatterns(2, std::vector<MelodicStepFields>(8)), false, {0, -1});
+        old.classFields = StepSeqFields(
+            120.0f, MelodicPatterns(2, std::vector<MelodicStepFields>(8)), false, {0, -1});
         ModuleRecord& slider = AddSequencerModule(p, u"Slider", u"Level");
         p.Wire(*slider.plugs[6], *p.after.plugs[0]);
         AddSequencerModule(p, u"List Entry", u"Choice");
@@ -264,9 +297,9 @@ TEST_F(SequencerProjectsTest, EveryTypeOfTheFamilyLoadsAndPlays) {
   // 1000 samples a tick: modulation and C at 0, its end at tick 5, G tied to the bar's end at
   // tick 13 (6 + 7), then the bar again.
   const std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> expected = {
-      {0, {0xB0, 1, 0}},      {0, {0x90, 60, 100}},      {5000, {0x80, 60, 100}},   {6000, {0x90, 67, 80}},
-      {13000, {0xB0, 1, 0}},  {13000, {0x90, 60, 100}},  {13000, {0x80, 67, 80}},   {18000, {0x80, 60, 100}},
-      {19000, {0x90, 67, 80}}};
+      {0, {0xB0, 1, 0}},       {0, {0x90, 60, 100}},     {5000, {0x80, 60, 100}},
+      {6000, {0x90, 67, 80}},  {13000, {0xB0, 1, 0}},    {13000, {0x90, 60, 100}},
+      {13000, {0x80, 67, 80}}, {18000, {0x80, 60, 100}}, {19000, {0x90, 67, 80}}};
   EXPECT_EQ(notes, expected);
   const std::string log = Log("Family");
   EXPECT_EQ(log.find("not built"), std::string::npos) << log;

@@ -18,7 +18,8 @@ TEST(SkinnedProjectTest, ABundledProjectWithASkinLoadsPlaysAndLendsItsSkin) {
   TempFolder folder;
   const std::vector<std::uint8_t> project = WritePlayThroughProject({{}, true, u"Skinned"});
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder.Path(), "Skinned.so"))) << host.error();
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder.Path(), "Skinned.so")))
+      << host.error();
   host.start();
   AudioBlock block = host.makeBlock(64);
   block.inputs[0].assign(64, 0.25f);

@@ -65,8 +65,10 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
 
 class WaveFilesProjectThreadTest : public testing::Test {
  protected:
-  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition, const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(), name + ".so");
+  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition,
+                               const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(),
+                         name + ".so");
   }
   static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
     p.r.Decorate(plug, "Plug_decorator_default").Wstring(value);
@@ -86,11 +88,12 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
     const std::string name = type == u"Wave Player" ? "Player" : "AudioIn";
     SCOPED_TRACE(name);
     auto player = [&type](PlayThroughParts& p) {
-      std::vector<PinSpec> pins = {{u"Gate", kIn, kAudio, 0x1, type == u"Wave Player" ? u"10" : u"1"},
-                                   {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
-                                   {u"Left Out", kOut, kAudio},
-                                   {u"Right Out", kOut, kAudio},
-                                   {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
+      std::vector<PinSpec> pins = {
+          {u"Gate", kIn, kAudio, 0x1, type == u"Wave Player" ? u"10" : u"1"},
+          {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
+          {u"Left Out", kOut, kAudio},
+          {u"Right Out", kOut, kAudio},
+          {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
       if (type == u"Audio In") pins.push_back({u"Mode", kIn, kEnum, 0, u"1"});
       ModuleRecord& m = p.Add(type, pins, u"Player");
       Store(p, *m.plugs[4], u"tone.wav");
@@ -110,7 +113,8 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
       right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
     }
     host.close();
-    for (int n = 0; n + 1 < 3000; ++n) ASSERT_NEAR(right[n], 0.5 * samples[2 * (n + 1)] / 32768.0, 1e-6) << n;
+    for (int n = 0; n + 1 < 3000; ++n)
+      ASSERT_NEAR(right[n], 0.5 * samples[2 * (n + 1)] / 32768.0, 1e-6) << n;
     for (std::size_t n = 3010; n < right.size(); ++n) ASSERT_EQ(right[n], 0.0f) << n;
   }
 }
@@ -154,7 +158,8 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
     EXPECT_EQ(wav.fields, (std::vector<std::int64_t>{1, 2, 44100, c.frames}));
     ASSERT_EQ(static_cast<std::int64_t>(wav.samples.size()), c.frames);
     for (std::int64_t n = 0; n < c.frames; ++n) {
-      const double x = 0.25f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 / kRate * static_cast<double>(n)));
+      const double x = 0.25f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 441.0 / kRate *
+                                                           static_cast<double>(n)));
       ASSERT_EQ(wav.samples[n], std::lround(x * 32768.0)) << n;
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "take.wav"));

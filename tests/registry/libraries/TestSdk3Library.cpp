@@ -43,11 +43,15 @@ class Counted : public Interface {
 class GainDsp final : public Counted<IMpPlugin> {
  public:
   explicit GainDsp(IMpUnknown* host) : host_(host) {}
-  std::int32_t queryInterface(const MpGuid& iid, void** object) override { return Answer(iid, kIidMpPlugin, object); }
+  std::int32_t queryInterface(const MpGuid& iid, void** object) override {
+    return Answer(iid, kIidMpPlugin, object);
+  }
   std::int32_t open() override { return kMpOk; }
   std::int32_t setBuffer(std::int32_t, float*) override { return kMpOk; }
   std::int32_t process(std::int32_t, const MpEvent*) override { return kMpOk; }
-  std::int32_t receiveMessageFromGui(std::int32_t, std::int32_t, const void*) override { return kMpOk; }
+  std::int32_t receiveMessageFromGui(std::int32_t, std::int32_t, const void*) override {
+    return kMpOk;
+  }
 
  private:
   [[maybe_unused]] IMpUnknown* host_;
@@ -55,11 +59,14 @@ class GainDsp final : public Counted<IMpPlugin> {
 
 class Factory final : public Counted<IMpFactory> {
  public:
-  std::int32_t queryInterface(const MpGuid& iid, void** object) override { return Answer(iid, kIidMpFactory, object); }
+  std::int32_t queryInterface(const MpGuid& iid, void** object) override {
+    return Answer(iid, kIidMpFactory, object);
+  }
   std::int32_t createInstance(const char16_t* moduleId, std::int32_t subType, IMpUnknown* host,
                               void** object) override {
     *object = nullptr;
-    if (std::u16string_view(moduleId) != u"Test SDK3 Gain" || subType != kSubTypeDsp || !host) return kMpFail;
+    if (std::u16string_view(moduleId) != u"Test SDK3 Gain" || subType != kSubTypeDsp || !host)
+      return kMpFail;
     *object = static_cast<IMpUnknown*>(new GainDsp(host));
     return kMpOk;
   }
@@ -74,6 +81,8 @@ __attribute__((visibility("default"))) std::int32_t MP_GetFactory(void** object)
   return kMpOk;
 }
 
-__attribute__((visibility("default"))) std::int32_t TestSdk3LiveObjects() { return liveObjects.load(); }
+__attribute__((visibility("default"))) std::int32_t TestSdk3LiveObjects() {
+  return liveObjects.load();
+}
 
 }  // extern "C"

@@ -97,8 +97,12 @@ class TestPlugin : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override { values_.at(index) = value; }
   float getParameter(std::int32_t index) override { return values_.at(index); }
-  void getParameterName(std::int32_t index, std::string& text) override { text = kParameters.at(index).name; }
-  void getParameterLabel(std::int32_t index, std::string& text) override { text = kParameters.at(index).label; }
+  void getParameterName(std::int32_t index, std::string& text) override {
+    text = kParameters.at(index).name;
+  }
+  void getParameterLabel(std::int32_t index, std::string& text) override {
+    text = kParameters.at(index).label;
+  }
   void getParameterDisplay(std::int32_t index, std::string& text) override {
     if (index == kLongName) {
       // 30 ASCII bytes, then a two-byte character across the 31-byte cut.
@@ -106,8 +110,8 @@ class TestPlugin : public AudioEffectX {
       return;
     }
     const int hundredths = static_cast<int>(values_.at(index) * 200.0f + 0.5f);
-    std::string display = std::to_string(hundredths / 100) + "." + std::to_string(hundredths / 10 % 10) +
-                          std::to_string(hundredths % 10);
+    std::string display = std::to_string(hundredths / 100) + "." +
+                          std::to_string(hundredths / 10 % 10) + std::to_string(hundredths % 10);
     text = display;
   }
 
@@ -169,9 +173,11 @@ class TestPlugin : public AudioEffectX {
 
   bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override {
     if (input->numChannels != 2 || output->numChannels != 2) return false;
-    return matchArrangement(&inputArrangement_, input) && matchArrangement(&outputArrangement_, output);
+    return matchArrangement(&inputArrangement_, input) &&
+           matchArrangement(&outputArrangement_, output);
   }
-  bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) override {
+  bool getSpeakerArrangement(VstSpeakerArrangement** input,
+                             VstSpeakerArrangement** output) override {
     *input = inputArrangement_;
     *output = outputArrangement_;
     return true;
@@ -180,16 +186,19 @@ class TestPlugin : public AudioEffectX {
   std::int32_t processEvents(VstEvents* events) override {
     echo_->numEvents = 0;
     std::size_t sysexUsed = 0;
-    for (std::int32_t i = 0; i < events->numEvents && echo_->numEvents < static_cast<std::int32_t>(kMaxEvents); ++i) {
+    for (std::int32_t i = 0;
+         i < events->numEvents && echo_->numEvents < static_cast<std::int32_t>(kMaxEvents); ++i) {
       VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
       VstEvent* copy = nullptr;
       if (event->type == kVstMidiType) {
         ++midiReceived_;
-        std::memcpy(&midi_[static_cast<std::size_t>(echo_->numEvents)], event, sizeof(VstMidiEvent));
+        std::memcpy(&midi_[static_cast<std::size_t>(echo_->numEvents)], event,
+                    sizeof(VstMidiEvent));
         copy = reinterpret_cast<VstEvent*>(&midi_[static_cast<std::size_t>(echo_->numEvents)]);
       } else if (event->type == kVstSysExType && sysexUsed < kMaxSysex) {
         ++sysexReceived_;
-        copy = reinterpret_cast<VstEvent*>(copySysex(reinterpret_cast<VstMidiSysexEvent*>(event), sysexUsed++));
+        copy = reinterpret_cast<VstEvent*>(
+            copySysex(reinterpret_cast<VstMidiSysexEvent*>(event), sysexUsed++));
       }
       if (copy != nullptr) eventAt(*echo_, static_cast<std::size_t>(echo_->numEvents++)) = copy;
     }
@@ -208,7 +217,8 @@ class TestPlugin : public AudioEffectX {
     VstMidiSysexEvent& copy = sysex_[slot];
     copy = *event;
     copy.dumpBytes = std::clamp<std::int32_t>(event->dumpBytes, 0, kSysexBytes);
-    std::memcpy(sysexData_[slot].data(), event->sysexDump, static_cast<std::size_t>(copy.dumpBytes));
+    std::memcpy(sysexData_[slot].data(), event->sysexDump,
+                static_cast<std::size_t>(copy.dumpBytes));
     copy.sysexDump = sysexData_[slot].data();
     return &copy;
   }
@@ -239,7 +249,8 @@ class TestPlugin : public AudioEffectX {
       const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
       const auto status = static_cast<unsigned char>(midi->midiData[0]);
       const auto velocity = static_cast<unsigned char>(midi->midiData[2]);
-      if ((status & 0xF0) == 0x90 && velocity > 0 && midi->deltaFrames >= 0 && midi->deltaFrames < frames) {
+      if ((status & 0xF0) == 0x90 && velocity > 0 && midi->deltaFrames >= 0 &&
+          midi->deltaFrames < frames) {
         output[midi->deltaFrames] += static_cast<float>(velocity) / 127.0f;
       }
     }
@@ -247,15 +258,24 @@ class TestPlugin : public AudioEffectX {
 
   std::intptr_t statistic(std::intptr_t which) const {
     switch (which) {
-      case kMidiEventsReceived: return midiReceived_;
-      case kSysexEventsReceived: return sysexReceived_;
-      case kTempoMilli: return tempoMilli_;
-      case kSampleRate: return static_cast<std::intptr_t>(sampleRate);
-      case kBlockSize: return blockSize;
-      case kResumes: return resumes_;
-      case kSuspends: return suspends_;
-      case kIdleCalls: return idleCalls_;
-      default: return 0;
+      case kMidiEventsReceived:
+        return midiReceived_;
+      case kSysexEventsReceived:
+        return sysexReceived_;
+      case kTempoMilli:
+        return tempoMilli_;
+      case kSampleRate:
+        return static_cast<std::intptr_t>(sampleRate);
+      case kBlockSize:
+        return blockSize;
+      case kResumes:
+        return resumes_;
+      case kSuspends:
+        return suspends_;
+      case kIdleCalls:
+        return idleCalls_;
+      default:
+        return 0;
     }
   }
 
