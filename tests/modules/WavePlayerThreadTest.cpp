@@ -25,6 +25,7 @@
 
 namespace quillon::test {
 namespace {
+namespace wave_player_test {
 
 constexpr std::int32_t kGate = 0, kPitch = 1, kLeft = 2, kRight = 3, kFileName = 4, kMode = 5;
 constexpr float kRate = 44100.0f;
@@ -425,5 +426,6 @@ TEST(WavePlayerThreadTest, AModeChangeWaitsForARestart) {
   EXPECT_NE(static_cast<ug_wave_in&>(bench.Module()).Stream(), nullptr);
 }
 
+}  // namespace wave_player_test
 }  // namespace
 }  // namespace quillon::test

@@ -23,6 +23,7 @@
 
 namespace quillon::test {
 namespace {
+namespace wave_recorder_test {
 
 // "Wave Recorder" pins.
 constexpr std::int32_t kLeft = 0, kRight = 1, kFileName = 2, kFormat = 3, kTimeLimit = 4;
@@ -217,5 +218,6 @@ TEST(WaveRecorderThreadTest, AFileThatCannotBeCreatedIsReportedAndStopsTheEngine
   EXPECT_EQ(CountOf(messages, MakeFourCC("stop")), 1);
 }
 
+}  // namespace wave_recorder_test
 }  // namespace
 }  // namespace quillon::test

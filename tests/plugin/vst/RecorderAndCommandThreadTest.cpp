@@ -111,10 +111,10 @@ TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFol
 // The trigger is the host's input through "Thru": silent, 5 V, silent, 5 V blocks give two rises.
 TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRise) {
   const std::filesystem::path marker = folder_ / "marker";
+  // Each run writes its line in one append, so two runs at once do not interleave.
   std::ofstream(folder_ / "mark.sh")
-      << "#!/bin/sh\nprintf '%s' \"$(pwd)\" >> '" << marker.string()
-      << "'\nfor a in \"$@\"; do printf '|%s' \"$a\" >> '" << marker.string()
-      << "'; done\necho >> '" << marker.string() << "'\n";
+      << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
+      << "printf '%s\\n' \"$line\" >> '" << marker.string() << "'\n";
   std::filesystem::permissions(folder_ / "mark.sh", std::filesystem::perms::owner_all);
   auto command = [](PlayThroughParts& p) {
     ModuleRecord& m =
