@@ -31,6 +31,10 @@ void PlayThroughParts::Wire(PlugRecord& from, PlugRecord& to) {
   r.AddChild(top, r.Wire(from, to, handle++));
 }
 
+void PlayThroughParts::Store(PlugRecord& plug, const std::u16string& value) {
+  r.Decorate(plug, "Plug_decorator_default").Wstring(value);
+}
+
 PngSpec SkinKnobImage() {
   PngSpec knob;
   knob.width = 2, knob.height = 4, knob.colourType = 6, knob.bitDepth = 8;

@@ -31,6 +31,8 @@ struct PlayThroughParts {
   ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins,
                     const std::u16string& title);
   void Wire(PlugRecord& from, PlugRecord& to);
+  // The plug's stored value (its default), e.g. a file name or a list choice.
+  void Store(PlugRecord& plug, const std::u16string& value);
 };
 
 struct PlayThroughOptions {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/threads/Locks.h"
+#include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
@@ -39,19 +40,7 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
   return lines;
 }
 
-class RecorderAndCommandThreadTest : public testing::Test {
- protected:
-  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition,
-                               const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(),
-                         name + ".so");
-  }
-  // A text pin stored with `value`.
-  static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
-    p.r.Decorate(plug, "Plug_decorator_default").Wstring(value);
-  }
-  TempFolder folder_;
-};
+class RecorderAndCommandThreadTest : public PlayThroughTest {};
 
 // Notes over several host blocks and a burst of 200 controllers in one block, recorded from engine
 // start to the host closing the plug-in; the project's "..\" leads nowhere outside the data folder.
@@ -62,7 +51,7 @@ TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFol
                              {u"MIDI In", kIn, kMidi},
                              {u"Channel", kIn, kEnum, 0, u"-1"}},
                             u"Recorder");
-    Store(p, *m.plugs[0], u"..\\take1");
+    p.Store(*m.plugs[0], u"..\\take1");
     p.Wire(p.midiIn, *m.plugs[1]);
   };
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
@@ -120,7 +109,7 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
     ModuleRecord& m =
         p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
               u"Command");
-    Store(p, *m.plugs[1], u"mark.sh \"two words\" ;ls");
+    p.Store(*m.plugs[1], u"mark.sh \"two words\" ;ls");
     p.Wire(*p.thru.plugs[1], *m.plugs[0]);
   };
   const std::filesystem::path hostFolder = std::filesystem::current_path();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -63,18 +64,7 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
   return got;
 }
 
-class WaveFilesProjectThreadTest : public testing::Test {
- protected:
-  std::filesystem::path Bundle(const std::function<void(PlayThroughParts&)>& addition,
-                               const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({addition}), folder_.Path(),
-                         name + ".so");
-  }
-  static void Store(PlayThroughParts& p, PlugRecord& plug, const std::u16string& value) {
-    p.r.Decorate(plug, "Plug_decorator_default").Wstring(value);
-  }
-  TempFolder folder_;
-};
+class WaveFilesProjectThreadTest : public PlayThroughTest {};
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
@@ -96,8 +86,8 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
           {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
       if (type == u"Audio In") pins.push_back({u"Mode", kIn, kEnum, 0, u"1"});
       ModuleRecord& m = p.Add(type, pins, u"Player");
-      Store(p, *m.plugs[4], u"tone.wav");
-      if (type == u"Audio In") Store(p, *m.plugs[5], u"0");
+      p.Store(*m.plugs[4], u"tone.wav");
+      if (type == u"Audio In") p.Store(*m.plugs[5], u"0");
       p.Wire(*m.plugs[2], *p.after.plugs[0]);
     };
     const std::filesystem::path plugin = Bundle(player, name);
@@ -142,8 +132,8 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
                                {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
                                {u"Report Stats", kIn, kBool, 0x40000, u"0"}},
                               u"Recorder");
-      Store(p, *m.plugs[2], u"..\\take");
-      Store(p, *m.plugs[4], c.limit);
+      p.Store(*m.plugs[2], u"..\\take");
+      p.Store(*m.plugs[4], c.limit);
       p.Wire(*p.thru.plugs[1], *m.plugs[0]);
     };
     tools::RenderOptions options;
