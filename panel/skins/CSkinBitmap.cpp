@@ -38,6 +38,16 @@ std::uint32_t LinearMix(std::uint32_t over, std::uint32_t under, std::int32_t t)
   return out;
 }
 
+// A skin pixel over a tile pixel: transparency 0 replaces it, 255 leaves it, between them Mix.
+template <std::uint32_t (*Mix)(std::uint32_t, std::uint32_t, std::int32_t)>
+void Over(std::uint32_t p, std::uint32_t& d) {
+  const auto t = static_cast<std::int32_t>(p >> 24);
+  if (t == 0)
+    d = p & 0xFFFFFF;
+  else if (t != 255)
+    d = Mix(p, d, t);
+}
+
 bool IsPngPath(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -179,27 +189,15 @@ void CSkinBitmap::Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::in
 void CSkinBitmap::BlendInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
                             std::int32_t h, std::int32_t srcX, std::int32_t srcY) const {
   if (pixels_.empty()) return;
-  Blit(dc, x, y, w, h, srcX, srcY, [this](std::size_t at, std::uint32_t& d) {
-    const std::uint32_t p = pixels_[at];
-    const std::int32_t t = static_cast<std::int32_t>(p >> 24);
-    if (t == 0)
-      d = p & 0xFFFFFF;
-    else if (t != 255)
-      d = PlainMix(p, d, t);
-  });
+  Blit(dc, x, y, w, h, srcX, srcY,
+       [this](std::size_t at, std::uint32_t& d) { Over<PlainMix>(pixels_[at], d); });
 }
 
 void CSkinBitmap::BlendIntoLinear(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
                                   std::int32_t h, std::int32_t srcX, std::int32_t srcY) const {
   if (pixels_.empty()) return;
-  Blit(dc, x, y, w, h, srcX, srcY, [this](std::size_t at, std::uint32_t& d) {
-    const std::uint32_t p = pixels_[at];
-    const std::int32_t t = static_cast<std::int32_t>(p >> 24);
-    if (t == 0)
-      d = p & 0xFFFFFF;
-    else if (t != 255)
-      d = LinearMix(p, d, t);
-  });
+  Blit(dc, x, y, w, h, srcX, srcY,
+       [this](std::size_t at, std::uint32_t& d) { Over<LinearMix>(pixels_[at], d); });
 }
 
 void CSkinBitmap::TintInto(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w,
