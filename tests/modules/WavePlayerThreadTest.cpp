@@ -416,9 +416,11 @@ TEST(WavePlayerThreadTest, ANewFileNameIsLoadedByTheWorkerAndPlaysAtTheNextRise)
 }
 
 // "Mode" is read at start only: "Audio In" starts in "File" (the bench's source holds 0) and
-// stays there.
+// stays there. No file name, so that the only message is the one about the mode (the default name
+// names no file, and the worker's answer about it would race the end of the run).
 TEST(WavePlayerThreadTest, AModeChangeWaitsForARestart) {
   ModuleBench bench(MakeModuleWithPlugs(u"Audio In"), {.sampleRate = kRate});
+  bench.SetValueText(kFileName, "");
   bench.SetValueText(kMode, "1", 1000);
   bench.Run(2000);
   EXPECT_EQ(TextsOf(bench.GuiMessages(), MakeFourCC("mbox")),
