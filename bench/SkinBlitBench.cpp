@@ -13,12 +13,12 @@ namespace {
 using namespace quillon;
 
 test::PngSpec Gradient(int colourType) {
-  test::PngSpec spec;
-  spec.width = 128, spec.height = 128, spec.colourType = colourType, spec.bitDepth = 8;
+  test::PngSpec picture;
+  picture.width = 128, picture.height = 128, picture.colourType = colourType, picture.bitDepth = 8;
   const int channels = test::PngChannels(colourType);
   for (int i = 0; i < 128 * 128 * channels; ++i)
-    spec.samples.push_back(static_cast<std::uint16_t>((i * 7) % 256));
-  return spec;
+    picture.samples.push_back(static_cast<std::uint16_t>((i * 7) % 256));
+  return picture;
 }
 
 skins::CSkinBitmap& Image(std::int32_t kind) {

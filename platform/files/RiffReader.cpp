@@ -52,7 +52,7 @@ std::int64_t RiffReader::ReadAt(std::int64_t offset, void* data, std::int64_t co
 
 const RiffChunkSpec* RiffReader::Find(std::uint32_t enclosing, std::uint32_t id) const {
   // Newest first: a later description of the same chunk hides an earlier one.
-  for (auto it = specs_.rbegin(); it != specs_.rend(); ++it)
+  for (auto it = wanted_.rbegin(); it != wanted_.rend(); ++it)
     if (it->enclosingType == enclosing && it->chunkId == id) return &*it;
   return nullptr;
 }
@@ -96,19 +96,19 @@ bool RiffReader::ReadChunks() {
       offset = dataStart + 4;
       continue;
     }
-    const RiffChunkSpec* spec = Find(parent.type, id);
-    if (!spec) continue;
-    if (spec->buffer) {
-      spec->buffer->assign(static_cast<std::size_t>(size), 0);
-      if (ReadAt(dataStart, spec->buffer->data(), size) != size) {
-        spec->buffer->clear();  // read short: as if the chunk were not there
+    const RiffChunkSpec* wanted = Find(parent.type, id);
+    if (!wanted) continue;
+    if (wanted->buffer) {
+      wanted->buffer->assign(static_cast<std::size_t>(size), 0);
+      if (ReadAt(dataStart, wanted->buffer->data(), size) != size) {
+        wanted->buffer->clear();  // read short: as if the chunk were not there
         continue;
       }
     }
-    if (spec->count)
-      *spec->count =
-          static_cast<std::uint32_t>(size / std::max<std::uint32_t>(spec->elementSize, 1));
-    if (spec->position) *spec->position = dataStart;
+    if (wanted->count)
+      *wanted->count =
+          static_cast<std::uint32_t>(size / std::max<std::uint32_t>(wanted->elementSize, 1));
+    if (wanted->position) *wanted->position = dataStart;
   }
   file_.Close();
   memory_ = {};

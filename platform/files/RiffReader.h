@@ -49,7 +49,7 @@ class RiffReader {
   static constexpr std::int32_t kStackEntries = 30;
   static constexpr std::int32_t kMaxListDepth = kStackEntries - 1;
 
-  void AddChunk(const RiffChunkSpec& spec) { specs_.push_back(spec); }
+  void AddChunk(const RiffChunkSpec& wanted) { wanted_.push_back(wanted); }
 
   // Each sets `formType` to 0 first; true on failure (no source, or not a RIFF form).
   bool OpenFile(const std::filesystem::path& path, std::uint32_t& formType);
@@ -72,7 +72,7 @@ class RiffReader {
   std::span<const std::uint8_t> memory_;
   bool open_ = false;
   std::int64_t length_ = 0;
-  std::vector<RiffChunkSpec> specs_;
+  std::vector<RiffChunkSpec> wanted_;
   Entered form_{};
 };
 

@@ -16,17 +16,18 @@ int main(int argc, char** argv) {
   for (const Kind& k : {Kind{"grey1", 0, 1, false}, Kind{"grey16", 0, 16, true},
                         Kind{"rgb8", 2, 8, false}, Kind{"palette4", 3, 4, true},
                         Kind{"greyalpha8", 4, 8, false}, Kind{"rgba16", 6, 16, false}}) {
-    PngSpec spec;
-    spec.width = 5, spec.height = 3, spec.colourType = k.colourType, spec.bitDepth = k.bitDepth,
-    spec.interlaced = k.interlaced;
+    PngSpec picture;
+    picture.width = 5, picture.height = 3, picture.colourType = k.colourType,
+    picture.bitDepth = k.bitDepth, picture.interlaced = k.interlaced;
     const int top = (1 << k.bitDepth) - 1;
     for (int i = 0; i < 15 * PngChannels(k.colourType); ++i)
-      spec.samples.push_back(static_cast<std::uint16_t>(i * 7 % (top + 1)));
+      picture.samples.push_back(static_cast<std::uint16_t>(i * 7 % (top + 1)));
     if (k.colourType == 3) {
-      for (int i = 0; i <= top; ++i) spec.palette.push_back({static_cast<std::uint8_t>(i), 2, 3});
-      spec.paletteAlpha = {0, 128};
+      for (int i = 0; i <= top; ++i)
+        picture.palette.push_back({static_cast<std::uint8_t>(i), 2, 3});
+      picture.paletteAlpha = {0, 128};
     }
-    const auto png = EncodePng(spec);
+    const auto png = EncodePng(picture);
     SaveSeed(folder, std::string(k.name) + ".png", std::span(png.data(), png.size()));
   }
   const auto bmp24 = EncodeBmp24(3, 2, {1, 2, 3, 4, 5, 6});

@@ -29,10 +29,10 @@ StoredSkinImage RawImage(std::int32_t w, std::int32_t h, const std::vector<std::
   return s;
 }
 
-StoredSkinImage PngImage(const test::PngSpec& spec, std::int32_t kind = 0) {
+StoredSkinImage PngImage(const test::PngSpec& picture, std::int32_t kind = 0) {
   StoredSkinImage s;
   s.kind = kind;
-  s.bytes = test::EncodePng(spec);
+  s.bytes = test::EncodePng(picture);
   return s;
 }
 

@@ -31,7 +31,7 @@ using fxfile::FxReadError;
 
 using FileSpec = FxFileSpec;
 
-Bytes WriteByHand(const FileSpec& spec) { return WriteFxFileByHand(spec); }
+Bytes WriteByHand(const FileSpec& fields) { return WriteFxFileByHand(fields); }
 
 TEST(FxFileTest, WrittenHeadersAreTheLayoutsBytes) {
   const Bytes chunk{1, 2, 3};
@@ -234,7 +234,7 @@ TEST_F(PatchFilesTest, FilesOfOlderWritersLoad) {
                         .Take();
   struct Case {
     const char* what;
-    FileSpec spec;
+    FileSpec fields;
   } const cases[] = {
       {"blank id", {.fxId = "    ", .name = "Blank", .chunk = old}},
       {"generic id", {.fxId = "QNdt", .name = "Generic", .chunk = old}},
@@ -243,7 +243,7 @@ TEST_F(PatchFilesTest, FilesOfOlderWritersLoad) {
   };
   for (const Case& c : cases) {
     SetProgramValues(0, 0.9f, u"a");
-    WriteFileBytes(folder / "old.fxp", WriteByHand(c.spec));
+    WriteFileBytes(folder / "old.fxp", WriteByHand(c.fields));
     ASSERT_TRUE(LoadPatchFile(files, true, Path("old.fxp"))) << c.what;
     EXPECT_FLOAT_EQ(Gain(0), 0.125f) << c.what;
   }

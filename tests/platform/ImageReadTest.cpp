@@ -92,17 +92,17 @@ std::vector<std::uint32_t> Expected(const PngSpec& s, PixelDepth depth) {
 class PngColourTypes : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngColourTypes, DecodeToThePixelWordsOfTheImage) {
-  const PngSpec spec = MakeSpec(GetParam());
-  const auto bytes = test::EncodePng(spec);
+  const PngSpec picture = MakeSpec(GetParam());
+  const auto bytes = test::EncodePng(picture);
   DecodedImage image;
   ASSERT_EQ(platform::ReadPngMemory(bytes, image, PixelDepth::bits32), PngResult::ok);
-  EXPECT_EQ(image.width, spec.width);
-  EXPECT_EQ(image.height, spec.height);
-  EXPECT_EQ(image.pixels, Expected(spec, PixelDepth::bits32));
+  EXPECT_EQ(image.width, picture.width);
+  EXPECT_EQ(image.height, picture.height);
+  EXPECT_EQ(image.pixels, Expected(picture, PixelDepth::bits32));
 
   DecodedImage bytes8;
   ASSERT_EQ(platform::ReadPngMemory(bytes, bytes8, PixelDepth::bits8), PngResult::ok);
-  const auto expected8 = Expected(spec, PixelDepth::bits8);
+  const auto expected8 = Expected(picture, PixelDepth::bits8);
   EXPECT_EQ(std::vector<std::uint32_t>(bytes8.bytes.begin(), bytes8.bytes.end()), expected8);
   EXPECT_TRUE(bytes8.pixels.empty());
 }

@@ -105,11 +105,11 @@ int PngChannels(int colourType) {
   }
 }
 
-std::vector<std::uint8_t> EncodePng(const PngSpec& spec) {
+std::vector<std::uint8_t> EncodePng(const PngSpec& picture) {
   std::vector<std::vector<std::uint8_t>> rows;
-  for (std::int32_t y = 0; y < spec.height; ++y) rows.push_back(PackRow(spec, y));
+  for (std::int32_t y = 0; y < picture.height; ++y) rows.push_back(PackRow(picture, y));
   std::vector<std::uint8_t> out;
-  if (!Encode(spec, rows, &out)) throw std::runtime_error("libpng refused the test image");
+  if (!Encode(picture, rows, &out)) throw std::runtime_error("libpng refused the test image");
   return out;
 }
 

@@ -27,7 +27,7 @@ struct PngSpec {
 };
 
 int PngChannels(int colourType);
-std::vector<std::uint8_t> EncodePng(const PngSpec& spec);
+std::vector<std::uint8_t> EncodePng(const PngSpec& picture);
 
 // The byte offsets at which each chunk of a PNG starts, and its end.
 std::vector<std::size_t> PngChunkBoundaries(const std::vector<std::uint8_t>& png);
