@@ -44,6 +44,7 @@ void generic_feature::RemoveObserver(generic_control* observer) {
 void generic_feature::Unlist(generic_control* observer) {
   eraseAll(observers_, static_cast<const generic_control*>(observer));
   eraseAll(observer->listedBy_, static_cast<const generic_feature*>(this));
+  observer->OnUnlisted(this);
 }
 
 template <class Call>

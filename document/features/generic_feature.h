@@ -66,6 +66,8 @@ class generic_control {
   virtual void OnMetadataChanged() {}
   // The feature the control follows; null when none.
   virtual generic_feature* GetFeature() const = 0;
+  // The feature has just taken every entry of this control off its list.
+  virtual void OnUnlisted(generic_feature* /*feature*/) {}
 
  private:
   friend class generic_feature;
