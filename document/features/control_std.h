@@ -25,26 +25,26 @@ class control_std : public generic_control {
   bool Attach(generic_feature* feature) override {
     auto* typed = dynamic_cast<feature_type*>(feature);
     if (typed == nullptr || typed == &NullFeature<T, M>()) {
-      feature_ = &NullFeature<T, M>();
+      Follow(&NullFeature<T, M>());
       return false;
     }
-    feature_ = typed;
+    Follow(typed);
     generic_control::Attach(typed);
     OnMetadataChanged();
     OnValueChanged();
     return true;
   }
   // Back to the null feature; the old feature is not told.
-  void Detach() override { feature_ = &NullFeature<T, M>(); }
+  void Detach() override { Follow(&NullFeature<T, M>()); }
   void OnFeatureGone(generic_feature* feature) override {
-    if (feature == feature_) Detach();
+    if (feature == followed_) Detach();
   }
   // Taken off the followed feature's list (RemoveObserver): it may delete itself now, so the
   // control stops following it rather than keep a pointer that could dangle.
   void OnUnlisted(generic_feature* feature) override {
-    if (feature == feature_) feature_ = &NullFeature<T, M>();
+    if (feature == followed_) Follow(&NullFeature<T, M>());
   }
-  generic_feature* GetFeature() const override { return feature_; }
+  generic_feature* GetFeature() const override { return followed_; }
   bool IsConnected() const { return feature_ != &NullFeature<T, M>(); }
 
   const T& GetValue() const { return feature_->GetValue(); }
@@ -56,13 +56,21 @@ class control_std : public generic_control {
  protected:
   // Leaves the followed feature (RemoveObserver, which may delete it) and follows the null one.
   void Leave() {
-    feature_type* old = feature_;
-    feature_ = &NullFeature<T, M>();
-    if (old != feature_) old->RemoveObserver(this);
+    generic_feature* old = followed_;
+    Follow(&NullFeature<T, M>());
+    if (old != followed_) old->RemoveObserver(this);
   }
 
  private:
+  void Follow(feature_type* feature) {
+    feature_ = feature;
+    followed_ = feature;
+  }
+
   feature_type* feature_ = &NullFeature<T, M>();
+  // The same object as its generic_feature, kept so that a feature's own destructor, which has
+  // already left its typed part, is recognised without converting a pointer to it.
+  generic_feature* followed_ = &NullFeature<T, M>();
 };
 
 }  // namespace quillon

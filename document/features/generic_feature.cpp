@@ -60,6 +60,10 @@ void generic_feature::NotifyOthers(generic_control* except) {
   });
 }
 
+void generic_feature::CallObservers(const std::function<void(generic_control&)>& call) {
+  ForEachObserver(call);
+}
+
 void generic_feature::UpdateObservers() {
   ForEachObserver([](generic_control& observer) {
     observer.OnMetadataChanged();

@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace quillon {
@@ -33,6 +34,10 @@ class generic_feature {
   std::size_t ObserverCount() const { return observers_.size(); }
   // Every observer in list order: OnMetadataChanged, then OnValueChanged.
   void UpdateObservers();
+
+ protected:
+  // `call` on each observer as ForEachObserver below walks them.
+  void CallObservers(const std::function<void(generic_control&)>& call);
 
  private:
   // Calls `call` on each observer listed when the walk started that is still listed when its
