@@ -65,6 +65,8 @@ class WindowHandler {
   virtual void WmChar(std::uint32_t /*character*/, std::uint32_t /*repeat*/,
                       std::uint32_t /*flags*/) {}
   virtual void WmCommand(std::int32_t /*id*/) {}
+  // A context-menu request (right button or menu key) at the screen point.
+  virtual void WmContextMenu(POINT /*screen*/) {}
   virtual void WmTimer(std::uint32_t /*id*/) {}
   virtual void WmKillFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:
