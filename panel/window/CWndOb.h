@@ -97,9 +97,11 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
     return GetTooltipText(screen, text);
   }
 
- private:
+ protected:
   // The target's point for a client point: plus the scroll offset, into the target's content.
   POINT ToTarget(CVisualOb* target, std::int32_t x, std::int32_t y);
+
+ private:
   // The capture owner, else the object under the client point.
   CVisualOb* MouseTarget(std::int32_t x, std::int32_t y);
   CVisualOb* KeyTarget();
