@@ -150,6 +150,17 @@ TEST_F(ScrollDecoratorTest, BarCodesMoveWithinZeroAndTheLimit) {
   s.decorator->WmScroll(ScrollBar::vertical, ScrollCode::lineDown, 0);
   s.decorator->WmMouseWheel(ScrollBar::vertical, -platform::kWheelNotch);
   EXPECT_EQ(s.Pos().y, 0);
+
+  // Content that shrinks to fit keeps a scrolled bar, with nothing left to scroll but home.
+  s.decorator->WmScroll(ScrollBar::horizontal, ScrollCode::thumbTrack, 100);
+  s.panel->CreateChildIterator()->Current()->SetRect({0, 0, 500, 400});
+  s.decorator->UpdateScrollBars();
+  EXPECT_TRUE(s.Bar(ScrollBar::horizontal).shown);
+  EXPECT_EQ(s.Bar(ScrollBar::horizontal).Limit(), 0);
+  s.decorator->WmScroll(ScrollBar::horizontal, ScrollCode::lineUp, 0);
+  EXPECT_EQ(s.Pos().x, 0);
+  s.decorator->UpdateScrollBars();
+  EXPECT_FALSE(s.Bar(ScrollBar::horizontal).shown);
 }
 
 TEST_F(ScrollDecoratorTest, TheWheelStopsAtTheLimit) {
