@@ -3,8 +3,10 @@
 // offline host, and Python's own wave module reads the file back with the same samples and header
 // fields, for a set length and when the engine stops first. While a project plays and records,
 // the host's audio thread reads, writes, opens, locks and allocates nothing: the worker does.
+// A structure of 160 voices streams a file in 128 of them at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 namespace quillon::test::wave_projects {
 namespace {
@@ -244,6 +247,53 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
     ASSERT_NEAR(right[n], 0.5 * samples[n + 1] / 32768.0, 1e-6) << n;
   EXPECT_EQ(std::filesystem::file_size(folder_ / "Watched" / "take.wav"),
             44u + 2u * kBlocks * kFrames);
+}
+
+// A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a
+// "Midi to CV" gates: the 160 clones each load the file, and a burst of 128 note-ons in one block
+// starts 128 of them together, all streaming through the worker past what was read at the start
+// (80 KB a voice, 64 KiB of it read when the name was set). The host hears 128 times the file.
+TEST_F(WaveFilesProjectThreadTest, OneHundredAndSixtyVoicesOfAPlayerStreamTogether) {
+  constexpr std::int32_t kFileFrames = 40000, kBlocks = 90, kNotes = 128;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 1000));
+  auto project = [](PlayThroughParts& p) {
+    ModuleRecord& notes = p.Add(u"Midi to CV", MidiToCvPins(), u"Notes");
+    ModuleRecord& player = p.Add(u"Wave Player", PlayerPins(), u"Player");
+    p.Store(*player.plugs[4], u"voice.wav");
+    p.Wire(p.midiIn, *notes.plugs[0]);
+    p.Wire(*notes.plugs[3], *player.plugs[0]);
+    p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    p.top.patchManager = &VoiceSettings(p.r.Model(), p.top.record, 128, 32);
+  };
+  const std::filesystem::path plugin = Bundle(project, "Voices160");
+  std::filesystem::create_directories(folder_ / "Voices160");
+  WriteFileBytes(folder_ / "Voices160" / "voice.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error()
+                                 << ReadText(folder_ / "Voices160" / "messages.log");
+  host.start();
+  std::vector<MidiEvent> burst;
+  for (std::int32_t key = 0; key < kNotes; ++key)
+    burst.push_back({0, {0x90, static_cast<std::uint8_t>(key), 100}});
+  std::vector<float> right;
+  for (std::int32_t b = 0; b < kBlocks; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, b == 0 ? burst : std::vector<MidiEvent>{});
+    right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    // A host's pace, several times real time: the worker keeps 128 rings ahead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  host.close();
+  const auto start = static_cast<std::size_t>(
+      std::find_if(right.begin(), right.end(), [](float v) { return v != 0.0f; }) - right.begin());
+  ASSERT_LT(start, static_cast<std::size_t>(kFrames)) << "the burst starts the voices at once";
+  ASSERT_GE(right.size(), start + kFileFrames);
+  for (std::int32_t n = 0; n + 1 < kFileFrames; ++n)
+    ASSERT_NEAR(right[start + n], kNotes * 0.5 * samples[n + 1] / 32768.0, 1e-4) << n;
+  for (std::size_t n = start + kFileFrames + 16; n < right.size(); ++n)
+    ASSERT_EQ(right[n], 0.0f) << n;
 }
 
 }  // namespace
