@@ -24,17 +24,6 @@ std::atomic<std::int64_t> gOthersWritten{0};
 thread_local bool tWatchedThread = false;
 thread_local bool tCounting = false;
 
-void Count(std::int64_t ThreadCalls::*field) {
-  if (tCounting) ++(gCounted.*field);
-}
-
-void CountBytes(std::int64_t ThreadCalls::*field, long long bytes) {
-  Count(field);
-  if (bytes <= 0 || tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
-  (field == &ThreadCalls::reads ? gOthersRead : gOthersWritten)
-      .fetch_add(bytes, std::memory_order_relaxed);
-}
-
 }  // namespace thread_call_watch
 }  // namespace
 
@@ -89,6 +78,17 @@ ssize_t __write(int fd, const void* data, size_t count);
 namespace quillon::test {
 namespace {
 namespace thread_call_watch {
+
+void Count(std::int64_t ThreadCalls::*field) {
+  if (tCounting) ++(gCounted.*field);
+}
+
+void CountBytes(std::int64_t ThreadCalls::*field, long long bytes) {
+  Count(field);
+  if (bytes <= 0 || tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
+  (field == &ThreadCalls::reads ? gOthersRead : gOthersWritten)
+      .fetch_add(bytes, std::memory_order_relaxed);
+}
 
 using MutexLock = int (*)(pthread_mutex_t*);
 std::atomic<MutexLock> gRealMutexLock{nullptr};
