@@ -38,10 +38,11 @@ void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* _
   });
 }
 
-// Frames of `x` times `scale` onto the two outputs (a mono frame onto both).
+// Frames of `x` times `scale` onto the two outputs (a mono frame onto both). Out of line, where
+// -O2 vectorises it; inlined into the resampler, it stays one sample at a time.
 template <int Channels>
-void ScaleFrames(const float* __restrict x, float scale, std::int32_t count, float* __restrict left,
-                 float* __restrict right) {
+[[gnu::noinline]] void ScaleFrames(const float* __restrict x, float scale, std::int32_t count,
+                                   float* __restrict left, float* __restrict right) {
   InRunsOf8(count, [=](std::int32_t k) {
     left[k] = scale * x[k * Channels];
     right[k] = scale * x[k * Channels + Channels - 1];
