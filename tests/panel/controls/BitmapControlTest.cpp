@@ -83,6 +83,9 @@ const std::vector<Layout>& Layouts() {
       // Claims far more frames than its pixels hold.
       {u"short", 1, 0, 4, 3, 4, 0, 0, {}, 5, 50},
       {u"holes", 1, 3, 4, 3, 8, 0, 0, {}, 5, -1, true},
+      // A handle range that starts before the image and segments past its end.
+      {u"wildslider", 0, 0, 10, 20, 1, -3, 200, {2, 0, 8, 4}},
+      {u"wildbar", 3, -1, 4, 24, 2, -7, 40, {}, 9},
   };
   return layouts;
 }
@@ -212,6 +215,22 @@ TEST_F(BitmapControlTest, PaintsTheFrameTheHandleAndTheLitSegments) {
   EXPECT_EQ(PixelAt(11, 11), 11u);
   EXPECT_EQ(PixelAt(101, 23), 2u);
   (void)slider;
+}
+
+TEST_F(BitmapControlTest, LayoutsThatOverstateTheImageDrawInsideItsPixels) {
+  // Frame 3 of 4 for a descriptor claiming 51 frames; a handle cut at the top; bar graphs lit
+  // beyond the frame or less than nothing. The sanitizers watch every blit.
+  CMyBmpCtrl* shortStrip = Control(u"short", {0, 0, 4, 3}, 1.0f);
+  CMyBmpCtrl* slider = Control(u"wildslider", {20, 0, 30, 20}, 1.0f);
+  CMyBmpCtrl* bar = Control(u"wildbar", {40, 0, 44, 24}, 1.0f);
+  EXPECT_EQ(PixelAt(1, 1), 4u);
+  EXPECT_EQ(slider->FrameOffset(), -3);
+  EXPECT_EQ(bar->FrameOffset(), -7 - 1 + 10 * 40);
+  EXPECT_EQ(PixelAt(41, 0), 1u);  // lit to the top, no further
+  bar->SetPosition(0.0f);
+  EXPECT_EQ(bar->FrameOffset(), -8);
+  EXPECT_EQ(PixelAt(41, 23), 2u);  // nothing lit
+  (void)shortStrip;
 }
 
 TEST_F(BitmapControlTest, StraightDragsMoveHalfAUnitPerPixelAndATenthWithControl) {
