@@ -339,6 +339,23 @@ TEST_F(BitmapControlTest, SteppingAdvancesToTheNextFrameAndWrapsButNeverWithOneF
   EXPECT_TRUE(mappers[single]->writes.empty());
 }
 
+// A mapper whose parameter never answers: the frame offset never changes.
+struct SilentMapper : control_mapper_bmc {
+  void SetFromControl(float) override {}
+};
+
+TEST_F(BitmapControlTest, SteppingEndsAfterOneRoundWhenTheFrameNeverChanges) {
+  auto* step = new CMyBmpCtrl(u"step4", std::make_unique<SilentMapper>());
+  window->AddOwnedChild(step);
+  step->SetRect({0, 0, 10, 10});
+  step->Show();
+  step->SetPosition(0.5f);  // 50: no frame value returns to it
+  Press(5, 5);
+  Release(5, 5);
+  // 100, 0, 33, 66: the four frames once, then it stops.
+  EXPECT_EQ(step->Value(), 66.0f);
+}
+
 TEST_F(BitmapControlTest, ArrowKeysStepByOneWithinTheRange) {
   CMyBmpCtrl* slider = Control(u"hslider", {0, 0, 100, 10}, 0.99f);
   Panel().focusOwner = slider;
