@@ -19,6 +19,7 @@ SoundFontBank::ChannelSelection Unpack(std::uint32_t v) {
 
 SoundFontLink::SoundFontLink() {
   for (auto& entry : table_) entry.store(Pack({}));
+  for (auto& entry : reported_) entry.store(Pack({}));
 }
 
 void SoundFontLink::Publish(std::unique_ptr<SoundFontBank> bank) {
@@ -65,6 +66,16 @@ void SoundFontLink::SetTableEntry(std::int32_t channel, SoundFontBank::ChannelSe
 
 SoundFontBank::ChannelSelection SoundFontLink::TableEntry(std::int32_t channel) const {
   return channel >= 0 && channel < SoundFontBank::kChannels ? Unpack(table_[channel].load())
+                                                            : SoundFontBank::ChannelSelection{};
+}
+
+void SoundFontLink::ReportSelections(const SoundFontBank& bank) {
+  for (std::int32_t ch = 0; ch < SoundFontBank::kChannels; ++ch)
+    reported_[ch].store(Pack(bank.Channel(ch)));
+}
+
+SoundFontBank::ChannelSelection SoundFontLink::Reported(std::int32_t channel) const {
+  return channel >= 0 && channel < SoundFontBank::kChannels ? Unpack(reported_[channel].load())
                                                             : SoundFontBank::ChannelSelection{};
 }
 

@@ -50,8 +50,14 @@ class SoundFontLink {
   void SetTableEntry(std::int32_t channel, SoundFontBank::ChannelSelection entry);
   SoundFontBank::ChannelSelection TableEntry(std::int32_t channel) const;
 
+  // The DSP side's selections after it applied a change, for the document to show.
+  void ReportSelections(const SoundFontBank& bank);
+  SoundFontBank::ChannelSelection Reported(std::int32_t channel) const;
+
   // Set by the DSP side (its first clone) when the last note asked for a ROM sample.
   std::atomic<std::int32_t> romFlag{0};
+  // The channel the document shows and edits; the DSP side's "Bank" and "Patch" pins select it.
+  std::atomic<std::int32_t> selectedChannel{0};
 
  private:
   std::vector<std::unique_ptr<Hold>> holds_;  // oldest first
@@ -59,6 +65,7 @@ class SoundFontLink {
   Hold* previous_ = nullptr;
   std::atomic<std::int32_t> acquiring_{0};
   std::array<std::atomic<std::uint32_t>, SoundFontBank::kChannels> table_;
+  std::array<std::atomic<std::uint32_t>, SoundFontBank::kChannels> reported_;
 };
 
 }  // namespace quillon
