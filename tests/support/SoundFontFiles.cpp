@@ -134,4 +134,16 @@ Sf2Spec OneSineBank(std::uint8_t pitch) {
   return spec;
 }
 
+std::vector<projectwriter::PinSpec> SoundFontPlayerPins() {
+  constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5, kInt = 8;
+  return {{u"MIDI In", kIn, kMidi, 0, u"0"},
+          {u"Left Out", kOut, kAudio},
+          {u"Right Out", kOut, kAudio},
+          {u"Bank", kIn, kEnum, 0, u"0"},
+          {u"Patch", kIn, kEnum, 0, u"0"},
+          {u"Polyphony", kIn, kInt, 0x2100, u"6"},
+          {u"Polyphony Reserve", kIn, kInt, 0x2100, u"3"},
+          {u"File Name", kOut, kText, 0x30512, u""}};
+}
+
 }  // namespace quillon::test

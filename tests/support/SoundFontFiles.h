@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/RiffFiles.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
 
@@ -66,5 +67,8 @@ RiffBytes SoundFontFile(const Sf2Spec& spec);
 // A simple bank: preset 0 of bank 0 ("Sine") plays instrument 0, one looping mono zone of a
 // 1000-sample sine of period 100 (recorded pitch `pitch`), loop 100..900.
 Sf2Spec OneSineBank(std::uint8_t pitch = 69);
+
+// The pins of a "Soundfont Player" type record as a project stores them; 7 is "File Name".
+std::vector<projectwriter::PinSpec> SoundFontPlayerPins();
 
 }  // namespace quillon::test

@@ -54,7 +54,8 @@ bool ParseChannelTable(const std::u16string& text, SoundFontChannelTable& table)
         std::u16string_view(text).substr(at + 1, (next == std::u16string::npos ? text.size() : next) - at - 1);
     entry.bank = static_cast<std::uint8_t>(Number(e.substr(0, 3)));
     if (e.size() > 4) entry.program = static_cast<std::int8_t>(Number(e.substr(4, 3)));
-    if (e.size() > 8) entry.on = Number(e.substr(8)) != 0;
+    if (e.size() > 8 && e.substr(8).find_first_of(u"0123456789") != std::u16string_view::npos)
+      entry.on = Number(e.substr(8)) != 0;
     at = next;
   }
   return true;

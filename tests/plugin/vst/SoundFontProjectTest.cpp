@@ -20,7 +20,6 @@
 namespace quillon::test::sf_projects {
 namespace {
 
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5, kInt = 8;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
 
@@ -35,15 +34,7 @@ std::string ReadText(const std::filesystem::path& file) {
 // output), reading `file`.
 std::function<void(PlayThroughParts&)> PlayerOn(const std::u16string& file) {
   return [file](PlayThroughParts& p) {
-    TypeRecord& type = p.r.Type(u"Soundfont Player", 0x1100,
-                            {{u"MIDI In", kIn, kMidi, 0, u"0"},
-                             {u"Left Out", kOut, kAudio},
-                             {u"Right Out", kOut, kAudio},
-                             {u"Bank", kIn, kEnum, 0, u"0"},
-                             {u"Patch", kIn, kEnum, 0, u"0"},
-                             {u"Polyphony", kIn, kInt, 0x2100, u"6"},
-                             {u"Polyphony Reserve", kIn, kInt, 0x2100, u"3"},
-                             {u"File Name", kOut, kText, 0x30512, u""}});
+    TypeRecord& type = p.r.Type(u"Soundfont Player", 0x1100, SoundFontPlayerPins());
     ModuleRecord& m = p.r.Module(type, u"Player", p.handle++, "Ctl_SamplePlay2");
     p.r.AddChild(p.top, m.record);
     m.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 110, 66); };
