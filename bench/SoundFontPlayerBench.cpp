@@ -38,7 +38,8 @@ std::array<float, 33 * 8> SincTable() {
   for (int i = 0; i < 33; ++i) {
     double row[8], sum = 0.0;
     for (int t = 0; t < 8; ++t)
-      sum += row[t] = i == 32 ? (t ? w((96 - 32 * (t - 1)) / 32.0) : 0.0) : w((i + 96 - 32 * t) / 32.0);
+      sum += row[t] =
+          i == 32 ? (t ? w((96 - 32 * (t - 1)) / 32.0) : 0.0) : w((i + 96 - 32 * t) / 32.0);
     for (int t = 0; t < 8; ++t) table[8 * i + t] = static_cast<float>(row[t] / sum);
   }
   return table;

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)b.BankHasNoRamSamples(bankNumber);
       (void)b.GetPresetName(bankNumber, program);
       for (const int key : {0, 60, 127}) {
-        if (player.ResolveZoneSample(0, key, 100) != ug_soundfont_user::Resolved::playable) continue;
+        if (player.ResolveZoneSample(0, key, 100) != ug_soundfont_user::Resolved::playable)
+          continue;
         player.StartNote(0x3000000);
         float sum = 0.0f;
         for (int n = 0; n < 300 && player.Advance(n < 200); ++n)

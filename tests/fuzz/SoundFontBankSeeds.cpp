@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   split.presets.push_back({"Drums", 0, 128, {{{{41, 1}}}}});
   SaveSeed(folder, "split_stereo", SoundFontFile(split));
   SaveSeed(folder, "no_pdta_tables", SoundFontFile(SoundFontChunks(split), 0));
-  SaveSeed(folder, "size_lies", Riff("sfbk", {List("sdta", {Chunk("smpl", {1, 2, 3, 4}, 0xFFFFFFF0)})}));
+  SaveSeed(folder, "size_lies",
+           Riff("sfbk", {List("sdta", {Chunk("smpl", {1, 2, 3, 4}, 0xFFFFFFF0)})}));
   return 0;
 }

@@ -17,7 +17,9 @@ namespace sf_bank_test {
 using Bank = SoundFontBank;
 using State = Bank::PresetState;
 
-constexpr std::int16_t Range(int low, int high) { return static_cast<std::int16_t>(low | high << 8); }
+constexpr std::int16_t Range(int low, int high) {
+  return static_cast<std::int16_t>(low | high << 8);
+}
 
 Sf2Sample Tiny(std::uint16_t type = 1) {
   Sf2Sample s;
@@ -45,8 +47,8 @@ TEST(SoundFontBank, AKeySplitGivesEachInstrumentZoneTheIntersectedRange) {
   Sf2Spec spec;
   spec.samples = {Tiny(), Tiny()};
   spec.instruments = {{"Low", {{{{53, 0}}}}}, {"High", {{{Sf2Range(43, 50, 70), {53, 1}}}}}};
-  spec.presets = {{"Split", 0, 0,
-                   {{{Sf2Range(43, 0, 59), {41, 0}}}, {{Sf2Range(43, 60, 127), {41, 1}}}}}};
+  spec.presets = {
+      {"Split", 0, 0, {{{Sf2Range(43, 0, 59), {41, 0}}}, {{Sf2Range(43, 60, 127), {41, 1}}}}}};
   auto bank = Loaded(SoundFontFile(spec));
   Select(*bank, 0, 0, 0);
   const Bank::Zone* low = bank->FindZone(0, 59, 100);
@@ -89,7 +91,10 @@ TEST(SoundFontBank, AGlobalInstrumentZoneIsTheBaseOfTheLaterZones) {
 Sf2Spec ThreePresets() {
   Sf2Spec spec;
   spec.samples = {Tiny(), Tiny(0x8001)};
-  spec.instruments = {{"A", {{{{53, 0}}}, {{{53, 0}}}}}, {"Rom", {{{{53, 1}}}}}, {"Empty", {{}}}, {"Kit", {{{{53, 0}}}}}};
+  spec.instruments = {{"A", {{{{53, 0}}}, {{{53, 0}}}}},
+                      {"Rom", {{{{53, 1}}}}},
+                      {"Empty", {{}}},
+                      {"Kit", {{{{53, 0}}}}}};
   spec.presets = {{"Piano", 0, 0, {{{{41, 0}}}}},
                   {"RomOnly", 1, 0, {{{{41, 1}}}}},
                   {"Nothing", 2, 0, {{{{41, 2}}}}},
@@ -172,8 +177,9 @@ TEST(SoundFontBank, DamagedFilesLoadAndPlayNothingTheyDoNotHold) {
     bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
   };
   std::vector<std::pair<std::string, RiffBytes>> files;
-  for (int t = 0; t < 9; ++t) files.push_back({"without table " + std::to_string(t),
-                                               SoundFontFile(good, 0x1FF & ~(1u << t))});
+  for (int t = 0; t < 9; ++t)
+    files.push_back(
+        {"without table " + std::to_string(t), SoundFontFile(good, 0x1FF & ~(1u << t))});
   Sf2Chunks c = good;
   c.smpl.clear();
   files.push_back({"no smpl", SoundFontFile(c)});
@@ -218,7 +224,8 @@ TEST(SoundFontBank, TheDebianGeneralMidiBankListsItsPresetsAndZones) {
   const RiffBytes bytes{std::istreambuf_iterator<char>(in), {}};
   auto bank = Loaded(bytes);
   std::set<int> banks;
-  for (std::size_t p = 0; p + 1 < bank->Presets().size(); ++p) banks.insert(bank->Presets()[p].bank);
+  for (std::size_t p = 0; p + 1 < bank->Presets().size(); ++p)
+    banks.insert(bank->Presets()[p].bank);
   EXPECT_TRUE(banks.count(0) && banks.count(128));
   for (const int program : {0, 40, 73}) {
     SCOPED_TRACE(program);

@@ -55,9 +55,10 @@ TEST(SoundFontOscillator, KeysAndVelocitiesOfTheInputValues) {
     float value;
     std::int32_t key, velocity;
   } cases[] = {
-      {0.5f, 69, 63},    {0.55f, 75, 69},  {0.8f, 105, 101}, {0.0f, 9, 0},
-      {-2.0f, 0, 0},     {2.0f, 127, 127}, {1.0f, 127, 127},
-      {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+      {0.5f, 69, 63},   {0.55f, 75, 69},
+      {0.8f, 105, 101}, {0.0f, 9, 0},
+      {-2.0f, 0, 0},    {2.0f, 127, 127},
+      {1.0f, 127, 127}, {std::numeric_limits<float>::quiet_NaN(), 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -103,8 +104,8 @@ TEST(SoundFontOscillator, TuningGeneratorsAndPitchSetTheStep) {
     SCOPED_TRACE(c.name);
     Sf2Spec spec = OneSineBank(69);
     spec.samples[0].correction = c.correction;
-    spec.instruments[0].zones[0].generators.insert(
-        spec.instruments[0].zones[0].generators.begin(), c.generators.begin(), c.generators.end());
+    spec.instruments[0].zones[0].generators.insert(spec.instruments[0].zones[0].generators.begin(),
+                                                   c.generators.begin(), c.generators.end());
     ModuleBench bench(OscillatorWith(LinkTo(spec)));
     bench.SetStatic(kPitch, c.pitch);
     bench.SetStatic(kGate, 1.0f);

@@ -162,7 +162,7 @@ TEST(SoundFontPlayer, BendRaisesTheRateOfSoundingNotesByItsRange) {
   PlayerRig r(FlatBank({}));
   r.Play({{0x90, 60, 100}});
   const double before = r.Player(60).Step();
-  EXPECT_EQ(before, 1u << 24);  // the sample's own key at equal rates
+  EXPECT_EQ(before, 1u << 24);   // the sample's own key at equal rates
   r.Play({{0xE0, 0x7F, 0x7F}});  // +8191/8192 with the default range of 2 semitones
   EXPECT_NEAR(r.Player(60).Step() / before, std::exp2(2.0 * 8191.0 / 8192.0 / 12.0), 1e-6);
 }

@@ -29,8 +29,9 @@ std::array<float, 33 * 8> SincTable() {
   std::array<float, 33 * 8> table{};
   for (int i = 0; i < 33; ++i) {
     double row[8], sum = 0.0;
-    for (int t = 0; t < 8; ++t) sum += row[t] = i == 32 ? (t ? w((96 - 32 * (t - 1)) / 32.0) : 0.0)
-                                                        : w((i + 96 - 32 * t) / 32.0);
+    for (int t = 0; t < 8; ++t)
+      sum += row[t] =
+          i == 32 ? (t ? w((96 - 32 * (t - 1)) / 32.0) : 0.0) : w((i + 96 - 32 * t) / 32.0);
     for (int t = 0; t < 8; ++t) table[8 * i + t] = static_cast<float>(row[t] / sum);
   }
   return table;
@@ -62,7 +63,8 @@ struct Rig {
   std::vector<float> Play(std::uint32_t step, int n, const std::function<bool(int)>& gate) {
     std::vector<float> read;
     player.StartNote(step);
-    for (int k = 0; k < n && player.Advance(gate(k)); ++k) read.push_back(player.ReadPrimary() / kScale);
+    for (int k = 0; k < n && player.Advance(gate(k)); ++k)
+      read.push_back(player.ReadPrimary() / kScale);
     return read;
   }
   SoundFontLink link;
@@ -94,10 +96,13 @@ TEST(SoundFontSample, LoopModesWithTheGate) {
     std::function<bool(int)> gate;
     std::vector<int> expected;  // the ramp holds 1..20 at positions 0..19
   } cases[] = {
-      {"mode 0 ignores the loop", 0, high, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-      {"mode 1 repeats 5..9", 1, high, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 6, 7, 8, 9, 10, 6, 7, 8, 9, 10, 6, 7}},
-      {"mode 3 loops while the gate is high", 3, fallsAt12,
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {"mode 0 ignores the loop", 0, high, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                            11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {"mode 1 repeats 5..9", 1, high, {1, 2, 3, 4,  5, 6, 7, 8, 9,  10, 6,
+                                        7, 8, 9, 10, 6, 7, 8, 9, 10, 6,  7}},
+      {"mode 3 loops while the gate is high", 3, fallsAt12, {1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                             10, 6,  7,  8,  9,  10, 11, 12, 13,
+                                                             14, 15, 16, 17, 18, 19, 20}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +159,15 @@ TEST(SoundFontSample, PositionsLoopsAndStepsBeyondTheDataStayInsideIt) {
   } cases[] = {
       {"start past the data", 0, {{4, 1000}}, kOne, 30, {0}},
       {"end before the start", 0, {{1, -30}}, kOne, 30, {1}},
-      {"loop end before loop start: no loop", 1, {{2, 6}, {3, -6}}, kOne, 30,
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
-      {"loop end past the sample's end: the loop ends there", 1, {{3, 30}}, 3 * kOne, 10,
+      {"loop end before loop start: no loop", 1, {{2, 6}, {3, -6}}, kOne, 30, {1,  2,  3,  4,  5,
+                                                                               6,  7,  8,  9,  10,
+                                                                               11, 12, 13, 14, 15,
+                                                                               16, 17, 18, 19, 20}},
+      {"loop end past the sample's end: the loop ends there",
+       1,
+       {{3, 30}},
+       3 * kOne,
+       10,
        {1, 4, 7, 10, 13, 16, 19, 7, 10, 13}},
       {"a step far past the end ends the note", 0, {}, 0xFFFFFFFFu, 30, {1}},
       {"a step far past the loop wraps inside it", 1, {}, 127 * kOne, 4, {1, 8, 10, 7}},
@@ -180,8 +191,8 @@ TEST(SoundFontSample, ReadsAtTheEdgesOfTheDataSeeZerosBeyondIt) {
   EXPECT_EQ(rig.player.ReadInterpolated(0, 0), 1 * kScale);
   // Half-way between the first two samples: every tap that reaches before the data reads 0.
   const auto& t = rig.player.table;
-  const float half = (t[16 * 8 + 3] * 1 + t[16 * 8 + 4] * 2 + t[16 * 8 + 5] * 3 + t[16 * 8 + 6] * 4 +
-                      t[16 * 8 + 7] * 5);
+  const float half = (t[16 * 8 + 3] * 1 + t[16 * 8 + 4] * 2 + t[16 * 8 + 5] * 3 +
+                      t[16 * 8 + 6] * 4 + t[16 * 8 + 7] * 5);
   EXPECT_NEAR(rig.player.ReadInterpolated(0, 1u << 23) / kScale, half, 1e-3);
 }
 

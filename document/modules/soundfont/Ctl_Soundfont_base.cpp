@@ -78,9 +78,7 @@ void Ctl_Soundfont_base::SetRect(std::int32_t viewKind, const platform::RECT& re
 
 SoundFontBank* Ctl_Soundfont_base::Bank() const { return link_->Current(); }
 
-void Ctl_Soundfont_base::Describe(ModuleDescription& description) {
-  description.soundFont = link_;
-}
+void Ctl_Soundfont_base::Describe(ModuleDescription& description) { description.soundFont = link_; }
 
 bool Ctl_Soundfont_base::HasDspSide() { return GetDspObject() && IsDspSideActive(); }
 
@@ -288,7 +286,8 @@ std::vector<Ctl_Soundfont_base::MenuItem> Ctl_Soundfont_base::MenuFor(MenuMode m
     const std::int32_t b = table_[selectedChannel_].bank;
     for (std::int32_t p = 0; bank && p < kPresets; ++p)
       if (bank->GetPresetState(b, p) == SoundFontBank::PresetState::playable)
-        items.push_back({Printed("%3d - ", p + 1) + bank->GetPresetName(b, p), kFirstSelectCommand + p});
+        items.push_back(
+            {Printed("%3d - ", p + 1) + bank->GetPresetName(b, p), kFirstSelectCommand + p});
   }
   return items;
 }
@@ -328,9 +327,15 @@ std::vector<Ctl_Soundfont_base::FaceText> Ctl_Soundfont_base::FaceTexts() {
     texts.push_back({0, 12, Printed("BNK %3d", e.bank), -1});
     std::u16string preset = Printed("%d - ", e.program + 1);
     switch (bank->GetPresetState(e.bank, e.program)) {
-      case SoundFontBank::PresetState::playable: preset += bank->GetPresetName(e.bank, e.program); break;
-      case SoundFontBank::PresetState::empty: preset += u"EMPTY"; break;
-      case SoundFontBank::PresetState::romOnly: preset += u"ROM SAMPLE NA"; break;
+      case SoundFontBank::PresetState::playable:
+        preset += bank->GetPresetName(e.bank, e.program);
+        break;
+      case SoundFontBank::PresetState::empty:
+        preset += u"EMPTY";
+        break;
+      case SoundFontBank::PresetState::romOnly:
+        preset += u"ROM SAMPLE NA";
+        break;
     }
     texts.push_back({0, 24, preset, -1});
     if (status_ != Status::none) texts.push_back({50, 12, u"ROM SAMPLE", kRomColour});
@@ -342,7 +347,7 @@ std::vector<Ctl_Soundfont_base::FaceText> Ctl_Soundfont_base::FaceTexts() {
 }
 
 std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std::int32_t x,
-                                                                           std::int32_t y) {
+                                                                            std::int32_t y) {
   auto inside = [x, y](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
     return x >= l && x <= r && y >= t && y <= b;
   };

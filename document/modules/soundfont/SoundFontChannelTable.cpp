@@ -35,7 +35,8 @@ bool IsWrittenTable(std::u16string_view tail) {
 SoundFontParameterText SplitParameterText(const std::u16string& text) {
   if (text.size() >= kChannelTableTextLength) {
     const std::size_t at = text.size() - kChannelTableTextLength;
-    if (IsWrittenTable(std::u16string_view(text).substr(at))) return {text.substr(0, at), text.substr(at)};
+    if (IsWrittenTable(std::u16string_view(text).substr(at)))
+      return {text.substr(0, at), text.substr(at)};
   }
   const std::size_t comma = text.find(u',');
   if (comma != std::u16string::npos && text.size() - comma >= kLongTable)
@@ -50,8 +51,8 @@ bool ParseChannelTable(const std::u16string& text, SoundFontChannelTable& table)
   for (SoundFontChannelEntry& entry : table) {
     if (at == std::u16string::npos) break;
     const std::size_t next = text.find(u',', at + 1);
-    const std::u16string_view e =
-        std::u16string_view(text).substr(at + 1, (next == std::u16string::npos ? text.size() : next) - at - 1);
+    const std::u16string_view e = std::u16string_view(text).substr(
+        at + 1, (next == std::u16string::npos ? text.size() : next) - at - 1);
     entry.bank = static_cast<std::uint8_t>(Number(e.substr(0, 3)));
     if (e.size() > 4) entry.program = static_cast<std::int8_t>(Number(e.substr(4, 3)));
     if (e.size() > 8 && e.substr(8).find_first_of(u"0123456789") != std::u16string_view::npos)

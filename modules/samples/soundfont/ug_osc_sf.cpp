@@ -22,8 +22,7 @@ constexpr const char16_t* kChoiceNotes =
 
 std::u16string ChoiceNotes(std::u16string_view what) {
   std::u16string notes = kChoiceNotes;
-  for (std::size_t at; (at = notes.find(u'%')) != std::u16string::npos;)
-    notes.replace(at, 1, what);
+  for (std::size_t at; (at = notes.find(u'%')) != std::u16string::npos;) notes.replace(at, 1, what);
   return notes;
 }
 

@@ -86,7 +86,8 @@ void ug_sample_player2::SetRomFlag(bool rom) {
 }
 
 void ug_sample_player2::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->id != kBank && plug->id != kPatch) return ug_notesource::OnPlugStateChange(time, plug, state);
+  if (plug->id != kBank && plug->id != kPatch)
+    return ug_notesource::OnPlugStateChange(time, plug, state);
   SoundFontBank* bank = Bank();
   if (!IsFirstClone() || !bank || !link_) return;
   const std::int32_t channel = link_->selectedChannel.load();
@@ -189,7 +190,8 @@ void ug_sample_player2::OnNoteOn(std::int16_t key, std::int16_t velocity, std::i
   attack_ = volts(G::kAttackVolEnv);
   decay_ = volts(G::kDecayVolEnv);
   release_ = volts(G::kReleaseVolEnv);
-  sustain_ = 10.0f - static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), G::kSustainVolEnv) * 0.01);
+  sustain_ =
+      10.0f - static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), G::kSustainVolEnv) * 0.01);
   TransmitOutputs(Clock(), kStateStreaming);
   stage_ = kIdle;
   StartNote(ComputeStep());

@@ -41,8 +41,8 @@ ug_soundfont_user::Resolved ug_soundfont_user::ResolveZoneSample(std::int32_t ch
   const SoundFontBank* bank = Bank();
   const SoundFontBank::Zone* zone = bank ? bank->FindZone(channel, key, velocity) : nullptr;
   const SoundFontBank::SampleHeader* header =
-      zone ? bank->GetSampleHeader(
-                 static_cast<std::uint16_t>(SoundFontBank::GetGenerator(*zone, SoundFontBank::kSampleId)))
+      zone ? bank->GetSampleHeader(static_cast<std::uint16_t>(
+                 SoundFontBank::GetGenerator(*zone, SoundFontBank::kSampleId)))
            : nullptr;
   if (!header) return Resolved::none;
   zone_ = *zone;
@@ -93,8 +93,7 @@ float ug_soundfont_user::ReadInterpolated(std::int64_t at, std::uint32_t phase) 
   } else {
     for (std::int32_t t = 0; t < kTaps; ++t) {
       const std::int64_t k = first + t;
-      const float s =
-          k >= 0 && k < static_cast<std::int64_t>(samples_.size()) ? samples_[k] : 0.0f;
+      const float s = k >= 0 && k < static_cast<std::int64_t>(samples_.size()) ? samples_[k] : 0.0f;
       a += s * rowA[t];
       b += s * rowB[t];
     }

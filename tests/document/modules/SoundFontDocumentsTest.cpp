@@ -140,8 +140,7 @@ TEST(SoundFontDocuments, APathAloneLoadsWithChannelTenOnTheDrumBank) {
 TEST(SoundFontDocuments, AStoredTableIsAppliedWhenTheProjectLoads) {
   TempFolder folder;
   const std::u16string path = U16((folder / "bank.sf2").string());
-  const std::u16string table =
-      FormatChannelTable(TableWith({{0, {3, 1, 1}}, {1, {5, 0, 0}}}));
+  const std::u16string table = FormatChannelTable(TableWith({{0, {3, 1, 1}}, {1, {5, 0, 0}}}));
   DocRig r(path + table);
   // The rig wrote its own file after the project named another folder: load that one instead.
   r.doc->SetFromText(r.path + table);
@@ -163,8 +162,8 @@ TEST(SoundFontDocuments, AFailedLoadSaysSoAndLeavesNothingLoaded) {
   EXPECT_EQ(boxes->Texts()[0], u"Player: Can't load file: " + r.path + u".missing");
   EXPECT_EQ(r.List(u"Bank"), u"<none>");
   EXPECT_EQ(r.List(u"Patch"), u"<none>");
-  EXPECT_EQ(r.doc->FaceTexts(), (std::vector<Doc::FaceText>{{0, 0, u"NOT LOADED", -1},
-                                                             {1, 44, u"[LOAD]", -1}}));
+  EXPECT_EQ(r.doc->FaceTexts(),
+            (std::vector<Doc::FaceText>{{0, 0, u"NOT LOADED", -1}, {1, 44, u"[LOAD]", -1}}));
   EXPECT_TRUE(r.doc->ContextMenuItems().empty());
   // Not a SoundFont: the same.
   WriteFileBytes(r.folder / "x.sf2", Riff("WAVE", {}));

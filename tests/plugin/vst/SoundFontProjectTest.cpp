@@ -156,8 +156,9 @@ TEST_F(SoundFontProjectTest, AMissingFileSaysSoAndPlaysSilence) {
     for (const float v : block.outputs[1]) ASSERT_EQ(v, 0.0f);
   }
   host.close();
-  EXPECT_NE(ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
-            std::string::npos)
+  EXPECT_NE(
+      ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
+      std::string::npos)
       << ReadText(folder_ / "Missing" / "messages.log");
 }
 
