@@ -33,7 +33,8 @@ QUILLON_REGISTER_MODULE(ug_osc_sf, u"Soundfont Oscillator", 514, 144,
 
 ug_osc_sf::ug_osc_sf() { SetProcessFunction(&ug_osc_sf::ProcessSilence); }
 
-ug_osc_sf::~ug_osc_sf() = default;
+// The hold goes back before link_, a member, goes: the link may be the hold's last owner.
+ug_osc_sf::~ug_osc_sf() { LetGo(); }
 
 void ug_osc_sf::ListInterface(PinList& pins) {
   pins.TextIn(u"Unused", &fileName_)

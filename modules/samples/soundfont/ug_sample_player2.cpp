@@ -34,7 +34,8 @@ ug_sample_player2::ug_sample_player2() {
   SetProcessFunction(&ug_sample_player2::ProcessIdle);
 }
 
-ug_sample_player2::~ug_sample_player2() = default;
+// The hold goes back before link_, a member, goes: the link may be the hold's last owner.
+ug_sample_player2::~ug_sample_player2() { LetGo(); }
 
 void ug_sample_player2::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");
