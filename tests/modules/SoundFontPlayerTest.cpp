@@ -188,6 +188,22 @@ TEST(SoundFontPlayer, ASampleThatEndsFreesTheVoiceForTheNextNote) {
   for (std::int64_t t = again + 300; t < again + 600; ++t) ASSERT_EQ(r.Gain(62, t), 0.0f) << t;
 }
 
+// Timecents at the ends of a generator's range: 2^(32767 / 1200) s is cut at 2^31 - 1 samples,
+// 2^(-32768 / 1200) s is one sample; such a zone plays (UBSan checks the event times).
+TEST(SoundFontPlayer, EnvelopeTimesAtTheGeneratorLimitsStayInRange) {
+  auto volts = [](double timecents) { return static_cast<float>((timecents + 8000) * 10 / 12000); };
+  EXPECT_EQ(ug_sample_player2::SegmentSamples(volts(32767), 44100.0f),
+            ug_sample_player2::kLongestSegment);
+  EXPECT_EQ(ug_sample_player2::SegmentSamples(volts(-32768), 44100.0f), 1.0);
+  EXPECT_NEAR(ug_sample_player2::SegmentSamples(volts(0), 44100.0f), 44100.0, 0.1);
+  PlayerRig r(FlatBank({{34, -32768}, {36, 32767}, {38, 32767}, {37, -32768}}));
+  const std::int64_t on = r.Play({{0x90, 60, 100}});
+  EXPECT_NEAR(r.Gain(60, on + 5), 1.0, 1e-3);  // attack over at once; a decay of years
+  EXPECT_EQ(r.Player(60).GetStage(), ug_sample_player2::kDecay);
+  r.Play({{0x80, 60, 0}});
+  EXPECT_EQ(r.Player(60).GetStage(), ug_sample_player2::kRelease);
+}
+
 TEST(SoundFontPlayer, WithoutABankMidiIsDropped) {
   ContainerFixture f;
   auto& player = PlayerRig::Make(f);
