@@ -73,4 +73,23 @@ void PaintBarGraph(const skins::CAnimBitmap& image, platform::DC& dc, platform::
   (image.*blend)(dc, origin.x, origin.y, fw, fh - lit, 0, fh);
 }
 
+void PaintMissingImage(platform::DC& dc, const platform::RECT& client) {
+  constexpr std::uint32_t kOutline = 0x7D7D7D, kPaper = 0xFFFFFF, kCross = 0xD02020;
+  const platform::RECT c = client;
+  dc.FillRect({c.left, c.top, c.right, c.top + 1}, kOutline);
+  dc.FillRect({c.left, c.bottom - 1, c.right, c.bottom}, kOutline);
+  dc.FillRect({c.left, c.top, c.left + 1, c.bottom}, kOutline);
+  dc.FillRect({c.right - 1, c.top, c.right, c.bottom}, kOutline);
+  // A torn picture: white paper with a red cross.
+  constexpr std::int32_t kW = 14, kH = 16;
+  dc.FillRect({c.left, c.top, c.left + kW, c.top + kH}, kOutline);
+  dc.FillRect({c.left + 1, c.top + 1, c.left + kW - 1, c.top + kH - 1}, kPaper);
+  dc.MoveTo(c.left + 3, c.top + 4);
+  dc.LineTo(c.left + kW - 3, c.top + kH - 4, kCross);
+  dc.MoveTo(c.left + kW - 4, c.top + 4);
+  dc.LineTo(c.left + 2, c.top + kH - 4, kCross);
+}
+
+float ClampUnit(float p) { return std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 1.0f); }
+
 }  // namespace quillon::bitmap_face

@@ -55,4 +55,11 @@ void PaintFilmStrip(const skins::CAnimBitmap& image, platform::DC& dc, platform:
 void PaintBarGraph(const skins::CAnimBitmap& image, platform::DC& dc, platform::POINT origin,
                    std::int32_t offset, Blend blend);
 
+// The stand-in of a control without its image: a grey outline of `client` and a 14 x 16 marker
+// in its top-left corner.
+void PaintMissingImage(platform::DC& dc, const platform::RECT& client);
+
+// A position from 0 to 1; a value that is not a number counts as 0.
+float ClampUnit(float p);
+
 }  // namespace quillon::bitmap_face

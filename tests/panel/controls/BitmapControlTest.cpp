@@ -6,6 +6,7 @@
 
 #include "document/skins/StoredSkins.h"
 #include "panel/controls/bitmap/CMyBmpCtrl.h"
+#include "panel/controls/bitmap/CMyBmpCtrl2.h"
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/InputState.h"
@@ -37,6 +38,7 @@ struct Layout {
   RECT handle{0, 0, 0, 0};
   std::int32_t segments = 5;
   std::int32_t lastFrameClaimed = -1;  // what the descriptor says, when not frames - 1
+  bool holes = false;                  // the first column of every frame is transparent
 };
 
 StoredSkinImage Image(const Layout& l) {
@@ -47,7 +49,10 @@ StoredSkinImage Image(const Layout& l) {
   image.rawPixels = true;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width * image.height));
   for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<std::uint32_t>(i / static_cast<std::size_t>(l.frameW * l.frameH) + 1);
+    pixels[i] =
+        l.holes && i % static_cast<std::size_t>(l.frameW) == 0
+            ? 0xFF000000u
+            : static_cast<std::uint32_t>(i / static_cast<std::size_t>(l.frameW * l.frameH) + 1);
   image.bytes.resize(pixels.size() * 4);
   std::memcpy(image.bytes.data(), pixels.data(), image.bytes.size());
   image.layout = {l.segments,
@@ -77,6 +82,10 @@ const std::vector<Layout>& Layouts() {
       {u"rotary", 1, 3, 4, 3, 8, 0, 0},
       // Claims far more frames than its pixels hold.
       {u"short", 1, 0, 4, 3, 4, 0, 0, {}, 5, 50},
+      {u"holes", 1, 3, 4, 3, 8, 0, 0, {}, 5, -1, true},
+      // A handle range that starts before the image and segments past its end.
+      {u"wildslider", 0, 0, 10, 20, 1, -3, 200, {2, 0, 8, 4}},
+      {u"wildbar", 3, -1, 4, 24, 2, -7, 40, {}, 9},
   };
   return layouts;
 }
@@ -208,6 +217,22 @@ TEST_F(BitmapControlTest, PaintsTheFrameTheHandleAndTheLitSegments) {
   (void)slider;
 }
 
+TEST_F(BitmapControlTest, LayoutsThatOverstateTheImageDrawInsideItsPixels) {
+  // Frame 3 of 4 for a descriptor claiming 51 frames; a handle cut at the top; bar graphs lit
+  // beyond the frame or less than nothing. The sanitizers watch every blit.
+  CMyBmpCtrl* shortStrip = Control(u"short", {0, 0, 4, 3}, 1.0f);
+  CMyBmpCtrl* slider = Control(u"wildslider", {20, 0, 30, 20}, 1.0f);
+  CMyBmpCtrl* bar = Control(u"wildbar", {40, 0, 44, 24}, 1.0f);
+  EXPECT_EQ(PixelAt(1, 1), 4u);
+  EXPECT_EQ(slider->FrameOffset(), -3);
+  EXPECT_EQ(bar->FrameOffset(), -7 - 1 + 10 * 40);
+  EXPECT_EQ(PixelAt(41, 0), 1u);  // lit to the top, no further
+  bar->SetPosition(0.0f);
+  EXPECT_EQ(bar->FrameOffset(), -8);
+  EXPECT_EQ(PixelAt(41, 23), 2u);  // nothing lit
+  (void)shortStrip;
+}
+
 TEST_F(BitmapControlTest, StraightDragsMoveHalfAUnitPerPixelAndATenthWithControl) {
   CMyBmpCtrl* vertical = Control(u"vslider", {0, 0, 10, 100}, 0.5f);
   Press(5, 50);
@@ -314,6 +339,23 @@ TEST_F(BitmapControlTest, SteppingAdvancesToTheNextFrameAndWrapsButNeverWithOneF
   EXPECT_TRUE(mappers[single]->writes.empty());
 }
 
+// A mapper whose parameter never answers: the frame offset never changes.
+struct SilentMapper : control_mapper_bmc {
+  void SetFromControl(float) override {}
+};
+
+TEST_F(BitmapControlTest, SteppingEndsAfterOneRoundWhenTheFrameNeverChanges) {
+  auto* step = new CMyBmpCtrl(u"step4", std::make_unique<SilentMapper>());
+  window->AddOwnedChild(step);
+  step->SetRect({0, 0, 10, 10});
+  step->Show();
+  step->SetPosition(0.5f);  // 50: no frame value returns to it
+  Press(5, 5);
+  Release(5, 5);
+  // 100, 0, 33, 66: the four frames once, then it stops.
+  EXPECT_EQ(step->Value(), 66.0f);
+}
+
 TEST_F(BitmapControlTest, ArrowKeysStepByOneWithinTheRange) {
   CMyBmpCtrl* slider = Control(u"hslider", {0, 0, 100, 10}, 0.99f);
   Panel().focusOwner = slider;
@@ -355,6 +397,111 @@ TEST_F(BitmapControlTest, MissingImageStaysHiddenAt20x20) {
   missing->MoveTo(70.0f);
   EXPECT_TRUE(mappers[missing]->writes.empty());
   EXPECT_EQ(Control(u"strip11")->CalcSize(500, 500), (VisualSize{4, 3}));
+}
+
+// The feature-held form, positions 0..1.
+struct FeatureBitmapTest : BitmapControlTest {
+  CMyBmpCtrl2* Control2(std::u16string image, RECT rect, float start = 0.0f) {
+    auto* control = new CMyBmpCtrl2;
+    control->filename.SetValue(std::move(image), nullptr);
+    control->animationPosition.SetValue(start, nullptr);
+    window->AddOwnedChild(control);
+    control->SetRect(rect);
+    control->Show();
+    return control;
+  }
+};
+
+TEST_F(FeatureBitmapTest, DescribesItsFeaturesAndCountsTheFramesItLoads) {
+  CMyBmpCtrl2 control;
+  const std::pair<std::u16string, std::int32_t> expected[] = {
+      {u"Animation Position", 6}, {u"Filename", 1}, {u"Mouse Down", 4}, {u"Frame Count", 8}};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    FeatureDescription d;
+    ASSERT_TRUE(control.DescribeFeature(i, d));
+    EXPECT_EQ(d.name, expected[i].first);
+    EXPECT_EQ(d.datatype, expected[i].second);
+  }
+  FeatureDescription past;
+  EXPECT_FALSE(control.DescribeFeature(4, past));
+
+  CMyBmpCtrl2* strip = Control2(u"strip11", {0, 0, 4, 3});
+  EXPECT_EQ(strip->frameCount.GetValue(), 11);
+  strip->filename.SetValue(u"step4", nullptr);
+  EXPECT_EQ(strip->frameCount.GetValue(), 4);
+  strip->filename.SetValue(u"nothing here", nullptr);
+  EXPECT_EQ(strip->frameCount.GetValue(), 0);
+  EXPECT_EQ(strip->CalcSize(100, 100), (VisualSize{20, 20}));
+}
+
+TEST_F(FeatureBitmapTest, OffsetsRoundToTheNearestFrameAndClampOutsideValues) {
+  struct Case {
+    std::u16string image;
+    float position;
+    std::int32_t offset;
+  };
+  const float nan = std::nanf("");
+  for (const Case& c :
+       {Case{u"strip11", 0, 0}, Case{u"strip11", 0.04f, 0}, Case{u"strip11", 0.05f, 3},
+        Case{u"strip11", 1, 30}, Case{u"strip11", 7, 30}, Case{u"strip11", nan, 0},
+        Case{u"bar5", 0.5f, 12}, Case{u"bar5", 1, 24}}) {
+    CMyBmpCtrl2* control = Control2(c.image, {0, 0, 10, 30}, 0.3f);
+    control->animationPosition.SetValue(c.position, nullptr);
+    EXPECT_EQ(control->FrameOffset(), c.offset) << c.position;
+    window->DeleteChild(control);
+  }
+}
+
+TEST_F(FeatureBitmapTest, DragsKeysButtonsAndSteppingMoveThePosition) {
+  CMyBmpCtrl2* knob = Control2(u"rotary", {0, 0, 100, 100}, 0.3f);
+  for (std::uint32_t mods : {0u, platform::kModControl}) {
+    modifiers = mods;
+    knob->animationPosition.SetValue(0.3f, nullptr);
+    // Straight on its own handlers: only the small frame itself takes window presses.
+    knob->OnLButtonDown(0, 50, 80);
+    EXPECT_TRUE(knob->mouseDown.GetValue());
+    for (int y = 79; y >= 70; --y) knob->OnMouseMove(0, 50, y);
+    knob->OnLButtonUp(0, 50, 70);
+    EXPECT_FALSE(knob->mouseDown.GetValue());
+    EXPECT_NEAR(knob->animationPosition.GetValue(), mods ? 0.31f : 0.4f, 1e-5) << mods;
+  }
+  modifiers = 0;
+  Panel().focusOwner = knob;
+  window->WmKeyDown(bitmap_face::kKeyDown, 1, 0);
+  EXPECT_NEAR(knob->Position(), 0.30f, 1e-5);
+  Panel().focusOwner = nullptr;
+
+  CMyBmpCtrl2* button = Control2(u"button", {150, 0, 160, 10});
+  button->OnLButtonDown(0, 5, 5);
+  EXPECT_EQ(button->animationPosition.GetValue(), 1.0f);
+  button->OnLButtonUp(0, 5, 5);
+  EXPECT_EQ(button->animationPosition.GetValue(), 0.0f);
+
+  CMyBmpCtrl2* step = Control2(u"step4", {200, 0, 204, 3});
+  std::vector<float> seen;
+  for (int i = 0; i < 4; ++i) {
+    Press(201, 1);
+    Release(201, 1);
+    seen.push_back(step->Position());
+  }
+  EXPECT_THAT(seen, ::testing::ElementsAre(::testing::FloatEq(1.0f / 3),
+                                           ::testing::FloatEq(2.0f / 3), 1.0f, 0.0f));
+  CMyBmpCtrl2* single = Control2(u"single", {250, 0, 254, 3}, 0.4f);
+  Press(251, 1);
+  Release(251, 1);
+  EXPECT_FLOAT_EQ(single->Position(), 0.4f);
+}
+
+TEST_F(FeatureBitmapTest, HitsOnlyVisiblePixelsAndPaintsAPlaceholderWithoutAnImage) {
+  CMyBmpCtrl2* holes = Control2(u"holes", {0, 0, 10, 10});
+  EXPECT_FALSE(holes->HitTest({0, 1}));  // transparent column
+  EXPECT_TRUE(holes->HitTest({1, 1}));
+  EXPECT_FALSE(holes->HitTest({5, 1}));  // beside the frame
+  CMyBmpCtrl2* missing = Control2(u"", {100, 100, 140, 130});
+  EXPECT_TRUE(missing->HitTest({30, 20}));
+  EXPECT_EQ(PixelAt(139, 129), 0x7D7D7Du);  // the outline
+  EXPECT_EQ(PixelAt(101, 101), 0xFFFFFFu);  // the marker's paper
+  EXPECT_EQ(PixelAt(130, 120), 0u);
 }
 
 }  // namespace bitmap_control_test
