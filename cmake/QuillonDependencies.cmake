@@ -25,6 +25,8 @@ set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${QUILLON_PNG_ARCHIV
 # Text on the panel: glyphs from FreeType, faces found through fontconfig.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QuillonFonts REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+# The editor's windows: Xlib, loaded from the system like the C library (every desktop has it).
+find_package(X11 REQUIRED)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
 find_library(TINYXML_STATIC_LIBRARY NAMES libtinyxml.a REQUIRED)
 add_library(quillon_tinyxml INTERFACE)
