@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/docob/CDocOb.h"
+#include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/gfx/DC.h"
@@ -106,6 +107,15 @@ CMyView::CMyView(CContainer* structure) : CMyView_base(structure) { SetFlags(kVi
 void CMyView::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
   if (code == kAppearanceChanged) LoadBackground();
   CMyView_base::OnNotify(source, code, data);
+}
+
+void CMyView::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
+  if (id != kAboutCommand) {
+    CMyView_base::OnContextCommand(id, x, y);
+    return;
+  }
+  if (IDocument* document = Structure() ? Structure()->GetDocument() : nullptr)
+    document->ShowAboutBox();
 }
 
 void CMyView::Show() {

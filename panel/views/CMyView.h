@@ -52,6 +52,8 @@ class CMyView final : public CMyView_base {
 
   void OnNotify(Notifier* source, std::int32_t code, std::int32_t data) override;
   bool IsMouseTarget() override { return true; }
+  // "About..." (34923): the project's about box; other commands as every visual object.
+  void OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) override;
   void Show() override;
   // Asks every child for its size; the view itself is as large as a panel gets.
   VisualSize CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) override;
@@ -63,6 +65,7 @@ class CMyView final : public CMyView_base {
   const skins::AnimRef& Background() const { return background_; }
 
   static constexpr VisualSize kNaturalSize{7000, 7000};
+  static constexpr std::int32_t kAboutCommand = 34923;
 
  private:
   void LoadBackground();

@@ -1,9 +1,6 @@
 #include "tests/plugin/support/EditorProject.h"
 
-#include "panel/skins/SkinManager.h"
-#include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "plugin/project/ProjectHeader.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PlayThroughProjects.h"
 
@@ -48,15 +45,6 @@ std::vector<std::uint8_t> WriteEditorProject(const EditorProjectSpec& spec) {
         {5, 0, 50, 0, 0, 0, 10, 10, kBackgroundWidth, kBackgroundHeight, 0, 1}, {}));
   };
   return WritePlayThroughProject(options);
-}
-
-void LendProjectSkins(const std::vector<std::uint8_t>& project) {
-  platform::CArchive ar(project);
-  quillon::ProjectHeader header;
-  EmbeddedFileList embedded;
-  if (!ReadProjectHeader(ar, header, embedded)) return;
-  SetLoadingFileVersion(kCurrentFileVersion);
-  skins::SkinManager::Instance().AddStoredSkins(header.skins);
 }
 
 }  // namespace quillon::test

@@ -24,7 +24,4 @@ struct EditorProjectSpec {
 
 std::vector<std::uint8_t> WriteEditorProject(const EditorProjectSpec& spec);
 
-// The project's stored skins, handed to this process's skin manager as the plug-in does.
-void LendProjectSkins(const std::vector<std::uint8_t>& project);
-
 }  // namespace quillon::test

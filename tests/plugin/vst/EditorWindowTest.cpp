@@ -15,6 +15,7 @@
 #include "platform/vst2/Records.h"
 #include "plugin/editor/qn_vst_editor.h"
 #include "tests/plugin/support/EditorProject.h"
+#include "tests/plugin/support/LocalProject.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
@@ -86,11 +87,12 @@ TEST_F(EditorWindowTest, TheHostWindowShowsThePanelAsTheHeadlessBackendPaintsIt)
   const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/editor_window.png");
   std::cout << "screenshot: " << png << '\n';
 
-  // The same panel in this process, on the headless backend.
-  LendProjectSkins(WriteEditorProject({kWidth, kHeight, u""}));
+  // The same project's panel read in this process, on the headless backend.
+  LocalProject local(WriteEditorProject({kWidth, kHeight, u""}), folder_.Path());
+  ASSERT_TRUE(local.loaded);
   platform::WindowHandler nobody;
   platform::HeadlessWindow headlessHost(nullptr, {0, 0, kWidth, kHeight}, nobody);
-  qn_vst_editor headless(nullptr, nullptr, kWidth, kHeight);
+  qn_vst_editor headless(nullptr, local.Top().PanelStructure(), kWidth, kHeight);
   ASSERT_TRUE(headless.OpenIn(headlessHost));
   auto& window = static_cast<platform::HeadlessWindow&>(*headless.View().Wnd());
   window.Pump();
