@@ -45,8 +45,10 @@ bool StartXvfb(VirtualServer& server, std::string& why) {
     return false;
   }
   const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb",  "-displayfd", fd.c_str(),  "-screen", "0",
-                        "1280x1024x24", "-nolisten", "tcp", nullptr};
+  // -noreset: without it the server resets whenever its last client leaves, refusing
+  // connections meanwhile (every editor close is such a moment).
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0", "1280x1024x24",
+                        "-nolisten", "tcp", "-noreset", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -157,6 +159,61 @@ platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {
 void X11TestHost::RequestPaint(unsigned long window) {
   XClearArea(display_, window, 0, 0, 0, 0, True);
   XSync(display_, False);
+}
+
+namespace {
+
+XEvent InputEvent(Display* display, unsigned long window, int type) {
+  XEvent event{};
+  event.xany.type = type;
+  event.xany.display = display;
+  event.xany.window = window;
+  return event;
+}
+
+void Send(Display* display, unsigned long window, XEvent& event) {
+  XSendEvent(display, window, False, 0, &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+void X11TestHost::SendButton(unsigned long window, bool press, unsigned button, int x, int y,
+                             unsigned state) {
+  XEvent event = InputEvent(display_, window, press ? ButtonPress : ButtonRelease);
+  event.xbutton.root = DefaultRootWindow(display_);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.button = button;
+  event.xbutton.state = state;
+  event.xbutton.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state) {
+  XEvent event = InputEvent(display_, window, press ? KeyPress : KeyRelease);
+  event.xkey.root = DefaultRootWindow(display_);
+  event.xkey.keycode = XKeysymToKeycode(display_, keysym);
+  event.xkey.state = state;
+  event.xkey.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendMotion(unsigned long window, int x, int y, unsigned state) {
+  XEvent event = InputEvent(display_, window, MotionNotify);
+  event.xmotion.root = DefaultRootWindow(display_);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.state = state;
+  event.xmotion.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendFocus(unsigned long window, bool in) {
+  XEvent event = InputEvent(display_, window, in ? FocusIn : FocusOut);
+  event.xfocus.mode = NotifyNormal;
+  event.xfocus.detail = NotifyAncestor;
+  Send(display_, window, event);
 }
 
 void X11TestHost::DestroyWindow() {

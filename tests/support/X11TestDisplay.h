@@ -33,6 +33,14 @@ class X11TestHost {
   platform::Surface Grab(std::int32_t width, std::int32_t height);
   // Asks the server to send an expose event to `window` (a paint becomes pending there).
   void RequestPaint(unsigned long window);
+  // Input as the server would deliver it to `window` (sent events, to the client that made it):
+  // a button (1 left, 4 and 5 the wheel) or a key (an X key symbol) pressed or released at
+  // (x, y) with the modifier state (ShiftMask 1, ControlMask 4), pointer motion, focus in or out.
+  void SendButton(unsigned long window, bool press, unsigned button, int x, int y,
+                  unsigned state = 0);
+  void SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state = 0);
+  void SendMotion(unsigned long window, int x, int y, unsigned state = 0);
+  void SendFocus(unsigned long window, bool in);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

@@ -100,7 +100,8 @@ void X11Connection::Pump() {
     if (X11Window* window = Find(id)) window->FireDueTimers(now);
   for (unsigned long id : ids)
     if (X11Window* window = Find(id)) window->UpdateNow();
-  XFlush(display_);
+  // Every request done before the host goes on (it may read the screen).
+  XSync(display_, False);
 }
 
 }  // namespace quillon::platform

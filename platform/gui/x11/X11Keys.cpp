@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/gui/InputState.h"
+
 namespace quillon::platform {
 
 namespace {
@@ -45,6 +47,10 @@ std::uint32_t CharacterFor(unsigned long keysym) {
     return static_cast<std::uint32_t>(keysym);
   if ((keysym & 0xFF000000ul) == 0x01000000ul) return static_cast<std::uint32_t>(keysym & 0xFFFFFF);
   return 0;
+}
+
+std::uint32_t ModifiersFor(unsigned int state) {
+  return ((state & ShiftMask) ? kModShift : 0) | ((state & ControlMask) ? kModControl : 0);
 }
 
 std::uint32_t MouseFlagsFor(unsigned int state) {

@@ -92,6 +92,8 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Dispatch(const XEvent& event) {
+  // Key, button and motion events carry the modifier state at the same place.
+  if (event.type >= KeyPress && event.type <= MotionNotify) ReportModifiers(ModifiersFor(event.xkey.state));
   switch (event.type) {
     case Expose: {
       const XExposeEvent& e = event.xexpose;
