@@ -5,6 +5,7 @@
 #include "document/docob/CDocOb.h"
 #include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
@@ -107,6 +108,14 @@ CMyView::CMyView(CContainer* structure) : CMyView_base(structure) { SetFlags(kVi
 void CMyView::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
   if (code == kAppearanceChanged) LoadBackground();
   CMyView_base::OnNotify(source, code, data);
+}
+
+void CMyView::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) {
+  CMyView_base::BuildContextMenu(builder, x, y);
+  IDocument* document = Structure() ? Structure()->GetDocument() : nullptr;
+  if (document && !document->GetAboutText().empty())
+    builder.AddVisualItemWithId(this, kAboutCommand, u"About...", kAboutGroup,
+                                MenuItemKind::plain);
 }
 
 void CMyView::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {

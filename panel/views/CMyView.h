@@ -52,6 +52,8 @@ class CMyView final : public CMyView_base {
 
   void OnNotify(Notifier* source, std::int32_t code, std::int32_t data) override;
   bool IsMouseTarget() override { return true; }
+  // The parent's items, then "About..." when the project has an about text.
+  void BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) override;
   // "About..." (34923): the project's about box; other commands as every visual object.
   void OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) override;
   void Show() override;
@@ -66,6 +68,7 @@ class CMyView final : public CMyView_base {
 
   static constexpr VisualSize kNaturalSize{7000, 7000};
   static constexpr std::int32_t kAboutCommand = 34923;
+  static constexpr std::int32_t kAboutGroup = 200;
 
  private:
   void LoadBackground();

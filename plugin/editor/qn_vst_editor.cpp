@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
+#include "panel/groups/CGroup.h"
 #include "panel/views/CMyView.h"
 #include "platform/files/MessageLog.h"
 
@@ -58,7 +59,11 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  view_.AddOwnedChild(new CMyView(structure_));
+  // The panel view fills an auto-size group without gaps (the view has no scroll window).
+  auto* group = new CGroup();
+  group->SetSpacing(0, 0);
+  view_.AddOwnedChild(group);
+  group->AddMember(new CMyView(structure_), 0, 0);
   view_.Show();
   systemWindow = &host;
   return true;

@@ -49,6 +49,13 @@ class Recorder final : public platform::WindowHandler {
   void WmChar(std::uint32_t c, std::uint32_t, std::uint32_t) override {
     events.push_back("char " + std::to_string(c));
   }
+  void WmContextMenu(platform::POINT screen) override {
+    events.push_back("menu " + std::to_string(screen.x) + "," + std::to_string(screen.y));
+  }
+  void WmMouseWheel(platform::ScrollBar axis, std::int32_t delta) override {
+    events.push_back(std::string("wheel ") + (axis == platform::ScrollBar::vertical ? "v " : "h ") +
+                     std::to_string(delta));
+  }
   void WmTimer(std::uint32_t id) override { events.push_back("timer " + std::to_string(id)); }
   void WmKillFocus() override { events.push_back("killfocus"); }
 
@@ -100,16 +107,22 @@ TEST_F(X11WindowTest, InputBecomesTheHandlerCallsOfTheHeadlessBackend) {
   parent->SendButton(id, true, Button1, 7, 9, ShiftMask);
   parent->SendMotion(id, 8, 11, Button1Mask | ControlMask);
   parent->SendButton(id, false, Button1, 8, 12, Button1Mask);
-  parent->SendButton(id, true, Button3, 1, 1);  // not the left button: nothing
+  parent->SendButton(id, true, Button3, 31, 41);
+  parent->SendButton(id, false, Button3, 31, 41);  // only the press asks for the menu
+  parent->SendButton(id, true, Button4, 1, 1);
+  parent->SendButton(id, true, Button5, 1, 1);
+  parent->SendButton(id, true, 6, 1, 1);
+  parent->SendButton(id, true, 7, 1, 1);
   parent->SendKey(id, true, XK_Tab, ShiftMask);
   parent->SendKey(id, false, XK_Tab, ShiftMask);
   parent->SendKey(id, true, XK_a);
   parent->SendKey(id, true, XK_Left);
   parent->SendFocus(id, true);
   parent->SendFocus(id, false);
-  PumpUntilSeen(10);
+  PumpUntilSeen(15);
   EXPECT_THAT(recorder.events,
-              ElementsAre("down 5 7,9", "move 9 8,11", "up 0 8,12", "keydown 9 mods 1",
+              ElementsAre("down 5 7,9", "move 9 8,11", "up 0 8,12", "menu 31,41", "wheel v 120",
+                          "wheel v -120", "wheel h -120", "wheel h 120", "keydown 9 mods 1",
                           "char 9", "keyup 9", "keydown 65 mods 0", "char 97", "keydown 37 mods 0",
                           "killfocus"));
 }

@@ -184,6 +184,8 @@ void X11TestHost::SendButton(unsigned long window, bool press, unsigned button, 
   event.xbutton.root = DefaultRootWindow(display_);
   event.xbutton.x = x;
   event.xbutton.y = y;
+  event.xbutton.x_root = x;
+  event.xbutton.y_root = y;
   event.xbutton.button = button;
   event.xbutton.state = state;
   event.xbutton.same_screen = True;

@@ -34,8 +34,8 @@ class X11TestHost {
   // Asks the server to send an expose event to `window` (a paint becomes pending there).
   void RequestPaint(unsigned long window);
   // Input as the server would deliver it to `window` (sent events, to the client that made it):
-  // a button (1 left, 4 and 5 the wheel) or a key (an X key symbol) pressed or released at
-  // (x, y) with the modifier state (ShiftMask 1, ControlMask 4), pointer motion, focus in or out.
+  // a button (1 left, 3 right, 4 to 7 the wheels) or a key (an X key symbol) pressed or released
+  // at (x, y) (the same point on the screen) with the modifier state (ShiftMask 1, ControlMask 4), pointer motion, focus in or out.
   void SendButton(unsigned long window, bool press, unsigned button, int x, int y,
                   unsigned state = 0);
   void SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state = 0);

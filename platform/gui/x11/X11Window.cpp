@@ -101,7 +101,10 @@ void X11Window::Dispatch(const XEvent& event) {
       break;
     }
     case ButtonPress:
-      if (event.xbutton.button != Button1) break;
+      if (event.xbutton.button != Button1) {
+        OnOtherButton(event);
+        break;
+      }
       XSetInputFocus(connection_->Display(), id_, RevertToParent, CurrentTime);
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
@@ -123,6 +126,20 @@ void X11Window::Dispatch(const XEvent& event) {
     case DestroyNotify:
       if (event.xdestroywindow.window == id_) gone_ = true;
       break;
+    default: break;
+  }
+}
+
+// The right button asks for the context menu; buttons 4 to 7 are the wheels' notches (up, down,
+// left, right).
+void X11Window::OnOtherButton(const XEvent& event) {
+  const XButtonEvent& e = event.xbutton;
+  switch (e.button) {
+    case Button3: Handler().WmContextMenu({e.x_root, e.y_root}); break;
+    case Button4: Handler().WmMouseWheel(ScrollBar::vertical, kWheelNotch); break;
+    case Button5: Handler().WmMouseWheel(ScrollBar::vertical, -kWheelNotch); break;
+    case 6: Handler().WmMouseWheel(ScrollBar::horizontal, -kWheelNotch); break;
+    case 7: Handler().WmMouseWheel(ScrollBar::horizontal, kWheelNotch); break;
     default: break;
   }
 }

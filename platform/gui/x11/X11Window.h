@@ -3,8 +3,9 @@
 // their client pixels kept in a surface that a paint fills through the handler and XPutImage puts
 // on the screen. Input becomes the same handler calls as the headless backend's: button 1, motion,
 // keys as Windows virtual-key codes with their characters, focus in and out. Timers fire from the
-// pump. Scroll-bar state and popup menus are kept as models (the controls that draw them are ours,
-// in windows of their own). GUI thread.
+// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Scroll-bar
+// state and popup menus are kept as models (drawing them in windows of our own is still to come).
+// GUI thread.
 
 #include <cstdint>
 #include <map>
@@ -87,6 +88,7 @@ class X11Window final : public Window {
   };
   void Put(const RECT& client);
   void OnKey(const _XEvent& event, bool down);
+  void OnOtherButton(const _XEvent& event);
 
   std::shared_ptr<X11Connection> connection_;
   unsigned long id_ = 0;

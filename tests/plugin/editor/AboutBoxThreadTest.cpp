@@ -10,7 +10,10 @@
 #include <set>
 #include <thread>
 
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/views/CMyView.h"
+#include "platform/gui/HeadlessWindow.h"
+#include "plugin/editor/qn_vst_editor.h"
 #include "plugin/editor/AboutBox.h"
 #include "tests/plugin/support/EditorProject.h"
 #include "tests/plugin/support/LocalProject.h"
@@ -60,19 +63,42 @@ struct AboutBoxThreadTest : ::testing::Test {
   std::shared_ptr<platform::DialogPresenter> previous_;
 };
 
-TEST_F(AboutBoxThreadTest, ThePanelsAboutCommandShowsTheProjectsAboutTextOnAThreadOfItsOwn) {
+// The panel's context menu in the plug-in's editor, on the headless backend: the "About..." items
+// it offers, last, for a project with an about text.
+std::vector<std::u16string> MenuTexts(qn_vst_editor& editor) {
+  editor.View().WmContextMenu(editor.View().MapToScreen(20, 20));
+  std::vector<std::u16string> texts;
+  for (const platform::MenuItem& item : ContextMenuBuilder::Instance().Popup().items)
+    texts.push_back(item.text);
+  return texts;
+}
+
+TEST_F(AboutBoxThreadTest, ThePanelsAboutItemShowsTheProjectsAboutTextOnAThreadOfItsOwn) {
   const std::u16string about = u"Quillon test synth\r\nby nobody in particular";
   TempFolder folder;
   LocalProject local(WriteEditorProject({300, 200, about}), folder.Path());
   ASSERT_TRUE(local.loaded);
-  ASSERT_EQ(local.Document().GetAboutText(), about);
-  CMyView view(local.Top().PanelStructure());
-  view.OnContextCommand(CMyView::kAboutCommand, 0, 0);
+  platform::WindowHandler nobody;
+  platform::HeadlessWindow host(nullptr, {0, 0, 300, 200}, nobody);
+  qn_vst_editor editor(nullptr, local.Top().PanelStructure(), 300, 200);
+  ASSERT_TRUE(editor.OpenIn(host));
+  const std::vector<std::u16string> texts = MenuTexts(editor);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), u"About...");
+  editor.View().WmCommand(CMyView::kAboutCommand);
   ASSERT_TRUE(presser->WaitFor(1));
   EXPECT_EQ(presser->texts, std::vector<std::u16string>{about});
   EXPECT_EQ(presser->credits[0], dlg_vst_about::kCredit);
   EXPECT_FALSE(presser->threads.contains(std::this_thread::get_id()));
   EXPECT_TRUE(presser->ended);
+  editor.close();
+
+  // Without an about text the menu offers no such item.
+  LocalProject silent(WriteEditorProject({300, 200, u""}), folder.Path());
+  ASSERT_TRUE(silent.loaded);
+  qn_vst_editor other(nullptr, silent.Top().PanelStructure(), 300, 200);
+  ASSERT_TRUE(other.OpenIn(host));
+  for (const std::u16string& text : MenuTexts(other)) EXPECT_NE(text, u"About...");
 }
 
 TEST_F(AboutBoxThreadTest, AnEmptyTextShowsNothingAndTwoRequestsShowTwoDialogs) {
