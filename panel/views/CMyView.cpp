@@ -39,8 +39,7 @@ std::int32_t FloorTo(std::int32_t v, std::int32_t step) {
 
 }  // namespace
 
-CMyView_base::CMyView_base(CContainer* structure)
-    : CPaintObject(structure), structure_(structure) {
+CMyView_base::CMyView_base(CContainer* structure) : CPaintObject(structure), structure_(structure) {
   if (structure_) structure_->Attach(this);
 }
 
@@ -64,7 +63,8 @@ void CMyView_base::OnNotify(Notifier* source, std::int32_t code, std::int32_t da
       Invalidate(true);
       return;
     }
-    default: CPaintObject::OnNotify(source, code, data);
+    default:
+      CPaintObject::OnNotify(source, code, data);
   }
 }
 
@@ -114,8 +114,7 @@ void CMyView::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std:
   CMyView_base::BuildContextMenu(builder, x, y);
   IDocument* document = Structure() ? Structure()->GetDocument() : nullptr;
   if (document && !document->GetAboutText().empty())
-    builder.AddVisualItemWithId(this, kAboutCommand, u"About...", kAboutGroup,
-                                MenuItemKind::plain);
+    builder.AddVisualItemWithId(this, kAboutCommand, u"About...", kAboutGroup, MenuItemKind::plain);
 }
 
 void CMyView::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
@@ -140,7 +139,8 @@ VisualSize CMyView::CalcSize(std::int32_t, std::int32_t) {
 
 skins::SkinInfo* CMyView::GetSkin() {
   auto& manager = skins::SkinManager::Instance();
-  if (GetViewType() == kPanelView && Structure()) return manager.FindSkin(Structure()->GetSkinName());
+  if (GetViewType() == kPanelView && Structure())
+    return manager.FindSkin(Structure()->GetSkinName());
   return manager.FindSkin(u"default");
 }
 

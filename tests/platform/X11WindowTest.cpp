@@ -120,11 +120,11 @@ TEST_F(X11WindowTest, InputBecomesTheHandlerCallsOfTheHeadlessBackend) {
   parent->SendFocus(id, true);
   parent->SendFocus(id, false);
   PumpUntilSeen(15);
-  EXPECT_THAT(recorder.events,
-              ElementsAre("down 5 7,9", "move 9 8,11", "up 0 8,12", "menu 31,41", "wheel v 120",
-                          "wheel v -120", "wheel h -120", "wheel h 120", "keydown 9 mods 1",
-                          "char 9", "keyup 9", "keydown 65 mods 0", "char 97", "keydown 37 mods 0",
-                          "killfocus"));
+  EXPECT_THAT(
+      recorder.events,
+      ElementsAre("down 5 7,9", "move 9 8,11", "up 0 8,12", "menu 31,41", "wheel v 120",
+                  "wheel v -120", "wheel h -120", "wheel h 120", "keydown 9 mods 1", "char 9",
+                  "keyup 9", "keydown 65 mods 0", "char 97", "keydown 37 mods 0", "killfocus"));
 }
 
 TEST_F(X11WindowTest, PaintsGoThroughTheHandlerToTheScreenAndTimersFireFromThePump) {
@@ -156,12 +156,12 @@ TEST(X11KeysTest, KeySymbolsBecomeVirtualKeysAndCharacters) {
     unsigned long keysym;
     std::uint32_t key, character;
   };
-  for (const Case c : {Case{XK_Tab, 9, 9}, Case{XK_ISO_Left_Tab, 9, 9}, Case{XK_Return, 13, 13},
-                       Case{XK_BackSpace, 8, 8}, Case{XK_Escape, 27, 27}, Case{XK_space, 32, 32},
-                       Case{XK_a, 'A', 'a'}, Case{XK_Z, 'Z', 'Z'}, Case{XK_7, '7', '7'},
-                       Case{XK_Left, 37, 0}, Case{XK_Next, 34, 0}, Case{XK_Delete, 46, 0},
-                       Case{XK_F1, 0x70, 0}, Case{XK_Shift_L, 16, 0}, Case{XK_eacute, 0, 0xE9},
-                       Case{0x010020AC, 0, 0x20AC}, Case{XK_Multi_key, 0, 0}}) {
+  for (const Case c :
+       {Case{XK_Tab, 9, 9}, Case{XK_ISO_Left_Tab, 9, 9}, Case{XK_Return, 13, 13},
+        Case{XK_BackSpace, 8, 8}, Case{XK_Escape, 27, 27}, Case{XK_space, 32, 32},
+        Case{XK_a, 'A', 'a'}, Case{XK_Z, 'Z', 'Z'}, Case{XK_7, '7', '7'}, Case{XK_Left, 37, 0},
+        Case{XK_Next, 34, 0}, Case{XK_Delete, 46, 0}, Case{XK_F1, 0x70, 0}, Case{XK_Shift_L, 16, 0},
+        Case{XK_eacute, 0, 0xE9}, Case{0x010020AC, 0, 0x20AC}, Case{XK_Multi_key, 0, 0}}) {
     EXPECT_EQ(platform::VirtualKeyFor(c.keysym), c.key) << std::hex << c.keysym;
     EXPECT_EQ(platform::CharacterFor(c.keysym), c.character) << std::hex << c.keysym;
   }

@@ -47,14 +47,14 @@ bool StartXvfb(VirtualServer& server, std::string& why) {
   const std::string fd = std::to_string(fds[1]);
   // -noreset: without it the server resets whenever its last client leaves, refusing
   // connections meanwhile (every editor close is such a moment).
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0", "1280x1024x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
+  const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                        "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawnp(&server.pid, "Xvfb", &actions, nullptr,
-                                   const_cast<char**>(argv), environ);
+  const int spawned =
+      posix_spawnp(&server.pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (spawned != 0) {
@@ -231,7 +231,8 @@ std::uint32_t X11TestHost::Errors() const {
 }
 
 unsigned long X11TestHost::StaleWindow() {
-  const ::Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  const ::Window w =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
   XDestroyWindow(display_, w);
   XSync(display_, False);
   return w;

@@ -13,11 +13,12 @@ namespace quillon::platform {
 namespace {
 
 constexpr std::array<std::pair<unsigned long, std::uint32_t>, 22> kKeys{{
-    {XK_BackSpace, 8}, {XK_Tab, 9},       {XK_ISO_Left_Tab, 9}, {XK_Return, 13},   {XK_KP_Enter, 13},
-    {XK_Shift_L, 16},  {XK_Shift_R, 16},  {XK_Control_L, 17},   {XK_Control_R, 17}, {XK_Alt_L, 18},
-    {XK_Escape, 27},   {XK_space, 32},    {XK_Prior, 33},       {XK_Next, 34},     {XK_End, 35},
-    {XK_Home, 36},     {XK_Left, 37},     {XK_Up, 38},          {XK_Right, 39},    {XK_Down, 40},
-    {XK_Insert, 45},   {XK_Delete, 46},
+    {XK_BackSpace, 8},  {XK_Tab, 9},      {XK_ISO_Left_Tab, 9}, {XK_Return, 13},
+    {XK_KP_Enter, 13},  {XK_Shift_L, 16}, {XK_Shift_R, 16},     {XK_Control_L, 17},
+    {XK_Control_R, 17}, {XK_Alt_L, 18},   {XK_Escape, 27},      {XK_space, 32},
+    {XK_Prior, 33},     {XK_Next, 34},    {XK_End, 35},         {XK_Home, 36},
+    {XK_Left, 37},      {XK_Up, 38},      {XK_Right, 39},       {XK_Down, 40},
+    {XK_Insert, 45},    {XK_Delete, 46},
 }};
 
 }  // namespace
@@ -34,13 +35,18 @@ std::uint32_t VirtualKeyFor(unsigned long keysym) {
 
 std::uint32_t CharacterFor(unsigned long keysym) {
   switch (keysym) {
-    case XK_BackSpace: return 8;
+    case XK_BackSpace:
+      return 8;
     case XK_Tab:
-    case XK_ISO_Left_Tab: return 9;
+    case XK_ISO_Left_Tab:
+      return 9;
     case XK_Return:
-    case XK_KP_Enter: return 13;
-    case XK_Escape: return 27;
-    default: break;
+    case XK_KP_Enter:
+      return 13;
+    case XK_Escape:
+      return 27;
+    default:
+      break;
   }
   // Latin-1 key symbols are their code points; newer symbols carry one with 0x01000000.
   if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))

@@ -15,9 +15,8 @@ namespace quillon::platform {
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask;
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
 
 // The host's window only parents ours; it takes no messages of ours.
 WindowHandler& NoHandler() {
@@ -93,7 +92,8 @@ X11Window::~X11Window() {
 
 void X11Window::Dispatch(const XEvent& event) {
   // Key, button and motion events carry the modifier state at the same place.
-  if (event.type >= KeyPress && event.type <= MotionNotify) ReportModifiers(ModifiersFor(event.xkey.state));
+  if (event.type >= KeyPress && event.type <= MotionNotify)
+    ReportModifiers(ModifiersFor(event.xkey.state));
   switch (event.type) {
     case Expose: {
       const XExposeEvent& e = event.xexpose;
@@ -117,16 +117,23 @@ void X11Window::Dispatch(const XEvent& event) {
     case MotionNotify:
       Handler().WmMouseMove(MouseFlagsFor(event.xmotion.state), event.xmotion.x, event.xmotion.y);
       break;
-    case KeyPress: OnKey(event, true); break;
-    case KeyRelease: OnKey(event, false); break;
-    case FocusIn: SetFocusWindow(this); break;
+    case KeyPress:
+      OnKey(event, true);
+      break;
+    case KeyRelease:
+      OnKey(event, false);
+      break;
+    case FocusIn:
+      SetFocusWindow(this);
+      break;
     case FocusOut:
       if (FocusWindow() == this) SetFocusWindow(nullptr);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == id_) gone_ = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -135,12 +142,23 @@ void X11Window::Dispatch(const XEvent& event) {
 void X11Window::OnOtherButton(const XEvent& event) {
   const XButtonEvent& e = event.xbutton;
   switch (e.button) {
-    case Button3: Handler().WmContextMenu({e.x_root, e.y_root}); break;
-    case Button4: Handler().WmMouseWheel(ScrollBar::vertical, kWheelNotch); break;
-    case Button5: Handler().WmMouseWheel(ScrollBar::vertical, -kWheelNotch); break;
-    case 6: Handler().WmMouseWheel(ScrollBar::horizontal, -kWheelNotch); break;
-    case 7: Handler().WmMouseWheel(ScrollBar::horizontal, kWheelNotch); break;
-    default: break;
+    case Button3:
+      Handler().WmContextMenu({e.x_root, e.y_root});
+      break;
+    case Button4:
+      Handler().WmMouseWheel(ScrollBar::vertical, kWheelNotch);
+      break;
+    case Button5:
+      Handler().WmMouseWheel(ScrollBar::vertical, -kWheelNotch);
+      break;
+    case 6:
+      Handler().WmMouseWheel(ScrollBar::horizontal, -kWheelNotch);
+      break;
+    case 7:
+      Handler().WmMouseWheel(ScrollBar::horizontal, kWheelNotch);
+      break;
+    default:
+      break;
   }
 }
 
@@ -265,9 +283,7 @@ void X11Window::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
 
 void X11Window::KillTimer(std::uint32_t id) { timers_.erase(id); }
 
-ScrollBarState X11Window::GetScrollBar(ScrollBar bar) const {
-  return bars_[static_cast<int>(bar)];
-}
+ScrollBarState X11Window::GetScrollBar(ScrollBar bar) const { return bars_[static_cast<int>(bar)]; }
 
 void X11Window::SetScrollBar(ScrollBar bar, const ScrollBarState& state) {
   bars_[static_cast<int>(bar)] = state;

@@ -39,10 +39,10 @@ std::vector<std::uint8_t> WriteEditorProject(const EditorProjectSpec& spec) {
     header.editorHeight = spec.height;
     header.aboutText = spec.about;
     // Mouse response 0: tiled.
-    header.skins.at(0).images.push_back(&MakeSkinImage(
-        model, kCurrentFileVersion, u"background", kBackgroundWidth, kBackgroundHeight, 0,
-        EncodePng(BackgroundImage()),
-        {5, 0, 50, 0, 0, 0, 10, 10, kBackgroundWidth, kBackgroundHeight, 0, 1}, {}));
+    header.skins.at(0).images.push_back(
+        &MakeSkinImage(model, kCurrentFileVersion, u"background", kBackgroundWidth,
+                       kBackgroundHeight, 0, EncodePng(BackgroundImage()),
+                       {5, 0, 50, 0, 0, 0, 10, 10, kBackgroundWidth, kBackgroundHeight, 0, 1}, {}));
   };
   return WritePlayThroughProject(options);
 }

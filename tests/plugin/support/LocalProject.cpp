@@ -24,8 +24,8 @@ LocalProject::~LocalProject() { SetProjectTreeReader(previousReader_); }
 CContainer* LocalProject::Structure() {
   const auto sources = Top().CollectHostParameters();
   if (sources.empty()) return nullptr;
-  auto* parameter = dynamic_cast<PatchParameter_base*>(
-      document_.GetHandleRegistry().Find(sources[0]->Handle()));
+  auto* parameter =
+      dynamic_cast<PatchParameter_base*>(document_.GetHandleRegistry().Find(sources[0]->Handle()));
   return parameter && parameter->Owner()
              ? dynamic_cast<CContainer*>(parameter->Owner()->GetParent())
              : nullptr;

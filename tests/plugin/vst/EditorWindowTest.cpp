@@ -41,8 +41,8 @@ class EditorWindowTest : public ::testing::Test {
 
   // A bundle of the editor project, loaded and resumed.
   void Load(InProcessHost& host, const std::string& name, const EditorProjectSpec& spec = {}) {
-    ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WriteEditorProject(spec), folder_.Path(),
-                                        name + ".so")))
+    ASSERT_TRUE(host.load(
+        BundleForTest(QUILLON_PLUGIN, WriteEditorProject(spec), folder_.Path(), name + ".so")))
         << host.error();
     host.start();
   }
@@ -101,8 +101,8 @@ TEST_F(EditorWindowTest, TheHostWindowShowsThePanelAsTheHeadlessBackendPaintsIt)
   for (std::int32_t y = 0; y < kHeight; ++y) {
     for (std::int32_t x = 0; x < kWidth; ++x) {
       differ += screen.Pixel(x, y) != window.Pixels().Pixel(x, y);
-      notTiled += screen.Pixel(x, y) !=
-                  BackgroundPixel(x % kBackgroundWidth, y % kBackgroundHeight);
+      notTiled +=
+          screen.Pixel(x, y) != BackgroundPixel(x % kBackgroundWidth, y % kBackgroundHeight);
     }
   }
   EXPECT_EQ(differ, 0) << "see " << png;

@@ -21,8 +21,8 @@ TEST(EditorWindowThreadTest, BlocksRenderUnchangedWhileTheEditorOpensAndCloses) 
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   TempFolder folder;
   InProcessHost host;
-  ASSERT_TRUE(host.load(
-      BundleForTest(QUILLON_PLUGIN, WriteEditorProject({}), folder.Path(), "Threads.so")))
+  ASSERT_TRUE(
+      host.load(BundleForTest(QUILLON_PLUGIN, WriteEditorProject({}), folder.Path(), "Threads.so")))
       << host.error();
   host.start();
   X11TestHost parent(300, 200);
