@@ -15,6 +15,8 @@
 #include "platform/gui/HostWindow.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/X11PopupMenu.h"
+#include "platform/gui/x11/X11Window.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -56,6 +58,7 @@ class Recorder final : public platform::WindowHandler {
     events.push_back(std::string("wheel ") + (axis == platform::ScrollBar::vertical ? "v " : "h ") +
                      std::to_string(delta));
   }
+  void WmCommand(std::int32_t id) override { events.push_back("command " + std::to_string(id)); }
   void WmTimer(std::uint32_t id) override { events.push_back("timer " + std::to_string(id)); }
   void WmKillFocus() override { events.push_back("killfocus"); }
 
@@ -149,6 +152,47 @@ TEST_F(X11WindowTest, PaintsGoThroughTheHandlerToTheScreenAndTimersFireFromThePu
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   host->PumpEvents();
   EXPECT_THAT(recorder.events, ElementsAre("timer 7"));
+}
+
+TEST_F(X11WindowTest, APopupMenuShowsInAWindowOfItsOwnAndSendsTheChosenCommand) {
+  auto menu = std::make_shared<platform::Menu>();
+  menu->items = {{u"First", 41301},
+                 {u"", 0, false, false, true},
+                 {u"Greyed", 41302, false, true},
+                 {u"Second", 41303, true}};
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  // Shown, then: a greyed item keeps it up, Escape closes it, a press outside closes it.
+  struct Step {
+    const char* what;
+    int action;  // 0 press on "Greyed", 1 Escape, 2 press outside, 3 press on "Second"
+    bool open;
+  };
+  for (const Step step : {Step{"greyed", 0, true}, Step{"escape", 1, false},
+                          Step{"outside", 2, false}, Step{"second", 3, false}}) {
+    SCOPED_TRACE(step.what);
+    window->TrackPopup(menu, {300, 200});
+    platform::X11PopupMenu* popup = x11.Popup();
+    ASSERT_NE(popup, nullptr);
+    host->PumpEvents();
+    const unsigned long menuId = static_cast<platform::X11Window&>(popup->MenuWindow()).Id();
+    const platform::RECT greyed = popup->ItemRect(41302);
+    const platform::RECT second = popup->ItemRect(41303);
+    ASSERT_LT(greyed.bottom, second.bottom);
+    if (step.action == 0)
+      parent->SendButton(menuId, true, Button1, greyed.left + 5, greyed.top + 5);
+    if (step.action == 1) parent->SendKey(menuId, true, XK_Escape);
+    if (step.action == 2) parent->SendButton(menuId, true, Button1, -40, 300);
+    if (step.action == 3)
+      parent->SendButton(menuId, true, Button1, second.left + 5, second.top + 5);
+    for (int i = 0; i < 100 && x11.Popup(); ++i) {
+      host->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (step.open && i == 10) break;
+    }
+    EXPECT_EQ(x11.Popup() != nullptr, step.open);
+  }
+  EXPECT_THAT(recorder.events, ::testing::Contains("command 41303"));
+  EXPECT_THAT(recorder.events, ::testing::Not(::testing::Contains("command 41302")));
 }
 
 TEST(X11KeysTest, KeySymbolsBecomeVirtualKeysAndCharacters) {

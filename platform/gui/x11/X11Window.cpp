@@ -10,6 +10,7 @@
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/X11PopupMenu.h"
 
 namespace quillon::platform {
 
@@ -64,7 +65,7 @@ std::unique_ptr<HostWindow> OpenHostWindow(std::uintptr_t id, std::string& why) 
 }
 
 X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId,
-                     const RECT& rect, WindowHandler& handler)
+                     const RECT& rect, WindowHandler& handler, Kind kind)
     : Window(handler),
       connection_(std::move(connection)),
       rect_(rect),
@@ -73,9 +74,12 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
   attributes.background_pixmap = None;  // we paint every pixel: no server fill first
+  attributes.override_redirect = kind == Kind::popup;
+  attributes.save_under = kind == Kind::popup;
   id_ = XCreateWindow(d, parentId, rect.left, rect.top, static_cast<unsigned>(Width(rect)),
                       static_cast<unsigned>(Height(rect)), 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+                      CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect | CWSaveUnder,
+                      &attributes);
   gc_ = XCreateGC(d, id_, 0, nullptr);
   XMapWindow(d, id_);
   connection_->Add(this);
@@ -83,6 +87,7 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
 }
 
 X11Window::~X11Window() {
+  popup_.reset();
   connection_->Remove(this);
   ::Display* d = connection_->Display();
   XFreeGC(d, gc_);
@@ -289,7 +294,19 @@ void X11Window::SetScrollBar(ScrollBar bar, const ScrollBarState& state) {
   bars_[static_cast<int>(bar)] = state;
 }
 
-void X11Window::TrackPopup(std::shared_ptr<const Menu> menu, POINT) { menu_ = std::move(menu); }
+void X11Window::TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) {
+  menu_ = menu;
+  popup_.reset();
+  if (!gone_ && menu_)
+    popup_ = std::make_unique<X11PopupMenu>(connection_, std::move(menu), screen);
+}
+
+void X11Window::FinishPopup() {
+  if (!popup_ || popup_->IsOpen()) return;
+  const std::int32_t chosen = popup_->Chosen();
+  popup_.reset();
+  if (chosen != 0) Handler().WmCommand(chosen);
+}
 
 std::unique_ptr<Window> CreateX11Child(Window* parent, const RECT& rect, WindowHandler& handler) {
   if (auto* host = dynamic_cast<X11HostWindow*>(parent))

@@ -3,8 +3,9 @@
 // their client pixels kept in a surface that a paint fills through the handler and XPutImage puts
 // on the screen. Input becomes the same handler calls as the headless backend's: button 1, motion,
 // keys as Windows virtual-key codes with their characters, focus in and out. Timers fire from the
-// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Scroll-bar
-// state and popup menus are kept as models (drawing them in windows of our own is still to come).
+// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Popup menus
+// show in windows of our own (X11PopupMenu); scroll-bar state is kept as a model (drawing the bars
+// is still to come).
 // GUI thread.
 
 #include <cstdint>
@@ -51,10 +52,15 @@ class X11HostWindow final : public HostWindow {
   unsigned long id_;
 };
 
+class X11PopupMenu;
+
 class X11Window final : public Window {
  public:
+  // A child of the parent, or a popup: a window on the screen the window manager leaves alone.
+  enum class Kind { child, popup };
+
   X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId, const RECT& rect,
-            WindowHandler& handler);
+            WindowHandler& handler, Kind kind = Kind::child);
   ~X11Window() override;
 
   unsigned long Id() const { return id_; }
@@ -62,6 +68,10 @@ class X11Window final : public Window {
   bool Exists() const { return !gone_; }
   void Dispatch(const _XEvent& event);
   void FireDueTimers(std::uint32_t now);
+  // A popup menu of this window that closed: its choice goes to the handler as WmCommand.
+  void FinishPopup();
+  // The popup menu on the screen, or null.
+  X11PopupMenu* Popup() const { return popup_.get(); }
 
   void SetRect(const RECT& inParent) override;
   void MoveBy(std::int32_t dx, std::int32_t dy) override;
@@ -100,6 +110,7 @@ class X11Window final : public Window {
   std::map<std::uint32_t, Timer> timers_;
   ScrollBarState bars_[2];
   std::shared_ptr<const Menu> menu_;
+  std::unique_ptr<X11PopupMenu> popup_;
   std::int32_t tooltipMaxWidth_ = -1;
 };
 
