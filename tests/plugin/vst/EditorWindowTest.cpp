@@ -15,6 +15,7 @@
 #include "platform/vst2/Records.h"
 #include "plugin/editor/qn_vst_editor.h"
 #include "tests/plugin/support/EditorProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/LocalProject.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"

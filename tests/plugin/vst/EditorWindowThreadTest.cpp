@@ -7,6 +7,7 @@
 
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/support/EditorProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
