@@ -80,9 +80,8 @@ std::optional<fs::path> ResolveProtectedPath(IQnShellDsp& shell, const std::u16s
                         name.find(u':') != std::u16string::npos;
   if (absolute) return std::nullopt;
   const std::vector<std::u16string> parts = NameComponents(name);
-  if (parts.empty() || std::ranges::any_of(parts, [](const std::u16string& p) {
-        return p == u"." || p == u"..";
-      }))
+  if (parts.empty() ||
+      std::ranges::any_of(parts, [](const std::u16string& p) { return p == u"." || p == u".."; }))
     return std::nullopt;
   fs::path resolved = platform::NativePath(shell.ResolveFilename(name, std::u16string()));
   // The folder the name went into: the resolved path without the name's own components.
@@ -92,8 +91,7 @@ std::optional<fs::path> ResolveProtectedPath(IQnShellDsp& shell, const std::u16s
   std::error_code error;
   const fs::path real = fs::canonical(resolved, error);
   if (error || !fs::is_regular_file(real, error)) return std::nullopt;
-  if (IsInside(real, folder) ||
-      IsInside(real, platform::NativePath(shell.GetPluginDataFolder())))
+  if (IsInside(real, folder) || IsInside(real, platform::NativePath(shell.GetPluginDataFolder())))
     return real;
   return std::nullopt;
 }

@@ -69,7 +69,7 @@ struct MpEvent {
   std::int32_t parm2;      // value size in bytes (100, 103)
   std::int32_t parm3;      // the value itself when it has at most 4 bytes
   std::int32_t parm4;
-  const char* extraData;   // the value when it has more than 4 bytes, else null
+  const char* extraData;  // the value when it has more than 4 bytes, else null
   MpEvent* next;
 };
 

@@ -54,8 +54,7 @@ class Sdk3CloneIterator final
 
 // The wrapper's plugs in plug order: id, direction (0 in, 1 out) and datatype code. Past the end
 // the getters answer -1 and write -1.
-class Sdk3PlugIterator final
-    : public Sdk3Counted<qnsdk::IMpPinIterator, qnsdk::kIidMpPinIterator> {
+class Sdk3PlugIterator final : public Sdk3Counted<qnsdk::IMpPinIterator, qnsdk::kIidMpPinIterator> {
  public:
   explicit Sdk3PlugIterator(const ug_base& module) : module_(module) {}
   std::int32_t getCount(std::int32_t* count) override;

@@ -81,8 +81,8 @@ std::int32_t ug_plugin3::Open() {
 
 void ug_plugin3::Fail(std::u16string_view what) {
   failed_ = true;
-  std::u16string text = u"SDK3 Module '" + name_ + u"' " + std::u16string(what) +
-                        u"; it stays silent.";
+  std::u16string text =
+      u"SDK3 Module '" + name_ + u"' " + std::u16string(what) + u"; it stays silent.";
   AudioMaster()->Shell()->ShowBuildMessage(text, platform::MB_ICONERROR);
 }
 
@@ -112,13 +112,17 @@ qnsdk::MpEvent* ug_plugin3::TakeDueEvents(std::int64_t end, TimedEvent*& chain) 
     e->timeDelta = static_cast<std::int32_t>(std::max(e->time, callStart_) - callStart_);
     e->link = nullptr;
     e->next = nullptr;
-    if (last) {
+    if (!last) {
+      chain = last = e;
+    } else if (e->type == kEventOpen) {  // the start leads, before pin events of its time
+      e->link = AsMpEvent(chain);
+      e->next = chain;
+      chain = e;
+    } else {
       last->link = AsMpEvent(e);
       last->next = e;
-    } else {
-      chain = e;
+      last = e;
     }
-    last = e;
   }
   return chain ? AsMpEvent(chain) : nullptr;
 }

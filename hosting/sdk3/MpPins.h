@@ -59,8 +59,7 @@ class MpAudioInPin final : public MpPinBase {
 
 class MpAudioOutPin final : public MpPinBase {
  public:
-  MpAudioOutPin(MpPluginBase& owner, std::int32_t id)
-      : MpPinBase(owner, id, kMpPinOut, kMpAudio) {}
+  MpAudioOutPin(MpPluginBase& owner, std::int32_t id) : MpPinBase(owner, id, kMpPinOut, kMpAudio) {}
   void SetBuffer(float* buffer) override { buffer_ = buffer; }
   float* Buffer() const { return buffer_; }
   // Announces the stream state at the module's current position.
@@ -84,8 +83,7 @@ class MpFloatInPin final : public MpPinBase {
 
 class MpFloatOutPin final : public MpPinBase {
  public:
-  MpFloatOutPin(MpPluginBase& owner, std::int32_t id)
-      : MpPinBase(owner, id, kMpPinOut, kMpFloat) {}
+  MpFloatOutPin(MpPluginBase& owner, std::int32_t id) : MpPinBase(owner, id, kMpPinOut, kMpFloat) {}
   // Stores the value and sends it at the module's current position.
   void Set(float value);
   void SendValue() override;

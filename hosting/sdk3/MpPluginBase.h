@@ -75,7 +75,7 @@ class MpPluginBase : public IMpPlugin, public IMpPlugin2, public IoldSchoolIniti
 
   std::int32_t references_ = 0;
   IMpHost* host_ = nullptr;
-  std::map<std::int32_t, MpPinBase*> pins_;  // by pin id
+  std::map<std::int32_t, MpPinBase*> pins_;         // by pin id
   std::map<std::int32_t, MpPinBase*> pinsByIndex_;  // by the host's plug index, after open
   SubProcess subProcess_ = nullptr;
   std::int32_t blockPosition_ = 0;
