@@ -6,8 +6,8 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/IModuleType.h"
-#include "engine/queue/QueMessageHeader.h"
 #include "engine/queue/QueMessages.h"
+#include "engine/queue/interThreadQue.h"
 #include "engine/sdk3/ProtectedFile.h"
 #include "engine/sdk3/Sdk3Iterators.h"
 #include "platform/gui/MessageBox.h"
@@ -230,7 +230,9 @@ std::int32_t ug_plugin3::sleep() {
 std::int32_t ug_plugin3::sendMessageToGui(std::int32_t id, std::int32_t size, const void* data) {
   if (size < 0 || (size > 0 && !data)) return qnsdk::kMpFail;
   my_output_stream& out = AudioMaster()->Shell()->GetDspToGuiStream();
-  constexpr std::int32_t kLargest = kMaxQuePayload - 8;
+  // What the queue could ever hold of one frame (its header and the message's own two words
+  // besides); a larger one would only be dropped there.
+  constexpr std::int32_t kLargest = interThreadQue::kDspToGuiOverflowLimit - 20;
   if (size > kLargest) {
     WriteRefusedValueMessageBox(out, name_, size, kLargest);
     return qnsdk::kMpFail;

@@ -56,8 +56,8 @@ class ug_plugin3 : public ug_base, public qnsdk::IMpHost {
   std::int32_t setPinStreaming(std::int32_t timeDelta, std::int32_t pinId,
                                std::int32_t streaming) override;
   std::int32_t sleep() override;
-  // A negative size, missing bytes or more than the queue can carry answers -1 and sends nothing
-  // (too large: the user is told).
+  // A negative size, missing bytes or more than the DSP-to-GUI queue can ever hold of one frame
+  // answers -1 and sends nothing (too large: the user is told).
   std::int32_t sendMessageToGui(std::int32_t id, std::int32_t size, const void* data) override;
   std::int32_t getBlockSize(std::int32_t* size) override;
   std::int32_t getSampleRate(float* rate) override;

@@ -96,15 +96,17 @@ bool MpPluginBase::AnyInputStreaming() const {
   });
 }
 
-void MpPluginBase::RunSubProcess(std::int32_t position, std::int32_t count) {
-  if (count <= 0) return;
-  blockPosition_ = position;
-  (this->*subProcess_)(position, count);
-  blockPosition_ = position + count;
+void MpPluginBase::RunSubProcess(std::int32_t position, std::int32_t count, bool lastOfCall) {
+  if (count > 0) {
+    blockPosition_ = position;
+    (this->*subProcess_)(position, count);
+    blockPosition_ = position + count;
+  }
   if (AnyInputStreaming() || !sleepAllowed_) return;
-  // Asked again after a refusal (events were pending): the host sleeps it once they are gone.
   if (sleepCountdown_ > 0) sleepCountdown_ -= count;
-  if (sleepCountdown_ <= 0) host_->sleep();
+  // Only after the call's last event: the events still to come in this call are no longer queued
+  // at the host, which could not refuse. Asked again after a refusal, once events are gone.
+  if (lastOfCall && sleepCountdown_ <= 0) host_->sleep();
 }
 
 void MpPluginBase::TakeEvent(const MpEvent& event, bool& pinsChanged) {
@@ -126,7 +128,7 @@ std::int32_t MpPluginBase::process(std::int32_t count, const MpEvent* events) {
   const MpEvent* e = events;
   while (e) {
     const std::int32_t time = std::clamp(e->timeDelta, done, count);
-    RunSubProcess(done, time - done);
+    RunSubProcess(done, time - done, false);
     done = time;
     blockPosition_ = time;
     bool pinsChanged = false;
@@ -137,7 +139,7 @@ std::int32_t MpPluginBase::process(std::int32_t count, const MpEvent* events) {
       ResetSleepCountdown();
     }
   }
-  RunSubProcess(done, count - done);
+  RunSubProcess(done, count - done, true);
   return kMpOk;
 }
 

@@ -69,7 +69,7 @@ class MpPluginBase : public IMpPlugin, public IMpPlugin2, public IoldSchoolIniti
  private:
   friend class MpMidiInPin;
   bool CheckPinsAgainstHost();
-  void RunSubProcess(std::int32_t position, std::int32_t count);
+  void RunSubProcess(std::int32_t position, std::int32_t count, bool lastOfCall);
   void TakeEvent(const MpEvent& event, bool& pinsChanged);
   bool AnyInputStreaming() const;
 
