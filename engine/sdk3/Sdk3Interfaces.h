@@ -37,8 +37,6 @@ inline constexpr MpGuid kIidMpPlugin2{
     0x1E07E3E8, 0x4D1A, 0x4B6E, {0x9C, 0x11, 0x5A, 0x2F, 0x73, 0x08, 0xE1, 0x4C}};
 inline constexpr MpGuid kIidMpHost{
     0x4F1B532F, 0x2D3C, 0x4A5F, {0x8E, 0x42, 0x17, 0x6B, 0x90, 0xA3, 0x5C, 0xD1}};
-inline constexpr MpGuid kIidMpPinIterator{
-    0x647969F3, 0x1B7E, 0x4C0A, {0xA6, 0x35, 0x2E, 0x81, 0x5D, 0x44, 0xC9, 0x07}};
 inline constexpr MpGuid kIidMpCloneIterator{
     0xD880BA72, 0x6E3F, 0x4F19, {0x8B, 0x5C, 0x03, 0xD7, 0x2A, 0x61, 0xFE, 0x98}};
 
@@ -108,19 +106,9 @@ class IProtectedFile {
   virtual std::int32_t read(char* buffer, std::int32_t count) = 0;
 };
 
-// Pin directions and datatypes a pin iterator answers.
+// Pin directions a pin iterator answers (MpPinIterator.h).
 inline constexpr std::int32_t kMpPinIn = 0;
 inline constexpr std::int32_t kMpPinOut = 1;
-
-class IMpPinIterator : public IMpUnknown {
- public:
-  virtual std::int32_t getCount(std::int32_t* count) = 0;
-  virtual std::int32_t first() = 0;
-  virtual std::int32_t next() = 0;
-  virtual std::int32_t getPinId(std::int32_t* id) = 0;
-  virtual std::int32_t getPinDirection(std::int32_t* direction) = 0;
-  virtual std::int32_t getPinDatatype(std::int32_t* datatype) = 0;
-};
 
 class IMpCloneIterator : public IMpUnknown {
  public:

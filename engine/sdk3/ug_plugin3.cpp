@@ -9,7 +9,8 @@
 #include "engine/queue/QueMessages.h"
 #include "engine/queue/interThreadQue.h"
 #include "engine/sdk3/ProtectedFile.h"
-#include "engine/sdk3/Sdk3Iterators.h"
+#include "engine/sdk3/MpPinIterator.h"
+#include "engine/sdk3/Sdk3CloneIterator.h"
 #include "platform/gui/MessageBox.h"
 
 namespace quillon {
@@ -275,7 +276,7 @@ std::int32_t ug_plugin3::getRegisteredName(std::int32_t maxChars, char16_t* text
 
 std::int32_t ug_plugin3::createPinIterator(void** iterator) {
   if (!iterator) return qnsdk::kMpFail;
-  return (new Sdk3PlugIterator(*this))->queryInterface(qnsdk::kIidMpUnknown, iterator);
+  return qnsdk::HandOut(new qnsdk::MpPinIterator(*this), iterator);
 }
 
 std::int32_t ug_plugin3::isPerVoice(std::int32_t* perVoice) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/sdk3/MpPinIterator.h"
+
 namespace quillon::qnsdk {
 
 namespace {

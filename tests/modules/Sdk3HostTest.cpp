@@ -11,7 +11,7 @@
 #include "engine/events/TimedEvent.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
-#include "engine/sdk3/Sdk3Iterators.h"
+#include "engine/sdk3/MpPinIterator.h"
 #include "engine/sdk3/ug_plugin3.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/MessageBoxRecorder.h"
