@@ -85,6 +85,7 @@ TimedEvent* EventPool::Make(std::int64_t time, std::int32_t type, std::int32_t p
   e->parm2 = parm2;
   e->parm3 = parm3;
   e->parm4 = parm4;
+  e->timeDelta = 0;
   e->extraData = nullptr;
   e->link = nullptr;
   e->call = nullptr;

@@ -43,13 +43,16 @@ struct TimedEvent {
   TimedEvent* next = nullptr;  // towards earlier events (see EventProcessor)
   TimedEvent* prev = nullptr;  // towards later events
   std::int64_t time = 0;
+  // From here to `link` the record is laid out as a newer-SDK MpEvent (the sample offset in the
+  // call, type, four parameters, extra data, next), so such modules get events in place.
+  std::int32_t timeDelta = 0;
   std::int32_t type = 0;
   std::int32_t parm1 = 0;
   std::int32_t parm2 = 0;
   std::int32_t parm3 = 0;
   std::int32_t parm4 = 0;
   void* extraData = nullptr;  // owned payload of more than 4 bytes, from the pool
-  void* link = nullptr;
+  void* link = nullptr;  // the next MpEvent while a newer-SDK module holds the chain
   TimedCallFn call = nullptr;  // type 21 only
 
   bool IsPinEvent() const { return type >= UET_EVENT_SETPIN && type <= UET_EVENT_STREAMING_STOP; }

@@ -27,8 +27,12 @@ void ug_base::OnMessage(std::int32_t id, my_input_stream& stream) {
   HandleGuiMessage(id, stream);
 }
 
-void ug_base::Process(std::int32_t offset, std::int32_t count) {
+void ug_base::QueueWaitingPinEvents() {
   if (pinEventsWaiting_ && !IsSuspended()) QueuePendingPinEvents();
+}
+
+void ug_base::Process(std::int32_t offset, std::int32_t count) {
+  QueueWaitingPinEvents();
   const std::int64_t end = Clock() + count;
   while (TimedEvent* next = EarliestEvent()) {
     const std::int64_t now = Clock();

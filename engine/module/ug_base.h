@@ -136,6 +136,11 @@ class ug_base : public EventProcessor {
   bool CountDownStatic(std::int32_t count) { return (staticCountdown_ -= count) < 1; }
   // Leaves the run list when no event is queued.
   void Sleep();
+  // Queues the pin events the pool could not take before (at the start of a process call).
+  void QueueWaitingPinEvents();
+  // Shared tables claimed for filling become ready (a module that fills them after the base's Open
+  // calls it again).
+  void MarkFilledTablesReady();
 
   // Pins. AddPlug takes ownership; a plug with id -1 gets its index as id.
   UPlug* AddPlug(std::unique_ptr<UPlug> plug);
@@ -206,7 +211,6 @@ class ug_base : public EventProcessor {
 
  private:
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
-  void MarkFilledTablesReady();
   // Writes a value of the pin's datatype into its holder; up to 4 bytes come as a padded word.
   void ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size);
   void QueuePendingPinEvents();

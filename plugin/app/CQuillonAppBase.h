@@ -32,6 +32,7 @@
 namespace quillon {
 
 class HandleRegistry;
+class ProtectedFile;
 class HostGraph;
 class ModuleFactory;
 class QnAudioMaster;
@@ -82,6 +83,10 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // registered, once per process.
   void ExtractEmbeddedFiles(EmbeddedFileList files);
   const EmbeddedFileList& EmbeddedFiles() const { return embeddedFiles_; }
+  // A module GUI's read-only file: the disk file the name resolves to inside the project's folders
+  // (ProtectedFile.h), else the embedded file kept in memory whose name (its last component,
+  // ignoring case) is the name's; null when neither. The caller closes it.
+  ProtectedFile* OpenProtectedFile(const std::u16string& name);
   // The module registry that learns the written libraries: the process's own unless a test
   // gives another.
   ModuleFactory& ModuleRegistry() const { return *moduleRegistry_; }

@@ -1,0 +1,289 @@
+// Newer-SDK module libraries carried by whole projects through quillon.so: a gain and a gate module
+// written on the module-side base classes play sample-accurately, sleep while their inputs rest,
+// are cloned per voice and release every object when the project closes; libraries that answer
+// badly leave the project playing with their module silent and say why in the message log.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/module/PinList.h"
+#include "engine/module/ug_base.h"
+#include "platform/os/DynamicLibrary.h"
+#include "registry/ModuleFactory.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/TempFolder.h"
+#include "tools/offline/OfflineRender.h"
+
+namespace quillon::test {
+namespace {
+namespace sdk3_modules_project {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kFrames = 256;
+constexpr std::int32_t kIn = 0, kOut = 1, kMidi = 2, kAudio = 5;
+constexpr char16_t kModulesFile[] = u"Modules\\SdkModules.qnm";
+constexpr char16_t kRawFile[] = u"Modules\\RawModules.qnm";
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::vector<PinSpec> kGatePins = {{u"MIDI In", kIn, kMidi}, {u"Gate", kOut, kAudio}};
+const std::vector<PinSpec> kGainPins = {
+    {u"In", kIn, kAudio}, {u"Gain", kIn, kAudio}, {u"Out", kOut, kAudio}};
+
+// A module of a library type the project carries in `file`.
+ModuleRecord& AddLibraryModule(PlayThroughParts& p, const std::u16string& id,
+                               std::vector<PinSpec> pins, const std::u16string& file) {
+  TypeRecord& type = p.r.Type(id, 0x100, std::move(pins), {}, "Module_Info3");
+  type.kindFields = [file](ArchiveObject& o) {
+    o.Int32(0).Int32(0).Wstring(file).Bool(false).Bool(true);
+  };
+  ModuleRecord& module = p.r.Module(type, id, p.handle++);
+  p.r.AddChild(p.top, module.record);
+  return module;
+}
+
+// The pin of a built-in type by name, with the pins a project stores for it.
+struct BuiltIn {
+  std::vector<PinSpec> pins;
+  std::int32_t Index(const std::u16string& name) const {
+    for (std::size_t i = 0; i < pins.size(); ++i)
+      if (pins[i].name == name) return static_cast<std::int32_t>(i);
+    ADD_FAILURE() << "no pin " << fs::path(name);
+    return 0;
+  }
+};
+
+BuiltIn StoredPins(const char16_t* id) {
+  const std::unique_ptr<ug_base> made(ModuleFactory::Instance().CreateDspObject(id));
+  BuiltIn b;
+  if (!made) return b;
+  PinList listed;
+  made->ListInterface(listed);
+  for (const PinDescription& d : listed.Pins())
+    b.pins.push_back({d.NameRef(), d.GetDirection(), d.GetDatatype(), 0, d.DefaultRef()});
+  return b;
+}
+
+// The project carries both test libraries.
+void EmbedLibraries(ArchiveModel& files, ProjectHeader& header) {
+  static const std::vector<std::uint8_t> modules = ReadBytes(QUILLON_TEST_SDK3_MODULES);
+  static const std::vector<std::uint8_t> raw = ReadBytes(QUILLON_TEST_SDK3);
+  header.embeddedFiles = {&MakeEmbeddedFile(files, kModulesFile, modules),
+                          &MakeEmbeddedFile(files, kRawFile, raw)};
+}
+
+// The host's MIDI into the gate, the gate to the right output.
+PlayThroughOptions GateProject() {
+  PlayThroughOptions options;
+  options.addition = [](PlayThroughParts& p) {
+    ModuleRecord& gate = AddLibraryModule(p, u"Test SDK3 Gate", kGatePins, kModulesFile);
+    p.Wire(p.midiIn, *gate.plugs[0]);
+    p.Wire(*gate.plugs[1], *p.after.plugs[0]);
+  };
+  options.header = EmbedLibraries;
+  return options;
+}
+
+// "Midi to CV" gives each voice its gate (10 V, 1.0); per voice the gain squares it, so every held
+// note adds 1.0 to the right output.
+PlayThroughOptions VoicesProject() {
+  PlayThroughOptions options;
+  options.addition = [](PlayThroughParts& p) {
+    const BuiltIn midiToCv = StoredPins(u"Midi to CV");
+    ModuleRecord& voices = p.Add(u"Midi to CV", midiToCv.pins, u"Voices");
+    ModuleRecord& gain = AddLibraryModule(p, u"Test SDK3 Gain", kGainPins, kModulesFile);
+    p.Wire(p.midiIn, *voices.plugs[static_cast<std::size_t>(midiToCv.Index(u"MIDI In"))]);
+    PlugRecord& gate = *voices.plugs[static_cast<std::size_t>(midiToCv.Index(u"Gate"))];
+    p.Wire(gate, *gain.plugs[0]);
+    p.Wire(gate, *gain.plugs[1]);
+    p.Wire(*gain.plugs[2], *p.after.plugs[0]);
+  };
+  options.header = EmbedLibraries;
+  return options;
+}
+
+class Sdk3ModulesProjectTest : public testing::Test {
+ protected:
+  fs::path Bundle(const PlayThroughOptions& options, const std::string& name) {
+    name_ = name;
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(),
+                         name + ".so");
+  }
+  bool Start(InProcessHost& host, const PlayThroughOptions& options, const std::string& name) {
+    if (!host.load(Bundle(options, name))) {
+      ADD_FAILURE() << host.error();
+      return false;
+    }
+    host.start();
+    return true;
+  }
+  fs::path DataFolder() const { return folder_ / name_; }
+  // The copy of a library that quillon.so wrote and loaded (the same loaded image).
+  platform::DynamicLibrary Loaded(const char* file) {
+    platform::DynamicLibrary library;
+    EXPECT_TRUE(library.Load(DataFolder() / file)) << library.ErrorText();
+    return library;
+  }
+  std::vector<float> Right(InProcessHost& host, const std::vector<MidiEvent>& events = {}) {
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, events);
+    return block.outputs[1];
+  }
+  std::string Log() const { return ReadText(DataFolder() / "messages.log"); }
+  // The host's idle calls for a while: the GUI timer (every 24 ms) reads the DSP's messages.
+  static void PumpIdle(InProcessHost& host) {
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      host.dispatch(vst2::effIdle);
+    }
+  }
+
+  TempFolder folder_;
+  std::string name_;
+};
+
+std::int64_t ProcessCalls(platform::DynamicLibrary& library) {
+  return library.SymbolAs<std::int64_t (*)()>("TestSdk3ModulesProcessCalls")();
+}
+
+std::int32_t LiveObjects(platform::DynamicLibrary& library) {
+  return library.SymbolAs<std::int32_t (*)()>("TestSdk3ModulesLiveObjects")();
+}
+
+TEST_F(Sdk3ModulesProjectTest, TheGateFollowsNotesToTheSampleAndSleepsBetweenThem) {
+  InProcessHost host;
+  ASSERT_TRUE(Start(host, GateProject(), "Gate"));
+  platform::DynamicLibrary modules = Loaded("SdkModules.qnm");
+  for (int b = 0; b < 4; ++b) Right(host);
+  const std::int64_t resting = ProcessCalls(modules);
+  for (int b = 0; b < 4; ++b) Right(host);
+  EXPECT_EQ(ProcessCalls(modules), resting) << "asleep without notes";
+
+  const std::vector<float> played = Right(
+      host,
+      {{10, {0x90, 60, 100}}, {40, {0x90, 64, 100}}, {70, {0x80, 60, 0}}, {200, {0x90, 64, 0}}});
+  EXPECT_GT(ProcessCalls(modules), resting) << "woken by the notes";
+  for (std::int32_t j = 0; j < kFrames; ++j)
+    ASSERT_EQ(played[j], j >= 10 && j < 200 ? 0.5f : 0.0f) << j;
+  for (int b = 0; b < 4; ++b) Right(host);
+  const std::int64_t after = ProcessCalls(modules);
+  for (int b = 0; b < 4; ++b) ASSERT_EQ(Right(host), std::vector<float>(kFrames, 0.0f));
+  EXPECT_EQ(ProcessCalls(modules), after) << "asleep again";
+}
+
+TEST_F(Sdk3ModulesProjectTest, TheGainIsClonedPerVoiceAndEveryObjectGoesWhenTheProjectCloses) {
+  InProcessHost host;
+  ASSERT_TRUE(Start(host, VoicesProject(), "Voices"));
+  platform::DynamicLibrary modules = Loaded("SdkModules.qnm");
+  const std::int32_t clones = LiveObjects(modules);
+  EXPECT_GT(clones, 1) << "one part per voice";
+  Right(host);
+  const std::vector<float> chord =
+      Right(host, {{0, {0x90, 60, 100}}, {0, {0x90, 64, 100}}, {0, {0x90, 67, 100}}});
+  EXPECT_EQ(chord.back(), 3.0f) << "three voices";
+  Right(host, {{0, {0x80, 60, 0}}, {0, {0x80, 64, 0}}, {0, {0x80, 67, 0}}});
+  for (int b = 0; b < 40; ++b) Right(host);
+  const std::int64_t resting = ProcessCalls(modules);
+  for (int b = 0; b < 4; ++b) ASSERT_EQ(Right(host), std::vector<float>(kFrames, 0.0f));
+  EXPECT_EQ(ProcessCalls(modules), resting) << "every voice's gain asleep";
+  host.close();
+  EXPECT_EQ(LiveObjects(modules), 0) << "every reference released";
+}
+
+TEST_F(Sdk3ModulesProjectTest, TheOfflineHostRendersTheVoicesOfALibraryModule) {
+  tools::RenderOptions options;
+  options.plugin = Bundle(VoicesProject(), "Rendered");
+  options.seconds = 0.5;
+  // Two notes from 0.1 s, one of them until 0.3 s.
+  options.midi = tools::NotesToMessages(
+      {{.start = 0.1, .length = 0.2, .note = 60}, {.start = 0.1, .length = 0.1, .note = 67}},
+      options.sampleRate);
+  std::string error;
+  const std::optional<tools::WavData> wav = tools::Render(options, error);
+  ASSERT_TRUE(wav) << error;
+  const auto at = [&](double seconds) {
+    return wav->samples[static_cast<std::size_t>(seconds * options.sampleRate) * 2 + 1];
+  };
+  EXPECT_EQ(at(0.05), 0.0f);
+  EXPECT_EQ(at(0.15), 2.0f);
+  EXPECT_EQ(at(0.25), 1.0f);
+  EXPECT_EQ(at(0.4), 0.0f);
+}
+
+// Libraries that answer badly: the project loads and plays, the module is silent, the log says so.
+TEST_F(Sdk3ModulesProjectTest, BadLibraryAnswersLeaveTheModuleSilentAndTheProjectPlaying) {
+  struct Case {
+    std::u16string id;
+    std::u16string file;
+    std::vector<PinSpec> pins;
+    std::string logged;
+  };
+  const std::vector<PinSpec> misdescribed = {
+      {u"In", kIn, kAudio}, {u"Gain", kIn, 6}, {u"Out", kOut, kAudio}};  // Gain as a float
+  const Case cases[] = {
+      {u"Test SDK3 Null", kRawFile, kGainPins, "Fail to instansiate module audio class"},
+      {u"Test SDK3 Throws", kRawFile, kGainPins, "Fail to instansiate module audio class"},
+      {u"Test SDK3 Unknown", kRawFile, kGainPins, "Fail to instansiate module audio class"},
+      {u"Test SDK3 Gain", kModulesFile, misdescribed, "refused to open"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    PlayThroughOptions options;
+    options.addition = [&c](PlayThroughParts& p) {
+      ModuleRecord& m = AddLibraryModule(p, c.id, c.pins, c.file);
+      p.Wire(*m.plugs[2], *p.after.plugs[0]);
+    };
+    options.header = EmbedLibraries;
+    InProcessHost host;
+    ASSERT_TRUE(Start(host, options, "Bad" + std::to_string(n++))) << fs::path(c.id);
+    for (int b = 0; b < 3; ++b)
+      ASSERT_EQ(Right(host, {{0, {0x90, 60, 100}}}), std::vector<float>(kFrames, 0.0f))
+          << fs::path(c.id);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << fs::path(c.id) << "\n" << Log();
+  }
+}
+
+TEST_F(Sdk3ModulesProjectTest, UnknownInterfacesAndMessagesOfAnySizeAreRefused) {
+  PlayThroughOptions options;
+  options.addition = [](PlayThroughParts& p) {
+    AddLibraryModule(p, u"Test SDK3 Curious", {{u"Out", kOut, kAudio}}, kRawFile);
+  };
+  options.header = EmbedLibraries;
+  InProcessHost host;
+  ASSERT_TRUE(Start(host, options, "Curious"));
+  for (int b = 0; b < 3; ++b) Right(host);
+  platform::DynamicLibrary raw = Loaded("RawModules.qnm");
+  const std::int32_t* answers = raw.SymbolAs<const std::int32_t* (*)()>("TestSdk3CuriousAnswers")();
+  EXPECT_EQ(answers[0], 0) << "an unknown id: -2 and null";
+  EXPECT_EQ(answers[1], 0) << "its host";
+  EXPECT_EQ(answers[2], -1) << "a negative size";
+  EXPECT_EQ(answers[3], 0) << "an empty message";
+  EXPECT_EQ(answers[4], 0);
+  EXPECT_EQ(answers[5], -1) << "more than the queue can ever hold";
+  PumpIdle(host);
+  EXPECT_NE(Log().find("is too large to send"), std::string::npos) << Log();
+}
+
+}  // namespace sdk3_modules_project
+}  // namespace
+}  // namespace quillon::test
