@@ -46,8 +46,12 @@ void ug_vst_plugin::ListInterface(PinList& pins) {
       .Flags(PinFlag::audioInputMark | PinFlag::ignorePatchChange)
       .Notes(u"MIDI Channel");
   pins.MidiOut(u"MIDI Out", &midiOut_).Notes(u"MIDI Output Plug");
-  pins.AudioIn(u"Signal in").Default(u"0").Flags(PinFlag::audioInputMark | PinFlag::fromPlug);
-  pins.AudioOut(u"Signal Out").Flags(PinFlag::fromPlug);
+  // One plug per input and output of the plug-in, made by the document.
+  pins.AudioIn(u"Signal in")
+      .Default(u"0")
+      .AutoDuplicate()
+      .Flags(PinFlag::audioInputMark | PinFlag::fromPlug);
+  pins.AudioOut(u"Signal Out").AutoDuplicate().Flags(PinFlag::fromPlug);
   pins.BoolIn(u"ProcessReplacing Fix", &replacingFix_)
       .Default(u"0")
       .Flags(PinFlag::minimised)
