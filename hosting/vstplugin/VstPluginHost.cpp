@@ -104,10 +104,13 @@ void VstPluginHost::OpenPlugin() {
 }
 
 void VstPluginHost::CloseAndUnload() {
-  if (owner_) owner_->StopIdle();
-  if (editorOpen_) CloseEditor();
-  Dispatch(effClose);
-  effect_ = nullptr;
+  // Nothing is asked of the owner once the plug-in is gone: the owner may be going too.
+  if (effect_) {
+    if (owner_) owner_->StopIdle();
+    if (editorOpen_) CloseEditor();
+    Dispatch(effClose);
+    effect_ = nullptr;
+  }
   library_.Free();
 }
 
