@@ -183,10 +183,16 @@ void ProcessAdding(AEffect* e, float** in, float** out, std::int32_t frames) {
   record.versionInEntry = host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
   host(nullptr, audioMasterGetVendorString, 0, 0, record.vendorInEntry.data(), 0.0f);
   if (QUILLON_PROBE_VARIANT == 3) return nullptr;
+  if (QUILLON_PROBE_VARIANT == 4) {
+    // A host must not touch a record without the magic, so nothing here needs closing.
+    static AEffect notAPlugin{};
+    notAPlugin.magic = 0x12345678;
+    return &notAPlugin;
+  }
   auto* p = new Probe;
   p->host = host;
   AEffect& e = p->effect;
-  e.magic = QUILLON_PROBE_VARIANT == 4 ? 0x12345678 : kEffectMagic;
+  e.magic = kEffectMagic;
   e.dispatcher = &Dispatch;
   e.process = &ProcessAdding;
   e.processReplacing = &ProcessReplacing;
