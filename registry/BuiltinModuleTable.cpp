@@ -37,8 +37,6 @@ constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
-    // Made by the system itself, shown in no view.
-    BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
 };
 
 constexpr std::int32_t kIn = kDirIn;

@@ -33,7 +33,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Module_Info_Plugin",
-    "Plug_decorator_vst",
     "CControl",
     "CPlugin",
     "Ctl_Combo",
@@ -50,7 +49,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_Text",
     "Ctl_tty",
     "Ctl_VoltMeter",
-    "Ctl_VST_Plugin",
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
     "CUG_with_patches",

@@ -114,6 +114,19 @@ ArchiveObject* DocumentRecords::Wire(PlugRecord& from, PlugRecord& to, std::int3
   return wire;
 }
 
+PlugRecord& DocumentRecords::AddPlug(ModuleRecord& module, std::size_t pin) {
+  auto plug = std::make_unique<PlugRecord>();
+  plug->record = &model_.Make("CPlug4");
+  plug->description = module.type->pinRecords.at(pin);
+  // After the module's last plug of that pin, as the loader keeps them.
+  auto at = module.plugs.begin();
+  for (auto it = module.plugs.begin(); it != module.plugs.end(); ++it)
+    if ((*it)->description == plug->description) at = it + 1;
+  module.plugs.insert(at, plug.get());
+  plugs_.push_back(std::move(plug));
+  return *plugs_.back();
+}
+
 PlugRecord& DocumentRecords::AddIoPlug(ModuleRecord& module, std::uint16_t direction,
                                        std::uint16_t datatype) {
   const PlugRecord* spare = nullptr;

@@ -96,6 +96,8 @@ class DocumentRecords {
   ArchiveObject* Wire(PlugRecord& from, PlugRecord& to, std::int32_t handle,
                       std::vector<std::pair<std::int32_t, std::int32_t>> points = {},
                       std::int32_t routingMode = 1);
+  // A further plug over the module type's pin `pin` (a module with several plugs of one pin).
+  PlugRecord& AddPlug(ModuleRecord& module, std::size_t pin);
   // A further IO plug on a module (a used boundary plug), paired later with Pair.
   PlugRecord& AddIoPlug(ModuleRecord& module, std::uint16_t direction, std::uint16_t datatype);
   static void Pair(PlugRecord& a, PlugRecord& b);

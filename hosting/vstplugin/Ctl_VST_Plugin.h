@@ -1,0 +1,153 @@
+#pragma once
+// The document of a "VST Plugin" module: owns the hosted plug-in (VstPluginHost), loads it and
+// its stored state when the project is read, answers the plug-in's host requests, keeps the
+// plug-in's programs in step with program and bank files and program copies, and makes the DSP
+// module (ug_vst_plugin) when the engine builds its graph.
+//
+// The library is one of the module files the project carries (written into the plug-in data
+// folder at load): found by its stored file name, ignoring case, and opened from the data folder
+// under that name's last component only. A plug-in that is missing or does not load leaves the
+// module disabled (no DSP module, the rest of the project plays) after a message that says why;
+// its stored state is read and skipped.
+//
+// Record (loading only): CUG's; the library's file name (wide text); int32 unique id; int32
+// chunk flag, parameter count, program count and current program; with the chunk flag an int32
+// size and the bank chunk; per program its name and, without the chunk flag, the parameter
+// values (float32); int32 n and n int32 words, which are the parameters' controller codes when n
+// is the parameter count; from file version 111000 the 16-byte panel rectangle. The state
+// applies only when program count, chunk flag and parameter count match the plug-in's; counts
+// and sizes the archive cannot hold are refused as damage.
+//
+// Persistent as "Ctl_VST_Plugin", schema 1. GUI thread, except the VST_HostApp services the
+// plug-in calls while it runs, which are served on the thread that runs it (ug_vst_plugin).
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "document/modules/CUG.h"
+#include "hosting/vstplugin/VST_HostApp.h"
+#include "hosting/vstplugin/VstControllerMap.h"
+#include "hosting/vstplugin/VstParamFiles.h"
+#include "hosting/vstplugin/VstPluginHost.h"
+#include "patches/files/PatchFiles.h"
+
+namespace quillon {
+
+class ug_vst_plugin;
+
+// One parameter of the hosted plug-in as the document keeps it: its controller binding.
+class parameter_vst {
+ public:
+  explicit parameter_vst(std::int32_t index) : index_(index) {}
+  std::int32_t Index() const { return index_; }
+  // (type << 24) | number; -1 unbound.
+  std::int32_t ControllerCode() const { return controllerCode_; }
+  void SetControllerCode(std::int32_t code) { controllerCode_ = code; }
+
+ private:
+  std::int32_t index_;
+  std::int32_t controllerCode_ = -1;
+};
+
+class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner {
+  QUILLON_DECLARE_DYNAMIC(Ctl_VST_Plugin)
+
+ public:
+  static constexpr std::int32_t kFirstVersionWithRect = 111000;
+  // The block size a plug-in is told before any engine runs.
+  static constexpr std::int32_t kDefaultBlockSize = 96;
+
+  Ctl_VST_Plugin();
+  ~Ctl_VST_Plugin() override;
+
+  void Serialize(platform::CArchive& ar) override;
+  // Loads the library of that file name from the data folder (`folder`, else the registry's
+  // library folder, else the plug-in data folder) and makes the parameters. False after the
+  // message when it is not among the project's module files or does not load.
+  bool LoadPlugin(const std::u16string& fileName);
+  void ConnectParameters(bool connect) override;
+  bool IsDisabled() override;
+  ug_base* CreateDspObject() override;
+  void ForgetDspObject() override;
+  void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
+                     std::int32_t y) override;
+  platform::RECT GetRect(std::int32_t viewKind) override;
+  void SetRect(std::int32_t viewKind, const platform::RECT& rect) override;
+  bool OnIdle() override;
+
+  VstPluginHost& Host() { return host_; }
+  const std::u16string& PluginFileName() const { return fileName_; }
+  std::int32_t StoredUniqueId() const { return uniqueId_; }
+  const std::vector<parameter_vst>& Parameters() const { return parameters_; }
+  // Binds a parameter to a controller code and republishes the bindings to a running module.
+  void SetControllerCode(std::int32_t parameter, std::int32_t code);
+  // "VST Plugin '<name>'." and the unique id as four characters.
+  std::u16string InfoText();
+
+  // Programs: select (the patch observers told), rename, copy.
+  void SelectProgram(std::int32_t program);
+  void RenameCurrentProgram(const std::u16string& name);
+  // Programs first to last become copies of the current one, named "(Copy k) <name>"; the
+  // current program stays selected.
+  void CopyProgram(std::int32_t first, std::int32_t last);
+  // Program and bank files of either form: chunk files when the plug-in's programs are chunks,
+  // parameter lists otherwise. Nothing changes unless the whole file is good.
+  bool LoadProgramFile(bool program, const std::u16string& path);
+  bool SaveProgramFile(bool program, const std::u16string& path);
+
+  // VST_HostApp.
+  void StartIdle() override;
+  void StopIdle() override;
+  void OnPluginEvents(const vst2::VstEvents* events) override;
+  std::intptr_t SetHostTime(vst2::VstTimeInfo* info) override;
+  const vst2::VstTimeInfo* GetHostTimeInfo(std::int32_t filter) override;
+  std::int32_t GetHostSampleRate() override;
+  std::int32_t GetHostBlockSize() override;
+  std::int32_t ChooseFile(std::int32_t fileType, const std::u16string& initial,
+                          std::u16string& chosen) override;
+  void OnAutomate(std::int32_t index, float value) override;
+  void OnUpdateDisplay() override;
+  void OnIoChanged() override {}
+
+  // IPatchFileOwner (chunk files).
+  std::u16string Title() override { return GetTitle(); }
+  std::int32_t GetPresetFileId() override { return host_.GetUniqueId(); }
+  std::int32_t GetVersion() override { return host_.GetVersion(); }
+  std::int32_t GetMaxPrograms() override { return host_.GetProgramCount(); }
+  void SetProgram(std::int32_t program) override { SelectProgram(program); }
+  std::int32_t GetCurrentProgram() override { return host_.GetProgram(); }
+  void CopyPatchNames(std::int32_t first, std::int32_t last) override { CopyProgram(first, last); }
+  std::u16string GetCurrentProgramName() override { return host_.GetProgramName(); }
+  void SetProgramName(const std::u16string& name) override { RenameCurrentProgram(name); }
+  std::vector<std::uint8_t> SavePatchMemory(bool program) override;
+  bool LoadPatchMemory(std::span<const std::uint8_t> chunk, bool program) override;
+  std::u16string ResolveFilename(const std::u16string& name,
+                                 const std::u16string& extension) override;
+
+ private:
+  struct StoredState;
+  void ReadState(platform::CArchive& ar);
+  void ApplyControllerCodes(std::span<const std::int32_t> codes);
+  void PublishControllers();
+  void MatchAudioPlugs(std::int32_t direction, std::int32_t count);
+  bool OnGuiThread() const;
+  std::vector<float> CurrentValues();
+  bool LoadParamFile(bool program, std::span<const std::uint8_t> bytes);
+  void ShowLoadError(const std::u16string& why);
+
+  VstPluginHost host_{this};
+  std::u16string fileName_;
+  std::int32_t uniqueId_ = 0;
+  std::vector<parameter_vst> parameters_;
+  ControllerMapSlot controllers_;
+  platform::RECT panelRect_{};
+  vst2::VstTimeInfo timeInfo_{};
+  std::atomic<ug_vst_plugin*> dsp_{nullptr};
+  std::thread::id guiThread_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,57 @@
+// A hosted plug-in inside quillon.so, driven from a GUI thread and an audio thread as hosts do:
+// its audio calls all come from the audio thread, and host calls it makes from a thread of its
+// own while it processes are answered without harm: its MIDI from there is refused, the sound
+// and the MIDI of the audio thread go on.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/files/ModulePath.h"
+#include "tests/plugin/hosted/HostedProbe.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/VstPluginRecord.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+namespace hosted_plugin_threads {
+
+TEST(HostedPluginThreadTest, CallsFromAThreadOfThePluginsOwnAreAnsweredAndItsMidiRefused) {
+  TempFolder folder;
+  HostingSpec spec{
+      .fileName = u"Probe.dll", .library = ReadFileBytes(ProbePath(0)), .midiOut = true};
+  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(spec)),
+                                    folder.Path(), "Threads.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  host.start();
+  hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Probe.dll");
+  probe.callFromOtherThread = true;
+  std::vector<std::vector<float>> played;
+  std::thread audio([&] {
+    for (int b = 0; b < 6; ++b) {
+      AudioBlock block = host.makeBlock(256);
+      for (float& s : block.inputs[0]) s = 0.125f;
+      const std::vector<MidiEvent> note = {{10, {0x90, 64, 100}}};
+      host.run(block, note);
+      played.push_back(block.outputs[1]);
+    }
+  });
+  audio.join();
+  probe.callFromOtherThread = false;
+  EXPECT_GT(probe.otherThreadCalls.load(), 0);
+  EXPECT_FALSE(probe.audioThreadChanged.load());
+  for (const auto& right : played) EXPECT_EQ(right, std::vector<float>(256, 0.125f));
+  std::size_t echoed = 0;
+  for (const MidiEvent& e : host.midiFromPlugin()) {
+    EXPECT_NE(e.bytes, (std::vector<std::uint8_t>{0x90, 60, 1})) << "MIDI from another thread";
+    echoed += e.bytes == std::vector<std::uint8_t>{0x90, 64, 100};
+  }
+  EXPECT_EQ(echoed, 6u) << "the plug-in's MIDI from the audio thread reaches the host";
+}
+
+}  // namespace hosted_plugin_threads
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,65 @@
+#pragma once
+// The hosted-plug-in probe (HostedProbePlugin.cpp): a plain VST 2 plug-in written against the
+// raw record, built in variants for the hosting tests, that records what its host did to it.
+// Tests read the record through the exported C function QuillonHostedProbe(), found with dlsym
+// in the same library the host loaded (one record per loaded library).
+//
+// Default build: version 2, replacing, 1 input and 1 output, output = input x 2 x "Gain", 4
+// parameters (see kParameterNames), 8 programs of their own values named "Program <n>" (not
+// chunks), no editor rectangle, no effCopyProgram. The block's events are echoed to the host.
+// Variants (QUILLON_PROBE_VARIANT): 1 version 1 without replacing (accumulates); 2 no entry at
+// all; 3 an entry answering null; 4 a record with a wrong magic; 5 65 inputs.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+namespace quillon::test::hostedprobe {
+
+inline constexpr std::int32_t kUniqueId = 0x516E5032;  // 'QnP2'
+inline constexpr std::int32_t kParams = 4;
+inline constexpr std::int32_t kPrograms = 8;
+inline constexpr std::int32_t kMaxEvents = 64;
+inline constexpr const char* kParameterNames[kParams] = {
+    "Gain", "Nineteen Characters", "A Name Of Thirty Characters Xy", "Accnt\xC3\xA9 Name"};
+
+struct ReceivedEvent {
+  std::int32_t type;
+  std::int32_t deltaFrames;
+  std::int32_t byteSize;
+  std::array<std::uint8_t, 4> midiData;
+  std::int32_t dumpBytes;
+  std::array<std::uint8_t, 2048> dump;
+};
+
+struct ProbeRecord {
+  // Answers the host gave inside the entry call.
+  std::intptr_t versionInEntry = 0;
+  std::array<char, 256> vendorInEntry{};
+  // Calls.
+  std::atomic<std::int32_t> setProgramCalls{0};
+  std::atomic<std::int32_t> indexedNameCalls{0};
+  std::atomic<std::int32_t> resumes{0};
+  std::atomic<std::int32_t> blocks{0};
+  std::atomic<std::int32_t> lastBlockSize{0};
+  float sampleRate = 0.0f;
+  std::intptr_t setBlockSize = 0;
+  // The thread of the last process call, and whether a call into the plug-in's audio side ever
+  // came from another thread than the one before it.
+  std::atomic<std::thread::id> processThread{};
+  std::atomic<bool> audioThreadChanged{false};
+  // Events of the last processEvents call.
+  std::int32_t eventCount = 0;
+  std::array<ReceivedEvent, kMaxEvents> events{};
+  // Set by the test: each process call also calls the host from a thread of its own (MIDI to the
+  // host, time info, automation) and waits for it; then the answers it got.
+  std::atomic<bool> callFromOtherThread{false};
+  std::atomic<std::int32_t> otherThreadCalls{0};
+  // Set by the test: the echo of events to the host is skipped.
+  std::atomic<bool> quiet{false};
+};
+
+}  // namespace quillon::test::hostedprobe
+
+extern "C" quillon::test::hostedprobe::ProbeRecord* QuillonHostedProbe();
