@@ -38,7 +38,6 @@ constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspC
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
-    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
     BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     // Made by the system itself, shown in no view.
     BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
