@@ -160,11 +160,46 @@ struct QueuedEventRecord {
 };
 struct VstCallRecord {
   std::int32_t opcode;
-  std::intptr_t index;
+  std::int32_t index;
   std::intptr_t value;
   void* pointer;
   float option;
 };
+
+// GUI part: the face record handed with paint and mouse calls.
+struct FaceRecord {
+  std::int32_t width;
+  std::int32_t height;
+  void* face;  // the face object; the module passes it back to name the face
+};
+// GUI part: what the paint call's index points at on this platform (the device context of the
+// original): the face's visible pixels, 0xTTRRGGBB, which the module may write inside the clip.
+// Pixel (x, y) of the face, clipLeft <= x < clipRight and clipTop <= y < clipBottom, is
+// pixels[(y - clipTop) * stride + (x - clipLeft)].
+struct FaceSurface {
+  std::uint32_t* pixels;
+  std::int32_t stride;  // pixels from a row to the next; negative for bottom-up surfaces
+  std::int32_t clipLeft, clipTop, clipRight, clipBottom;
+};
+
+// GUI dispatcher opcodes.
+enum GuiOpcode : std::int32_t {
+  kGuiOpen = 0,
+  kGuiClose = 1,
+  kGuiPaint = 2,
+  kGuiMouseDown = 3,
+  kGuiMouseUp = 4,
+  kGuiMouseMove = 5,
+  kGuiDspMessage = 6,
+  kGuiPinChanged = 7,
+  kGuiFaceShown = 8,
+  kGuiFaceHidden = 9,
+  kGuiIdle = 10,
+  kGuiWireAdded = 11,
+  kGuiWireRemoved = 12,
+};
+// The highest GUI host-callback opcode; others answer 0.
+inline constexpr std::int32_t kGuiHostLastOpcode = 32;
 
 // Pin flags the listing reads.
 inline constexpr std::int32_t kPinDefaultAudio = 0x1;

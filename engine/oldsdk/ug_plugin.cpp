@@ -113,6 +113,8 @@ void ug_plugin::ListInterface(PinList& pins) {
   ListPins([&pins](PinDescription& d, bool, char**) { pins.Pins().push_back(d); });
 }
 
+void ug_plugin::AllocateBuffers() { AllocateAllPlugBuffers(); }
+
 void ug_plugin::MakeTextPins() {
   textPins_.clear();
   std::int32_t dspIndex = 0;

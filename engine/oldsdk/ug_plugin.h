@@ -56,6 +56,8 @@ class ug_plugin : public ug_base {
 
   ug_base* Create() override;
   void ListInterface(PinList& pins) override;
+  // Every pin the module keeps no variable for (texts, MIDI outputs, blobs) gets the host's.
+  void AllocateBuffers() override;
   std::int32_t Open() override;
   void Close() override;
   void Process(std::int32_t offset, std::int32_t count) override;
