@@ -2,6 +2,7 @@
 // export and module refusals, the second generation's callback and the archive's record.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TempFolder.h"
 #include "tools/projectwriter/ArchiveWriter.h"
 #include "tools/projectwriter/ModuleTypeRecords.h"
 
@@ -151,6 +153,29 @@ TEST(OlderSdkTypes, MissingExportsAreReportedWithThePath) {
   EXPECT_EQ(boxes->Boxes()[1].text,
             u"Can't load Module. (doesn't export 'makeModule()' function). (" +
                 Wide(QUILLON_TEST_OLDER1) + u").");
+}
+
+// A library that went away after it was registered: every instance of the engine build asks
+// for an object, and the user hears of it once until a load succeeds again.
+TEST(OlderSdkTypes, ALibraryThatNoLongerLoadsIsReportedOnce) {
+  TempFolder folder;
+  const std::filesystem::path copy = folder / "Gone.qnp";
+  std::filesystem::copy_file(QUILLON_TEST_OLDER1, copy);
+  ScopedMessageBoxRecorder boxes;
+  ModuleFactory registry;
+  Load(registry, copy.c_str());
+  Module_Info_Plugin* type = Find(registry, u"QN Older1 Gain");
+  ASSERT_NE(type, nullptr);
+  std::filesystem::remove(copy);
+  boxes->Clear();
+  for (int instance = 0; instance < 3; ++instance) EXPECT_EQ(type->CreateDspObject(), nullptr);
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_TRUE(boxes->Boxes()[0].text.starts_with(u"Can't load Module:"));
+  EXPECT_FALSE(type->IsAvailable());
+  std::filesystem::copy_file(QUILLON_TEST_OLDER1, copy);
+  const std::unique_ptr<ug_base> back(type->CreateDspObject());
+  EXPECT_NE(back, nullptr);
+  EXPECT_TRUE(type->IsAvailable());
 }
 
 // The callback of the second generation serves a wrapper only for its own descriptor; the host

@@ -70,6 +70,11 @@ struct Face {
   std::int32_t width, height;
   void* face;
 };
+struct Surface {
+  std::uint32_t* pixels;
+  std::int32_t stride;
+  std::int32_t left, top, right, bottom;
+};
 
 std::string callLog;
 void Log(const std::string& line) { callLog += line + "\n"; }
@@ -263,11 +268,27 @@ std::intptr_t GuiDispatch(void*, std::int32_t op, std::intptr_t index, std::intp
     Log("pins=" + N(gui.Call(5)) + " len=" + N(gui.Call(17, 5, 0)) + " h25=" + N(gui.Call(25)) +
         " h14=" + N(gui.Call(14, 99, 0)) + " h40=" + N(gui.Call(40)));
   }
-  if (op == 2 && pointer) {
+  if (op == 2 && pointer && index) {
+    // Blue with a white frame, written only inside the clip.
     const auto& face = *static_cast<const Face*>(pointer);
+    const auto& s = *reinterpret_cast<const Surface*>(index);
+    for (std::int32_t y = s.top; y < s.bottom; ++y)
+      for (std::int32_t x = s.left; x < s.right; ++x) {
+        const bool edge = x == 0 || y == 0 || x == face.width - 1 || y == face.height - 1;
+        s.pixels[(y - s.top) * s.stride + (x - s.left)] = edge ? 0xFFFFFF : 0x2040C0;
+      }
     Log("paint " + N(face.width) + "x" + N(face.height));
   }
-  (void)value;
+  if (op >= 3 && op <= 5) {
+    std::int32_t flags = 0;
+    std::memcpy(&flags, &option, 4);
+    Log("mouse " + N(op) + " " + N(index) + " " + N(value) + " " + N(flags));
+    if (op == 3) gui.Call(18, 0, 0, pointer);
+    if (op == 4) {
+      Log("held=" + N(gui.Call(20, 0, 0, pointer)));
+      gui.Call(19, 0, 0, pointer);
+    }
+  }
   return 0;
 }
 
