@@ -5,6 +5,7 @@
 
 #include "document/docob/CDocOb.h"
 #include "document/modules/CUG.h"
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/visual/PanelState.h"
 #include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
@@ -39,6 +40,7 @@ CVisualOb::~CVisualOb() {
   if (panel.captureOwner == this) ReleaseCapture();
   // Left set, a menu command would reach a dead object.
   if (panel.contextMenuTarget == this) panel.contextMenuTarget = nullptr;
+  ContextMenuBuilder::ForgetVisual(this);
 }
 
 template <class F>
@@ -84,6 +86,10 @@ std::u16string CVisualOb::GetHintText() {
 
 std::unique_ptr<it_visual_ob> CVisualOb::CreateChildIterator() {
   return std::make_unique<it_visual_ob_list_empty>();
+}
+
+platform::Window* CVisualOb::GetHostWindow() {
+  return parent_ ? parent_->GetHostWindow() : nullptr;
 }
 
 void CVisualOb::OnKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
@@ -238,6 +244,10 @@ void CVisualOb::SetSelected(bool on) {
   if (on == IsSelected()) return;
   SetFlags(vflag::kSelected, on);
   if (model_) model_->SetSelected(on, false);
+}
+
+void CVisualOb::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) {
+  if (parent_) parent_->BuildContextMenu(builder, x, y);
 }
 
 void CVisualOb::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {

@@ -19,9 +19,11 @@ namespace quillon {
 
 namespace platform {
 class DC;
-}
+class Window;
+}  // namespace platform
 class CDocOb;
 class CWndOb;
+class ContextMenuBuilder;
 
 struct VisualSize {
   std::int32_t cx = 0;
@@ -47,7 +49,8 @@ class CVisualOb : public Notifiable {
 
   // Hidden, no rect, no parent, tab index -1. Attaching to the model is the builder's job.
   explicit CVisualOb(CDocOb* model = nullptr);
-  // Detaches from the model; gives up capture, focus, key grab and context-menu target.
+  // Detaches from the model; gives up capture, focus, key grab and context-menu target, and no
+  // menu item keeps it as its target.
   ~CVisualOb() override;
 
   // 8: detach; from the model, the parent deletes this object (do not touch it afterwards).
@@ -57,6 +60,8 @@ class CVisualOb : public Notifiable {
   virtual std::u16string GetHintText();
   virtual std::int32_t GetGridSize() { return 1; }
   virtual std::unique_ptr<it_visual_ob> CreateChildIterator();
+  // The window that owns popup menus: the parent's; null at a root.
+  virtual platform::Window* GetHostWindow();
   virtual void OnKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
   virtual void OnKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
   virtual void OnChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {}
@@ -92,6 +97,8 @@ class CVisualOb : public Notifiable {
   virtual void SetModel(CDocOb* model) { model_ = model; }
   virtual void SetSelected(bool on);
   virtual bool IsSelected() { return TestFlags(vflag::kSelected); }
+  // Adds this object's items (point in its coordinates) and passes the request up.
+  virtual void BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y);
   virtual void OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y);
   virtual void OffsetWindows(std::int32_t dx, std::int32_t dy);
   virtual void Hide();
@@ -143,6 +150,8 @@ class CVisualOb : public Notifiable {
 
  protected:
   void ParentTo(CVisualOb* parent) { parent_ = parent; }
+  // What GetCalcSize answers until the next CalcSize.
+  void StoreCalcSize(VisualSize size) { naturalSize_ = size; }
 
  private:
   template <class F>

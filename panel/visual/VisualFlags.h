@@ -5,6 +5,12 @@
 
 namespace quillon::vflag {
 inline constexpr std::uint32_t kSelected = 0x1;
+// Layout bits read by the groups and the panel view.
+inline constexpr std::uint32_t kKeepWidth = 0x2;
+inline constexpr std::uint32_t kCentreInColumn = 0x4;
+inline constexpr std::uint32_t kFillColumn = 0x10;
+inline constexpr std::uint32_t kKeepHeight = 0x20;
+inline constexpr std::uint32_t kFillRow = 0x800;
 inline constexpr std::uint32_t kVisible = 0x8;
 inline constexpr std::uint32_t kReadOnly = 0x40;
 inline constexpr std::uint32_t kOwned = 0x100;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/visual/PanelState.h"
 #include "panel/window/PaintTile.h"
 #include "platform/gfx/DC.h"
@@ -42,6 +43,10 @@ platform::POINT CWndOb::MapToScreen(std::int32_t x, std::int32_t y) {
   const POINT origin = window_->ScreenOrigin();
   const POINT scroll = GetScrollOffset();
   return {origin.x - scroll.x + x, origin.y - scroll.y + y};
+}
+
+platform::Window* CWndOb::GetHostWindow() {
+  return GetParent() ? CVisualOb::GetHostWindow() : window_.get();
 }
 
 void CWndOb::SetCapture() {
@@ -166,6 +171,49 @@ void CWndOb::OnKeyUpMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t f
 
 void CWndOb::OnCharMsg(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
   KeyTarget()->OnChar(character, repeat, flags);
+}
+
+void CWndOb::WmContextMenu(POINT screen) {
+  if (Panel().captureOwner || !window_) return;
+  const POINT origin = window_->ScreenOrigin();
+  const POINT client{screen.x - origin.x, screen.y - origin.y};
+  Panel().mousePoint = client;
+  OnContextMenuMsg(screen, client);
+}
+
+void CWndOb::WmCommand(std::int32_t id) {
+  if (menu_command::IsRouted(id)) OnCommandRange(id);
+}
+
+void CWndOb::OnContextMenuMsg(POINT screen, POINT client) {
+  CVisualOb* target = FindObjectAt(client.x, client.y);
+  if (!target) return;
+  // Activated as by a press, without the double-click test.
+  if (CVisualOb* parent = target->GetParent()) parent->OnChildActivated(target, true, false);
+  while (target->TestFlags(vflag::kMenuToParent) && target->GetParent())
+    target = target->GetParent();
+  Panel().contextMenuTarget = target;
+  const POINT p = ToTarget(target, client.x, client.y);
+  ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
+  builder.Reset();
+  builder.SetContext(GetViewType());
+  target->BuildContextMenu(builder, p.x, p.y);
+  builder.TrackMenu(screen.x, screen.y, GetHostWindow());
+}
+
+void CWndOb::OnCommandRange(std::int32_t id) {
+  ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
+  CVisualOb* target = Panel().contextMenuTarget;
+  // Through the screen: the menu may have opened in another window of the panel than the one
+  // that owns it. A target that died meanwhile is gone from the panel state.
+  const POINT origin = target ? target->MapToScreen(0, 0) : POINT{};
+  const POINT screen = builder.MenuPoint();
+  const POINT p = target ? POINT{screen.x - origin.x, screen.y - origin.y} : Panel().mousePoint;
+  if (menu_command::IsRunning(id))
+    builder.OnMenuCommand(id, p.x, p.y);
+  else
+    builder.RunItem(builder.FindItem(id), p.x, p.y);
+  Panel().contextMenuTarget = nullptr;
 }
 
 void CWndOb::CancelCapture() {

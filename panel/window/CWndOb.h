@@ -31,6 +31,8 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   RECT GetClientRect() override;
   void InvalidateRect(const RECT& rect) override;
   POINT GetScrollOffset() override { return {}; }
+  // A root window object owns the popups itself.
+  platform::Window* GetHostWindow() override;
   // How far a drag at the point scrolls the window; a scroll window overrides it.
   virtual POINT AutoScrollStep(POINT point) { return {}; }
 
@@ -49,6 +51,14 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void OnKeyDownMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
   void OnKeyUpMsg(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags);
   void OnCharMsg(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags);
+  // Opens the context menu of the object under the client point (nothing when none): it becomes
+  // the context-menu target and is activated, the request climbs past objects with 0x2000, and
+  // the builder collects the items up from there and shows them at the screen point.
+  void OnContextMenuMsg(POINT screen, POINT client);
+  // A chosen command: the menu's point in the target's coordinates (the shared mouse point when
+  // the target died), running ids to OnMenuCommand, others to RunItem; then the target is
+  // cleared.
+  void OnCommandRange(std::int32_t id);
   // The capture owner gets a release at (0, 0).
   void CancelCapture();
   // Tooltips: a tool for an object with flag 0x4000 under the client point; its hint text for the
@@ -77,6 +87,9 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override {
     OnCharMsg(character, repeat, flags);
   }
+  // Ignored while a capture owner exists; else the point becomes the shared mouse point.
+  void WmContextMenu(POINT screen) override;
+  void WmCommand(std::int32_t id) override;
   bool WmToolHitTest(std::int32_t x, std::int32_t y, platform::ToolInfo& tool) override {
     return TileTooltipHitTest(x, y, tool);
   }
@@ -84,9 +97,11 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
     return GetTooltipText(screen, text);
   }
 
- private:
+ protected:
   // The target's point for a client point: plus the scroll offset, into the target's content.
   POINT ToTarget(CVisualOb* target, std::int32_t x, std::int32_t y);
+
+ private:
   // The capture owner, else the object under the client point.
   CVisualOb* MouseTarget(std::int32_t x, std::int32_t y);
   CVisualOb* KeyTarget();

@@ -23,10 +23,26 @@ struct ScrollBarState {
   std::int32_t max = 0;
   std::int32_t page = 0;
   std::int32_t pos = 0;
-  // The largest position the bar can reach.
-  std::int32_t Limit() const { return max - page + 1; }
+  // The largest position the bar can reach (a page of 0 counts as 1).
+  std::int32_t Limit() const { return max - (page > 1 ? page - 1 : 0); }
 };
 enum class ScrollBar { horizontal, vertical };
+// What a scroll bar asks for, as the window's own bars report it.
+enum class ScrollCode : std::int32_t {
+  lineUp = 0,
+  lineDown = 1,
+  pageUp = 2,
+  pageDown = 3,
+  thumbPosition = 4,
+  thumbTrack = 5,
+  top = 6,
+  bottom = 7,
+  endScroll = 8,
+};
+// The width of a vertical bar and the height of a horizontal one.
+inline constexpr std::int32_t kScrollBarThickness = 16;
+// One notch of a mouse wheel.
+inline constexpr std::int32_t kWheelNotch = 120;
 
 struct Menu;
 struct MenuItem {
@@ -65,6 +81,13 @@ class WindowHandler {
   virtual void WmChar(std::uint32_t /*character*/, std::uint32_t /*repeat*/,
                       std::uint32_t /*flags*/) {}
   virtual void WmCommand(std::int32_t /*id*/) {}
+  // A context-menu request (right button or menu key) at the screen point.
+  virtual void WmContextMenu(POINT /*screen*/) {}
+  // From the window's own scroll bar; `position` is the thumb's for the thumb codes.
+  virtual void WmScroll(ScrollBar /*bar*/, ScrollCode /*code*/, std::int32_t /*position*/) {}
+  // A wheel turn of `delta` (kWheelNotch per notch; positive up, or right for the horizontal
+  // wheel).
+  virtual void WmMouseWheel(ScrollBar /*axis*/, std::int32_t /*delta*/) {}
   virtual void WmTimer(std::uint32_t /*id*/) {}
   virtual void WmKillFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:
