@@ -25,6 +25,9 @@ constexpr char kPlugin2[] = "CPlugin2";
 constexpr DocumentFactory NewPluginDocument = &NewDocumentOf<kPlugin>;
 constexpr DocumentFactory NewPlugin2Document = &NewDocumentOf<kPlugin2>;
 
+// Why a type read from the project archive loads no library.
+constexpr char kNotCarried[] = "the project does not carry this module library";
+
 void ShowMissingExport(const char* exports, const std::u16string& path) {
   ShowRegistryError(u"Can't load Module. (doesn't export " + platform::Utf8ToUtf16(exports) +
                     u" function). (" + path + u").");
@@ -50,13 +53,16 @@ void Module_Info_Plugin::Serialize(platform::CArchive& ar) {
   Module_Info::Serialize(ar);
   ar >> moduleIndex_ >> sdkVersion_ >> dspFlags_;
   ArchiveReadWstring(ar, libraryPath_);
+  fromArchive_ = true;
 }
 
 bool Module_Info_Plugin::LoadLibrary() {
-  if (!library_.Load(platform::Utf16ToUtf8(libraryPath_))) {
+  if (fromArchive_ || !library_.Load(platform::Utf16ToUtf8(libraryPath_))) {
     SetAvailable(false);
     // Every instance of the type asks again while the graph is built: the box shows once.
-    if (!loadFailureShown_) ShowCantLoadModule(library_.ErrorText(), libraryPath_);
+    if (!loadFailureShown_)
+      ShowCantLoadModule(fromArchive_ ? std::string(kNotCarried) : library_.ErrorText(),
+                         libraryPath_);
     loadFailureShown_ = true;
     return false;
   }

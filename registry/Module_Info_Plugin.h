@@ -45,6 +45,8 @@ class Module_Info_Plugin : public Module_Info, public IOlderSdkModuleType {
                      ModuleFlags flags, std::u16string text, std::int32_t moduleIndex);
 
   // Module_Info's record, then int32 index, SDK version, DSP flags and the wide library path.
+  // Such a type stands for a library the project does not carry: it loads nothing from the path
+  // the project names (any file on the machine) and stays unavailable.
   void Serialize(platform::CArchive& ar) override;
 
   // The library loaded when needed, a wrapper with the type's DSP flags; null when the library
@@ -96,6 +98,7 @@ class Module_Info_Plugin : public Module_Info, public IOlderSdkModuleType {
   std::int32_t sdkVersion_ = 0;
   std::u16string infoText_;
   bool refused_ = false;           // a pin the host cannot hold: no DSP objects
+  bool fromArchive_ = false;       // its path is the project's text: never loaded
   bool loadFailureShown_ = false;  // until a load succeeds, a failed load is told once
 };
 

@@ -1,6 +1,7 @@
 // Older-SDK module types: what the registry learns from libraries of both generations, the
 // export and module refusals, the second generation's callback and the archive's record.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <memory>
@@ -216,6 +217,34 @@ TEST(OlderSdkTypes, ArchiveRecordCarriesIndexVersionFlagsAndPath) {
   EXPECT_EQ(type->DspFlags(), 0x40);
   EXPECT_EQ(type->LibraryPath(), u"C:\\Modules\\gain.qnp");
   EXPECT_EQ(type->Plugs().size(), 2u);
+}
+
+// A type the project's archive describes names its library by a path of the project's own:
+// nothing is loaded from it, whatever file is there; the type stays unavailable, told once.
+TEST(OlderSdkTypes, ArchiveTypeLoadsNothingFromThePathItNames) {
+  TempFolder folder;
+  const std::filesystem::path copy = folder / "Named.qnp";
+  std::filesystem::copy_file(QUILLON_TEST_OLDER2, copy);
+  ArchiveModel model;
+  ArchiveObject& record =
+      ModuleTypeRecord(model, kCurrentFileVersion, u"QN Older2 Gain", "Module_Info_Plugin");
+  record.Int32(0).Int32(2).Int32(0).Wstring(platform::Utf8ToUtf16(copy.string()));
+  const std::vector<std::uint8_t> bytes = WriteArchive(&record);
+  LoadingFileVersionScope scope(kCurrentFileVersion);
+  platform::CArchive ar(bytes);
+  std::unique_ptr<Module_Info_Plugin> type(ar.ReadObjectAs<Module_Info_Plugin>());
+  ar.Adopt(nullptr, type.get());
+  ar.FinishLoad();
+  ASSERT_NE(type, nullptr);
+  ScopedMessageBoxRecorder boxes;
+  EXPECT_EQ(type->CreateDspObject(), nullptr);
+  EXPECT_FALSE(type->CanCreate());
+  EXPECT_FALSE(type->IsAvailable());
+  EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_EQ(boxes->Boxes()[0].text,
+            u"Can't load Module:the project does not carry this module library. File: " +
+                platform::Utf8ToUtf16(copy.string()) + u".");
 }
 
 }  // namespace older_sdk_types_test
