@@ -79,6 +79,9 @@ TEST_F(OlderSdkGui, DocumentOpensTheGuiPartAndAnswersItsHost) {
   ASSERT_NE(extra, nullptr);
   EXPECT_EQ(extra->GetDatatype(), 6);
   EXPECT_EQ(extra->GetDirection(), 0);
+  // A run-time pin of no known datatype is refused.
+  EXPECT_EQ(document->OnGuiHostCall(8, 77, 1, const_cast<char*>("Odd"), 0), 0);
+  EXPECT_EQ(document->Plugs().size(), 7u);
   EXPECT_NE(std::find(observer.codes.begin(), observer.codes.end(), docob_code::kPlugList),
             observer.codes.end());
   EXPECT_TRUE(document->HasFaceOn(kPanelView));

@@ -214,6 +214,33 @@ TEST(OlderSdkWrapper, HostCallsCheckTheirPinAndFrameGuiMessages) {
             (std::vector<std::uint8_t>{7, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'}));
 }
 
+// An "sdk" message from the GUI reaches the addressed module with opcode 12; one larger than
+// the wrapper takes, or whose size overstates its bytes, does not.
+TEST(OlderSdkWrapper, GuiMessagesReachTheModuleWithinTheirSize) {
+  Library library(2);
+  ModuleBench bench(library.Make());
+  bench.Run(96);
+  auto& wrapper = bench.Module();
+  bench.Engine().RegisterHandle(&wrapper, -77);
+  auto message = [](std::int32_t id, std::int32_t size, std::vector<std::uint8_t> bytes) {
+    std::vector<std::uint8_t> payload(8);
+    std::memcpy(payload.data(), &id, 4);
+    std::memcpy(payload.data() + 4, &size, 4);
+    payload.insert(payload.end(), bytes.begin(), bytes.end());
+    return payload;
+  };
+  bench.Shell().PostToDsp(-77, kMsgSdk, message(9, 3, {'x', 'y', 'z'}));
+  bench.Shell().PostToDsp(-77, kMsgSdk, message(10, 100, {'s', 'h', 'o', 'r', 't'}));
+  bench.Shell().PostToDsp(-77, kMsgSdk,
+                          message(11, ug_plugin::kMaxGuiMessage + 1,
+                                  std::vector<std::uint8_t>(ug_plugin::kMaxGuiMessage + 1, 'a')));
+  bench.Shell().ServiceGuiToDspQueue();
+  std::vector<std::string> received;
+  for (const std::string& line : library.Log())
+    if (line.starts_with("sdk ")) received.push_back(line);
+  EXPECT_EQ(received, std::vector<std::string>{"sdk 9 xyz"});
+}
+
 // A text pin's value reaches the module as an 8-bit copy before the event that announces it.
 TEST(OlderSdkWrapper, TextPinIsCopiedBeforeItsEvent) {
   Library library(2);
