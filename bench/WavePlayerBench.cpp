@@ -1,17 +1,23 @@
-// 32 "Wave Player" modules, each streaming its own 16-bit stereo file (a loop over nearly all of
-// it, so none runs out) at the file's own pitch through the polling worker, timed beside a plain
-// copy of the same frames from memory into float outputs: ns per voice-sample of both, their
-// ratio, the allocations per timed step and the samples the ring could not supply in time.
+// 32 voices of one "Wave Player" in one engine, each streaming its own 16-bit stereo file (a loop
+// over nearly all of it, so none runs out) at the file's own pitch through the polling worker,
+// timed beside a plain memcpy of the same samples (as the floats the player gives out) into two
+// outputs a voice: ns per voice-sample of both, their ratio, the allocations per timed step and
+// the samples the ring could not supply in time. Between timed steps the worker is let catch up,
+// so that every step plays real samples (the bench runs far faster than real time).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/BesideHandLoop.h"
+#include "engine/module/PlugConnection.h"
 #include "modules/samples/ug_wave_in.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
@@ -26,6 +32,7 @@ constexpr std::int32_t kVoices = 32;
 constexpr std::int32_t kBlock = 96;
 constexpr std::int32_t kChunk = 960;
 constexpr std::int32_t kFrames = 4 * 44100;  // 700 KB a file: the worker's ring is in use
+constexpr std::int32_t kLoopStart = 1000, kLoopEnd = kFrames - 1000;
 constexpr std::int32_t kFileName = 4;
 
 std::vector<std::int16_t> FileSamples(int voice) {
@@ -38,27 +45,32 @@ std::vector<std::int16_t> FileSamples(int voice) {
   return s;
 }
 
-// The least any player does: each voice's frames from memory into two float outputs.
-class HandCopy {
+// The least any player could do: each voice's samples, already the floats it gives out, copied
+// from memory into its two outputs.
+class PlainCopy {
  public:
-  explicit HandCopy(std::vector<std::vector<std::int16_t>> files) : files_(std::move(files)) {}
+  void Add(const std::vector<std::int16_t>& file) {
+    auto& [left, right] = voices_.emplace_back();
+    for (int k = 0; k < kFrames; ++k) {
+      left.push_back(file[2 * k] * (0.5f / 32768.0f));
+      right.push_back(file[2 * k + 1] * (0.5f / 32768.0f));
+    }
+  }
   void Run(std::int32_t samples) {
     for (std::int32_t b = 0; b < samples; b += kBlock) {
-      for (const auto& file : files_) {
-        const std::int16_t* frames = file.data() + 2 * at_;
-        for (std::int32_t i = 0; i < kBlock; ++i) {
-          left_[i] = frames[2 * i] * (0.5f / 32768.0f);
-          right_[i] = frames[2 * i + 1] * (0.5f / 32768.0f);
-        }
+      for (const auto& [left, right] : voices_) {
+        std::memcpy(left_, left.data() + at_, sizeof left_);
+        std::memcpy(right_, right.data() + at_, sizeof right_);
         benchmark::DoNotOptimize(left_);
         benchmark::DoNotOptimize(right_);
       }
-      at_ = (at_ + kBlock) % (kFrames - kBlock);
+      at_ += kBlock;
+      if (at_ >= kLoopEnd) at_ = kLoopStart;
     }
   }
 
  private:
-  std::vector<std::vector<std::int16_t>> files_;
+  std::vector<std::pair<std::vector<float>, std::vector<float>>> voices_;
   float left_[kBlock];
   float right_[kBlock];
   std::int32_t at_ = 0;
@@ -66,36 +78,44 @@ class HandCopy {
 
 void BM_WavePlayers(benchmark::State& state) {
   test::TempFolder folder;
-  std::vector<std::vector<std::int16_t>> files;
-  std::vector<std::unique_ptr<test::ModuleBench>> players;
+  PlainCopy plain;
   for (int v = 0; v < kVoices; ++v) {
-    files.push_back(FileSamples(v));
-    const std::string name = "voice" + std::to_string(v) + ".wav";
+    const std::vector<std::int16_t> samples = FileSamples(v);
+    plain.Add(samples);
     test::WriteFileBytes(
-        folder / name, test::WavFile(1, 2, 44100, 16, test::Pcm16(files.back()),
-                                     std::pair{1000u, static_cast<std::uint32_t>(kFrames - 1000)}));
-    test::ModuleBench::Options options{.sampleRate = 44100.0f,
-                                       .hostBlock = kBlock,
-                                       .capture = false,
-                                       .fixedInputs = {{kFileName, name}}};
-    players.push_back(std::make_unique<test::ModuleBench>(
-        std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Wave Player")),
-        options));
-    players.back()->Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
-    players.back()->Run(kBlock);
+        folder / ("voice" + std::to_string(v) + ".wav"),
+        test::WavFile(1, 2, 44100, 16, test::Pcm16(samples), std::pair{kLoopStart, kLoopEnd}));
   }
-  HandCopy hand(files);
+  test::ModuleBench players(
+      std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Wave Player")),
+      {.sampleRate = 44100.0f,
+       .hostBlock = kBlock,
+       .voices = kVoices,
+       .capture = false,
+       .fixedInputs = {{kFileName, "voice0.wav"}}});
+  // Each voice's own file, held by its own default-setter output.
+  for (int v = 1; v < kVoices; ++v)
+    players.Voice(v).Plug(kFileName)->connections.front()->from->SetValueFromText(
+        "voice" + std::to_string(v) + ".wav");
+  players.Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
+  auto stream = [&](int v) { return static_cast<ug_wave_in&>(players.Voice(v)).Stream(); };
+  auto settle = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int v = 0; v < kVoices && std::chrono::steady_clock::now() < deadline;)
+      if (stream(v)->CaughtUp())
+        ++v;
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+  };
+  players.Run(kBlock);
+  settle();
   const long allocationsBefore = bench::allocationCount();
   TimeBesideHandLoop(
-      state, kVoices, kChunk,
-      [&](std::int32_t n) {
-        for (auto& p : players) p->Run(n);
-      },
-      [&](std::int32_t n) { hand.Run(n); });
+      state, kVoices, kChunk, [&](std::int32_t n) { players.Run(n); },
+      [&](std::int32_t n) { plain.Run(n); }, settle);
   bench::reportAllocations(state, allocationsBefore);
   double underruns = 0;
-  for (auto& p : players)
-    underruns += static_cast<double>(static_cast<ug_wave_in&>(p->Module()).Stream()->Underruns());
+  for (int v = 0; v < kVoices; ++v) underruns += static_cast<double>(stream(v)->Underruns());
   state.counters["underruns"] = underruns;
 }
 BENCHMARK(BM_WavePlayers)->Unit(benchmark::kMicrosecond);

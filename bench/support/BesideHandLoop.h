@@ -1,7 +1,8 @@
 #pragma once
 // Times the engine's modules beside a hand-written loop of the same work, alternately in the
 // same run so both see the same machine state. Counters: ns per voice-sample of both and their
-// ratio.
+// ratio. An optional `settle()` runs before each timed pair, outside the time (a worker thread
+// catching up, say).
 
 #include <benchmark/benchmark.h>
 
@@ -11,14 +12,16 @@
 namespace quillon {
 
 // `runModules(samples)` and `runHand(samples)` each render `chunk` samples of `voices` voices.
-template <typename RunModules, typename RunHand>
-void TimeBesideHandLoop(benchmark::State& state, std::int32_t voices, std::int32_t chunk,
-                        RunModules runModules, RunHand runHand) {
+template <typename RunModules, typename RunHand, typename Settle = void (*)()>
+void TimeBesideHandLoop(
+    benchmark::State& state, std::int32_t voices, std::int32_t chunk, RunModules runModules,
+    RunHand runHand, Settle settle = [] {}) {
   using Clock = std::chrono::steady_clock;
   runModules(chunk);
   runHand(chunk);
   double moduleNs = 0, handNs = 0;
   for (auto _ : state) {
+    settle();
     const auto t0 = Clock::now();
     runModules(chunk);
     const auto t1 = Clock::now();

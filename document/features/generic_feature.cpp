@@ -44,6 +44,7 @@ void generic_feature::RemoveObserver(generic_control* observer) {
 void generic_feature::Unlist(generic_control* observer) {
   eraseAll(observers_, static_cast<const generic_control*>(observer));
   eraseAll(observer->listedBy_, static_cast<const generic_feature*>(this));
+  observer->OnUnlisted(this);
 }
 
 template <class Call>
@@ -57,6 +58,10 @@ void generic_feature::NotifyOthers(generic_control* except) {
   ForEachObserver([except](generic_control& observer) {
     if (&observer != except) observer.OnValueChanged();
   });
+}
+
+void generic_feature::CallObservers(const std::function<void(generic_control&)>& call) {
+  ForEachObserver(call);
 }
 
 void generic_feature::UpdateObservers() {

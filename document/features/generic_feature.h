@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace quillon {
@@ -33,6 +34,10 @@ class generic_feature {
   std::size_t ObserverCount() const { return observers_.size(); }
   // Every observer in list order: OnMetadataChanged, then OnValueChanged.
   void UpdateObservers();
+
+ protected:
+  // `call` on each observer as ForEachObserver below walks them.
+  void CallObservers(const std::function<void(generic_control&)>& call);
 
  private:
   // Calls `call` on each observer listed when the walk started that is still listed when its
@@ -66,6 +71,8 @@ class generic_control {
   virtual void OnMetadataChanged() {}
   // The feature the control follows; null when none.
   virtual generic_feature* GetFeature() const = 0;
+  // The feature has just taken every entry of this control off its list.
+  virtual void OnUnlisted(generic_feature* /*feature*/) {}
 
  private:
   friend class generic_feature;

@@ -130,41 +130,44 @@ void WaveStream::Seek(std::int64_t position) {
   consumed_.store(Pack(askGen_, position), std::memory_order_release);
 }
 
-std::int64_t WaveStream::CopyAvailable(std::int64_t position, std::int64_t count,
-                                       std::uint8_t* bytes) {
+std::int64_t WaveStream::Peek(std::int64_t position, std::int64_t count,
+                              const std::uint8_t*& bytes) const {
   if (position < headBytes_) {
-    const std::int64_t n = std::min(count, headBytes_ - position);
-    std::memcpy(bytes, head_.get() + position, static_cast<std::size_t>(n));
-    return n;
+    bytes = head_.get() + position;
+    return std::min(count, headBytes_ - position);
   }
   const std::int64_t loopOffset = position - layout_.loopStart;
   if (loopOffset >= 0 && loopOffset < loopBytes_) {
-    const std::int64_t n = std::min(count, loopBytes_ - loopOffset);
-    std::memcpy(bytes, loop_.get() + loopOffset, static_cast<std::size_t>(n));
-    return n;
+    bytes = loop_.get() + loopOffset;
+    return std::min(count, loopBytes_ - loopOffset);
   }
   const std::uint64_t brought = brought_.load(std::memory_order_acquire);
   if (GenOf(brought) != askGen_ || position >= PositionOf(brought)) return 0;
   const std::int64_t slot = position % kRingBytes;
-  const std::int64_t n = std::min({count, PositionOf(brought) - position, kRingBytes - slot});
-  std::memcpy(bytes, ring_.get() + slot, static_cast<std::size_t>(n));
-  return n;
+  bytes = ring_.get() + slot;
+  return std::min({count, PositionOf(brought) - position, kRingBytes - slot});
+}
+
+void WaveStream::ReadTo(std::int64_t position, bool missed) {
+  if (missed) underruns_.fetch_add(1, std::memory_order_relaxed);
+  consumed_.store(Pack(askGen_, position), std::memory_order_release);
 }
 
 void WaveStream::Read(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {
-  while (count > 0) {
-    const std::int64_t n = CopyAvailable(position, count, bytes);
+  const std::int64_t end = position + count;
+  while (position < end) {
+    const std::uint8_t* from = nullptr;
+    const std::int64_t n = Peek(position, end - position, from);
     if (n == 0) {
-      std::memset(bytes, 0, static_cast<std::size_t>(count));
-      underruns_.fetch_add(1, std::memory_order_relaxed);
-      position += count;
-      break;
+      std::memset(bytes, 0, static_cast<std::size_t>(end - position));
+      ReadTo(end, true);
+      return;
     }
+    std::memcpy(bytes, from, static_cast<std::size_t>(n));
     position += n;
-    count -= n;
     bytes += n;
   }
-  consumed_.store(Pack(askGen_, position), std::memory_order_release);
+  ReadTo(end, false);
 }
 
 bool WaveStream::CaughtUp() const {

@@ -54,8 +54,14 @@ class WaveStream : private platform::PollingWorker::Client {
   std::optional<Loaded> TakeLoaded();
   // Reads go on from `position` (bytes from the data start).
   void Seek(std::int64_t position);
-  // `count` bytes from `position` onwards (sequential since the last Seek) into `bytes`; what is
-  // not in memory yet reads as zeros.
+  // Reads go sequentially from the last Seek. Peek points `bytes` at what memory holds of the
+  // `count` bytes from `position` on, in one piece, and gives its length: 0 when the worker has
+  // not brought them yet. ReadTo tells the worker the reads reached `position`, with `missed`
+  // when bytes on the way were not in memory (read as zeros): an underrun.
+  std::int64_t Peek(std::int64_t position, std::int64_t count, const std::uint8_t*& bytes) const;
+  void ReadTo(std::int64_t position, bool missed);
+  // `count` bytes from `position` on into `bytes` (Peek, copy, ReadTo); what is not in memory
+  // yet reads as zeros.
   void Read(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
   std::int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
   // Any thread: the worker has brought in all it can ahead of the last read.
@@ -78,8 +84,6 @@ class WaveStream : private platform::PollingWorker::Client {
   void FillRing();
   // Where the ring starts for reads from `position`: past the cache that holds it.
   std::int64_t RingStartFor(std::int64_t position) const;
-  // Copies what memory holds at `position` (at most `count` bytes); the bytes copied.
-  std::int64_t CopyAvailable(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
 
   IQnAudioMaster* engine_ = nullptr;
   bool attached_ = false;

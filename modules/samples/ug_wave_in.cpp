@@ -16,6 +16,38 @@ constexpr std::uint32_t kFractionMask = kPhaseOne - 1;
 constexpr float kResamplerScale = 1.0f / 1048576.0f;  // 2^-20
 constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
+
+// The copying loops below go in fixed runs of 8, which -O2 vectorises, and the rest one by one.
+template <typename Each>
+inline void InRunsOf8(std::int32_t count, Each each) {
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    for (std::int32_t k = 0; k < 8; ++k) each(i + k);
+  for (; i < count; ++i) each(i);
+}
+
+void Convert8(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
+  InRunsOf8(count, [=](std::int32_t i) { out[i] = static_cast<float>(from[i] - 127) / 256.0f; });
+}
+
+void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
+  InRunsOf8(count, [=](std::int32_t i) {
+    std::int16_t v;
+    std::memcpy(&v, from + 2 * i, 2);
+    out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
+  });
+}
+
+// Frames of `x` times `scale` onto the two outputs (a mono frame onto both). Out of line, where
+// -O2 vectorises it; inlined into the resampler, it stays one sample at a time.
+template <int Channels>
+[[gnu::noinline]] void ScaleFrames(const float* __restrict x, float scale, std::int32_t count,
+                                   float* __restrict left, float* __restrict right) {
+  InRunsOf8(count, [=](std::int32_t k) {
+    left[k] = scale * x[k * Channels];
+    right[k] = scale * x[k * Channels + Channels - 1];
+  });
+}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_wave_in, u"Audio In", 429, 323,
@@ -237,42 +269,68 @@ bool ug_wave_in::FillBuffer() {
   const std::int32_t history = layout_.channels * kHistoryFrames;
   std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
   const std::int32_t wanted = kBufferFloats - history;
-  const std::int32_t sampleBytes = layout_.bits / 8;
-  const std::int64_t wantedBytes = std::int64_t{wanted} * sampleBytes;
-  auto* raw = reinterpret_cast<std::uint8_t*>(buffer_.data() + history);
-  std::int64_t got = 0;
+  const std::int64_t wantedBytes = std::int64_t{wanted} * (layout_.bits / 8);
+  float* out = buffer_.data() + history;
+  std::int32_t samples = 0;
   if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd) {
-    while (got < wantedBytes) {
+    for (std::int64_t got = 0; got < wantedBytes;) {
       if (readPosition_ >= layout_.loopEnd) {
         readPosition_ = layout_.loopStart;
         stream_->Seek(readPosition_);
       }
       const std::int64_t piece = std::min(wantedBytes - got, layout_.loopEnd - readPosition_);
-      stream_->Read(readPosition_, piece, raw + got);
+      samples += ReadSamples(piece, out + samples);
       got += piece;
-      readPosition_ += piece;
     }
   } else {
-    got = std::min(wantedBytes, layout_.dataBytes - readPosition_);
-    stream_->Read(readPosition_, got, raw);
-    readPosition_ += got;
-  }
-  const auto samples = static_cast<std::int32_t>(got / sampleBytes);
-  float* out = buffer_.data() + history;
-  // In place from the last sample back: each float lies at or after the bytes it comes from.
-  if (layout_.bits == 8) {
-    for (std::int32_t i = samples - 1; i >= 0; --i)
-      out[i] = static_cast<float>(raw[i] - 127) / 256.0f;
-  } else if (layout_.bits == 16) {
-    for (std::int32_t i = samples - 1; i >= 0; --i) {
-      std::int16_t v;
-      std::memcpy(&v, raw + 2 * i, 2);
-      out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
-    }
+    samples = ReadSamples(std::min(wantedBytes, layout_.dataBytes - readPosition_), out);
   }
   std::fill(out + samples, buffer_.data() + kBufferFloats, 0.0f);
   readIndex_ -= wanted;
   return false;
+}
+
+std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
+  const std::int32_t size = layout_.bits / 8;
+  const std::int64_t end = readPosition_ + bytes;
+  std::int32_t samples = 0;
+  bool missed = false;
+  while (readPosition_ < end) {
+    const std::uint8_t* from = nullptr;
+    std::int64_t n = stream_->Peek(readPosition_, end - readPosition_, from);
+    if (n == 0) {  // not brought in time: zeros to the end of this read
+      const auto rest = static_cast<std::int32_t>((end - readPosition_) / size);
+      std::fill_n(out + samples, rest, 0.0f);
+      samples += rest;
+      readPosition_ = end;
+      missed = true;
+      break;
+    }
+    std::array<std::uint8_t, 4> split;
+    if (n < size) {  // a sample split between two pieces of memory, or a part one at the end
+      n = std::min<std::int64_t>(size, end - readPosition_);
+      stream_->Read(readPosition_, n, split.data());
+      from = split.data();
+    } else {
+      n -= n % size;
+    }
+    const auto count = static_cast<std::int32_t>(n / size);  // 0 for a part sample at the end
+    ConvertSamples(from, count, out + samples);
+    samples += count;
+    readPosition_ += n;
+  }
+  stream_->ReadTo(readPosition_, missed);
+  return samples;
+}
+
+void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
+  if (layout_.bits == 8) {
+    Convert8(from, count, out);
+  } else if (layout_.bits == 16) {
+    Convert16(from, count, out);
+  } else {
+    std::memcpy(out, from, static_cast<std::size_t>(count) * sizeof(float));
+  }
 }
 
 template <int Channels>
@@ -282,7 +340,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
   if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
     const float centre = 0.5f * sinc_[3];
     for (std::int32_t i = offset; i < offset + count;) {
-      // Frames before the refill point, in one run the compiler can vectorise.
+      // Frames before the refill point, in one run.
       const std::int32_t run =
           std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
       if (run <= 0) {
@@ -294,11 +352,8 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         readIndex_ -= Channels;  // the run below steps onto it
         continue;
       }
-      const float* x = buffer_.data() + readIndex_ + Channels;
-      for (std::int32_t k = 0; k < run; ++k) {
-        left_[i + k] = centre * x[k * Channels];
-        right_[i + k] = centre * x[k * Channels + Channels - 1];
-      }
+      ScaleFrames<Channels>(buffer_.data() + readIndex_ + Channels, centre, run, left_ + i,
+                            right_ + i);
       readIndex_ += run * Channels;
       i += run;
     }

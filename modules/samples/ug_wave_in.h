@@ -62,6 +62,10 @@ class ug_wave_in : public ug_base {
   void StartPlayback(std::int64_t time, float pitch);
   // True at the end of the data.
   bool FillBuffer();
+  // The samples of the next `bytes` bytes of "data", converted straight from the stream's memory
+  // into `out`; how many.
+  std::int32_t ReadSamples(std::int64_t bytes, float* out);
+  void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const;
   // The data ended at output sample `at` (`played` into the call): silence from there.
   void StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played);
   void ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time);

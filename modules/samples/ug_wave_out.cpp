@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,13 @@ std::u16string Number(double value) {
   return platform::Utf8ToUtf16(text);
 }
 
+ug_wave_out::StatsClock gStatsClock = nullptr;
+
+double StatsSeconds() {
+  if (gStatsClock) return gStatsClock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 template <typename Sample>
 Sample Converted(float x) {
   if constexpr (std::is_same_v<Sample, float>) {
@@ -48,6 +56,8 @@ Sample Converted(float x) {
 QUILLON_REGISTER_MODULE(ug_wave_out, u"Audio Out", 401, 323,
                         ModuleFlag::onStructure | ModuleFlag::carried8);
 QUILLON_REGISTER_MODULE(ug_wave_recorder, u"Wave Recorder", 523, 323, ModuleFlag::onStructure);
+
+void ug_wave_out::SetStatsClock(StatsClock clock) { gStatsClock = clock; }
 
 std::int16_t WaveSample16(float x) {
   // The default rounding mode rounds ties to even.
@@ -139,7 +149,7 @@ std::int32_t ug_wave_out::Open() {
   }
   if (mode_ == 1) channels_ = 2;
   if (mode_ != 1) {
-    started_ = std::chrono::steady_clock::now();
+    started_ = StatsSeconds();
     const auto length = static_cast<std::int64_t>(std::trunc(SampleRate() * seconds_));
     // At `length` the frames 0 to length - 1 are in: exactly the length asked for.
     if (length > 0) AddTimedCall<&ug_wave_out::StopRecording>(Clock() + length);
@@ -273,11 +283,10 @@ void ug_wave_out::Close() {
   }
   if (stats_ && mode_ != 1) {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
-    // A clock that has not moved reads as a microsecond, never as a division by zero.
-    const double took = std::max(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), 1e-6);
+    const double took = StatsSeconds() - started_;
+    // A clock that has not moved divides as a microsecond, never by zero.
     ShowNow(Number(rendered) + u" seconds of sound rendered in " + Number(took) +
-            u"s.  Efficiency = " + Number(rendered * 100.0 / took) + u"\n");
+            u"s.  Efficiency = " + Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
   }
   ug_base::Close();
 }

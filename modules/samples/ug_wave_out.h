@@ -19,7 +19,6 @@
 // the audio thread; Poll on the worker.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +44,11 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::int32_t Open() override;
   void Close() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+
+  // The wall clock, in seconds, that "Report Stats" measures the rendering with; null for the
+  // steady clock. For tests; not while an engine runs.
+  using StatsClock = double (*)();
+  static void SetStatsClock(StatsClock clock);
 
   // Process functions.
   template <typename Sample, int Channels>
@@ -86,7 +90,7 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
   bool failureReported_ = false;                   // audio thread
-  std::chrono::steady_clock::time_point started_;
+  double started_ = 0.0;                           // the stats clock's seconds at Open
 };
 
 class ug_wave_recorder : public ug_wave_out {

@@ -6,6 +6,7 @@
 #include "document/docob/CDocOb.h"
 #include "document/modules/CUG.h"
 #include "panel/menus/ContextMenuBuilder.h"
+#include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
@@ -82,6 +83,10 @@ platform::POINT CVisualOb::GetScrollOffset() { return {}; }
 
 std::u16string CVisualOb::GetHintText() {
   return TestFlags(vflag::kHintFromParent) && parent_ ? parent_->GetHintText() : std::u16string{};
+}
+
+skins::SkinInfo* CVisualOb::GetSkin() {
+  return parent_ ? parent_->GetSkin() : skins::SkinManager::Instance().FindSkin(u"default");
 }
 
 std::unique_ptr<it_visual_ob> CVisualOb::CreateChildIterator() {

@@ -24,6 +24,9 @@ class Window;
 class CDocOb;
 class CWndOb;
 class ContextMenuBuilder;
+namespace skins {
+class SkinInfo;
+}
 
 struct VisualSize {
   std::int32_t cx = 0;
@@ -59,6 +62,8 @@ class CVisualOb : public Notifiable {
   virtual POINT GetScrollOffset();
   virtual std::u16string GetHintText();
   virtual std::int32_t GetGridSize() { return 1; }
+  // The parent's skin; a root answers the skin manager's "default" skin.
+  virtual skins::SkinInfo* GetSkin();
   virtual std::unique_ptr<it_visual_ob> CreateChildIterator();
   // The window that owns popup menus: the parent's; null at a root.
   virtual platform::Window* GetHostWindow();

@@ -18,6 +18,7 @@
 #include "tests/modules/GuiTexts.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/HexBytes.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModuleBench.h"
 #include "tests/support/TempFolder.h"
 
@@ -28,7 +29,7 @@ namespace wave_recorder_test {
 // "Wave Recorder" pins.
 constexpr std::int32_t kLeft = 0, kRight = 1, kFileName = 2, kFormat = 3, kTimeLimit = 4;
 // "Audio Out" pins beyond the first three.
-constexpr std::int32_t kMode = 3, kSampleTime = 4;
+constexpr std::int32_t kMode = 3, kSampleTime = 4, kReportStats = 6;
 constexpr float kRate = 44100.0f;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -157,6 +158,34 @@ TEST(WaveRecorderThreadTest, AudioOutModesOtherThanFileRecordNothing) {
     EXPECT_EQ(Le(file, 40, 4), 0);
     EXPECT_TRUE(r.Boxes().empty());
   }
+}
+
+// "Report Stats" in "No Audio" mode: 10 s of sound rendered while a fake clock moved 2 s is an
+// efficiency of 500; a clock that did not move gives a number, not a division by zero.
+double gFakeSeconds = 0.0;
+
+TEST(WaveRecorderThreadTest, StatisticsTellTheSoundRenderedAgainstTheWallClock) {
+  const struct {
+    double took;
+    const char16_t* text;
+  } cases[] = {
+      {2.0, u"Audio Out : 10 seconds of sound rendered in 2s.  Efficiency = 500\n"},
+      {0.0, u"Audio Out : 10 seconds of sound rendered in 0s.  Efficiency = 1e+09\n"},
+  };
+  ug_wave_out::SetStatsClock([] { return gFakeSeconds; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.took);
+    TempFolder data;
+    gFakeSeconds = 1000.0;
+    Recorder r(data, {{kFileName, "stats"}, {kMode, "2"}, {kSampleTime, "0"}, {kReportStats, "1"}},
+               false, u"Audio Out");
+    r.bench.Run(441000);
+    gFakeSeconds += c.took;
+    ScopedMessageBoxRecorder boxes;
+    r.bench.Module().Close();
+    EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{c.text});
+  }
+  ug_wave_out::SetStatsClock(nullptr);
 }
 
 // The format is read at start: a change while running asks for a restart and changes nothing.

@@ -41,6 +41,8 @@ std::vector<PinSpec> VcaPins() {
           {u"Response Curve", kIn, kEnum, 0, u"1"}};
 }
 
+}  // namespace
+
 std::vector<PinSpec> MidiToCvPins() {
   return {{u"MIDI In", kIn, kMidi, 0, u"0"},
           {u"Channel", kIn, kEnum, 0x3, u"-1"},
@@ -87,8 +89,6 @@ ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure
   o.Int32(-1);
   return o;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/projectwriter/DocumentRecords.h"
+
 namespace quillon::projectwriter {
 
 struct SynthProjectOptions {
@@ -27,5 +29,12 @@ struct SynthProjectOptions {
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
+
+// The stored pins of "Midi to CV", for projects that give a structure its voices.
+std::vector<PinSpec> MidiToCvPins();
+// A patch manager holding only a structure's Polyphony and ReserveVoices settings, for the
+// structure's `patchManager`.
+ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,
+                             std::int32_t polyphony, std::int32_t reserve);
 
 }  // namespace quillon::projectwriter

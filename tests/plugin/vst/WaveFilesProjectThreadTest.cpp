@@ -1,24 +1,31 @@
 // WAV files in projects played through quillon.so: "Wave Player" and "Audio In" play a file of
 // the plug-in's data folder sample for sample; "Wave Recorder" records the host's input in the
 // offline host, and Python's own wave module reads the file back with the same samples and header
-// fields, for a set length and when the engine stops first.
+// fields, for a set length and when the engine stops first. While a project plays and records,
+// the host's audio thread reads, writes, opens, locks and allocates nothing: the worker does.
+// A structure of 160 voices streams a file in 128 of them at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
+#include "tools/projectwriter/SynthProjects.h"
 
 namespace quillon::test::wave_projects {
 namespace {
@@ -65,6 +72,35 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
 }
 
 class WaveFilesProjectThreadTest : public PlayThroughTest {};
+
+std::vector<PinSpec> PlayerPins() {
+  return {{u"Gate", kIn, kAudio, 0x1, u"10"},
+          {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
+          {u"Left Out", kOut, kAudio},
+          {u"Right Out", kOut, kAudio},
+          {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
+}
+
+std::vector<PinSpec> RecorderPins() {
+  return {
+      {u"Left (Mono)", kIn, kAudio, 0x200},          {u"Right", kIn, kAudio, 0x200},
+      {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
+      {u"Time Limit", kIn, kDouble, 0x40000, u"4"},  {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
+      {u"Report Stats", kIn, kBool, 0x40000, u"0"}};
+}
+
+// The host's answers to the plug-in's calls are the host's own work, not counted.
+class WatchedHost : public InProcessHost {
+ public:
+  using InProcessHost::InProcessHost;
+
+ protected:
+  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                       float opt) override {
+    const ThreadCallWatch::Pause pause;
+    return InProcessHost::answer(opcode, index, value, ptr, opt);
+  }
+};
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
@@ -123,15 +159,7 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = [&c](PlayThroughParts& p) {
-      ModuleRecord& m = p.Add(u"Wave Recorder",
-                              {{u"Left (Mono)", kIn, kAudio, 0x200},
-                               {u"Right", kIn, kAudio, 0x200},
-                               {u"File Name", kIn, kText, 0x10, u"Wavefile"},
-                               {u"Format", kIn, kEnum, 0x40000, u"0"},
-                               {u"Time Limit", kIn, kDouble, 0x40000, u"4"},
-                               {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
-                               {u"Report Stats", kIn, kBool, 0x40000, u"0"}},
-                              u"Recorder");
+      ModuleRecord& m = p.Add(u"Wave Recorder", RecorderPins(), u"Recorder");
       p.Store(*m.plugs[2], u"..\\take");
       p.Store(*m.plugs[4], c.limit);
       p.Wire(*p.thru.plugs[1], *m.plugs[0]);
@@ -154,6 +182,118 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "take.wav"));
   }
+}
+
+// A player streams 200 KB of mono samples (all but the first 64 KiB through the worker's ring)
+// to the host's right output while a recorder takes the host's input until the engine stops. The
+// plug-in's processReplacing, called as a host's audio thread calls it, makes no call to the
+// allocator, to open, read or write a file or to lock a mutex; other threads read what the player
+// played and wrote what the recorder took.
+TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToTheWorker) {
+  if (!ThreadCallWatch::Available())
+    GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
+  constexpr std::int32_t kFileFrames = 100000, kBlocks = 200;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  auto project = [](PlayThroughParts& p) {
+    ModuleRecord& player = p.Add(u"Wave Player", PlayerPins(), u"Player");
+    p.Store(*player.plugs[4], u"long.wav");
+    p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    ModuleRecord& recorder = p.Add(u"Wave Recorder", RecorderPins(), u"Recorder");
+    p.Store(*recorder.plugs[2], u"take");
+    p.Store(*recorder.plugs[4], u"0");  // until the engine stops
+    p.Wire(*p.thru.plugs[1], *recorder.plugs[0]);
+  };
+  const std::filesystem::path plugin = Bundle(project, "Watched");
+  std::filesystem::create_directories(folder_ / "Watched");
+  WriteFileBytes(folder_ / "Watched" / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+  WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  AudioBlock block = host.makeBlock(kFrames);
+  std::vector<float*> inputs, outputs;
+  for (auto& channel : block.inputs) inputs.push_back(channel.data());
+  for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  std::vector<float> right;
+  ThreadCalls counted;
+  std::int64_t othersRead = 0, othersWritten = 0;
+  {
+    const ThreadCallWatch watch;
+    for (std::int32_t b = 0; b < kBlocks; ++b) {
+      for (std::int32_t i = 0; i < kFrames; ++i)
+        block.inputs[0][i] = 0.25f * static_cast<float>(std::sin(0.01 * (b * kFrames + i)));
+      {
+        const ThreadCallWatch::Counting counting;
+        host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+      }
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+      // A host's pace, several times real time: the worker keeps its ring ahead.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    counted = watch.Counted();
+    othersRead = watch.OthersReadBytes();
+    othersWritten = watch.OthersWrittenBytes();
+  }
+  host.close();
+  EXPECT_EQ(counted.allocations, 0);
+  EXPECT_EQ(counted.opens, 0);
+  EXPECT_EQ(counted.reads, 0);
+  EXPECT_EQ(counted.writes, 0);
+  EXPECT_EQ(counted.locks, 0);
+  EXPECT_GE(othersRead, 2 * kFileFrames - 65536) << "the worker read what the player played";
+  EXPECT_GT(othersWritten, 0) << "the worker wrote what the recorder took";
+  for (std::int32_t n = 0; n + 1 < kFileFrames; ++n)
+    ASSERT_NEAR(right[n], 0.5 * samples[n + 1] / 32768.0, 1e-6) << n;
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "Watched" / "take.wav"),
+            44u + 2u * kBlocks * kFrames);
+}
+
+// A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a
+// "Midi to CV" gates: the 160 clones each load the file, and a burst of 128 note-ons in one block
+// starts 128 of them together, all streaming through the worker past what was read at the start
+// (80 KB a voice, 64 KiB of it read when the name was set). The host hears 128 times the file.
+TEST_F(WaveFilesProjectThreadTest, OneHundredAndSixtyVoicesOfAPlayerStreamTogether) {
+  constexpr std::int32_t kFileFrames = 40000, kBlocks = 90, kNotes = 128;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 1000));
+  auto project = [](PlayThroughParts& p) {
+    ModuleRecord& notes = p.Add(u"Midi to CV", MidiToCvPins(), u"Notes");
+    ModuleRecord& player = p.Add(u"Wave Player", PlayerPins(), u"Player");
+    p.Store(*player.plugs[4], u"voice.wav");
+    p.Wire(p.midiIn, *notes.plugs[0]);
+    p.Wire(*notes.plugs[3], *player.plugs[0]);
+    p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    p.top.patchManager = &VoiceSettings(p.r.Model(), p.top.record, 128, 32);
+  };
+  const std::filesystem::path plugin = Bundle(project, "Voices160");
+  std::filesystem::create_directories(folder_ / "Voices160");
+  WriteFileBytes(folder_ / "Voices160" / "voice.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error()
+                                 << ReadText(folder_ / "Voices160" / "messages.log");
+  host.start();
+  std::vector<MidiEvent> burst;
+  for (std::int32_t key = 0; key < kNotes; ++key)
+    burst.push_back({0, {0x90, static_cast<std::uint8_t>(key), 100}});
+  std::vector<float> right;
+  for (std::int32_t b = 0; b < kBlocks; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, b == 0 ? burst : std::vector<MidiEvent>{});
+    right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    // A host's pace, several times real time: the worker keeps 128 rings ahead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  host.close();
+  const auto start = static_cast<std::size_t>(
+      std::find_if(right.begin(), right.end(), [](float v) { return v != 0.0f; }) - right.begin());
+  ASSERT_LT(start, static_cast<std::size_t>(kFrames)) << "the burst starts the voices at once";
+  ASSERT_GE(right.size(), start + kFileFrames);
+  for (std::int32_t n = 0; n + 1 < kFileFrames; ++n)
+    ASSERT_NEAR(right[start + n], kNotes * 0.5 * samples[n + 1] / 32768.0, 1e-4) << n;
+  for (std::size_t n = start + kFileFrames + 16; n < right.size(); ++n)
+    ASSERT_EQ(right[n], 0.0f) << n;
 }
 
 }  // namespace

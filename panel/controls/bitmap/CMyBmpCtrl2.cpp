@@ -1,0 +1,228 @@
+#include "panel/controls/bitmap/CMyBmpCtrl2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "panel/controls/bitmap/BitmapFace.h"
+#include "panel/skins/SkinInfo.h"
+#include "panel/visual/PanelState.h"
+#include "platform/gfx/Rects.h"
+#include "platform/gui/InputState.h"
+
+namespace quillon {
+
+namespace {
+namespace response = bitmap_face::response;
+using bitmap_face::ClampUnit;
+using skins::AnimType;
+
+constexpr VisualSize kSizeWithoutImage{20, 20};
+constexpr std::int32_t kFloat = 6, kText = 1, kBool = 4, kInt = 8;
+constexpr std::uint8_t kInvisible = 255;
+
+bool ControlHeld() { return (platform::Modifiers() & platform::kModControl) != 0; }
+}  // namespace
+
+CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(0x8E004, true); }
+
+bool CMyBmpCtrl2::DescribeFeature(std::int32_t index, FeatureDescription& out) {
+  switch (index) {
+    case 0:
+      out.Set(u"Animation Position", &animationPosition, kFloat, u"", 1, 0);
+      return true;
+    case 1:
+      out.Set(u"Filename", &filename, kText, u"bmp", 0, 0);
+      return true;
+    case 2:
+      out.Set(u"Mouse Down", &mouseDown, kBool, u"", 0, 0);
+      return true;
+    case 3:
+      out.Set(u"Frame Count", &frameCount, kInt, u"", 1, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CMyBmpCtrl2::OnFeatureChanged(generic_feature* feature) {
+  if (feature == &animationPosition) {
+    position_ = ClampUnit(animationPosition.GetValue());
+    if (image_) UpdateOffset();
+  } else if (feature == &filename && TestFlags(vflag::kVisible)) {
+    image_.Reset();
+    LoadImage();
+    frameOffset_ = ComputeOffset();
+    if (CVisualOb* parent = GetParent()) parent->OnChildRectChanged(this);
+    Invalidate(false);
+  }
+}
+
+std::int32_t CMyBmpCtrl2::Response() const {
+  return image_ ? image_->mouseResponse : response::kNone;
+}
+
+void CMyBmpCtrl2::LoadImage() {
+  if (image_) return;
+  if (!filename.GetValue().empty())
+    if (skins::SkinInfo* skin = GetSkin()) image_ = skin->LoadBitmap(filename.GetValue(), 0);
+  frameCount.SetValue(image_ ? image_->lastFrame + 1 : 0, nullptr);
+}
+
+bool CMyBmpCtrl2::IsMouseTarget() {
+  if (!image_) return true;
+  return image_->type != static_cast<std::int32_t>(AnimType::barGraph) &&
+         image_->mouseResponse != response::kNone;
+}
+
+void CMyBmpCtrl2::Show() {
+  LoadImage();
+  CPaintObject::Show();
+  position_ = ClampUnit(animationPosition.GetValue());
+  frameOffset_ = ComputeOffset();
+}
+
+bool CMyBmpCtrl2::HitTest(POINT point) {
+  if (!CPaintObject::HitTest(point)) return false;
+  if (!image_) return true;
+  const platform::POINT origin = image_->GetPaddingOffset();
+  const std::int32_t c = point.x - origin.x, r = point.y - origin.y;
+  if (c < 0 || r < 0 || c >= image_->frameSize.x || r >= image_->frameSize.y) return false;
+  switch (static_cast<AnimType>(image_->type)) {
+    case AnimType::knob:
+      return (image_->PixelAt(c, r + frameOffset_) >> 24) < kInvisible;
+    case AnimType::barGraph:
+      return image_->PixelAt(c, r) != 0;
+    default:
+      return false;
+  }
+}
+
+VisualSize CMyBmpCtrl2::GetMinimumSize() {
+  LoadImage();
+  if (!image_) return kSizeWithoutImage;
+  const platform::POINT padded = image_->GetPaddedFrameSize();
+  return {padded.x, padded.y};
+}
+
+VisualSize CMyBmpCtrl2::CalcSize(std::int32_t, std::int32_t) {
+  StoreCalcSize(GetMinimumSize());
+  return GetCalcSize();
+}
+
+std::int32_t CMyBmpCtrl2::ComputeOffset() const {
+  if (!image_) return 0;
+  const float p = position_;
+  switch (static_cast<AnimType>(image_->type)) {
+    case AnimType::knob:
+      return static_cast<std::int32_t>(
+                 std::floor(static_cast<float>(image_->lastFrame) * p + 0.5f)) *
+             image_->frameSize.y;
+    case AnimType::barGraph: {
+      const platform::POINT range = image_->GetHandleRange();
+      const auto lit = static_cast<std::int32_t>(static_cast<float>(image_->segmentCount + 1) * p);
+      return lit * range.y + range.x - 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+void CMyBmpCtrl2::UpdateOffset() {
+  const std::int32_t offset = ComputeOffset();
+  if (offset == frameOffset_) return;
+  frameOffset_ = offset;
+  Invalidate(false);
+}
+
+void CMyBmpCtrl2::MoveTo(float position) {
+  const float p = ClampUnit(position);
+  if (p == position_) return;
+  position_ = p;
+  if (TestFlags(vflag::kVisible)) animationPosition.SetValue(p, nullptr);
+}
+
+void CMyBmpCtrl2::PaintSelf(platform::DC& dc) {
+  if (!TestFlags(vflag::kVisible)) return;
+  if (!image_) {
+    bitmap_face::PaintMissingImage(dc, GetClientRect());
+    return;
+  }
+  const platform::POINT origin = image_->GetPaddingOffset();
+  if (image_->type == static_cast<std::int32_t>(AnimType::knob))
+    bitmap_face::PaintFilmStrip(*image_, dc, origin, frameOffset_,
+                                &skins::CSkinBitmap::BlendIntoLinear);
+  else if (image_->type == static_cast<std::int32_t>(AnimType::barGraph))
+    bitmap_face::PaintBarGraph(*image_, dc, origin, frameOffset_,
+                               &skins::CSkinBitmap::BlendIntoLinear);
+}
+
+void CMyBmpCtrl2::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+  mouseDown.SetValue(true, nullptr);
+  if (image_ && !TestFlags(vflag::kReadOnly)) {
+    SetCapture();
+    switch (Response()) {
+      case response::kButton:
+        MoveTo(position_ == 0.0f ? 1.0f : 0.0f);
+        break;
+      case response::kStepping: {
+        const std::int32_t last = image_->lastFrame;
+        const std::int32_t start = frameOffset_;
+        // A single frame has nowhere to step to; frames that look alike end after one round.
+        for (std::int32_t tries = 0; last > 0 && tries <= last && frameOffset_ == start; ++tries) {
+          std::int32_t k =
+              static_cast<std::int32_t>(static_cast<float>(last) * position_ + 0.5f) + 1;
+          if (k > last) k = 0;
+          MoveTo(static_cast<float>(k) / static_cast<float>(last));
+        }
+        break;
+      }
+      default:
+        Panel().mousePoint = {x, y};
+        vote_ = 0.0f;
+        break;
+    }
+  }
+  CPaintObject::HandleLButtonDown(flags, x, y);
+}
+
+void CMyBmpCtrl2::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
+  if (CaptureOwner() != this) return;
+  ReleaseCapture();
+  mouseDown.SetValue(false, nullptr);
+  if (Response() == response::kButton) MoveTo(0.0f);
+}
+
+void CMyBmpCtrl2::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
+  if (CaptureOwner() != this) return;
+  const platform::POINT previous = Panel().mousePoint;
+  const std::int32_t r = Response();
+  if (r == response::kRotary) {
+    const bitmap_face::RotaryMove move =
+        bitmap_face::RotaryDrag(GetRect(), previous, {x, y}, vote_, 0.9f, 0.1f);
+    const float delta = (move.turning ? move.turn : move.straight) * (ControlHeld() ? 0.1f : 1.0f);
+    MoveTo(position_ + delta * 0.01f);
+  } else if (r != response::kButton && r != response::kStepping) {
+    const float step = ControlHeld() ? 0.001f : 0.005f;
+    MoveTo(r == response::kVertical ? position_ - static_cast<float>(y - previous.y) * step
+                                    : position_ + static_cast<float>(x - previous.x) * step);
+  }
+  Panel().mousePoint = {x, y};
+}
+
+void CMyBmpCtrl2::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  const std::int32_t r = Response();
+  if (r == response::kVertical || r == response::kHorizontal || r == response::kRotary) {
+    if (const std::int32_t delta = bitmap_face::ArrowDelta(key))
+      MoveTo(position_ + static_cast<float>(delta) * 0.01f);
+  } else if (r == response::kButton && key == bitmap_face::kKeySpace) {
+    MoveTo(1.0f);
+  }
+  CPaintObject::HandleKeyDown(key, repeat, flags);
+}
+
+void CMyBmpCtrl2::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  if (Response() == response::kButton && key == bitmap_face::kKeySpace) MoveTo(0.0f);
+  CPaintObject::HandleKeyUp(key, repeat, flags);
+}
+
+}  // namespace quillon

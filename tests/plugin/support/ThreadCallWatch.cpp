@@ -1,0 +1,183 @@
+#include "tests/plugin/support/ThreadCallWatch.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/support/SanitizerBuild.h"
+
+namespace quillon::test {
+namespace {
+namespace thread_call_watch {
+
+// Written only by the watched thread, read by it once counting is over.
+ThreadCalls gCounted;
+std::atomic<bool> gWatching{false};
+std::atomic<std::int64_t> gOthersRead{0};
+std::atomic<std::int64_t> gOthersWritten{0};
+thread_local bool tWatchedThread = false;
+thread_local bool tCounting = false;
+
+}  // namespace thread_call_watch
+}  // namespace
+
+bool ThreadCallWatch::Available() { return !kSanitizerBuild; }
+
+ThreadCallWatch::ThreadCallWatch() {
+  thread_call_watch::gCounted = {};
+  thread_call_watch::gOthersRead = 0;
+  thread_call_watch::gOthersWritten = 0;
+  thread_call_watch::tWatchedThread = true;
+  thread_call_watch::gWatching = true;
+}
+
+ThreadCallWatch::~ThreadCallWatch() {
+  thread_call_watch::gWatching = false;
+  thread_call_watch::tWatchedThread = false;
+}
+
+ThreadCallWatch::Counting::Counting() { thread_call_watch::tCounting = true; }
+ThreadCallWatch::Counting::~Counting() { thread_call_watch::tCounting = false; }
+
+ThreadCallWatch::Pause::Pause() : was_(thread_call_watch::tCounting) {
+  thread_call_watch::tCounting = false;
+}
+ThreadCallWatch::Pause::~Pause() { thread_call_watch::tCounting = was_; }
+
+ThreadCalls ThreadCallWatch::Counted() const { return thread_call_watch::gCounted; }
+std::int64_t ThreadCallWatch::OthersReadBytes() const {
+  return thread_call_watch::gOthersRead.load();
+}
+std::int64_t ThreadCallWatch::OthersWrittenBytes() const {
+  return thread_call_watch::gOthersWritten.load();
+}
+
+}  // namespace quillon::test
+
+#if !QUILLON_SANITIZER_BUILD
+// The C library's own entries, which these definitions pass each call on to.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+FILE* _IO_fopen(const char* path, const char* mode);
+size_t _IO_fread(void* data, size_t size, size_t count, FILE* file);
+size_t _IO_fwrite(const void* data, size_t size, size_t count, FILE* file);
+int __open64(const char* path, int flags, ...);
+ssize_t __read(int fd, void* data, size_t count);
+ssize_t __write(int fd, const void* data, size_t count);
+}
+
+namespace quillon::test {
+namespace {
+namespace thread_call_watch {
+
+void Count(std::int64_t ThreadCalls::*field) {
+  if (tCounting) ++(gCounted.*field);
+}
+
+void CountBytes(std::int64_t ThreadCalls::*field, long long bytes) {
+  Count(field);
+  if (bytes <= 0 || tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
+  (field == &ThreadCalls::reads ? gOthersRead : gOthersWritten)
+      .fetch_add(bytes, std::memory_order_relaxed);
+}
+
+using MutexLock = int (*)(pthread_mutex_t*);
+std::atomic<MutexLock> gRealMutexLock{nullptr};
+
+// The C library's, looked up at the first lock (dlsym takes no pthread mutex).
+MutexLock RealMutexLock() {
+  MutexLock real = gRealMutexLock.load(std::memory_order_acquire);
+  if (!real) {
+    real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    gRealMutexLock.store(real, std::memory_order_release);
+  }
+  return real;
+}
+
+int OpenMode(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+
+}  // namespace thread_call_watch
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon_watch = quillon::test::thread_call_watch;
+using ThreadCallCounts = quillon::test::ThreadCalls;
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::allocations);
+  return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::allocations);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::allocations);
+  return __libc_realloc(p, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::allocations);
+  return __libc_memalign(alignment, size);
+}
+FILE* fopen(const char* path, const char* mode) {
+  quillon_watch::Count(&ThreadCallCounts::opens);
+  return _IO_fopen(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+  quillon_watch::Count(&ThreadCallCounts::opens);
+  return _IO_fopen(path, mode);
+}
+int open(const char* path, int flags, ...) {
+  quillon_watch::Count(&ThreadCallCounts::opens);
+  va_list args;
+  va_start(args, flags);
+  const int mode = quillon_watch::OpenMode(flags, args);
+  va_end(args);
+  return __open64(path, flags, mode);
+}
+int open64(const char* path, int flags, ...) {
+  quillon_watch::Count(&ThreadCallCounts::opens);
+  va_list args;
+  va_start(args, flags);
+  const int mode = quillon_watch::OpenMode(flags, args);
+  va_end(args);
+  return __open64(path, flags, mode);
+}
+size_t fread(void* data, size_t size, size_t count, FILE* file) {
+  const size_t n = _IO_fread(data, size, count, file);
+  quillon_watch::CountBytes(&ThreadCallCounts::reads, static_cast<long long>(n * size));
+  return n;
+}
+ssize_t read(int fd, void* data, size_t count) {
+  const ssize_t n = __read(fd, data, count);
+  quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
+  return n;
+}
+size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
+  const size_t n = _IO_fwrite(data, size, count, file);
+  quillon_watch::CountBytes(&ThreadCallCounts::writes, static_cast<long long>(n * size));
+  return n;
+}
+ssize_t write(int fd, const void* data, size_t count) {
+  const ssize_t n = __write(fd, data, count);
+  quillon_watch::CountBytes(&ThreadCallCounts::writes, n);
+  return n;
+}
+int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::locks);
+  return quillon_watch::RealMutexLock()(mutex);
+}
+}
+#endif

@@ -1,0 +1,61 @@
+#pragma once
+// Watches what one thread asks of the C library while a test lets it: the test executable defines
+// malloc, calloc, realloc, aligned_alloc, fopen, open, fread, read, fwrite, write and
+// pthread_mutex_lock itself, counts each call made on the watched thread while counting is on, and
+// passes it on to the C library's own. Since the executable's definitions come first, calls from
+// quillon.so and from the C++ run-time are counted too; file reads and writes made inside the C
+// library (fread's own read) count once, by the call that asked for them. The bytes other threads
+// read and write meanwhile are counted too (the worker that does a module's file work).
+//
+// Sanitizer builds keep their own definitions of these names: there nothing is counted and
+// Available() is false. One watch at a time.
+
+#include <cstdint>
+
+namespace quillon::test {
+
+struct ThreadCalls {
+  std::int64_t allocations = 0;
+  std::int64_t opens = 0;
+  std::int64_t reads = 0;
+  std::int64_t writes = 0;
+  std::int64_t locks = 0;
+};
+
+class ThreadCallWatch {
+ public:
+  static bool Available();
+
+  // The calling thread is the watched one; nothing is counted on it until a Counting lives.
+  ThreadCallWatch();
+  ~ThreadCallWatch();
+  ThreadCallWatch(const ThreadCallWatch&) = delete;
+  ThreadCallWatch& operator=(const ThreadCallWatch&) = delete;
+
+  // Counts the watched thread's calls while it lives (on the watched thread).
+  class Counting {
+   public:
+    Counting();
+    ~Counting();
+    Counting(const Counting&) = delete;
+    Counting& operator=(const Counting&) = delete;
+  };
+  // Stops counting while it lives (inside a Counting, for work that is not the watched code's).
+  class Pause {
+   public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+
+   private:
+    bool was_;
+  };
+
+  ThreadCalls Counted() const;
+  // Bytes read and written by other threads since the watch began.
+  std::int64_t OthersReadBytes() const;
+  std::int64_t OthersWrittenBytes() const;
+};
+
+}  // namespace quillon::test
