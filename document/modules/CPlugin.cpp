@@ -126,24 +126,24 @@ bool CPlugin2::HasFaceOn(std::int32_t viewKind) const {
   return viewKind == kPanelView || !(faceFlags_ & kFaceOnPanelOnly);
 }
 
-void CPlugin2::AttachFace(IOwnerDrawnFace* face) {
+void CPlugin2::AttachFace(IOlderSdkFace* face) {
   if (face && std::find(faces_.begin(), faces_.end(), face) == faces_.end()) faces_.push_back(face);
 }
 
-void CPlugin2::DetachFace(IOwnerDrawnFace* face) { std::erase(faces_, face); }
+void CPlugin2::DetachFace(IOlderSdkFace* face) { std::erase(faces_, face); }
 
-FaceRecord CPlugin2::RecordOf(IOwnerDrawnFace& face) const {
+FaceRecord CPlugin2::RecordOf(IOlderSdkFace& face) const {
   const platform::POINT size = face.FaceSize();
   return {size.x, size.y, &face};
 }
 
-void CPlugin2::PaintFace(IOwnerDrawnFace& face, FaceSurface& surface) {
+void CPlugin2::PaintFace(IOlderSdkFace& face, FaceSurface& surface) {
   FaceRecord record = RecordOf(face);
   GuiDispatch(kGuiPaint, reinterpret_cast<std::intptr_t>(&surface), 0, &record);
 }
 
-void CPlugin2::MouseOnFace(IOwnerDrawnFace& face, std::int32_t opcode, std::int32_t x,
-                           std::int32_t y, std::uint32_t flags) {
+void CPlugin2::MouseOnFace(IOlderSdkFace& face, std::int32_t opcode, std::int32_t x, std::int32_t y,
+                           std::uint32_t flags) {
   if (opcode < kGuiMouseDown || opcode > kGuiMouseMove) return;
   FaceRecord record = RecordOf(face);
   float bits = 0.0f;  // the flags travel bit for bit in the float argument
@@ -152,18 +152,18 @@ void CPlugin2::MouseOnFace(IOwnerDrawnFace& face, std::int32_t opcode, std::int3
   GuiDispatch(opcode, x, y, &record, bits);
 }
 
-void CPlugin2::FaceShown(IOwnerDrawnFace& face, bool shown) {
+void CPlugin2::FaceShown(IOlderSdkFace& face, bool shown) {
   FaceRecord record = RecordOf(face);
   GuiDispatch(shown ? kGuiFaceShown : kGuiFaceHidden, 0, 0, &record);
 }
 
-IOwnerDrawnFace* CPlugin2::FaceAt(std::intptr_t address) const {
-  for (IOwnerDrawnFace* face : faces_)
+IOlderSdkFace* CPlugin2::FaceAt(std::intptr_t address) const {
+  for (IOlderSdkFace* face : faces_)
     if (reinterpret_cast<std::intptr_t>(face) == address) return face;
   return nullptr;
 }
 
-IOwnerDrawnFace* CPlugin2::FaceOfRecord(void* record) const {
+IOlderSdkFace* CPlugin2::FaceOfRecord(void* record) const {
   if (!record) return nullptr;
   return FaceAt(reinterpret_cast<std::intptr_t>(static_cast<FaceRecord*>(record)->face));
 }

@@ -4,7 +4,7 @@
 // module's GUI part: it opens the library's GUI descriptor, passes it pin changes, wires, idle
 // calls, paint and mouse calls of its panel face and "sdk" messages from the DSP side, and
 // answers the GUI part's host callback (CPlugin2GuiHost.cpp). The face itself is a panel object
-// (IOwnerDrawnFace) that registers with the document while it exists.
+// (IOlderSdkFace) that registers with the document while it exists.
 //
 // Persistent as "CPlugin" and "CPlugin2", schema 1; records are read only. GUI thread only.
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/modules/CUG.h"
-#include "document/modules/IOwnerDrawnFace.h"
+#include "document/modules/IOlderSdkFace.h"
 #include "engine/oldsdk/OlderSdk.h"
 
 namespace quillon {
@@ -74,12 +74,12 @@ class CPlugin2 : public CPlugin {
 
   // Called by the face: registration, painting into `surface`, mouse (opcodes 3 to 5), shown
   // and hidden. Keys and the context menu are not passed on.
-  void AttachFace(IOwnerDrawnFace* face);
-  void DetachFace(IOwnerDrawnFace* face);
-  void PaintFace(IOwnerDrawnFace& face, oldsdk::FaceSurface& surface);
-  void MouseOnFace(IOwnerDrawnFace& face, std::int32_t opcode, std::int32_t x, std::int32_t y,
+  void AttachFace(IOlderSdkFace* face);
+  void DetachFace(IOlderSdkFace* face);
+  void PaintFace(IOlderSdkFace& face, oldsdk::FaceSurface& surface);
+  void MouseOnFace(IOlderSdkFace& face, std::int32_t opcode, std::int32_t x, std::int32_t y,
                    std::uint32_t flags);
-  void FaceShown(IOwnerDrawnFace& face, bool shown);
+  void FaceShown(IOlderSdkFace& face, bool shown);
 
   // The GUI part's call back into the document (the callback handed to "makeModule").
   std::intptr_t OnGuiHostCall(std::int32_t opcode, std::intptr_t index, std::intptr_t value,
@@ -92,10 +92,10 @@ class CPlugin2 : public CPlugin {
 
   std::intptr_t GuiDispatch(std::int32_t opcode, std::intptr_t index = 0, std::intptr_t value = 0,
                             void* pointer = nullptr, float option = 0.0f);
-  oldsdk::FaceRecord RecordOf(IOwnerDrawnFace& face) const;
+  oldsdk::FaceRecord RecordOf(IOlderSdkFace& face) const;
   // The face of that address when it is one of ours, else null.
-  IOwnerDrawnFace* FaceAt(std::intptr_t address) const;
-  IOwnerDrawnFace* FaceOfRecord(void* record) const;
+  IOlderSdkFace* FaceAt(std::intptr_t address) const;
+  IOlderSdkFace* FaceOfRecord(void* record) const;
   IPlug* PlugAt(std::intptr_t position) const;
   bool UsesCp1252(IPlug& plug);
   std::int32_t PositionOf(IPlug* plug) const;
@@ -142,7 +142,7 @@ class CPlugin2 : public CPlugin {
   std::int32_t faceMode_ = 0;
   oldsdk::GuiDescriptor* gui_ = nullptr;
   std::string text_;  // the last text handed out by GUI opcode 7
-  std::vector<IOwnerDrawnFace*> faces_;
+  std::vector<IOlderSdkFace*> faces_;
 };
 
 // The callback handed to the library for GUI parts: the document is the descriptor's host slot.

@@ -139,7 +139,7 @@ std::intptr_t CPlugin2::SetFaceMode(std::intptr_t index, std::intptr_t, void*, f
 }
 
 std::intptr_t CPlugin2::WindowOf(std::intptr_t face, std::intptr_t, void*, float) {
-  IOwnerDrawnFace* own = FaceAt(face);
+  IOlderSdkFace* own = FaceAt(face);
   return own ? own->WindowHandle() : 0;
 }
 
@@ -204,17 +204,17 @@ std::intptr_t CPlugin2::CopyPinText(std::intptr_t index, std::intptr_t size, voi
 }
 
 std::intptr_t CPlugin2::Capture(std::intptr_t, std::intptr_t, void* record, float) {
-  if (IOwnerDrawnFace* face = FaceOfRecord(record)) face->CaptureMouse(true);
+  if (IOlderSdkFace* face = FaceOfRecord(record)) face->CaptureMouse(true);
   return 0;
 }
 
 std::intptr_t CPlugin2::Release(std::intptr_t, std::intptr_t, void* record, float) {
-  if (IOwnerDrawnFace* face = FaceOfRecord(record)) face->CaptureMouse(false);
+  if (IOlderSdkFace* face = FaceOfRecord(record)) face->CaptureMouse(false);
   return 0;
 }
 
 std::intptr_t CPlugin2::HasCapture(std::intptr_t, std::intptr_t, void* record, float) {
-  IOwnerDrawnFace* face = FaceOfRecord(record);
+  IOlderSdkFace* face = FaceOfRecord(record);
   return face && face->HoldsMouse() ? 1 : 0;
 }
 
@@ -264,13 +264,13 @@ std::intptr_t CPlugin2::RemovePin(std::intptr_t index, std::intptr_t, void*, flo
 }
 
 std::intptr_t CPlugin2::ParentOf(std::intptr_t face, std::intptr_t, void*, float) {
-  IOwnerDrawnFace* own = FaceAt(face);
+  IOlderSdkFace* own = FaceAt(face);
   return own ? reinterpret_cast<std::intptr_t>(own->ParentObject()) : 0;
 }
 
 std::intptr_t CPlugin2::MapBetween(std::intptr_t face, std::intptr_t other, void* point, float) {
-  IOwnerDrawnFace* from = FaceAt(face);
-  IOwnerDrawnFace* to = FaceAt(other);
+  IOlderSdkFace* from = FaceAt(face);
+  IOlderSdkFace* to = FaceAt(other);
   if (!from || !to || !point) return 0;
   auto& p = *static_cast<platform::POINT*>(point);
   p = from->OffsetTo(*to, p);
@@ -278,7 +278,7 @@ std::intptr_t CPlugin2::MapBetween(std::intptr_t face, std::intptr_t other, void
 }
 
 std::intptr_t CPlugin2::MapToScreen(std::intptr_t face, std::intptr_t, void* point, float) {
-  IOwnerDrawnFace* own = FaceAt(face);
+  IOlderSdkFace* own = FaceAt(face);
   if (!own || !point) return 0;
   auto& p = *static_cast<platform::POINT*>(point);
   p = own->MapToScreen(p);
@@ -286,7 +286,7 @@ std::intptr_t CPlugin2::MapToScreen(std::intptr_t face, std::intptr_t, void* poi
 }
 
 std::intptr_t CPlugin2::InvalidateOn(std::intptr_t face, std::intptr_t, void* rect, float) {
-  IOwnerDrawnFace* own = FaceAt(face);
+  IOlderSdkFace* own = FaceAt(face);
   if (own && rect) own->InvalidateFaceRect(*static_cast<const platform::RECT*>(rect));
   return 0;
 }

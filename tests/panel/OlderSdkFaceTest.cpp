@@ -13,7 +13,7 @@
 #include "document/modules/CPlugin.h"
 #include "document/plugs/IPlug.h"
 #include "engine/notify/Notifier.h"
-#include "panel/window/OwnerDrawnFace.h"
+#include "panel/window/OlderSdkFace.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gfx/Surface.h"
@@ -117,7 +117,7 @@ TEST_F(OlderSdkGui, FacePaintsTheModulesPixelsInsideTheClipAndPassesTheMouse) {
   ASSERT_NE(type_, nullptr);
   CPlugin2 document(type_);
   document.ConnectParameters(true);
-  OwnerDrawnFace face(document);
+  OlderSdkFace face(document);
   ASSERT_EQ(face.FaceSize(), (platform::POINT{40, 20}));
   constexpr std::uint32_t kGrey = 0x808080, kBlue = 0x2040C0, kWhite = 0xFFFFFF;
   platform::Surface surface(64, 48, platform::RowOrder::bottomUp);

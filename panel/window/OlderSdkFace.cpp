@@ -1,4 +1,4 @@
-#include "panel/window/OwnerDrawnFace.h"
+#include "panel/window/OlderSdkFace.h"
 
 #include <algorithm>
 
@@ -7,17 +7,17 @@
 
 namespace quillon {
 
-OwnerDrawnFace::OwnerDrawnFace(CPlugin2& document) : CPaintObject(&document), document_(document) {
+OlderSdkFace::OlderSdkFace(CPlugin2& document) : CPaintObject(&document), document_(document) {
   CPaintObject::SetRect({0, 0, document.FaceWidth(), document.FaceHeight()});
   document_.AttachFace(this);
 }
 
-OwnerDrawnFace::~OwnerDrawnFace() {
+OlderSdkFace::~OlderSdkFace() {
   if (CaptureOwner() == this) ReleaseCapture();
   document_.DetachFace(this);
 }
 
-void OwnerDrawnFace::PaintSelf(platform::DC& dc) {
+void OlderSdkFace::PaintSelf(platform::DC& dc) {
   const platform::POINT size = FaceSize();
   const platform::POINT origin = dc.ViewportOrg();
   const platform::RECT face{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
@@ -37,51 +37,50 @@ void OwnerDrawnFace::PaintSelf(platform::DC& dc) {
   document_.PaintFace(*this, surface);
 }
 
-void OwnerDrawnFace::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+void OlderSdkFace::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   document_.MouseOnFace(*this, oldsdk::kGuiMouseDown, x, y, flags);
 }
 
-void OwnerDrawnFace::HandleLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+void OlderSdkFace::HandleLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   document_.MouseOnFace(*this, oldsdk::kGuiMouseUp, x, y, flags);
 }
 
-void OwnerDrawnFace::HandleMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+void OlderSdkFace::HandleMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   document_.MouseOnFace(*this, oldsdk::kGuiMouseMove, x, y, flags);
 }
 
-void OwnerDrawnFace::Show() {
+void OlderSdkFace::Show() {
   CPaintObject::Show();
   document_.FaceShown(*this, true);
 }
 
-void OwnerDrawnFace::Hide() {
+void OlderSdkFace::Hide() {
   CPaintObject::Hide();
   document_.FaceShown(*this, false);
 }
 
-platform::POINT OwnerDrawnFace::FaceSize() const {
-  const RECT r = const_cast<OwnerDrawnFace*>(this)->GetRect();
+platform::POINT OlderSdkFace::FaceSize() const {
+  const RECT r = const_cast<OlderSdkFace*>(this)->GetRect();
   return {r.right - r.left, r.bottom - r.top};
 }
 
-void OwnerDrawnFace::CaptureMouse(bool take) {
+void OlderSdkFace::CaptureMouse(bool take) {
   if (take)
     SetCapture();
   else if (CaptureOwner() == this)
     ReleaseCapture();
 }
 
-bool OwnerDrawnFace::HoldsMouse() const { return CaptureOwner() == this; }
+bool OlderSdkFace::HoldsMouse() const { return CaptureOwner() == this; }
 
-platform::POINT OwnerDrawnFace::OffsetTo(const IOwnerDrawnFace& other,
-                                         platform::POINT point) const {
-  auto* self = const_cast<OwnerDrawnFace*>(this);
-  auto* to = dynamic_cast<CVisualOb*>(const_cast<IOwnerDrawnFace*>(&other));
+platform::POINT OlderSdkFace::OffsetTo(const IOlderSdkFace& other, platform::POINT point) const {
+  auto* self = const_cast<OlderSdkFace*>(this);
+  auto* to = dynamic_cast<CVisualOb*>(const_cast<IOlderSdkFace*>(&other));
   return to ? self->OffsetBetween(to, point) : point;
 }
 
-platform::POINT OwnerDrawnFace::MapToScreen(platform::POINT point) const {
-  return const_cast<OwnerDrawnFace*>(this)->CPaintObject::MapToScreen(point.x, point.y);
+platform::POINT OlderSdkFace::MapToScreen(platform::POINT point) const {
+  return const_cast<OlderSdkFace*>(this)->CPaintObject::MapToScreen(point.x, point.y);
 }
 
 }  // namespace quillon

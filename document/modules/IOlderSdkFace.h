@@ -10,9 +10,9 @@
 
 namespace quillon {
 
-class IOwnerDrawnFace {
+class IOlderSdkFace {
  public:
-  virtual ~IOwnerDrawnFace() = default;
+  virtual ~IOlderSdkFace() = default;
   virtual platform::POINT FaceSize() const = 0;
   virtual void InvalidateFaceRect(const platform::RECT& rect) = 0;
   virtual void CaptureMouse(bool take) = 0;
@@ -22,7 +22,7 @@ class IOwnerDrawnFace {
   // The face's parent object (an address for module code to compare, never to use).
   virtual void* ParentObject() const = 0;
   // `point` in this face's coordinates, in `other`'s.
-  virtual platform::POINT OffsetTo(const IOwnerDrawnFace& other, platform::POINT point) const = 0;
+  virtual platform::POINT OffsetTo(const IOlderSdkFace& other, platform::POINT point) const = 0;
   virtual platform::POINT MapToScreen(platform::POINT point) const = 0;
 };
 
