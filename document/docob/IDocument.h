@@ -33,6 +33,11 @@ class IDocument {
   // The running engine (the audio master) and the GUI-to-DSP queue; null while no engine exists.
   virtual IQnAudioMaster* GetEngine() { return nullptr; }
   virtual interThreadQue* GetGuiToDspQueue() { return nullptr; }
+  // The project's about text; empty when it has none.
+  virtual std::u16string GetAboutText() const { return {}; }
+  // Shows the about text in its dialog on a short-lived worker thread and returns at once;
+  // nothing for an empty text.
+  virtual void ShowAboutBox() {}
   // The project's unique-id text (up to four characters).
   virtual std::u16string GetUniqueIdText() const { return {}; }
   // A file name the user chose, completed as the application does for the extension's file

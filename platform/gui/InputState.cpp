@@ -13,6 +13,10 @@ std::function<std::uint32_t()>& ModifierSource() {
   static std::function<std::uint32_t()> source;
   return source;
 }
+std::uint32_t& Reported() {
+  static std::uint32_t modifiers = 0;
+  return modifiers;
+}
 }  // namespace
 
 std::uint32_t TickMs() {
@@ -22,7 +26,8 @@ std::uint32_t TickMs() {
   return static_cast<std::uint32_t>(ms.count());
 }
 
-std::uint32_t Modifiers() { return ModifierSource() ? ModifierSource()() : 0; }
+std::uint32_t Modifiers() { return ModifierSource() ? ModifierSource()() : Reported(); }
+void ReportModifiers(std::uint32_t modifiers) { Reported() = modifiers; }
 
 void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
 void SetModifierSource(std::function<std::uint32_t()> source) {

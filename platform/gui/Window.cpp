@@ -1,6 +1,7 @@
 #include "platform/gui/Window.h"
 
 #include "platform/gui/HeadlessWindow.h"
+#include "platform/gui/x11/X11Window.h"
 
 namespace quillon::platform {
 
@@ -29,6 +30,7 @@ Window* FocusWindow() { return gFocus; }
 
 std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect,
                                           WindowHandler& handler) {
+  if (std::unique_ptr<Window> x11 = CreateX11Child(parent, rect, handler)) return x11;
   return std::make_unique<HeadlessWindow>(dynamic_cast<HeadlessWindow*>(parent), rect, handler);
 }
 

@@ -2,7 +2,8 @@
 // The window layer the panel stands on: a child window with a client area, messages turned into
 // WindowHandler calls, an invalid area painted on the next paint, one process-wide mouse capture
 // and keyboard focus, timers, scroll-bar state, popup menus and tooltip hooks. Backends: the
-// headless one (HeadlessWindow, default and tests) and, later, X11. Key codes and flags keep the
+// headless one (HeadlessWindow, default and tests) and X11 (x11/X11Window.h: the editor's
+// windows inside the host's, see HostWindow.h). Key codes and flags keep the
 // Windows virtual-key numbers (Tab 9, Enter 13). GUI thread only.
 
 #include <cstdint>
@@ -143,8 +144,8 @@ Window* CaptureWindow();
 void SetFocusWindow(Window* window);
 Window* FocusWindow();
 
-// A new child window of `parent` (null: a top window at its screen position) on the current
-// backend, visible, sending its messages to `handler`.
+// A new child window of `parent` (null: a top window at its screen position) on the parent's
+// backend (headless for none), visible, sending its messages to `handler`.
 std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect, WindowHandler& handler);
 
 }  // namespace quillon::platform

@@ -3,6 +3,7 @@
 #include "document/files/imbedded_file.h"
 #include "engine/master/QnAudioMaster.h"
 #include "engine/text/FourCC.h"
+#include "panel/skins/SkinManager.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "plugin/app/CQuillonAppBase.h"
 #include "registry/ModuleFactory.h"
@@ -31,6 +32,8 @@ bool CQuillonDocBase::Load(platform::CArchive& ar) {
   LoadingVersionRestore restore;
   EmbeddedFileList embedded;
   if (!ReadProjectHeader(ar, header_, embedded)) return false;
+  // The panel draws in the project's skins; the manager keeps the first of each name.
+  skins::SkinManager::Instance().AddStoredSkins(header_.skins);
   app_.ExtractEmbeddedFiles(std::move(embedded));
   const ProjectTreeReader reader = GetProjectTreeReader();
   if (reader == nullptr) {

@@ -11,6 +11,7 @@
 #include "document/docob/IDocument.h"
 #include "engine/handles/HandleRegistry.h"
 #include "platform/archive/CArchive.h"
+#include "plugin/editor/AboutBox.h"
 #include "plugin/project/HostStructure.h"
 #include "plugin/project/ProjectHeader.h"
 
@@ -46,6 +47,8 @@ class CQuillonDocBase : public IDocument {
   std::u16string ResolveFilename(const std::u16string& name,
                                  const std::u16string& extension) override;
   std::u16string GetUniqueIdText() const override { return header_.uniqueIdText; }
+  std::u16string GetAboutText() const override { return header_.aboutText; }
+  void ShowAboutBox() override { aboutBoxes_.Show(header_.aboutText); }
 
  protected:
   CQuillonAppBase& app_;
@@ -56,6 +59,7 @@ class CQuillonDocBase : public IDocument {
   std::unique_ptr<LoadedProject> root_;
   std::vector<std::unique_ptr<platform::CObject>> looseObjects_;  // read, kept by no object
   bool loaded_ = false;
+  AboutBoxes aboutBoxes_;  // last: its dialogs end before the rest goes
 };
 
 class CQuillonDocVST : public CQuillonDocBase {

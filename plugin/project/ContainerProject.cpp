@@ -18,6 +18,7 @@ class ContainerStructure final : public HostStructure {
   explicit ContainerStructure(CContainer& top) : top_(top) {}
 
   std::u16string Title() const override { return top_.GetTitle(); }
+  CContainer* PanelStructure() override { return &top_; }
   bool HasPatchAutomatorInChain() const override { return top_.HasPatchAutomatorInChain(); }
 
   void SetProgram(std::int32_t program) override { top_.SetProgram(program); }

@@ -16,6 +16,7 @@
 
 namespace quillon {
 
+class CContainer;
 class IDocument;
 class HostGraph;
 class IPatchPlugin;
@@ -78,6 +79,8 @@ class HostStructure {
   virtual void SetDspProgram(std::int32_t program) = 0;
   // The plug-in object's hooks for the structure's patch manager (null removes them).
   virtual void AttachPlugin(IPatchPlugin* plugin) = 0;
+  // The structure whose panel the editor shows; null for a stand-in without one.
+  virtual CContainer* PanelStructure() { return nullptr; }
 };
 
 // A loaded document tree: owns everything it holds.

@@ -8,6 +8,7 @@
 #include "platform/files/ModulePath.h"
 #include "platform/timer/TimerPump.h"
 #include "platform/vst2/Opcodes.h"
+#include "plugin/editor/qn_vst_editor.h"
 
 namespace quillon {
 namespace {
@@ -51,6 +52,8 @@ bool QnVst::Construct() {
   if (outputArrangement_ != nullptr)
     outputArrangement_->type = SpeakerArrangementForChannels(cEffect.numOutputs);
   setUniqueID(app_.GetDocument()->GetUniqueId());
+  setEditor(new qn_vst_editor(this, top_->PanelStructure(), Header()->editorWidth,
+                              Header()->editorHeight));
   // The DSP-to-GUI queue and idle clients are served from the host's idle calls.
   needIdle();
   return true;

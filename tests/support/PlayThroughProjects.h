@@ -42,7 +42,8 @@ struct PlayThroughOptions {
   bool skin = false;
   std::u16string title = u"Play Through";
   bool midiOut = false;                                       // an outer MIDI output to the host
-  std::function<void(ArchiveModel&, ProjectHeader&)> header;  // e.g. embedded files
+  // E.g. embedded files. (Qualified: the plug-in's own ProjectHeader may be visible too.)
+  std::function<void(ArchiveModel&, projectwriter::ProjectHeader&)> header;
 };
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);

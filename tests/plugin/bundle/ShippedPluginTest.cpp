@@ -119,11 +119,12 @@ class ElfFile {
   const Elf64_Shdr* names_ = nullptr;
 };
 
-// Libraries every Linux system has: the C and C++ run-time (and a sanitizer build's run-time).
+// Libraries every Linux system that shows a plug-in's editor has: the C and C++ run-time, Xlib and
+// fontconfig (and a sanitizer build's run-time).
 bool IsRuntimeLibrary(const std::string& name) {
-  static const char* const runtime[] = {"libc.so.",     "libm.so.",  "libstdc++.so.",
-                                        "libgcc_s.so.", "ld-linux-", "libpthread.so.",
-                                        "libdl.so.",    "librt.so."};
+  static const char* const runtime[] = {
+      "libc.so.",       "libm.so.",  "libstdc++.so.", "libgcc_s.so.", "ld-linux-",
+      "libpthread.so.", "libdl.so.", "librt.so.",     "libX11.so.",   "libfontconfig.so."};
   static const char* const sanitizer[] = {"libasan.so.", "libubsan.so.", "libtsan.so."};
   for (const char* prefix : runtime)
     if (name.starts_with(prefix)) return true;

@@ -7,16 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/structure/CContainer.h"
 #include "engine/text/CodePages.h"
-#include "patches/PatchParameter_base.h"
 #include "patches/files/ContainerPatchFiles.h"
 #include "platform/archive/CArchive.h"
-#include "plugin/project/CQuillonDocBase.h"
-#include "plugin/project/ContainerProject.h"
-#include "registry/ModuleFactory.h"
-#include "tests/plugin/app/TestApp.h"
+#include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/ParameterProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FxFileWriter.h"
@@ -33,40 +28,6 @@ FileBytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return FileBytes(std::istreambuf_iterator<char>(in), {});
 }
-
-// The project read in this process the way the plug-in reads it.
-class LocalProject {
- public:
-  LocalProject(const FileBytes& project, const std::filesystem::path& folder)
-      : previousReader_(GetProjectTreeReader()), app_(folder / "Local.so") {
-    InstallRegistryModuleTypeLink();
-    SetProjectTreeReader(ReadContainerProject);
-    registry_.SetProjectInstalled();
-    app_.UseModuleRegistry(registry_);
-    platform::CArchive ar(project);
-    loaded = document_.Load(ar) && document_.GetRootContainer() != nullptr;
-  }
-  ~LocalProject() { SetProjectTreeReader(previousReader_); }
-
-  HostStructure& Top() { return *document_.GetRootContainer(); }
-  // The top structure's document, found through the owner of its first published parameter.
-  CContainer* Structure() {
-    const auto sources = Top().CollectHostParameters();
-    if (sources.empty()) return nullptr;
-    auto* parameter = dynamic_cast<PatchParameter_base*>(
-        document_.GetHandleRegistry().Find(sources[0]->Handle()));
-    return parameter && parameter->Owner()
-               ? dynamic_cast<CContainer*>(parameter->Owner()->GetParent())
-               : nullptr;
-  }
-  bool loaded = false;
-
- private:
-  ProjectTreeReader previousReader_;
-  ModuleFactory registry_;
-  TestApp app_;
-  CQuillonDocVST document_{app_};
-};
 
 TEST(ProgramFilesTest, FilesAreWhatAHostWritesAroundThePluginsChunks) {
   ScopedMessageBoxRecorder boxes;

@@ -1,0 +1,144 @@
+#include "platform/gui/x11/X11PopupMenu.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Rects.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Window.h"
+
+namespace quillon::platform {
+
+namespace {
+
+constexpr std::int32_t kColumnGap = 2;
+constexpr std::int32_t kIndent = 12;
+constexpr std::int32_t kMarkWidth = 16;  // room for the check mark left of the text
+constexpr std::int32_t kMinWidth = 60;
+constexpr std::uint32_t kFace = 0xF0F0F0, kBorder = 0x808080, kTextColour = 0x000000,
+                        kGreyText = 0x808080;
+constexpr std::uint32_t kKeyEscape = 27;
+
+}  // namespace
+
+X11PopupMenu::X11PopupMenu(std::shared_ptr<X11Connection> connection,
+                           std::shared_ptr<const Menu> menu, POINT screen)
+    : connection_(std::move(connection)),
+      menu_(std::move(menu)),
+      font_(Font::Create({"DejaVu Sans", 13})) {
+  POINT at{1, 1};
+  std::int32_t columnWidth = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  Lay(*menu_, 0, at, columnWidth, width, height);
+  // The last column's entries take its width.
+  for (Entry& e : entries_)
+    if (e.rect.left == at.x) e.rect.right = at.x + std::max(columnWidth, kMinWidth);
+  width = std::max(width, at.x + std::max(columnWidth, kMinWidth)) + 1;
+  height = std::max(height, kItemHeight) + 1;
+
+  ::Display* d = connection_->Display();
+  const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
+  const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
+  const std::int32_t x = std::clamp(screen.x, 0, std::max(screenWidth - width, 0));
+  const std::int32_t y = std::clamp(screen.y, 0, std::max(screenHeight - height, 0));
+  window_ =
+      std::make_unique<X11Window>(connection_, DefaultRootWindow(d),
+                                  RECT{x, y, x + width, y + height}, *this, X11Window::Kind::popup);
+  const auto id = static_cast<X11Window&>(*window_).Id();
+  XGrabPointer(d, id, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+               None, None, CurrentTime);
+  XGrabKeyboard(d, id, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+X11PopupMenu::~X11PopupMenu() {
+  ::Display* d = connection_->Display();
+  XUngrabPointer(d, CurrentTime);
+  XUngrabKeyboard(d, CurrentTime);
+  window_.reset();
+}
+
+void X11PopupMenu::Lay(const Menu& menu, std::int32_t indent, POINT& at, std::int32_t& columnWidth,
+                       std::int32_t& width, std::int32_t& height) {
+  Surface scratch(1, 1);
+  DC measure(scratch);
+  measure.SelectFont(font_);
+  for (const MenuItem& item : menu.items) {
+    if (item.columnBreak && at.y > 1) {
+      for (Entry& e : entries_)
+        if (e.rect.left == at.x) e.rect.right = at.x + columnWidth;
+      at = {at.x + columnWidth + kColumnGap, 1};
+      width = std::max(width, at.x);
+      columnWidth = 0;
+    }
+    const std::int32_t h = item.separator ? kSeparatorHeight : kItemHeight;
+    const std::int32_t textWidth = item.separator ? 0 : measure.GetTextExtent(item.text).x;
+    columnWidth = std::max(columnWidth, indent + kMarkWidth + textWidth + kIndent);
+    entries_.push_back({{at.x, at.y, at.x, at.y + h}, &item, indent});
+    at.y += h;
+    height = std::max(height, at.y);
+    if (item.submenu) Lay(*item.submenu, indent + kIndent, at, columnWidth, width, height);
+  }
+}
+
+RECT X11PopupMenu::ItemRect(std::int32_t id) const {
+  for (const Entry& e : entries_)
+    if (!e.item->separator && !e.item->submenu && e.item->id == id) return e.rect;
+  return {};
+}
+
+void X11PopupMenu::WmPaint(DC& dc) {
+  const RECT all = window_->ClientRect();
+  dc.FillRect(all, kFace);
+  dc.FillRect({0, 0, all.right, 1}, kBorder);
+  dc.FillRect({0, all.bottom - 1, all.right, all.bottom}, kBorder);
+  dc.FillRect({0, 0, 1, all.bottom}, kBorder);
+  dc.FillRect({all.right - 1, 0, all.right, all.bottom}, kBorder);
+  dc.SelectFont(font_);
+  dc.SetBkMode(BackgroundMode::transparent);
+  for (const Entry& e : entries_) {
+    const MenuItem& item = *e.item;
+    if (item.separator) {
+      const std::int32_t y = (e.rect.top + e.rect.bottom) / 2;
+      dc.FillRect({e.rect.left + 2, y, e.rect.right - 2, y + 1}, kBorder);
+      continue;
+    }
+    const std::int32_t x = e.rect.left + e.indent + kMarkWidth;
+    const std::int32_t y = e.rect.top + 3;
+    if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, kTextColour);
+    // Window colours are 0x00BBGGRR; both colours here read the same either way.
+    dc.SetTextColor(item.greyed || item.submenu ? kGreyText : kTextColour);
+    dc.TextOut(x, y, item.text);
+  }
+}
+
+void X11PopupMenu::ChooseAt(POINT client) {
+  if (!open_) return;
+  for (const Entry& e : entries_) {
+    if (!PtInRect(e.rect, client)) continue;
+    const MenuItem& item = *e.item;
+    // A title, a separator or a greyed item keeps the menu up.
+    if (item.separator || item.submenu || item.greyed) return;
+    chosen_ = item.id;
+    break;
+  }
+  open_ = false;
+}
+
+void X11PopupMenu::WmLButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) {
+  ChooseAt({x, y});
+}
+
+void X11PopupMenu::WmContextMenu(POINT screen) {
+  const POINT origin = window_->ScreenOrigin();
+  ChooseAt({screen.x - origin.x, screen.y - origin.y});
+}
+
+void X11PopupMenu::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
+  if (key == kKeyEscape) open_ = false;
+}
+
+}  // namespace quillon::platform

@@ -1,0 +1,60 @@
+#pragma once
+// A popup menu in a window of our own: an override-redirect window on the screen at the point
+// (moved to stay on the screen), its items in columns (a column break starts the next), separators
+// as lines, checked items marked, greyed ones grey and not choosable, submenus listed in place
+// under their indented title. A left press on an item, or a right press (menus are tracked with
+// either button), chooses it; a press elsewhere or Escape closes the menu. The pointer and the
+// keyboard are grabbed while it is up. The owner polls Result() after each pump. GUI thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Window.h"
+
+namespace quillon::platform {
+
+class X11Connection;
+class Font;
+
+class X11PopupMenu final : public WindowHandler {
+ public:
+  static constexpr std::int32_t kItemHeight = 20;
+  static constexpr std::int32_t kSeparatorHeight = 7;
+
+  X11PopupMenu(std::shared_ptr<X11Connection> connection, std::shared_ptr<const Menu> menu,
+               POINT screen);
+  ~X11PopupMenu() override;
+
+  // Still up; else the chosen id (0: closed without a choice).
+  bool IsOpen() const { return open_; }
+  std::int32_t Chosen() const { return chosen_; }
+  // The item's rectangle in the menu's window (empty when not shown).
+  RECT ItemRect(std::int32_t id) const;
+  Window& MenuWindow() { return *window_; }
+
+  void WmPaint(DC& dc) override;
+  void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void WmContextMenu(POINT screen) override;
+  void WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
+
+ private:
+  struct Entry {
+    RECT rect;
+    const MenuItem* item;
+    std::int32_t indent;
+  };
+  void Lay(const Menu& menu, std::int32_t indent, POINT& at, std::int32_t& columnWidth,
+           std::int32_t& width, std::int32_t& height);
+  void ChooseAt(POINT client);
+
+  std::shared_ptr<X11Connection> connection_;
+  std::shared_ptr<const Menu> menu_;
+  std::shared_ptr<Font> font_;
+  std::vector<Entry> entries_;
+  std::unique_ptr<Window> window_;
+  bool open_ = true;
+  std::int32_t chosen_ = 0;
+};
+
+}  // namespace quillon::platform

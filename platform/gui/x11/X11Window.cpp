@@ -1,0 +1,319 @@
+#include "platform/gui/x11/X11Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Rects.h"
+#include "platform/gui/InputState.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/X11PopupMenu.h"
+
+namespace quillon::platform {
+
+namespace {
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+
+// The host's window only parents ours; it takes no messages of ours.
+WindowHandler& NoHandler() {
+  static WindowHandler handler;
+  return handler;
+}
+
+std::int32_t Width(const RECT& r) { return std::max(r.right - r.left, 1); }
+std::int32_t Height(const RECT& r) { return std::max(r.bottom - r.top, 1); }
+
+}  // namespace
+
+X11HostWindow::X11HostWindow(std::shared_ptr<X11Connection> connection, unsigned long id)
+    : HostWindow(NoHandler()), connection_(std::move(connection)), id_(id) {}
+
+void X11HostWindow::PumpEvents() { connection_->Pump(); }
+
+RECT X11HostWindow::ClientRect() const {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(connection_->Display(), id_, &a)) return {};
+  return {0, 0, a.width, a.height};
+}
+
+POINT X11HostWindow::ScreenOrigin() const {
+  ::Display* d = connection_->Display();
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, id_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+std::unique_ptr<HostWindow> OpenHostWindow(std::uintptr_t id, std::string& why) {
+  if (id == 0) {
+    why = "no window was given";
+    return nullptr;
+  }
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(why);
+  if (!connection) return nullptr;
+  if (!connection->WindowExists(id)) {
+    why = "the window does not exist";
+    return nullptr;
+  }
+  return std::make_unique<X11HostWindow>(std::move(connection), id);
+}
+
+X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId,
+                     const RECT& rect, WindowHandler& handler, Kind kind)
+    : Window(handler),
+      connection_(std::move(connection)),
+      rect_(rect),
+      pixels_(Width(rect), Height(rect)) {
+  ::Display* d = connection_->Display();
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = kEventMask;
+  attributes.background_pixmap = None;  // we paint every pixel: no server fill first
+  attributes.override_redirect = kind == Kind::popup;
+  attributes.save_under = kind == Kind::popup;
+  id_ = XCreateWindow(d, parentId, rect.left, rect.top, static_cast<unsigned>(Width(rect)),
+                      static_cast<unsigned>(Height(rect)), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect | CWSaveUnder,
+                      &attributes);
+  gc_ = XCreateGC(d, id_, 0, nullptr);
+  XMapWindow(d, id_);
+  connection_->Add(this);
+  InvalidateAll(true);
+}
+
+X11Window::~X11Window() {
+  popup_.reset();
+  connection_->Remove(this);
+  ::Display* d = connection_->Display();
+  XFreeGC(d, gc_);
+  if (!gone_) XDestroyWindow(d, id_);
+  XFlush(d);
+}
+
+void X11Window::Dispatch(const XEvent& event) {
+  // Key, button and motion events carry the modifier state at the same place.
+  if (event.type >= KeyPress && event.type <= MotionNotify)
+    ReportModifiers(ModifiersFor(event.xkey.state));
+  switch (event.type) {
+    case Expose: {
+      const XExposeEvent& e = event.xexpose;
+      Invalidate({e.x, e.y, e.x + e.width, e.y + e.height}, false);
+      break;
+    }
+    case ButtonPress:
+      if (event.xbutton.button != Button1) {
+        OnOtherButton(event);
+        break;
+      }
+      XSetInputFocus(connection_->Display(), id_, RevertToParent, CurrentTime);
+      Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
+                              event.xbutton.y);
+      break;
+    case ButtonRelease:
+      if (event.xbutton.button != Button1) break;
+      Handler().WmLButtonUp(MouseFlagsFor(event.xbutton.state) & ~0x1u, event.xbutton.x,
+                            event.xbutton.y);
+      break;
+    case MotionNotify:
+      Handler().WmMouseMove(MouseFlagsFor(event.xmotion.state), event.xmotion.x, event.xmotion.y);
+      break;
+    case KeyPress:
+      OnKey(event, true);
+      break;
+    case KeyRelease:
+      OnKey(event, false);
+      break;
+    case FocusIn:
+      SetFocusWindow(this);
+      break;
+    case FocusOut:
+      if (FocusWindow() == this) SetFocusWindow(nullptr);
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == id_) gone_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// The right button asks for the context menu; buttons 4 to 7 are the wheels' notches (up, down,
+// left, right).
+void X11Window::OnOtherButton(const XEvent& event) {
+  const XButtonEvent& e = event.xbutton;
+  switch (e.button) {
+    case Button3:
+      Handler().WmContextMenu({e.x_root, e.y_root});
+      break;
+    case Button4:
+      Handler().WmMouseWheel(ScrollBar::vertical, kWheelNotch);
+      break;
+    case Button5:
+      Handler().WmMouseWheel(ScrollBar::vertical, -kWheelNotch);
+      break;
+    case 6:
+      Handler().WmMouseWheel(ScrollBar::horizontal, -kWheelNotch);
+      break;
+    case 7:
+      Handler().WmMouseWheel(ScrollBar::horizontal, kWheelNotch);
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Window::OnKey(const XEvent& event, bool down) {
+  XKeyEvent key = event.xkey;
+  char text[8];
+  KeySym symbol = NoSymbol;
+  XLookupString(&key, text, sizeof text, &symbol, nullptr);
+  const std::uint32_t virtualKey = VirtualKeyFor(symbol);
+  if (!down) {
+    if (virtualKey) Handler().WmKeyUp(virtualKey, 1, 0);
+    return;
+  }
+  if (virtualKey) Handler().WmKeyDown(virtualKey, 1, 0);
+  if (const std::uint32_t character = CharacterFor(symbol)) Handler().WmChar(character, 1, 0);
+}
+
+void X11Window::FireDueTimers(std::uint32_t now) {
+  std::vector<std::uint32_t> due;
+  for (auto& [id, timer] : timers_) {
+    if (static_cast<std::int32_t>(now - timer.due) < 0) continue;
+    timer.due = now + timer.period;
+    due.push_back(id);
+  }
+  // A tick may kill timers, or this window.
+  for (std::uint32_t id : due)
+    if (timers_.contains(id)) Handler().WmTimer(id);
+}
+
+void X11Window::SetRect(const RECT& inParent) {
+  const bool resized = Width(inParent) != pixels_.Width() || Height(inParent) != pixels_.Height();
+  rect_ = inParent;
+  if (gone_) return;
+  XMoveResizeWindow(connection_->Display(), id_, rect_.left, rect_.top,
+                    static_cast<unsigned>(Width(rect_)), static_cast<unsigned>(Height(rect_)));
+  if (!resized) return;
+  pixels_ = Surface(Width(rect_), Height(rect_));
+  InvalidateAll(true);
+}
+
+void X11Window::MoveBy(std::int32_t dx, std::int32_t dy) {
+  rect_ = OffsetRect(rect_, dx, dy);
+  if (!gone_) XMoveWindow(connection_->Display(), id_, rect_.left, rect_.top);
+}
+
+void X11Window::Raise() {
+  if (!gone_) XRaiseWindow(connection_->Display(), id_);
+}
+
+void X11Window::Lower() {
+  if (!gone_) XLowerWindow(connection_->Display(), id_);
+}
+
+RECT X11Window::ClientRect() const { return {0, 0, pixels_.Width(), pixels_.Height()}; }
+
+POINT X11Window::ScreenOrigin() const {
+  if (gone_) return {};
+  ::Display* d = connection_->Display();
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, id_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y};
+}
+
+void X11Window::Invalidate(const RECT& client, bool) {
+  const RECT r = IntersectRect(client, ClientRect());
+  if (!IsRectEmpty(r)) invalid_ = UnionRect(invalid_, r);
+}
+
+void X11Window::UpdateNow() {
+  if (IsRectEmpty(invalid_) || gone_) return;
+  const RECT area = invalid_;
+  invalid_ = {};
+  DC dc(pixels_);
+  dc.SetDeviceClip(area);
+  Handler().WmPaint(dc);
+  Put(area);
+}
+
+void X11Window::Put(const RECT& area) {
+  // The surface's words are 0x00RRGGBB, least significant byte first: a 24-bit true-colour
+  // image of 32 bits a pixel.
+  XImage image{};
+  image.width = pixels_.Width();
+  image.height = pixels_.Height();
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(pixels_.Bits());
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = DefaultDepth(connection_->Display(), DefaultScreen(connection_->Display()));
+  image.bytes_per_line = pixels_.Width() * 4;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0x00FF00;
+  image.blue_mask = 0x0000FF;
+  if (!XInitImage(&image)) return;
+  XPutImage(connection_->Display(), id_, gc_, &image, area.left, area.top, area.left, area.top,
+            static_cast<unsigned>(area.right - area.left),
+            static_cast<unsigned>(area.bottom - area.top));
+}
+
+void X11Window::ScrollContents(std::int32_t dx, std::int32_t dy) {
+  Surface before = pixels_;
+  DC to(pixels_);
+  DC from(before);
+  to.Blit(dx, dy, before.Width(), before.Height(), from, 0, 0);
+  if (!gone_) Put(ClientRect());
+  const RECT client = ClientRect();
+  if (dx > 0) Invalidate({0, 0, dx, client.bottom}, false);
+  if (dx < 0) Invalidate({client.right + dx, 0, client.right, client.bottom}, false);
+  if (dy > 0) Invalidate({0, 0, client.right, dy}, false);
+  if (dy < 0) Invalidate({0, client.bottom + dy, client.right, client.bottom}, false);
+}
+
+void X11Window::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
+  const std::uint32_t period = std::max<std::uint32_t>(periodMs, 1);
+  timers_[id] = {period, TickMs() + period};
+}
+
+void X11Window::KillTimer(std::uint32_t id) { timers_.erase(id); }
+
+ScrollBarState X11Window::GetScrollBar(ScrollBar bar) const { return bars_[static_cast<int>(bar)]; }
+
+void X11Window::SetScrollBar(ScrollBar bar, const ScrollBarState& state) {
+  bars_[static_cast<int>(bar)] = state;
+}
+
+void X11Window::TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) {
+  menu_ = menu;
+  popup_.reset();
+  if (!gone_ && menu_)
+    popup_ = std::make_unique<X11PopupMenu>(connection_, std::move(menu), screen);
+}
+
+void X11Window::FinishPopup() {
+  if (!popup_ || popup_->IsOpen()) return;
+  const std::int32_t chosen = popup_->Chosen();
+  popup_.reset();
+  if (chosen != 0) Handler().WmCommand(chosen);
+}
+
+std::unique_ptr<Window> CreateX11Child(Window* parent, const RECT& rect, WindowHandler& handler) {
+  if (auto* host = dynamic_cast<X11HostWindow*>(parent))
+    return std::make_unique<X11Window>(host->Connection(), host->Id(), rect, handler);
+  if (auto* window = dynamic_cast<X11Window*>(parent))
+    return std::make_unique<X11Window>(window->Connection(), window->Id(), rect, handler);
+  return nullptr;
+}
+
+}  // namespace quillon::platform

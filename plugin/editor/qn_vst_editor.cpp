@@ -1,0 +1,85 @@
+#include "plugin/editor/qn_vst_editor.h"
+
+#include <string>
+
+#include "document/structure/CContainer.h"
+#include "panel/groups/CGroup.h"
+#include "panel/views/CMyView.h"
+#include "platform/files/MessageLog.h"
+
+namespace quillon {
+
+namespace {
+
+void LogRefusal(const std::string& why) {
+  platform::AppendToMessageLog(platform::MessageLogPath(), "The editor did not open: " + why);
+}
+
+}  // namespace
+
+std::int32_t qn_vst_editor::BoundedSide(std::int32_t side, std::int32_t fallback) {
+  if (side <= 0) return fallback;
+  return side > kMaxSide ? kMaxSide : side;
+}
+
+qn_vst_editor::qn_vst_editor(vst2::AudioEffect* effect, CContainer* structure, std::int32_t width,
+                             std::int32_t height)
+    : AEffEditor(effect), structure_(structure) {
+  const std::int32_t w = BoundedSide(width, kDefaultWidth);
+  const std::int32_t h = BoundedSide(height, kDefaultHeight);
+  rect_ = {0, 0, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w)};
+  view_.SetModel(structure);
+  view_.SetRect({0, 0, w, h});
+}
+
+qn_vst_editor::~qn_vst_editor() { close(); }
+
+bool qn_vst_editor::getRect(vst2::ERect** rect) {
+  *rect = &rect_;
+  return true;
+}
+
+bool qn_vst_editor::open(void* parentWindow) {
+  if (isOpen()) {
+    LogRefusal("it is open already");
+    return false;
+  }
+  std::string why;
+  host_ = platform::OpenHostWindow(reinterpret_cast<std::uintptr_t>(parentWindow), why);
+  if (!host_) {
+    LogRefusal(why);
+    return false;
+  }
+  OpenIn(*host_);
+  systemWindow = parentWindow;
+  host_->PumpEvents();
+  return true;
+}
+
+bool qn_vst_editor::OpenIn(platform::Window& host) {
+  if (isOpen()) return false;
+  view_.SetHostWindow(&host);
+  // The panel view fills an auto-size group without gaps (the view has no scroll window).
+  auto* group = new CGroup();
+  group->SetSpacing(0, 0);
+  view_.AddOwnedChild(group);
+  group->AddMember(new CMyView(structure_), 0, 0);
+  view_.Show();
+  systemWindow = &host;
+  return true;
+}
+
+void qn_vst_editor::close() {
+  if (!isOpen()) return;
+  view_.Hide();
+  view_.DeleteOwnedChildren();
+  view_.SetHostWindow(nullptr);
+  host_.reset();
+  systemWindow = nullptr;
+}
+
+void qn_vst_editor::idle() {
+  if (host_) host_->PumpEvents();
+}
+
+}  // namespace quillon

@@ -1,0 +1,241 @@
+#include "tests/support/X11TestDisplay.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quillon::test {
+
+namespace {
+
+// An Xvfb of this process, stopped at exit.
+struct VirtualServer {
+  pid_t pid = 0;
+  ~VirtualServer() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+bool CanOpen() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}
+
+// Starts Xvfb on the first free display number it finds (-displayfd) and answers that number.
+bool StartXvfb(VirtualServer& server, std::string& why) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    why = "no pipe for Xvfb";
+    return false;
+  }
+  const std::string fd = std::to_string(fds[1]);
+  // -noreset: without it the server resets whenever its last client leaves, refusing
+  // connections meanwhile (every editor close is such a moment).
+  const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
+                        "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned =
+      posix_spawnp(&server.pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    server.pid = 0;
+    why = "Xvfb could not be started (is the xvfb package installed?)";
+    return false;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c = 0;
+  // The server writes its display number and a line feed once it accepts clients.
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    why = "Xvfb did not report a display within 10 s";
+    return false;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return true;
+}
+
+std::mutex gErrorsMutex;
+std::map<Display*, std::uint32_t> gErrors;
+
+int CountError(Display* display, XErrorEvent*) {
+  const std::lock_guard lock(gErrorsMutex);
+  ++gErrors[display];
+  return 0;
+}
+
+}  // namespace
+
+bool EnsureTestDisplay(std::string& why) {
+  static std::once_flag once;
+  static VirtualServer server;
+  static bool ok = false;
+  static std::string reason;
+  std::call_once(once, [] {
+    const char* given = std::getenv("DISPLAY");
+    if (given && *given && CanOpen()) {
+      ok = true;
+      return;
+    }
+    ok = StartXvfb(server, reason) && CanOpen();
+    if (!ok && reason.empty()) reason = "the virtual X server refused a connection";
+  });
+  why = reason;
+  return ok;
+}
+
+X11TestHost::X11TestHost(std::int32_t width, std::int32_t height) {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) throw std::runtime_error("no X display");
+  {
+    const std::lock_guard lock(gErrorsMutex);
+    gErrors[display_] = 0;
+  }
+  XSetErrorHandler(CountError);
+  const int screen = DefaultScreen(display_);
+  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0,
+                                static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                BlackPixel(display_, screen), WhitePixel(display_, screen));
+  XMapWindow(display_, window_);
+  XSync(display_, False);
+}
+
+X11TestHost::~X11TestHost() {
+  if (window_) XDestroyWindow(display_, window_);
+  XSync(display_, False);
+  XCloseDisplay(display_);
+  const std::lock_guard lock(gErrorsMutex);
+  gErrors.erase(display_);
+}
+
+std::vector<unsigned long> X11TestHost::Children() {
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<unsigned long> ids;
+  if (window_ && XQueryTree(display_, window_, &root, &parent, &children, &count)) {
+    ids.assign(children, children + count);
+    XFree(children);
+  }
+  return ids;
+}
+
+platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {
+  XSync(display_, False);
+  platform::Surface surface(width, height);
+  XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return surface;
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x)
+      surface.Row(y)[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return surface;
+}
+
+void X11TestHost::RequestPaint(unsigned long window) {
+  XClearArea(display_, window, 0, 0, 0, 0, True);
+  XSync(display_, False);
+}
+
+namespace {
+
+XEvent InputEvent(Display* display, unsigned long window, int type) {
+  XEvent event{};
+  event.xany.type = type;
+  event.xany.display = display;
+  event.xany.window = window;
+  return event;
+}
+
+void Send(Display* display, unsigned long window, XEvent& event) {
+  XSendEvent(display, window, False, 0, &event);
+  XSync(display, False);
+}
+
+}  // namespace
+
+void X11TestHost::SendButton(unsigned long window, bool press, unsigned button, int x, int y,
+                             unsigned state) {
+  XEvent event = InputEvent(display_, window, press ? ButtonPress : ButtonRelease);
+  event.xbutton.root = DefaultRootWindow(display_);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.x_root = x;
+  event.xbutton.y_root = y;
+  event.xbutton.button = button;
+  event.xbutton.state = state;
+  event.xbutton.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state) {
+  XEvent event = InputEvent(display_, window, press ? KeyPress : KeyRelease);
+  event.xkey.root = DefaultRootWindow(display_);
+  event.xkey.keycode = XKeysymToKeycode(display_, keysym);
+  event.xkey.state = state;
+  event.xkey.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendMotion(unsigned long window, int x, int y, unsigned state) {
+  XEvent event = InputEvent(display_, window, MotionNotify);
+  event.xmotion.root = DefaultRootWindow(display_);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.state = state;
+  event.xmotion.same_screen = True;
+  Send(display_, window, event);
+}
+
+void X11TestHost::SendFocus(unsigned long window, bool in) {
+  XEvent event = InputEvent(display_, window, in ? FocusIn : FocusOut);
+  event.xfocus.mode = NotifyNormal;
+  event.xfocus.detail = NotifyAncestor;
+  Send(display_, window, event);
+}
+
+void X11TestHost::DestroyWindow() {
+  XDestroyWindow(display_, window_);
+  XSync(display_, False);
+  window_ = 0;
+}
+
+std::uint32_t X11TestHost::Errors() const {
+  XSync(display_, False);
+  const std::lock_guard lock(gErrorsMutex);
+  return gErrors[display_];
+}
+
+unsigned long X11TestHost::StaleWindow() {
+  const ::Window w =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+}  // namespace quillon::test

@@ -1,0 +1,57 @@
+#pragma once
+// A real X server for the editor's tests, and a host's side of it. TestDisplay gives the display
+// named by $DISPLAY, or starts Xvfb (on a free display number, stopped when the process ends) and
+// sets $DISPLAY to it, so the plug-in finds it as it would in a host. X11HostWindow plays a host:
+// a top-level window of its own connection that the editor goes into, and what the screen shows
+// there read back with XGetImage. Test thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/Surface.h"
+
+struct _XDisplay;
+
+namespace quillon::test {
+
+// True when a display is there; otherwise `why` says what failed (the test then skips).
+bool EnsureTestDisplay(std::string& why);
+
+class X11TestHost {
+ public:
+  X11TestHost(std::int32_t width, std::int32_t height);
+  ~X11TestHost();
+  X11TestHost(const X11TestHost&) = delete;
+  X11TestHost& operator=(const X11TestHost&) = delete;
+
+  // The host window's id, as a host hands it to effEditOpen.
+  void* WindowHandle() const { return reinterpret_cast<void*>(window_); }
+  // The windows inside the host window (the editor's).
+  std::vector<unsigned long> Children();
+  // What the screen shows in the host window.
+  platform::Surface Grab(std::int32_t width, std::int32_t height);
+  // Asks the server to send an expose event to `window` (a paint becomes pending there).
+  void RequestPaint(unsigned long window);
+  // Input as the server would deliver it to `window` (sent events, to the client that made it):
+  // a button (1 left, 3 right, 4 to 7 the wheels) or a key (an X key symbol) pressed or released
+  // at (x, y) (the same point on the screen) with the modifier state (ShiftMask 1, ControlMask 4), pointer motion, focus in or out.
+  void SendButton(unsigned long window, bool press, unsigned button, int x, int y,
+                  unsigned state = 0);
+  void SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state = 0);
+  void SendMotion(unsigned long window, int x, int y, unsigned state = 0);
+  void SendFocus(unsigned long window, bool in);
+  // Destroys the host window, as a host may before it closes the editor.
+  void DestroyWindow();
+  // X errors the server reported on this connection (a stray request of the plug-in's shows
+  // here only when it names our windows; its own connection counts its own).
+  std::uint32_t Errors() const;
+  // A window id that names nothing on the display (one this connection made and destroyed).
+  unsigned long StaleWindow();
+
+ private:
+  _XDisplay* display_ = nullptr;
+  unsigned long window_ = 0;
+};
+
+}  // namespace quillon::test
