@@ -36,7 +36,6 @@ constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
-    BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
 };
 
 constexpr std::int32_t kIn = kDirIn;

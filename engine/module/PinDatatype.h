@@ -19,4 +19,9 @@ enum PinDatatype : std::int32_t {
 
 enum PinDirection : std::int32_t { kDirIn = 0, kDirOut = 1 };
 
+// Whether `code` is one of the datatypes above (outside libraries may give any number).
+constexpr bool IsPinDatatype(std::int32_t code) {
+  return (code >= kDtEnum && code <= kDtFloat) || code == kDtInt || code == kDtBlob;
+}
+
 }  // namespace quillon

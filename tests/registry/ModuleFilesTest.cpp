@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/module/ug_base.h"
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
@@ -57,7 +58,8 @@ TEST(LoadModuleFile, OlderSdkLibraryRegistersOneTypePerAnsweredIndex) {
     EXPECT_EQ(type->GetSdkVersion(), 1);
     EXPECT_TRUE(type->IsExternal());
     EXPECT_TRUE(type->IsAvailable());
-    EXPECT_EQ(type->CreateDspObject(), nullptr);
+    const std::unique_ptr<ug_base> made(type->CreateDspObject());
+    EXPECT_NE(made, nullptr);
   }
   EXPECT_EQ(boxes->Count(), 0u);
 }

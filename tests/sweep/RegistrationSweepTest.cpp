@@ -33,8 +33,8 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Module_Info_Plugin",
+    "Plug_decorator_vst",
     "CControl",
-    "CPlugin",
     "Ctl_Combo",
     "Ctl_Env_Edit",
     "Ctl_FreqAn",
@@ -52,7 +52,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
     "CUG_with_patches",
-    "CPlugin2",
     "SkinInfo",
     "ui_bools_to_enum",
     "ui_control2",
