@@ -30,8 +30,6 @@ bool GuiPinsOf(std::int32_t index, StaticPinRecord& pin) {
 
 constexpr ModuleFlags kStructureView = ModuleFlag::onStructure;
 constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel;
-// A structure holding one is polyphonic and keeps its own DSP container.
-constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer;
 
 // Built-in types whose DSP class is not written yet, in registration order; the comment names
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
@@ -39,10 +37,8 @@ constexpr ModuleFlags kVoices = ModuleFlag::voiceAllocator | ModuleFlag::ownDspC
 constexpr std::array kBuiltinModules{
     BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
     BuiltinModule{u"Plugin", 513, 32829, kStructureView},          // ug_plugin
-    BuiltinModule{u"Soundfont Oscillator", 514, 144, kBothViews},  // ug_osc_sf
     // Made by the system itself, shown in no view.
     BuiltinModule{u"VST Plugin", 440, 32829, kBothViews | ModuleFlag::carried8},  // ug_vst_plugin
-    BuiltinModule{u"Soundfont Player", 486, 144, kBothViews | kVoices},  // ug_sample_player2
 };
 
 constexpr std::int32_t kIn = kDirIn;

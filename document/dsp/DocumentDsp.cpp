@@ -69,6 +69,7 @@ ModuleDescription DescribeModule(CUG& document) {
     if (HasDspPin(*plug))
       description.listTexts.push_back(plug->GetDatatype() == kDtEnum ? plug->GetListText()
                                                                      : std::u16string());
+  document.Describe(description);
   return description;
 }
 

@@ -23,6 +23,7 @@ class ILine;
 class IPlug;
 class IPlugDescriptionDecorator;
 class Module_Info;
+struct ModuleDescription;
 class UPlug;
 class ug_base;
 class ug_container;
@@ -75,6 +76,8 @@ class CUG : public CDocOb, public Refreshable {
   // The DSP twin set up from this document; null when disabled, the type makes none or the plugs
   // are not the pins the type's class reads (DspRefusal() then says why).
   virtual ug_base* CreateDspObject();
+  // What the DSP twin takes beyond its pins (ModuleDescription.h); the list texts are filled.
+  virtual void Describe(ModuleDescription& description) {}
   const std::string& DspRefusal() const { return dspRefusal_; }
   virtual void RemovePlug(IPlug* plug);
   virtual void RefreshPlugs(IPlug* plug);

@@ -12,6 +12,7 @@
 namespace quillon {
 
 class EnvelopeShapeList;
+class SoundFontLink;
 
 struct ModuleDescription {
   // Per DSP pin, in pin order: the enum list an enum pin offers or takes from its wire ("" for
@@ -19,6 +20,8 @@ struct ModuleDescription {
   std::vector<std::u16string> listTexts;
   // The segment lists the envelope editor of a "Multistage Env" publishes (null: none).
   std::shared_ptr<EnvelopeShapeList> envelopeShapes;
+  // The bank a SoundFont module's document loaded, with its channel table (null: none).
+  std::shared_ptr<SoundFontLink> soundFont;
 
   const std::u16string& ListText(std::int32_t pin) const {
     static const std::u16string kNone;

@@ -109,4 +109,9 @@ std::shared_ptr<platform::Font> SkinInfo::GetFontByName(std::u16string_view cate
   return owner_.LookupFont(FindStyle(category)).font;
 }
 
+platform::POINT SkinInfo::GetTextMetrics(std::u16string_view category) {
+  const CachedFont cached = owner_.LookupFont(FindStyle(category));
+  return {cached.averageWidth, cached.averageHeight};
+}
+
 }  // namespace quillon::skins

@@ -42,6 +42,8 @@ class SkinInfo {
     return FindStyle(StyleCategoryName(number));
   }
   std::shared_ptr<platform::Font> GetFontByName(std::u16string_view category);
+  // The average character width and height of the style's font (0 x 0 without a face).
+  platform::POINT GetTextMetrics(std::u16string_view category);
   const std::vector<TextStyle>& Styles() const { return styles_; }
 
  private:

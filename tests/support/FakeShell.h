@@ -35,6 +35,8 @@ class FakeShell : public IQnShellDsp {
   // GUI-to-DSP side: messages handed to `user` at the next ServiceGuiToDspQueue.
   void SetQueueUser(interThreadQueUser* user) { queueUser_ = user; }
   void PostToDsp(std::int32_t handle, std::int32_t id, std::vector<std::uint8_t> payload);
+  // The queue itself, for a GUI-side writer (a document) to publish into.
+  interThreadQue& GuiToDspQueue() { return toDsp_; }
   // Messages no receiver took (the queue skipped them).
   std::int32_t UnclaimedMessages() const { return unclaimed_; }
 

@@ -274,6 +274,99 @@ TEST(TypedFeatureTest, ObserverDestroyedByAnotherObserverMidNotificationIsSkippe
   EXPECT_EQ(feature.ObserverCount(), 1u);
 }
 
+// Every (T, M) that has a converter and a splitter: values pass unchanged both ways, whatever
+// the metadata says, and new metadata holds its defaults.
+template <class T, class M>
+void CheckConverterAndSplitter(const T& value, const T& other) {
+  variable<T, M> document;
+  auto* converter = new in_gui_converter<T, M>;
+  ASSERT_TRUE(converter->GetControl()->Attach(&document));
+  Recorder<T> input;
+  ASSERT_TRUE(input.Attach(converter));
+  input.SetValue(value);
+  EXPECT_TRUE(document.GetValue() == value);
+  document.SetValue(other, nullptr);
+  EXPECT_TRUE(input.GetValue() == other);
+
+  in_gui_splitter<T, M> splitter;
+  variable<T, MetaData_none> target;
+  ASSERT_TRUE(splitter.AddTarget(&target));
+  Recorder<T, M> documentControl;
+  ASSERT_TRUE(documentControl.Attach(&splitter));
+  documentControl.SetValue(value);
+  EXPECT_TRUE(target.GetValue() == value);
+  target.SetValue(other, nullptr);
+  EXPECT_TRUE(documentControl.GetValue() == other);
+}
+
+variable_dummy<float, MetaData_ranged<float>>& RangedNull() {
+  return NullFeature<float, MetaData_ranged<float>>();
+}
+
+TEST(TypedFeatureTest, EveryAdapterInstancePassesValuesUnchanged) {
+  CheckConverterAndSplitter<std::int16_t, MetaData_enum>(3, -2);
+  CheckConverterAndSplitter<std::int32_t, MetaData_none>(70000, -1);
+  CheckConverterAndSplitter<float, MetaData_ranged<float>>(12.5f, -3.0f);  // outside 0..10 too
+  CheckConverterAndSplitter<bool, MetaData_none>(true, false);
+  CheckConverterAndSplitter<std::u16string, MetaData_filename>(u"a.wav", u" B.WAV ");
+
+  EXPECT_EQ(RangedNull().GetMetaData().Minimum(), 0.0f);
+  EXPECT_EQ(RangedNull().GetMetaData().Maximum(), 10.0f);
+  EXPECT_EQ((NullFeature<std::int16_t, MetaData_enum>().GetMetaData().GetEnumList()), u"");
+  EXPECT_EQ((NullFeature<std::u16string, MetaData_filename>().GetMetaData().GetFileExtension()),
+            u"");
+  EXPECT_EQ((NullFeature<MpBlob, MetaData_none>().GetValue().GetSize()), 0);
+  EXPECT_EQ((NullFeature<double, MetaData_none>().GetValue()), 0.0);
+}
+
+TEST(TypedFeatureTest, MetadataOfEachKindReachesTheObservers) {
+  variable<std::u16string, MetaData_filename> file;
+  Recorder<std::u16string, MetaData_filename> fileControl;
+  fileControl.Attach(&file);
+  file.EditMetaData([](MetaData_filename& m) { return m.SetFileExtension(u"wav"); });
+  EXPECT_EQ(fileControl.GetMetaData().GetFileExtension(), u"wav");
+  EXPECT_EQ(fileControl.metadata, 2);
+
+  variable<float, MetaData_ranged<float>> ranged;
+  Recorder<float, MetaData_ranged<float>> rangedControl;
+  rangedControl.Attach(&ranged);
+  ranged.EditMetaData([](MetaData_ranged<float>& m) {
+    m.SetMinimum(-5.0f);
+    m.SetMaximum(5.0f);
+    return true;
+  });
+  EXPECT_EQ(rangedControl.GetMetaData().Minimum(), -5.0f);
+  EXPECT_EQ(rangedControl.metadata, 2);
+
+  for (const char16_t* list :
+       {u"a,b", u",,,", u"=x,=", u"range", u"range x,y", u"\u00ff=99999999999"}) {
+    variable<std::int16_t, MetaData_enum>
+        choice;  // any text is kept as it is; nothing parses it here
+    choice.EditMetaData([&](MetaData_enum& m) { return m.SetEnumList(list); });
+    EXPECT_EQ(choice.GetMetaData().GetEnumList(), list);
+  }
+}
+
+TEST(TypedFeatureTest, ObserverRemovedByAnotherObserverMidNotificationIsSkipped) {
+  FloatVar feature;
+  Recorder<float> later;
+  struct Remover : Recorder<float> {
+    FloatVar* feature = nullptr;
+    Recorder<float>* victim = nullptr;
+    void OnValueChanged() override {
+      if (feature) feature->RemoveObserver(victim);
+    }
+  } remover;
+  remover.Attach(&feature);
+  later.Attach(&feature);
+  remover.feature = &feature;
+  remover.victim = &later;
+  later.values = 0;
+  feature.SetValue(1.0f, nullptr);
+  EXPECT_EQ(later.values, 0);
+  EXPECT_FALSE(later.IsConnected());
+}
+
 }  // namespace typed_feature_test
 }  // namespace
 }  // namespace quillon::test

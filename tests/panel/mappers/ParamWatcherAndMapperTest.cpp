@@ -175,6 +175,22 @@ TEST(ControlMapperTest, AMapperOutlivingItsParameterDoesNothing) {
   EXPECT_EQ(mapper.GetText(), u"");
 }
 
+TEST(ControlMapperTest, ListsThatDoNotParseStepSafely) {
+  // Whatever the list text, a press writes a value of the list or nothing, and positions stay
+  // within 0..1.
+  for (const char16_t* list :
+       {u",,,", u"=x,=", u"range", u"range x,y", u"range 5,1", u"a=2147483647,b", u" , = , a=-5"}) {
+    for (const std::int32_t mode : {1, 2, 3}) {
+      FakeParameter parameter(list, u"3");
+      control_mapper_bmc_enum mapper(&parameter, mode, u"");
+      mapper.SetFromControl(1.0f);
+      const float position = mapper.GetForControl();
+      EXPECT_GE(position, 0.0f);
+      EXPECT_LE(position, 1.0f);
+    }
+  }
+}
+
 }  // namespace watcher_mapper_test
 }  // namespace
 }  // namespace quillon::test

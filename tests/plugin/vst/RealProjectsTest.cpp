@@ -67,7 +67,8 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
        0},
       {u"Audio In", {{u"Left", kOut, kAudio}}, -1, 0},
       {u"Audio Out", {{u"Left", kIn, kAudio, 0, u"0"}}, 0},
-      {u"Soundfont Oscillator", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
+      {u"Plugin", {{u"MIDI In", kIn, kMidi}, {u"Signal Out", kOut, kAudio}}, -1, 1, 0},
+      {u"VST Plugin", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
   };
   return types;
 }

@@ -1,0 +1,166 @@
+// "Soundfont Player" in projects played through quillon.so, with SoundFont files in the plug-in's
+// data folder: a note plays at its zone's pitch (overriding root key, coarse and fine tune, the
+// sample's correction) within 0.1 cent, repeats the sample's loop and follows the volume
+// envelope's stage times; a file that is not there loads nothing, says so and plays silence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/SoundFontFiles.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test::sf_projects {
+namespace {
+
+constexpr std::int32_t kFrames = 512;
+constexpr double kRate = 44100.0;
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A "Soundfont Player" on the host's MIDI whose left output drives "After" (the host's right
+// output), reading `file`.
+std::function<void(PlayThroughParts&)> PlayerOn(const std::u16string& file) {
+  return [file](PlayThroughParts& p) {
+    TypeRecord& type = p.r.Type(u"Soundfont Player", 0x1100, SoundFontPlayerPins());
+    ModuleRecord& m = p.r.Module(type, u"Player", p.handle++, "Ctl_SamplePlay2");
+    p.r.AddChild(p.top, m.record);
+    m.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 110, 66); };
+    p.Store(*m.plugs[7], file);
+    p.Wire(p.midiIn, *m.plugs[0]);
+    p.Wire(*m.plugs[1], *p.after.plugs[0]);
+  };
+}
+
+class SoundFontProjectTest : public PlayThroughTest {
+ protected:
+  // The host's right output for `blocks` blocks, with note 0x90 `key` at frame 0 and its note-off
+  // in the block that holds `offAt`.
+  std::vector<float> Render(const std::string& name, const RiffBytes& bank, std::uint8_t key,
+                            std::int32_t blocks, std::int64_t offAt) {
+    const std::filesystem::path plugin = Bundle(PlayerOn(u"bank.sf2"), name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "bank.sf2", bank);
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    EXPECT_TRUE(host.load(plugin)) << host.error() << ReadText(folder_ / name / "messages.log");
+    host.start();
+    std::vector<float> right;
+    for (std::int32_t b = 0; b < blocks; ++b) {
+      AudioBlock block = host.makeBlock(kFrames);
+      std::vector<MidiEvent> midi;
+      if (b == 0) midi.push_back({0, {0x90, key, 100}});
+      const std::int64_t first = std::int64_t{b} * kFrames;
+      if (offAt >= first && offAt < first + kFrames)
+        midi.push_back({static_cast<std::int32_t>(offAt - first), {0x80, key, 0}});
+      host.run(block, midi);
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    }
+    host.close();
+    return right;
+  }
+};
+
+// The frequency of a steady tone from its rising zero crossings (linearly interpolated).
+double MeasuredHz(const std::vector<float>& x, std::size_t from, std::size_t to) {
+  double first = -1.0, last = -1.0;
+  int periods = -1;
+  for (std::size_t n = from; n + 1 < to; ++n)
+    if (x[n] < 0.0f && x[n + 1] >= 0.0f) {
+      const double at = n + x[n] / (x[n] - x[n + 1]);
+      if (first < 0.0) first = at;
+      last = at;
+      ++periods;
+    }
+  return periods * kRate / (last - first);
+}
+
+TEST_F(SoundFontProjectTest, ANotePlaysAtItsZonesPitchWithinATenthOfACent) {
+  // 882 Hz at the sample's rate (period 50), recorded as key 60, corrected by +7 cents; the zone
+  // says root key 62, coarse +1, fine -30: key 64 plays 2 + 1 - 0.23 = 2.77 semitones up.
+  Sf2Sample sine;
+  for (int k = 0; k < 2000; ++k)
+    sine.data.push_back(
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * k / 50))));
+  sine.loopStart = 100;
+  sine.loopEnd = 1900;
+  sine.pitch = 60;
+  sine.correction = 7;
+  Sf2Spec spec;
+  spec.samples = {sine};
+  spec.instruments = {{"Sine", {{{{58, 62}, {51, 1}, {52, -30}, {54, 1}, {53, 0}}}}}};
+  spec.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
+  const std::vector<float> out = Render("Pitch", SoundFontFile(spec), 64, 200, 1 << 30);
+  const double expected = 882.0 * std::exp2(2.77 / 12.0);
+  const double cents = 1200.0 * std::log2(MeasuredHz(out, 4096, out.size()) / expected);
+  EXPECT_LT(std::fabs(cents), 0.1) << cents;
+}
+
+TEST_F(SoundFontProjectTest, ANoteRepeatsTheSampleLoopAndFollowsTheEnvelopeStages) {
+  // A ramp (8 per sample) looping over 1000..2000, at its own pitch: each output sample is one
+  // sample, so out / gain tells the position and out / position the gain. Attack and decay
+  // 2^-2 s (11025 samples), sustain 0.7 (attenuation 300), release 2^-3 s (5512.5 samples).
+  Sf2Sample ramp;
+  for (int k = 0; k < 3000; ++k) ramp.data.push_back(static_cast<std::int16_t>(8 * k));
+  ramp.loopStart = 1000;
+  ramp.loopEnd = 2000;
+  ramp.pitch = 60;
+  Sf2Spec spec;
+  spec.samples = {ramp};
+  spec.instruments = {
+      {"Ramp", {{{{34, -2400}, {36, -2400}, {37, 300}, {38, -3600}, {54, 1}, {53, 0}}}}}};
+  spec.presets = {{"Ramp", 0, 0, {{{{41, 0}}}}}};
+  constexpr std::int64_t kOff = 40000;
+  const std::vector<float> out = Render("Loop", SoundFontFile(spec), 60, 100, kOff);
+  auto value = [](double position) { return 8.0 * position / 131072.0; };
+  auto position = [](std::int64_t n) { return n < 2000 ? n : 1000 + (n - 2000) % 1000; };
+  // Attack: the gain rises by 1/11025 a sample, written after each rise (summed in single
+  // precision, so within 1e-3 by the end of a stage).
+  for (std::int64_t n = 1; n < 2000; n += 37)
+    ASSERT_NEAR(out[n] / value(n), (n + 1) / 11025.0, 1e-3) << n;
+  // At the peak and in the decay, the loop keeps its positions.
+  const double decayStep = (0.7 - 11025 / 11025.0) / 11025.0;
+  for (std::int64_t n = 11025; n < 22050; n += 101)
+    ASSERT_NEAR(out[n] / value(position(n)), 1.0 + (n - 11025 + 1) * decayStep, 1e-3) << n;
+  // Sustain: exactly 0.7 from the decay's end on, the loop going on.
+  for (std::int64_t n = 22050; n < kOff; n += 13)
+    ASSERT_NEAR(out[n] / value(position(n)), 0.7, 1e-5) << n;
+  // Release from 0.7 over 5512.5 samples; then silence.
+  for (std::int64_t n = kOff + 1; n < kOff + 5500; n += 29)
+    ASSERT_NEAR(out[n] / value(position(n)), 0.7 * (1.0 - (n - kOff + 1) / 5512.5), 1e-3) << n;
+  for (std::size_t n = kOff + 5520; n < out.size(); ++n) ASSERT_EQ(out[n], 0.0f) << n;
+}
+
+TEST_F(SoundFontProjectTest, AMissingFileSaysSoAndPlaysSilence) {
+  const std::filesystem::path plugin = Bundle(PlayerOn(u"nowhere.sf2"), "Missing");
+  std::filesystem::create_directories(folder_ / "Missing");
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  for (int b = 0; b < 8; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::vector<MidiEvent> midi;
+    if (b == 0) midi.push_back({0, {0x90, 60, 100}});
+    host.run(block, midi);
+    for (const float v : block.outputs[1]) ASSERT_EQ(v, 0.0f);
+  }
+  host.close();
+  EXPECT_NE(
+      ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
+      std::string::npos)
+      << ReadText(folder_ / "Missing" / "messages.log");
+}
+
+}  // namespace
+}  // namespace quillon::test::sf_projects

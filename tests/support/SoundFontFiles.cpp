@@ -1,0 +1,149 @@
+#include "tests/support/SoundFontFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "platform/files/LittleEndian.h"
+
+namespace quillon::test {
+namespace {
+
+using platform::AppendLittleEndian;
+
+void AppendName(RiffBytes& out, const std::string& name) {
+  char field[20] = {};
+  std::memcpy(field, name.data(), std::min<std::size_t>(name.size(), 20));
+  out.insert(out.end(), field, field + 20);
+}
+
+// The bag and generator tables of zones, with the terminal records.
+void AppendZones(const std::vector<Sf2Zone>& zones, RiffBytes& bags, RiffBytes& gens,
+                 std::uint16_t& bagCount, std::uint16_t& genCount) {
+  for (const Sf2Zone& z : zones) {
+    AppendLittleEndian<std::uint16_t>(bags, genCount);
+    AppendLittleEndian<std::uint16_t>(bags, 0);
+    for (const Sf2Generator& g : z.generators) {
+      AppendLittleEndian<std::uint16_t>(gens, g.op);
+      AppendLittleEndian<std::uint16_t>(gens, static_cast<std::uint16_t>(g.amount));
+      ++genCount;
+    }
+    ++bagCount;
+  }
+}
+
+void CloseZones(RiffBytes& bags, RiffBytes& gens, std::uint16_t genCount) {
+  AppendLittleEndian<std::uint16_t>(bags, genCount);
+  AppendLittleEndian<std::uint16_t>(bags, 0);
+  AppendLittleEndian<std::uint32_t>(gens, 0);
+}
+
+}  // namespace
+
+Sf2Generator Sf2Range(std::uint16_t op, std::uint8_t low, std::uint8_t high) {
+  return {op, static_cast<std::int16_t>(low | (high << 8))};
+}
+
+Sf2Chunks SoundFontChunks(const Sf2Spec& spec) {
+  Sf2Chunks c;
+  std::uint32_t at = 0;
+  for (const Sf2Sample& s : spec.samples) {
+    c.starts.push_back(at);
+    for (const std::int16_t v : s.data)
+      AppendLittleEndian<std::uint16_t>(c.smpl, static_cast<std::uint16_t>(v));
+    c.smpl.resize(c.smpl.size() + 92, 0);
+    at += static_cast<std::uint32_t>(s.data.size()) + 46;
+  }
+  for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+    const Sf2Sample& s = spec.samples[i];
+    const std::uint32_t start = c.starts[i];
+    AppendName(c.shdr, s.name);
+    for (const std::uint32_t v : {start, start + static_cast<std::uint32_t>(s.data.size()),
+                                  start + s.loopStart, start + s.loopEnd, s.rate})
+      AppendLittleEndian<std::uint32_t>(c.shdr, v);
+    c.shdr.push_back(s.pitch);
+    c.shdr.push_back(static_cast<std::uint8_t>(s.correction));
+    AppendLittleEndian<std::uint16_t>(c.shdr, s.link);
+    AppendLittleEndian<std::uint16_t>(c.shdr, s.type);
+  }
+  AppendName(c.shdr, "EOS");
+  c.shdr.resize(c.shdr.size() + 26, 0);
+
+  std::uint16_t bag = 0, gen = 0;
+  for (const Sf2Instrument& i : spec.instruments) {
+    AppendName(c.inst, i.name);
+    AppendLittleEndian<std::uint16_t>(c.inst, bag);
+    AppendZones(i.zones, c.ibag, c.igen, bag, gen);
+  }
+  AppendName(c.inst, "EOI");
+  AppendLittleEndian<std::uint16_t>(c.inst, bag);
+  CloseZones(c.ibag, c.igen, gen);
+
+  bag = gen = 0;
+  for (const Sf2Preset& p : spec.presets) {
+    AppendName(c.phdr, p.name);
+    AppendLittleEndian<std::uint16_t>(c.phdr, p.preset);
+    AppendLittleEndian<std::uint16_t>(c.phdr, p.bank);
+    AppendLittleEndian<std::uint16_t>(c.phdr, bag);
+    c.phdr.resize(c.phdr.size() + 12, 0);
+    AppendZones(p.zones, c.pbag, c.pgen, bag, gen);
+  }
+  AppendName(c.phdr, "EOP");
+  for (const std::uint16_t v : {std::uint16_t{0}, std::uint16_t{0}, bag})
+    AppendLittleEndian<std::uint16_t>(c.phdr, v);
+  c.phdr.resize(c.phdr.size() + 12, 0);
+  CloseZones(c.pbag, c.pgen, gen);
+  c.pmod.assign(10, 0);
+  c.imod.assign(10, 0);
+  return c;
+}
+
+RiffBytes SoundFontFile(const Sf2Chunks& c, std::uint32_t keepMask) {
+  RiffBytes pdta;
+  const char* ids[] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
+  const RiffBytes* tables[] = {&c.phdr, &c.pbag, &c.pmod, &c.pgen, &c.inst,
+                               &c.ibag, &c.imod, &c.igen, &c.shdr};
+  for (int t = 0; t < 9; ++t)
+    if (keepMask & (1u << t)) {
+      const RiffBytes chunk = Chunk(ids[t], *tables[t]);
+      pdta.insert(pdta.end(), chunk.begin(), chunk.end());
+    }
+  RiffBytes pdtaBody(4 + pdta.size());
+  std::memcpy(pdtaBody.data(), "pdta", 4);
+  std::copy(pdta.begin(), pdta.end(), pdtaBody.begin() + 4);
+  const RiffBytes sdta = c.smpl.empty() ? List("sdta", {}) : List("sdta", {Chunk("smpl", c.smpl)});
+  return Riff("sfbk", {List("INFO", {Chunk("ifil", {2, 0, 1, 0})}), sdta, Chunk("LIST", pdtaBody)});
+}
+
+RiffBytes SoundFontFile(const Sf2Spec& spec) { return SoundFontFile(SoundFontChunks(spec)); }
+
+Sf2Spec OneSineBank(std::uint8_t pitch) {
+  Sf2Sample sine;
+  sine.name = "Sine";
+  for (int k = 0; k < 1000; ++k)
+    sine.data.push_back(
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * std::numbers::pi * k / 100))));
+  sine.loopStart = 100;
+  sine.loopEnd = 900;
+  sine.pitch = pitch;
+  Sf2Spec spec;
+  spec.samples = {sine};
+  spec.instruments = {{"SineInst", {{{{54, 1}, {53, 0}}}}}};
+  spec.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
+  return spec;
+}
+
+std::vector<projectwriter::PinSpec> SoundFontPlayerPins() {
+  constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5, kInt = 8;
+  return {{u"MIDI In", kIn, kMidi, 0, u"0"},
+          {u"Left Out", kOut, kAudio},
+          {u"Right Out", kOut, kAudio},
+          {u"Bank", kIn, kEnum, 0, u"0"},
+          {u"Patch", kIn, kEnum, 0, u"0"},
+          {u"Polyphony", kIn, kInt, 0x2100, u"6"},
+          {u"Polyphony Reserve", kIn, kInt, 0x2100, u"3"},
+          {u"File Name", kOut, kText, 0x30512, u""}};
+}
+
+}  // namespace quillon::test

@@ -1,0 +1,74 @@
+#pragma once
+// A maker of SoundFont 2 bytes for tests, benchmarks and fuzz seeds: samples, instruments and
+// presets described in a few lines, written as the ten tables with their terminal records; the
+// tables can be changed or dropped one by one before they are put together, to damage a file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/RiffFiles.h"
+#include "tools/projectwriter/DocumentRecords.h"
+
+namespace quillon::test {
+
+struct Sf2Generator {
+  std::uint16_t op;
+  std::int16_t amount;
+};
+// A key or velocity range generator (43 or 44).
+Sf2Generator Sf2Range(std::uint16_t op, std::uint8_t low, std::uint8_t high);
+
+struct Sf2Zone {
+  std::vector<Sf2Generator> generators;
+};
+
+struct Sf2Sample {
+  std::string name = "Sample";
+  std::vector<std::int16_t> data;
+  std::uint32_t loopStart = 0, loopEnd = 0;  // relative to the sample's start
+  std::uint32_t rate = 44100;
+  std::uint8_t pitch = 60;
+  std::int8_t correction = 0;
+  std::uint16_t link = 0;
+  std::uint16_t type = 1;  // 1 mono, 2 right, 4 left; 0x8000 ROM
+};
+
+struct Sf2Instrument {
+  std::string name = "Inst";
+  std::vector<Sf2Zone> zones;
+};
+
+struct Sf2Preset {
+  std::string name = "Preset";
+  std::uint16_t preset = 0, bank = 0;
+  std::vector<Sf2Zone> zones;
+};
+
+struct Sf2Spec {
+  std::vector<Sf2Sample> samples;
+  std::vector<Sf2Instrument> instruments;
+  std::vector<Sf2Preset> presets;
+};
+
+// The payloads of the ten chunks; each sample is followed by 46 zero samples.
+struct Sf2Chunks {
+  RiffBytes smpl, phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
+  // The positions of the samples in "smpl".
+  std::vector<std::uint32_t> starts;
+};
+
+Sf2Chunks SoundFontChunks(const Sf2Spec& spec);
+// "RIFF" "sfbk": "INFO" with a version, "sdta" with "smpl" (when not empty), "pdta" with the
+// nine tables (each one only when `keep` says so, in table order phdr..shdr).
+RiffBytes SoundFontFile(const Sf2Chunks& chunks, std::uint32_t keepMask = 0x1FF);
+RiffBytes SoundFontFile(const Sf2Spec& spec);
+
+// A simple bank: preset 0 of bank 0 ("Sine") plays instrument 0, one looping mono zone of a
+// 1000-sample sine of period 100 (recorded pitch `pitch`), loop 100..900.
+Sf2Spec OneSineBank(std::uint8_t pitch = 69);
+
+// The pins of a "Soundfont Player" type record as a project stores them; 7 is "File Name".
+std::vector<projectwriter::PinSpec> SoundFontPlayerPins();
+
+}  // namespace quillon::test
