@@ -1,7 +1,7 @@
 // Seeds of fuzz_project_play: whole projects (header, then tree) that load and play: the pass-
 // through and synthesizer projects of the plug-in tests, the pass-through project with a stored
-// skin, and with modules of built-in types wired in, "Plugin" among them, whose DSP class is not
-// written yet (its wire into "After" meets the slider's in an adder).
+// skin, and with modules of built-in types wired in, "Line" among them, which has no DSP class
+// (its wire into "After" meets the slider's in an adder).
 
 #include <cstdint>
 #include <string>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", kIn, kAudio}}, u"M").plugs[0]);
         p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, u"MM").plugs[0]);
         p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
-        p.Wire(*p.Add(u"Plugin", {{u"Left Out", kOut, kAudio}}, u"W").plugs[0],
+        p.Wire(*p.Add(u"Line", {{u"Signal Out", kOut, kAudio}}, u"W").plugs[0],
                *p.after.plugs[0]);
       }}));
   return 0;

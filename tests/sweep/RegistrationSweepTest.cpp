@@ -32,8 +32,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "Module_Info_Plugin",
-    "Plug_decorator_vst",
     "CControl",
     "Ctl_Combo",
     "Ctl_Env_Edit",

@@ -58,7 +58,7 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
   const auto project = folder / "Panel.qn1";
   WriteFileBytes(project, WritePlayThroughProject({[](PlayThroughParts& p) {
                    p.Wire(
-                       *p.Add(u"VST Plugin", {{u"Signal Out", 1, 5}}, u"Level").plugs[0],
+                       *p.Add(u"Line", {{u"Signal Out", 1, 5}}, u"Level").plugs[0],
                        *p.after.plugs[0]);
                  }}));
   const auto output = folder / "Panel.so";
@@ -66,7 +66,7 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
   ASSERT_EQ(run.status, 0) << run.said;
   EXPECT_NE(
       run.said.find(
-          "Module types not built yet (their modules stay silent): \"VST Plugin\"\n"),
+          "Module types not built yet (their modules stay silent): \"Line\"\n"),
       std::string::npos)
       << run.said;
   ASSERT_TRUE(std::filesystem::exists(output));

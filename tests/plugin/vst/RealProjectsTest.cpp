@@ -69,6 +69,8 @@ const std::vector<UnbuiltType>& UnbuiltTypes() {
       {u"Audio Out", {{u"Left", kIn, kAudio, 0, u"0"}}, 0},
       {u"Plugin", {{u"MIDI In", kIn, kMidi}, {u"Signal Out", kOut, kAudio}}, -1, 1, 0},
       {u"VST Plugin", {{u"MIDI In", kIn, kMidi}, {u"Left Out", kOut, kAudio}}, -1, 1, 0},
+      // The wire type has no DSP class at all: a module of it stands for any that makes none.
+      {u"Line", {{u"Signal In", kIn, kAudio, 0, u"0"}, {u"Signal Out", kOut, kAudio}}, 0, 1},
   };
   return types;
 }
