@@ -35,7 +35,7 @@ constexpr ModuleFlags kBothViews = ModuleFlag::onStructure | ModuleFlag::onPanel
 // the class. A class, once written, takes its row into its registration line (DspFactory.h) and
 // the row leaves this table.
 constexpr std::array kBuiltinModules{
-    BuiltinModule{u"Line", 32829, 32829, kStructureView},          // no DSP class: the wire type
+    BuiltinModule{u"Line", 32829, 32829, kStructureView},  // no DSP class: the wire type
 };
 
 constexpr std::int32_t kIn = kDirIn;

@@ -51,8 +51,8 @@ struct TimedEvent {
   std::int32_t parm2 = 0;
   std::int32_t parm3 = 0;
   std::int32_t parm4 = 0;
-  void* extraData = nullptr;  // owned payload of more than 4 bytes, from the pool
-  void* link = nullptr;  // the next MpEvent while a newer-SDK module holds the chain
+  void* extraData = nullptr;   // owned payload of more than 4 bytes, from the pool
+  void* link = nullptr;        // the next MpEvent while a newer-SDK module holds the chain
   TimedCallFn call = nullptr;  // type 21 only
 
   bool IsPinEvent() const { return type >= UET_EVENT_SETPIN && type <= UET_EVENT_STREAMING_STOP; }

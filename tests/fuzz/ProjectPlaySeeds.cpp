@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
         p.Wire(*p.thru.plugs[1], *p.Add(u"Monitor", {{u"Signal In", kIn, kAudio}}, u"M").plugs[0]);
         p.Wire(p.midiIn, *p.Add(u"MIDI Monitor", {{u"MIDI In", kIn, kMidi}}, u"MM").plugs[0]);
         p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
-        p.Wire(*p.Add(u"Line", {{u"Signal Out", kOut, kAudio}}, u"W").plugs[0],
-               *p.after.plugs[0]);
+        p.Wire(*p.Add(u"Line", {{u"Signal Out", kOut, kAudio}}, u"W").plugs[0], *p.after.plugs[0]);
       }}));
   return 0;
 }

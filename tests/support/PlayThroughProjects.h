@@ -41,7 +41,7 @@ struct PlayThroughOptions {
   // styles "normal" and "Control_Label" (monospace 10, red on green, centred).
   bool skin = false;
   std::u16string title = u"Play Through";
-  bool midiOut = false;                                       // an outer MIDI output to the host
+  bool midiOut = false;  // an outer MIDI output to the host
   // E.g. embedded files. (Qualified: the plug-in's own ProjectHeader may be visible too.)
   std::function<void(ArchiveModel&, projectwriter::ProjectHeader&)> header;
 };

@@ -56,18 +56,15 @@ std::vector<std::uint8_t> WithModuleOfUnregisteredType() {
 TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
   TempFolder folder;
   const auto project = folder / "Panel.qn1";
-  WriteFileBytes(project, WritePlayThroughProject({[](PlayThroughParts& p) {
-                   p.Wire(
-                       *p.Add(u"Line", {{u"Signal Out", 1, 5}}, u"Level").plugs[0],
-                       *p.after.plugs[0]);
-                 }}));
+  WriteFileBytes(
+      project, WritePlayThroughProject({[](PlayThroughParts& p) {
+        p.Wire(*p.Add(u"Line", {{u"Signal Out", 1, 5}}, u"Level").plugs[0], *p.after.plugs[0]);
+      }}));
   const auto output = folder / "Panel.so";
   const ToolRun run = RunTool(project, output);
   ASSERT_EQ(run.status, 0) << run.said;
-  EXPECT_NE(
-      run.said.find(
-          "Module types not built yet (their modules stay silent): \"Line\"\n"),
-      std::string::npos)
+  EXPECT_NE(run.said.find("Module types not built yet (their modules stay silent): \"Line\"\n"),
+            std::string::npos)
       << run.said;
   ASSERT_TRUE(std::filesystem::exists(output));
   EXPECT_NE(run.said.find("Wrote " + output.string() + " (" +
