@@ -12,8 +12,8 @@ namespace {
 
 using namespace quillon;
 
-test::PngSpec Gradient(int colourType) {
-  test::PngSpec picture;
+test::PngPicture Gradient(int colourType) {
+  test::PngPicture picture;
   picture.width = 128, picture.height = 128, picture.colourType = colourType, picture.bitDepth = 8;
   const int channels = test::PngChannels(colourType);
   for (int i = 0; i < 128 * 128 * channels; ++i)

@@ -89,9 +89,9 @@ class HandVoices {
 };
 
 void BM_SoundFontPlayers(benchmark::State& state) {
-  const test::Sf2Spec spec = test::OneSineBank(69);
+  const test::Sf2Contents contents = test::OneSineBank(69);
   auto bank = std::make_unique<SoundFontBank>();
-  if (bank->Load(test::SoundFontFile(spec))) state.SkipWithError("the bank did not load");
+  if (bank->Load(test::SoundFontFile(contents))) state.SkipWithError("the bank did not load");
   bank->SetChannelBank(0, 0);
   bank->SetChannelProgram(0, 0);
   auto link = std::make_shared<SoundFontLink>();
@@ -109,7 +109,7 @@ void BM_SoundFontPlayers(benchmark::State& state) {
     m.AddEvent(m.Events().Make(voices.back()->Clock(), kEventNoteOn, 0, kKey, 100));
     voices.back()->Run(kBlock);
   }
-  std::vector<std::int16_t> samples = spec.samples[0].data;
+  std::vector<std::int16_t> samples = contents.samples[0].data;
   samples.resize(samples.size() + 46, 0);
   HandVoices hand(samples);
   const long allocationsBefore = bench::allocationCount();

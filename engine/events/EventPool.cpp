@@ -7,12 +7,12 @@
 namespace quillon {
 namespace {
 
-struct ClassSpec {
+struct ClassSize {
   std::int32_t blockSize;
   std::int32_t count;
 };
 // Many small payloads (texts, SysEx), a few large ones (blobs).
-constexpr ClassSpec kPayloadClasses[] = {
+constexpr ClassSize kPayloadClasses[] = {
     {64, 256}, {256, 64}, {1024, 32}, {4096, 8}, {16384, 4}, {EventPool::kLargestPayload, 2},
 };
 constexpr std::size_t kLargestClass = std::size(kPayloadClasses) - 1;

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   for (const Kind& k : {Kind{"grey1", 0, 1, false}, Kind{"grey16", 0, 16, true},
                         Kind{"rgb8", 2, 8, false}, Kind{"palette4", 3, 4, true},
                         Kind{"greyalpha8", 4, 8, false}, Kind{"rgba16", 6, 16, false}}) {
-    PngSpec picture;
+    PngPicture picture;
     picture.width = 5, picture.height = 3, picture.colourType = k.colourType,
     picture.bitDepth = k.bitDepth, picture.interlaced = k.interlaced;
     const int top = (1 << k.bitDepth) - 1;

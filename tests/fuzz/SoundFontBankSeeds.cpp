@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   const auto folder = SeedFolder(argc, argv);
   if (folder.empty()) return 2;
   SaveSeed(folder, "one_sine", SoundFontFile(OneSineBank()));
-  Sf2Spec split = OneSineBank();
+  Sf2Contents split = OneSineBank();
   Sf2Sample left = split.samples[0], right = split.samples[0];
   left.type = 4;
   left.link = 2;

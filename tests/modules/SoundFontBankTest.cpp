@@ -44,12 +44,12 @@ void Select(Bank& bank, int channel, int b, int program) {
 
 // Preset zones 0-59 and 60-127 name two instruments; the second instrument's own range 50-70.
 TEST(SoundFontBank, AKeySplitGivesEachInstrumentZoneTheIntersectedRange) {
-  Sf2Spec spec;
-  spec.samples = {Tiny(), Tiny()};
-  spec.instruments = {{"Low", {{{{53, 0}}}}}, {"High", {{{Sf2Range(43, 50, 70), {53, 1}}}}}};
-  spec.presets = {
+  Sf2Contents contents;
+  contents.samples = {Tiny(), Tiny()};
+  contents.instruments = {{"Low", {{{{53, 0}}}}}, {"High", {{{Sf2Range(43, 50, 70), {53, 1}}}}}};
+  contents.presets = {
       {"Split", 0, 0, {{{Sf2Range(43, 0, 59), {41, 0}}}, {{Sf2Range(43, 60, 127), {41, 1}}}}}};
-  auto bank = Loaded(SoundFontFile(spec));
+  auto bank = Loaded(SoundFontFile(contents));
   Select(*bank, 0, 0, 0);
   const Bank::Zone* low = bank->FindZone(0, 59, 100);
   const Bank::Zone* high = bank->FindZone(0, 60, 100);
@@ -63,14 +63,14 @@ TEST(SoundFontBank, AKeySplitGivesEachInstrumentZoneTheIntersectedRange) {
 }
 
 TEST(SoundFontBank, AGlobalInstrumentZoneIsTheBaseOfTheLaterZones) {
-  Sf2Spec spec;
-  spec.samples = {Tiny()};
-  spec.instruments = {{"G",
-                       {{{{51, 5}, {52, 7}}},
-                        {{Sf2Range(43, 0, 63), {52, -3}, {53, 0}}},
-                        {{Sf2Range(43, 64, 127), {53, 0}}}}}};
-  spec.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
-  auto bank = Loaded(SoundFontFile(spec));
+  Sf2Contents contents;
+  contents.samples = {Tiny()};
+  contents.instruments = {{"G",
+                           {{{{51, 5}, {52, 7}}},
+                            {{Sf2Range(43, 0, 63), {52, -3}, {53, 0}}},
+                            {{Sf2Range(43, 64, 127), {53, 0}}}}}};
+  contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
+  auto bank = Loaded(SoundFontFile(contents));
   Select(*bank, 0, 0, 0);
   ASSERT_EQ(bank->Zones().size(), 2u);
   const Bank::Zone& first = bank->Zones()[0];
@@ -88,19 +88,19 @@ TEST(SoundFontBank, AGlobalInstrumentZoneIsTheBaseOfTheLaterZones) {
   EXPECT_EQ(Gen(second, 60), Gen(second, 0));
 }
 
-Sf2Spec ThreePresets() {
-  Sf2Spec spec;
-  spec.samples = {Tiny(), Tiny(0x8001)};
-  spec.instruments = {{"A", {{{{53, 0}}}, {{{53, 0}}}}},
-                      {"Rom", {{{{53, 1}}}}},
-                      {"Empty", {{}}},
-                      {"Kit", {{{{53, 0}}}}}};
-  spec.presets = {{"Piano", 0, 0, {{{{41, 0}}}}},
-                  {"RomOnly", 1, 0, {{{{41, 1}}}}},
-                  {"Nothing", 2, 0, {{{{41, 2}}}}},
-                  {"TwentyCharactersLong", 5, 3, {{{{41, 0}}}}},
-                  {"Drums", 0, 128, {{{{41, 3}}}}}};
-  return spec;
+Sf2Contents ThreePresets() {
+  Sf2Contents contents;
+  contents.samples = {Tiny(), Tiny(0x8001)};
+  contents.instruments = {{"A", {{{{53, 0}}}, {{{53, 0}}}}},
+                          {"Rom", {{{{53, 1}}}}},
+                          {"Empty", {{}}},
+                          {"Kit", {{{{53, 0}}}}}};
+  contents.presets = {{"Piano", 0, 0, {{{{41, 0}}}}},
+                      {"RomOnly", 1, 0, {{{{41, 1}}}}},
+                      {"Nothing", 2, 0, {{{{41, 2}}}}},
+                      {"TwentyCharactersLong", 5, 3, {{{{41, 0}}}}},
+                      {"Drums", 0, 128, {{{{41, 3}}}}}};
+  return contents;
 }
 
 TEST(SoundFontBank, SelectionsRebuildOnlyTheirChannelAndOnlyWithAProgram) {
@@ -137,9 +137,9 @@ TEST(SoundFontBank, PresetsAreFoundByBankAndNumberWithTheirStates) {
   EXPECT_EQ(bank->GetPresetName(0, 0), u"Piano");
   EXPECT_EQ(bank->GetPresetName(7, 7), u"");
   // The terminal record ("EOP", bank 0, preset 0) is never a preset.
-  Sf2Spec spec = ThreePresets();
-  spec.presets.erase(spec.presets.begin());
-  EXPECT_EQ(Loaded(SoundFontFile(spec))->FindPreset(0, 0), nullptr);
+  Sf2Contents contents = ThreePresets();
+  contents.presets.erase(contents.presets.begin());
+  EXPECT_EQ(Loaded(SoundFontFile(contents))->FindPreset(0, 0), nullptr);
 }
 
 TEST(SoundFontBank, OnlyARiffSoundFontFormLoads) {
@@ -170,8 +170,8 @@ void SelectEverything(Bank& bank) {
 }
 
 TEST(SoundFontBank, DamagedFilesLoadAndPlayNothingTheyDoNotHold) {
-  const Sf2Spec spec = ThreePresets();
-  const Sf2Chunks good = SoundFontChunks(spec);
+  const Sf2Contents contents = ThreePresets();
+  const Sf2Chunks good = SoundFontChunks(contents);
   auto poke16 = [](RiffBytes& bytes, std::size_t at, std::uint16_t v) {
     bytes[at] = static_cast<std::uint8_t>(v);
     bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);

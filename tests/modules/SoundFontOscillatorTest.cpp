@@ -24,10 +24,10 @@ constexpr std::int32_t kBank = 1, kPatch = 2, kGate = 3, kPitch = 4, kVelocity =
 constexpr std::uint32_t kOne = 1u << 24;
 constexpr float kScale = 1.0f / 131072.0f;
 
-// A link whose bank is loaded from `spec`, with channel 0 on bank 0 program 0.
-std::shared_ptr<SoundFontLink> LinkTo(const Sf2Spec& spec) {
+// A link whose bank is loaded from `contents`, with channel 0 on bank 0 program 0.
+std::shared_ptr<SoundFontLink> LinkTo(const Sf2Contents& contents) {
   auto bank = std::make_unique<SoundFontBank>();
-  EXPECT_FALSE(bank->Load(SoundFontFile(spec)));
+  EXPECT_FALSE(bank->Load(SoundFontFile(contents)));
   bank->SetChannelBank(0, 0);
   bank->SetChannelProgram(0, 0);
   auto link = std::make_shared<SoundFontLink>();
@@ -74,14 +74,14 @@ TEST(SoundFontOscillator, TheZonesOwnPitchPlaysOneSamplePerOutputSample) {
   bench.SetStatic(kGate, 1.0f);
   bench.Run(960);
   EXPECT_EQ(Osc(bench).Step(), kOne);
-  const Sf2Spec spec = OneSineBank(69);
+  const Sf2Contents contents = OneSineBank(69);
   // Row 0 of the table is an impulse but for taps below 1e-17 of it.
   for (int n = 0; n < 900; ++n) {
-    ASSERT_NEAR(bench.Output(kLeft)[n], spec.samples[0].data[n] * kScale, 1e-9) << n;
+    ASSERT_NEAR(bench.Output(kLeft)[n], contents.samples[0].data[n] * kScale, 1e-9) << n;
     ASSERT_EQ(bench.Output(kRight)[n], bench.Output(kLeft)[n]) << n;
   }
   // After the loop end (900) the loop start (100) follows.
-  EXPECT_NEAR(bench.Output(kLeft)[900], spec.samples[0].data[100] * kScale, 1e-9);
+  EXPECT_NEAR(bench.Output(kLeft)[900], contents.samples[0].data[100] * kScale, 1e-9);
   // Channel 10 plays the drum bank once the oscillator holds the bank.
   EXPECT_EQ(link->Current()->Channel(9).bank, 128);
 }
@@ -102,11 +102,12 @@ TEST(SoundFontOscillator, TuningGeneratorsAndPitchSetTheStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Sf2Spec spec = OneSineBank(69);
-    spec.samples[0].correction = c.correction;
-    spec.instruments[0].zones[0].generators.insert(spec.instruments[0].zones[0].generators.begin(),
-                                                   c.generators.begin(), c.generators.end());
-    ModuleBench bench(OscillatorWith(LinkTo(spec)));
+    Sf2Contents contents = OneSineBank(69);
+    contents.samples[0].correction = c.correction;
+    contents.instruments[0].zones[0].generators.insert(
+        contents.instruments[0].zones[0].generators.begin(), c.generators.begin(),
+        c.generators.end());
+    ModuleBench bench(OscillatorWith(LinkTo(contents)));
     bench.SetStatic(kPitch, c.pitch);
     bench.SetStatic(kGate, 1.0f);
     bench.Run(96);
@@ -120,11 +121,12 @@ TEST(SoundFontOscillator, ARisingGateRestartsTheNoteAndAFallingOneEndsNoLoop) {
   std::fill(gate.begin() + 150, gate.begin() + 160, 0.0f);
   bench.SetStreaming(kGate, gate);
   bench.Run(288);
-  const Sf2Spec spec = OneSineBank(69);
+  const Sf2Contents contents = OneSineBank(69);
   const auto& left = bench.Output(kLeft);
-  for (int n = 0; n < 160; ++n) ASSERT_NEAR(left[n], spec.samples[0].data[n] * kScale, 1e-9) << n;
+  for (int n = 0; n < 160; ++n)
+    ASSERT_NEAR(left[n], contents.samples[0].data[n] * kScale, 1e-9) << n;
   for (int n = 160; n < 288; ++n)
-    ASSERT_NEAR(left[n], spec.samples[0].data[n - 160] * kScale, 1e-9) << n;
+    ASSERT_NEAR(left[n], contents.samples[0].data[n - 160] * kScale, 1e-9) << n;
 }
 
 TEST(SoundFontOscillator, AStereoPairPlaysLeftAndRightApart) {
@@ -138,11 +140,11 @@ TEST(SoundFontOscillator, AStereoPairPlaysLeftAndRightApart) {
   right.type = 2;
   right.link = 0;
   left.pitch = right.pitch = 69;
-  Sf2Spec spec;
-  spec.samples = {left, right};
-  spec.instruments = {{"I", {{{{53, 0}}}}}};
-  spec.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
-  ModuleBench bench(OscillatorWith(LinkTo(spec)));
+  Sf2Contents contents;
+  contents.samples = {left, right};
+  contents.instruments = {{"I", {{{{53, 0}}}}}};
+  contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
+  ModuleBench bench(OscillatorWith(LinkTo(contents)));
   bench.SetStatic(kGate, 1.0f);
   bench.Run(288);
   for (int n = 0; n < 200; ++n) {
@@ -156,9 +158,9 @@ TEST(SoundFontOscillator, AStereoPairPlaysLeftAndRightApart) {
 }
 
 TEST(SoundFontOscillator, ARomSampleIsSilentAndReportedToTheDocument) {
-  Sf2Spec spec = OneSineBank(69);
-  spec.samples[0].type = 0x8001;
-  auto link = LinkTo(spec);
+  Sf2Contents contents = OneSineBank(69);
+  contents.samples[0].type = 0x8001;
+  auto link = LinkTo(contents);
   ModuleBench bench(OscillatorWith(link));
   bench.SetStatic(kGate, 1.0f);
   bench.Run(192);
@@ -196,14 +198,14 @@ TEST(SoundFontOscillator, ANewFileSilencesAtOnceAndTheNextGateUsesTheNewBank) {
 }
 
 TEST(SoundFontOscillator, BankAndPatchPinsSelectChannelZeroAndRestartTheNote) {
-  Sf2Spec spec = OneSineBank(69);
+  Sf2Contents contents = OneSineBank(69);
   Sf2Sample flat;
   flat.data.assign(500, 1000);
   flat.pitch = 69;
-  spec.samples.push_back(flat);
-  spec.instruments.push_back({"Flat", {{{{53, 1}}}}});
-  spec.presets.push_back({"Flat", 1, 0, {{{{41, 1}}}}});
-  auto link = LinkTo(spec);
+  contents.samples.push_back(flat);
+  contents.instruments.push_back({"Flat", {{{{53, 1}}}}});
+  contents.presets.push_back({"Flat", 1, 0, {{{{41, 1}}}}});
+  auto link = LinkTo(contents);
   ModuleBench bench(OscillatorWith(link));
   bench.SetStatic(kGate, 1.0f);
   bench.SetValueText(kPatch, "1", 96);

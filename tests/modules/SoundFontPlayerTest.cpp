@@ -34,8 +34,8 @@ class PlayerProbe : public TestSink {
 };
 
 // A flat sample of 16384 (mode `modes`, looping over 100..19900) with these zone generators.
-Sf2Spec FlatBank(std::vector<Sf2Generator> generators, std::int16_t modes = 1,
-                 std::size_t length = 20000) {
+Sf2Contents FlatBank(std::vector<Sf2Generator> generators, std::int16_t modes = 1,
+                     std::size_t length = 20000) {
   Sf2Sample s;
   s.data.assign(length, 16384);
   s.loopStart = 100;
@@ -43,17 +43,17 @@ Sf2Spec FlatBank(std::vector<Sf2Generator> generators, std::int16_t modes = 1,
   s.pitch = 60;
   generators.push_back({54, modes});
   generators.push_back({53, 0});
-  Sf2Spec spec;
-  spec.samples = {s};
-  spec.instruments = {{"Flat", {{generators}}}};
-  spec.presets = {{"Flat", 0, 0, {{{{41, 0}}}}}};
-  return spec;
+  Sf2Contents contents;
+  contents.samples = {s};
+  contents.instruments = {{"Flat", {{generators}}}};
+  contents.presets = {{"Flat", 0, 0, {{{{41, 0}}}}}};
+  return contents;
 }
 
 struct PlayerRig {
-  explicit PlayerRig(const Sf2Spec& spec) {
+  explicit PlayerRig(const Sf2Contents& contents) {
     auto bank = std::make_unique<SoundFontBank>();
-    EXPECT_FALSE(bank->Load(SoundFontFile(spec)));
+    EXPECT_FALSE(bank->Load(SoundFontFile(contents)));
     for (int ch = 0; ch < 16; ++ch) {
       bank->SetChannelBank(ch, 0);
       bank->SetChannelProgram(ch, 0);

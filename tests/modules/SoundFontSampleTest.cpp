@@ -48,11 +48,11 @@ std::vector<std::int16_t> Ramp(int n, int from = 0) {
   return v;
 }
 
-// A bank of the spec with channel 0 on bank 0 program 0, held by the player.
+// A bank of the contents with channel 0 on bank 0 program 0, held by the player.
 struct Rig {
-  explicit Rig(const Sf2Spec& spec) {
+  explicit Rig(const Sf2Contents& contents) {
     auto bank = std::make_unique<SoundFontBank>();
-    EXPECT_FALSE(bank->Load(SoundFontFile(spec)));
+    EXPECT_FALSE(bank->Load(SoundFontFile(contents)));
     bank->SetChannelBank(0, 0);
     bank->SetChannelProgram(0, 0);
     link.Publish(std::move(bank));
@@ -71,18 +71,18 @@ struct Rig {
   Player player;
 };
 
-Sf2Spec RampBank(std::int16_t modes, std::vector<Sf2Generator> more = {}) {
+Sf2Contents RampBank(std::int16_t modes, std::vector<Sf2Generator> more = {}) {
   Sf2Sample s;
   s.data = Ramp(20, 1);
   s.loopStart = 5;
   s.loopEnd = 10;
-  Sf2Spec spec;
-  spec.samples = {s};
+  Sf2Contents contents;
+  contents.samples = {s};
   more.push_back({54, modes});
   more.push_back({53, 0});
-  spec.instruments = {{"I", {{more}}}};
-  spec.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
-  return spec;
+  contents.instruments = {{"I", {{more}}}};
+  contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
+  return contents;
 }
 
 std::vector<float> Values(std::vector<int> samples) { return {samples.begin(), samples.end()}; }
@@ -121,11 +121,11 @@ TEST(SoundFontSample, AStereoPairNamedByItsLeftSamplePlaysBothSides) {
   right.data = Ramp(20, 2000);
   right.type = 2;
   right.link = 0;
-  Sf2Spec spec;
-  spec.samples = {left, right};
-  spec.instruments = {{"I", {{{{53, 0}}}}}};
-  spec.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
-  Rig rig(spec);
+  Sf2Contents contents;
+  contents.samples = {left, right};
+  contents.instruments = {{"I", {{{{53, 0}}}}}};
+  contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
+  Rig rig(contents);
   ASSERT_EQ(rig.player.ResolveZoneSample(0, 60, 100), ug_soundfont_user::Resolved::playable);
   ASSERT_TRUE(rig.player.IsStereo());
   rig.player.StartNote(kOne);
@@ -137,9 +137,9 @@ TEST(SoundFontSample, AStereoPairNamedByItsLeftSamplePlaysBothSides) {
 }
 
 TEST(SoundFontSample, ARomSampleOrNoZoneIsNotPlayable) {
-  Sf2Spec spec = RampBank(0);
-  spec.samples[0].type = 0x8001;
-  Rig rom(spec);
+  Sf2Contents contents = RampBank(0);
+  contents.samples[0].type = 0x8001;
+  Rig rom(contents);
   EXPECT_EQ(rom.player.ResolveZoneSample(0, 60, 100), ug_soundfont_user::Resolved::rom);
   EXPECT_EQ(rom.player.ResolveZoneSample(3, 60, 100), ug_soundfont_user::Resolved::none);
   EXPECT_FALSE(rom.player.HasZone());

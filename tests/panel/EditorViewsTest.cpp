@@ -72,7 +72,7 @@ std::uint32_t Picture(std::int32_t x, std::int32_t y) {
 }
 
 void LendBackground(std::int32_t mouseResponse) {
-  PngSpec png;
+  PngPicture png;
   png.width = 3, png.height = 2, png.colourType = 2;
   for (std::int32_t y = 0; y < 2; ++y)
     for (std::int32_t x = 0; x < 3; ++x) {

@@ -29,7 +29,7 @@ StoredSkinImage RawImage(std::int32_t w, std::int32_t h, const std::vector<std::
   return s;
 }
 
-StoredSkinImage PngImage(const test::PngSpec& picture, std::int32_t kind = 0) {
+StoredSkinImage PngImage(const test::PngPicture& picture, std::int32_t kind = 0) {
   StoredSkinImage s;
   s.kind = kind;
   s.bytes = test::EncodePng(picture);
@@ -120,7 +120,7 @@ TEST(SkinBlend, EveryBlendFollowsItsFormulaPerChannel) {
 }
 
 TEST(SkinBlend, TintedMaskMixesTheColourByCoverage) {
-  test::PngSpec mask;
+  test::PngPicture mask;
   mask.width = 5, mask.colourType = 0, mask.bitDepth = 8, mask.samples = {0, 1, 128, 254, 255};
   CSkinBitmap bitmap(u"m", skins::kCoverageKind);
   bitmap.LoadStored(PngImage(mask, skins::kCoverageKind));
@@ -230,7 +230,7 @@ TEST(SkinBlend, ClippingShiftsTheSourceAndKeepsInsideTheImage) {
 
 TEST(SkinBitmapFiles, LoadsPngAndBmpWithMasksKeysAndCoverage) {
   test::TempFolder folder;
-  test::PngSpec png;
+  test::PngPicture png;
   png.width = 2, png.colourType = 6, png.bitDepth = 8, png.samples = {1, 2, 3, 255, 4, 5, 6, 0};
   test::WriteFileBytes(folder / "knob.PNG", test::EncodePng(png));
   CSkinBitmap fromPng(u"knob", 0);
@@ -326,7 +326,7 @@ struct DescriptorCase {
 
 TEST(AnimBitmapDescriptor, FramesTypesAndResponsesFromTheFileBeside) {
   test::TempFolder folder;
-  test::PngSpec strip;
+  test::PngPicture strip;
   strip.width = 64, strip.height = 640, strip.colourType = 0, strip.bitDepth = 1;
   strip.samples.assign(64 * 640, 1);
   test::WriteFileBytes(folder / "strip.png", test::EncodePng(strip));
@@ -390,7 +390,7 @@ TEST(AnimBitmapDescriptor, TokensAndNumbers) {
 }
 
 TEST(AnimBitmapStored, StoredLayoutIsKeptInsideTheImage) {
-  test::PngSpec png;
+  test::PngPicture png;
   png.width = 4, png.height = 12, png.colourType = 0, png.bitDepth = 8;
   png.samples.assign(48, 7);
   StoredSkinImage stored = PngImage(png);

@@ -37,7 +37,7 @@ StoredSkinImage Image(std::u16string name, std::int32_t kind = 0) {
   StoredSkinImage image;
   image.name = std::move(name);
   image.kind = kind;
-  test::PngSpec png;
+  test::PngPicture png;
   png.width = 2, png.colourType = 0, png.bitDepth = 8, png.samples = {9, 200};
   image.bytes = test::EncodePng(png);
   image.layout = {5, -1, 50, 0, 0, 0, 10, 10, 2, 1, 0, 1};
@@ -76,7 +76,7 @@ TEST(SkinManagerFind, ByNameIgnoringCaseElseDefaultElseFirst) {
 
 TEST(SkinManagerBitmaps, CachedByNameAndKindAndLookedForInTheDefaultFolder) {
   test::TempFolder root;
-  test::PngSpec png;
+  test::PngPicture png;
   png.width = 3, png.colourType = 0, png.bitDepth = 8, png.samples = {1, 2, 3};
   std::filesystem::create_directories(root / "default");
   std::filesystem::create_directories(root / "Mine");

@@ -17,7 +17,7 @@ namespace {
 using platform::DecodedImage;
 using platform::PixelDepth;
 using platform::PngResult;
-using test::PngSpec;
+using test::PngPicture;
 
 struct PngCase {
   const char* name;
@@ -28,8 +28,8 @@ struct PngCase {
 };
 
 // Samples that cover each depth's whole range, differently per channel.
-PngSpec MakeSpec(const PngCase& c) {
-  PngSpec s;
+PngPicture MakePicture(const PngCase& c) {
+  PngPicture s;
   s.width = 11;
   s.height = 9;
   s.colourType = c.colourType;
@@ -60,7 +60,7 @@ std::uint8_t To8(std::uint16_t v, int depth) {
 }
 
 // The expected words or bytes, from the PNG's definition.
-std::vector<std::uint32_t> Expected(const PngSpec& s, PixelDepth depth) {
+std::vector<std::uint32_t> Expected(const PngPicture& s, PixelDepth depth) {
   std::vector<std::uint32_t> out;
   const int channels = test::PngChannels(s.colourType);
   const bool grey = s.colourType == 0 || s.colourType == 4;
@@ -92,7 +92,7 @@ std::vector<std::uint32_t> Expected(const PngSpec& s, PixelDepth depth) {
 class PngColourTypes : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngColourTypes, DecodeToThePixelWordsOfTheImage) {
-  const PngSpec picture = MakeSpec(GetParam());
+  const PngPicture picture = MakePicture(GetParam());
   const auto bytes = test::EncodePng(picture);
   DecodedImage image;
   ASSERT_EQ(platform::ReadPngMemory(bytes, image, PixelDepth::bits32), PngResult::ok);
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngInput, SixteenBitAlphaBecomesTransparency) {
-  PngSpec s;
+  PngPicture s;
   s.width = 2, s.colourType = 6, s.bitDepth = 16;
   s.samples = {0xFFFF, 0x8000, 0x0100, 0xFFFF, 0x1234, 0x5678, 0x9ABC, 0};
   DecodedImage image;
@@ -136,7 +136,7 @@ TEST(PngInput, SixteenBitAlphaBecomesTransparency) {
 
 TEST(PngInput, ReadsFilesByPathAndRefusesMissingOnes) {
   test::TempFolder folder;
-  PngSpec s;
+  PngPicture s;
   s.width = 2, s.colourType = 0, s.bitDepth = 1, s.samples = {0, 1};
   test::WriteFileBytes(folder / "k.PNG", test::EncodePng(s));
   DecodedImage image;
@@ -163,7 +163,7 @@ void ExpectRefused(const std::vector<std::uint8_t>& bytes, PngResult expected,
 }
 
 TEST(PngInput, TruncatedAtEveryChunkBoundaryOrInsideAChunkFails) {
-  const auto png = test::EncodePng(MakeSpec({"", 6, 8, false, false}));
+  const auto png = test::EncodePng(MakePicture({"", 6, 8, false, false}));
   const auto boundaries = test::PngChunkBoundaries(png);
   ASSERT_GE(boundaries.size(), 4u);
   for (std::size_t i = 0; i + 1 < boundaries.size(); ++i)
@@ -176,7 +176,7 @@ TEST(PngInput, TruncatedAtEveryChunkBoundaryOrInsideAChunkFails) {
 }
 
 TEST(PngInput, CorruptChecksumsStreamsAndSizesFail) {
-  const auto png = test::EncodePng(MakeSpec({"", 2, 8, false, false}));
+  const auto png = test::EncodePng(MakePicture({"", 2, 8, false, false}));
   const auto at = test::PngChunkBoundaries(png);
   auto badCrc = png;
   badCrc[at[1] - 1] ^= 0x55;  // the IHDR's CRC

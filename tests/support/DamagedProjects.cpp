@@ -6,9 +6,9 @@
 
 namespace quillon::test {
 
-std::vector<PinSpec> SourcePins() { return {{u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> ThruPins() { return {{u"In", 0, 5, 0x1, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
-std::vector<PinSpec> SinkPins() {
+std::vector<PinLayout> SourcePins() { return {{u"Out", 1, 5, 0, u"0"}}; }
+std::vector<PinLayout> ThruPins() { return {{u"In", 0, 5, 0x1, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
+std::vector<PinLayout> SinkPins() {
   return {{u"In", 0, 5, 0x200, u"0"}, {u"In 2", 0, 5, 0x200, u"0"}};
 }
 

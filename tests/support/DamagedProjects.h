@@ -14,9 +14,9 @@ namespace quillon::test {
 
 using namespace quillon::projectwriter;
 
-std::vector<PinSpec> SourcePins();
-std::vector<PinSpec> ThruPins();
-std::vector<PinSpec> SinkPins();
+std::vector<PinLayout> SourcePins();
+std::vector<PinLayout> ThruPins();
+std::vector<PinLayout> SinkPins();
 
 struct DamagedProject {
   const char* name;

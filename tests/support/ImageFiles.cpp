@@ -23,7 +23,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t n) {
 void NoFlush(png_structp) {}
 
 // Packs one row of samples at the bit depth, most significant bits first, 16-bit big-endian.
-std::vector<std::uint8_t> PackRow(const PngSpec& s, std::int32_t y) {
+std::vector<std::uint8_t> PackRow(const PngPicture& s, std::int32_t y) {
   const std::size_t perRow = static_cast<std::size_t>(s.width) * PngChannels(s.colourType);
   std::vector<std::uint8_t> row((perRow * s.bitDepth + 7) / 8, 0);
   for (std::size_t i = 0; i < perRow; ++i) {
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> PackRow(const PngSpec& s, std::int32_t y) {
   return row;
 }
 
-bool Encode(const PngSpec& s, std::vector<std::vector<std::uint8_t>>& rows,
+bool Encode(const PngPicture& s, std::vector<std::vector<std::uint8_t>>& rows,
             std::vector<std::uint8_t>* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -105,7 +105,7 @@ int PngChannels(int colourType) {
   }
 }
 
-std::vector<std::uint8_t> EncodePng(const PngSpec& picture) {
+std::vector<std::uint8_t> EncodePng(const PngPicture& picture) {
   std::vector<std::vector<std::uint8_t>> rows;
   for (std::int32_t y = 0; y < picture.height; ++y) rows.push_back(PackRow(picture, y));
   std::vector<std::uint8_t> out;

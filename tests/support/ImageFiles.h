@@ -12,7 +12,7 @@
 
 namespace quillon::test {
 
-struct PngSpec {
+struct PngPicture {
   std::int32_t width = 1;
   std::int32_t height = 1;
   int colourType = 0;  // PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -27,7 +27,7 @@ struct PngSpec {
 };
 
 int PngChannels(int colourType);
-std::vector<std::uint8_t> EncodePng(const PngSpec& picture);
+std::vector<std::uint8_t> EncodePng(const PngPicture& picture);
 
 // The byte offsets at which each chunk of a PNG starts, and its end.
 std::vector<std::size_t> PngChunkBoundaries(const std::vector<std::uint8_t>& png);

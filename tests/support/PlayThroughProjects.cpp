@@ -20,7 +20,7 @@ PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleReco
 
 }  // namespace
 
-ModuleRecord& PlayThroughParts::Add(const std::u16string& id, std::vector<PinSpec> pins,
+ModuleRecord& PlayThroughParts::Add(const std::u16string& id, std::vector<PinLayout> pins,
                                     const std::u16string& title) {
   ModuleRecord& module = r.Module(r.Type(id, 0x1100, std::move(pins)), title, handle++);
   r.AddChild(top, module.record);
@@ -35,8 +35,8 @@ void PlayThroughParts::Store(PlugRecord& plug, const std::u16string& value) {
   r.Decorate(plug, "Plug_decorator_default").Wstring(value);
 }
 
-PngSpec SkinKnobImage() {
-  PngSpec knob;
+PngPicture SkinKnobImage() {
+  PngPicture knob;
   knob.width = 2, knob.height = 4, knob.colourType = 6, knob.bitDepth = 8;
   for (std::uint16_t i = 0; i < 8; ++i)
     knob.samples.insert(knob.samples.end(), {static_cast<std::uint16_t>(10 * i), 20, 30, 255});

@@ -28,7 +28,7 @@ struct PlayThroughParts {
   PlugRecord* midiOut = nullptr;  // inside: to the host's MIDI, when the options ask for it
 
   // A module of a new type record `id` with these stored pins, added to the structure.
-  ModuleRecord& Add(const std::u16string& id, std::vector<PinSpec> pins,
+  ModuleRecord& Add(const std::u16string& id, std::vector<PinLayout> pins,
                     const std::u16string& title);
   void Wire(PlugRecord& from, PlugRecord& to);
   // The plug's stored value (its default), e.g. a file name or a list choice.
@@ -48,7 +48,7 @@ struct PlayThroughOptions {
 
 std::vector<std::uint8_t> WritePlayThroughProject(const PlayThroughOptions& options);
 
-struct PngSpec;
-PngSpec SkinKnobImage();
+struct PngPicture;
+PngPicture SkinKnobImage();
 
 }  // namespace quillon::test

@@ -45,18 +45,18 @@ Sf2Generator Sf2Range(std::uint16_t op, std::uint8_t low, std::uint8_t high) {
   return {op, static_cast<std::int16_t>(low | (high << 8))};
 }
 
-Sf2Chunks SoundFontChunks(const Sf2Spec& spec) {
+Sf2Chunks SoundFontChunks(const Sf2Contents& contents) {
   Sf2Chunks c;
   std::uint32_t at = 0;
-  for (const Sf2Sample& s : spec.samples) {
+  for (const Sf2Sample& s : contents.samples) {
     c.starts.push_back(at);
     for (const std::int16_t v : s.data)
       AppendLittleEndian<std::uint16_t>(c.smpl, static_cast<std::uint16_t>(v));
     c.smpl.resize(c.smpl.size() + 92, 0);
     at += static_cast<std::uint32_t>(s.data.size()) + 46;
   }
-  for (std::size_t i = 0; i < spec.samples.size(); ++i) {
-    const Sf2Sample& s = spec.samples[i];
+  for (std::size_t i = 0; i < contents.samples.size(); ++i) {
+    const Sf2Sample& s = contents.samples[i];
     const std::uint32_t start = c.starts[i];
     AppendName(c.shdr, s.name);
     for (const std::uint32_t v : {start, start + static_cast<std::uint32_t>(s.data.size()),
@@ -71,7 +71,7 @@ Sf2Chunks SoundFontChunks(const Sf2Spec& spec) {
   c.shdr.resize(c.shdr.size() + 26, 0);
 
   std::uint16_t bag = 0, gen = 0;
-  for (const Sf2Instrument& i : spec.instruments) {
+  for (const Sf2Instrument& i : contents.instruments) {
     AppendName(c.inst, i.name);
     AppendLittleEndian<std::uint16_t>(c.inst, bag);
     AppendZones(i.zones, c.ibag, c.igen, bag, gen);
@@ -81,7 +81,7 @@ Sf2Chunks SoundFontChunks(const Sf2Spec& spec) {
   CloseZones(c.ibag, c.igen, gen);
 
   bag = gen = 0;
-  for (const Sf2Preset& p : spec.presets) {
+  for (const Sf2Preset& p : contents.presets) {
     AppendName(c.phdr, p.name);
     AppendLittleEndian<std::uint16_t>(c.phdr, p.preset);
     AppendLittleEndian<std::uint16_t>(c.phdr, p.bank);
@@ -116,9 +116,11 @@ RiffBytes SoundFontFile(const Sf2Chunks& c, std::uint32_t keepMask) {
   return Riff("sfbk", {List("INFO", {Chunk("ifil", {2, 0, 1, 0})}), sdta, Chunk("LIST", pdtaBody)});
 }
 
-RiffBytes SoundFontFile(const Sf2Spec& spec) { return SoundFontFile(SoundFontChunks(spec)); }
+RiffBytes SoundFontFile(const Sf2Contents& contents) {
+  return SoundFontFile(SoundFontChunks(contents));
+}
 
-Sf2Spec OneSineBank(std::uint8_t pitch) {
+Sf2Contents OneSineBank(std::uint8_t pitch) {
   Sf2Sample sine;
   sine.name = "Sine";
   for (int k = 0; k < 1000; ++k)
@@ -127,14 +129,14 @@ Sf2Spec OneSineBank(std::uint8_t pitch) {
   sine.loopStart = 100;
   sine.loopEnd = 900;
   sine.pitch = pitch;
-  Sf2Spec spec;
-  spec.samples = {sine};
-  spec.instruments = {{"SineInst", {{{{54, 1}, {53, 0}}}}}};
-  spec.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
-  return spec;
+  Sf2Contents contents;
+  contents.samples = {sine};
+  contents.instruments = {{"SineInst", {{{{54, 1}, {53, 0}}}}}};
+  contents.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
+  return contents;
 }
 
-std::vector<projectwriter::PinSpec> SoundFontPlayerPins() {
+std::vector<projectwriter::PinLayout> SoundFontPlayerPins() {
   constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5, kInt = 8;
   return {{u"MIDI In", kIn, kMidi, 0, u"0"},
           {u"Left Out", kOut, kAudio},

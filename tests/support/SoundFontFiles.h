@@ -45,7 +45,7 @@ struct Sf2Preset {
   std::vector<Sf2Zone> zones;
 };
 
-struct Sf2Spec {
+struct Sf2Contents {
   std::vector<Sf2Sample> samples;
   std::vector<Sf2Instrument> instruments;
   std::vector<Sf2Preset> presets;
@@ -58,17 +58,17 @@ struct Sf2Chunks {
   std::vector<std::uint32_t> starts;
 };
 
-Sf2Chunks SoundFontChunks(const Sf2Spec& spec);
+Sf2Chunks SoundFontChunks(const Sf2Contents& contents);
 // "RIFF" "sfbk": "INFO" with a version, "sdta" with "smpl" (when not empty), "pdta" with the
 // nine tables (each one only when `keep` says so, in table order phdr..shdr).
 RiffBytes SoundFontFile(const Sf2Chunks& chunks, std::uint32_t keepMask = 0x1FF);
-RiffBytes SoundFontFile(const Sf2Spec& spec);
+RiffBytes SoundFontFile(const Sf2Contents& contents);
 
 // A simple bank: preset 0 of bank 0 ("Sine") plays instrument 0, one looping mono zone of a
 // 1000-sample sine of period 100 (recorded pitch `pitch`), loop 100..900.
-Sf2Spec OneSineBank(std::uint8_t pitch = 69);
+Sf2Contents OneSineBank(std::uint8_t pitch = 69);
 
 // The pins of a "Soundfont Player" type record as a project stores them; 7 is "File Name".
-std::vector<projectwriter::PinSpec> SoundFontPlayerPins();
+std::vector<projectwriter::PinLayout> SoundFontPlayerPins();
 
 }  // namespace quillon::test

@@ -16,22 +16,23 @@ void AppendDocOb(ArchiveObject& o, std::int32_t version, const ArchiveObject* ty
 
 }  // namespace
 
-std::vector<PinSpec> ContainerGuiPins() {
+std::vector<PinLayout> ContainerGuiPins() {
   return {{u"Controls on Parent", 1, 4, 0x8041000 | kGuiFlag, u""},
           {u"Controls on Module", 0, 4, 0x8002000 | kGuiFlag, u""},
           {u"Controls on Parent", 0, 4, 0x1000 | kGuiFlag, u""},
           {u"Ignore Program Change", 0, 4, 0x2000 | kGuiFlag, u""}};
 }
 
-std::vector<PinSpec> ContainerPins() {
+std::vector<PinLayout> ContainerPins() {
   return {{u"Spare", 0, 5, 0x8004D, u"0"},
           {u"Polyphony", 0, 0, 0x40100, u"6"},
           {u"MIDI Automation", 0, 4, 0x40100, u""},
           {u"Show Controls", 0, 0, 0x40100, u"0"}};
 }
 
-TypeRecord& DocumentRecords::Type(std::u16string id, std::int32_t flags, std::vector<PinSpec> pins,
-                                  std::vector<PinSpec> guiPins, std::string className) {
+TypeRecord& DocumentRecords::Type(std::u16string id, std::int32_t flags,
+                                  std::vector<PinLayout> pins, std::vector<PinLayout> guiPins,
+                                  std::string className) {
   auto type = std::make_unique<TypeRecord>();
   type->id = std::move(id);
   type->flags = flags;
@@ -59,7 +60,7 @@ TypeRecord& DocumentRecords::ContainerType() {
 }
 
 TypeRecord& DocumentRecords::PatchAutomatorType() {
-  std::vector<PinSpec> gui(17, PinSpec{u"G", 0, 8, 0x400});
+  std::vector<PinLayout> gui(17, PinLayout{u"G", 0, 8, 0x400});
   return Type(u"QN Patch Automator", 0x21C0,
               {{u"Channel", 0, 0, 0x103},
                {u"MIDI In", 0, 2},
@@ -77,7 +78,7 @@ ModuleRecord& DocumentRecords::Module(TypeRecord& type, std::u16string title, st
   module->handle = handle;
   module->title = std::move(title);
   module->record = &model_.Make(module->className);
-  auto addPlugs = [&](const std::vector<PinSpec>& pins,
+  auto addPlugs = [&](const std::vector<PinLayout>& pins,
                       const std::vector<ArchiveObject*>& records) {
     for (std::size_t i = 0; i < pins.size(); ++i) {
       auto plug = std::make_unique<PlugRecord>();
@@ -156,7 +157,7 @@ ArchiveObject& DocumentRecords::Decorate(PlugRecord& plug, const std::string& cl
   return decorator;
 }
 
-void DocumentRecords::FillPin(ArchiveObject& o, const PinSpec& pin, std::int32_t index) {
+void DocumentRecords::FillPin(ArchiveObject& o, const PinLayout& pin, std::int32_t index) {
   o.Int32(pin.direction).Wstring(pin.name).Wstring(pin.defaultText).Wstring(u"");
   o.UInt32(pin.flags).Int32(pin.datatype).Int32(index).Int32(-1).Int32(0);
   if (version_ >= 120260)

@@ -18,7 +18,7 @@
 
 namespace quillon::projectwriter {
 
-struct PinSpec {
+struct PinLayout {
   std::u16string name;
   std::int32_t direction = 0;
   std::int32_t datatype = 5;
@@ -29,8 +29,8 @@ struct PinSpec {
 struct TypeRecord {
   std::u16string id;
   std::int32_t flags = 0;
-  std::vector<PinSpec> pins;
-  std::vector<PinSpec> guiPins;
+  std::vector<PinLayout> pins;
+  std::vector<PinLayout> guiPins;
   bool listed = true;  // in the project's type list
   // The fields a derived kind ("Module_Info3"...) reads after the Module_Info record.
   std::function<void(ArchiveObject&)> kindFields;
@@ -76,8 +76,8 @@ class DocumentRecords {
   ArchiveModel& Model() { return model_; }
 
   // A module-type record of the project's list.
-  TypeRecord& Type(std::u16string id, std::int32_t flags, std::vector<PinSpec> pins,
-                   std::vector<PinSpec> guiPins = {}, std::string className = "Module_Info");
+  TypeRecord& Type(std::u16string id, std::int32_t flags, std::vector<PinLayout> pins,
+                   std::vector<PinLayout> guiPins = {}, std::string className = "Module_Info");
   // The "Container" type with its four GUI pins and the auto-duplicating "Spare" boundary pin.
   TypeRecord& ContainerType();
   // The type record of that id made earlier, or null.
@@ -112,7 +112,7 @@ class DocumentRecords {
  private:
   void FillAll();
   void FillType(TypeRecord& type);
-  void FillPin(ArchiveObject& record, const PinSpec& pin, std::int32_t index);
+  void FillPin(ArchiveObject& record, const PinLayout& pin, std::int32_t index);
   void FillModule(ModuleRecord& module);
   void FillPlug(PlugRecord& plug);
 
@@ -134,7 +134,7 @@ class DocumentRecords {
 };
 
 // The Container type's pins.
-std::vector<PinSpec> ContainerGuiPins();
-std::vector<PinSpec> ContainerPins();
+std::vector<PinLayout> ContainerGuiPins();
+std::vector<PinLayout> ContainerPins();
 
 }  // namespace quillon::projectwriter

@@ -18,7 +18,7 @@ void AppendSong(ArchiveObject& o, std::int32_t version, const PatternSongFields&
 
 }  // namespace
 
-std::vector<PinSpec> SequencerPins() {
+std::vector<PinLayout> SequencerPins() {
   constexpr std::int32_t kEnum = 0, kMidi = 2, kBool = 4;
   return {{u"Channel", 0, kEnum, 0x3, u"-1"},
           {u"MIDI In", 0, kMidi, 0, u"0"},

@@ -33,7 +33,7 @@ using DrumPatterns = std::vector<std::vector<std::uint32_t>>;
 using MelodicPatterns = std::vector<std::vector<MelodicStepFields>>;
 
 // The pins a project stores for the "Step Sequencer" and "Drum Sequencer" types.
-std::vector<PinSpec> SequencerPins();
+std::vector<PinLayout> SequencerPins();
 
 // The 32 patterns of a new drum document: 16 steps of the basic beat each.
 DrumPatterns DefaultDrumPatterns();

@@ -14,7 +14,7 @@ constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudi
 
 constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1, kAdsrRelease = 4, kTypeRelease = 4;
 
-std::vector<PinSpec> OscillatorPins() {
+std::vector<PinLayout> OscillatorPins() {
   return {{u"Pitch", kIn, kAudio, 0x1, u"5"},
           {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
           {u"Waveform", kIn, kEnum, 0x1, u"1"},
@@ -27,14 +27,14 @@ std::vector<PinSpec> OscillatorPins() {
           {u"Sync X-Fade (Anti Alias)", kIn, kBool, 0x40000, u"1"}};
 }
 
-std::vector<PinSpec> AdsrPins() {
+std::vector<PinLayout> AdsrPins() {
   return {{u"Gate", kIn, kAudio, 0x1, u"1"},     {u"Attack", kIn, kAudio, 0x1, u"0"},
           {u"Decay", kIn, kAudio, 0x1, u"5"},    {u"Sustain", kIn, kAudio, 0x1, u"7"},
           {u"Release", kIn, kAudio, 0x1, u"4"},  {u"Overall Level", kIn, kAudio, 0x1, u"10"},
           {u"Signal Out", kOut, kAudio, 0, u"0"}};
 }
 
-std::vector<PinSpec> VcaPins() {
+std::vector<PinLayout> VcaPins() {
   return {{u"Signal", kIn, kAudio, 0x200, u"0"},
           {u"Volume", kIn, kAudio, 0x1, u"8"},
           {u"Output", kOut, kAudio, 0, u"0"},
@@ -43,7 +43,7 @@ std::vector<PinSpec> VcaPins() {
 
 }  // namespace
 
-std::vector<PinSpec> MidiToCvPins() {
+std::vector<PinLayout> MidiToCvPins() {
   return {{u"MIDI In", kIn, kMidi, 0, u"0"},
           {u"Channel", kIn, kEnum, 0x3, u"-1"},
           {u"Bend Range", kIn, kEnum, 0, u"2"},

@@ -31,7 +31,7 @@ struct SynthProjectOptions {
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
 
 // The stored pins of "Midi to CV", for projects that give a structure its voices.
-std::vector<PinSpec> MidiToCvPins();
+std::vector<PinLayout> MidiToCvPins();
 // A patch manager holding only a structure's Polyphony and ReserveVoices settings, for the
 // structure's `patchManager`.
 ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,

@@ -80,7 +80,7 @@ void DocSink::Work(std::int32_t offset, std::int32_t count) {
   }
 }
 
-std::vector<PinSpec> SpreadPins() { return {{u"In", 0, 5, 0xD, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
+std::vector<PinLayout> SpreadPins() { return {{u"In", 0, 5, 0xD, u"0"}, {u"Out", 1, 5, 0, u"0"}}; }
 
 ProjectFixture::ProjectFixture() : engine(44100.0f, &shell) {
   InstallRegistryModuleTypeLink();

@@ -90,7 +90,7 @@ class DocGuiParam : public DocTestModule {
 };
 
 // Pin table of "Doc Spread" as a project's type record describes it (the others: DamagedProjects.h).
-std::vector<PinSpec> SpreadPins();
+std::vector<PinLayout> SpreadPins();
 
 class ProjectFixture {
  public:

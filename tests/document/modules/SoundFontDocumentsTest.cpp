@@ -30,15 +30,15 @@ constexpr std::int32_t kSelect = Doc::kFirstSelectCommand;
 std::u16string U16(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
 // Bank 0: "Sine" (0, playable), "Rom" (1, ROM samples only); bank 1: "Other" (3).
-Sf2Spec TwoBanks() {
-  Sf2Spec spec = OneSineBank();
-  Sf2Sample rom = spec.samples[0];
+Sf2Contents TwoBanks() {
+  Sf2Contents contents = OneSineBank();
+  Sf2Sample rom = contents.samples[0];
   rom.type = 0x8001;
-  spec.samples.push_back(rom);
-  spec.instruments.push_back({"Rom", {{{{53, 1}}}}});
-  spec.presets.push_back({"Rom", 1, 0, {{{{41, 1}}}}});
-  spec.presets.push_back({"Other", 3, 1, {{{{41, 0}}}}});
-  return spec;
+  contents.samples.push_back(rom);
+  contents.instruments.push_back({"Rom", {{{{53, 1}}}}});
+  contents.presets.push_back({"Rom", 1, 0, {{{{41, 1}}}}});
+  contents.presets.push_back({"Other", 3, 1, {{{{41, 0}}}}});
+  return contents;
 }
 
 std::vector<std::uint8_t> PlayerProject(const std::u16string& parameterText) {
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> PlayerProject(const std::u16string& parameterText) {
 }
 
 struct DocRig {
-  explicit DocRig(const std::u16string& parameterText, const Sf2Spec& spec = TwoBanks()) {
-    WriteFileBytes(file, SoundFontFile(spec));
+  explicit DocRig(const std::u16string& parameterText, const Sf2Contents& contents = TwoBanks()) {
+    WriteFileBytes(file, SoundFontFile(contents));
     f.Load(PlayerProject(parameterText), kCurrentFileVersion);
     doc = dynamic_cast<Doc*>(f.Find(u"Player"));
     EXPECT_NE(doc, nullptr);

@@ -45,8 +45,8 @@ std::string ReadText(const std::filesystem::path& file) {
 
 class HostedPluginProjects : public testing::Test {
  protected:
-  std::filesystem::path Bundle(const HostingSpec& spec, const std::string& name) {
-    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(spec)),
+  std::filesystem::path Bundle(const HostedPluginSetup& setup, const std::string& name) {
+    return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
                          folder_.Path(), name + ".so");
   }
   // `blockSize`: the host's; a plug-in rendered alone gets the blocks the engine gives it inside.
@@ -68,35 +68,35 @@ class HostedPluginProjects : public testing::Test {
 };
 
 // The test plug-in's stored state: its bank chunk with "Gain" at 0.25, and controller 7 on it.
-HostingSpec GainSpec() {
-  HostingSpec spec{.fileName = u"TestGain.dll",
-                   .library = ReadFileBytes(QUILLON_TEST_VST2_PLUGIN),
-                   .inputs = 2,
-                   .outputs = 2,
-                   .midiAutomation = true};
-  spec.state = {.uniqueId = testplugin::kUniqueId,
-                .chunk = true,
-                .parameterCount = testplugin::kNumParams,
-                .programCount = 2,
-                .names = {u"Quiet", u"Second"},
-                .controllerCodes = {0x02000007, -1, -1}};
+HostedPluginSetup GainSetup() {
+  HostedPluginSetup setup{.fileName = u"TestGain.dll",
+                          .library = ReadFileBytes(QUILLON_TEST_VST2_PLUGIN),
+                          .inputs = 2,
+                          .outputs = 2,
+                          .midiAutomation = true};
+  setup.state = {.uniqueId = testplugin::kUniqueId,
+                 .chunk = true,
+                 .parameterCount = testplugin::kNumParams,
+                 .programCount = 2,
+                 .names = {u"Quiet", u"Second"},
+                 .controllerCodes = {0x02000007, -1, -1}};
   const float values[3] = {0.25f, 0.0f, 0.0f};
   const char magic[4] = {'1', 'B', 'T', 'Q'};  // 'QTB1' in memory order
-  spec.state.chunkBytes.assign(magic, magic + 4);
+  setup.state.chunkBytes.assign(magic, magic + 4);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(values);
-  spec.state.chunkBytes.insert(spec.state.chunkBytes.end(), bytes, bytes + sizeof values);
-  return spec;
+  setup.state.chunkBytes.insert(setup.state.chunkBytes.end(), bytes, bytes + sizeof values);
+  return setup;
 }
 
 TEST_F(HostedPluginProjects, AReverbFromDebianSoundsInTheProjectAsItDoesAlone) {
   if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
-  HostingSpec spec{.fileName = u"DragonflyRoomReverb-vst.dll",
-                   .library = ReadFileBytes(kReverb),
-                   .inputs = 2,
-                   .outputs = 2};
-  spec.state.programCount = 0;  // nothing stored that would fit: the plug-in keeps its defaults
+  HostedPluginSetup setup{.fileName = u"DragonflyRoomReverb-vst.dll",
+                          .library = ReadFileBytes(kReverb),
+                          .inputs = 2,
+                          .outputs = 2};
+  setup.state.programCount = 0;  // nothing stored that would fit: the plug-in keeps its defaults
   const std::int32_t block = QnAudioMaster::BlockSizeFor(kHostBlock);
-  const tools::WavData bundled = Render(Bundle(spec, "Reverb"));
+  const tools::WavData bundled = Render(Bundle(setup, "Reverb"));
   // The reverb modulates its tail at random: two renders of it alone differ a little, and the
   // one inside the project may differ from either by no more than that.
   const tools::WavData alone = Render(kReverb, {}, block);
@@ -123,7 +123,7 @@ TEST_F(HostedPluginProjects, AReverbFromDebianSoundsInTheProjectAsItDoesAlone) {
 TEST_F(HostedPluginProjects, TheStoredChunkSoundsAndAControllerMovesTheGainAtItsBlock) {
   const std::int32_t cc = 3000;
   const std::vector<tools::TimedMessage> midi = {{cc, {0xB0, 7, 127}}};
-  const tools::WavData bundled = Render(Bundle(GainSpec(), "Gain"), midi);
+  const tools::WavData bundled = Render(Bundle(GainSetup(), "Gain"), midi);
   const tools::WavData alone = Render(QUILLON_TEST_VST2_PLUGIN, midi);
   ASSERT_EQ(bundled.Frames(), alone.Frames());
   const std::vector<float> right = Channel(bundled, 1);
@@ -138,7 +138,7 @@ TEST_F(HostedPluginProjects, TheStoredChunkSoundsAndAControllerMovesTheGainAtIts
 }
 
 TEST_F(HostedPluginProjects, TheStoredStateSurvivesTheHostsChunkAndAReload) {
-  const std::filesystem::path bundle = Bundle(GainSpec(), "Kept");
+  const std::filesystem::path bundle = Bundle(GainSetup(), "Kept");
   for (int load = 0; load < 2; ++load) {
     SCOPED_TRACE(load);
     InProcessHost host;
@@ -159,9 +159,9 @@ TEST_F(HostedPluginProjects, TheStoredStateSurvivesTheHostsChunkAndAReload) {
 TEST_F(HostedPluginProjects, QuillonHostingQuillonPlaysSampleExact) {
   const std::filesystem::path inner =
       BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({}), folder_.Path(), "Inner.so");
-  HostingSpec spec{.fileName = u"Inner.dll", .library = ReadFileBytes(inner), .outputs = 2};
+  HostedPluginSetup setup{.fileName = u"Inner.dll", .library = ReadFileBytes(inner), .outputs = 2};
   InProcessHost host;
-  ASSERT_TRUE(host.load(Bundle(spec, "Outer"))) << host.error();
+  ASSERT_TRUE(host.load(Bundle(setup, "Outer"))) << host.error();
   host.start();
   std::uint32_t noise = 12345;
   for (int b = 0; b < 8; ++b) {
@@ -190,8 +190,9 @@ TEST_F(HostedPluginProjects, ALibraryMissingOrNoPluginLeavesTheProjectPlayingAnd
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const HostingSpec spec{.fileName = Wide(std::string(c.name) + ".dll"), .library = c.library};
-    const std::filesystem::path bundle = Bundle(spec, c.name);
+    const HostedPluginSetup setup{.fileName = Wide(std::string(c.name) + ".dll"),
+                                  .library = c.library};
+    const std::filesystem::path bundle = Bundle(setup, c.name);
     InProcessHost host;
     ASSERT_TRUE(host.load(bundle)) << host.error();
     host.start();

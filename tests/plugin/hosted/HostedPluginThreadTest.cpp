@@ -20,9 +20,9 @@ namespace hosted_plugin_threads {
 
 TEST(HostedPluginThreadTest, CallsFromAThreadOfThePluginsOwnAreAnsweredAndItsMidiRefused) {
   TempFolder folder;
-  HostingSpec spec{
+  HostedPluginSetup setup{
       .fileName = u"Probe.dll", .library = ReadFileBytes(ProbePath(0)), .midiOut = true};
-  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(spec)),
+  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
                                     folder.Path(), "Threads.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(bundle)) << host.error();

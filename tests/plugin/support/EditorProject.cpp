@@ -12,8 +12,8 @@ std::uint32_t Red(std::int32_t x) { return static_cast<std::uint32_t>(40 * x + 1
 std::uint32_t Green(std::int32_t y) { return static_cast<std::uint32_t>(60 * y + 20); }
 constexpr std::uint32_t kBlue = 100;
 
-PngSpec BackgroundImage() {
-  PngSpec png;
+PngPicture BackgroundImage() {
+  PngPicture png;
   png.width = kBackgroundWidth;
   png.height = kBackgroundHeight;
   png.colourType = 2;
@@ -30,14 +30,14 @@ std::uint32_t BackgroundPixel(std::int32_t x, std::int32_t y) {
   return (Red(x) << 16) | (Green(y) << 8) | kBlue;
 }
 
-std::vector<std::uint8_t> WriteEditorProject(const EditorProjectSpec& spec) {
+std::vector<std::uint8_t> WriteEditorProject(const EditorProjectParts& parts) {
   PlayThroughOptions options;
   options.skin = true;
   options.title = u"Editor";
-  options.header = [&spec](ArchiveModel& model, projectwriter::ProjectHeader& header) {
-    header.editorWidth = spec.width;
-    header.editorHeight = spec.height;
-    header.aboutText = spec.about;
+  options.header = [&parts](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+    header.editorWidth = parts.width;
+    header.editorHeight = parts.height;
+    header.aboutText = parts.about;
     // Mouse response 0: tiled.
     header.skins.at(0).images.push_back(
         &MakeSkinImage(model, kCurrentFileVersion, u"background", kBackgroundWidth,

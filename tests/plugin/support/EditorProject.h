@@ -16,12 +16,12 @@ inline constexpr std::int32_t kBackgroundHeight = 3;
 // The picture's pixel (x, y) as the screen shows it (0x00RRGGBB).
 std::uint32_t BackgroundPixel(std::int32_t x, std::int32_t y);
 
-struct EditorProjectSpec {
+struct EditorProjectParts {
   std::int32_t width = 300;
   std::int32_t height = 200;
   std::u16string about;
 };
 
-std::vector<std::uint8_t> WriteEditorProject(const EditorProjectSpec& spec);
+std::vector<std::uint8_t> WriteEditorProject(const EditorProjectParts& parts);
 
 }  // namespace quillon::test

@@ -28,24 +28,24 @@ std::function<void(ArchiveObject&)> VstPluginFields(const VstPluginState& s, std
   };
 }
 
-std::vector<projectwriter::PinSpec> VstPluginPins() {
+std::vector<projectwriter::PinLayout> VstPluginPins() {
   ug_vst_plugin module;
   PinList listed;
   module.ListInterface(listed);
-  std::vector<projectwriter::PinSpec> pins;
+  std::vector<projectwriter::PinLayout> pins;
   for (const PinDescription& d : listed.Pins())
     pins.push_back(
         {d.NameRef(), d.GetDirection(), d.GetDatatype(), d.GetFlags().Bits(), d.DefaultRef()});
   return pins;
 }
 
-PlayThroughOptions HostingProject(const HostingSpec& spec) {
+PlayThroughOptions HostingProject(const HostedPluginSetup& setup) {
   PlayThroughOptions options;
   options.title = u"Hosting";
-  options.midiOut = spec.midiOut;
-  options.addition = [spec](PlayThroughParts& p) {
-    VstPluginState state = spec.state;
-    state.fileName = spec.fileName;
+  options.midiOut = setup.midiOut;
+  options.addition = [setup](PlayThroughParts& p) {
+    VstPluginState state = setup.state;
+    state.fileName = setup.fileName;
     auto& type = p.r.Type(u"VST Plugin", 0x1100, VstPluginPins());
     ModuleRecord& vst = p.r.Module(type, u"Hosted", p.handle++, "Ctl_VST_Plugin");
     vst.classFields = VstPluginFields(state, p.r.Version());
@@ -56,18 +56,18 @@ PlayThroughOptions HostingProject(const HostingSpec& spec) {
     PlugRecord* midiIn = vst.plugs[ug_vst_plugin::kMidiIn];
     PlugRecord* midiOut = vst.plugs[ug_vst_plugin::kMidiOut];
     PlugRecord* automation = vst.plugs[ug_vst_plugin::kMidiAutomation];
-    for (std::int32_t k = 1; k < spec.inputs; ++k)
+    for (std::int32_t k = 1; k < setup.inputs; ++k)
       ins.push_back(&p.r.AddPlug(vst, ug_vst_plugin::kSignalIn));
-    for (std::int32_t k = 1; k < spec.outputs; ++k) p.r.AddPlug(vst, ug_vst_plugin::kSignalOut);
+    for (std::int32_t k = 1; k < setup.outputs; ++k) p.r.AddPlug(vst, ug_vst_plugin::kSignalOut);
     for (PlugRecord* in : ins) p.Wire(*p.thru.plugs[1], *in);
     p.Wire(*out, *p.after.plugs[0]);
     p.Wire(p.midiIn, *midiIn);
-    if (spec.midiOut) p.Wire(*midiOut, *p.midiOut);
-    if (spec.midiAutomation) p.Store(*automation, u"1");
+    if (setup.midiOut) p.Wire(*midiOut, *p.midiOut);
+    if (setup.midiAutomation) p.Store(*automation, u"1");
   };
-  if (!spec.library.empty())
-    options.header = [spec](ArchiveModel& model, ProjectHeader& header) {
-      header.embeddedFiles = {&MakeEmbeddedFile(model, spec.fileName, spec.library)};
+  if (!setup.library.empty())
+    options.header = [setup](ArchiveModel& model, ProjectHeader& header) {
+      header.embeddedFiles = {&MakeEmbeddedFile(model, setup.fileName, setup.library)};
     };
   return options;
 }

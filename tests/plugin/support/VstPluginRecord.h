@@ -31,21 +31,21 @@ std::function<void(projectwriter::ArchiveObject&)> VstPluginFields(const VstPlug
                                                                    std::int32_t version);
 
 // The pins of "VST Plugin" as a project stores them: the module's own list, in order.
-std::vector<projectwriter::PinSpec> VstPluginPins();
+std::vector<projectwriter::PinLayout> VstPluginPins();
 
 // A play-through project (PlayThroughProjects.h) with one "VST Plugin" module: the host's input
 // (through "Thru") feeds every input of the module, its first output drives "After" (the right
 // output), the host's MIDI reaches its MIDI input and, when asked, its MIDI output the host.
-struct HostingSpec {
+struct HostedPluginSetup {
   std::u16string fileName;            // the library's name in the project
   std::vector<std::uint8_t> library;  // embedded under that name; empty: not embedded
-  VstPluginState state;               // its fileName is set from the spec
+  VstPluginState state;               // its fileName is set from the setup
   std::int32_t inputs = 1;
   std::int32_t outputs = 1;
   bool midiAutomation = false;
   bool midiOut = false;
 };
-PlayThroughOptions HostingProject(const HostingSpec& spec);
+PlayThroughOptions HostingProject(const HostedPluginSetup& setup);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& file);
 

@@ -41,9 +41,9 @@ class EditorWindowTest : public ::testing::Test {
   }
 
   // A bundle of the editor project, loaded and resumed.
-  void Load(InProcessHost& host, const std::string& name, const EditorProjectSpec& spec = {}) {
+  void Load(InProcessHost& host, const std::string& name, const EditorProjectParts& parts = {}) {
     ASSERT_TRUE(host.load(
-        BundleForTest(QUILLON_PLUGIN, WriteEditorProject(spec), folder_.Path(), name + ".so")))
+        BundleForTest(QUILLON_PLUGIN, WriteEditorProject(parts), folder_.Path(), name + ".so")))
         << host.error();
     host.start();
   }

@@ -41,33 +41,34 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // The stored DSP pins of each type, in pin order.
-const std::vector<PinSpec> kMonitorPins = {{u"MIDI In", kIn, kMidi},
-                                           {u"Channel", kIn, kEnum, 0x3, u"-1"},
-                                           {u"Signal in", kIn, kAudio, 0x200, u"0"},
-                                           {u"Signal Out", kOut, kAudio},
-                                           {u"Print Time", kIn, kDouble, 0x40000, u"0.01"},
-                                           {u"Print Input Stat Changes", kIn, kBool, 0x40000, u"1"},
-                                           {u"Print 'tick' processing", kIn, kBool, 0x40000, u"0"},
-                                           {u"Disp Mode", kIn, kEnum, 0, u"2"},
-                                           {u"Use Trace Window", kIn, kBool, 0x40000, u"0"},
-                                           {u"Engine Overload test", kIn, kBool, 0x40000, u"0"}};
-const std::vector<PinSpec> kLedPins = {
+const std::vector<PinLayout> kMonitorPins = {
+    {u"MIDI In", kIn, kMidi},
+    {u"Channel", kIn, kEnum, 0x3, u"-1"},
+    {u"Signal in", kIn, kAudio, 0x200, u"0"},
+    {u"Signal Out", kOut, kAudio},
+    {u"Print Time", kIn, kDouble, 0x40000, u"0.01"},
+    {u"Print Input Stat Changes", kIn, kBool, 0x40000, u"1"},
+    {u"Print 'tick' processing", kIn, kBool, 0x40000, u"0"},
+    {u"Disp Mode", kIn, kEnum, 0, u"2"},
+    {u"Use Trace Window", kIn, kBool, 0x40000, u"0"},
+    {u"Engine Overload test", kIn, kBool, 0x40000, u"0"}};
+const std::vector<PinLayout> kLedPins = {
     {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Threshold", kIn, kAudio, 0x200, u"3.333"},
     {u"Appearance", kIn, kEnum, 0x100, u"0"}, {u"MIDI In", kIn, kMidi, 0x100},
     {u"MIDI Out", kOut, kMidi, 0x100},        {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
-const std::vector<PinSpec> kPeakPins = {
+const std::vector<PinLayout> kPeakPins = {
     {u"Signal in", kIn, kAudio, 0x200, u"0"}, {u"Response", kIn, kEnum, 0, u"0"},
     {u"MIDI In", kIn, kMidi, 0x100},          {u"MIDI Out", kOut, kMidi, 0x100},
     {u"Dummy", kIn, kBool, 0x100, u"0"},      {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
-const std::vector<PinSpec> kVoltPins = {
+const std::vector<PinLayout> kVoltPins = {
     {u"Signal in", kIn, kAudio, 0x200, u"0"},    {u"Mode", kIn, kEnum, 0x40000, u"1"},
     {u"Update Rate", kIn, kEnum, 0x40000, u"5"}, {u"MIDI In", kIn, kMidi, 0x100},
     {u"MIDI Out", kOut, kMidi, 0x100},           {u"patchValue", kOut, kFloat, 0x10102, u"0"}};
-const std::vector<PinSpec> kAnalyserPins = {{u"Signal in", kIn, kAudio, 0x200, u"0"},
-                                            {u"Freq Scale", kIn, kEnum, 0x40001, u"0"}};
-const std::vector<PinSpec> kMidiMonitorPins = {{u"MIDI In", kIn, kMidi},
-                                               {u"Channel", kIn, kEnum, 0x3, u"-1"}};
-const std::vector<PinSpec> kSwitchPins = {
+const std::vector<PinLayout> kAnalyserPins = {{u"Signal in", kIn, kAudio, 0x200, u"0"},
+                                              {u"Freq Scale", kIn, kEnum, 0x40001, u"0"}};
+const std::vector<PinLayout> kMidiMonitorPins = {{u"MIDI In", kIn, kMidi},
+                                                 {u"Channel", kIn, kEnum, 0x3, u"-1"}};
+const std::vector<PinLayout> kSwitchPins = {
     {u"Choice", kIn, kEnum, 0x1, u"0"}, {u"Input", kIn, kAudio, 0x200},
     {u"Output 1", kOut, kAudio},        {u"Output 2", kOut, kAudio},
     {u"Output 3", kOut, kAudio},        {u"Output 4", kOut, kAudio}};

@@ -30,9 +30,9 @@ constexpr std::int32_t kDrumMidiIn = 0, kKickTrig = 5, kFilterIn = 0, kFilterOut
                        kFirstController = 8, kGate = 0, kTriggerMidiOut = 4;
 
 // The pins a project stores for a built-in type: its class's list, in order.
-std::vector<PinSpec> StoredPins(const char16_t* id) {
+std::vector<PinLayout> StoredPins(const char16_t* id) {
   const std::unique_ptr<ug_base> made(ModuleFactory::Instance().CreateDspObject(id));
-  std::vector<PinSpec> pins;
+  std::vector<PinLayout> pins;
   if (!made) return pins;
   PinList listed;
   made->ListInterface(listed);

@@ -29,7 +29,7 @@ constexpr const char16_t* kIdentity =
 struct Use {
   const char* name;
   const char16_t* id;
-  std::vector<PinSpec> pins;
+  std::vector<PinLayout> pins;
   int audioIn, audioOut;
   // The right output for input sample x at frame j, and the tolerance; null: the module makes no
   // DSP object and the log says why (`refusal`).
@@ -38,8 +38,8 @@ struct Use {
   const char* refusal = "";
 };
 
-std::vector<PinSpec> EightStagePins() {
-  std::vector<PinSpec> pins = {{u"Gate", kIn, kAudio, 0x1, u"1"}};
+std::vector<PinLayout> EightStagePins() {
+  std::vector<PinLayout> pins = {{u"Gate", kIn, kAudio, 0x1, u"1"}};
   const char16_t* rates[] = {u"2", u"5", u"6", u"3", u"6", u"6", u"6", u"6"};
   const char16_t* levels[] = {u"10", u"6", u"8", u"2", u"0", u"0", u"0", u"0"};
   for (int i = 0; i < 8; ++i) {

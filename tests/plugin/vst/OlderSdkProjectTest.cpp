@@ -28,7 +28,7 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
 }
 
 // The pins both gain modules list (the libraries' sources say so).
-std::vector<PinSpec> GainPins() {
+std::vector<PinLayout> GainPins() {
   return {{u"Signal In", 0, 5, 0, u"0"}, {u"Gain", 0, 6, 0, u"1"},
           {u"Signal Out", 1, 5},         {u"MIDI In", 0, 2},
           {u"MIDI Out", 1, 2},           {u"Label", 0, 1, 0, u"hello"}};
@@ -37,7 +37,7 @@ std::vector<PinSpec> GainPins() {
 // A module of an older-SDK type as a project stores it: the type's record with the library's
 // fields, the document class of its generation.
 ModuleRecord& AddOlder(PlayThroughParts& p, const std::u16string& id, std::int32_t index,
-                       const std::u16string& file, std::vector<PinSpec> pins, bool second) {
+                       const std::u16string& file, std::vector<PinLayout> pins, bool second) {
   TypeRecord& type = p.r.Type(id, 0x1100, std::move(pins), {}, "Module_Info_Plugin");
   type.kindFields = [index, file, second](ArchiveObject& o) {
     o.Int32(index).Int32(second ? 2 : 1).Int32(0).Wstring(u"C:\\Modules\\" + file);

@@ -30,7 +30,7 @@ constexpr const char* kNotBuiltText = "not built into this plug-in yet";
 // audio input fed by "Thru", an audio output feeding "After", a MIDI input fed by the host.
 struct UnbuiltType {
   const char16_t* id;
-  std::vector<PinSpec> pins;
+  std::vector<PinLayout> pins;
   int audioIn = -1, audioOut = -1, midiIn = -1;
 };
 

@@ -46,13 +46,13 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-const std::vector<PinSpec> kGatePins = {{u"MIDI In", kIn, kMidi}, {u"Gate", kOut, kAudio}};
-const std::vector<PinSpec> kGainPins = {
+const std::vector<PinLayout> kGatePins = {{u"MIDI In", kIn, kMidi}, {u"Gate", kOut, kAudio}};
+const std::vector<PinLayout> kGainPins = {
     {u"In", kIn, kAudio}, {u"Gain", kIn, kAudio}, {u"Out", kOut, kAudio}};
 
 // A module of a library type the project carries in `file`.
 ModuleRecord& AddLibraryModule(PlayThroughParts& p, const std::u16string& id,
-                               std::vector<PinSpec> pins, const std::u16string& file) {
+                               std::vector<PinLayout> pins, const std::u16string& file) {
   TypeRecord& type = p.r.Type(id, 0x100, std::move(pins), {}, "Module_Info3");
   type.kindFields = [file](ArchiveObject& o) {
     o.Int32(0).Int32(0).Wstring(file).Bool(false).Bool(true);
@@ -64,7 +64,7 @@ ModuleRecord& AddLibraryModule(PlayThroughParts& p, const std::u16string& id,
 
 // The pin of a built-in type by name, with the pins a project stores for it.
 struct BuiltIn {
-  std::vector<PinSpec> pins;
+  std::vector<PinLayout> pins;
   std::int32_t Index(const std::u16string& name) const {
     for (std::size_t i = 0; i < pins.size(); ++i)
       if (pins[i].name == name) return static_cast<std::int32_t>(i);
@@ -235,10 +235,10 @@ TEST_F(Sdk3ModulesProjectTest, BadLibraryAnswersLeaveTheModuleSilentAndTheProjec
   struct Case {
     std::u16string id;
     std::u16string file;
-    std::vector<PinSpec> pins;
+    std::vector<PinLayout> pins;
     std::string logged;
   };
-  const std::vector<PinSpec> misdescribed = {
+  const std::vector<PinLayout> misdescribed = {
       {u"In", kIn, kAudio}, {u"Gain", kIn, 6}, {u"Out", kOut, kAudio}};  // Gain as a float
   const Case cases[] = {
       {u"Test SDK3 Null", kRawFile, kGainPins, "Fail to instansiate module audio class"},

@@ -30,7 +30,7 @@ constexpr std::int32_t kSeqMidiIn = 1, kSeqMidiOut = 3, kSeqClockSync = 4;
 TypeRecord& SequencerStoredType(DocumentRecords& r, const std::u16string& id) {
   const Module_Info* type = ModuleFactory::Instance().FindInfo(id);
   EXPECT_NE(type, nullptr);
-  std::vector<PinSpec> pins;
+  std::vector<PinLayout> pins;
   for (const auto& [index, pin] : type->Plugs())
     pins.push_back({pin->NameRef(), pin->GetDirection(), pin->GetDatatype(), pin->GetFlags().Bits(),
                     pin->DefaultRef()});

@@ -23,7 +23,7 @@ constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kBool = 4, kAudio = 5;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
 
-std::vector<PinSpec> PdPins() {
+std::vector<PinLayout> PdPins() {
   return {{u"Pitch", kIn, kAudio, 0x1, u"5"},    {u"Modulation Depth", kIn, kAudio, 0x1, u"5"},
           {u"Audio Out", kOut, kAudio, 0, u"0"}, {u"Wave1", kIn, kEnum, 0x1, u"0"},
           {u"Wave2", kIn, kEnum, 0x1, u"0"},     {u"Freq Scale", kIn, kEnum, 0x40000, u"0"}};

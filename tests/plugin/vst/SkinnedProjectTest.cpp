@@ -39,7 +39,7 @@ TEST(SkinnedProjectTest, ABundledProjectWithASkinLoadsPlaysAndLendsItsSkin) {
   EXPECT_EQ(skin->Name(), u"Default");
   const skins::AnimRef knob = skin->LoadBitmap(u"knob.png", 0);
   ASSERT_TRUE(knob);
-  const PngSpec image = SkinKnobImage();
+  const PngPicture image = SkinKnobImage();
   ASSERT_EQ(knob->Width(), image.width);
   ASSERT_EQ(knob->Height(), image.height);
   EXPECT_EQ(knob->PixelAt(0, 0), 0xFF00141Eu);  // alpha 0

@@ -97,11 +97,11 @@ TEST_F(SoundFontProjectTest, ANotePlaysAtItsZonesPitchWithinATenthOfACent) {
   sine.loopEnd = 1900;
   sine.pitch = 60;
   sine.correction = 7;
-  Sf2Spec spec;
-  spec.samples = {sine};
-  spec.instruments = {{"Sine", {{{{58, 62}, {51, 1}, {52, -30}, {54, 1}, {53, 0}}}}}};
-  spec.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
-  const std::vector<float> out = Render("Pitch", SoundFontFile(spec), 64, 200, 1 << 30);
+  Sf2Contents contents;
+  contents.samples = {sine};
+  contents.instruments = {{"Sine", {{{{58, 62}, {51, 1}, {52, -30}, {54, 1}, {53, 0}}}}}};
+  contents.presets = {{"Sine", 0, 0, {{{{41, 0}}}}}};
+  const std::vector<float> out = Render("Pitch", SoundFontFile(contents), 64, 200, 1 << 30);
   const double expected = 882.0 * std::exp2(2.77 / 12.0);
   const double cents = 1200.0 * std::log2(MeasuredHz(out, 4096, out.size()) / expected);
   EXPECT_LT(std::fabs(cents), 0.1) << cents;
@@ -116,13 +116,13 @@ TEST_F(SoundFontProjectTest, ANoteRepeatsTheSampleLoopAndFollowsTheEnvelopeStage
   ramp.loopStart = 1000;
   ramp.loopEnd = 2000;
   ramp.pitch = 60;
-  Sf2Spec spec;
-  spec.samples = {ramp};
-  spec.instruments = {
+  Sf2Contents contents;
+  contents.samples = {ramp};
+  contents.instruments = {
       {"Ramp", {{{{34, -2400}, {36, -2400}, {37, 300}, {38, -3600}, {54, 1}, {53, 0}}}}}};
-  spec.presets = {{"Ramp", 0, 0, {{{{41, 0}}}}}};
+  contents.presets = {{"Ramp", 0, 0, {{{{41, 0}}}}}};
   constexpr std::int64_t kOff = 40000;
-  const std::vector<float> out = Render("Loop", SoundFontFile(spec), 60, 100, kOff);
+  const std::vector<float> out = Render("Loop", SoundFontFile(contents), 60, 100, kOff);
   auto value = [](double position) { return 8.0 * position / 131072.0; };
   auto position = [](std::int64_t n) { return n < 2000 ? n : 1000 + (n - 2000) % 1000; };
   // Attack: the gain rises by 1/11025 a sample, written after each rise (summed in single

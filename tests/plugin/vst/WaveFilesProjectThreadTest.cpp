@@ -73,7 +73,7 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
 
 class WaveFilesProjectThreadTest : public PlayThroughTest {};
 
-std::vector<PinSpec> PlayerPins() {
+std::vector<PinLayout> PlayerPins() {
   return {{u"Gate", kIn, kAudio, 0x1, u"10"},
           {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
           {u"Left Out", kOut, kAudio},
@@ -81,7 +81,7 @@ std::vector<PinSpec> PlayerPins() {
           {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
 }
 
-std::vector<PinSpec> RecorderPins() {
+std::vector<PinLayout> RecorderPins() {
   return {
       {u"Left (Mono)", kIn, kAudio, 0x200},          {u"Right", kIn, kAudio, 0x200},
       {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
@@ -114,7 +114,7 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
     const std::string name = type == u"Wave Player" ? "Player" : "AudioIn";
     SCOPED_TRACE(name);
     auto player = [&type](PlayThroughParts& p) {
-      std::vector<PinSpec> pins = {
+      std::vector<PinLayout> pins = {
           {u"Gate", kIn, kAudio, 0x1, type == u"Wave Player" ? u"10" : u"1"},
           {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
           {u"Left Out", kOut, kAudio},
