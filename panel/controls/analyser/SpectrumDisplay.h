@@ -32,9 +32,7 @@ std::int32_t LogColumn(std::int32_t w, double hertz);
 // The level grid's step in dB.
 inline std::int32_t LevelStep(std::int32_t h) { return h > 100 ? 10 : 20; }
 // The first labelled frequency of the linear axis; 0 for a rate below 10 kHz (or none).
-inline std::int32_t FirstLinearLabel(std::int32_t sampleRate) {
-  return sampleRate / 10000 * 5000;
-}
+inline std::int32_t FirstLinearLabel(std::int32_t sampleRate) { return sampleRate / 10000 * 5000; }
 
 struct Spectrum {
   const float* linear = nullptr;  // kLinearValues

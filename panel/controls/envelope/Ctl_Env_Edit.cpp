@@ -81,8 +81,7 @@ void Ctl_Env_Edit::OnFaceLButtonUp(CVisualOb*, std::uint32_t, std::int32_t, std:
   editor_.MouseUp();
 }
 
-void Ctl_Env_Edit::OnFaceMouseMove(CVisualOb* face, std::uint32_t, std::int32_t x,
-                                   std::int32_t y) {
+void Ctl_Env_Edit::OnFaceMouseMove(CVisualOb* face, std::uint32_t, std::int32_t x, std::int32_t y) {
   editor_.MouseMove(*face, x, y);
 }
 

@@ -32,8 +32,8 @@ std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(v, -1
 // Default notation with `precision` significant digits, as a wide stream prints a double.
 std::u16string General(double value, std::int32_t precision) {
   std::array<char16_t, 64> buffer{};
-  const std::int32_t n =
-      FormatWide(buffer.data(), static_cast<std::int32_t>(buffer.size()), u"%.*g", precision, value);
+  const std::int32_t n = FormatWide(buffer.data(), static_cast<std::int32_t>(buffer.size()),
+                                    u"%.*g", precision, value);
   return std::u16string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
 }
 
@@ -49,7 +49,7 @@ void Square(platform::DC& dc, std::int32_t cx, std::int32_t cy, std::uint32_t co
 
 // The sustain mark: an "S" as a six-point zigzag, 6 x 6 pixels from (x, y).
 void SustainMark(platform::DC& dc, std::int32_t x, std::int32_t y, std::uint32_t colour) {
-  const platform::POINT s[] = {{x + 6, y}, {x, y},         {x, y + 3},
+  const platform::POINT s[] = {{x + 6, y},     {x, y},         {x, y + 3},
                                {x + 6, y + 3}, {x + 6, y + 6}, {x, y + 6}};
   dc.Polyline(s, colour);
 }
@@ -64,8 +64,7 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::int32_t left = Trunc(points[i].time * s - kHalfMarker);
     const std::int32_t top = Trunc(h / 2.0 - points[i].level * h / 2.0 - kHalfMarker);
-    if (mx >= left && mx < left + 2 * kHalfMarker + 1 && y >= top &&
-        y < top + 2 * kHalfMarker + 1)
+    if (mx >= left && mx < left + 2 * kHalfMarker + 1 && y >= top && y < top + 2 * kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
   }
   return EnvelopeSegments::kNone;
@@ -144,20 +143,34 @@ void EnvelopeEditor::KeyDown(CVisualOb& face, std::uint32_t key, std::uint32_t f
       if (segments_.Select(selected + (back ? -1 : 1))) host_.RedrawFaces();
       return;
     }
-    case kKeyLeft: segments_.MovePoint(-span_ / w, 0.0f); break;
-    case kKeyRight: segments_.MovePoint(span_ / w, 0.0f); break;
-    case kKeyUp: segments_.MovePoint(0.0f, -2.0f / h); break;
-    case kKeyDown: segments_.MovePoint(0.0f, 2.0f / h); break;
-    default: return;
+    case kKeyLeft:
+      segments_.MovePoint(-span_ / w, 0.0f);
+      break;
+    case kKeyRight:
+      segments_.MovePoint(span_ / w, 0.0f);
+      break;
+    case kKeyUp:
+      segments_.MovePoint(0.0f, -2.0f / h);
+      break;
+    case kKeyDown:
+      segments_.MovePoint(0.0f, 2.0f / h);
+      break;
+    default:
+      return;
   }
   host_.RedrawFaces();
 }
 
 bool EnvelopeEditor::Idle() {
   switch (repeat_) {
-    case Repeat::none: return false;
-    case Repeat::zoomOut: Zoom(kZoomOutFactor); break;
-    case Repeat::zoomIn: Zoom(kZoomInFactor); break;
+    case Repeat::none:
+      return false;
+    case Repeat::zoomOut:
+      Zoom(kZoomOutFactor);
+      break;
+    case Repeat::zoomIn:
+      Zoom(kZoomInFactor);
+      break;
     case Repeat::scrollLeft:
     case Repeat::scrollRight: {
       // The point may have gone (a menu command) while the drag went on.
@@ -192,10 +205,17 @@ void EnvelopeEditor::BuildMenu(CUG* target, CVisualOb& face, ContextMenuBuilder&
 
 bool EnvelopeEditor::MenuCommand(std::int32_t id) {
   switch (id) {
-    case kDeleteSegment: segments_.DeleteSelected(); break;
-    case kInsertSegment: segments_.InsertBeforeSelected(); break;
-    case kSustainSegment: segments_.ToggleSustainOnSelected(); break;
-    default: return false;
+    case kDeleteSegment:
+      segments_.DeleteSelected();
+      break;
+    case kInsertSegment:
+      segments_.InsertBeforeSelected();
+      break;
+    case kSustainSegment:
+      segments_.ToggleSustainOnSelected();
+      break;
+    default:
+      return false;
   }
   host_.PublishSegments();
   host_.RedrawFaces();

@@ -39,8 +39,7 @@ std::int32_t NoteOfKey(std::uint32_t key) {
   return key <= 0x7F && at != kKeys.npos ? 48 + static_cast<std::int32_t>(at) : kNoNote;
 }
 
-void Paint(platform::DC& dc, std::int32_t w, std::int32_t h,
-           const std::array<bool, kNotes>& down) {
+void Paint(platform::DC& dc, std::int32_t w, std::int32_t h, const std::array<bool, kNotes>& down) {
   const std::int32_t k = WhiteKeyWidth(w);
   dc.FillRect({0, 0, w, h}, kWhite);
   std::int32_t note = kLowestNote;

@@ -186,7 +186,7 @@ TEST_F(EditorDocuments, AMousePressAndAComputerKeyPlayTheirNotesThroughTheKeyboa
   panel.Input().WmLButtonDown(0, 13, 15);  // the third white key: E, note 40
   panel.Input().WmMouseMove(0, 19, 15);    // slide to F: pressed before E ends
   panel.Input().WmLButtonUp(0, 19, 15);
-  panel.Input().WmKeyDown('Q', 1, 0);      // note 60
+  panel.Input().WmKeyDown('Q', 1, 0);       // note 60
   panel.Input().WmKeyDown('Q', 1, 0x4000);  // the key's auto-repeat plays nothing
   EXPECT_TRUE(keys.IsDown(60));
   panel.Paint("keyboard.png");

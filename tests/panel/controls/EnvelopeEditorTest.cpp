@@ -38,8 +38,8 @@ TEST(EnvelopeSegments, TheDefaultTextGivesThreePointsWithTheSustainSecondAndThei
   ASSERT_EQ(s.Count(), 3);
   EXPECT_EQ(s.Sustain(), 1);
   // rate = |dl| / dt: 1 / 0.1, 0.2 / 0.3, 0.8 / 0.6; then the closing node.
-  ExpectTable(s.Table(), {{1.0f, 10.0f, 0}, {0.8f, 0.2f / 0.3f, 1}, {0.0f, 0.8f / 0.6f, 2},
-                          {0.0f, 10.0f, 2}});
+  ExpectTable(s.Table(),
+              {{1.0f, 10.0f, 0}, {0.8f, 0.2f / 0.3f, 1}, {0.0f, 0.8f / 0.6f, 2}, {0.0f, 10.0f, 2}});
   // Written back in the stream's default notation: 1.0 becomes 1.
   EXPECT_EQ(s.Text(), u"(0.1,1)S(0.4,0.8)(1,0)");
   EnvelopeSegments again;
@@ -52,13 +52,13 @@ TEST(EnvelopeSegments, DamagedTextsKeepWhatParsedBeforeTheDamage) {
     std::u16string_view text;
     std::int32_t points;
   } cases[] = {
-      {u"(0.1,1.0", 0},                  // no ")"
+      {u"(0.1,1.0", 0},  // no ")"
       {u"", 0},
-      {u"(1)2,3)", 0},                   // ")" before ",": out of order
-      {u"(0.1,0.5)(1)2,3)", 1},          // the second group out of order
-      {u"(0.1,0.5),(0.2,0.3)", 1},       // a "," before the next "("
-      {u")(0.1,0.5)", 0},                // ")" at the very start
-      {u"(0.1,0.5)junk(0.2,0.3)", 2},    // text between groups is skipped
+      {u"(1)2,3)", 0},                 // ")" before ",": out of order
+      {u"(0.1,0.5)(1)2,3)", 1},        // the second group out of order
+      {u"(0.1,0.5),(0.2,0.3)", 1},     // a "," before the next "("
+      {u")(0.1,0.5)", 0},              // ")" at the very start
+      {u"(0.1,0.5)junk(0.2,0.3)", 2},  // text between groups is skipped
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

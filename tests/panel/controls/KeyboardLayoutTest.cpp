@@ -13,10 +13,10 @@ TEST(KeyboardLayout, KeyAtFindsWhiteKeysBelowAndHalfKeysAboveOnA120PixelFace) {
   const struct {
     std::int32_t x, y, note;
   } cases[] = {
-      {0, 15, 36},  {5, 15, 36},  {6, 15, 38},  {12, 15, 40}, {18, 15, 41},  // C D E F below
-      {0, 2, 35},   {2, 2, 35},   {3, 2, 37},   {8, 2, 37},   {9, 2, 39},    // C# and D# above
-      {15, 2, 40},  {17, 2, 40},  // the E-F boundary has no black key: white E above too
-      {20, 2, 41},  {21, 2, 42},  {41, 2, 47},  // the B-C boundary plays B  {42, 15, 48}, {119, 15, 69},
+      {0, 15, 36}, {5, 15, 36}, {6, 15, 38}, {12, 15, 40}, {18, 15, 41},  // C D E F below
+      {0, 2, 35},  {2, 2, 35},  {3, 2, 37},  {8, 2, 37},   {9, 2, 39},    // C# and D# above
+      {15, 2, 40}, {17, 2, 40},  // the E-F boundary has no black key: white E above too
+      {20, 2, 41}, {21, 2, 42}, {41, 2, 47},  // the B-C boundary plays B  {42, 15, 48}, {119, 15, 69},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "x=" << c.x << " y=" << c.y);
@@ -41,7 +41,8 @@ TEST(KeyboardLayout, ComputerKeysPlayTwoRowsFromNote48InEitherCase) {
       EXPECT_EQ(NoteOfKey(key + ('a' - 'A')), 48 + i) << keys[i];
     }
   }
-  for (std::uint32_t other : {0x41u, 0x31u, 0x34u, 0x38u, 0x46u, 0x4Bu, 0x4Cu, 0x20u, 0x1D5u, 0x15Au})
+  for (std::uint32_t other :
+       {0x41u, 0x31u, 0x34u, 0x38u, 0x46u, 0x4Bu, 0x4Cu, 0x20u, 0x1D5u, 0x15Au})
     EXPECT_EQ(NoteOfKey(other), kNoNote) << other;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/module/ModuleDescription.h"
+#include "engine/queue/MyStreams.h"
+#include "engine/queue/QueMessages.h"
 #include "modules/signal/ug_freq_anal.h"
 #include "panel/controls/analyser/Ctl_FreqAn.h"
 #include "platform/gfx/PngDump.h"
@@ -25,8 +27,8 @@ TEST(SpectrumDisplay, FrequencyLabelsShowKilohertzAbove999Hz) {
   const struct {
     double hertz;
     std::u16string_view text;
-  } cases[] = {{2000, u"2k"},     {2500, u"2.5k"}, {20000, u"20k"}, {1000, u"1k"},
-               {999, u"999.0"},   {500, u"500.0"}, {20, u"20.0"},   {12345, u"12.3k"}};
+  } cases[] = {{2000, u"2k"},   {2500, u"2.5k"}, {20000, u"20k"}, {1000, u"1k"},
+               {999, u"999.0"}, {500, u"500.0"}, {20, u"20.0"},   {12345, u"12.3k"}};
   for (const auto& c : cases) EXPECT_EQ(FormatFrequency(c.hertz), c.text) << c.hertz;
 }
 
@@ -146,6 +148,44 @@ TEST(SpectrumDisplay, NaNFedToTheAnalyserDrawsAsSilence) {
         {display.LinearSpectrum(), display.LogSpectrum(), 44100});
   EXPECT_EQ(log.Count(kCurve), log.CountInRow(49, kCurve));
   EXPECT_GT(log.Count(kCurve), 100);
+}
+
+// A message's payload as the GUI side reads it.
+class Payload final : public my_input_stream {
+ public:
+  explicit Payload(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  void Read(void* data, std::int32_t count) override {
+    auto* out = static_cast<std::uint8_t*>(data);
+    for (std::int32_t i = 0; i < count; ++i) out[i] = at_ < bytes_.size() ? bytes_[at_++] : 0;
+  }
+  std::int32_t Remaining() const override { return static_cast<std::int32_t>(bytes_.size() - at_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+struct RedrawCount : Notifiable {
+  void OnNotify(Notifier*, std::int32_t code, std::int32_t) override { redraws += code == 28; }
+  std::int32_t redraws = 0;
+};
+
+TEST(SpectrumDisplay, TheReportedSampleRateRedrawsTheFacesOnlyWhenItChanges) {
+  Ctl_FreqAn display;
+  RedrawCount faces;
+  static_cast<CDocOb&>(display).Attach(&faces);
+  Payload rate({0x00, 0x77, 0x01, 0x00});  // 96000
+  display.OnQueMessage(kMsgSampleRate, rate);
+  EXPECT_EQ(display.SampleRate(), 96000);
+  Payload again({0x00, 0x77, 0x01, 0x00});
+  display.OnQueMessage(kMsgSampleRate, again);
+  EXPECT_EQ(faces.redraws, 1);
+  Payload cut({0x80});  // a cut report reads its missing bytes as 0
+  display.OnQueMessage(kMsgSampleRate, cut);
+  EXPECT_EQ(display.SampleRate(), 0x80);
+  EXPECT_EQ(faces.redraws, 2);
+  EXPECT_EQ(display.Axis(), Axis::linear);  // no "Freq Scale" plug
+  static_cast<CDocOb&>(display).Detach(&faces);
 }
 
 }  // namespace spectrum_display_test
