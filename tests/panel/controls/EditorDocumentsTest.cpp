@@ -205,6 +205,27 @@ TEST_F(EditorDocuments, AMousePressAndAComputerKeyPlayTheirNotesThroughTheKeyboa
                                                           {0x80, 60, 64}}));
 }
 
+TEST_F(EditorDocuments, ABurstOfEveryComputerKeyReachesTheModuleInOrderWithinOneBlock) {
+  WithDsp<Ctl_Keyboard2> keys;
+  keys.SetParent(&parent);
+  ModuleBench bench(Make(u"KeyBoard"));
+  document.engine = &bench.Engine();
+  keys.SetDspObject(&bench.Module());
+  FacePanel panel(keys, {0, 0, 120, 19});
+  const std::string row = "ZSXDCVGBHNJMQ2W3ER5T6Y7UI9O0P";
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (char c : row) panel.Input().WmKeyDown(static_cast<std::uint32_t>(c), 1, 0);
+  for (char c : row) panel.Input().WmKeyUp(static_cast<std::uint32_t>(c), 1, 0);
+  for (std::uint8_t n = 48; n <= 76; ++n) expected.push_back({0x90, n, 90});
+  for (std::uint8_t n = 48; n <= 76; ++n) expected.push_back({0x80, n, 64});
+  NotiToModule toModule(bench);
+  document.queue.ReadAndDispatch(toModule);
+  bench.Run(96);
+  std::vector<std::vector<std::uint8_t>> sent;
+  for (const auto& m : bench.Midi(1)) sent.push_back(m.bytes);
+  EXPECT_EQ(sent, expected);
+}
+
 TEST_F(EditorDocuments, LatchingHoldsKeysAndSwitchingItOffReleasesEachOnce) {
   WithDsp<Ctl_Keyboard2> keys;
   keys.SetParent(&parent);
