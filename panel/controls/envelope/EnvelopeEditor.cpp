@@ -27,7 +27,9 @@ constexpr std::uint32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 4
 // Key-message flag: the key was already down (an auto-repeat).
 constexpr std::uint32_t kKeyWasDown = 0x4000;
 
-std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9)); }
+std::int32_t Trunc(double v) {
+  return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
+}
 
 // Default notation with `precision` significant digits, as a wide stream prints a double.
 std::u16string General(double value, std::int32_t precision) {
@@ -54,6 +56,66 @@ void SustainMark(platform::DC& dc, std::int32_t x, std::int32_t y, std::uint32_t
   dc.Polyline(s, colour);
 }
 
+// The row of a level on a face h pixels high: 1 at the top, -1 at the bottom.
+double LevelRow(float level, std::int32_t h) {
+  return h / 2.0 - static_cast<double>(level) * h / 2.0;
+}
+
+// A rectangle in pixels, as doubles.
+struct Box {
+  double left, top, right, bottom;
+  bool Holds(double x, double y) const {
+    return x >= left && x <= right && y >= top && y <= bottom;
+  }
+};
+constexpr double kMargin = 16.0;
+
+// The part of the line from (x0, y0) to (x1, y1) inside `box` (Cohen-Sutherland, each cut
+// solved from the far end's ratio so that nearly vertical or horizontal lines keep their place),
+// drawn as the whole line would draw there; nothing when it misses the box.
+void ClippedLine(platform::DC& dc, const Box& box, double x0, double y0, double x1, double y1,
+                 std::uint32_t colour) {
+  enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+  const auto code = [&box](double x, double y) {
+    return (x < box.left ? kLeft : 0u) | (x > box.right ? kRight : 0u) | (y < box.top ? kTop : 0u) |
+           (y > box.bottom ? kBottom : 0u);
+  };
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  unsigned c0 = code(x0, y0), c1 = code(x1, y1);
+  // Each cut puts one end on an edge of the box: at most four cuts an end.
+  for (int cuts = 0; cuts < 8 && (c0 | c1) != 0; ++cuts) {
+    if (c0 & c1) return;
+    const bool first = c0 != 0;
+    const unsigned c = first ? c0 : c1;
+    double x, y;
+    if (c & kTop) {
+      x = x0 + (x1 - x0) * ((box.top - y0) / (y1 - y0));
+      y = box.top;
+    } else if (c & kBottom) {
+      x = x0 + (x1 - x0) * ((box.bottom - y0) / (y1 - y0));
+      y = box.bottom;
+    } else if (c & kLeft) {
+      y = y0 + (y1 - y0) * ((box.left - x0) / (x1 - x0));
+      x = box.left;
+    } else {
+      y = y0 + (y1 - y0) * ((box.right - x0) / (x1 - x0));
+      x = box.right;
+    }
+    if (first) {
+      x0 = x;
+      y0 = y;
+      c0 = code(x0, y0);
+    } else {
+      x1 = x;
+      y1 = y;
+      c1 = code(x1, y1);
+    }
+  }
+  if (c0 | c1) return;
+  dc.MoveTo(Trunc(x0), Trunc(y0));
+  dc.LineTo(Trunc(x1), Trunc(y1), colour);
+}
+
 }  // namespace
 
 std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_t x,
@@ -63,7 +125,7 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   const auto& points = segments_.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::int32_t left = Trunc(points[i].time * s - kHalfMarker);
-    const std::int32_t top = Trunc(h / 2.0 - points[i].level * h / 2.0 - kHalfMarker);
+    const std::int32_t top = Trunc(LevelRow(points[i].level, h) - kHalfMarker);
     if (mx >= left && mx < left + 2 * kHalfMarker + 1 && y >= top && y < top + 2 * kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
   }
@@ -274,20 +336,27 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
 
 void EnvelopeEditor::PaintCurve(platform::DC& dc, std::int32_t w, std::int32_t h) const {
   const double s = w / static_cast<double>(span_);
-  dc.MoveTo(Trunc(offset_ * s), h / 2);
+  // Points may lie far outside when zoomed in or when a text holds huge numbers: lines are cut
+  // to the face (with a margin for the markers) so that none is drawn pixel by pixel out there.
+  const Box box{-kMargin, -kMargin, w + kMargin, h + kMargin};
+  double px = offset_ * s, py = h / 2.0;
   const auto& points = segments_.Points();
   for (std::int32_t i = 0; i < segments_.Count(); ++i) {
-    const std::int32_t x = Trunc((offset_ + points[i].time) * s);
-    const std::int32_t y = Trunc(h / 2.0 - points[i].level * h / 2.0);
+    const double x = (offset_ + points[i].time) * s;
+    const double y = LevelRow(points[i].level, h);
     const std::uint32_t colour = i == segments_.Selected() ? kSelectedColour : kCurveColour;
-    dc.LineTo(x, y, colour);
-    Square(dc, x, y, colour);
-    if (i == segments_.Sustain()) {
-      // 8 pixels above the square, or below it near the top edge.
-      const std::int32_t top = y - kHalfMarker, bottom = y + kHalfMarker;
-      SustainMark(dc, x - 3, top < 7 ? bottom + 2 : top - 8, colour);
+    ClippedLine(dc, box, px, py, x, y, colour);
+    if (box.Holds(x, y)) {
+      const std::int32_t cx = Trunc(x), cy = Trunc(y);
+      Square(dc, cx, cy, colour);
+      if (i == segments_.Sustain()) {
+        // 8 pixels above the square, or below it near the top edge.
+        const std::int32_t top = cy - kHalfMarker, bottom = cy + kHalfMarker;
+        SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
+      }
     }
-    dc.MoveTo(x, y);
+    px = x;
+    py = y;
   }
 }
 

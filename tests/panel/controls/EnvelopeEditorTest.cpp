@@ -239,6 +239,24 @@ TEST_F(EditorFixture, KeysSelectAndNudgeWithoutPublishingAndRepeatsAreIgnored) {
   EXPECT_TRUE(host.log.empty());
 }
 
+TEST_F(EditorFixture, PointsFarOutsideTheViewPaintOnlyTheirVisibleLines) {
+  // Levels beyond the float range and a point 999 s away on a view zoomed in to 1 ms: every
+  // line runs far past the face, and only the part inside it is drawn.
+  editor.Segments().Parse(u"(0.0005,1e300)(0.0006,-1e300)(999,0)");
+  for (int i = 0; i < 200; ++i) editor.Idle();  // no repeat mode: nothing changes
+  editor.MouseDown(face, 80, 5);                // zoom in until the shortest span
+  for (int i = 0; i < 100; ++i) editor.Idle();
+  editor.MouseUp();
+  EXPECT_FLOAT_EQ(editor.Span(), EnvelopeEditor::kShortestSpan);
+  platform::Surface surface(100, 50);
+  platform::DC dc(surface);
+  editor.Paint(dc, 100, 50, nullptr);
+  std::int32_t curve = 0;
+  for (std::int32_t y = 0; y < 50; ++y)
+    for (std::int32_t x = 0; x < 100; ++x) curve += surface.Pixel(x, y) == 0x00FF00u;
+  EXPECT_GT(curve, 40);  // the steep lines at 50 and 60 pixels cross the whole height
+}
+
 TEST_F(EditorFixture, TheMenuOffersNoDeleteOnTheLastPointAndChecksTheSustainPoint) {
   ContextMenuBuilder builder;
   editor.BuildMenu(nullptr, face, builder, 50, 50);  // no point there
