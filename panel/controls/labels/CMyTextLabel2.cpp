@@ -4,6 +4,7 @@
 
 #include "document/docob/CDocOb.h"
 #include "engine/module/PinDatatype.h"
+#include "panel/controls/native/CMyEdit2.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/skins/TextStyleScope.h"
 #include "platform/gfx/DrawText.h"
@@ -82,6 +83,42 @@ void CMyTextLabel2::PaintSelf(platform::DC& dc) {
   if (!multiline.GetValue()) format |= platform::kDrawSingleLine;
   platform::DrawTextIn(dc, box, text.GetValue(), format);
   scope.Restore(dc);
+}
+
+bool CMyTextLabel2::IsEditable() { return mode.GetValue() != kModeReadOnly; }
+
+void CMyTextLabel2::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+  if (IsEditable()) SetCapture();
+  CPaintObject::HandleLButtonDown(flags, x, y);
+}
+
+void CMyTextLabel2::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
+  if (CaptureOwner() != this) return;
+  ReleaseCapture();
+  BeginEdit();
+}
+
+void CMyTextLabel2::HandleChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
+  if (character == kKeyEnter && IsEditable()) {
+    BeginEdit();
+    return;
+  }
+  CPaintObject::HandleChar(character, repeat, flags);
+}
+
+void CMyTextLabel2::BeginEdit() {
+  if (editor_ || !IsEditable()) return;
+  auto* edit = new CMyEdit2();
+  const RECT r = GetRect();
+  edit->SetRect({0, 0, r.right - r.left, r.bottom - r.top});
+  edit->SetDeleteOnKillFocus(true);
+  // The editor shows and writes the label's own values.
+  edit->text.Attach(text.GetFeature());
+  edit->style.Attach(style.GetFeature());
+  edit->multiLine.Attach(multiline.GetFeature());
+  AddOwnedChild(edit);
+  edit->Show();
+  OnChildActivated(edit, true, false);
 }
 
 }  // namespace quillon

@@ -14,11 +14,13 @@
 #include "panel/controls/labels/CMyTextButton.h"
 #include "panel/controls/labels/CMyTextLabel.h"
 #include "panel/controls/labels/CMyTextLabel2.h"
+#include "panel/controls/native/CMyEdit2.h"
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/DrawText.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gfx/PngRead.h"
+#include "platform/gui/HeadlessWindow.h"
 #include "tests/panel/PanelFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
@@ -295,7 +297,18 @@ TEST(TextBreaking, LinesEndAtFeedsAndBeforeWordsThatWouldPassTheWidth) {
 
 // ---- CMyTextLabel2 ----
 
+// A text feature that counts the writes that changed it.
+class CountedText : public variable<std::u16string, MetaData_none> {
+ public:
+  using variable::variable;
+  int changes = 0;
+
+ protected:
+  void OnChanged() override { ++changes; }
+};
+
 struct Label2Test : TextLabelTest {
+  void TearDown() override { platform::SetFocusWindow(nullptr); }
   CMyTextLabel2* Label(RECT rect) {
     auto* label = new CMyTextLabel2();
     label->text.Attach(&textFeature);
@@ -306,7 +319,7 @@ struct Label2Test : TextLabelTest {
     label->Show();
     return label;
   }
-  variable<std::u16string, MetaData_none> textFeature{u"AB CD"};
+  CountedText textFeature{u"AB CD"};
   variable<std::int16_t, MetaData_enum> styleFeature{0};
   variable<bool, MetaData_none> multilineFeature{true};
 };
@@ -366,6 +379,57 @@ TEST_F(Label2Test, PaintsWordBrokenAndCentredInTheStyleInsideTheMargin) {
     EXPECT_EQ(pixel(41, y), kBlack) << y;
   }
   EXPECT_EQ(pixel(27, 14), kNavy);
+}
+
+void Type(CVisualOb* editor, std::u16string_view text) {
+  auto* window = dynamic_cast<CWndOb*>(editor);
+  ASSERT_NE(window, nullptr);
+  for (char16_t c : text) window->Wnd()->Handler().WmChar(c, 1, 0);
+}
+
+TEST_F(Label2Test, EnterOpensTheEditorAndClickingElsewhereCommitsOnceAndRemovesIt) {
+  CMyTextLabel2* label = Label({10, 0, 70, 20});
+  label->SetFocus();
+  window->WmChar(kKeyEnter, 1, 0);
+  auto* editor = dynamic_cast<CMyEdit2*>(label->Editor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetRect(), (RECT{0, 0, 60, 20}));  // over the label, in its coordinates
+  EXPECT_EQ(editor->Edit().Text(), u"AB CD");
+  EXPECT_EQ(platform::FocusWindow(), editor->Wnd());
+  label->BeginEdit();  // one editor at a time
+  EXPECT_EQ(label->Editor(), editor);
+
+  Type(editor, u"XY");  // replaces the selected text
+  EXPECT_EQ(textFeature.changes, 0);
+  window->SetFocus();  // a click elsewhere on the panel
+  EXPECT_EQ(textFeature.GetValue(), u"XY");
+  EXPECT_EQ(textFeature.changes, 1);
+  EXPECT_EQ(label->Editor(), nullptr);
+  EXPECT_TRUE(window->Headless().Children().empty());
+  const platform::Surface& s = Pumped();
+  EXPECT_EQ(WrongTextPixels([&](auto x, auto y) { return s.Pixel(x, y) & 0xFFFFFF; }, 34, 3, "XY",
+                            kYellow, kNavy),
+            0);  // the label shows what was typed, centred on x = 40
+}
+
+TEST_F(Label2Test, AClickOpensTheEditorUnlessTheLabelIsReadOnly) {
+  variable<std::int16_t, MetaData_enum> modeFeature{0};
+  CMyTextLabel2* label = Label({10, 0, 70, 20});
+  label->mode.Attach(&modeFeature);
+  window->WmLButtonDown(1, 20, 5);
+  EXPECT_EQ(label->Editor(), nullptr);  // the release opens it
+  window->WmLButtonUp(1, 20, 5);
+  ASSERT_NE(label->Editor(), nullptr);
+  window->SetFocus();  // nothing typed: nothing written
+  EXPECT_EQ(label->Editor(), nullptr);
+  EXPECT_EQ(textFeature.changes, 0);
+
+  modeFeature.SetValue(CMyTextLabel2::kModeReadOnly, nullptr);
+  window->WmLButtonDown(1, 20, 5);
+  window->WmLButtonUp(1, 20, 5);
+  label->OnChar(kKeyEnter, 1, 0);
+  EXPECT_EQ(label->Editor(), nullptr);
+  EXPECT_FALSE(label->CanTakeFocus());
 }
 
 }  // namespace text_label_test
