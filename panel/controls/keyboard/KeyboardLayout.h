@@ -2,7 +2,7 @@
 // The on-screen piano keyboard's geometry: white keys k = trunc(w / 50) + 4 pixels wide from note
 // 36 (C) at the left edge, black keys two thirds as wide over the upper half, and the computer
 // keys that play notes 48 to 76 (Z S X D C V G B H N J M, then Q 2 W 3 E R 5 T 6 Y 7 U I 9 O 0 P).
-// GUI thread (pure functions; any thread may call them).
+// Pure functions; the panel calls them on the GUI thread.
 
 #include <array>
 #include <cstdint>
