@@ -43,17 +43,28 @@ void CNativeControl::WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32
   core_.MouseMove(flags, x, y);
 }
 
-void CNativeControl::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
+platform::WindowHandler* CNativeControl::KeysBelongElsewhere() const {
+  platform::Window* focus = platform::FocusWindow();
+  return focus && focus != Wnd() ? &focus->Handler() : nullptr;
+}
+
+void CNativeControl::WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmKeyDown(key, repeat, flags);
   MessageScope scope;
   MsgKeyDown(key);
 }
 
-void CNativeControl::WmKeyUp(std::uint32_t key, std::uint32_t, std::uint32_t) {
+void CNativeControl::WmKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmKeyUp(key, repeat, flags);
   MessageScope scope;
   MsgKeyUp(key);
 }
 
-void CNativeControl::WmChar(std::uint32_t character, std::uint32_t, std::uint32_t) {
+void CNativeControl::WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmChar(character, repeat, flags);
   MessageScope scope;
   MsgChar(character);
 }

@@ -2,7 +2,9 @@
 // The base of the panel's native controls: a window object whose window shows one of our own
 // control cores (platform/gui/controls). The window exists from Show to Hide; its messages go to
 // the hooks below, each inside a control MessageScope, whose defaults are the core's own handling.
-// Keys that reach the panel's window while this object has the panel's focus take the same hooks.
+// Keys that reach the panel's window while this object has the panel's focus take the same hooks;
+// keys that reach this window while another window has the focus (a backend whose keyboard stayed
+// here after the focus moved on) go to that window.
 // Tooltip requests keep the window object's tile handling. GUI thread only.
 
 #include "panel/window/CWndOb.h"
@@ -34,6 +36,7 @@ class CNativeControl : public CWndOb {
   // Makes the window (as CWndOb::CreateWnd) and attaches the core to it.
   void CreateControlWindow();
   bool HasWindowFocus() const { return Wnd() && platform::FocusWindow() == Wnd(); }
+  platform::WindowHandler* KeysBelongElsewhere() const;
 
   virtual void MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
     core_.LButtonDown(flags, x, y);

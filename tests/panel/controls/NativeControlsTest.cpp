@@ -129,7 +129,7 @@ TEST_F(NativeControlsTest, TheComboSelectsByValueSilentlyAndWritesTheUsersChoice
   h.WmLButtonDown(1, 5, 5);
   ASSERT_TRUE(list.DroppedDown());
   platform::Window* drop = list.ListWindow();
-  drop->Handler().WmLButtonUp(0, 5, list.RowHeight() + 2);
+  drop->Handler().WmLButtonDown(1, 5, list.RowHeight() + 2);
   EXPECT_EQ(pins.value.GetValue(), 5);
   EXPECT_FALSE(list.DroppedDown());
 

@@ -112,12 +112,16 @@ TEST_F(NativeEditTest, TypingThenTabCommitsOnceAndTheFocusMovesOn) {
   EXPECT_EQ(first.writes, std::vector<std::u16string>{u"42"});
   EXPECT_EQ(Panel().focusOwner, b);
   EXPECT_EQ(platform::FocusWindow(), b->Wnd());
-  // The next focus change finds nothing pending.
+  // Keys a backend still delivers to the first window reach the focused one.
+  Type(a, u"5");
+  EXPECT_EQ(a->Edit().Text(), u"42");
+  EXPECT_EQ(b->Edit().Text(), u"5");
+  // The next focus change finds nothing pending in the first.
   window->SetFocus();
   Click(a);
   window->SetFocus();
   EXPECT_EQ(first.writes.size(), 1u);
-  EXPECT_TRUE(second.writes.empty());
+  EXPECT_EQ(second.writes, std::vector<std::u16string>{u"5"});
 
   // A click puts the caret where it lands; Enter commits by moving the focus on, and is not typed.
   Click(a);

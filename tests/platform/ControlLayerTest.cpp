@@ -22,7 +22,7 @@
 
 namespace quillon::test {
 namespace {
-namespace native_controls_test {
+namespace control_layer_test {
 
 using namespace platform::controls;
 using platform::RECT;
@@ -34,7 +34,7 @@ std::shared_ptr<platform::Font> TestFont() {
   return platform::Font::Create({kTestFontFamily, kTestGlyphHeight});
 }
 
-struct NativeControlsTest : ::testing::Test {
+struct ControlLayerTest : ::testing::Test {
   void TearDown() override {
     platform::SetFocusWindow(nullptr);
     platform::SetModifierSource(nullptr);
@@ -46,7 +46,7 @@ struct NativeControlsTest : ::testing::Test {
   platform::HeadlessWindow parent{nullptr, {0, 0, 400, 300}, parentHandler};
 };
 
-TEST_F(NativeControlsTest, EditBoxTypesSelectsScrollsAndStopsAtItsLimit) {
+TEST_F(ControlLayerTest, EditBoxTypesSelectsScrollsAndStopsAtItsLimit) {
   ControlWindow<EditBox> box(&parent, {0, 0, 62, 14});  // 60 inside the border: 10 characters
   EditBox& edit = box.Control();
   edit.SetFont(TestFont());
@@ -88,7 +88,7 @@ TEST_F(NativeControlsTest, EditBoxTypesSelectsScrollsAndStopsAtItsLimit) {
   EXPECT_EQ(edit.Text().size(), static_cast<std::size_t>(kEditTextLimit + 10));
 }
 
-TEST_F(NativeControlsTest, MultiLineReadOnlyAlignmentAndMargins) {
+TEST_F(ControlLayerTest, MultiLineReadOnlyAlignmentAndMargins) {
   ControlWindow<EditBox> box(&parent, {0, 0, 62, 24});
   EditBox& edit = box.Control();
   edit.SetFont(TestFont());
@@ -118,7 +118,7 @@ TEST_F(NativeControlsTest, MultiLineReadOnlyAlignmentAndMargins) {
   EXPECT_EQ(centred.Control().CaretPoint().x, 1 + 1 + (58 - 12) / 2);
 }
 
-TEST_F(NativeControlsTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoice) {
+TEST_F(ControlLayerTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoice) {
   ControlWindow<ComboBox> box(&parent, {10, 10, 110, 30});
   ComboBox& combo = box.Control();
   combo.SetFont(TestFont());
@@ -143,7 +143,7 @@ TEST_F(NativeControlsTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoic
   // The wheel scrolls the rows; a press on a row chooses it.
   list->Handler().WmMouseWheel(platform::ScrollBar::vertical, -platform::kWheelNotch);
   EXPECT_EQ(combo.TopIndex(), 3);
-  list->Handler().WmLButtonUp(0, 5, combo.RowHeight() + 2);
+  list->Handler().WmLButtonDown(1, 5, combo.RowHeight() + 2);
   EXPECT_EQ(combo.GetCurSel(), 4);
   EXPECT_EQ(notices, 1);
   EXPECT_FALSE(combo.DroppedDown());
@@ -162,7 +162,7 @@ TEST_F(NativeControlsTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoic
   EXPECT_FALSE(combo.DroppedDown());
 }
 
-TEST_F(NativeControlsTest, PushButtonClicksOnReleaseOverItAndFromTheSpaceBar) {
+TEST_F(ControlLayerTest, PushButtonClicksOnReleaseOverItAndFromTheSpaceBar) {
   ControlWindow<PushButton> box(&parent, {0, 0, 40, 20});
   int clicks = 0;
   box.Control().onClicked = [&] { ++clicks; };
@@ -196,7 +196,7 @@ TEST_F(NativeControlsTest, PushButtonClicksOnReleaseOverItAndFromTheSpaceBar) {
   EXPECT_EQ(clicks, 1);
 }
 
-TEST_F(NativeControlsTest, TrackBarReportsDragsPagesAndKeysButNotSetPos) {
+TEST_F(ControlLayerTest, TrackBarReportsDragsPagesAndKeysButNotSetPos) {
   ControlWindow<TrackBar> box(&parent, {0, 0, 30, 112});
   TrackBar& bar = box.Control();
   std::vector<std::pair<platform::ScrollCode, std::int32_t>> notes;
@@ -231,7 +231,7 @@ TEST_F(NativeControlsTest, TrackBarReportsDragsPagesAndKeysButNotSetPos) {
   EXPECT_EQ(notes[3].first, ScrollCode::endScroll);
 }
 
-TEST(NativeControlsMessageScope, ADeferredActionRunsWhenTheOutermostMessageReturnsOrNever) {
+TEST(ControlLayerMessageScope, ADeferredActionRunsWhenTheOutermostMessageReturnsOrNever) {
   std::vector<std::string> log;
   auto owned = std::make_unique<DeferredAction>();
   {
@@ -254,7 +254,7 @@ TEST(NativeControlsMessageScope, ADeferredActionRunsWhenTheOutermostMessageRetur
   EXPECT_EQ(log.back(), "at once");
 }
 
-TEST(NativeControlsX11, AnEditBoxInARealWindowTakesTypedKeys) {
+TEST(ControlLayerX11, AnEditBoxInARealWindowTakesTypedKeys) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
   X11TestHost host(200, 100);
@@ -294,6 +294,6 @@ TEST(NativeControlsX11, AnEditBoxInARealWindowTakesTypedKeys) {
   hostWindow->PumpEvents();
 }
 
-}  // namespace native_controls_test
+}  // namespace control_layer_test
 }  // namespace
 }  // namespace quillon::test
