@@ -5,7 +5,6 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/pins/GuiPinDelegates.h"
 #include "panel/skins/SkinInfo.h"
-#include "panel/visual/PanelState.h"
 #include "panel/window/ClampSize.h"
 
 namespace quillon {
@@ -77,6 +76,7 @@ void CMyComboBox3::Show() {
 void CMyComboBox3::SetRect(const RECT& rect) {
   CWndOb::SetRect(rect);
   combo_.SetDropHeight(rect.bottom - rect.top + kListRoom);
+  if (platform::Window* window = Wnd()) window->InvalidateAll(true);
 }
 
 void CMyComboBox3::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) {
@@ -117,7 +117,10 @@ void CMyComboBox3::MsgChar(std::uint32_t character) {
 
 void CMyComboBox3::MsgKillFocus() {
   CNativeControl::MsgKillFocus();
-  if (Panel().focusOwner == this) CVisualOb::OnKillFocus();
+  EndInPlace();
+}
+
+void CMyComboBox3::EndInPlace() {
   if (deleteOnKillFocus_)
     deleter_.Post([this] {
       if (CVisualOb* parent = GetParent()) parent->DeleteChild(this);

@@ -51,6 +51,8 @@ class CMyComboBox3 final : public CNativeControl, public HasGuiPins {
   void MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void MsgChar(std::uint32_t character) override;
   void MsgKillFocus() override;
+  void MsgPanelFocusLost() override { EndInPlace(); }
+  void EndInPlace();
 
   platform::controls::ComboBox combo_;
   bool deleteOnKillFocus_ = false;

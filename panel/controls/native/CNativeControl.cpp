@@ -1,5 +1,6 @@
 #include "panel/controls/native/CNativeControl.h"
 
+#include "panel/visual/PanelState.h"
 #include "platform/gui/controls/MessageScope.h"
 
 namespace quillon {
@@ -26,6 +27,22 @@ void CNativeControl::OnKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint3
 
 void CNativeControl::OnChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
   WmChar(character, repeat, flags);
+}
+
+void CNativeControl::OnKillFocus() {
+  MessageScope scope;
+  if (!HasWindowFocus()) {
+    CVisualOb::OnKillFocus();
+    MsgPanelFocusLost();
+    return;
+  }
+  CWndOb* owner = OwningWindowObject();
+  platform::SetFocusWindow(owner ? owner->Wnd() : nullptr);
+}
+
+void CNativeControl::MsgKillFocus() {
+  core_.KillFocus();
+  if (Panel().focusOwner == this) CVisualOb::OnKillFocus();
 }
 
 void CNativeControl::WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {

@@ -20,6 +20,10 @@ class CNativeControl : public CWndOb {
   void OnKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
   void OnKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
   void OnChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override;
+  // The panel's focus moved to another object: the keyboard goes back to the owning window, whose
+  // gain of the focus sends this window its kill-focus message; without the keyboard here,
+  // MsgPanelFocusLost.
+  void OnKillFocus() override;
 
   void WmPaint(platform::DC& dc) override { core_.Paint(dc); }
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
@@ -48,7 +52,9 @@ class CNativeControl : public CWndOb {
   virtual void MsgKeyUp(std::uint32_t key) { core_.KeyUp(key); }
   virtual void MsgChar(std::uint32_t character) { core_.Char(character); }
   virtual void MsgSetFocus() { core_.SetFocus(); }
-  virtual void MsgKillFocus() { core_.KillFocus(); }
+  // The core's handling, then the window object's (the panel's focus leaves too).
+  virtual void MsgKillFocus();
+  virtual void MsgPanelFocusLost() {}
 
  private:
   platform::controls::ControlCore& core_;

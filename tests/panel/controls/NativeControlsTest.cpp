@@ -10,6 +10,7 @@
 #include "panel/controls/native/CMyComboBox3.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/menus/ContextMenuBuilder.h"
+#include "panel/visual/PanelState.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "tests/panel/PanelFixtures.h"
@@ -153,6 +154,19 @@ TEST_F(NativeControlsTest, AnInPlaceComboEndsWhenItLosesTheFocusButNotWhenTheUse
   EXPECT_EQ(pins.value.GetValue(), 1);
   ASSERT_EQ(window.Headless().Children().size(), 2u);  // the field and its open list
   window.SetFocus();
+  EXPECT_TRUE(window.Headless().Children().empty());
+
+  // The panel's focus going to a windowless object ends it the same way.
+  auto* again = new CMyComboBox3();
+  pins.Connect(*again);
+  again->SetDeleteOnKillFocus(true);
+  Add(again, {0, 0, 80, 20});
+  Box* other = window.Add(new Box("other", {0, 100, 20, 120}));
+  again->SetFocus();
+  ASSERT_EQ(platform::FocusWindow(), again->Wnd());
+  other->SetFocus();
+  EXPECT_EQ(Panel().focusOwner, other);
+  EXPECT_EQ(platform::FocusWindow(), window.Wnd());
   EXPECT_TRUE(window.Headless().Children().empty());
 }
 
