@@ -70,10 +70,12 @@ struct NativeEditTest : ::testing::Test {
     (void)installed;
   }
   void SetUp() override {
-    manager.AddStoredSkins({StoredSkin{
-        u"test",
-        {},
-        {{u"control_edit", TestFamily(), 10, 0, -1, 1}, {u"normal", TestFamily(), 10, 0, -1, 1}}}});
+    manager.AddStoredSkins({StoredSkin{u"test",
+                                       {},
+                                       {{u"control_edit", TestFamily(), 10, 0, -1, 1},
+                                        {u"normal", TestFamily(), 10, 0, -1, 1},
+                                        {u"centred", TestFamily(), 10, 0, -1, 0x8},
+                                        {u"right", TestFamily(), 10, 0, -1, 0x10}}}});
     window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"test"));
   }
   void TearDown() override { platform::SetFocusWindow(nullptr); }
@@ -231,6 +233,27 @@ TEST_F(NativeEditTest, AMultiLineEditorTypesEnterAsANewLine) {
   EXPECT_EQ(Panel().focusOwner, edit);
   window->SetFocus();
   EXPECT_EQ(text.GetValue(), u"a\nb");
+}
+
+TEST_F(NativeEditTest, ATextEntryEditAlignsByItsStyleAndFitsANumber) {
+  // 62 wide: the border and a margin on each side leave 58 from x = 2; "ab" is 12 wide.
+  struct Case {
+    const char16_t* style;
+    std::int32_t firstX;
+  };
+  for (const Case c : {Case{u"normal", 2}, Case{u"centred", 2 + 23}, Case{u"right", 2 + 46}}) {
+    SCOPED_TRACE(c.firstX);
+    variable<std::u16string, MetaData_none> text(u"ab"), style(c.style);
+    auto* edit = new CMyEdit3();
+    edit->text.Attach(&text);
+    edit->styleName.Attach(&style);
+    Add(edit, {0, 0, 62, 14}, 1);
+    EXPECT_EQ(edit->Edit().CaretPoint().x, c.firstX);
+    // "8888.8" is 36 wide; the height has two edges of 2.
+    EXPECT_EQ(edit->CalcSize(500, 500), (VisualSize{36, 14}));
+    EXPECT_EQ(edit->CalcSize(20, 3), (VisualSize{20, 4}));
+    window->DeleteChild(edit);
+  }
 }
 
 }  // namespace native_edit_test
