@@ -42,6 +42,7 @@ void ui_system_command::OnFeatureChanged(generic_feature* feature) {
 
 void ui_system_command::Run() {
   const std::u16string& name = filename_.GetValue();
+  if (name.empty()) return;  // nothing chosen yet
   IDocument* document = GetDocument();
   const std::u16string resolved = document ? document->ResolveFilename(name, u"") : name;
   const std::u16string verb = EnumValueToText(kVerbs, command_.GetValue());

@@ -5,7 +5,8 @@
 // the folder it is in (or the folder itself); "find", "print" and "properties" have no desktop
 // equivalent here and are refused. Nothing runs through a shell, the name is one argument, and
 // only a folder or a readable document that is not a program is opened (platform/os/
-// DesktopOpen.h); a refusal is told in a message box. GUI thread only.
+// DesktopOpen.h); a refusal is told in a message box. An empty
+// "Filename" opens nothing. GUI thread only.
 
 #include <filesystem>
 #include <optional>
