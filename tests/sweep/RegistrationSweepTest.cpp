@@ -32,7 +32,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "CControl",
     "Ctl_Combo",
     "Ctl_Env_Edit",
     "Ctl_FreqAn",
@@ -41,9 +40,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_LED",
     "Ctl_PeakMeter",
     "Ctl_PushButton",
-    "Ctl_SelfDrawing",
-    "Ctl_SelfDrawing2",
-    "Ctl_Slider",
     "Ctl_Text",
     "Ctl_tty",
     "Ctl_VoltMeter",
