@@ -47,7 +47,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_WaveShape2",
     "CUG_with_patches",
     "SkinInfo",
-    "ui_control2",
 };
 
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {

@@ -10,6 +10,7 @@
 
 #include "document/wires/CLine2.h"
 #include "panel/controls/guimodules/FacelessConverters.h"
+#include "panel/controls/guimodules/ui_control2.h"
 #include "tests/panel/controls/GuiModuleFixture.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -172,6 +173,34 @@ TEST_F(EnumConverters, IntTextToEnumMakesAnEnumOfItsOwnOfAnySize) {
   EXPECT_EQ(choice.GetValue(), 1);
   choice.SetValue(70000, nullptr);
   EXPECT_EQ(value.GetValue(), static_cast<std::int16_t>(70000 & 0xFFFF));
+}
+
+// ---- ui_control2 adopting the input it drives ----
+
+class AdoptingControl final : public ui_control2 {
+ public:
+  using ui_control2::ui_control2;
+  void SetFloatValue(std::int32_t, float value) override { taken.push_back(value); }
+  std::vector<float> taken;
+};
+
+TEST(Control2, TakesTheDrivenInputsDefaultAndProgramChangeSettingOnItsFirstWireOnly) {
+  GuiModuleFixture f;
+  auto* control = new AdoptingControl(ModuleFactory::Instance().FindInfo(u"Slider"));
+  f.root.AddChild(control);
+  CUG& voice = f.Add(u"Midi to CV");
+  CUG& other = f.Add(u"Midi to CV");
+  IPlug* portamento = voice.FindPlugByName(u"Portamento Time");  // ignores program changes
+  portamento->SetDefault(u"0.5");
+  other.FindPlugByName(u"Portamento Time")->SetDefault(u"0.7");
+  f.root.AddLine(control->FindPlugByName(u"MIDI Out"), voice.FindPlugByName(u"MIDI In"));
+  EXPECT_TRUE(control->taken.empty()) << "a MIDI wire adopts nothing";
+  EXPECT_EQ(control->FindPlugByName(u"Ignore Program Change")->GetDefault(), u"0");
+  f.root.AddLine(control->FindPlugByName(u"Signal Out"), portamento);
+  EXPECT_EQ(control->taken, std::vector<float>{0.5f});
+  EXPECT_EQ(control->FindPlugByName(u"Ignore Program Change")->GetDefault(), u"1");
+  f.root.AddLine(control->FindPlugByName(u"Signal Out"), other.FindPlugByName(u"Portamento Time"));
+  EXPECT_EQ(control->taken, std::vector<float>{0.5f}) << "a second wire adopts nothing";
 }
 
 // ---- Faceless converters: each a table of values in and out at the ends ----
