@@ -282,12 +282,14 @@ TEST_F(X11WindowTest, ATooltipComesWhenThePointerRestsOnAToolAndGoesWhenItLeaves
     }
     return x11.Tooltip();
   };
-  // Rests on the tool (the motion's screen point is (20, 30)).
+  // Rests on the tool; the tip comes below the pointer.
   parent->SendMotion(id, 20, 30);
   platform::X11Tooltip* tip = waitForTip();
   ASSERT_NE(tip, nullptr);
-  EXPECT_EQ(tip->TipWindow().ScreenOrigin(),
-            (platform::POINT{20, 30 + platform::X11Window::kTipBelowPointer}));
+  const platform::POINT origin = window->ScreenOrigin();
+  EXPECT_EQ(
+      tip->TipWindow().ScreenOrigin(),
+      (platform::POINT{origin.x + 20, origin.y + 30 + platform::X11Window::kTipBelowPointer}));
   // Broken between words into lines of at most 128 pixels.
   std::u16string joined;
   for (const std::u16string& line : tip->Lines()) joined += (joined.empty() ? u"" : u" ") + line;

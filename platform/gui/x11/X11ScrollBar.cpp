@@ -54,7 +54,8 @@ std::int32_t X11ScrollBar::ThumbStart() const {
   const std::int64_t span = static_cast<std::int64_t>(state_.Limit()) - state_.min;
   if (span <= 0 || free <= 0) return Arrow();
   const std::int64_t pos = std::clamp<std::int64_t>(state_.pos - state_.min, 0, span);
-  return Arrow() + static_cast<std::int32_t>(free * pos / span);
+  // To the nearest pixel, so that a dragged thumb stays where the pointer left it.
+  return Arrow() + static_cast<std::int32_t>((free * pos + span / 2) / span);
 }
 
 std::int32_t X11ScrollBar::PositionAt(std::int32_t start) const {

@@ -132,7 +132,7 @@ void X11Window::Dispatch(const XEvent& event) {
     case MotionNotify: {
       const XMotionEvent& e = event.xmotion;
       Handler().WmMouseMove(MouseFlagsFor(e.state), e.x, e.y);
-      TrackTooltip(e.x, e.y, {e.x_root, e.y_root});
+      TrackTooltip(e.x, e.y);
       break;
     }
     case LeaveNotify:
@@ -204,10 +204,10 @@ void X11Window::OnKey(const XEvent& event, bool down) {
   if (const std::uint32_t character = CharacterFor(symbol)) Handler().WmChar(character, 1, 0);
 }
 
-void X11Window::TrackTooltip(std::int32_t x, std::int32_t y, POINT screen) {
+void X11Window::TrackTooltip(std::int32_t x, std::int32_t y) {
   ToolInfo tool;
   const bool hit = Handler().WmToolHitTest(x, y, tool);
-  tipPoint_ = screen;
+  tipPoint_ = {x, y};
   if (hit && tool.code == tipTool_) return;  // still over the same tool
   HideTooltip();
   tipTool_ = hit ? tool.code : nullptr;
@@ -227,10 +227,12 @@ void X11Window::ServeTooltip(std::uint32_t now) {
   }
   if (!tipPending_ || static_cast<std::int32_t>(now - tipDue_) < 0 || gone_) return;
   tipPending_ = false;
+  const POINT origin = ScreenOrigin();
+  const POINT screen{origin.x + tipPoint_.x, origin.y + tipPoint_.y};
   std::u16string text;
-  if (!Handler().WmToolNeedText(tipPoint_, text) || text.empty()) return;
+  if (!Handler().WmToolNeedText(screen, text) || text.empty()) return;
   tip_ = std::make_unique<X11Tooltip>(
-      connection_, text, POINT{tipPoint_.x, tipPoint_.y + kTipBelowPointer}, tooltipMaxWidth_);
+      connection_, text, POINT{screen.x, screen.y + kTipBelowPointer}, tooltipMaxWidth_);
   tipDue_ = now + kTipShowMs;
 }
 

@@ -116,7 +116,7 @@ class X11Window final : public Window {
   void Put(const RECT& client);
   void OnKey(const _XEvent& event, bool down);
   void OnOtherButton(const _XEvent& event);
-  void TrackTooltip(std::int32_t x, std::int32_t y, POINT screen);
+  void TrackTooltip(std::int32_t x, std::int32_t y);
   void ServeTooltip(std::uint32_t now);
   void HideTooltip();
   void PlaceBars();
