@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11MessageBox.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -100,6 +102,42 @@ TEST(X11MessageBoxThreadTest, APressMovedOffItsButtonAnswersNothing) {
   user.SendButton(box.window, false, Button1, go.left + 3, go.top + 3, Button1Mask);
   ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(answer.get(), IDCONTINUE);
+}
+
+// A text far larger than any screen (a word of 20,000 letters, 3,000 lines) still gives a box on
+// the screen whose buttons can be pressed.
+TEST(X11MessageBoxThreadTest, AnEndlessTextKeepsTheBoxAndItsButtonsOnTheScreen) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+  std::u16string text(20000, u'W');
+  for (int i = 0; i < 3000; ++i) text += u"\nline";
+  X11TestHost user(10, 10);
+  X11MessageBoxWindow screen;
+  std::future<std::optional<int>> answer = std::async(std::launch::async, [&screen, &text] {
+    return screen.Show({text, u"", MB_OKCANCEL});
+  });
+  X11MessageBoxWindow::OnScreen box;
+  for (int i = 0; i < 1000 && box.window == 0; ++i) {
+    if (!screen.Shown().empty()) box = screen.Shown().front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(box.window, 0u);
+  std::string reason;
+  std::shared_ptr<X11Connection> look = X11Connection::Open(reason);
+  ASSERT_TRUE(look) << reason;
+  ::Display* d = look->Display();
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, box.window, &a));
+  EXPECT_LE(a.width, DisplayWidth(d, DefaultScreen(d)));
+  EXPECT_LE(a.height, DisplayHeight(d, DefaultScreen(d)));
+  ASSERT_EQ(box.buttons.size(), 2u);
+  const RECT ok = box.buttons[0].second;
+  EXPECT_LE(ok.bottom, a.height);
+  EXPECT_GE(ok.left, 0);
+  user.SendButton(box.window, true, Button1, ok.left + 3, ok.top + 3);
+  user.SendButton(box.window, false, Button1, ok.left + 3, ok.top + 3, Button1Mask);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answer.get(), IDOK);
 }
 
 }  // namespace x11_message_box_test

@@ -46,19 +46,24 @@ class Box final : public WindowHandler {
     const std::vector<int> answers = ButtonAnswers(type_);
     const auto count = static_cast<std::int32_t>(answers.size());
     const std::int32_t rowWidth = count * kButtonWidth + (count - 1) * kGap;
-    const std::int32_t width =
-        std::max({textWidth + 2 * kMargin, rowWidth + 2 * kMargin, kMinWidth});
-    const std::int32_t textHeight = lineHeight_ * static_cast<std::int32_t>(lines_.size());
-    const std::int32_t height = kMargin + textHeight + 2 * kGap + kButtonHeight + kMargin;
+    ::Display* d = connection->Display();
+    const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
+    const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
+    // A text of any length keeps the box on the screen (it is cut; the buttons stay).
+    const std::int32_t width = std::min(
+        std::max({textWidth + 2 * kMargin, rowWidth + 2 * kMargin, kMinWidth}), screenWidth);
+    const std::int64_t textHeight =
+        static_cast<std::int64_t>(lineHeight_) * static_cast<std::int64_t>(lines_.size());
+    const auto height = static_cast<std::int32_t>(std::min<std::int64_t>(
+        kMargin + textHeight + 2 * kGap + kButtonHeight + kMargin, screenHeight));
     std::int32_t x = (width - rowWidth) / 2;
     const std::int32_t y = height - kMargin - kButtonHeight;
     for (const int answer : answers) {
       buttons_.push_back({answer, {x, y, x + kButtonWidth, y + kButtonHeight}});
       x += kButtonWidth + kGap;
     }
-    ::Display* d = connection->Display();
-    const std::int32_t left = std::max((DisplayWidth(d, DefaultScreen(d)) - width) / 2, 0);
-    const std::int32_t top = std::max((DisplayHeight(d, DefaultScreen(d)) - height) / 2, 0);
+    const std::int32_t left = std::max((screenWidth - width) / 2, 0);
+    const std::int32_t top = std::max((screenHeight - height) / 2, 0);
     window_ = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
                                           RECT{left, top, left + width, top + height}, *this);
     const std::string title = Utf16ToUtf8(request.caption);

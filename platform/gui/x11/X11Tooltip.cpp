@@ -51,9 +51,13 @@ X11Tooltip::X11Tooltip(std::shared_ptr<X11Connection> connection, const std::u16
     width = std::max(width, extent.x);
     lineHeight_ = std::max(lineHeight_, extent.y);
   }
-  width += 2 * kPadding + 2;
-  const std::int32_t height = lineHeight_ * static_cast<std::int32_t>(lines_.size()) + 2 * kPadding;
   ::Display* d = connection->Display();
+  // A hint of any length keeps the tip on the screen (it is cut).
+  width = std::min(width + 2 * kPadding + 2, DisplayWidth(d, DefaultScreen(d)));
+  const auto height = static_cast<std::int32_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(lineHeight_) * static_cast<std::int64_t>(lines_.size()) +
+          2 * kPadding,
+      DisplayHeight(d, DefaultScreen(d))));
   const std::int32_t x =
       std::clamp(screen.x, 0, std::max(DisplayWidth(d, DefaultScreen(d)) - width, 0));
   const std::int32_t y =
