@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/x11/X11Connection.h"
@@ -22,6 +23,27 @@ namespace {
 namespace x11_message_box_test {
 
 using namespace platform;
+
+// Whatever a failed check leaves on the screen is answered (by its first button) before the
+// waiting caller is joined, and the default route is given back: nothing hangs, nothing leaks
+// into the tests that run next in this process.
+struct AnswerWhatIsLeft {
+  ~AnswerWhatIsLeft() {
+    for (int i = 0; i < 100; ++i) {
+      const std::vector<X11MessageBoxWindow::OnScreen> left = screen.Shown();
+      if (left.empty()) break;
+      for (const X11MessageBoxWindow::OnScreen& box : left) {
+        const RECT r = box.buttons.front().second;
+        user.SendButton(box.window, true, Button1, r.left + 2, r.top + 2);
+        user.SendButton(box.window, false, Button1, r.left + 2, r.top + 2, Button1Mask);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    SetMessageBoxWindow(nullptr);
+  }
+  X11TestHost& user;
+  X11MessageBoxWindow& screen;
+};
 
 TEST(X11MessageBoxThreadTest, ABoxIsAnsweredByAClickOnAButtonOrByItsKeys) {
   std::string why;
@@ -42,13 +64,14 @@ TEST(X11MessageBoxThreadTest, ABoxIsAnsweredByAClickOnAButtonOrByItsKeys) {
   };
   X11TestHost user(10, 10);  // the test's own connection
   auto screen = std::make_shared<X11MessageBoxWindow>();
-  SetMessageBoxWindow(screen);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SetMessageBoxWindow(screen);
     std::future<int> answer = std::async(std::launch::async, [&c] {
       return MessageBox(u"Save the changes to the program before loading another one?", c.type,
                         u"Quillon");
     });
+    const AnswerWhatIsLeft guard{user, *screen};
     X11MessageBoxWindow::OnScreen box;
     for (int i = 0; i < 500 && box.window == 0; ++i) {
       if (!screen->Shown().empty()) box = screen->Shown().front();
@@ -72,7 +95,6 @@ TEST(X11MessageBoxThreadTest, ABoxIsAnsweredByAClickOnAButtonOrByItsKeys) {
     EXPECT_EQ(answer.get(), c.want);
     EXPECT_TRUE(screen->Shown().empty());
   }
-  SetMessageBoxWindow(nullptr);
   EXPECT_EQ(user.Errors(), 0u);
 }
 
@@ -87,6 +109,7 @@ TEST(X11MessageBoxThreadTest, APressMovedOffItsButtonAnswersNothing) {
   std::future<std::optional<int>> answer = std::async(std::launch::async, [&screen] {
     return screen.Show({u"Retry?", u"", MB_CANCELTRYCONTINUE});
   });
+  const AnswerWhatIsLeft guard{user, screen};
   X11MessageBoxWindow::OnScreen box;
   for (int i = 0; i < 500 && box.window == 0; ++i) {
     if (!screen.Shown().empty()) box = screen.Shown().front();
@@ -116,6 +139,7 @@ TEST(X11MessageBoxThreadTest, AnEndlessTextKeepsTheBoxAndItsButtonsOnTheScreen) 
   std::future<std::optional<int>> answer = std::async(std::launch::async, [&screen, &text] {
     return screen.Show({text, u"", MB_OKCANCEL});
   });
+  const AnswerWhatIsLeft guard{user, screen};
   X11MessageBoxWindow::OnScreen box;
   for (int i = 0; i < 1000 && box.window == 0; ++i) {
     if (!screen.Shown().empty()) box = screen.Shown().front();
