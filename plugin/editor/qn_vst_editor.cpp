@@ -6,6 +6,8 @@
 #include "panel/groups/CGroup.h"
 #include "panel/views/CMyView.h"
 #include "platform/files/MessageLog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/x11/X11MessageBox.h"
 
 namespace quillon {
 
@@ -13,6 +15,15 @@ namespace {
 
 void LogRefusal(const std::string& why) {
   platform::AppendToMessageLog(platform::MessageLogPath(), "The editor did not open: " + why);
+}
+
+// While an editor of this process is open in an X display, message boxes show there too.
+int gEditorsOnDisplay = 0;
+
+void EditorOnDisplay(bool opened) {
+  if (opened && gEditorsOnDisplay++ == 0)
+    platform::SetMessageBoxWindow(std::make_shared<platform::X11MessageBoxWindow>());
+  if (!opened && --gEditorsOnDisplay == 0) platform::SetMessageBoxWindow(nullptr);
 }
 
 }  // namespace
@@ -52,6 +63,7 @@ bool qn_vst_editor::open(void* parentWindow) {
   }
   OpenIn(*host_);
   systemWindow = parentWindow;
+  EditorOnDisplay(true);
   host_->PumpEvents();
   return true;
 }
@@ -74,6 +86,7 @@ void qn_vst_editor::close() {
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);
+  if (host_) EditorOnDisplay(false);
   host_.reset();
   systemWindow = nullptr;
 }
