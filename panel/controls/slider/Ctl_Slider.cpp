@@ -5,8 +5,15 @@
 #include <cstring>
 
 #include "engine/text/NumberText.h"
-#include "patches/PatchParameter_base.h"
+#include "panel/controls/image/CMyBmpCtrl3.h"
+#include "panel/controls/native/CMyButton.h"
+#include "panel/controls/native/CMyEdit.h"
+#include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/SliderFaces.h"
+#include "panel/groups/CGroup.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPatchAutomator.h"
+#include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
 namespace quillon {
@@ -17,6 +24,12 @@ namespace {
 
 constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kNormalizedDecimals = 3;
+// The face stack: hint from the parent, owned by the parent, layout bit 0x4.
+constexpr std::uint32_t kStackFlags = 0x80104;
+constexpr std::int32_t kFaceTabIndex = 1;
+constexpr std::int32_t kReadoutTabIndex = 2;
+constexpr std::int32_t kReadoutMode = 3;
+constexpr std::int32_t kReadoutChars = 5;
 
 std::int16_t PlugInt16(const std::u16string& text) {
   return static_cast<std::int16_t>(StringToInt(text, 10));
@@ -106,6 +119,59 @@ bool Ctl_Slider::ShowsReadout() {
   return !plug || PlugInt16(plug->GetValueText()) == 1;
 }
 
-void Ctl_Slider::BuildPanelView(CVisualOb* panel) {}
+// A bitmap face follows the parameter through the panel's patch automation: its position is the
+// normalised value, its menu the parameter's controller menu.
+CVisualOb* Ctl_Slider::MakeBitmapFace(CVisualOb* panel, const SliderFace& look) {
+  auto* face = new CMyBmpCtrl3();
+  face->latching = look.latching;
+  face->FilenamePin().SetFromText(std::u16string(look.image));
+  PatchParameter_base* parameter = ValueParameter();
+  if (GuiPatchAutomator* automator = FindPatchAutomator(panel); automator && parameter) {
+    const std::int32_t handle = parameter->GetHandle();
+    automator->AddPin(handle, patch_field::kNormalized, face->PositionPin(), false);
+    automator->AddPin(handle, patch_field::kMenuItems, face->MenuItemsPin(), false);
+    automator->AddPin(handle, patch_field::kMenuSelection, face->MenuSelectionPin(), false);
+  }
+  face->HintPin().SetFromText(GetHintText());
+  return face;
+}
+
+CVisualOb* Ctl_Slider::MakeFace(CVisualOb* panel) {
+  const SliderFace look = SliderFaceFor(Appearance());
+  switch (look.kind) {
+    case SliderFaceKind::bitmap:
+      return MakeBitmapFace(panel, look);
+    case SliderFaceKind::trackBar: {
+      auto* face = new CMySliderCtrl();
+      face->Attach(&Parameter());
+      return face;
+    }
+    case SliderFaceKind::pushButton: {
+      auto* face = new CMyButton();
+      face->Attach(&Parameter());
+      return face;
+    }
+    case SliderFaceKind::none:
+      break;
+  }
+  return nullptr;
+}
+
+void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
+  auto* stack = new CGroupStack();
+  stack->SetSpacing(0, 0);
+  stack->SetFlags(kStackFlags, true);
+  panel->AddOwnedChild(stack);
+  if (CVisualOb* face = MakeFace(panel)) {
+    stack->AddOwnedChild(face);
+    face->SetTabIndex(kFaceTabIndex);
+  }
+  if (!ShowsReadout()) return;
+  auto* readout = new CMyEdit(kReadoutMode);
+  readout->SetWidthChars(kReadoutChars);
+  stack->AddOwnedChild(readout);
+  readout->Attach(&Parameter());
+  readout->SetTabIndex(kReadoutTabIndex);
+}
 
 }  // namespace quillon

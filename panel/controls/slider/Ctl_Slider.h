@@ -23,6 +23,7 @@
 namespace quillon {
 
 class PatchParameter_base;
+struct SliderFace;
 
 class Ctl_Slider : public CControl {
   QUILLON_DECLARE_DYNAMIC(Ctl_Slider)
@@ -58,6 +59,8 @@ class Ctl_Slider : public CControl {
   PatchParameter_base* ValueParameter();
 
  private:
+  CVisualOb* MakeFace(CVisualOb* panel);
+  CVisualOb* MakeBitmapFace(CVisualOb* panel, const SliderFace& look);
   float StoredValue(std::int32_t patch);
   float RangeField(std::int32_t field, float fallback);
 };
