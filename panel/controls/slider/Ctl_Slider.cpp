@@ -12,6 +12,7 @@
 #include "panel/controls/slider/SliderFaces.h"
 #include "panel/groups/CGroup.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPinDelegates.h"
 #include "panel/pins/GuiPatchAutomator.h"
 #include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
@@ -46,7 +47,15 @@ float FloatOf(const FieldBytes& bytes, float fallback) {
 
 Ctl_Slider::Ctl_Slider() : Ctl_Slider(nullptr) {}
 
-Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {}
+Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {
+  valuePin_.AddDelegate(new GuiPinUpdateDelegate_D(
+      [this](std::int32_t, std::int32_t, std::int32_t) {
+        if (!writing_) NotifyFlag31(true);
+      },
+      0, 0));
+}
+
+Ctl_Slider::~Ctl_Slider() = default;
 
 PatchParameter_base* Ctl_Slider::ValueParameter() {
   IPatchManager* manager = GetPatchManager();
@@ -73,8 +82,11 @@ float Ctl_Slider::StoredValue(std::int32_t patch) {
 void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
   // An infinite or undefined value would reach the DSP side and the host as it is.
   if (!std::isfinite(value)) return;
-  if (PatchParameter_base* parameter = ValueParameter())
+  if (PatchParameter_base* parameter = ValueParameter()) {
+    writing_ = true;
     parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
+    writing_ = false;
+  }
   NotifyFlag31(true);
 }
 
@@ -157,7 +169,15 @@ CVisualOb* Ctl_Slider::MakeFace(CVisualOb* panel) {
   return nullptr;
 }
 
+void Ctl_Slider::FollowValue(CVisualOb* panel) {
+  PatchParameter_base* parameter = ValueParameter();
+  GuiPatchAutomator* automator = FindPatchAutomator(panel);
+  if (parameter && automator)
+    automator->AddPin(parameter->GetHandle(), patch_field::kValue, valuePin_, false);
+}
+
 void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
+  FollowValue(panel);
   auto* stack = new CGroupStack();
   stack->SetSpacing(0, 0);
   stack->SetFlags(kStackFlags, true);
