@@ -181,6 +181,21 @@ TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndThe
   EXPECT_FLOAT_EQ(ParameterValue(*tone), 0.0f);
   EXPECT_EQ(toneReadout->Edit().Text(), u"0");
 
+  // The track bar's thumb from the bottom to position 25 (a quarter from the top): about 7.5.
+  auto* level = dynamic_cast<Ctl_Slider*>(bar->GetParent()->GetParent()->GetModel());
+  ASSERT_NE(level, nullptr);
+  CMyEdit* levelReadout = toneReadout == readouts[0] ? readouts[1] : readouts[0];
+  platform::WindowHandler& thumb = bar->Wnd()->Handler();
+  const std::int32_t x = (bar->Bar().ThumbRect().left + bar->Bar().ThumbRect().right) / 2;
+  thumb.WmLButtonDown(1, x, bar->Bar().YOf(100));
+  thumb.WmMouseMove(1, x, bar->Bar().YOf(25));
+  thumb.WmLButtonUp(0, x, bar->Bar().YOf(25));
+  // A short bar has fewer pixels than positions: the thumb stops near 25.
+  EXPECT_NEAR(bar->Bar().GetPos(), 25, 2);
+  EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
+  EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
+  EXPECT_NE(level->GetValueText(), u"0");
+
   const std::string png = QUILLON_SCREENSHOT_DIR "/slider_panel_headless.png";
   EXPECT_EQ(platform::WritePng(window.Pixels(), png), "");
   std::cout << "screenshot: " << png << '\n';
