@@ -24,6 +24,7 @@
 #include "plugin/editor/qn_vst_editor.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/LocalProject.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -123,8 +124,15 @@ class SliderPanelTest : public ::testing::Test {
   TempFolder folder_;
 };
 
+void DragOnTheHeadlessPanel(const std::filesystem::path& folder);
+
+// The project's skin goes into this process's skin manager: a process of its own.
 TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndTheReadout) {
-  LocalProject local(SliderProject(), folder_.Path());
+  InFreshProcess([&] { DragOnTheHeadlessPanel(folder_.Path()); });
+}
+
+void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
+  LocalProject local(SliderProject(), folder);
   ASSERT_TRUE(local.loaded);
   CContainer* structure = local.Top().PanelStructure();
   ASSERT_NE(structure, nullptr);
@@ -202,19 +210,13 @@ TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndThe
   editor.close();
 }
 
-// The knob's centre on the panel, as the headless editor lays the project out.
-platform::POINT KnobCentre(const std::vector<std::uint8_t>& project,
-                           const std::filesystem::path& folder) {
-  LocalProject local(project, folder);
-  EXPECT_TRUE(local.loaded);
-  platform::WindowHandler nobody;
-  platform::HeadlessWindow host(nullptr, {0, 0, kWidth, kHeight}, nobody);
-  qn_vst_editor editor(nullptr, local.Top().PanelStructure(), kWidth, kHeight);
-  EXPECT_TRUE(editor.OpenIn(host));
-  auto* knob = FindFace<CMyBmpCtrl3>(editor.View());
-  const platform::POINT corner = knob ? Corner(*knob) : platform::POINT{};
-  editor.close();
-  return {corner.x + kFrame / 2, corner.y + kFrame / 2};
+// The centre of the knob's first frame (its colour) in what the screen shows; (-1, -1) when it
+// is not there.
+platform::POINT KnobCentre(const platform::Surface& screen) {
+  for (std::int32_t y = 0; y < screen.Height(); ++y)
+    for (std::int32_t x = 0; x < screen.Width(); ++x)
+      if ((screen.Pixel(x, y) & 0xFFFFFF) == 0x2828C8) return {x + kFrame / 2, y + kFrame / 2};
+  return {-1, -1};
 }
 
 // The right output (the knob's signal) once its ramp has settled.
@@ -228,7 +230,6 @@ TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSo
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   const std::vector<std::uint8_t> project = SliderProject();
-  const platform::POINT knob = KnobCentre(project, folder_.Path() / "local");
   InProcessHost host;
   ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder_.Path(), "Knob.so")))
       << host.error();
@@ -244,6 +245,9 @@ TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSo
   host.dispatch(vst2::effEditIdle);
   ASSERT_FALSE(parent.Children().empty());
   const unsigned long editor = parent.Children().front();
+  const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
+  ASSERT_GE(knob.x, kToneRect.left) << "the knob on the screen, in its module's rectangle";
+  ASSERT_GE(knob.y, kToneRect.top);
   // A press on the knob and 60 pixels upwards, then the release.
   parent.SendButton(editor, true, 1, knob.x, knob.y);
   parent.SendMotion(editor, knob.x, knob.y - 60, 0x100);
