@@ -37,7 +37,7 @@ namespace slider_panel_test {
 
 constexpr std::int32_t kWidth = 240, kHeight = 160;
 constexpr std::int32_t kFrame = 24, kFrames = 10;
-constexpr std::int32_t kSignalOut = 6, kAppearance = 9;
+constexpr std::int32_t kSignalOut = 6, kAppearance = 9, kShowReadout = 10;
 constexpr platform::RECT kLevelRect{16, 16, 56, 120};
 constexpr platform::RECT kToneRect{120, 40, 170, 100};
 
@@ -64,15 +64,17 @@ TypeRecord& SliderType(DocumentRecords& r) {
   return r.Type(u"Slider", 0x1180, pins);
 }
 
-// "Level", a track bar, and "Tone", a knob whose signal is the right output.
-std::vector<std::uint8_t> SliderProject() {
+// "Level", a track bar, and "Tone", a knob whose signal is the right output; with read-outs or
+// without.
+std::vector<std::uint8_t> SliderProject(bool readouts = true) {
   PlayThroughOptions options;
-  options.addition = [](PlayThroughParts& p) {
+  options.addition = [readouts](PlayThroughParts& p) {
     TypeRecord& type = SliderType(p.r);
     auto add = [&](const std::u16string& title, const platform::RECT& at, const char16_t* look) {
       ModuleRecord& m = p.r.Module(type, title, p.handle++, "Ctl_Slider");
       m.classFields = [at](ArchiveObject& o) { o.Rect(at.left, at.top, at.right, at.bottom); };
       p.Store(*m.plugs[kAppearance], look);
+      if (!readouts) p.Store(*m.plugs[kShowReadout], u"0");
       p.r.AddChild(p.top, m.record);
       return &m;
     };
@@ -229,7 +231,9 @@ float SettledSound(InProcessHost& host) {
 TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSound) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
-  const std::vector<std::uint8_t> project = SliderProject();
+  // Without read-outs: text would take the plug-in's font engine, which stays behind when the
+  // host unloads the plug-in (the headless test shows the read-outs).
+  const std::vector<std::uint8_t> project = SliderProject(false);
   InProcessHost host;
   ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder_.Path(), "Knob.so")))
       << host.error();
