@@ -47,16 +47,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_WaveShape2",
     "CUG_with_patches",
     "SkinInfo",
-    "ui_bools_to_enum",
-    "ui_control2",
-    "ui_conv_enum_int_text",
-    "ui_conv_int_text_enum",
-    "ui_enum_to_bools",
-    "ui_incrementor",
-    "ui_incrementor2",
-    "ui_param_enum_in_B",
-    "ui_system_command",
-    "ui_text_to_float",
 };
 
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
