@@ -3,7 +3,10 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
+#include "panel/build/GuiModulesOnPanel.h"
 #include "panel/groups/CGroup.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "patches/CPatchManager.h"
 #include "panel/views/CMyView.h"
 #include "platform/files/MessageLog.h"
 
@@ -59,11 +62,18 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  // The panel view fills an auto-size group without gaps (the view has no scroll window).
+  // The panel's patch automation wraps the panel view, which fills an auto-size group without
+  // gaps (the view has no scroll window).
+  IPatchManager* manager = structure_ ? structure_->GetPatchManager() : nullptr;
+  auto* automation =
+      new PatchAutomationDecorator_ui(dynamic_cast<CPatchManager*>(manager), structure_);
+  view_.AddOwnedChild(automation);
   auto* group = new CGroup();
   group->SetSpacing(0, 0);
-  view_.AddOwnedChild(group);
-  group->AddMember(new CMyView(structure_), 0, 0);
+  automation->SetChild(group);
+  auto* panel = new CMyView(structure_);
+  group->AddMember(panel, 0, 0);
+  if (structure_) PlaceGuiModules(*structure_, *panel, automation->GetPatchAutomator());
   view_.Show();
   systemWindow = &host;
   return true;
