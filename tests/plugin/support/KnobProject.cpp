@@ -46,6 +46,20 @@ ArchiveObject& LevelParameter(ArchiveModel& model, const ArchiveObject* owner) {
 }  // namespace knob_project
 }  // namespace
 
+std::vector<PinLayout> ImageGuiPins(const std::u16string& filename) {
+  using namespace knob_project;
+  constexpr std::uint32_t kGui = 0x400, kPrivate = 0x100, kFileName = 0x10;
+  return {{u"Animation Position", kIn, kFloat, kGui},
+          {u"Filename", kIn, kText, kGui | kFileName, filename},
+          {u"Hint", kIn, kText, kGui},
+          {u"Menu Items", kIn, kText, kGui},
+          {u"Menu Selection", kIn, kInt, kGui},
+          {u"Mouse Down", kOut, kBool, kGui | kPrivate},
+          {u"Mouse Down", kIn, kBool, kGui},
+          {u"Frame Count", kIn, kInt, kGui | kPrivate},
+          {u"Frame Count", kOut, kInt, kGui}};
+}
+
 std::vector<std::uint8_t> WriteKnobProject() {
   using namespace knob_project;
   DocumentRecords r(kCurrentFileVersion);
@@ -54,17 +68,7 @@ std::vector<std::uint8_t> WriteKnobProject() {
                            {{u"Level", kIn, kFloat, 0x10000, u"0"},
                             {u"Level Out", kOut, kAudio, 0, u""},
                             {u"Level", kOut, kFloat, 0x10500, u""}});
-  constexpr std::uint32_t kGui = 0x400, kPrivate = 0x100;
-  auto& imageType = r.Type(u"Image2", 0x180, {},
-                           {{u"Animation Position", kIn, kFloat, kGui},
-                            {u"Filename", kIn, kText, kGui | 0x10, u"knob_sm"},
-                            {u"Hint", kIn, kText, kGui},
-                            {u"Menu Items", kIn, kText, kGui},
-                            {u"Menu Selection", kIn, kInt, kGui},
-                            {u"Mouse Down", kOut, kBool, kGui | kPrivate},
-                            {u"Mouse Down", kIn, kBool, kGui},
-                            {u"Frame Count", kIn, kInt, kGui | kPrivate},
-                            {u"Frame Count", kOut, kInt, kGui}});
+  auto& imageType = r.Type(u"Image2", 0x180, {}, ImageGuiPins(u"knob_sm"));
   auto& root = r.Structure(u"Main", 1);
   auto& top = r.Structure(u"Knob", 2);
   auto& io = r.Module(ioType, u"IO", 3);

@@ -8,7 +8,10 @@
 // frame k painted all in KnobFrameColour(k). Test thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
 
@@ -25,5 +28,9 @@ inline std::uint32_t KnobFrameColour(std::int32_t frame) {
 }
 
 std::vector<std::uint8_t> WriteKnobProject();
+
+// The GUI pins an image module type stores ("Image2" and the first nine of its subclasses), with
+// `filename` as the default image.
+std::vector<projectwriter::PinLayout> ImageGuiPins(const std::u16string& filename);
 
 }  // namespace quillon::test

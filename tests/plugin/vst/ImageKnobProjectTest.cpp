@@ -9,16 +9,20 @@
 
 #include <chrono>
 #include <memory>
+#include <typeinfo>
 #include <thread>
 #include <vector>
 
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/Opcodes.h"
+#include "panel/controls/image/CMyBmpCtrl3Joystick.h"
+#include "panel/controls/image/CMyBmpCtrl3Tinted.h"
 #include "plugin/editor/qn_vst_editor.h"
 #include "plugin/project/ContainerProject.h"
 #include "plugin/vst/QnVst.h"
 #include "tests/plugin/support/KnobProject.h"
+#include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -200,6 +204,78 @@ TEST(ImageKnobProjectTest, ADragThroughTheX11EditorEditsTheParameterAndTheSound)
   EXPECT_EQ(parent.Grab(kSide, kSide).Pixel(kCentre, kCentre), FrameFor(0.9f));
   host.dispatch(effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// Every image module type in a project as users write one: Image2 showing the skin's "knob"
+// (its stored file name), a joystick, a tinted image with its colour pins.
+std::vector<std::uint8_t> ImageModulesProject() {
+  PlayThroughOptions options;
+  options.skin = true;
+  options.title = u"Images";
+  options.addition = [](PlayThroughParts& p) {
+    constexpr std::uint32_t kGui = 0x400;
+    auto add = [&](const std::u16string& id, std::vector<PinLayout> extra) -> ModuleRecord& {
+      std::vector<PinLayout> pins = ImageGuiPins(u"knob_sm");
+      pins.insert(pins.end(), extra.begin(), extra.end());
+      ModuleRecord& m = p.r.Module(p.r.Type(id, 0x180, {}, std::move(pins)), id, p.handle++);
+      p.r.AddChild(p.top, m.record);
+      return m;
+    };
+    ModuleRecord& image = add(u"Image2", {});
+    p.Store(*image.plugs[image_pin::kFilename], u"knob");
+    add(u"ImageJoystick", {{u"Position X", 0, 6, kGui}, {u"Position Y", 0, 6, kGui}});
+    add(u"ImageTinted", {{u"Hue", 1, 6, kGui | 0x100},
+                         {u"Saturation", 1, 6, kGui | 0x100},
+                         {u"Brightness", 1, 6, kGui | 0x100},
+                         {u"Hue", 0, 6, kGui},
+                         {u"Saturation", 0, 6, kGui, u"1"},
+                         {u"Brightness", 0, 6, kGui, u"1"}});
+  };
+  return WritePlayThroughProject(options);
+}
+
+void CollectImages(CVisualOb& object, std::vector<CMyBmpCtrl3*>& found) {
+  if (auto* image = dynamic_cast<CMyBmpCtrl3*>(&object)) found.push_back(image);
+  auto it = object.CreateChildIterator();
+  for (it->First(); !it->IsDone(); it->Next()) CollectImages(*it->Current(), found);
+}
+
+TEST(ImageKnobProjectTest, EveryImageModuleTypeLoadsPlaysAndShowsOnThePanel) {
+  TempFolder folder;
+  InProcessHost host;
+  ASSERT_TRUE(
+      host.load(BundleForTest(QUILLON_PLUGIN, ImageModulesProject(), folder.Path(), "Images.so")))
+      << host.error();
+  host.start();
+  AudioBlock block = host.makeBlock(64);
+  block.inputs[0].assign(64, 0.5f);
+  host.run(block);
+  EXPECT_EQ(block.outputs[0], block.inputs[0]);
+
+  LocalProject local(ImageModulesProject(), folder.Path());
+  ASSERT_TRUE(local.loaded);
+  platform::WindowHandler nobody;
+  platform::HeadlessWindow hostWindow(nullptr, {0, 0, 200, 200}, nobody);
+  qn_vst_editor editor(nullptr, local.Top().PanelStructure(), 200, 200);
+  ASSERT_TRUE(editor.OpenIn(hostWindow));
+  std::vector<CMyBmpCtrl3*> images;
+  CollectImages(editor.View(), images);
+  ASSERT_EQ(images.size(), 3u);
+  auto ofType = [&](const std::type_info& type) -> CMyBmpCtrl3* {
+    for (CMyBmpCtrl3* image : images)
+      if (typeid(*image) == type) return image;
+    return nullptr;
+  };
+  CMyBmpCtrl3* image = ofType(typeid(CMyBmpCtrl3));
+  auto* joystick = ofType(typeid(CMyBmpCtrl3Joystick));
+  auto* tinted = static_cast<CMyBmpCtrl3Tinted*>(ofType(typeid(CMyBmpCtrl3Tinted)));
+  ASSERT_TRUE(image && joystick && tinted);
+  ASSERT_NE(image->Image(), nullptr) << "the stored file name names the skin's knob";
+  EXPECT_EQ(image->FrameCountOut().GetValue(), 2);
+  EXPECT_EQ(joystick->Image(), nullptr) << "this skin has no joystick knob: a placeholder";
+  EXPECT_EQ(tinted->Tint(), 0x0000FFu);
+  static_cast<platform::HeadlessWindow&>(*editor.View().Wnd()).Pump();
+  editor.close();
 }
 
 }  // namespace image_knob_test
