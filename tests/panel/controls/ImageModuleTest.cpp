@@ -34,6 +34,7 @@ struct Layout {
   RECT handle{0, 0, 0, 0};
   std::int32_t segments = 5;
   std::array<std::int32_t, 4> padding{};
+  std::int32_t lastFrameClaimed = -1;  // what the descriptor says, when not frames - 1
 };
 
 StoredSkinImage Image(const Layout& l) {
@@ -83,6 +84,10 @@ const std::vector<Layout>& Layouts() {
       {u"rotary", 1, 3, 100, 100, 2},
       {u"buttontype", 2, 2, 4, 3, 2},
       {u"knob20", 1, 0, 20, 20, 2, 0, 0, {}, 5, {1, 0, 2, 0}},
+      // Descriptors that claim more than the pixels hold.
+      {u"short", 1, 0, 4, 3, 4, 0, 0, {}, 5, {}, 50},
+      {u"wildslider", 0, 0, 10, 20, 1, -3, 200, {2, 0, 8, 4}},
+      {u"wildbar", 3, -1, 4, 24, 2, -7, 40, {}, 9},
   };
   return layouts;
 }
@@ -150,6 +155,44 @@ struct ImageModuleTest : ::testing::Test {
   std::uint32_t now = 0x7000000u;
   std::uint32_t modifiers = 0;
 };
+
+TEST_F(ImageModuleTest, DamagedImagesAndDragsThatLeaveOrLoseTheCaptureStayInBounds) {
+  // Positions past the ends on images whose descriptors overstate them: the offsets stay inside
+  // the pixels and painting reads nothing outside them (the sanitizers watch).
+  for (const char16_t* name : {u"short", u"wildslider", u"wildbar"}) {
+    CMyBmpCtrl3* control = Make(name, {0, 0, 40, 40});
+    for (const char16_t* p : {u"-1e30", u"0", u"0.5", u"1", u"1e30", u"inf", u"nan"}) {
+      control->PositionPin().SetFromText(p);
+      const skins::CAnimBitmap& image = *control->Image();
+      EXPECT_LE(image.lastFrame, 3);
+      if (image.type == 1) EXPECT_LE(control->FrameOffset(), image.Height() - image.frameSize.y);
+      PixelAt(1, 1);
+    }
+    window->DeleteChild(control);
+  }
+  // The last real frame of the short strip.
+  CMyBmpCtrl3* strip = Make(u"short", {0, 0, 4, 3});
+  strip->PositionPin().SetFromText(u"1");
+  EXPECT_EQ(PixelAt(1, 1), 4u);
+
+  // A drag far outside the window ends at the ends.
+  Press(1, 1);
+  Drag(1, -5000);
+  EXPECT_EQ(strip->Position(), 1.0f);
+  Drag(1, 90000);
+  EXPECT_EQ(strip->Position(), 0.0f);
+  Release(1, 90000);
+  EXPECT_FALSE(strip->MouseDownIn().GetValue());
+
+  // Another object takes the capture mid-drag: the knob stops following the mouse.
+  Press(1, 1);
+  CMyBmpCtrl3* other = Make(u"strip8", {50, 50, 54, 53});
+  other->SetCapture();
+  Drag(1, -100);
+  Release(1, -100);
+  EXPECT_EQ(strip->Position(), 0.0f);
+  other->ReleaseCapture();
+}
 
 TEST(ImageModuleRegistration, EachTypeMakesItsControlWithThePinsItsProjectsStore) {
   struct Case {
