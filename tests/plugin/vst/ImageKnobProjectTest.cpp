@@ -24,6 +24,7 @@
 #include "tests/plugin/support/KnobProject.h"
 #include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -127,7 +128,15 @@ class KnobInProcess {
   return ::testing::AssertionSuccess();
 }
 
+void DragTheKnobInProcess();
+
+// The process keeps the first "default" skin it is lent: the tests that read a project's skin in
+// this process run in a process of their own.
 TEST(ImageKnobProjectTest, DraggingTheSkinnedKnobEditsTheHostParameterAndTheSound) {
+  InFreshProcess(DragTheKnobInProcess);
+}
+
+void DragTheKnobInProcess() {
   ScopedMessageBoxRecorder boxes;
   TempFolder folder;
   KnobInProcess knob(folder.Path());
@@ -234,6 +243,8 @@ std::vector<std::uint8_t> ImageModulesProject() {
   return WritePlayThroughProject(options);
 }
 
+void ShowImageModulesInProcess(const std::filesystem::path& folder);
+
 void CollectImages(CVisualOb& object, std::vector<CMyBmpCtrl3*>& found) {
   if (auto* image = dynamic_cast<CMyBmpCtrl3*>(&object)) found.push_back(image);
   auto it = object.CreateChildIterator();
@@ -252,7 +263,11 @@ TEST(ImageKnobProjectTest, EveryImageModuleTypeLoadsPlaysAndShowsOnThePanel) {
   host.run(block);
   EXPECT_EQ(block.outputs[0], block.inputs[0]);
 
-  LocalProject local(ImageModulesProject(), folder.Path());
+  InFreshProcess([&folder] { ShowImageModulesInProcess(folder.Path()); });
+}
+
+void ShowImageModulesInProcess(const std::filesystem::path& folder) {
+  LocalProject local(ImageModulesProject(), folder);
   ASSERT_TRUE(local.loaded);
   platform::WindowHandler nobody;
   platform::HeadlessWindow hostWindow(nullptr, {0, 0, 200, 200}, nobody);
