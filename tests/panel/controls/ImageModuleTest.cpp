@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/skins/StoredSkins.h"
+#include "panel/controls/bitmap/BitmapFace.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/image/CMyBmpCtrl3Joystick.h"
 #include "panel/controls/image/CMyBmpCtrl3Tinted.h"
