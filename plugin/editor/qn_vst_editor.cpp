@@ -6,8 +6,8 @@
 #include "panel/build/GuiModulesOnPanel.h"
 #include "panel/groups/CGroup.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "patches/CPatchManager.h"
 #include "panel/views/CMyView.h"
+#include "patches/CPatchManager.h"
 #include "platform/files/MessageLog.h"
 
 namespace quillon {
@@ -62,11 +62,11 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  // The panel's patch automation wraps the panel view, which fills an auto-size group without
-  // gaps (the view has no scroll window).
-  IPatchManager* manager = structure_ ? structure_->GetPatchManager() : nullptr;
-  auto* automation =
-      new PatchAutomationDecorator_ui(dynamic_cast<CPatchManager*>(manager), structure_);
+  // The structure's patch automation carries the panel view, which fills an auto-size group
+  // without gaps (the view has no scroll window).
+  auto* automation = new PatchAutomationDecorator_ui(
+      structure_ ? dynamic_cast<CPatchManager*>(structure_->GetPatchManager()) : nullptr,
+      structure_);
   view_.AddOwnedChild(automation);
   auto* group = new CGroup();
   group->SetSpacing(0, 0);
