@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
+#include "panel/build/GuiModulesOnPanel.h"
 #include "panel/groups/CGroup.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/views/CMyView.h"
@@ -85,7 +86,10 @@ bool qn_vst_editor::OpenIn(platform::Window& host) {
   automation->SetChild(group);
   auto* panel = new CMyView(structure_);
   group->AddMember(panel, 0, 0);
-  if (structure_) AddPanelControls(*panel, *structure_);
+  if (structure_) {
+    AddPanelControls(*panel, *structure_);
+    PlaceGuiModules(*structure_, *panel, automation->GetPatchAutomator());
+  }
   view_.Show();
   systemWindow = &host;
   return true;
