@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
+#include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
 #include "panel/groups/CGroup.h"
 #include "panel/views/CMyView.h"
 #include "platform/files/MessageLog.h"
@@ -63,7 +64,9 @@ bool qn_vst_editor::OpenIn(platform::Window& host) {
   auto* group = new CGroup();
   group->SetSpacing(0, 0);
   view_.AddOwnedChild(group);
-  group->AddMember(new CMyView(structure_), 0, 0);
+  auto* panel = new CMyView(structure_);
+  group->AddMember(panel, 0, 0);
+  if (structure_) OlderSdkOwnerDrawn::AddFaces(*panel, *structure_);
   view_.Show();
   systemWindow = &host;
   return true;
