@@ -1,10 +1,6 @@
 #include "panel/controls/native/CEditBase.h"
 
-#include "panel/visual/PanelState.h"
-
 namespace quillon {
-
-using platform::controls::MessageScope;
 
 namespace {
 constexpr std::int32_t kMargin = 1;
@@ -68,21 +64,8 @@ void CEditBase::MsgSetFocus() {
 }
 
 void CEditBase::MsgKillFocus() {
-  edit_.KillFocus();
-  if (Panel().focusOwner == this) CVisualOb::OnKillFocus();
+  CNativeControl::MsgKillFocus();
   LoseFocus();
-}
-
-void CEditBase::OnKillFocus() {
-  MessageScope scope;
-  if (!HasWindowFocus()) {
-    CVisualOb::OnKillFocus();
-    LoseFocus();
-    return;
-  }
-  // The keyboard goes back to the panel's window; its kill-focus message commits.
-  CWndOb* owner = OwningWindowObject();
-  platform::SetFocusWindow(owner ? owner->Wnd() : nullptr);
 }
 
 void CEditBase::LoseFocus() {

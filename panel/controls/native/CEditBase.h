@@ -30,9 +30,6 @@ class CEditBase : public CNativeControl {
   bool EditPending() const { return pending_; }
   platform::controls::EditBox& Edit() { return edit_; }
 
-  // The panel's focus moved to another object.
-  void OnKillFocus() override;
-
  protected:
   enum class Activate { beforeDefault, afterDefault };
   // Creates the window in the font and the edit's styles, then the base Show.
@@ -50,6 +47,7 @@ class CEditBase : public CNativeControl {
   void MsgChar(std::uint32_t character) override;
   void MsgSetFocus() override;
   void MsgKillFocus() override;
+  void MsgPanelFocusLost() override { LoseFocus(); }
 
  private:
   void LoseFocus();

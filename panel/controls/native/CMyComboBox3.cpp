@@ -2,9 +2,9 @@
 
 #include "engine/text/EnumList.h"
 #include "panel/controls/native/SampleSize.h"
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/pins/GuiPinDelegates.h"
 #include "panel/skins/SkinInfo.h"
-#include "panel/visual/PanelState.h"
 #include "panel/window/ClampSize.h"
 
 namespace quillon {
@@ -14,6 +14,8 @@ constexpr std::uint32_t kFlags = 0x10800;
 constexpr std::int32_t kListRoom = 100;
 constexpr VisualSize kMinimum{4, 4};
 constexpr std::int32_t kEdges = 4;
+constexpr std::int32_t kMenuGroup = 101;
+constexpr std::int32_t kLastMenuCommand = 42299;
 enum Pin : std::int32_t { kValue, kList, kStyle, kMenuItems, kMenuSelection, kHint };
 }  // namespace
 
@@ -74,6 +76,25 @@ void CMyComboBox3::Show() {
 void CMyComboBox3::SetRect(const RECT& rect) {
   CWndOb::SetRect(rect);
   combo_.SetDropHeight(rect.bottom - rect.top + kListRoom);
+  if (platform::Window* window = Wnd()) window->InvalidateAll(true);
+}
+
+void CMyComboBox3::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) {
+  CNativeControl::BuildContextMenu(builder, x, y);
+  it_enum_list it(menuItems.GetValue());
+  std::int32_t count = 0;
+  for (it.First(); !it.IsDone() && count < kMaxComboItems; it.Next(), ++count)
+    builder.AddVisualItem(this, it.value(), std::u16string(it.label()), kMenuGroup,
+                          MenuItemKind::plain);
+}
+
+void CMyComboBox3::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
+  if (id < menu_command::kFirstRunning || id > kLastMenuCommand) {
+    CNativeControl::OnContextCommand(id, x, y);
+    return;
+  }
+  menuSelection.SetValue(id - menu_command::kFirstRunning);
+  menuSelection.SetValue(0);
 }
 
 VisualSize CMyComboBox3::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
@@ -96,7 +117,10 @@ void CMyComboBox3::MsgChar(std::uint32_t character) {
 
 void CMyComboBox3::MsgKillFocus() {
   CNativeControl::MsgKillFocus();
-  if (Panel().focusOwner == this) CVisualOb::OnKillFocus();
+  EndInPlace();
+}
+
+void CMyComboBox3::EndInPlace() {
   if (deleteOnKillFocus_)
     deleter_.Post([this] {
       if (CVisualOb* parent = GetParent()) parent->DeleteChild(this);

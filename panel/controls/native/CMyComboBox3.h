@@ -4,7 +4,7 @@
 // 4 menu selection, 5 hint. The item whose value equals "Value" is selected (item 0 when none is),
 // without a notification; only the user's choice writes "Value". A list is filled with at most
 // kMaxComboItems entries, so that a project's "range 0,1000000" neither hangs the editor nor
-// takes its memory. The window's list opens 100 pixels below the field. With delete-on-kill-focus
+// takes its memory (the menu items likewise). The window's list opens 100 pixels below the field. With delete-on-kill-focus
 // set, the parent deletes it once the message that took its focus has returned.
 // GUI thread only.
 
@@ -29,6 +29,10 @@ class CMyComboBox3 final : public CNativeControl, public HasGuiPins {
   std::u16string GetHintText() override { return hint.GetValue(); }
   void Show() override;
   void SetRect(const RECT& rect) override;
+  // The parent's items, then one per entry of the menu-items pin; a chosen entry sets the
+  // menu-selection pin to its value and back to 0.
+  void BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, std::int32_t y) override;
+  void OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) override;
   VisualSize CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) override;
   void SetDeleteOnKillFocus(bool on) { deleteOnKillFocus_ = on; }
   platform::controls::ComboBox& Combo() { return combo_; }
@@ -47,6 +51,8 @@ class CMyComboBox3 final : public CNativeControl, public HasGuiPins {
   void MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void MsgChar(std::uint32_t character) override;
   void MsgKillFocus() override;
+  void MsgPanelFocusLost() override { EndInPlace(); }
+  void EndInPlace();
 
   platform::controls::ComboBox combo_;
   bool deleteOnKillFocus_ = false;

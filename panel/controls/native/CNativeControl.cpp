@@ -1,5 +1,6 @@
 #include "panel/controls/native/CNativeControl.h"
 
+#include "panel/visual/PanelState.h"
 #include "platform/gui/controls/MessageScope.h"
 
 namespace quillon {
@@ -28,6 +29,22 @@ void CNativeControl::OnChar(std::uint32_t character, std::uint32_t repeat, std::
   WmChar(character, repeat, flags);
 }
 
+void CNativeControl::OnKillFocus() {
+  MessageScope scope;
+  if (!HasWindowFocus()) {
+    CVisualOb::OnKillFocus();
+    MsgPanelFocusLost();
+    return;
+  }
+  CWndOb* owner = OwningWindowObject();
+  platform::SetFocusWindow(owner ? owner->Wnd() : nullptr);
+}
+
+void CNativeControl::MsgKillFocus() {
+  core_.KillFocus();
+  if (Panel().focusOwner == this) CVisualOb::OnKillFocus();
+}
+
 void CNativeControl::WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   MessageScope scope;
   MsgLButtonDown(flags, x, y);
@@ -43,17 +60,28 @@ void CNativeControl::WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32
   core_.MouseMove(flags, x, y);
 }
 
-void CNativeControl::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
+platform::WindowHandler* CNativeControl::KeysBelongElsewhere() const {
+  platform::Window* focus = platform::FocusWindow();
+  return focus && focus != Wnd() ? &focus->Handler() : nullptr;
+}
+
+void CNativeControl::WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmKeyDown(key, repeat, flags);
   MessageScope scope;
   MsgKeyDown(key);
 }
 
-void CNativeControl::WmKeyUp(std::uint32_t key, std::uint32_t, std::uint32_t) {
+void CNativeControl::WmKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmKeyUp(key, repeat, flags);
   MessageScope scope;
   MsgKeyUp(key);
 }
 
-void CNativeControl::WmChar(std::uint32_t character, std::uint32_t, std::uint32_t) {
+void CNativeControl::WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
+  if (platform::WindowHandler* other = KeysBelongElsewhere())
+    return other->WmChar(character, repeat, flags);
   MessageScope scope;
   MsgChar(character);
 }

@@ -2,7 +2,9 @@
 // The base of the panel's native controls: a window object whose window shows one of our own
 // control cores (platform/gui/controls). The window exists from Show to Hide; its messages go to
 // the hooks below, each inside a control MessageScope, whose defaults are the core's own handling.
-// Keys that reach the panel's window while this object has the panel's focus take the same hooks.
+// Keys that reach the panel's window while this object has the panel's focus take the same hooks;
+// keys that reach this window while another window has the focus (a backend whose keyboard stayed
+// here after the focus moved on) go to that window.
 // Tooltip requests keep the window object's tile handling. GUI thread only.
 
 #include "panel/window/CWndOb.h"
@@ -18,6 +20,10 @@ class CNativeControl : public CWndOb {
   void OnKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
   void OnKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
   void OnChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override;
+  // The panel's focus moved to another object: the keyboard goes back to the owning window, whose
+  // gain of the focus sends this window its kill-focus message; without the keyboard here,
+  // MsgPanelFocusLost.
+  void OnKillFocus() override;
 
   void WmPaint(platform::DC& dc) override { core_.Paint(dc); }
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
@@ -34,6 +40,7 @@ class CNativeControl : public CWndOb {
   // Makes the window (as CWndOb::CreateWnd) and attaches the core to it.
   void CreateControlWindow();
   bool HasWindowFocus() const { return Wnd() && platform::FocusWindow() == Wnd(); }
+  platform::WindowHandler* KeysBelongElsewhere() const;
 
   virtual void MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
     core_.LButtonDown(flags, x, y);
@@ -45,7 +52,9 @@ class CNativeControl : public CWndOb {
   virtual void MsgKeyUp(std::uint32_t key) { core_.KeyUp(key); }
   virtual void MsgChar(std::uint32_t character) { core_.Char(character); }
   virtual void MsgSetFocus() { core_.SetFocus(); }
-  virtual void MsgKillFocus() { core_.KillFocus(); }
+  // The core's handling, then the window object's (the panel's focus leaves too).
+  virtual void MsgKillFocus();
+  virtual void MsgPanelFocusLost() {}
 
  private:
   platform::controls::ControlCore& core_;

@@ -20,7 +20,9 @@ class ComboBox::DropList final : public WindowHandler {
   Window& Wnd() { return *window_; }
 
   void WmPaint(DC& dc) override { owner_.PaintList(dc, window_->ClientRect()); }
-  void WmLButtonUp(std::uint32_t, std::int32_t x, std::int32_t y) override {
+  // On the press: a backend that moves its keyboard focus to the pressed window would close the
+  // list (the field's focus loss) before the release.
+  void WmLButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) override {
     MessageScope scope;
     const RECT c = window_->ClientRect();
     if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) return;

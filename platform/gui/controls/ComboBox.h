@@ -2,7 +2,7 @@
 // The drop-down list: a field showing the selected item and an arrow; items of text with an
 // integer of data each. A press on the field or F4 opens the list under the field in a
 // window of its own (a child of the list parent, above its siblings), as tall as the drop height
-// less the field; a press on an item chooses it and closes the list, Escape, a press elsewhere or
+// less the field; a press on an item chooses it and closes the list, Escape, Enter, a press elsewhere or
 // the focus leaving closes it. Up and Down move the selection while the list is closed too, as the
 // system's drop-down list does. onSelChange hears only the user's choices, never SetCurSel.
 // Only the rows in view are drawn. GUI thread only.

@@ -5,9 +5,13 @@
 #include "document/features/generic_parameter.h"
 #include "document/features/variable.h"
 #include "panel/controls/ParamWatcher.h"
+#include "panel/controls/native/CMyBrowseButton2.h"
 #include "panel/controls/native/CMyButton.h"
 #include "panel/controls/native/CMyComboBox3.h"
 #include "panel/controls/native/CMySliderCtrl.h"
+#include "panel/menus/ContextMenuBuilder.h"
+#include "panel/visual/PanelState.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "tests/panel/PanelFixtures.h"
 
@@ -126,7 +130,7 @@ TEST_F(NativeControlsTest, TheComboSelectsByValueSilentlyAndWritesTheUsersChoice
   h.WmLButtonDown(1, 5, 5);
   ASSERT_TRUE(list.DroppedDown());
   platform::Window* drop = list.ListWindow();
-  drop->Handler().WmLButtonUp(0, 5, list.RowHeight() + 2);
+  drop->Handler().WmLButtonDown(1, 5, list.RowHeight() + 2);
   EXPECT_EQ(pins.value.GetValue(), 5);
   EXPECT_FALSE(list.DroppedDown());
 
@@ -151,6 +155,89 @@ TEST_F(NativeControlsTest, AnInPlaceComboEndsWhenItLosesTheFocusButNotWhenTheUse
   ASSERT_EQ(window.Headless().Children().size(), 2u);  // the field and its open list
   window.SetFocus();
   EXPECT_TRUE(window.Headless().Children().empty());
+
+  // The panel's focus going to a windowless object ends it the same way.
+  auto* again = new CMyComboBox3();
+  pins.Connect(*again);
+  again->SetDeleteOnKillFocus(true);
+  Add(again, {0, 0, 80, 20});
+  Box* other = window.Add(new Box("other", {0, 100, 20, 120}));
+  again->SetFocus();
+  ASSERT_EQ(platform::FocusWindow(), again->Wnd());
+  other->SetFocus();
+  EXPECT_EQ(Panel().focusOwner, other);
+  EXPECT_EQ(platform::FocusWindow(), window.Wnd());
+  EXPECT_TRUE(window.Headless().Children().empty());
+}
+
+// Hears every value the followed feature takes.
+class Recorder final : public control_std<std::int32_t, MetaData_none> {
+ public:
+  void OnValueChanged() override { values.push_back(GetValue()); }
+  std::vector<std::int32_t> values;
+};
+
+TEST_F(NativeControlsTest, TheComboOffersItsMenuItemsAndShowsItsHint) {
+  variable<std::u16string, MetaData_none> items(u"One=3,Two=7"), hint(u"pick one");
+  variable<std::int32_t, MetaData_none> selection(0);
+  Recorder heard;
+  heard.Attach(&selection);
+  auto* combo = new CMyComboBox3();
+  combo->menuItems.Attach(&items);
+  combo->menuSelection.Attach(&selection);
+  combo->hint.Attach(&hint);
+  Add(combo, {0, 0, 80, 20});
+  EXPECT_EQ(combo->GetHintText(), u"pick one");
+
+  combo->Wnd()->Handler().WmContextMenu(combo->MapToScreen(5, 5));
+  const platform::Menu* menu = window.Headless().ShownMenu();
+  ASSERT_NE(menu, nullptr);
+  std::int32_t two = 0;
+  for (const platform::MenuItem& item : menu->items)
+    if (item.text == u"Two") two = item.id;
+  ASSERT_NE(two, 0);
+  heard.values.clear();  // what it heard when it attached
+  combo->Wnd()->Handler().WmCommand(two);
+  EXPECT_EQ(heard.values, (std::vector<std::int32_t>{7, 0}));
+}
+
+// Answers with a scripted file; while "open" it clicks the button again.
+class Chooser final : public platform::FileChooser {
+ public:
+  std::optional<std::u16string> Choose(const platform::FileDialogRequest& request) override {
+    requests.push_back(request.extension + u"|" + request.proposedName);
+    if (reenter) {
+      reenter->WmLButtonDown(1, 5, 5);
+      reenter->WmLButtonUp(0, 5, 5);
+    }
+    return answer;
+  }
+  std::optional<std::u16string> answer;
+  platform::WindowHandler* reenter = nullptr;
+  std::vector<std::u16string> requests;
+};
+
+TEST_F(NativeControlsTest, TheBrowseButtonWritesAChosenFileOnlyAndIgnoresAClickWhileOpen) {
+  variable<std::u16string, MetaData_none> name(u"old.wav"), extension(u"wav");
+  auto* button = new CMyBrowseButton2();
+  button->fileName.Attach(&name);
+  button->fileExtension.Attach(&extension);
+  Add(button, {0, 0, 20, 20});
+  auto chooser = std::make_shared<Chooser>();
+  const std::shared_ptr<platform::FileChooser> before = platform::InstallFileChooser(chooser);
+  platform::WindowHandler& h = button->Wnd()->Handler();
+  auto click = [&] {
+    h.WmLButtonDown(1, 5, 5);
+    h.WmLButtonUp(0, 5, 5);
+  };
+  click();  // cancelled
+  EXPECT_EQ(name.GetValue(), u"old.wav");
+  chooser->answer = u"/samples/new.wav";
+  chooser->reenter = &h;
+  click();
+  EXPECT_EQ(name.GetValue(), u"/samples/new.wav");
+  EXPECT_EQ(chooser->requests, (std::vector<std::u16string>{u"wav|old.wav", u"wav|old.wav"}));
+  platform::InstallFileChooser(before);
 }
 
 }  // namespace native_controls_test

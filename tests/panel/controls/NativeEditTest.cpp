@@ -70,10 +70,12 @@ struct NativeEditTest : ::testing::Test {
     (void)installed;
   }
   void SetUp() override {
-    manager.AddStoredSkins({StoredSkin{
-        u"test",
-        {},
-        {{u"control_edit", TestFamily(), 10, 0, -1, 1}, {u"normal", TestFamily(), 10, 0, -1, 1}}}});
+    manager.AddStoredSkins({StoredSkin{u"test",
+                                       {},
+                                       {{u"control_edit", TestFamily(), 10, 0, -1, 1},
+                                        {u"normal", TestFamily(), 10, 0, -1, 1},
+                                        {u"centred", TestFamily(), 10, 0, -1, 0x8},
+                                        {u"right", TestFamily(), 10, 0, -1, 0x10}}}});
     window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"test"));
   }
   void TearDown() override { platform::SetFocusWindow(nullptr); }
@@ -112,12 +114,16 @@ TEST_F(NativeEditTest, TypingThenTabCommitsOnceAndTheFocusMovesOn) {
   EXPECT_EQ(first.writes, std::vector<std::u16string>{u"42"});
   EXPECT_EQ(Panel().focusOwner, b);
   EXPECT_EQ(platform::FocusWindow(), b->Wnd());
-  // The next focus change finds nothing pending.
+  // Keys a backend still delivers to the first window reach the focused one.
+  Type(a, u"5");
+  EXPECT_EQ(a->Edit().Text(), u"42");
+  EXPECT_EQ(b->Edit().Text(), u"5");
+  // The next focus change finds nothing pending in the first.
   window->SetFocus();
   Click(a);
   window->SetFocus();
   EXPECT_EQ(first.writes.size(), 1u);
-  EXPECT_TRUE(second.writes.empty());
+  EXPECT_EQ(second.writes, std::vector<std::u16string>{u"5"});
 
   // A click puts the caret where it lands; Enter commits by moving the focus on, and is not typed.
   Click(a);
@@ -227,6 +233,27 @@ TEST_F(NativeEditTest, AMultiLineEditorTypesEnterAsANewLine) {
   EXPECT_EQ(Panel().focusOwner, edit);
   window->SetFocus();
   EXPECT_EQ(text.GetValue(), u"a\nb");
+}
+
+TEST_F(NativeEditTest, ATextEntryEditAlignsByItsStyleAndFitsANumber) {
+  // 62 wide: the border and a margin on each side leave 58 from x = 2; "ab" is 12 wide.
+  struct Case {
+    const char16_t* style;
+    std::int32_t firstX;
+  };
+  for (const Case c : {Case{u"normal", 2}, Case{u"centred", 2 + 23}, Case{u"right", 2 + 46}}) {
+    SCOPED_TRACE(c.firstX);
+    variable<std::u16string, MetaData_none> text(u"ab"), style(c.style);
+    auto* edit = new CMyEdit3();
+    edit->text.Attach(&text);
+    edit->styleName.Attach(&style);
+    Add(edit, {0, 0, 62, 14}, 1);
+    EXPECT_EQ(edit->Edit().CaretPoint().x, c.firstX);
+    // "8888.8" is 36 wide; the height has two edges of 2.
+    EXPECT_EQ(edit->CalcSize(500, 500), (VisualSize{36, 14}));
+    EXPECT_EQ(edit->CalcSize(20, 3), (VisualSize{20, 4}));
+    window->DeleteChild(edit);
+  }
 }
 
 }  // namespace native_edit_test
