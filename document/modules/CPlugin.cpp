@@ -28,6 +28,8 @@ constexpr std::int32_t kVersionWithoutModuleId = 111000;
 
 constexpr char kPluginClass[] = "CPlugin";
 constexpr char kPlugin2Class[] = "CPlugin2";
+OlderSdkPanelPartMaker panelPartMaker = nullptr;
+
 CDocOb* MakePlugin(Module_Info& type) { return new CPlugin(&type); }
 CDocOb* MakePlugin2(Module_Info& type) { return new CPlugin2(&type); }
 QUILLON_REGISTER_DOCUMENT_CLASS(kPluginClass, &MakePlugin);
@@ -55,7 +57,19 @@ void CPlugin::SetModuleId(std::u16string id) {
   SetModuleType(type);
 }
 
-CPlugin2::~CPlugin2() { GuiDispatch(kGuiClose); }
+void InstallOlderSdkPanelPart(OlderSdkPanelPartMaker maker) { panelPartMaker = maker; }
+
+CPlugin2::~CPlugin2() {
+  // The faces call into the panel part and this document: they go while both are whole.
+  DetachAll(Notifier::kDestroyed);
+  panelPart_.reset();
+  GuiDispatch(kGuiClose);
+}
+
+IOlderSdkPanelPart* CPlugin2::PanelPart() {
+  if (!panelPart_ && panelPartMaker) panelPart_ = panelPartMaker(*this);
+  return panelPart_.get();
+}
 
 void CPlugin2::Serialize(platform::CArchive& ar) {
   CPlugin::Serialize(ar);

@@ -3,17 +3,20 @@
 // "main") remembers its module id; CPlugin2 (second generation, "makeModule") also holds the
 // module's GUI part: it opens the library's GUI descriptor, passes it pin changes, wires, idle
 // calls, paint and mouse calls of its panel face and "sdk" messages from the DSP side, and
-// answers the GUI part's host callback (CPlugin2GuiHost.cpp). The face itself is a panel object
-// (IOlderSdkFace) that registers with the document while it exists.
+// answers the GUI part's host callback (CPlugin2GuiHost.cpp). The faces are panel objects
+// (IOlderSdkFace) that register with the document while they exist; the panel part that makes
+// them (IOlderSdkPanelPart) is installed by the panel library and owned by the document.
 //
 // Persistent as "CPlugin" and "CPlugin2", schema 1; records are read only. GUI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/modules/CUG.h"
 #include "document/modules/IOlderSdkFace.h"
+#include "document/modules/IOlderSdkPanelPart.h"
 #include "engine/oldsdk/OlderSdk.h"
 
 namespace quillon {
@@ -48,7 +51,8 @@ class CPlugin2 : public CPlugin {
 
   CPlugin2() = default;
   explicit CPlugin2(Module_Info* type) : CPlugin(type) {}
-  // GUI opcode 1 when the GUI part was opened.
+  // The faces go first (observers hear notice 8), then the panel part; then GUI opcode 1 when
+  // the GUI part was opened.
   ~CPlugin2() override;
 
   // CPlugin's record, then the 16-byte panel rectangle.
@@ -71,6 +75,9 @@ class CPlugin2 : public CPlugin {
   // Owner-drawn mode: 1 asks for a native child window instead of a windowless face.
   std::int32_t FaceMode() const { return faceMode_; }
   bool HasGuiPart() const { return gui_ != nullptr; }
+  // The panel part, made by the installed maker on first use; null without a maker. Its face
+  // mode is the one the module had asked for by then.
+  IOlderSdkPanelPart* PanelPart();
 
   // Called by the face: registration, painting into `surface`, mouse (opcodes 3 to 5), shown
   // and hidden. Keys and the context menu are not passed on.
@@ -143,6 +150,7 @@ class CPlugin2 : public CPlugin {
   oldsdk::GuiDescriptor* gui_ = nullptr;
   std::string text_;  // the last text handed out by GUI opcode 7
   std::vector<IOlderSdkFace*> faces_;
+  std::unique_ptr<IOlderSdkPanelPart> panelPart_;
 };
 
 // The callback handed to the library for GUI parts: the document is the descriptor's host slot.

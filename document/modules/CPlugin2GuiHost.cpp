@@ -126,11 +126,15 @@ std::intptr_t CPlugin2::AddPin(std::intptr_t datatype, std::intptr_t direction, 
 
 std::intptr_t CPlugin2::Nothing(std::intptr_t, std::intptr_t, void*, float) { return 0; }
 
-// Skins and their fonts belong to the panel: the style's values read as zeros and no font is
-// handed out.
-std::intptr_t CPlugin2::TextStyle(std::intptr_t face, std::intptr_t, void* info, float) {
-  if (info && FaceAt(face)) std::memset(info, 0, 5 * sizeof(std::int32_t));
-  return 0;
+// The style of that name in the skin of one of our faces.
+std::intptr_t CPlugin2::TextStyle(std::intptr_t face, std::intptr_t name, void* info, float) {
+  IOlderSdkFace* own = FaceAt(face);
+  if (!own || !name || !info) return 0;
+  std::int32_t values[5] = {};
+  const std::intptr_t font =
+      own->TextStyle(AnsiToWstring(reinterpret_cast<const char*>(name)), values);
+  std::memcpy(info, values, sizeof values);
+  return font;
 }
 
 std::intptr_t CPlugin2::SetFaceMode(std::intptr_t index, std::intptr_t, void*, float) {

@@ -4,6 +4,7 @@
 
 #include "document/structure/CContainer.h"
 #include "panel/build/GuiModulesOnPanel.h"
+#include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
 #include "panel/groups/CGroup.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/views/CMyView.h"
@@ -89,6 +90,7 @@ bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (structure_) {
     AddPanelControls(*panel, *structure_);
     PlaceGuiModules(*structure_, *panel, automation->GetPatchAutomator());
+    OlderSdkOwnerDrawn::AddFaces(*panel, *structure_);
   }
   view_.Show();
   systemWindow = &host;

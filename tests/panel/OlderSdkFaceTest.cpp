@@ -1,6 +1,6 @@
 // The GUI part of a second-generation older-SDK module (the test library's gain): its document
-// opens it, answers its host calls, and its face on the panel paints the module's pixels inside
-// the clip and passes the left button and moves, but not keys.
+// opens it, answers its host calls, and its owner-drawn face on the panel paints the module's
+// pixels inside the clip and passes the left button and moves, but not keys.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
@@ -13,7 +13,13 @@
 #include "document/modules/CPlugin.h"
 #include "document/plugs/IPlug.h"
 #include "engine/notify/Notifier.h"
-#include "panel/window/OlderSdkFace.h"
+#include "panel/controls/oldsdk/OlderSdkFaceHolder.h"
+#include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
+#include "panel/controls/ownerdrawn/CMyOwnerDrawn.h"
+#include "panel/controls/ownerdrawn/CMyOwnerDrawn2.h"
+#include "panel/groups/CGroup.h"
+#include "panel/skins/SkinInfo.h"
+#include "panel/skins/SkinManager.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gfx/Surface.h"
@@ -21,6 +27,8 @@
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestFont.h"
 
 namespace quillon::test {
 namespace {
@@ -32,13 +40,31 @@ class Codes : public Notifiable {
   std::vector<std::int32_t> codes;
 };
 
+// A panel in a skin whose "normal" style uses the tests' own font.
+class SkinnedPanel : public CGroup {
+ public:
+  explicit SkinnedPanel(skins::SkinManager& skins) : skins_(skins) {}
+  ~SkinnedPanel() override { DeleteOwnedChildren(); }
+  skins::SkinInfo* GetSkin() override { return skins_.FindSkin(u"older"); }
+
+ private:
+  skins::SkinManager& skins_;
+};
+
 class OlderSdkGui : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    static TempFolder folder;
+    static const bool installed = (InstallTestFont(folder.Path()), true);
+    (void)installed;
+  }
   OlderSdkGui() {
     const std::u16string path = platform::Utf8ToUtf16(QUILLON_TEST_OLDER2);
     registry_.LoadModuleFile(u"", u"quillon_test_older2.qnp", path);
     library_ = dlopen(QUILLON_TEST_OLDER2, RTLD_NOW);
     type_ = dynamic_cast<Module_Info_Plugin*>(registry_.FindInfo(u"QN Older2 Gain"));
+    skins_.AddStoredSkins(
+        {{u"older", {}, {{u"normal", u"Quillon Test Fixed", 10, 0x112233, -1, 0x8}}}});
   }
   ~OlderSdkGui() override {
     if (library_) dlclose(library_);
@@ -57,6 +83,8 @@ class OlderSdkGui : public testing::Test {
 
   ScopedMessageBoxRecorder boxes_;  // the library's refused module tells the user once
   ModuleFactory registry_;
+  skins::SkinManager skins_;
+  SkinnedPanel panel_{skins_};
   void* library_ = nullptr;
   Module_Info_Plugin* type_ = nullptr;
 };
@@ -117,15 +145,18 @@ TEST_F(OlderSdkGui, FacePaintsTheModulesPixelsInsideTheClipAndPassesTheMouse) {
   ASSERT_NE(type_, nullptr);
   CPlugin2 document(type_);
   document.ConnectParameters(true);
-  OlderSdkFace face(document);
-  ASSERT_EQ(face.FaceSize(), (platform::POINT{40, 20}));
+  OlderSdkFaceHolder* holder = OlderSdkOwnerDrawn::AddFaceTo(panel_, document);
+  ASSERT_NE(holder, nullptr);
+  CVisualOb* face = holder->Face();
+  ASSERT_NE(dynamic_cast<CMyOwnerDrawn2*>(face), nullptr);  // windowless unless asked
+  ASSERT_EQ(holder->FaceSize(), (platform::POINT{40, 20}));
   constexpr std::uint32_t kGrey = 0x808080, kBlue = 0x2040C0, kWhite = 0xFFFFFF;
   platform::Surface surface(64, 48, platform::RowOrder::bottomUp);
   surface.Fill(kGrey);
   platform::DC dc(surface);
   dc.SetDeviceClip({0, 0, 30, 48});  // the face's right part is outside
   dc.SetViewportOrg({10, 8});
-  face.Paint(dc);
+  face->Paint(dc);
   EXPECT_TRUE(Logged("paint 40x20"));
   auto expected = [](std::int32_t x, std::int32_t y) -> std::uint32_t {
     if (x < 10 || x >= 30 || y < 8 || y >= 28) return kGrey;
@@ -139,17 +170,74 @@ TEST_F(OlderSdkGui, FacePaintsTheModulesPixelsInsideTheClipAndPassesTheMouse) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(platform::WritePng(surface, QUILLON_PANEL_PNG_DIR "/older_sdk_face.png"), "");
 
-  face.OnLButtonDown(0x1, 5, 7);
+  face->OnLButtonDown(0x1, 5, 7);
   EXPECT_TRUE(Logged("mouse 3 5 7 1"));
-  EXPECT_EQ(CVisualOb::CaptureOwner(), &face);  // the module took the mouse
-  face.OnMouseMove(0x1, 6, 9);
+  EXPECT_EQ(CVisualOb::CaptureOwner(), face);  // the module took the mouse
+  face->OnMouseMove(0x1, 6, 9);
   EXPECT_TRUE(Logged("mouse 5 6 9 1"));
-  face.OnLButtonUp(0, 6, 9);
+  face->OnLButtonUp(0, 6, 9);
   EXPECT_TRUE(Logged("held=1"));
   EXPECT_EQ(CVisualOb::CaptureOwner(), nullptr);
   const std::size_t lines = Log().size();
-  face.OnKeyDown(65, 1, 0);
+  face->OnKeyDown(65, 1, 0);
   EXPECT_EQ(Log().size(), lines);  // keys stay with the panel
+
+  // The face's address is accepted back; a text style of its skin comes with a font that lives
+  // as long as the face.
+  const auto address = reinterpret_cast<std::intptr_t>(static_cast<IOlderSdkFace*>(holder));
+  std::int32_t info[5] = {-7, -7, -7, -7, -7};
+  const std::intptr_t font =
+      document.OnGuiHostCall(10, address, reinterpret_cast<std::intptr_t>("normal"), info, 0);
+  EXPECT_EQ(std::vector<std::int32_t>(info, info + 5),
+            (std::vector<std::int32_t>{10, 0x112233, -1, 0x8, kTestGlyphHeight}));
+  EXPECT_NE(font, 0);
+  EXPECT_EQ(
+      document.OnGuiHostCall(10, address + 1, reinterpret_cast<std::intptr_t>("normal"), info, 0),
+      0);
+  platform::POINT point{3, 4};
+  document.OnGuiHostCall(28, address, address, &point, 0);
+  EXPECT_EQ(point, (platform::POINT{3, 4}));
+}
+
+// Face flags and window mode shape the face: flag 1 lets it keep a larger size, opcode 11 gives
+// it a child window of its own, and a face of width 0 or one kept to the panel (flag 2) is placed
+// only on the panel.
+TEST_F(OlderSdkGui, FaceFlagsAndWindowModeChooseTheOwnerDrawnFace) {
+  ASSERT_NE(type_, nullptr);
+  CPlugin2 document(type_);
+  document.ConnectParameters(true);
+  document.OnGuiHostCall(4, 1, 0, nullptr, 0);
+  document.OnGuiHostCall(11, 1, 0, nullptr, 0);
+  OlderSdkFaceHolder* holder = OlderSdkOwnerDrawn::AddFaceTo(panel_, document);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_TRUE(holder->TestFlags(owner_drawn::kKeepSize));
+  EXPECT_NE(dynamic_cast<CMyOwnerDrawn*>(holder->Face()), nullptr);
+  EXPECT_TRUE(holder->Face()->TestFlags(owner_drawn::kKeepSize));
+
+  CPlugin2 faceless(type_);  // the GUI part never opened: no size, no face
+  EXPECT_EQ(OlderSdkOwnerDrawn::AddFaceTo(panel_, faceless), nullptr);
+}
+
+// The document going first takes its faces with it, and the panel survives it; a face going
+// first is no longer accepted back.
+TEST_F(OlderSdkGui, FacesFollowTheirDocumentsLifetime) {
+  ASSERT_NE(type_, nullptr);
+  CGroup& panel = panel_;
+  auto document = std::make_unique<CPlugin2>(type_);
+  document->ConnectParameters(true);
+  OlderSdkFaceHolder* first = OlderSdkOwnerDrawn::AddFaceTo(panel, *document);
+  ASSERT_NE(first, nullptr);
+  const auto address = reinterpret_cast<std::intptr_t>(static_cast<IOlderSdkFace*>(first));
+  panel.DeleteChild(first);
+  platform::POINT point{1, 1};
+  EXPECT_EQ(document->OnGuiHostCall(29, address, 0, &point, 0), 0);
+  EXPECT_EQ(point, (platform::POINT{1, 1}));
+  ASSERT_NE(OlderSdkOwnerDrawn::AddFaceTo(panel, *document), nullptr);
+  document.reset();
+  auto it = panel.CreateChildIterator();
+  it->First();
+  EXPECT_TRUE(it->IsDone());
+  EXPECT_TRUE(Logged("G1 0 0 0"));
 }
 
 }  // namespace older_sdk_face_test

@@ -1,19 +1,34 @@
 // Older-SDK modules of both generations in a whole project through quillon.so: the libraries
 // travel embedded in the project, are written into the data folder and registered, and the
 // modules play audio and MIDI in the host; a module type the host refuses leaves its module
-// silent while the rest plays.
+// silent while the rest plays. The second generation's GUI part draws its face on the editor's
+// panel as an owner-drawn control and hears paint and mouse calls, but no keys.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/modules/CPlugin.h"
+#include "document/structure/CContainer.h"
+#include "platform/gfx/PngDump.h"
+#include "platform/gui/HeadlessWindow.h"
+#include "platform/text/TextCodec.h"
+#include "platform/vst2/Opcodes.h"
+#include "plugin/editor/qn_vst_editor.h"
+#include "registry/ModuleFactory.h"
+#include "registry/Module_Info_Plugin.h"
+#include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
 namespace {
@@ -132,6 +147,103 @@ TEST_F(OlderSdkProjectTest, ARefusedModuleTypeLeavesItsModuleSilent) {
   std::ifstream log(folder_ / "Refused" / "messages.log");
   const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("its pin 0 has the unknown datatype 77"), std::string::npos) << text;
+}
+
+// The gain's face: 40 x 20 at the stored panel rectangle's corner (10, 10), blue inside a white
+// frame (the library's GUI part paints it so).
+constexpr platform::RECT kFace{10, 10, 50, 30};
+constexpr std::uint32_t kFaceBlue = 0x2040C0, kFaceWhite = 0xFFFFFF;
+
+// Pixels of the face that differ from what the module paints, the rest of the panel untouched.
+int WrongFacePixels(const platform::Surface& pixels) {
+  int wrong = 0;
+  for (std::int32_t y = kFace.top; y < kFace.bottom; ++y)
+    for (std::int32_t x = kFace.left; x < kFace.right; ++x) {
+      const bool edge =
+          x == kFace.left || y == kFace.top || x == kFace.right - 1 || y == kFace.bottom - 1;
+      wrong += pixels.Pixel(x, y) != (edge ? kFaceWhite : kFaceBlue);
+    }
+  return wrong;
+}
+
+// The GUI calls the gain's library logged ("G<opcode> ..."), read from the copy the project
+// loaded.
+std::vector<std::string> GuiCalls(CContainer& structure) {
+  std::vector<std::string> calls;
+  for (CDocOb* child : structure.GetChildren()) {
+    auto* document = dynamic_cast<CPlugin2*>(child);
+    auto* type = document ? dynamic_cast<Module_Info_Plugin*>(document->GetModuleType()) : nullptr;
+    if (!type) continue;
+    const std::string path = platform::Utf16ToUtf8(type->LibraryPath());
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) continue;
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(library, "quillonTestLog"));
+    std::istringstream in(log ? log() : "");
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 1 && line[0] == 'G') calls.push_back(line.substr(0, line.find(' ')));
+    dlclose(library);
+  }
+  return calls;
+}
+
+// The editor of the bundled project, on the headless backend: the face is on the panel at its
+// rectangle; shown, painted, pressed, dragged and released in that order; a key stays with the
+// panel; closing hides it.
+TEST_F(OlderSdkProjectTest, TheGuiPartDrawsItsFaceOnTheEditorsPanelAndHearsTheMouse) {
+  // The libraries go to the process-wide registry, as the shell registers the ones a bundle
+  // carries: a process of its own.
+  InFreshProcess([this] {
+    for (const char* path : {QUILLON_TEST_OLDER1, QUILLON_TEST_OLDER2}) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      ModuleFactory::Instance().LoadModuleFile(u"", platform::Utf8ToUtf16(name),
+                                               platform::Utf8ToUtf16(path));
+    }
+    LocalProject local(WritePlayThroughProject(GainsInSeries(false)), folder_.Path());
+    ASSERT_TRUE(local.loaded);
+    CContainer* structure = local.Top().PanelStructure();
+    ASSERT_NE(structure, nullptr);
+    const std::size_t before = GuiCalls(*structure).size();
+    ASSERT_GT(before, 0u) << "the GUI part was opened at load";
+
+    platform::WindowHandler nobody;
+    platform::HeadlessWindow host(nullptr, {0, 0, 200, 120}, nobody);
+    qn_vst_editor editor(nullptr, structure, 200, 120);
+    ASSERT_TRUE(editor.OpenIn(host));
+    auto& window = static_cast<platform::HeadlessWindow&>(*editor.View().Wnd());
+    window.Pump();
+    EXPECT_EQ(WrongFacePixels(window.Pixels()), 0);
+    EXPECT_EQ(window.Pixels().Pixel(kFace.right, kFace.top), 0u) << "the panel's black";
+    EXPECT_EQ(platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/older_sdk_panel.png"),
+              "");
+
+    window.Handler().WmLButtonDown(0x1, 15, 12);
+    window.Handler().WmMouseMove(0x1, 20, 14);
+    window.Handler().WmLButtonUp(0, 20, 14);
+    window.Handler().WmKeyDown(65, 1, 0);
+    window.Handler().WmKeyUp(65, 1, 0);
+    editor.close();
+    std::vector<std::string> calls = GuiCalls(*structure);
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(calls, (std::vector<std::string>{"G8", "G2", "G3", "G5", "G4", "G9"}));
+  });
+}
+
+// The same bundled project through quillon.so in a real X server: the host's window shows the
+// face the module paints.
+TEST_F(OlderSdkProjectTest, TheFaceShowsInTheHostsX11Window) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  InProcessHost host;
+  ASSERT_TRUE(host.load(Bundle(false, "OnScreen"))) << host.error();
+  host.start();
+  X11TestHost parent(200, 120);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
+  const platform::Surface screen = parent.Grab(200, 120);
+  EXPECT_EQ(WrongFacePixels(screen), 0)
+      << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/older_sdk_screen.png");
+  host.dispatch(vst2::effEditClose);
+  EXPECT_EQ(parent.Errors(), 0u);
 }
 
 }  // namespace older_sdk_project
