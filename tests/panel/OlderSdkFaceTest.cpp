@@ -26,6 +26,7 @@
 #include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
@@ -93,50 +94,53 @@ class OlderSdkGui : public testing::Test {
 // as a change of the plugs) and checks the host's answers: the pin count, 2 for opcode 25, 1
 // for opcode 14 past the pins, 0 for an opcode past 32.
 TEST_F(OlderSdkGui, DocumentOpensTheGuiPartAndAnswersItsHost) {
-  ASSERT_NE(type_, nullptr);
-  auto document = std::make_unique<CPlugin2>(type_);
-  Codes observer;
-  document->Attach(&observer);
-  EXPECT_FALSE(document->HasFaceOn(kPanelView));  // no face before the module sizes one
-  document->ConnectParameters(true);
-  ASSERT_TRUE(document->HasGuiPart());
-  EXPECT_TRUE(Logged("G0 1 0 0"));
-  EXPECT_TRUE(Logged("pins=7 len=1 h25=2 h14=1 h40=0"));
-  ASSERT_EQ(document->Plugs().size(), 7u);
-  IPlug* extra = document->FindPlugByName(u"Extra");
-  ASSERT_NE(extra, nullptr);
-  EXPECT_EQ(extra->GetDatatype(), 6);
-  EXPECT_EQ(extra->GetDirection(), 0);
-  // A run-time pin of no known datatype is refused.
-  EXPECT_EQ(document->OnGuiHostCall(8, 77, 1, const_cast<char*>("Odd"), 0), 0);
-  EXPECT_EQ(document->Plugs().size(), 7u);
-  EXPECT_NE(std::find(observer.codes.begin(), observer.codes.end(), docob_code::kPlugList),
-            observer.codes.end());
-  EXPECT_TRUE(document->HasFaceOn(kPanelView));
-  EXPECT_TRUE(document->HasFaceOn(kStructureView));
-  // Face flags 2: the panel only.
-  document->OnGuiHostCall(13, 2, 0, nullptr, 0);
-  EXPECT_TRUE(document->HasFaceOn(kPanelView));
-  EXPECT_FALSE(document->HasFaceOn(kStructureView));
-  // A text set with opcode 6: opcode 17 answers its length + 1 for value 0 and copies it for a
-  // size; pins that are not there are left alone.
-  const std::intptr_t label = document->IndexOfPlug(document->FindPlugByName(u"Label"));
-  EXPECT_EQ(document->OnGuiHostCall(6, label, 0, const_cast<char*>("hello"), 0), 0);
-  EXPECT_EQ(document->OnGuiHostCall(17, label, 0, nullptr, 0), 6);
-  char16_t text[8] = {};
-  EXPECT_EQ(document->OnGuiHostCall(17, label, 8, text, 0), 0);
-  EXPECT_EQ(std::u16string(text), u"hello");
-  EXPECT_EQ(document->OnGuiHostCall(17, 99, 0, text, 0), 0);
-  std::int32_t value = 7;
-  EXPECT_EQ(document->OnGuiHostCall(14, -1, 0, &value, 0), 1);
-  EXPECT_EQ(value, 7);
-  // Addresses of visual objects that are not the document's faces are refused.
-  platform::POINT point{1, 2};
-  EXPECT_EQ(document->OnGuiHostCall(29, reinterpret_cast<std::intptr_t>(&point), 0, &point, 0), 0);
-  EXPECT_EQ(point, (platform::POINT{1, 2}));
-  document->Detach(&observer);
-  document.reset();
-  EXPECT_TRUE(Logged("G1 0 0 0"));
+  InFreshProcess([this] {  // the library's log and run-time pins are process-wide
+    ASSERT_NE(type_, nullptr);
+    auto document = std::make_unique<CPlugin2>(type_);
+    Codes observer;
+    document->Attach(&observer);
+    EXPECT_FALSE(document->HasFaceOn(kPanelView));  // no face before the module sizes one
+    document->ConnectParameters(true);
+    ASSERT_TRUE(document->HasGuiPart());
+    EXPECT_TRUE(Logged("G0 1 0 0"));
+    EXPECT_TRUE(Logged("pins=7 len=1 h25=2 h14=1 h40=0"));
+    ASSERT_EQ(document->Plugs().size(), 7u);
+    IPlug* extra = document->FindPlugByName(u"Extra");
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->GetDatatype(), 6);
+    EXPECT_EQ(extra->GetDirection(), 0);
+    // A run-time pin of no known datatype is refused.
+    EXPECT_EQ(document->OnGuiHostCall(8, 77, 1, const_cast<char*>("Odd"), 0), 0);
+    EXPECT_EQ(document->Plugs().size(), 7u);
+    EXPECT_NE(std::find(observer.codes.begin(), observer.codes.end(), docob_code::kPlugList),
+              observer.codes.end());
+    EXPECT_TRUE(document->HasFaceOn(kPanelView));
+    EXPECT_TRUE(document->HasFaceOn(kStructureView));
+    // Face flags 2: the panel only.
+    document->OnGuiHostCall(13, 2, 0, nullptr, 0);
+    EXPECT_TRUE(document->HasFaceOn(kPanelView));
+    EXPECT_FALSE(document->HasFaceOn(kStructureView));
+    // A text set with opcode 6: opcode 17 answers its length + 1 for value 0 and copies it for a
+    // size; pins that are not there are left alone.
+    const std::intptr_t label = document->IndexOfPlug(document->FindPlugByName(u"Label"));
+    EXPECT_EQ(document->OnGuiHostCall(6, label, 0, const_cast<char*>("hello"), 0), 0);
+    EXPECT_EQ(document->OnGuiHostCall(17, label, 0, nullptr, 0), 6);
+    char16_t text[8] = {};
+    EXPECT_EQ(document->OnGuiHostCall(17, label, 8, text, 0), 0);
+    EXPECT_EQ(std::u16string(text), u"hello");
+    EXPECT_EQ(document->OnGuiHostCall(17, 99, 0, text, 0), 0);
+    std::int32_t value = 7;
+    EXPECT_EQ(document->OnGuiHostCall(14, -1, 0, &value, 0), 1);
+    EXPECT_EQ(value, 7);
+    // Addresses of visual objects that are not the document's faces are refused.
+    platform::POINT point{1, 2};
+    EXPECT_EQ(document->OnGuiHostCall(29, reinterpret_cast<std::intptr_t>(&point), 0, &point, 0),
+              0);
+    EXPECT_EQ(point, (platform::POINT{1, 2}));
+    document->Detach(&observer);
+    document.reset();
+    EXPECT_TRUE(Logged("G1 0 0 0"));
+  });
 }
 
 // The module writes its face's pixels (blue, white frame) only where the clip lets it, at the
