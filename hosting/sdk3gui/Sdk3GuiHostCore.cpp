@@ -43,7 +43,10 @@ std::int32_t CopyText(std::u16string_view text, std::int32_t maxChars, char16_t*
 Sdk3GuiHostCore::Sdk3GuiHostCore(Module_Info3_base& type, CVisualOb& visual, HasGuiPins& pins,
                                  qnsdk::IMpUnknown& graphicsHost,
                                  std::span<const qnsdk::MpGuid> graphicsIds)
-    : type_(type), visual_(visual), pins_(pins), graphicsHost_(graphicsHost),
+    : type_(type),
+      visual_(visual),
+      pins_(pins),
+      graphicsHost_(graphicsHost),
       graphicsIds_(graphicsIds) {}
 
 Sdk3GuiHostCore::~Sdk3GuiHostCore() {
@@ -111,7 +114,8 @@ bool Sdk3GuiHostCore::OnModelNotice(Notifier* source, std::int32_t code) {
   const auto* model = dynamic_cast<CUG2*>(visual_.GetModel());
   const CUG2::SdkMessage* message = model ? model->CurrentSdkMessage() : nullptr;
   if (gui_ && message)
-    Guard([&] { return gui_->receiveMessageFromAudio(message->id, message->size, message->bytes); });
+    Guard(
+        [&] { return gui_->receiveMessageFromAudio(message->id, message->size, message->bytes); });
   return true;
 }
 

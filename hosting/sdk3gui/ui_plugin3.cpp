@@ -31,8 +31,8 @@ QUILLON_REGISTER_GUI_CLASS("ui_plugin3", &MakeHost, &NoStaticPins);
 ui_plugin3::ui_plugin3(Module_Info3_base& type, CDocOb* model)
     : CPaintObject(model), core_(type, *this, *this, *this, kGraphicsHostIds) {
   SetFlags(kLayoutFlags, true);
-  graphics_ = static_cast<qnsdk::IQnGraphicsComposited*>(
-      core_.MakePart(qnsdk::kIidQnGraphicsComposited));
+  graphics_ =
+      static_cast<qnsdk::IQnGraphicsComposited*>(core_.MakePart(qnsdk::kIidQnGraphicsComposited));
 }
 
 ui_plugin3::~ui_plugin3() {

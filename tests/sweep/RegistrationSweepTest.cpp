@@ -14,6 +14,7 @@
 #include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
 #include "registry/BuiltinModuleTable.h"
+#include "registry/ClassFactories.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {
@@ -108,6 +109,12 @@ TEST(RegistrationSweep, EveryWrittenArchiveClassOfTheTableResolvesByName) {
     ASSERT_NE(cls, nullptr) << c.name << ": not linked";
     EXPECT_EQ(cls->schema, c.schema) << c.name;
   }
+}
+
+// The panel hosts that newer-SDK module types find by class name when they make a GUI.
+TEST(RegistrationSweep, TheNewerSdkGuiHostsAreFoundByName) {
+  for (const char* name : {"ui_plugin3", "ui_plugin3_hwnd"})
+    EXPECT_NE(GuiClassTable::Find(name), nullptr) << name;
 }
 
 }  // namespace
