@@ -63,6 +63,9 @@ endfunction()
 #   compiles an area two to three times faster; the helpers of a test source then need names of
 #   their own (a namespace named after the source where they would clash, as the modules' tests,
 #   which all name their pins kIn, kOut...).
+#   CTest runs each test in a process of its own; with QUILLON_TEST_SHARDS (CI) it runs the area in
+#   that many processes instead, each one shard of its tests: a test program of ours takes a tenth
+#   of a second to start under the sanitizers, more than most of its tests take.
 #   With QUILLON_THREAD_TESTS_ONLY (the tsan preset), the executable holds only the sources that
 #   name a ThreadTest, and the fixtures (sources without tests): what that run needs.
 function(quillon_add_test_area area)
@@ -83,8 +86,17 @@ function(quillon_add_test_area area)
   if(QUILLON_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${target} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  if(QUILLON_TEST_SHARDS GREATER 0)
+    math(EXPR last "${QUILLON_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.shard${shard} COMMAND ${target})
+      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS ${area}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${QUILLON_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${target} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # quillon_add_bench(NAME SOURCES ... [DEPS ...])

@@ -9,6 +9,7 @@
 #include "modules/signal/OscTables.h"
 #include "modules/signal/ug_oscillator2.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
@@ -165,33 +166,35 @@ TEST(OscWaveTables, SamplesMatchTheFourierSeriesSummedInExtendedPrecision) {
   }
 }
 
-// CTest runs each test in a process of its own: the process's shared tables start empty here.
+// The process's shared tables start empty here.
 TEST(Oscillator, OpensOnlyTheWaveTablesItCanPlay) {
-  const auto built = [](ug_base& m, std::int32_t kind, bool smooth) {
-    return m.AllocateSharedFloatTable(WaveFamilyName(kind, smooth), kAnyRate, 0, false, true) !=
-           nullptr;
-  };
-  // Waveform and smoothing left at their project values: the sine family alone.
-  ModuleBench sine(MakeModule(u"Oscillator"),
-                   {.fixedInputs = {{Osc::kWaveformPin, "0"}, {Osc::kSmooth, "1"}}});
-  sine.Run(400);
-  const std::vector<float> out = sine.Output(Osc::kOut);
-  for (std::size_t k = 100; k < out.size(); ++k)
-    ASSERT_NEAR(out[k], 0.5 * std::sin(2 * std::numbers::pi * 440 * k / 44100.0), 2e-3) << k;
-  EXPECT_TRUE(built(sine.Module(), kWaveSine, true));
-  EXPECT_FALSE(built(sine.Module(), kWaveSaw, true));
-  EXPECT_FALSE(built(sine.Module(), kWaveSaw, false));
-  EXPECT_FALSE(built(sine.Module(), kWaveTriangle, false));
-  // A fixed saw whose smoothing may change: both saw families.
-  ModuleBench saw(MakeModule(u"Oscillator"), {.fixedInputs = {{Osc::kWaveformPin, "1"}}});
-  saw.Run(1);
-  EXPECT_TRUE(built(saw.Module(), kWaveSaw, true));
-  EXPECT_TRUE(built(saw.Module(), kWaveSaw, false));
-  EXPECT_FALSE(built(saw.Module(), kWaveTriangle, false));
-  // A waveform that may change: every family.
-  ModuleBench any(MakeModule(u"Oscillator"));
-  any.Run(1);
-  EXPECT_TRUE(built(any.Module(), kWaveTriangle, false));
+  InFreshProcess([] {
+    const auto built = [](ug_base& m, std::int32_t kind, bool smooth) {
+      return m.AllocateSharedFloatTable(WaveFamilyName(kind, smooth), kAnyRate, 0, false, true) !=
+             nullptr;
+    };
+    // Waveform and smoothing left at their project values: the sine family alone.
+    ModuleBench sine(MakeModule(u"Oscillator"),
+                     {.fixedInputs = {{Osc::kWaveformPin, "0"}, {Osc::kSmooth, "1"}}});
+    sine.Run(400);
+    const std::vector<float> out = sine.Output(Osc::kOut);
+    for (std::size_t k = 100; k < out.size(); ++k)
+      ASSERT_NEAR(out[k], 0.5 * std::sin(2 * std::numbers::pi * 440 * k / 44100.0), 2e-3) << k;
+    EXPECT_TRUE(built(sine.Module(), kWaveSine, true));
+    EXPECT_FALSE(built(sine.Module(), kWaveSaw, true));
+    EXPECT_FALSE(built(sine.Module(), kWaveSaw, false));
+    EXPECT_FALSE(built(sine.Module(), kWaveTriangle, false));
+    // A fixed saw whose smoothing may change: both saw families.
+    ModuleBench saw(MakeModule(u"Oscillator"), {.fixedInputs = {{Osc::kWaveformPin, "1"}}});
+    saw.Run(1);
+    EXPECT_TRUE(built(saw.Module(), kWaveSaw, true));
+    EXPECT_TRUE(built(saw.Module(), kWaveSaw, false));
+    EXPECT_FALSE(built(saw.Module(), kWaveTriangle, false));
+    // A waveform that may change: every family.
+    ModuleBench any(MakeModule(u"Oscillator"));
+    any.Run(1);
+    EXPECT_TRUE(built(any.Module(), kWaveTriangle, false));
+  });
 }
 
 TEST(Oscillator, MeasuredFrequencyIsOneVoltPerOctaveWithFiveVoltsAtA) {

@@ -13,6 +13,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
 #include "tests/panel/PanelFixtures.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
@@ -66,7 +67,8 @@ struct Editor {
   CMyView* panel = nullptr;
 };
 
-// A 3 x 2 "background" picture in the skin "default", tiled (mouse response 0) or not (1).
+// A 3 x 2 "background" picture in the skin "default", tiled (mouse response 0) or not (1). The
+// process keeps the first "default" skin it is given: a test lending one runs in a fresh process.
 std::uint32_t Picture(std::int32_t x, std::int32_t y) {
   return static_cast<std::uint32_t>((50 * x + 30) << 16 | (90 * y + 40) << 8 | 7);
 }
@@ -127,29 +129,33 @@ TEST(EditorViewsTest, WithoutAPictureThePanelIsBlack) {
 }
 
 TEST(EditorViewsTest, ATiledPictureIsAnchoredAtTheOriginAcrossTileBoundaries) {
-  LendBackground(0);
-  Editor editor;
-  ASSERT_TRUE(editor.panel->Background());
-  const RECT area{125, 7, 262, 140};  // crosses x = 128, x = 256 and y = 128
-  const platform::Surface& pixels = editor.Repaint(area);
-  int wrong = 0;
-  for (std::int32_t y = 0; y < Editor::kHeight; ++y)
-    for (std::int32_t x = 0; x < Editor::kWidth; ++x)
-      wrong += pixels.Pixel(x, y) !=
-               (platform::PtInRect(area, {x, y}) ? Picture(x % 3, y % 2) : Editor::kGrey);
-  EXPECT_EQ(wrong, 0);
+  InFreshProcess([] {
+    LendBackground(0);
+    Editor editor;
+    ASSERT_TRUE(editor.panel->Background());
+    const RECT area{125, 7, 262, 140};  // crosses x = 128, x = 256 and y = 128
+    const platform::Surface& pixels = editor.Repaint(area);
+    int wrong = 0;
+    for (std::int32_t y = 0; y < Editor::kHeight; ++y)
+      for (std::int32_t x = 0; x < Editor::kWidth; ++x)
+        wrong += pixels.Pixel(x, y) !=
+                 (platform::PtInRect(area, {x, y}) ? Picture(x % 3, y % 2) : Editor::kGrey);
+    EXPECT_EQ(wrong, 0);
+  });
 }
 
 TEST(EditorViewsTest, APictureDrawnOnceLeavesTheWindowColourBesideAndBelowIt) {
-  LendBackground(1);
-  Editor editor;
-  const platform::Surface& pixels = editor.Repaint({0, 0, 10, 10});
-  EXPECT_EQ(pixels.Pixel(2, 1), Picture(2, 1));
-  EXPECT_EQ(pixels.Pixel(0, 0), Picture(0, 0));
-  EXPECT_EQ(pixels.Pixel(3, 0), 0xFFFFFFu);
-  EXPECT_EQ(pixels.Pixel(0, 2), 0xFFFFFFu);
-  EXPECT_EQ(pixels.Pixel(9, 9), 0xFFFFFFu);
-  EXPECT_EQ(pixels.Pixel(10, 9), Editor::kGrey);
+  InFreshProcess([] {
+    LendBackground(1);
+    Editor editor;
+    const platform::Surface& pixels = editor.Repaint({0, 0, 10, 10});
+    EXPECT_EQ(pixels.Pixel(2, 1), Picture(2, 1));
+    EXPECT_EQ(pixels.Pixel(0, 0), Picture(0, 0));
+    EXPECT_EQ(pixels.Pixel(3, 0), 0xFFFFFFu);
+    EXPECT_EQ(pixels.Pixel(0, 2), 0xFFFFFFu);
+    EXPECT_EQ(pixels.Pixel(9, 9), 0xFFFFFFu);
+    EXPECT_EQ(pixels.Pixel(10, 9), Editor::kGrey);
+  });
 }
 
 TEST(EditorViewsTest, KeysWithoutAFocusOwnerReachTheViewAndCharactersReachNobody) {

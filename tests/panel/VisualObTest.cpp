@@ -17,6 +17,7 @@ using ::testing::ElementsAre;
 struct VisualObTest : ::testing::Test {
   void SetUp() override {
     Events().clear();
+    Panel() = PanelState{};  // the last press time of an earlier test's clock
     platform::SetTickSource([this] { return now; });
     platform::SetModifierSource([this] { return modifiers; });
   }

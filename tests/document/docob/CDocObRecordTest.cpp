@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/docob/CDocOb.h"
+#include "document/docob/ModuleTypeLink.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "tests/document/DocumentFakes.h"
@@ -111,6 +112,7 @@ TEST(CDocObRecordTest, DamagedRecordsRaiseTheArchiveError) {
 }
 
 TEST(CDocObRecordTest, WithoutARegistryLinkAModuleTypeCannotBeRead) {
+  SetModuleTypeLink(nullptr);  // an earlier test's fixture may have left the registry's
   LoadingFileVersionScope version(110001);
   ArchiveModel model;
   auto& record = model.Make("CDocOb").Null().Int32(7);

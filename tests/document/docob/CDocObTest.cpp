@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/docob/CDocOb.h"
+#include "document/docob/ModuleTypeLink.h"
 #include "tests/document/DocumentFakes.h"
 
 namespace quillon {
@@ -162,6 +163,7 @@ TEST(CDocObTest, ModuleTypeResolvesToTheRegisteredTypeOrToNoneWithoutCrashing) {
 }
 
 TEST(CDocObTest, WithoutARegistryLinkModuleTypesResolveToNone) {
+  SetModuleTypeLink(nullptr);  // an earlier test's fixture may have left the registry's
   test::TestModuleType type(u"QN Oscillator", 0x180);
   FakeLeaf object;
   object.SetModuleType(TestModuleRegistry::Opaque(&type));
