@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "document/docob/IDocument.h"
 #include "document/modules/CUG.h"
 #include "engine/handles/HandleRegistry.h"
 #include "engine/queue/QueMessages.h"
+#include "engine/sdk3/ProtectedFile.h"
 #include "engine/sdk3/ug_plugin3.h"
 #include "hosting/sdk3gui/ui_plugin3.h"
 #include "hosting/sdk3gui/ui_plugin3_hwnd.h"
@@ -63,6 +65,12 @@ class FakeDocument final : public IDocument {
   void RemoveIdleClient(IdleClient*) override {}
   IQnAudioMaster* GetEngine() override { return engine; }
   interThreadQue* GetGuiToDspQueue() override { return queue; }
+  // The project's one embedded file, "table.bin".
+  ProtectedFile* OpenProtectedFile(const std::u16string& name) override {
+    return name == u"table.bin" ? new ProtectedFile(std::span<const std::uint8_t>(embedded))
+                                : nullptr;
+  }
+  std::vector<std::uint8_t> embedded{1, 2, 3, 4, 5};
 
   HandleRegistry handles{3};
   IQnAudioMaster* engine = nullptr;
@@ -260,6 +268,16 @@ TEST_F(Sdk3GuiHostTest, MenuItemsSizesShowCyclesAndHostAnswers) {
   EXPECT_EQ(host.getHostId(4, text), 0);
   EXPECT_EQ(std::u16string(text), u"Qui") << "cut to the buffer, terminated";
   EXPECT_EQ(host.getHostId(0, text), -1);
+
+  // The project's files through its document: one that is there, one that is not.
+  qnsdk::IProtectedFile* file = nullptr;
+  ASSERT_EQ(host.openProtectedFile(u"table.bin", &file), 0);
+  char bytes[5] = {};
+  EXPECT_EQ(file->read(bytes, 5), 0);
+  EXPECT_EQ(bytes[4], 5);
+  file->close();
+  EXPECT_EQ(host.openProtectedFile(u"other.bin", &file), -1);
+  EXPECT_EQ(file, nullptr);
 }
 
 TEST_F(Sdk3GuiHostTest, ValuesMessagesAndSizesThePartGetsWrongAreRefused) {
@@ -300,7 +318,7 @@ TEST_F(Sdk3GuiHostTest, ValuesMessagesAndSizesThePartGetsWrongAreRefused) {
 
 // A GUI part written in the test: with panel drawing that claims sizes no panel can take, with a
 // window of its own, or with no drawing at all. It records what the host did to it.
-enum class Drawing { none, lyingPanel, window };
+enum class Drawing { none, lyingPanel, window, noUserInterface };
 
 class TestPart final : public qnsdk::IMpUserInterface,
                        public qnsdk::IQnGraphicsComposited,
@@ -317,7 +335,8 @@ class TestPart final : public qnsdk::IMpUserInterface,
       *object = static_cast<qnsdk::IQnGraphicsComposited*>(this);
     else if (iid == qnsdk::kIidMpGraphicsWinGdi && drawing == Drawing::window)
       *object = static_cast<qnsdk::IMpGraphicsWinGdi*>(this);
-    else if (iid == qnsdk::kIidMpUserInterface || iid == qnsdk::kIidMpUnknown)
+    else if (iid == qnsdk::kIidMpUnknown ||
+             (iid == qnsdk::kIidMpUserInterface && drawing != Drawing::noUserInterface))
       *object = static_cast<qnsdk::IMpUserInterface*>(this);
     if (!*object) return qnsdk::kMpNoSupport;
     addRef();
@@ -460,6 +479,14 @@ TEST_F(TestPartTypes, AnOwnWindowPartOpensInTheHostsWindowAndClosesBeforeItGoes)
     gui->Show();
   }
   EXPECT_EQ(TestPart::last, nullptr) << "the panel's end released the part, closing it first";
+}
+
+TEST_F(TestPartTypes, APartWithoutAUserInterfaceGetsNoHostAndIsReleased) {
+  Module_Info3_base& type = Type(Drawing::noUserInterface, "composited");
+  EXPECT_EQ(type.CreateGuiVisual(), nullptr);
+  EXPECT_EQ(TestPart::last, nullptr);
+  ASSERT_EQ(boxes_->Count(), 1u);
+  EXPECT_NE(boxes_->Boxes()[0].text.find(u"offers no user interface"), std::u16string::npos);
 }
 
 TEST_F(Sdk3GuiHostTest, ALibraryWithoutTheGuiPartIsRefusedWithItsModuleId) {
