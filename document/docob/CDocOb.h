@@ -31,7 +31,7 @@ class Module_Info;
 namespace docob_code {
 inline constexpr std::int32_t kDestroyed = 8;
 inline constexpr std::int32_t kSelection = 9;           // the new selected byte
-inline constexpr std::int32_t kTitle = 10;              // the new text
+inline constexpr std::int32_t kTitle = 10;              // read the title from the source
 inline constexpr std::int32_t kChildAdded = 17;         // the child
 inline constexpr std::int32_t kChildPlugsChanged = 25;  // the child, sent to the parent
 inline constexpr std::int32_t kPlugValue = 27;

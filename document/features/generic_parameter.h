@@ -43,6 +43,10 @@ class generic_parameter : public Notifier {
   virtual std::int32_t GetDatatype() = 0;
   // The enum-list text of an enum value.
   virtual std::u16string GetListText() = 0;
+  // Whether the user may change the value (faces show a read-only one as such).
+  virtual bool IsWritable() { return true; }
+  // The hint a face shows as its tooltip; empty for none.
+  virtual std::u16string GetHintText() { return {}; }
 
   void SendGrabStart() { Notify(kGrab, 1); }
   void SendGrabEnd() { Notify(kGrab, 0); }

@@ -168,6 +168,8 @@ void CUG::MoveBy(std::int32_t viewKind, std::int32_t dx, std::int32_t dy) {
 void CUG::SetTitle(const std::u16string& text) {
   title_ = text;
   SetModified();
+  // Title labels read the new title from the module.
+  Notify(docob_code::kTitle, 0);
 }
 
 void CUG::ResolveModuleInfo(bool flag) {

@@ -19,6 +19,7 @@
 namespace quillon {
 
 class CPlug4;
+struct GuiPinBinding;
 class ILine;
 class IPlug;
 class IPlugDescriptionDecorator;
@@ -83,7 +84,11 @@ class CUG : public CDocOb, public Refreshable {
   virtual void RefreshPlugs(IPlug* plug);
   virtual void ListProperties(IPlug* plug) {}
   virtual void OnPlugNotification(IPlug* plug, IPlug* data, std::int32_t code);
+  // A wire was added at one of the module's plugs (the plug already lists it).
   virtual void OnLineConnected(ILine* line) {}
+  // A GUI module names the feature behind its GUI pin `pinIndex`: its own value for an output,
+  // the control it owns for an input. Nothing here: the pin's decorator then makes one.
+  virtual void GetPinFeature(std::int32_t /*pinIndex*/, GuiPinBinding& /*binding*/) {}
   virtual void OnLineDisconnected(IPlug* plug) {}
   virtual void ForgetDspObject() { dspObject_ = nullptr; }
   // True when the type is not available, the module or an enclosing structure is disabled.

@@ -2,14 +2,20 @@
 // The GUI-side binding of a pin (rank 30): over every GUI-side pin of a built-in module type and
 // every pin an older-SDK module declares at run time. It gives a wired auto-duplicating parameter
 // output a parameter id of its own (-1 on the spare) and, when its parameter is connected, binds
-// a parameter output to patch automation. The GUI value holders (variable or control) are made by
-// the panel layer, which does not exist here: both stay null.
+// a parameter output to patch automation. It holds the pin's GUI value: the feature the owning
+// module names for the pin (CUG::GetPinFeature), else one of the pin's datatype made and owned
+// here (a value for an output, a control for an input, both telling the module). An input's
+// control follows the value at the far end of its first wire, joined when the wire is added or
+// the module connects its parameters, and left when the wire goes. An output's value starts from
+// the plug's default text when the module connects its parameters, and follows later defaults.
 //
 // Persistent as "Plug_decorator_sdk2", schema 1: the decorator part, then from file version
 // 111380 the int32 parameter id. GUI thread only.
 
 #include <cstdint>
+#include <memory>
 
+#include "document/features/generic_feature.h"
 #include "document/plugs/PlugDescriptionDecorator.h"
 
 namespace quillon {
@@ -24,15 +30,31 @@ class Plug_decorator_sdk2 final : public PlugDescriptionDecorator {
 
   // The description's id; for an auto-duplicating parameter pin the decorator's own.
   std::int32_t GetParameterId(IPlug& plug) override;
-  void* GetGuiVariable(IPlug&) override { return nullptr; }
-  void* GetGuiControl(IPlug&) override { return nullptr; }
-  // Forwards, then binds a parameter output that is not spare to patch automation.
+  // The pin's value (generic_feature*) or control (generic_control*); null when it has none.
+  void* GetGuiVariable(IPlug& plug) override;
+  void* GetGuiControl(IPlug& plug) override;
+  // Forwards, then binds a parameter output that is not spare to patch automation; on connect
+  // the input's control joins the value its wire leads from.
   void OnConnectParameter(IPlug& plug, bool flag) override;
+  void OnLineAdded(IPlug& plug, ILine* line) override;
+  void ConnectGuiLinks(IPlug& plug) override;
+  void DetachGuiControl(IPlug& plug) override;
+  // Forwards; an output's value then takes the new default.
+  void SetDefault(IPlug& plug, const std::u16string& text) override;
 
   void SetOwnParameterId(std::int32_t id) { parameterId_ = id; }
 
  private:
+  void Bind(IPlug& plug);
+  void TakeGuiLinkAndDefault(IPlug& plug);
+  void LeaveFollowed();
+
   std::int32_t parameterId_ = -1;
+  bool bound_ = false;
+  generic_feature* variable_ = nullptr;
+  generic_control* control_ = nullptr;
+  std::unique_ptr<generic_feature> ownVariable_;
+  std::unique_ptr<generic_control> ownControl_;
 };
 
 }  // namespace quillon

@@ -9,10 +9,6 @@ namespace quillon::platform {
 
 namespace {
 RECT SurfaceRect(const Surface& s) { return {0, 0, s.Width(), s.Height()}; }
-// A window colour 0x00BBGGRR as a surface word 0x00RRGGBB.
-std::uint32_t ToSurfaceColour(std::uint32_t c) {
-  return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 }  // namespace
 
 DC::DC(Surface& surface) : surface_(&surface), clip_(SurfaceRect(surface)) {}

@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kTextAlignTop = 0, kTextAlignBottom = 8, kTextAli
 
 enum class BackgroundMode { transparent = 1, opaque = 2 };
 
+// A window colour 0x00BBGGRR as a surface word 0x00RRGGBB (what FillRect and SetPixel take).
+inline std::uint32_t ToSurfaceColour(std::uint32_t c) {
+  return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
 class DC {
  public:
   // Origin (0, 0), clip = the whole surface.

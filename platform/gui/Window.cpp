@@ -24,6 +24,7 @@ void SetFocusWindow(Window* window) {
   Window* old = gFocus;
   gFocus = window;
   if (old) old->Handler().WmKillFocus();
+  if (window && gFocus == window) window->Handler().WmSetFocus();
 }
 
 Window* FocusWindow() { return gFocus; }

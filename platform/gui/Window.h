@@ -91,6 +91,8 @@ class WindowHandler {
   virtual void WmMouseWheel(ScrollBar /*axis*/, std::int32_t /*delta*/) {}
   virtual void WmTimer(std::uint32_t /*id*/) {}
   virtual void WmKillFocus() {}
+  // The window became the focus window (after the old one heard WmKillFocus).
+  virtual void WmSetFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:
   // not handled, no tip).
   virtual bool WmToolHitTest(std::int32_t /*x*/, std::int32_t /*y*/, ToolInfo& /*tool*/) {
@@ -140,7 +142,8 @@ class Window {
 };
 
 // The process-wide mouse capture and keyboard focus (null: none). Moving the focus tells the
-// window that loses it (WmKillFocus).
+// window that loses it (WmKillFocus), then the one that gains it (WmSetFocus), unless the loser's
+// handler moved the focus elsewhere meanwhile.
 void SetCaptureWindow(Window* window);
 void ReleaseCaptureWindow();
 Window* CaptureWindow();

@@ -33,7 +33,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "CControl",
     "Ctl_Combo",
     "Ctl_Env_Edit",
     "Ctl_FreqAn",
@@ -42,9 +41,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_LED",
     "Ctl_PeakMeter",
     "Ctl_PushButton",
-    "Ctl_SelfDrawing",
-    "Ctl_SelfDrawing2",
-    "Ctl_Slider",
     "Ctl_Text",
     "Ctl_tty",
     "Ctl_VoltMeter",
@@ -52,16 +48,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_WaveShape2",
     "CUG_with_patches",
     "SkinInfo",
-    "ui_bools_to_enum",
-    "ui_control2",
-    "ui_conv_enum_int_text",
-    "ui_conv_int_text_enum",
-    "ui_enum_to_bools",
-    "ui_incrementor",
-    "ui_incrementor2",
-    "ui_param_enum_in_B",
-    "ui_system_command",
-    "ui_text_to_float",
 };
 
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {

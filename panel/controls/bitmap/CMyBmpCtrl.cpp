@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panel/controls/bitmap/BitmapDrag.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
-#include "platform/gui/InputState.h"
 
 namespace quillon {
 
@@ -15,7 +15,6 @@ using skins::AnimType;
 
 constexpr VisualSize kSizeWithoutImage{20, 20};
 
-bool ControlHeld() { return (platform::Modifiers() & platform::kModControl) != 0; }
 float Clamp100(float v) { return std::clamp(v, 0.0f, 100.0f); }
 }  // namespace
 
@@ -182,29 +181,13 @@ void CMyBmpCtrl::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::int
 }
 
 void CMyBmpCtrl::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
-  if (CaptureOwner() != this) return;
-  ReleaseCapture();
-  if (Momentary()) MoveTo(0.0f);
+  if (bitmap_face::EndDrag(*this) && Momentary()) MoveTo(0.0f);
 }
 
 void CMyBmpCtrl::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
-  if (CaptureOwner() != this) return;
-  const platform::POINT previous = Panel().mousePoint;
-  const std::int32_t r = Response();
-  if (r != response::kButton && r != response::kStepping) {
-    float v = value_;
-    if (r == response::kRotary) {
-      const bitmap_face::RotaryMove move =
-          bitmap_face::RotaryDrag(GetRect(), previous, {x, y}, vote_, 0.75f, 0.25f);
-      v += move.turning ? move.turn : move.straight * (ControlHeld() ? 0.1f : 1.0f);
-    } else {
-      const float step = ControlHeld() ? 0.1f : 0.5f;
-      v = r == response::kVertical ? v - static_cast<float>(y - previous.y) * step
-                                   : v + static_cast<float>(x - previous.x) * step;
-    }
-    MoveTo(Clamp100(v));
-  }
-  Panel().mousePoint = {x, y};
+  constexpr bitmap_face::DragRules kRules{0.5f, 1.0f, 0.75f, 0.25f, false};
+  if (const auto v = bitmap_face::DragStep(*this, Response(), {x, y}, value_, vote_, kRules))
+    MoveTo(Clamp100(*v));
 }
 
 void CMyBmpCtrl::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panel/controls/bitmap/BitmapDrag.h"
 #include "panel/controls/bitmap/BitmapFace.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/Rects.h"
-#include "platform/gui/InputState.h"
 
 namespace quillon {
 
@@ -19,8 +19,6 @@ using skins::AnimType;
 constexpr VisualSize kSizeWithoutImage{20, 20};
 constexpr std::int32_t kFloat = 6, kText = 1, kBool = 4, kInt = 8;
 constexpr std::uint8_t kInvisible = 255;
-
-bool ControlHeld() { return (platform::Modifiers() & platform::kModControl) != 0; }
 }  // namespace
 
 CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(0x8E004, true); }
@@ -186,27 +184,15 @@ void CMyBmpCtrl2::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::in
 }
 
 void CMyBmpCtrl2::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
-  if (CaptureOwner() != this) return;
-  ReleaseCapture();
+  if (!bitmap_face::EndDrag(*this)) return;
   mouseDown.SetValue(false, nullptr);
   if (Response() == response::kButton) MoveTo(0.0f);
 }
 
 void CMyBmpCtrl2::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
-  if (CaptureOwner() != this) return;
-  const platform::POINT previous = Panel().mousePoint;
-  const std::int32_t r = Response();
-  if (r == response::kRotary) {
-    const bitmap_face::RotaryMove move =
-        bitmap_face::RotaryDrag(GetRect(), previous, {x, y}, vote_, 0.9f, 0.1f);
-    const float delta = (move.turning ? move.turn : move.straight) * (ControlHeld() ? 0.1f : 1.0f);
-    MoveTo(position_ + delta * 0.01f);
-  } else if (r != response::kButton && r != response::kStepping) {
-    const float step = ControlHeld() ? 0.001f : 0.005f;
-    MoveTo(r == response::kVertical ? position_ - static_cast<float>(y - previous.y) * step
-                                    : position_ + static_cast<float>(x - previous.x) * step);
-  }
-  Panel().mousePoint = {x, y};
+  constexpr bitmap_face::DragRules kRules{0.005f, 0.01f, 0.9f, 0.1f, true};
+  if (const auto p = bitmap_face::DragStep(*this, Response(), {x, y}, position_, vote_, kRules))
+    MoveTo(*p);
 }
 
 void CMyBmpCtrl2::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {

@@ -1,4 +1,4 @@
-#include "document/modules/soundfont/SoundFontChannelTable.h"
+#include "panel/controls/soundfont/SoundFontChannelTable.h"
 
 #include <cstdio>
 #include <string_view>

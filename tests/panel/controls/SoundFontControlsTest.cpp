@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "document/modules/soundfont/Ctl_Soundfont_base.h"
-#include "document/modules/soundfont/SoundFontChannelTable.h"
+#include "panel/controls/soundfont/Ctl_Soundfont_base.h"
+#include "panel/controls/soundfont/SoundFontChannelTable.h"
 #include "modules/samples/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_sample_player2.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -119,7 +119,7 @@ TEST(SoundFontDocuments, TheParameterTextSplitsBeforeItsTableEvenWhenThePathHold
 
 TEST(SoundFontDocuments, APathAloneLoadsWithChannelTenOnTheDrumBank) {
   DocRig r(u"");
-  r.doc->SetFromText(r.path);
+  r.doc->SetValueText(r.path);
   SoundFontBank* bank = r.doc->Bank();
   ASSERT_NE(bank, nullptr);
   for (int ch = 0; ch < 16; ++ch) {
@@ -137,13 +137,36 @@ TEST(SoundFontDocuments, APathAloneLoadsWithChannelTenOnTheDrumBank) {
   EXPECT_EQ(r.List(u"Patch"), u"  1 - Sine");  // the ROM preset is left out
 }
 
+// As panel controls: a text value whose every change is told to the faces, one patch for the
+// player, the panel rectangle of the project and a face of 100 x 56.
+TEST(SoundFontDocuments, ThePlayerIsATextControlWhoseValueIsTheParameterText) {
+  DocRig r(u"");
+  struct Faces final : Notifiable {
+    void OnNotify(Notifier*, std::int32_t code, std::int32_t data) override {
+      if (code == 31) edits.push_back(data);
+    }
+    std::vector<std::int32_t> edits;
+  } faces;
+  r.doc->Parameter().Attach(&faces);
+  r.doc->SetValueText(r.path);
+  EXPECT_EQ(r.doc->GetValueText(), r.doc->ParameterText());
+  EXPECT_EQ(SplitParameterText(r.doc->GetValueText()).path, r.path);
+  ASSERT_FALSE(faces.edits.empty());
+  EXPECT_EQ(faces.edits.front(), 0);
+  EXPECT_EQ(r.doc->GetDatatype(), 1);
+  EXPECT_EQ(r.doc->PatchCount(), 1);
+  EXPECT_EQ(r.doc->GetRect(kPanelView), (platform::RECT{0, 0, 100, 56}));
+  EXPECT_EQ(r.doc->GetDefaultSize(), (VisualSize{100, 56}));
+  EXPECT_EQ(r.doc->WindowMode(), FaceWindow::ownWindow);
+}
+
 TEST(SoundFontDocuments, AStoredTableIsAppliedWhenTheProjectLoads) {
   TempFolder folder;
   const std::u16string path = U16((folder / "bank.sf2").string());
   const std::u16string table = FormatChannelTable(TableWith({{0, {3, 1, 1}}, {1, {5, 0, 0}}}));
   DocRig r(path + table);
   // The rig wrote its own file after the project named another folder: load that one instead.
-  r.doc->SetFromText(r.path + table);
+  r.doc->SetValueText(r.path + table);
   SoundFontBank* bank = r.doc->Bank();
   ASSERT_NE(bank, nullptr);
   EXPECT_EQ(bank->Channel(0).bank, 1);
@@ -156,7 +179,7 @@ TEST(SoundFontDocuments, AStoredTableIsAppliedWhenTheProjectLoads) {
 TEST(SoundFontDocuments, AFailedLoadSaysSoAndLeavesNothingLoaded) {
   ScopedMessageBoxRecorder boxes;
   DocRig r(u"");
-  r.doc->SetFromText(r.path + u".missing");
+  r.doc->SetValueText(r.path + u".missing");
   EXPECT_EQ(r.doc->Bank(), nullptr);
   ASSERT_EQ(boxes->Texts().size(), 1u);
   EXPECT_EQ(boxes->Texts()[0], u"Player: Can't load file: " + r.path + u".missing");
@@ -167,7 +190,7 @@ TEST(SoundFontDocuments, AFailedLoadSaysSoAndLeavesNothingLoaded) {
   EXPECT_TRUE(r.doc->ContextMenuItems().empty());
   // Not a SoundFont: the same.
   WriteFileBytes(r.folder / "x.sf2", Riff("WAVE", {}));
-  r.doc->SetFromText(U16((r.folder / "x.sf2").string()));
+  r.doc->SetValueText(U16((r.folder / "x.sf2").string()));
   EXPECT_EQ(r.doc->Bank(), nullptr);
   EXPECT_EQ(boxes->Texts().size(), 2u);
 }
@@ -175,7 +198,7 @@ TEST(SoundFontDocuments, AFailedLoadSaysSoAndLeavesNothingLoaded) {
 TEST(SoundFontDocuments, UnloadIsOfferedOnlyWhileABankIsLoaded) {
   DocRig r(u"");
   EXPECT_TRUE(r.doc->ContextMenuItems().empty());
-  r.doc->SetFromText(r.path);
+  r.doc->SetValueText(r.path);
   EXPECT_EQ(r.doc->ContextMenuItems(),
             (std::vector<Doc::MenuItem>{{u"Unload Soundfont", Doc::kUnloadCommand}}));
   r.doc->OnMenuCommand(kPanelView, Doc::kUnloadCommand, 0, 0);
@@ -187,7 +210,7 @@ TEST(SoundFontDocuments, UnloadIsOfferedOnlyWhileABankIsLoaded) {
 
 TEST(SoundFontDocuments, ABankWithoutTheCurrentProgramSwitchesToItsFirstPlayablePreset) {
   DocRig r(u"");
-  r.doc->SetFromText(r.path);
+  r.doc->SetValueText(r.path);
   r.Choose(Doc::MenuMode::bank, 1);
   EXPECT_EQ(r.doc->ChannelTable()[0], (SoundFontChannelEntry{3, 1, 1}));
   EXPECT_EQ(r.doc->Bank()->Channel(0).bank, 1);
@@ -217,7 +240,7 @@ TEST(SoundFontDocuments, ABankWithoutTheCurrentProgramSwitchesToItsFirstPlayable
 // With an engine, selections go to the DSP object as notifications and are applied there.
 TEST(SoundFontDocuments, WhileTheEngineRunsSelectionsReachTheBankThroughTheDspObject) {
   DocRig r(u"");
-  r.doc->SetFromText(r.path);
+  r.doc->SetValueText(r.path);
   r.f.document.toDsp = &r.f.shell.GuiToDspQueue();
   r.f.Start();
   r.f.Run(2);
@@ -236,7 +259,7 @@ TEST(SoundFontDocuments, WhileTheEngineRunsSelectionsReachTheBankThroughTheDspOb
   // on this thread.
   SoundFontBank* old = r.doc->Bank();
   WriteFileBytes(r.folder / "second.sf2", SoundFontFile(OneSineBank(57)));
-  r.doc->SetFromText(U16((r.folder / "second.sf2").string()));
+  r.doc->SetValueText(U16((r.folder / "second.sf2").string()));
   EXPECT_EQ(player->Bank(), old);
   r.f.shell.ServiceGuiToDspQueue();
   r.f.Run(2);

@@ -1,11 +1,10 @@
-#include "document/modules/soundfont/Ctl_Soundfont_base.h"
+#include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 
 #include <cstdio>
 
 #include "document/docob/IDocument.h"
 #include "engine/module/ModuleDescription.h"
 #include "modules/samples/soundfont/SoundFontLink.h"
-#include "platform/archive/LoadingFileVersion.h"
 #include "platform/files/Files.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
@@ -14,13 +13,12 @@
 
 namespace quillon {
 
-QUILLON_IMPLEMENT_SERIAL(Ctl_Soundfont_base, CUG, 1)
+QUILLON_IMPLEMENT_SERIAL(Ctl_Soundfont_base, Ctl_SelfDrawing, 1)
 QUILLON_IMPLEMENT_SERIAL(Cosc_sf, Ctl_Soundfont_base, 1)
 QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
 namespace {
 
-constexpr std::int32_t kFirstVersionWithPanelRect = 111000;
 constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
@@ -53,28 +51,14 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 
 }  // namespace
 
-Ctl_Soundfont_base::Ctl_Soundfont_base() : link_(std::make_shared<SoundFontLink>()) {}
+Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
 
 Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type)
-    : CUG(type), link_(std::make_shared<SoundFontLink>()) {}
+    : Ctl_SelfDrawing(type), link_(std::make_shared<SoundFontLink>()) {
+  SetDatatype(module_datatype::kText);
+}
 
 Ctl_Soundfont_base::~Ctl_Soundfont_base() = default;
-
-void Ctl_Soundfont_base::Serialize(platform::CArchive& ar) {
-  CUG::Serialize(ar);
-  if (LoadingFileVersion() >= kFirstVersionWithPanelRect) panelRect_ = ReadRect(ar);
-}
-
-platform::RECT Ctl_Soundfont_base::GetRect(std::int32_t viewKind) {
-  return viewKind == kPanelView ? panelRect_ : CUG::GetRect(viewKind);
-}
-
-void Ctl_Soundfont_base::SetRect(std::int32_t viewKind, const platform::RECT& rect) {
-  if (viewKind == kPanelView)
-    panelRect_ = rect;
-  else
-    CUG::SetRect(viewKind, rect);
-}
 
 SoundFontBank* Ctl_Soundfont_base::Bank() const { return link_->Current(); }
 
@@ -89,21 +73,26 @@ std::u16string Ctl_Soundfont_base::ParameterText() {
   return plug ? plug->GetDefault() : std::u16string();
 }
 
-void Ctl_Soundfont_base::SetFromText(const std::u16string& text) {
+void Ctl_Soundfont_base::SetFromText(std::int32_t /*patch*/, const std::u16string& text) {
   if (IPlug* plug = FindPlugByName(u"File Name")) plug->SetDefaultQuietly(text);
-  OnParameterChanged();
+  NotifyFlag31(true);
 }
 
 void Ctl_Soundfont_base::ConnectParameters(bool connect) {
   connecting_ = true;
-  CUG::ConnectParameters(connect);
+  Ctl_SelfDrawing::ConnectParameters(connect);
   connected_ = true;
-  if (connect) OnParameterChanged();
+  if (connect) NotifyFlag31(false);
   connecting_ = false;
 }
 
-void Ctl_Soundfont_base::OnParameterChanged() {
+void Ctl_Soundfont_base::NotifyFlag31(bool edited) {
   if (!connected_) return;
+  Ctl_SelfDrawing::NotifyFlag31(edited);
+  ApplyParameter();
+}
+
+void Ctl_Soundfont_base::ApplyParameter() {
   const SoundFontParameterText parts = SplitParameterText(ParameterText());
   if (parts.path.empty()) return;
   LoadFile(parts.path);
@@ -165,11 +154,11 @@ void Ctl_Soundfont_base::StoreChannelTable() {
   const SoundFontParameterText parts = SplitParameterText(ParameterText());
   if (parts.path.empty()) return;
   tableText_ = FormatChannelTable(table_);
-  SetFromText(parts.path + tableText_);
+  SetFromText(-1, parts.path + tableText_);
 }
 
 void Ctl_Soundfont_base::Refresh() {
-  CUG::Refresh();
+  Ctl_SelfDrawing::Refresh();
   status_ = link_->romFlag.load() ? Status::romSample : Status::none;
   SyncFromBank();
   link_->FreeUnused();
@@ -213,7 +202,7 @@ std::vector<Ctl_Soundfont_base::MenuItem> Ctl_Soundfont_base::ContextMenuItems()
 void Ctl_Soundfont_base::OnMenuCommand(std::int32_t viewType, std::int32_t commandId,
                                        std::int32_t x, std::int32_t y) {
   if (commandId == kUnloadCommand) {
-    SetFromText(u"");
+    SetFromText(-1, u"");
     link_->Publish(nullptr);
     loadedPath_.clear();
     NotifyChange(kRedraw, 0);
@@ -265,6 +254,7 @@ void Ctl_Soundfont_base::SelectProgram(std::int32_t program) {
 }
 
 void Ctl_Soundfont_base::OnPropertyChanged(IPlug& plug) {
+  Ctl_SelfDrawing::OnPropertyChanged(plug);
   const std::u16string name = plug.GetName();
   if (name != u"Bank" && name != u"Patch") return;
   menuMode_ = name == u"Bank" ? MenuMode::bank : MenuMode::patch;
@@ -353,7 +343,7 @@ std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std:
   };
   if (inside(0, 44, 33, 55)) {
     const auto chosen = platform::BrowseForFile({true, u"sf2", loadedPath_});
-    if (chosen) SetFromText(*chosen);
+    if (chosen) SetFromText(-1, *chosen);
     return std::nullopt;
   }
   SoundFontBank* bank = Bank();

@@ -7,11 +7,12 @@
 // selection changed. The bank reaches the DSP side through a SoundFontLink; while a DSP object
 // exists every selection goes to it, so the audio thread rebuilds the zones it reads.
 //
-// The panel-control base is not there yet: the parameter text is the stored value of the
-// "File Name" plug, and the face and its menus are given as data (FaceTexts, OnFaceClick,
-// ContextMenuItems) for the panel to draw and show.
+// A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the stored value
+// of the "File Name" plug, set through SetFromText and applied on every value notice (31) once
+// the parameters are connected. The face (100 x 56) and its menus are given as data (FaceTexts,
+// OnFaceClick, ContextMenuItems); drawing them on the face is not built yet.
 //
-// Records: CUG's, then the panel rectangle when the file version is 111000 or later.
+// Records: Ctl_SelfDrawing's (CUG's, then the panel rectangle from file version 111000).
 // GUI thread only.
 
 #include <cstdint>
@@ -20,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "document/modules/CUG.h"
-#include "document/modules/soundfont/SoundFontChannelTable.h"
+#include "panel/controls/base/Ctl_SelfDrawing.h"
+#include "panel/controls/soundfont/SoundFontChannelTable.h"
 
 namespace quillon {
 
 class SoundFontBank;
 class SoundFontLink;
 
-class Ctl_Soundfont_base : public CUG {
+class Ctl_Soundfont_base : public Ctl_SelfDrawing {
   QUILLON_DECLARE_DYNAMIC(Ctl_Soundfont_base)
 
  public:
@@ -36,7 +37,7 @@ class Ctl_Soundfont_base : public CUG {
   static constexpr std::int32_t kFirstSelectCommand = 34927;  // + channel, bank or preset
   static constexpr std::int32_t kNotifySelection = 1;
   static constexpr std::int32_t kNotifyFile = 9;
-  static constexpr std::int32_t kRedraw = 28;
+  static constexpr std::int32_t kRedraw = control_code::kRedrawFaces;
   enum class MenuMode : std::int32_t { channel = 0, bank = 1, patch = 2 };
   enum class Status : std::int32_t { none = 0, romSample = 1 };
 
@@ -63,21 +64,24 @@ class Ctl_Soundfont_base : public CUG {
   explicit Ctl_Soundfont_base(Module_Info* type);
   ~Ctl_Soundfont_base() override;
 
-  void Serialize(platform::CArchive& ar) override;
   void ConnectParameters(bool connect) override;
   void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
                      std::int32_t y) override;
   std::u16string GetEnumListText(IPlug& plug, const std::u16string& listText) override;
-  // On "refr" from the DSP object: the ROM flag it reports, then its selections.
+  // On "refr" from the DSP object: the faces redraw, then the ROM flag it reports and its
+  // selections are taken.
   void Refresh() override;
-  platform::RECT GetRect(std::int32_t viewKind) override;
-  void SetRect(std::int32_t viewKind, const platform::RECT& rect) override;
+  VisualSize GetDefaultSize() override { return {kFaceWidth, kFaceHeight}; }
 
-  // The parameter text (path and channel table) and a new one from outside (a patch, the user).
+  // The parameter text (path and channel table).
   std::u16string ParameterText();
-  void SetFromText(const std::u16string& text);
-  // A value set on the "Bank" or "Patch" plug follows the menu rules.
-  void OnPropertyChanged(IPlug& plug);
+  // A new parameter text from outside (a patch, the user), for every patch.
+  void SetFromText(std::int32_t patch, const std::u16string& text) override;
+  std::u16string ValueToText(std::int32_t patch) override { return ParameterText(); }
+  // Once connected: the value's observers are told, then the text is applied (file, table).
+  void NotifyFlag31(bool edited) override;
+  // The base's face plugs; a value set on the "Bank" or "Patch" plug follows the menu rules.
+  void OnPropertyChanged(IPlug& plug) override;
 
   std::vector<MenuItem> ContextMenuItems();
   std::vector<FaceText> FaceTexts();
@@ -102,7 +106,7 @@ class Ctl_Soundfont_base : public CUG {
   virtual bool MultiChannel() const { return false; }
 
  private:
-  void OnParameterChanged();
+  void ApplyParameter();
   void LoadFile(const std::u16string& path);
   void ApplyChannelTable(const std::u16string& text);
   void StoreChannelTable();
@@ -124,7 +128,6 @@ class Ctl_Soundfont_base : public CUG {
   SoundFontChannelTable table_{};
   bool connecting_ = false;
   bool connected_ = false;
-  platform::RECT panelRect_{};
 };
 
 class Cosc_sf final : public Ctl_Soundfont_base {
@@ -139,8 +142,8 @@ class Ctl_SamplePlay2 final : public Ctl_Soundfont_base {
   QUILLON_DECLARE_DYNAMIC(Ctl_SamplePlay2)
 
  public:
-  Ctl_SamplePlay2() = default;
-  explicit Ctl_SamplePlay2(Module_Info* type) : Ctl_Soundfont_base(type) {}
+  Ctl_SamplePlay2() { SetPatchCountField(1); }
+  explicit Ctl_SamplePlay2(Module_Info* type) : Ctl_Soundfont_base(type) { SetPatchCountField(1); }
   bool ShowsChannels() const override { return true; }
 
  protected:

@@ -1,0 +1,82 @@
+#include "panel/controls/native/CEditBase.h"
+
+namespace quillon {
+
+namespace {
+constexpr std::int32_t kMargin = 1;
+}
+
+CEditBase::CEditBase() : CNativeControl(edit_) {
+  edit_.onChange = [this] { pending_ = true; };
+}
+
+void CEditBase::SetReadOnly(bool on) {
+  SetFlags(vflag::kReadOnly, on);
+  edit_.SetReadOnly(on);
+}
+
+void CEditBase::ShowEdit(std::shared_ptr<platform::Font> font, bool multiLine,
+                         platform::controls::TextAlign align) {
+  CreateControlWindow();
+  edit_.SetReadOnly(TestFlags(vflag::kReadOnly));
+  edit_.SetMultiLine(multiLine, multiLine);
+  edit_.SetAlign(align);
+  edit_.SetFont(std::move(font));
+  edit_.SetMargins(kMargin, kMargin);
+  CWndOb::Show();
+}
+
+void CEditBase::PutText(const std::u16string& text) {
+  edit_.SetText(text);
+  pending_ = false;
+}
+
+VisualSize CEditBase::EditSize(POINT metrics, std::int32_t byKind) const {
+  const std::int32_t c = widthChars_ == -1 ? byKind : widthChars_;
+  return {c * metrics.x + 2, metrics.y};
+}
+
+void CEditBase::MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+  CVisualOb* parent = GetParent();
+  if (activate_ == Activate::beforeDefault && parent) parent->OnChildActivated(this, true, true);
+  edit_.LButtonDown(flags, x, y);
+  if (activate_ == Activate::afterDefault && parent) parent->OnChildActivated(this, true, true);
+}
+
+void CEditBase::MsgChar(std::uint32_t character) {
+  const bool writable = !edit_.ReadOnly();
+  if (character == kKeyEnter && MultiLine()) {
+    edit_.Char(character);
+    pending_ = pending_ || writable;
+    return;
+  }
+  OnCharTab(character);
+  if (character == kKeyEnter || character == kKeyTab) return;
+  edit_.Char(character);
+  pending_ = pending_ || writable;
+}
+
+void CEditBase::MsgSetFocus() {
+  SetFocus();
+  edit_.SetFocus();
+  edit_.SelectAll();
+  edit_.ScrollCaret();
+}
+
+void CEditBase::MsgKillFocus() {
+  CNativeControl::MsgKillFocus();
+  LoseFocus();
+}
+
+void CEditBase::LoseFocus() {
+  if (pending_) {
+    pending_ = false;
+    Commit(edit_.Text());
+  }
+  if (deleteOnKillFocus_)
+    deleter_.Post([this] {
+      if (CVisualOb* parent = GetParent()) parent->DeleteChild(this);
+    });
+}
+
+}  // namespace quillon

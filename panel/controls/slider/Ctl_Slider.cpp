@@ -1,0 +1,111 @@
+#include "panel/controls/slider/Ctl_Slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/text/NumberText.h"
+#include "patches/PatchParameter_base.h"
+#include "panel/controls/slider/SliderFaces.h"
+#include "registry/IPlug.h"
+
+namespace quillon {
+
+QUILLON_IMPLEMENT_SERIAL(Ctl_Slider, CControl, 1)
+
+namespace {
+
+constexpr std::int32_t kVoice = 0;
+constexpr std::int32_t kNormalizedDecimals = 3;
+
+std::int16_t PlugInt16(const std::u16string& text) {
+  return static_cast<std::int16_t>(StringToInt(text, 10));
+}
+
+float FloatOf(const FieldBytes& bytes, float fallback) {
+  if (!bytes || bytes->size() != sizeof(float)) return fallback;
+  float value;
+  std::memcpy(&value, bytes->data(), sizeof value);
+  return value;
+}
+
+}  // namespace
+
+Ctl_Slider::Ctl_Slider() : Ctl_Slider(nullptr) {}
+
+Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {}
+
+PatchParameter_base* Ctl_Slider::ValueParameter() {
+  IPatchManager* manager = GetPatchManager();
+  if (!manager) return nullptr;
+  IPlug* plug = FindPlugById(kValuePin);
+  const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
+  return dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, id));
+}
+
+float Ctl_Slider::RangeField(std::int32_t field, float fallback) {
+  PatchParameter_base* parameter = ValueParameter();
+  return parameter ? FloatOf(parameter->GetField(field, kVoice, -1), fallback) : fallback;
+}
+
+float Ctl_Slider::Minimum() { return RangeField(patch_field::kRangeMinimum, kDefaultMinimum); }
+
+float Ctl_Slider::Maximum() { return RangeField(patch_field::kRangeMaximum, kDefaultMaximum); }
+
+float Ctl_Slider::StoredValue(std::int32_t patch) {
+  PatchParameter_base* parameter = ValueParameter();
+  return parameter ? FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f) : 0.0f;
+}
+
+void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
+  // An infinite or undefined value would reach the DSP side and the host as it is.
+  if (!std::isfinite(value)) return;
+  if (PatchParameter_base* parameter = ValueParameter())
+    parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
+  NotifyFlag31(true);
+}
+
+void Ctl_Slider::SetFromText(std::int32_t patch, const std::u16string& text) {
+  SetFloatValue(patch, StringToFloat(text));
+}
+
+float Ctl_Slider::GetFloatValue(std::int32_t patch) {
+  const float value = StoredValue(patch);
+  if (!IsSliderButtonLook(Appearance())) return value;
+  const float minimum = Minimum(), maximum = Maximum();
+  return value - minimum < maximum - value ? minimum : maximum;
+}
+
+float Ctl_Slider::GetNormalized() {
+  if (GetDatatype() != module_datatype::kFloat) return CControl::GetNormalized();
+  const float minimum = Minimum(), span = Maximum() - minimum;
+  if (span == 0.0f) return 0.0f;
+  const float x = (GetFloatValue(-1) - minimum) / span;
+  return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f);
+}
+
+void Ctl_Slider::SetNormalized(float x) {
+  if (GetDatatype() != module_datatype::kFloat) return CControl::SetNormalized(x);
+  const float minimum = Minimum();
+  SetFloatValue(-1, minimum + (Maximum() - minimum) * x);
+}
+
+std::u16string Ctl_Slider::NormalizedToText(float x) {
+  if (GetDatatype() != module_datatype::kFloat) return CControl::NormalizedToText(x);
+  const float minimum = Minimum();
+  return FloatToString(minimum + (Maximum() - minimum) * x, kNormalizedDecimals);
+}
+
+std::int16_t Ctl_Slider::Appearance() {
+  IPlug* plug = FindPlugByName(u"Appearance");
+  return plug ? PlugInt16(plug->GetValueText()) : 0;
+}
+
+bool Ctl_Slider::ShowsReadout() {
+  IPlug* plug = FindPlugByName(u"Show Readout");
+  return !plug || PlugInt16(plug->GetValueText()) == 1;
+}
+
+void Ctl_Slider::BuildPanelView(CVisualOb* panel) {}
+
+}  // namespace quillon

@@ -1,0 +1,94 @@
+#pragma once
+// The edit box: one line that scrolls sideways to keep the caret in view, or several lines
+// (lines end at '\n'; a '\r' before it is not shown) that scroll down; a caret, a selection made
+// with the mouse or Shift and the arrow keys, select-all (Ctrl+A), read-only, left and right
+// margins, text left, centred or right. Typing stops at kEditTextLimit characters; SetText takes
+// any length. onChange hears every change of the text, typed or set (as the system's change
+// notification does); an owner tells the two apart itself. Enter types a new line only in a
+// multi-line box that wants it; Tab is never typed. GUI thread only.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/gui/controls/ControlCore.h"
+
+namespace quillon::platform::controls {
+
+inline constexpr std::int32_t kEditTextLimit = 32767;
+
+enum class TextAlign { left, centre, right };
+
+class EditBox : public ControlCore {
+ public:
+  std::function<void()> onChange;
+
+  void SetMultiLine(bool on, bool wantReturn);
+  bool MultiLine() const { return multiLine_; }
+  void SetReadOnly(bool on);
+  bool ReadOnly() const { return readOnly_; }
+  void SetAlign(TextAlign align);
+  void SetMargins(std::int32_t left, std::int32_t right);
+  std::pair<std::int32_t, std::int32_t> Margins() const { return {marginLeft_, marginRight_}; }
+
+  // Replaces the whole text: caret at the start, nothing selected, scrolled home; onChange.
+  void SetText(std::u16string text);
+  const std::u16string& Text() const { return text_; }
+  // Anchor and caret as character indexes, kept within the text; the caret scrolls into view.
+  void SetSel(std::int32_t anchor, std::int32_t caret);
+  void SelectAll() { SetSel(0, static_cast<std::int32_t>(text_.size())); }
+  // The selection as (start, end), start <= end.
+  std::pair<std::int32_t, std::int32_t> Selection() const;
+  std::int32_t Caret() const { return caret_; }
+  // The first pixel column and the first line shown.
+  std::int32_t ScrollX() const { return scrollX_; }
+  std::int32_t FirstLine() const { return firstLine_; }
+  void ScrollCaret();
+  // The caret's point in client coordinates (its top).
+  POINT CaretPoint() const;
+  // The character index nearest the client point.
+  std::int32_t IndexAt(std::int32_t x, std::int32_t y) const;
+
+  void Paint(DC& dc) override;
+  void LButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void LButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void MouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void KeyDown(std::uint32_t key) override;
+  void Char(std::uint32_t character) override;
+  void KillFocus() override;
+
+ private:
+  struct Line {
+    std::int32_t start;
+    std::int32_t end;  // before the '\n' (and a '\r' before it)
+  };
+  Line LineAt(std::int32_t lineNumber) const;
+  std::int32_t LineOf(std::int32_t index) const;
+  std::int32_t LineCount() const;
+  std::int32_t Width(std::int32_t from, std::int32_t to) const;
+  RECT TextArea() const;
+  // The x of the line's first character in client coordinates (alignment and scroll).
+  std::int32_t LineLeft(const Line& line) const;
+  std::int32_t IndexInLine(const Line& line, std::int32_t x) const;
+  void MoveCaret(std::int32_t index, bool extend);
+  std::int32_t StepBack() const;
+  std::int32_t StepForward() const;
+  void ReplaceSelection(std::u16string_view with);
+  void DeleteAround(bool forward);
+  void Changed();
+
+  std::u16string text_;
+  std::int32_t caret_ = 0;
+  std::int32_t anchor_ = 0;
+  std::int32_t scrollX_ = 0;
+  std::int32_t firstLine_ = 0;
+  std::int32_t marginLeft_ = 0;
+  std::int32_t marginRight_ = 0;
+  TextAlign align_ = TextAlign::left;
+  bool multiLine_ = false;
+  bool wantReturn_ = false;
+  bool readOnly_ = false;
+  bool selecting_ = false;
+};
+
+}  // namespace quillon::platform::controls
