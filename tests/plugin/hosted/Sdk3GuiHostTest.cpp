@@ -137,7 +137,7 @@ class Sdk3GuiHostTest : public testing::Test {
   std::unique_ptr<CUG2> Document(Module_Info3_base& type) {
     auto module = std::make_unique<CUG2>(&type);
     module->SetParent(&parent_);
-    module->RegisterHandle(false);
+    module->SetHandle(41);  // not in the document's registry, which would outlive it here
     return module;
   }
 
