@@ -2,6 +2,7 @@
 
 #include "engine/sdk3/ug_plugin3.h"
 #include "platform/archive/CArchive.h"
+#include "registry/RegistryNotices.h"
 
 namespace quillon {
 
@@ -33,6 +34,24 @@ ug_base* Module_Info3_base::WrapDspPart(std::unique_ptr<ug_plugin3> wrapper,
   wrapper->SetModuleInfo(this);
   wrapper->SetFlags(DspFlags::FromBits(sdkFlags_));
   return wrapper.release();
+}
+
+qnsdk::IMpUnknown* Module_Info3_base::CreateGuiPart(qnsdk::IMpUnknown*) {
+  ShowGuiPartRefused();
+  return nullptr;
+}
+
+void Module_Info3_base::ShowGuiPartRefused() {
+  ShowRegistryError(
+      u"Fail to instansiate module GUI class. check RegisterPlugin() matches XML file module id: " +
+      GetUniqueId());
+}
+
+CVisualOb* Module_Info3_base::CreateGuiVisual() {
+  if (!HasGuiPart()) return nullptr;
+  const bool onPanel = GetGraphicsApi() == kGraphicsNone || GetGraphicsApi() == kGraphicsComposited;
+  const GuiFactory host = GuiClassTable::Find(onPanel ? "ui_plugin3" : "ui_plugin3_hwnd");
+  return host ? host(*this) : nullptr;
 }
 
 void Module_Info3_internal::Serialize(platform::CArchive& ar) {
@@ -80,6 +99,21 @@ ug_base* Module_Info3_internal::CreateDspObject() {
   if (!part) return nullptr;
   part->addRef();
   return WrapDspPart(std::move(wrapper), part);
+}
+
+qnsdk::IMpUnknown* Module_Info3_internal::CreateGuiPart(qnsdk::IMpUnknown* host) {
+  qnsdk::IMpUnknown* part = nullptr;
+  try {
+    part = guiPartFactory_ ? guiPartFactory_(host) : nullptr;
+  } catch (...) {
+    part = nullptr;  // the module's code refused
+  }
+  if (!part) {
+    ShowGuiPartRefused();
+    return nullptr;
+  }
+  part->addRef();
+  return part;
 }
 
 }  // namespace quillon

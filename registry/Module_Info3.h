@@ -51,6 +51,14 @@ class Module_Info3_base : public Module_Info {
   // DSP module flags every DSP object of the type starts with.
   std::uint32_t SdkFlags() const { return sdkFlags_; }
 
+  // A new GUI part of the module made for `host`, with one reference for the caller; null after
+  // an error box naming the module id when the type's factory refuses (or the type has none).
+  virtual qnsdk::IMpUnknown* CreateGuiPart(qnsdk::IMpUnknown* host);
+  // The host of a new GUI part on the panel: the class registered as "ui_plugin3" for the
+  // graphics kinds none and composited, as "ui_plugin3_hwnd" for the others; null for a type
+  // without a GUI part, or while no such class is registered.
+  CVisualOb* CreateGuiVisual() override;
+
  protected:
   // The fields after the Module_Info record that both archived kinds begin with.
   void ReadSdkFields(platform::CArchive& ar);
@@ -67,6 +75,10 @@ class Module_Info3_base : public Module_Info {
   void ReadPin(const TiXmlElement& pin, bool gui);
   void ShowPinError(std::int32_t pinId, std::u16string_view what);
 
+ protected:
+  void ShowGuiPartRefused();
+
+ private:
   std::uint32_t sdkFlags_ = 0;
   std::int32_t graphicsApi_ = kGraphicsNone;
   bool audioListRead_ = false;
@@ -101,6 +113,7 @@ class Module_Info3_internal : public Module_Info3_base {
   // From the kind-0 factory, else from the DSP factory; null when neither gives an object with
   // the audio interface.
   ug_base* CreateDspObject() override;
+  qnsdk::IMpUnknown* CreateGuiPart(qnsdk::IMpUnknown* host) override;
 
  private:
   Sdk3PartFactory dspPartFactory_ = nullptr;

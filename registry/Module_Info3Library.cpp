@@ -97,8 +97,26 @@ ug_base* Module_Info3::CreateDspObject() {
   return result;
 }
 
+qnsdk::IMpUnknown* Module_Info3::CreateGuiPart(qnsdk::IMpUnknown* host) {
+  if (!LoadLibrary()) return nullptr;
+  qnsdk::IMpFactory* factory = GetFactory();
+  void* part = nullptr;
+  try {
+    const std::u16string id = GetUniqueId();
+    if (!factory ||
+        factory->createInstance(id.c_str(), qnsdk::kSubTypeGui, host, &part) != qnsdk::kMpOk)
+      part = nullptr;
+  } catch (...) {
+    part = nullptr;
+  }
+  if (factory) factory->release();
+  if (!part) ShowGuiPartRefused();
+  return static_cast<qnsdk::IMpUnknown*>(part);
+}
+
 CVisualOb* Module_Info3::CreateGuiVisual() {
-  if (HasGuiPart() || !libraryFileName_.empty()) return nullptr;
+  if (HasGuiPart()) return Module_Info3_base::CreateGuiVisual();
+  if (!libraryFileName_.empty()) return nullptr;
   const GuiFactory placeholder = GuiClassTable::Find(kGuiPlaceholderClass);
   return placeholder ? placeholder(*this) : nullptr;
 }

@@ -37,7 +37,10 @@ class Module_Info3 : public Module_Info3_base {
   // The library's DSP part in a ug_plugin3; null (after an error box) when the library does not
   // load or its factory makes no DSP part.
   ug_base* CreateDspObject() override;
-  // The placeholder for a type whose file is missing; module GUIs come with their GUI hosts.
+  // The library's GUI part for `host`; null (after an error box) when the library does not load
+  // or its factory makes none.
+  qnsdk::IMpUnknown* CreateGuiPart(qnsdk::IMpUnknown* host) override;
+  // The GUI host of a type with a GUI part; else the placeholder for a type whose file is missing.
   CVisualOb* CreateGuiVisual() override;
   bool HasGuiClass(std::int32_t) override { return true; }
   bool IsModuleLoaded() override { return library_.IsLoaded(); }

@@ -13,6 +13,7 @@ class HandleRegistry;
 class IQnAudioMaster;
 class IdleClient;
 class interThreadQue;
+class ProtectedFile;
 
 class IDocument {
  public:
@@ -46,6 +47,9 @@ class IDocument {
                                          const std::u16string& /*extension*/) {
     return name;
   }
+  // A module GUI's read-only file: the disk file of that name inside the project's folders, else
+  // the project's embedded file of that name; null when neither (or without an application).
+  virtual ProtectedFile* OpenProtectedFile(const std::u16string& /*name*/) { return nullptr; }
 };
 
 }  // namespace quillon

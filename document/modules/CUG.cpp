@@ -109,6 +109,19 @@ void CUG2::SetRect(std::int32_t viewKind, const platform::RECT& rect) {
   Notify(docob_code::kRect, kPanelView);
 }
 
+void CUG2::OnQueMessage(std::int32_t id, my_input_stream& stream) {
+  CUG::OnQueMessage(id, stream);
+  if (id != kMsgSdk) return;
+  SdkMessageHead head;
+  if (!ReadSdkMessageHead(stream, head)) return;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(head.size));
+  stream.Read(bytes.data(), head.size);
+  const SdkMessage message{head.messageId, head.size, bytes.data()};
+  current_ = &message;
+  NotifySafely(docob_code::kExternalGuiData, 0);
+  current_ = nullptr;
+}
+
 void CUG::ConnectParameters(bool connect) {
   CDocOb::ConnectParameters(connect);
   Module_Info* type = GetModuleType();
@@ -394,6 +407,14 @@ void CUG::SendNotiMessage(std::int32_t code, std::int32_t value) {
   my_output_stream& out = queue->PublishingStream();
   WriteFrameHeader(out, GetHandle(), kNotiId, 8);
   out << code << value;
+}
+
+void CUG::SendSdkMessage(std::int32_t messageId, std::int32_t size, const void* data) {
+  IDocument* document = GetDocument();
+  interThreadQue* queue =
+      document && document->GetEngine() ? document->GetGuiToDspQueue() : nullptr;
+  if (!queue) return;
+  WriteSdkMessage(queue->PublishingStream(), GetHandle(), messageId, data, size);
 }
 
 }  // namespace quillon

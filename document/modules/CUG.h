@@ -132,6 +132,8 @@ class CUG : public CDocOb, public Refreshable {
   void SetModified();
   // "noti" (code, value) to the DSP twin; nothing while no engine runs.
   void SendNotiMessage(std::int32_t code, std::int32_t value);
+  // "sdk" (message id, size, bytes) to the DSP twin; dropped while no engine runs.
+  void SendSdkMessage(std::int32_t messageId, std::int32_t size, const void* data);
   bool IsDspSideActive();
 
  protected:
@@ -152,8 +154,19 @@ class CUG2 : public CUG {
   QUILLON_DECLARE_DYNAMIC(CUG2)
 
  public:
+  // An "sdk" message from the DSP twin while its observers hear of it (code 60).
+  struct SdkMessage {
+    std::int32_t id = 0;
+    std::int32_t size = 0;
+    const std::uint8_t* bytes = nullptr;
+  };
+
   CUG2() = default;
   explicit CUG2(Module_Info* type) : CUG(type) {}
+  // An "sdk" message: the observers are told code 60 while CurrentSdkMessage() holds it.
+  void OnQueMessage(std::int32_t id, my_input_stream& stream) override;
+  // Null outside that notification.
+  const SdkMessage* CurrentSdkMessage() const { return current_; }
   // CUG's record, then the 16-byte panel rectangle.
   void Serialize(platform::CArchive& ar) override;
   platform::RECT GetRect(std::int32_t viewKind) override;
@@ -161,6 +174,7 @@ class CUG2 : public CUG {
 
  private:
   platform::RECT panelRect_{};
+  const SdkMessage* current_ = nullptr;
 };
 
 // The type's description a plug is rebound to after load (its GUI or DSP pin of the index the

@@ -8,6 +8,8 @@
 #include "engine/module/PinDatatype.h"
 #include "engine/text/Paths.h"
 #include "hosting/vstplugin/Plug_decorator_vst.h"
+#include "hosting/vstplugin/VstPluginPanel.h"
+#include "panel/visual/CVisualOb.h"
 #include "hosting/vstplugin/ug_vst_plugin.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
@@ -89,8 +91,21 @@ Ctl_VST_Plugin::Ctl_VST_Plugin() : guiThread_(std::this_thread::get_id()) {
 }
 
 Ctl_VST_Plugin::~Ctl_VST_Plugin() {
+  // Panels showing the plug-in's editor go while the library is still loaded (they close it).
+  DetachAll(Notifier::kDestroyed);
   // The plug-in goes before the parameters and the plugs that ask it for names.
   host_.Unload();
+}
+
+void Ctl_VST_Plugin::ShowInView(CVisualOb* view) {
+  if (!view || !host_.IsLoaded()) return;
+  if (view->GetViewType() == kPanelView) {
+    IPlug* onPanel = FindPlugByName(u"Controls On Panel");
+    if (!onPanel || onPanel->GetDefault() != u"1") return;
+  }
+  CVisualOb* panel = BuildVstPluginPanel(*this);
+  Attach(panel);
+  view->AddChild(panel);
 }
 
 bool Ctl_VST_Plugin::OnGuiThread() const { return std::this_thread::get_id() == guiThread_; }

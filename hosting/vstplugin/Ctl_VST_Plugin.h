@@ -18,6 +18,8 @@
 // applies only when program count, chunk flag and parameter count match the plug-in's; counts
 // and sizes the archive cannot hold are refused as damage.
 //
+// Destruction closes the panels that show the plug-in first (they are told code 8), then unloads.
+//
 // Persistent as "Ctl_VST_Plugin", schema 1. GUI thread, except the VST_HostApp services the
 // plug-in calls while it runs, which are served on the thread that runs it (ug_vst_plugin).
 
@@ -70,6 +72,9 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner {
   // message when it is not among the project's module files or does not load.
   bool LoadPlugin(const std::u16string& fileName);
   void ConnectParameters(bool connect) override;
+  // The module's panel (VstPluginPanel.h) into the view, observing this object; on the panel view
+  // only when "Controls On Panel" reads "1"; nothing while no plug-in is loaded.
+  void ShowInView(CVisualOb* view) override;
   bool IsDisabled() override;
   ug_base* CreateDspObject() override;
   void ForgetDspObject() override;

@@ -1,14 +1,25 @@
 #include "platform/gui/HeadlessWindow.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/gfx/Rects.h"
 
 namespace quillon::platform {
 
+namespace {
+
+std::uintptr_t NextSerial() {
+  static std::atomic<std::uintptr_t> last{0x100000};
+  return ++last;
+}
+
+}  // namespace
+
 HeadlessWindow::HeadlessWindow(HeadlessWindow* parent, const RECT& rect, WindowHandler& handler)
     : Window(handler),
       parent_(parent),
+      serial_(NextSerial()),
       rect_(rect),
       pixels_(rect.right - rect.left, rect.bottom - rect.top) {
   if (parent_) parent_->children_.insert(parent_->children_.begin(), this);

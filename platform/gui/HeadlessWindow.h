@@ -30,6 +30,7 @@ class HeadlessWindow final : public Window {
   void SetScrollBar(ScrollBar bar, const ScrollBarState& state) override;
   void TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) override;
   void SetTooltipMaxWidth(std::int32_t pixels) override { tooltipMaxWidth_ = pixels; }
+  std::uintptr_t NativeHandle() const override { return serial_; }
 
   // Paints every window of this subtree that has an invalid area.
   void Pump();
@@ -51,6 +52,7 @@ class HeadlessWindow final : public Window {
 
  private:
   HeadlessWindow* parent_;
+  std::uintptr_t serial_;
   std::vector<HeadlessWindow*> children_;
   RECT rect_;
   Surface pixels_;

@@ -135,6 +135,9 @@ class Window {
   // Shows the menu and returns at once; the chosen item comes later as WmCommand.
   virtual void TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) = 0;
   virtual void SetTooltipMaxWidth(std::int32_t pixels) = 0;
+  // The id foreign code is handed to put windows of its own into this one (an X11 window id; a
+  // process-unique number for a headless window, which nothing can draw into).
+  virtual std::uintptr_t NativeHandle() const = 0;
 
  private:
   WindowHandler* handler_;

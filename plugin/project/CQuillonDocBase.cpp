@@ -61,6 +61,10 @@ interThreadQue* CQuillonDocBase::GetGuiToDspQueue() {
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
 
+ProtectedFile* CQuillonDocBase::OpenProtectedFile(const std::u16string& name) {
+  return app_.OpenProtectedFile(name);
+}
+
 std::u16string CQuillonDocBase::ResolveFilename(const std::u16string& name,
                                                 const std::u16string& extension) {
   return app_.ResolveFilename(name, extension);

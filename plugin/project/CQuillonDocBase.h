@@ -44,6 +44,7 @@ class CQuillonDocBase : public IDocument {
   bool IsLoaded() const override { return loaded_; }
   IQnAudioMaster* GetEngine() override;
   interThreadQue* GetGuiToDspQueue() override;
+  ProtectedFile* OpenProtectedFile(const std::u16string& name) override;
   std::u16string ResolveFilename(const std::u16string& name,
                                  const std::u16string& extension) override;
   std::u16string GetUniqueIdText() const override { return header_.uniqueIdText; }

@@ -15,6 +15,7 @@
 #include "platform/archive/CObject.h"
 #include "registry/BuiltinModuleTable.h"
 #include "panel/visual/CVisualOb.h"
+#include "registry/ClassFactories.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {
@@ -33,17 +34,8 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "Ctl_Combo",
-    "Ctl_LED",
-    "Ctl_PeakMeter",
-    "Ctl_PushButton",
-    "Ctl_Text",
-    "Ctl_tty",
-    "Ctl_VoltMeter",
-    "Ctl_WaveShape",
-    "Ctl_WaveShape2",
-    "CUG_with_patches",
-    "SkinInfo",
+    "Ctl_Combo",     "Ctl_LED",       "Ctl_PeakMeter",  "Ctl_PushButton",   "Ctl_Text", "Ctl_tty",
+    "Ctl_VoltMeter", "Ctl_WaveShape", "Ctl_WaveShape2", "CUG_with_patches", "SkinInfo",
 };
 
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
@@ -101,6 +93,12 @@ TEST(RegistrationSweep, TheContainerGuiModuleMakesItsPanelGroup) {
   ASSERT_NE(type->GetGuiFactory(), nullptr);
   std::unique_ptr<CVisualOb> group(type->GetGuiFactory()(*type));
   EXPECT_NE(group, nullptr);
+}
+
+// The panel hosts that newer-SDK module types find by class name when they make a GUI.
+TEST(RegistrationSweep, TheNewerSdkGuiHostsAreFoundByName) {
+  for (const char* name : {"ui_plugin3", "ui_plugin3_hwnd"})
+    EXPECT_NE(GuiClassTable::Find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ X11Window::~X11Window() {
   XFlush(d);
 }
 
+std::uintptr_t X11Window::NativeHandle() const {
+  XSync(connection_->Display(), False);
+  return id_;
+}
+
 void X11Window::Dispatch(const XEvent& event) {
   // Key, button and motion events carry the modifier state at the same place.
   if (event.type >= KeyPress && event.type <= MotionNotify)

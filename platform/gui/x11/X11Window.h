@@ -49,6 +49,7 @@ class X11HostWindow final : public HostWindow {
   void SetScrollBar(ScrollBar, const ScrollBarState&) override {}
   void TrackPopup(std::shared_ptr<const Menu>, POINT) override {}
   void SetTooltipMaxWidth(std::int32_t) override {}
+  std::uintptr_t NativeHandle() const override { return id_; }
 
  private:
   std::shared_ptr<X11Connection> connection_;
@@ -105,6 +106,8 @@ class X11Window final : public Window {
   void SetScrollBar(ScrollBar bar, const ScrollBarState& state) override;
   void TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) override;
   void SetTooltipMaxWidth(std::int32_t pixels) override { tooltipMaxWidth_ = pixels; }
+  // Sent to the server first, so that another connection finds the window.
+  std::uintptr_t NativeHandle() const override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
 

@@ -14,7 +14,8 @@ hostedprobe::ProbeRecord& ProbeRecordOf(const std::filesystem::path& library);
 inline const char* ProbePath(int variant) {
   static const char* const kPaths[] = {QUILLON_HOSTED_PROBE_0, QUILLON_HOSTED_PROBE_1,
                                        QUILLON_HOSTED_PROBE_2, QUILLON_HOSTED_PROBE_3,
-                                       QUILLON_HOSTED_PROBE_4, QUILLON_HOSTED_PROBE_5};
+                                       QUILLON_HOSTED_PROBE_4, QUILLON_HOSTED_PROBE_5,
+                                       QUILLON_HOSTED_PROBE_6};
   return kPaths[variant];
 }
 

@@ -1,21 +1,48 @@
-// A newer-SDK module library written on MpPluginBase, as a module author writes one:
+// A newer-SDK module library written on the module-side base classes, as a module author writes
+// one:
 //   "Test SDK3 Gain": audio In (pin 0) times audio Gain (pin 1) on audio Out (pin 2); a message
-//     from the GUI half comes back to it with the id plus one.
+//     from the GUI half comes back to it with the id plus one. A new static gain is sent to the
+//     GUI half as message kLevelMessage (a float).
+//   Its GUI half (panel drawing): GUI pin 0 "Level" (float, out) takes the level the audio half
+//     sends, which it draws as a bar (kBarColour over kBackColour, from the bottom, full height at
+//     1) and answers with message kLevelSeen (the same float); its context-menu item 3
+//     ("Silence") sets the level to 0. GUI pin 1 "Scale" (float, in) is kept.
 //   "Test SDK3 Gate": MIDI In (pin 0) gives audio Gate (pin 1): 0.5 (5 V) while a note is held,
 //     from the message's own sample.
-// Exports for the tests: objects alive, process calls made, sleeps asked for.
+// Exports for the tests: objects alive, process calls made, GUI initializations.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "hosting/sdk3/MpGuiBase.h"
 #include "hosting/sdk3/MpPluginBase.h"
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Rects.h"
 
 namespace {
 
 using namespace quillon::qnsdk;
 
+constexpr std::int32_t kLevelMessage = 1;
+constexpr std::int32_t kLevelSeen = 2;
+constexpr std::uint32_t kBackColour = 0x202020;
+constexpr std::uint32_t kBarColour = 0x00C040;
+constexpr std::int32_t kSilenceItem = 3;
+
 std::atomic<std::int32_t> liveObjects{0};
 std::atomic<std::int64_t> processCalls{0};
+std::atomic<std::int32_t> guiInitializations{0};
+
+// Fills a rectangle of the panel's device context through its surface, viewport and clip (the
+// library links none of the host's drawing code).
+void Fill(quillon::platform::DC& dc, quillon::platform::RECT logical, std::uint32_t colour) {
+  using namespace quillon::platform;
+  const POINT origin = dc.ViewportOrg();
+  const RECT r = IntersectRect(dc.DeviceClip(), OffsetRect(logical, origin.x, origin.y));
+  for (std::int32_t y = r.top; y < r.bottom; ++y)
+    for (std::int32_t x = r.left; x < r.right; ++x) dc.Target().Row(y)[x] = colour;
+}
 
 class Counted {
  public:
@@ -44,7 +71,12 @@ class Gain final : public CountedModule {
   }
 
  private:
-  void OnSetPins() override { out_.SetStreaming(in_.IsStreaming() || gain_.IsStreaming()); }
+  void OnSetPins() override {
+    out_.SetStreaming(in_.IsStreaming() || gain_.IsStreaming());
+    if (gain_.IsStreaming() || gain_.Value() == sentLevel_) return;
+    sentLevel_ = gain_.Value();
+    Host()->sendMessageToGui(kLevelMessage, sizeof sentLevel_, &sentLevel_);
+  }
   void SubProcess(std::int32_t position, std::int32_t count) {
     const float* in = in_.Buffer() + position;
     const float* gain = gain_.Buffer() + position;
@@ -52,9 +84,55 @@ class Gain final : public CountedModule {
     for (std::int32_t i = 0; i < count; ++i) out[i] = in[i] * gain[i];
   }
 
+  float sentLevel_ = 0.0f;
   MpAudioInPin in_{*this, 0};
   MpAudioInPin gain_{*this, 1};
   MpAudioOutPin out_{*this, 2};
+};
+
+class GainGui final : public QnGuiCompositedGfxBase, private Counted {
+ public:
+  explicit GainGui(IMpUnknown* host) : QnGuiCompositedGfxBase(host) {
+    scale_.OnChange([this](std::int32_t) { Invalidate(); });
+  }
+
+  std::int32_t initialize() override {
+    ++guiInitializations;
+    return kMpOk;
+  }
+  std::int32_t receiveMessageFromAudio(std::int32_t id, std::int32_t size,
+                                       const void* data) override {
+    if (id != kLevelMessage || size != sizeof(float)) return kMpOk;
+    float level = 0.0f;
+    std::memcpy(&level, data, sizeof level);
+    SetLevel(level);
+    return Host()->sendMessageToAudio(kLevelSeen, sizeof level, &level);
+  }
+  std::int32_t onCreateContextMenu() override {
+    return Host()->addContextMenuItem(u"Silence", kSilenceItem, 0);
+  }
+  std::int32_t onContextMenu(std::int32_t index) override {
+    if (index == kSilenceItem) SetLevel(0.0f);
+    return kMpOk;
+  }
+  std::int32_t paint(void* context) override {
+    auto& dc = *static_cast<quillon::platform::DC*>(context);
+    const std::int32_t width = Rect().right - Rect().left;
+    const std::int32_t height = Rect().bottom - Rect().top;
+    const auto bar = static_cast<std::int32_t>(static_cast<float>(height) * level_.Value());
+    Fill(dc, {0, 0, width, height}, kBackColour);
+    Fill(dc, {0, height - bar, width, height}, kBarColour);
+    return kMpOk;
+  }
+
+ private:
+  void SetLevel(float level) {
+    level_.Set(level);
+    Invalidate();
+  }
+
+  MpGuiPin<float> level_{*this, 0};
+  MpGuiPin<float> scale_{*this, 1};
 };
 
 class Gate final : public CountedModule {
@@ -106,8 +184,13 @@ class Factory final : public IMpFactory, private Counted {
   std::int32_t createInstance(const char16_t* moduleId, std::int32_t subType, IMpUnknown* host,
                               void** object) override {
     *object = nullptr;
-    if (subType != kSubTypeDsp || !host) return kMpFail;
+    if (!host) return kMpFail;
     const std::u16string_view id(moduleId);
+    if (subType == kSubTypeGui) {
+      if (id != u"Test SDK3 Gain") return kMpFail;  // the gate has no GUI half
+      return (new GainGui(host))->queryInterface(kIidMpUnknown, object);
+    }
+    if (subType != kSubTypeDsp) return kMpFail;
     MpPluginBase* made = nullptr;
     if (id == u"Test SDK3 Gain") made = new Gain(host);
     if (id == u"Test SDK3 Gate") made = new Gate(host);
@@ -134,6 +217,10 @@ __attribute__((visibility("default"))) std::int32_t TestSdk3ModulesLiveObjects()
 
 __attribute__((visibility("default"))) std::int64_t TestSdk3ModulesProcessCalls() {
   return processCalls.load();
+}
+
+__attribute__((visibility("default"))) std::int32_t TestSdk3ModulesGuiInitializations() {
+  return guiInitializations.load();
 }
 
 }  // extern "C"

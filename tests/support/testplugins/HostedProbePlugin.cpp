@@ -14,6 +14,10 @@
 #define QUILLON_PROBE_VARIANT 0
 #endif
 
+#if QUILLON_PROBE_VARIANT == 6
+#include <X11/Xlib.h>
+#endif
+
 namespace quillon::test::hostedprobe {
 namespace {
 
@@ -33,6 +37,59 @@ struct Probe {
 };
 
 Probe* Of(AEffect* e) { return static_cast<Probe*>(e->object); }
+
+#if QUILLON_PROBE_VARIANT == 6
+Display* editorDisplay = nullptr;
+
+// A window of the editor's own inside the one the host gave, as a plug-in's GUI toolkit makes.
+void MakeEditorWindow(std::uintptr_t parent) {
+  editorDisplay = XOpenDisplay(nullptr);
+  if (!editorDisplay) return;
+  record.editorWindow =
+      XCreateSimpleWindow(editorDisplay, parent, 0, 0, kEditorWidth, kEditorHeight, 0, 0, 0x3060C0);
+  XMapWindow(editorDisplay, record.editorWindow);
+  XSync(editorDisplay, False);
+  record.editorMadeWindow = true;
+}
+
+void CloseEditorWindow() {
+  if (!editorDisplay) return;
+  XDestroyWindow(editorDisplay, record.editorWindow);
+  XCloseDisplay(editorDisplay);
+  editorDisplay = nullptr;
+  record.editorWindow = 0;
+}
+#else
+void MakeEditorWindow(std::uintptr_t) {}
+void CloseEditorWindow() {}
+#endif
+
+std::intptr_t EditorDispatch(Probe& p, std::int32_t opcode, void* ptr) {
+  static ERect rect{0, 0, kEditorHeight, kEditorWidth};
+  switch (opcode) {
+    case effEditGetRect:
+      *static_cast<ERect**>(ptr) = &rect;
+      return 1;
+    case effEditOpen:
+      ++record.editorOpens;
+      record.editorParent = reinterpret_cast<std::uintptr_t>(ptr);
+      if (record.drawInParent) MakeEditorWindow(record.editorParent);
+      if (record.askIdleAtOpen) p.host(&p.effect, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+      return 1;
+    case effEditClose:
+      ++record.editorCloses;
+      CloseEditorWindow();
+      return 0;
+    case effEditIdle:
+      ++record.editorIdles;
+      return 0;
+    case effIdle:
+      ++record.pluginIdles;
+      return record.keepIdle ? 1 : 0;
+    default:
+      return 0;
+  }
+}
 
 void CopyText(void* ptr, const std::string& text) {
   std::memcpy(ptr, text.c_str(), text.size() + 1);
@@ -108,6 +165,12 @@ std::intptr_t Dispatch(AEffect* e, std::int32_t opcode, std::int32_t index, std:
     case effGetEffectName:
       CopyText(ptr, "Hosted Probe");
       return 1;
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effIdle:
+      return QUILLON_PROBE_VARIANT == 6 ? EditorDispatch(p, opcode, ptr) : 0;
     case effCanDo:
       return std::string(static_cast<const char*>(ptr)) == "sendVstMidiEvent" ? 1 : -1;
     case effGetInputProperties:
@@ -203,6 +266,7 @@ void ProcessAdding(AEffect* e, float** in, float** out, std::int32_t frames) {
   e.numInputs = QUILLON_PROBE_VARIANT == 5 ? 65 : 1;
   e.numOutputs = 1;
   e.flags = kVersion1 ? 0 : effFlagsCanReplacing;
+  if (QUILLON_PROBE_VARIANT == 6) e.flags |= effFlagsHasEditor;
   e.uniqueID = kUniqueId;
   e.version = 7;
   e.object = p;

@@ -8,7 +8,9 @@
 // parameters (see kParameterNames), 8 programs of their own values named "Program <n>" (not
 // chunks), no editor rectangle, no effCopyProgram. The block's events are echoed to the host.
 // Variants (QUILLON_PROBE_VARIANT): 1 version 1 without replacing (accumulates); 2 no entry at
-// all; 3 an entry answering null; 4 a record with a wrong magic; 5 65 inputs.
+// all; 3 an entry answering null; 4 a record with a wrong magic; 5 65 inputs; 6 an editor of
+// kEditorWidth x kEditorHeight that, when the test asks, puts an X11 window of its own into the
+// window it is given (on a display connection of its own, as plug-ins do).
 
 #include <array>
 #include <atomic>
@@ -21,6 +23,8 @@ inline constexpr std::int32_t kUniqueId = 0x516E5032;  // 'QnP2'
 inline constexpr std::int32_t kParams = 4;
 inline constexpr std::int32_t kPrograms = 8;
 inline constexpr std::int32_t kMaxEvents = 64;
+inline constexpr std::int32_t kEditorWidth = 200;
+inline constexpr std::int32_t kEditorHeight = 120;
 inline constexpr const char* kParameterNames[kParams] = {
     "Gain", "Nineteen Characters", "A Name Of Thirty Characters Xy", "Accnt\xC3\xA9 Name"};
 
@@ -58,6 +62,19 @@ struct ProbeRecord {
   std::atomic<std::int32_t> otherThreadCalls{0};
   // Set by the test: the echo of events to the host is skipped.
   std::atomic<bool> quiet{false};
+  // The editor (variant 6): the window effEditOpen was given, calls, and the window the editor
+  // made in it (0 when it made none). Set by the test: make that window; ask for idle calls at
+  // open and answer effIdle with 1 (go on) while `keepIdle` is set.
+  std::uintptr_t editorParent = 0;
+  std::int32_t editorOpens = 0;
+  std::int32_t editorCloses = 0;
+  std::int32_t editorIdles = 0;
+  std::int32_t pluginIdles = 0;
+  unsigned long editorWindow = 0;
+  bool editorMadeWindow = false;
+  bool drawInParent = false;
+  bool askIdleAtOpen = false;
+  bool keepIdle = false;
 };
 
 }  // namespace quillon::test::hostedprobe
