@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "panel/pins/GuiPinDelegates.h"
 #include "panel/pins/GuiPinIn.h"
+#include "panel/pins/HasGuiPins.h"
 #include "panel/visual/CVisualOb.h"
 #include "platform/gfx/DC.h"
 
@@ -45,5 +47,16 @@ void AddMenuItemEntries(ContextMenuBuilder& builder, CVisualOb* target,
                         const std::u16string& items);
 // A command of the item range writes its value and then 0; false for other commands.
 bool RunMenuSelection(std::int32_t command, GuiPinIn<std::int32_t>& selection);
+
+// An input owned by `owner` with its default; a repainting one tells the owner of its changes.
+template <class T>
+GuiPinIn<T>* AddEntryInput(HasGuiPins& owner, std::int32_t index, const char16_t* defaultText,
+                           bool repaint) {
+  auto* input = new GuiPinIn<T>();
+  owner.AddPin(index, input, true);
+  input->SetFromText(defaultText ? defaultText : u"");
+  if (repaint) input->AddDelegate(new GuiPinUpdateDelegate_C(owner, index));
+  return input;
+}
 
 }  // namespace quillon

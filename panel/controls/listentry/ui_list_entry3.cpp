@@ -5,7 +5,6 @@
 #include "panel/controls/listentry/EntryFace.h"
 #include "panel/controls/native/CMyComboBox3.h"
 #include "panel/menus/ContextMenuBuilder.h"
-#include "panel/pins/GuiPinDelegates.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/DrawText.h"
 #include "registry/ClassFactories.h"
@@ -53,25 +52,15 @@ CVisualOb* NewPopupMenu(Module_Info&) { return new ui_menu_popup(); }
 QUILLON_REGISTER_GUI_CLASS("ui_list_entry3", &NewListEntry, &ListEntryPin);
 QUILLON_REGISTER_GUI_CLASS("ui_menu_popup", &NewPopupMenu, &PopupMenuPin);
 
-template <class T>
-GuiPinIn<T>* ChoiceEntryBase::AddInput(std::int32_t index, const char16_t* defaultText,
-                                       bool repaint) {
-  auto* input = new GuiPinIn<T>();
-  AddPin(index, input, true);
-  input->SetFromText(defaultText ? defaultText : u"");
-  if (repaint) input->AddDelegate(new GuiPinUpdateDelegate_C(*this, index));
-  return input;
-}
-
 ChoiceEntryBase::ChoiceEntryBase()
-    : choice_(AddInput<std::int32_t>(pin::kChoice, nullptr, true)),
-      itemList_(AddInput<std::u16string>(pin::kItemList, nullptr, true)),
-      style_(AddInput<std::u16string>(pin::kStyle, u"normal", true)),
-      writeable_(AddInput<bool>(pin::kWriteable, u"1", true)),
-      greyed_(AddInput<bool>(pin::kGreyed, nullptr, true)),
-      hint_(AddInput<std::u16string>(pin::kHint, nullptr, false)),
-      menuItems_(AddInput<std::u16string>(pin::kMenuItems, nullptr, false)),
-      menuSelection_(AddInput<std::int32_t>(pin::kMenuSelection, nullptr, false)) {
+    : choice_(AddEntryInput<std::int32_t>(*this, pin::kChoice, nullptr, true)),
+      itemList_(AddEntryInput<std::u16string>(*this, pin::kItemList, nullptr, true)),
+      style_(AddEntryInput<std::u16string>(*this, pin::kStyle, u"normal", true)),
+      writeable_(AddEntryInput<bool>(*this, pin::kWriteable, u"1", true)),
+      greyed_(AddEntryInput<bool>(*this, pin::kGreyed, nullptr, true)),
+      hint_(AddEntryInput<std::u16string>(*this, pin::kHint, nullptr, false)),
+      menuItems_(AddEntryInput<std::u16string>(*this, pin::kMenuItems, nullptr, false)),
+      menuSelection_(AddEntryInput<std::int32_t>(*this, pin::kMenuSelection, nullptr, false)) {
   SetFlags(kInitialFlags, true);
 }
 
@@ -136,8 +125,8 @@ void ui_list_entry3::BeginEdit() {
 }
 
 ui_menu_popup::ui_menu_popup()
-    : heading_(AddInput<std::u16string>(pin::kHeading, u"Menu", true)),
-      momentary_(AddInput<bool>(pin::kMomentary, nullptr, false)) {}
+    : heading_(AddEntryInput<std::u16string>(*this, pin::kHeading, u"Menu", true)),
+      momentary_(AddEntryInput<bool>(*this, pin::kMomentary, nullptr, false)) {}
 
 void ui_menu_popup::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
   const std::int32_t c = id - entry_face::kFirstItemCommand;

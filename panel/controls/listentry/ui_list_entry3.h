@@ -64,9 +64,6 @@ class ChoiceEntryBase : public CPaintObject, public HasGuiPins {
 
  protected:
   ChoiceEntryBase();
-  // An owned input with its default; a repainting one repaints the object when it changes.
-  template <class T>
-  GuiPinIn<T>* AddInput(std::int32_t index, const char16_t* defaultText, bool repaint);
   void PaintText(platform::DC& dc, std::u16string_view text);
   // The context-menu item commands; false for others.
   bool RunMenuItem(std::int32_t command);
