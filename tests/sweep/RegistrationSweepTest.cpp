@@ -33,10 +33,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_Combo",
-    "Ctl_Env_Edit",
-    "Ctl_FreqAn",
-    "Ctl_Keyboard",
-    "Ctl_Keyboard2",
     "Ctl_LED",
     "Ctl_PeakMeter",
     "Ctl_PushButton",
