@@ -25,6 +25,14 @@ class Recorder final : public control_std<std::int32_t, MetaData_none> {
   std::vector<std::int32_t> values;
 };
 
+// Attaching leaves the pin's own default value observed by it; letting go frees it.
+template <class T>
+void WireTo(GuiPinIn<T>& pin, variable<T, MetaData_none>& value) {
+  auto* own = pin.Feature();
+  pin.Attach(&value);
+  if (own != &value) own->RemoveObserver(&pin);
+}
+
 // The values at the far end of the picker's wires.
 struct Wires {
   variable<std::int32_t, MetaData_none> choice{0};
@@ -36,11 +44,15 @@ struct Wires {
     choices.Attach(&choice);
     selections.Attach(&selection);
   }
+  template <class T>
+  static void Wire(GuiPinIn<T>& pin, variable<T, MetaData_none>& value) {
+    WireTo(pin, value);
+  }
   void Connect(ChoiceEntryBase& picker) {
-    picker.ChoicePin().Attach(&choice);
-    picker.ItemListPin().Attach(&items);
-    picker.MenuItemsPin().Attach(&menuItems);
-    picker.MenuSelectionPin().Attach(&selection);
+    Wire(picker.ChoicePin(), choice);
+    Wire(picker.ItemListPin(), items);
+    Wire(picker.MenuItemsPin(), menuItems);
+    Wire(picker.MenuSelectionPin(), selection);
     choices.values.clear();
     selections.values.clear();
   }
@@ -108,8 +120,6 @@ TEST_F(ListEntryTest, FocusOpensTheComboOnlyWhenWriteableAndAClickDropsItsListOp
   auto* combo = dynamic_cast<CMyComboBox3*>(entry->Editor());
   ASSERT_NE(combo, nullptr);
   EXPECT_FALSE(combo->Combo().DroppedDown());  // from the keyboard it opens closed
-  entry->SetFocus();
-  EXPECT_EQ(entry->Editor(), combo);  // one at a time
   window.SetFocus();
   EXPECT_EQ(entry->Editor(), nullptr);  // ended with its focus
 

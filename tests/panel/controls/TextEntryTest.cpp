@@ -22,11 +22,19 @@ class Recorder final : public control_std<T, MetaData_none> {
   std::vector<T> values;
 };
 
+// Attaching leaves the pin's own default value observed by it; letting go frees it.
+template <class T>
+void WireTo(GuiPinIn<T>& pin, variable<T, MetaData_none>& value) {
+  auto* own = pin.Feature();
+  pin.Attach(&value);
+  if (own != &value) own->RemoveObserver(&pin);
+}
+
 struct TextEntryTest : ::testing::Test {
   void TearDown() override { platform::SetFocusWindow(nullptr); }
   ui_text_entry3* Add() {
     auto* entry = new ui_text_entry3();
-    entry->TextPin().Attach(&text);
+    WireTo(entry->TextPin(), text);
     window.AddOwnedChild(entry);
     entry->SetRect({10, 10, 90, 30});
     entry->Show();
@@ -79,8 +87,8 @@ TEST_F(TextEntryTest, AMenuItemWritesItsValueThenZero) {
   ui_text_entry3* entry = Add();
   variable<std::u16string, MetaData_none> items(u"three=3");
   variable<std::int32_t, MetaData_none> selection(0);
-  entry->MenuItemsPin().Attach(&items);
-  entry->MenuSelectionPin().Attach(&selection);
+  WireTo(entry->MenuItemsPin(), items);
+  WireTo(entry->MenuSelectionPin(), selection);
   Recorder<std::int32_t> heard;
   heard.Attach(&selection);
   heard.values.clear();
