@@ -56,6 +56,7 @@ void Ctl_WaveShape::LoadPoints() {
 
 void Ctl_WaveShape::OnFaceLButtonDown(CVisualOb* face, std::uint32_t, std::int32_t x,
                                       std::int32_t y) {
+  editor_.Load(GetShapeText());  // the parameter may have changed with the program
   const platform::RECT r = face->GetClientRect();
   const std::int32_t hit = DragsPoints() ? editor_.HitTest(r.right - r.left, r.bottom - r.top, x, y)
                                          : WaveShapeEditor::kNone;
@@ -87,6 +88,7 @@ void Ctl_WaveShape::OnFaceMouseMove(CVisualOb* face, std::uint32_t, std::int32_t
 
 void Ctl_WaveShape::PaintFace(CVisualOb* face, platform::DC& dc) {
   const platform::RECT r = face->GetClientRect();
+  if (editor_.Selected() == WaveShapeEditor::kNone) editor_.Load(GetShapeText());
   editor_.PaintPoints(dc, r.right - r.left, r.bottom - r.top, face->GetSkin());
 }
 
