@@ -14,6 +14,7 @@
 #include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
 #include "registry/BuiltinModuleTable.h"
+#include "panel/visual/CVisualOb.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {
@@ -90,6 +91,16 @@ TEST(RegistrationSweep, EveryWrittenArchiveClassOfTheTableResolvesByName) {
     ASSERT_NE(cls, nullptr) << c.name << ": not linked";
     EXPECT_EQ(cls->schema, c.schema) << c.name;
   }
+}
+
+// The GUI module "Container" makes its panel group by class name, found only when the panel's
+// registration survives the link.
+TEST(RegistrationSweep, TheContainerGuiModuleMakesItsPanelGroup) {
+  Module_Info* type = ModuleFactory::Instance().FindInfo(u"Container");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->GetGuiFactory(), nullptr);
+  std::unique_ptr<CVisualOb> group(type->GetGuiFactory()(*type));
+  EXPECT_NE(group, nullptr);
 }
 
 }  // namespace

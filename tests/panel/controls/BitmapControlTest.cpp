@@ -10,7 +10,7 @@
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/InputState.h"
-#include "tests/panel/PanelFixtures.h"
+#include "tests/panel/controls/AnimImageFixture.h"
 
 namespace quillon::test {
 namespace {
@@ -31,44 +31,7 @@ struct EchoMapper : control_mapper_bmc {
   std::vector<float> writes;
 };
 
-// Frame k of every image is painted in colour k + 1 (opaque), so pixels tell the frame drawn.
-struct Layout {
-  std::u16string name;
-  std::int32_t type, response, frameW, frameH, frames, rangeStart, rangeEnd;
-  RECT handle{0, 0, 0, 0};
-  std::int32_t segments = 5;
-  std::int32_t lastFrameClaimed = -1;  // what the descriptor says, when not frames - 1
-  bool holes = false;                  // the first column of every frame is transparent
-};
-
-StoredSkinImage Image(const Layout& l) {
-  StoredSkinImage image;
-  image.name = l.name;
-  image.width = l.frameW;
-  image.height = l.frameH * l.frames;
-  image.rawPixels = true;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width * image.height));
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] =
-        l.holes && i % static_cast<std::size_t>(l.frameW) == 0
-            ? 0xFF000000u
-            : static_cast<std::uint32_t>(i / static_cast<std::size_t>(l.frameW * l.frameH) + 1);
-  image.bytes.resize(pixels.size() * 4);
-  std::memcpy(image.bytes.data(), pixels.data(), image.bytes.size());
-  image.layout = {l.segments,
-                  l.response,
-                  l.rangeEnd,
-                  l.rangeStart,
-                  l.handle.left,
-                  l.handle.top,
-                  l.handle.right,
-                  l.handle.bottom,
-                  l.frameW,
-                  l.frameH,
-                  l.lastFrameClaimed >= 0 ? l.lastFrameClaimed : l.frames - 1,
-                  l.type};
-  return image;
-}
+using Layout = AnimLayout;
 
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = {
@@ -90,18 +53,10 @@ const std::vector<Layout>& Layouts() {
   return layouts;
 }
 
-// The panel: a window whose root answers the test skin.
-struct SkinnedWindow : TestWindow {
-  explicit SkinnedWindow(skins::SkinInfo* skin_)
-      : TestWindow({0, 0, 300, 300}, true), skin(skin_) {}
-  skins::SkinInfo* GetSkin() override { return skin; }
-  skins::SkinInfo* skin;
-};
-
 struct BitmapControlTest : ::testing::Test {
   void SetUp() override {
     StoredSkin skin{u"bitmaps", {}, {}};
-    for (const Layout& l : Layouts()) skin.images.push_back(Image(l));
+    for (const Layout& l : Layouts()) skin.images.push_back(AnimImage(l));
     manager.AddStoredSkins({skin});
     window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"bitmaps"));
     platform::SetTickSource([this] { return now += 1000; });

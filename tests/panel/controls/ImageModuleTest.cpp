@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "platform/gui/InputState.h"
 #include "registry/InterfaceObject.h"
 #include "registry/ModuleFactory.h"
-#include "tests/panel/PanelFixtures.h"
+#include "tests/panel/controls/AnimImageFixture.h"
 #include "tests/support/ImageFiles.h"
 
 namespace quillon::test {
@@ -27,33 +28,7 @@ namespace image_module_test {
 
 using platform::RECT;
 
-// Frame k of every 32-bit image is painted opaque in colour k + 1, so a pixel tells the frame.
-struct Layout {
-  std::u16string name;
-  std::int32_t type, response, frameW, frameH, frames;
-  std::int32_t rangeStart = 0, rangeEnd = 0;
-  RECT handle{0, 0, 0, 0};
-  std::int32_t segments = 5;
-  std::array<std::int32_t, 4> padding{};
-};
-
-StoredSkinImage Image(const Layout& l) {
-  StoredSkinImage image;
-  image.name = l.name;
-  image.width = l.frameW;
-  image.height = l.frameH * l.frames;
-  image.rawPixels = true;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width * image.height));
-  for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = static_cast<std::uint32_t>(i / static_cast<std::size_t>(l.frameW * l.frameH) + 1);
-  image.bytes.resize(pixels.size() * 4);
-  std::memcpy(image.bytes.data(), pixels.data(), image.bytes.size());
-  image.layout = {l.segments,    l.response,   l.rangeEnd,     l.rangeStart,
-                  l.handle.left, l.handle.top, l.handle.right, l.handle.bottom,
-                  l.frameW,      l.frameH,     l.frames - 1,   l.type};
-  image.padding = l.padding;
-  return image;
-}
+using Layout = AnimLayout;
 
 // An 8-bit mask of two 4 x 3 frames: the first fully covered, the second empty.
 StoredSkinImage Mask() {
@@ -74,7 +49,7 @@ StoredSkinImage Mask() {
 const std::vector<Layout>& Layouts() {
   static const std::vector<Layout> layouts = {
       {u"strip8", 1, 0, 4, 3, 8},
-      {u"strip10", 1, 3, 6, 5, 10, 0, 0, {}, 5, {1, 2, 3, 4}},
+      {u"strip10", 1, 3, 6, 5, 10, 0, 0, {}, 5, -1, false, {1, 2, 3, 4}},
       {u"vslider", 0, 0, 10, 100, 1, 10, 90, {2, 0, 8, 4}},
       {u"hslider", 0, 1, 100, 10, 1, 10, 90, {0, 2, 4, 8}},
       {u"bar5", 3, -1, 4, 24, 2, 1, 4},
@@ -83,17 +58,14 @@ const std::vector<Layout>& Layouts() {
       {u"button", 1, 2, 4, 3, 2},
       {u"rotary", 1, 3, 100, 100, 2},
       {u"buttontype", 2, 2, 4, 3, 2},
-      {u"knob20", 1, 0, 20, 20, 2, 0, 0, {}, 5, {1, 0, 2, 0}},
+      {u"knob20", 1, 0, 20, 20, 2, 0, 0, {}, 5, -1, false, {1, 0, 2, 0}},
+      // Descriptors that claim more than the pixels hold.
+      {u"short", 1, 0, 4, 3, 4, 0, 0, {}, 5, 50},
+      {u"wildslider", 0, 0, 10, 20, 1, -3, 200, {2, 0, 8, 4}},
+      {u"wildbar", 3, -1, 4, 24, 2, -7, 40, {}, 9},
   };
   return layouts;
 }
-
-struct SkinnedWindow : TestWindow {
-  explicit SkinnedWindow(skins::SkinInfo* skin_)
-      : TestWindow({0, 0, 300, 300}, true), skin(skin_) {}
-  skins::SkinInfo* GetSkin() override { return skin; }
-  skins::SkinInfo* skin;
-};
 
 // Makes `in` follow `out` instead of its own default value.
 template <class T>
@@ -115,7 +87,7 @@ struct Recorder {
 struct ImageModuleTest : ::testing::Test {
   void SetUp() override {
     StoredSkin skin{u"images", {}, {}};
-    for (const Layout& l : Layouts()) skin.images.push_back(Image(l));
+    for (const Layout& l : Layouts()) skin.images.push_back(AnimImage(l));
     skin.images.push_back(Mask());
     manager.AddStoredSkins({skin});
     window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"images"));
@@ -151,6 +123,46 @@ struct ImageModuleTest : ::testing::Test {
   std::uint32_t now = 0x7000000u;
   std::uint32_t modifiers = 0;
 };
+
+TEST_F(ImageModuleTest, DamagedImagesAndDragsThatLeaveOrLoseTheCaptureStayInBounds) {
+  // Positions past the ends on images whose descriptors overstate them: the offsets stay inside
+  // the pixels and painting reads nothing outside them (the sanitizers watch).
+  for (const char16_t* name : {u"short", u"wildslider", u"wildbar"}) {
+    CMyBmpCtrl3* control = Make(name, {0, 0, 40, 40});
+    for (const char16_t* p : {u"-1e30", u"0", u"0.5", u"1", u"1e30", u"inf", u"nan"}) {
+      control->PositionPin().SetFromText(p);
+      const skins::CAnimBitmap& image = *control->Image();
+      EXPECT_LE(image.lastFrame, 3);
+      if (image.type == 1) {
+        EXPECT_LE(control->FrameOffset(), image.Height() - image.frameSize.y);
+      }
+      PixelAt(1, 1);
+    }
+    window->DeleteChild(control);
+  }
+  // The last real frame of the short strip.
+  CMyBmpCtrl3* strip = Make(u"short", {0, 0, 4, 3});
+  strip->PositionPin().SetFromText(u"1");
+  EXPECT_EQ(PixelAt(1, 1), 4u);
+
+  // A drag far outside the window ends at the ends.
+  Press(1, 1);
+  Drag(1, -5000);
+  EXPECT_EQ(strip->Position(), 1.0f);
+  Drag(1, 90000);
+  EXPECT_EQ(strip->Position(), 0.0f);
+  Release(1, 90000);
+  EXPECT_FALSE(strip->MouseDownIn().GetValue());
+
+  // Another object takes the capture mid-drag: the knob stops following the mouse.
+  Press(1, 1);
+  CMyBmpCtrl3* other = Make(u"strip8", {50, 50, 54, 53});
+  other->SetCapture();
+  Drag(1, -100);
+  Release(1, -100);
+  EXPECT_EQ(strip->Position(), 0.0f);
+  other->ReleaseCapture();
+}
 
 TEST(ImageModuleRegistration, EachTypeMakesItsControlWithThePinsItsProjectsStore) {
   struct Case {
@@ -326,7 +338,7 @@ TEST_F(ImageModuleTest, RotaryDragTurnsTwentyUnitsARadianAndCtrlSlowsTurningToo)
     float expected = 0.0f, vote = 0.0f;
     platform::POINT previous{99, 50};
     for (int step = 1; step <= 16; ++step) {
-      const double a = M_PI / 2 * step / 16;
+      const double a = std::numbers::pi / 2 * step / 16;
       const platform::POINT p{50 + static_cast<std::int32_t>(std::lround(50 * std::cos(a))),
                               50 + static_cast<std::int32_t>(std::lround(50 * std::sin(a)))};
       const double turn =
