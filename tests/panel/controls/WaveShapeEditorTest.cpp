@@ -153,7 +153,7 @@ TEST_F(WaveShapeDocuments, ATypedFormulaIsWhatTheShaperPlaysAtEveryPointOfItsTab
 TEST_F(WaveShapeDocuments, AFormulaThatDoesNotParseGivesTheEvaluatorsErrorAndChangesNothing) {
   Ctl_WaveShape2 shape;
   ASSERT_EQ(shape.SetFormula(u"x"), Evaluator::kOk);
-  for (const std::string bad : std::initializer_list<std::string>{
+  for (const std::string& bad : std::initializer_list<std::string>{
            "frob(x)", "sin()", "5 */ 2", "y + 1", "", "2 *", ")", std::string(600, '1')}) {
     Evaluator evaluator;
     evaluator.SetVariable("x", -5.0);
