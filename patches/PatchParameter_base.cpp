@@ -65,6 +65,12 @@ void PatchParameter_base::SetEnumList(const std::u16string& list) {
   SetField(patch_field::kEnumList, RawDataOfWstring(list), RawSizeOfWstring(list), 0, -1);
 }
 
+bool PatchParameter_base::SetValueText(const std::u16string& text) {
+  if (Datatype() != PatchValueType<std::u16string>::kDatatype) return false;
+  SetField(patch_field::kValue, RawDataOfWstring(text), RawSizeOfWstring(text), 0, -1);
+  return true;
+}
+
 void PatchParameter_base::SetStoredHandle(std::int32_t handle, std::uint8_t kind) {
   storedHandle_ = handle;
   storedHandleKind_ = kind;

@@ -81,6 +81,8 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
   std::int32_t GetIntValue() override { return GetIntField(patch_field::kValue, 0, -1); }
   // Field 7 of voice 0 in the current patch.
   void SetEnumList(const std::u16string& list) override;
+  std::u16string GetValueText() override { return ValueText(); }
+  bool SetValueText(const std::u16string& text) override;
 
   // ---- Per class ----
   virtual bool HasDspTwin() const { return true; }

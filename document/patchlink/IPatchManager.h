@@ -41,6 +41,11 @@ class IPatchParameter {
   // The enum list (field 7) of voice 0 in the current program takes the text; the parameter is
   // then told that its fields changed.
   virtual void SetEnumList(const std::u16string& list) = 0;
+  // The value of voice 0 in the current program as text.
+  virtual std::u16string GetValueText() { return {}; }
+  // A text parameter's value of voice 0 in the current program takes the text (sent on to the
+  // DSP side and announced as any value change); false, changing nothing, for other datatypes.
+  virtual bool SetValueText(const std::u16string& /*text*/) { return false; }
 };
 
 class IPatchManager {

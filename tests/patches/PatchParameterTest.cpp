@@ -71,6 +71,21 @@ TEST_F(PatchParameterTest, ValueWriteSendsAndAnnouncesOnlyWhatChangedInTheCurren
   EXPECT_EQ(Fields(), (std::vector<std::int32_t>{15, 0, 0}));
 }
 
+TEST_F(PatchParameterTest, ATextValueWrittenAsTextIsSentToTheTwinAndOtherTypesRefuseIt) {
+  auto& t = Make<PatchParameterText>(1);
+  auto& f = Make<PatchParameterFloat>(6, ParameterFlag::persistent, u"2");
+  owner.engine = true;
+  EXPECT_TRUE(t.SetValueText(u"(0.0,1.0)"));
+  EXPECT_EQ(t.GetValueText(), u"(0.0,1.0)");
+  const auto sent = owner.TakeMessages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].id, kMsgPatchValue);
+  EXPECT_EQ(sent[0].handle, t.GetHandle());
+  EXPECT_FALSE(f.SetValueText(u"7"));
+  EXPECT_EQ(f.GetValueText(), u"2");
+  EXPECT_TRUE(owner.TakeMessages().empty());
+}
+
 TEST_F(PatchParameterTest, WithoutAnEngineNothingIsSentButTheValueIsKept) {
   auto& p = Make<PatchParameterInt>(8);
   const std::int32_t four = 4;

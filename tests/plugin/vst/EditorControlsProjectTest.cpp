@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -37,6 +38,15 @@ const std::vector<PinLayout> kAnalyserPins = {{u"Signal in", kIn, kAudio, 0, u"0
                                               {u"Freq Scale", kIn, kEnum, 1, u"1"}};
 const std::vector<PinLayout> kKeyboardPins = {{u"Channel", kIn, kEnum, 0, u"-1"},
                                               {u"MIDI Out", kOut, kMidi}};
+
+constexpr std::int32_t kText = 1;
+constexpr std::uint32_t kShapeFlags = 0x8000 | 0x400 | 0x100;  // parameter, GUI, private
+std::vector<PinLayout> ShaperPins(const std::u16string& shape) {
+  return {{u"Signal In", kIn, kAudio, 1, u"0"},
+          {u"Signal Out", kOut, kAudio},
+          {u"Ignore Program Change", kIn, kBool, 0x40100, u"0"},
+          {u"shape", kOut, kText, kShapeFlags, shape}};
+}
 
 // A module of `id` read as `className`, with its panel rectangle.
 ModuleRecord& AddControl(PlayThroughParts& p, const std::u16string& id,
@@ -101,6 +111,31 @@ TEST_F(EditorControlsProjectTest, TheAnalyserAndBothKeyboardsLoadByTheirClassesA
   const std::string log = ReadText(folder_ / "Displays" / "messages.log");
   EXPECT_EQ(log.find("not built"), std::string::npos) << log;
   EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+}
+
+TEST_F(EditorControlsProjectTest, BothWaveShapeEditorsLoadAndTheirShapersPlayTheirCurves) {
+  // 5 V in: the straight line gives 5 V, then 5 sin(x / pi) gives 5 sin(5 / pi) V.
+  Bundle(
+      [](PlayThroughParts& p) {
+        ModuleRecord& points = AddControl(
+            p, u"WaveShaper",
+            ShaperPins(u"(-5.0,-5.0)(-4.0,-4.0)(-3.0,-3.0)(-2.0,-2.0)(-1.0,-1.0)(0.0,0.0)(1.0,1.0)"
+                       u"(2.0,2.0)(3.0,3.0)(4.0,4.0)(5.0,5.0)"),
+            "Ctl_WaveShape");
+        ModuleRecord& formula =
+            AddControl(p, u"WaveShaper2", ShaperPins(u"5 * sin(x/PI)"), "Ctl_WaveShape2");
+        p.Wire(*p.thru.plugs[1], *points.plugs[0]);
+        p.Wire(*points.plugs[1], *formula.plugs[0]);
+        p.Wire(*formula.plugs[1], *p.after.plugs[0]);
+      },
+      "Shapers");
+  std::vector<float> left, right;
+  Render("Shapers", 10, left, right);
+  const std::string log = ReadText(folder_ / "Shapers" / "messages.log");
+  EXPECT_EQ(log.find("not built"), std::string::npos) << log;
+  EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+  ASSERT_FALSE(left.empty());
+  EXPECT_NEAR(right.back(), 0.5f * std::sin(5.0f / 3.14159265f), 1e-3f);
 }
 
 }  // namespace editor_controls_project_test
