@@ -38,7 +38,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_Keyboard",
     "Ctl_Keyboard2",
     "Ctl_Text",
-    "Ctl_tty",
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
     "CUG_with_patches",
