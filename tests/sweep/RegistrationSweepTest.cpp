@@ -37,7 +37,6 @@ const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_FreqAn",
     "Ctl_Keyboard",
     "Ctl_Keyboard2",
-    "Ctl_Text",
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
     "CUG_with_patches",
