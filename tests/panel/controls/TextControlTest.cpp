@@ -8,7 +8,9 @@
 #include "engine/module/ModuleClass.h"
 #include "engine/module/PinDatatype.h"
 #include "panel/controls/native/CMyEdit.h"
+#include "document/modules/CPattSeq.h"
 #include "panel/controls/text/Ctl_Text.h"
+#include "panel/controls/text/ctl_step_seq.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "registry/Module_Info.h"
 #include "tests/panel/PanelFixtures.h"
@@ -95,5 +97,34 @@ TEST_F(TextControlTest, AnUnconnectedTextOutGivesAnEditBoxOnly) {
 }
 
 }  // namespace text_control_test
+}  // namespace
+}  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+namespace step_seq_group_test {
+
+// Records the rectangles handed to the sequencer.
+struct RecordingSequencer final : CPattSeq {
+  void SetRect(std::int32_t viewKind, const platform::RECT& rect) override {
+    kind = viewKind;
+    last = rect;
+  }
+  std::int32_t kind = -1;
+  platform::RECT last{};
+};
+
+TEST(StepSequencerGroup, KeepsTheSequencersPlaceAndObservesItOnceShown) {
+  RecordingSequencer sequencer;
+  ctl_step_seq group(sequencer, 1);
+  EXPECT_EQ(group.GetModel(), &sequencer);
+  group.SetRect({10, 20, 110, 70});
+  EXPECT_EQ(sequencer.last, (platform::RECT{10, 20, 110, 70}));
+  EXPECT_EQ(sequencer.kind, group.GetViewType());
+  group.Show();
+  EXPECT_FALSE(group.TestFlags(vflag::kVisible)) << "showing only starts the observation";
+}
+
+}  // namespace step_seq_group_test
 }  // namespace
 }  // namespace quillon::test
