@@ -195,6 +195,11 @@ void CContainer::SetRect(std::int32_t viewKind, const platform::RECT& rect) {
   Notify(docob_code::kRect, kPanelView);
 }
 
+void CContainer::SetControlsOnParentOption(bool on) {
+  controlsOnParent_ = on ? 1 : 0;
+  if (IDocument* document = GetDocument()) document->SetModifiedFlag(true);
+}
+
 void CContainer::DeselectOthers(bool selected, CDocOb* except) {
   for (CDocOb* child : children_)
     if (child != except) child->SetSelected(selected, false);

@@ -117,6 +117,10 @@ class CContainer : public CUG, public IStructure {
   platform::POINT GetPanelOrigin() const { return panelOrigin_; }
   std::int32_t GetOpenViews() const { return openViews_; }
   bool GetControlsOnParentOption() const { return controlsOnParent_ != 0; }
+  // Where the structure's panel was first placed inside its parent's panel.
+  void SetPanelOrigin(platform::POINT origin) { panelOrigin_ = origin; }
+  // Whether the structure's controls show on its parent's panel; marks the document modified.
+  void SetControlsOnParentOption(bool on);
 
  private:
   void ReadChildren(platform::CArchive& ar, std::int32_t version);

@@ -22,6 +22,10 @@ struct ModuleDescription {
   std::shared_ptr<EnvelopeShapeList> envelopeShapes;
   // The bank a SoundFont module's document loaded, with its channel table (null: none).
   std::shared_ptr<SoundFontLink> soundFont;
+  // The spectrum buffers of a "Freq Analyser" module's display, which outlives the module: its
+  // linear display values and its bands (null: none).
+  float* spectrumDisplay = nullptr;
+  float* spectrumBands = nullptr;
 
   const std::u16string& ListText(std::int32_t pin) const {
     static const std::u16string kNone;

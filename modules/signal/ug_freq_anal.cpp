@@ -5,6 +5,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/queue/QueMessages.h"
 #include "modules/signal/RealFft.h"
 
@@ -43,6 +44,12 @@ void ug_freq_anal::ListInterface(PinList& pins) {
       .List(u"Linear,Logarithmic")
       .Flags(PinFlag::audioInputMark | PinFlag::minimised)
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
+}
+
+void ug_freq_anal::SetupFromDescription(const ModuleDescription& description) {
+  ug_base::SetupFromDescription(description);
+  if (description.spectrumDisplay || description.spectrumBands)
+    SetOutputBuffers(description.spectrumDisplay, description.spectrumBands);
 }
 
 std::int32_t ug_freq_anal::Open() {

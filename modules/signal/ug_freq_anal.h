@@ -6,7 +6,7 @@
 // each full buffer is skipped. Open sends the sample rate ("srte").
 //
 // The buffers belong to the module's panel control, which hands them over while the graph is
-// built (SetOutputBuffers) and owns this module while the engine exists, so they outlive it.
+// built (SetOutputBuffers, or its module description) and owns this module while the engine exists, so they outlive it.
 // They are written on the audio thread without a lock; a repaint may show a partly updated
 // spectrum. Without a display buffer nothing is sent to the GUI; without a band buffer the bands
 // are skipped. "Freq Scale" is the panel's choice only.
@@ -31,6 +31,8 @@ class ug_freq_anal : public ug_base {
   ug_base* Create() override { return new ug_freq_anal; }
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
+  // The display's buffers, when its document describes them.
+  void SetupFromDescription(const ModuleDescription& description) override;
 
   // `display` takes kDisplayBins floats, `bands` kBands; either may be null.
   void SetOutputBuffers(float* display, float* bands) {

@@ -110,7 +110,8 @@ void CPaintObject::Show() {
 
 void CPaintObject::SetRect(const RECT& rect) {
   if (rect == paintRect_) return;
-  const RECT old = GetRect();
+  // The rect last stored here: a subclass's GetRect may answer its model's, already changed.
+  const RECT old = CVisualOb::GetRect();
   const RECT dirty = platform::UnionRect(paintRect_, rect);
   const std::int32_t dx = rect.left - old.left, dy = rect.top - old.top;
   paintRect_ = rect;

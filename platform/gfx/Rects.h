@@ -33,6 +33,11 @@ inline RECT UnionRect(const RECT& a, const RECT& b) {
           std::max(a.bottom, b.bottom)};
 }
 
+// Grown by (dx, dy) on each side (negative: shrunk).
+inline RECT InflateRect(RECT r, std::int32_t dx, std::int32_t dy) {
+  return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+}
+
 inline RECT RectAtOrigin(const RECT& r) { return {0, 0, r.right - r.left, r.bottom - r.top}; }
 
 }  // namespace quillon::platform

@@ -66,11 +66,20 @@ void WriteToStandardError(const std::string& described) {
   std::fflush(stderr);
 }
 
+const ButtonSet& ButtonsOf(std::uint32_t type) {
+  const std::uint32_t set = type & MB_TYPEMASK;
+  return set < std::size(kButtonSets) ? kButtonSets[set] : kButtonSets[MB_OK];
+}
+
 }  // namespace
 
+std::vector<int> ButtonAnswers(std::uint32_t type) {
+  const ButtonSet& buttons = ButtonsOf(type);
+  return {buttons.answers, buttons.answers + buttons.count};
+}
+
 int DefaultAnswer(std::uint32_t type) {
-  const std::uint32_t set = type & MB_TYPEMASK;
-  const ButtonSet& buttons = set < std::size(kButtonSets) ? kButtonSets[set] : kButtonSets[MB_OK];
+  const ButtonSet& buttons = ButtonsOf(type);
   const auto index = static_cast<int>((type & MB_DEFMASK) >> 8);
   return buttons.answers[index < buttons.count ? index : 0];
 }

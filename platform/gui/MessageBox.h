@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::platform {
 
@@ -70,6 +71,9 @@ class MessageBoxSink {
   virtual ~MessageBoxSink() = default;
   virtual std::optional<int> Show(const MessageBoxRequest& request) = 0;
 };
+
+// The answers of the type's buttons, left to right (a set beyond MB_CANCELTRYCONTINUE is OK).
+std::vector<int> ButtonAnswers(std::uint32_t type);
 
 // Shows a modal box and answers the button that closed it.
 int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK,

@@ -91,6 +91,8 @@ class WindowHandler {
   virtual void WmMouseWheel(ScrollBar /*axis*/, std::int32_t /*delta*/) {}
   virtual void WmTimer(std::uint32_t /*id*/) {}
   virtual void WmKillFocus() {}
+  // The window manager asks to close a top-level window of ours.
+  virtual void WmClose() {}
   // The window became the focus window (after the old one heard WmKillFocus).
   virtual void WmSetFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:

@@ -4,8 +4,13 @@
 
 #include "document/structure/CContainer.h"
 #include "panel/groups/CGroup.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/views/CMyView.h"
+#include "panel/views/PanelControls.h"
+#include "patches/CPatchManager.h"
 #include "platform/files/MessageLog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/x11/X11MessageBox.h"
 
 namespace quillon {
 
@@ -13,6 +18,15 @@ namespace {
 
 void LogRefusal(const std::string& why) {
   platform::AppendToMessageLog(platform::MessageLogPath(), "The editor did not open: " + why);
+}
+
+// While an editor of this process is open in an X display, message boxes show there too.
+int gEditorsOnDisplay = 0;
+
+void EditorOnDisplay(bool opened) {
+  if (opened && gEditorsOnDisplay++ == 0)
+    platform::SetMessageBoxWindow(std::make_shared<platform::X11MessageBoxWindow>());
+  if (!opened && --gEditorsOnDisplay == 0) platform::SetMessageBoxWindow(nullptr);
 }
 
 }  // namespace
@@ -52,6 +66,7 @@ bool qn_vst_editor::open(void* parentWindow) {
   }
   OpenIn(*host_);
   systemWindow = parentWindow;
+  EditorOnDisplay(true);
   host_->PumpEvents();
   return true;
 }
@@ -59,11 +74,18 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  // The panel view fills an auto-size group without gaps (the view has no scroll window).
+  // The structure's patch automation carries the panel view, which fills an auto-size group
+  // without gaps (the view has no scroll window).
+  auto* automation = new PatchAutomationDecorator_ui(
+      structure_ ? dynamic_cast<CPatchManager*>(structure_->GetPatchManager()) : nullptr,
+      structure_);
+  view_.AddOwnedChild(automation);
   auto* group = new CGroup();
   group->SetSpacing(0, 0);
-  view_.AddOwnedChild(group);
-  group->AddMember(new CMyView(structure_), 0, 0);
+  automation->SetChild(group);
+  auto* panel = new CMyView(structure_);
+  group->AddMember(panel, 0, 0);
+  if (structure_) AddPanelControls(*panel, *structure_);
   view_.Show();
   systemWindow = &host;
   return true;
@@ -74,6 +96,7 @@ void qn_vst_editor::close() {
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);
+  if (host_) EditorOnDisplay(false);
   host_.reset();
   systemWindow = nullptr;
 }

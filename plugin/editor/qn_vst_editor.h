@@ -4,7 +4,8 @@
 // likes. Opening builds the top structure's panel into the top view and creates the view's window
 // as a child of the host's, on a display connection of the editor's own; closing destroys the
 // window, the panel tree and the connection. Nothing else drives the editor on Linux, so the
-// host's idle calls read its window's events and paint it.
+// host's idle calls read its window's events and paint it. While an editor is open on a display,
+// message boxes show there in windows of our own as well as going to the log.
 //
 // A refused open (no window, a window that does not exist, no display, already open) answers
 // false and leaves nothing behind; the reason goes to the message log. GUI thread only.

@@ -14,8 +14,11 @@
 #include "platform/gfx/DC.h"
 #include "platform/gui/HostWindow.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Keys.h"
 #include "platform/gui/x11/X11PopupMenu.h"
+#include "platform/gui/x11/X11ScrollBar.h"
+#include "platform/gui/x11/X11Tooltip.h"
 #include "platform/gui/x11/X11Window.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -61,6 +64,20 @@ class Recorder final : public platform::WindowHandler {
   void WmCommand(std::int32_t id) override { events.push_back("command " + std::to_string(id)); }
   void WmTimer(std::uint32_t id) override { events.push_back("timer " + std::to_string(id)); }
   void WmKillFocus() override { events.push_back("killfocus"); }
+  void WmScroll(platform::ScrollBar bar, platform::ScrollCode code, std::int32_t pos) override {
+    events.push_back(std::string("scroll ") + (bar == platform::ScrollBar::vertical ? "v " : "h ") +
+                     std::to_string(static_cast<int>(code)) + " " + std::to_string(pos));
+  }
+  // A tool on the left half, whose tip is `tip`.
+  bool WmToolHitTest(std::int32_t x, std::int32_t, platform::ToolInfo& tool) override {
+    if (x >= 50) return false;
+    tool.code = &tip;
+    return true;
+  }
+  bool WmToolNeedText(platform::POINT, std::u16string& text) override {
+    text = tip;
+    return true;
+  }
 
   void Add(const char* what, std::uint32_t flags, std::int32_t x, std::int32_t y) {
     events.push_back(std::string(what) + " " + std::to_string(flags) + " " + std::to_string(x) +
@@ -69,6 +86,7 @@ class Recorder final : public platform::WindowHandler {
 
   std::uint32_t colour = 0x3366CC;
   std::vector<std::string> events;
+  std::u16string tip;
 };
 
 struct X11WindowTest : ::testing::Test {
@@ -193,6 +211,116 @@ TEST_F(X11WindowTest, APopupMenuShowsInAWindowOfItsOwnAndSendsTheChosenCommand) 
   }
   EXPECT_THAT(recorder.events, ::testing::Contains("command 41303"));
   EXPECT_THAT(recorder.events, ::testing::Not(::testing::Contains("command 41302")));
+}
+
+TEST_F(X11WindowTest, OurScrollBarIsDrawnFromItsStateAndReportsArrowsTrackAndThumbDrags) {
+  using platform::ScrollBar;
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  // Range 0..500, page 100: the limit is 500 - 99 = 401.
+  window->SetScrollBar(ScrollBar::vertical, {true, 0, 500, 100, 0});
+  platform::X11ScrollBar* bar = x11.Bar(ScrollBar::vertical);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(x11.Bar(ScrollBar::horizontal), nullptr);
+  // Along the right edge of the 100 x 80 window; arrows of 16 leave a track of 48, and the
+  // thumb is the page's share of the 501 positions: 48 * 100 / 501 = 9, at the track's start.
+  constexpr int kTrack = 80 - 2 * 16, kThumb = kTrack * 100 / 501, kFree = kTrack - kThumb;
+  EXPECT_EQ(bar->BarRect(), (platform::RECT{84, 0, 100, 80}));
+  EXPECT_EQ(bar->ThumbRect(), (platform::RECT{0, 16, 16, 16 + kThumb}));
+  host->PumpEvents();
+  const platform::Surface drawn = parent->Grab(200, 100);
+  EXPECT_EQ(drawn.Pixel(10 + 84 + 8, 5 + 16 + 4), platform::X11ScrollBar::kThumb);
+  EXPECT_EQ(drawn.Pixel(10 + 84 + 8, 5 + 40), platform::X11ScrollBar::kTrack);
+  EXPECT_EQ(drawn.Pixel(10 + 84 + 1, 5 + 1), platform::X11ScrollBar::kButton);
+  EXPECT_EQ(drawn.Pixel(10 + 83, 5 + 40), recorder.colour);  // the content beside it
+
+  const unsigned long barId = bar->BarWindow().Id();
+  // The thumb taken 4 pixels below its top and dragged 13 down: the position whose thumb starts
+  // 13 into the free track, to the nearest: 13 * 401 / 39 = 133.7.
+  constexpr int kDragged = (13 * 401 + kFree / 2) / kFree;
+  parent->SendButton(barId, true, Button1, 8, 20);
+  parent->SendMotion(barId, 8, 33, Button1Mask);
+  parent->SendButton(barId, false, Button1, 8, 33, Button1Mask);
+  // An arrow, the track below the thumb, the other arrow, each press then its release.
+  for (const int y : {3, 50, 70}) {
+    parent->SendButton(barId, true, Button1, 8, y);
+    parent->SendButton(barId, false, Button1, 8, y, Button1Mask);
+  }
+  PumpUntilSeen(9);
+  const std::string end = "scroll v 8 0";
+  EXPECT_THAT(recorder.events,
+              ElementsAre("scroll v 5 " + std::to_string(kDragged),
+                          "scroll v 4 " + std::to_string(kDragged), end, "scroll v 0 0", end,
+                          "scroll v 3 0", end, "scroll v 1 0", end));
+
+  // The position at the limit puts the thumb at the track's end; the other bar takes the corner.
+  window->SetScrollBar(ScrollBar::vertical, {true, 0, 500, 100, 401});
+  EXPECT_EQ(bar->ThumbRect(), (platform::RECT{0, 16 + kFree, 16, 16 + kTrack}));
+  window->SetScrollBar(ScrollBar::horizontal, {true, 0, 10, 0, 0});
+  ASSERT_NE(x11.Bar(ScrollBar::horizontal), nullptr);
+  EXPECT_EQ(x11.Bar(ScrollBar::horizontal)->BarRect(), (platform::RECT{0, 64, 84, 80}));
+  EXPECT_EQ(bar->BarRect(), (platform::RECT{84, 0, 100, 64}));
+  // Hidden: its window goes with the next pump, and the content shows where it was.
+  window->SetScrollBar(ScrollBar::vertical, {});
+  EXPECT_EQ(x11.Bar(ScrollBar::vertical), nullptr);
+  std::uint32_t uncovered = 0;
+  for (int i = 0; i < 100 && uncovered != recorder.colour; ++i) {
+    host->PumpEvents();
+    uncovered = parent->Grab(200, 100).Pixel(10 + 90, 5 + 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(uncovered, recorder.colour);
+}
+
+TEST_F(X11WindowTest, ATooltipComesWhenThePointerRestsOnAToolAndGoesWhenItLeavesOrPresses) {
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  recorder.tip = u"Cut-off frequency of the low-pass filter";
+  window->SetTooltipMaxWidth(128);
+  auto waitForTip = [&] {
+    for (int i = 0; i < 200 && !x11.Tooltip(); ++i) {
+      host->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return x11.Tooltip();
+  };
+  // Rests on the tool; the tip comes below the pointer.
+  parent->SendMotion(id, 20, 30);
+  platform::X11Tooltip* tip = waitForTip();
+  ASSERT_NE(tip, nullptr);
+  const platform::POINT origin = window->ScreenOrigin();
+  EXPECT_EQ(
+      tip->TipWindow().ScreenOrigin(),
+      (platform::POINT{origin.x + 20, origin.y + 30 + platform::X11Window::kTipBelowPointer}));
+  // Broken between words into lines of at most 128 pixels.
+  std::u16string joined;
+  for (const std::u16string& line : tip->Lines()) joined += (joined.empty() ? u"" : u" ") + line;
+  EXPECT_EQ(joined, recorder.tip);
+  EXPECT_GT(tip->Lines().size(), 1u);
+  EXPECT_LE(tip->TipWindow().ClientRect().right, 128 + 2 * platform::X11Tooltip::kPadding + 2);
+  const unsigned long tipId = static_cast<platform::X11Window&>(tip->TipWindow()).Id();
+
+  // Off the tool: gone at once, its window too.
+  parent->SendMotion(id, 70, 30);
+  PumpUntilSeen(1);
+  EXPECT_EQ(x11.Tooltip(), nullptr);
+  std::string why;
+  auto check = platform::X11Connection::Open(why);
+  ASSERT_TRUE(check) << why;
+  EXPECT_FALSE(check->WindowExists(tipId));
+
+  // Back on it: it comes again, and a press sends it away.
+  parent->SendMotion(id, 21, 30);
+  ASSERT_NE(waitForTip(), nullptr);
+  parent->SendButton(id, true, Button1, 21, 30);
+  PumpUntilSeen(1);
+  EXPECT_EQ(x11.Tooltip(), nullptr);
+  // An empty text shows no tip.
+  recorder.tip.clear();
+  parent->SendMotion(id, 70, 30);
+  parent->SendMotion(id, 22, 30);
+  PumpUntilSeen(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(platform::X11Window::kTipDelayMs + 50));
+  host->PumpEvents();
+  EXPECT_EQ(x11.Tooltip(), nullptr);
 }
 
 TEST(X11KeysTest, KeySymbolsBecomeVirtualKeysAndCharacters) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/docob/CDocOb.h"
+#include "panel/visual/CVisualOb.h"
 #include "platform/archive/CObject.h"
 #include "platform/text/TextCodec.h"
 #include "registry/BuiltinModuleTable.h"
@@ -121,19 +122,10 @@ std::string DocumentClassOf(Module_Info& type) {
   EXPECT_EQ(made->GetModuleType(), &type);
   return made->GetRuntimeClass()->className;
 }
-// A stand-in visual that records which type asked for it.
-const Module_Info* gVisualAskedBy = nullptr;
-CVisualOb* RecordVisual(Module_Info& type) {
-  gVisualAskedBy = &type;
-  return nullptr;
-}
 
 class BuiltinModuleTable : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    GuiClassTable::Register("control_group_auto_size", &RecordVisual);
-    RegisterDspFactory(u"Container", &CreateDsp<TwoPinProbe>);
-  }
+  static void SetUpTestSuite() { RegisterDspFactory(u"Container", &CreateDsp<TwoPinProbe>); }
   void SetUp() override { RegisterBuiltinModules(registry); }
 
   Module_Info& Type(const char16_t* id) {
@@ -180,8 +172,9 @@ TEST_F(BuiltinModuleTable, ContainerMergesItsRecordAndItsGuiModule) {
   EXPECT_EQ(container.GetNameText(), u"Container");
   EXPECT_EQ(container.NameStringId(), 403);
   EXPECT_EQ(DocumentClassOf(container), "CContainer");
-  container.CreateGuiVisual();
-  EXPECT_EQ(gVisualAskedBy, &container);
+  // The panel's group, registered by its class name (linked whole, as in the plug-in).
+  const std::unique_ptr<CVisualOb> visual(container.CreateGuiVisual());
+  EXPECT_NE(visual, nullptr);
   std::unique_ptr<ug_base> dsp(container.CreateDspObject());
   ASSERT_NE(dsp, nullptr);
   EXPECT_EQ(dsp->ModuleInfo(), &container);

@@ -206,6 +206,8 @@ void X11TestHost::SendMotion(unsigned long window, int x, int y, unsigned state)
   event.xmotion.root = DefaultRootWindow(display_);
   event.xmotion.x = x;
   event.xmotion.y = y;
+  event.xmotion.x_root = x;
+  event.xmotion.y_root = y;
   event.xmotion.state = state;
   event.xmotion.same_screen = True;
   Send(display_, window, event);

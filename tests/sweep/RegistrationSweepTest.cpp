@@ -14,6 +14,7 @@
 #include "engine/module/ug_base.h"
 #include "platform/archive/CObject.h"
 #include "registry/BuiltinModuleTable.h"
+#include "panel/visual/CVisualOb.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {
@@ -33,10 +34,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
     "Ctl_Combo",
-    "Ctl_Env_Edit",
-    "Ctl_FreqAn",
-    "Ctl_Keyboard",
-    "Ctl_Keyboard2",
     "Ctl_WaveShape",
     "Ctl_WaveShape2",
     "CUG_with_patches",
@@ -88,6 +85,16 @@ TEST(RegistrationSweep, EveryWrittenArchiveClassOfTheTableResolvesByName) {
     ASSERT_NE(cls, nullptr) << c.name << ": not linked";
     EXPECT_EQ(cls->schema, c.schema) << c.name;
   }
+}
+
+// The GUI module "Container" makes its panel group by class name, found only when the panel's
+// registration survives the link.
+TEST(RegistrationSweep, TheContainerGuiModuleMakesItsPanelGroup) {
+  Module_Info* type = ModuleFactory::Instance().FindInfo(u"Container");
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(type->GetGuiFactory(), nullptr);
+  std::unique_ptr<CVisualOb> group(type->GetGuiFactory()(*type));
+  EXPECT_NE(group, nullptr);
 }
 
 }  // namespace

@@ -5,8 +5,16 @@
 #include <cstring>
 
 #include "engine/text/NumberText.h"
-#include "patches/PatchParameter_base.h"
+#include "panel/controls/image/CMyBmpCtrl3.h"
+#include "panel/controls/native/CMyButton.h"
+#include "panel/controls/native/CMyEdit.h"
+#include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/SliderFaces.h"
+#include "panel/groups/CGroup.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPinDelegates.h"
+#include "panel/pins/GuiPatchAutomator.h"
+#include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
 namespace quillon {
@@ -17,6 +25,12 @@ namespace {
 
 constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kNormalizedDecimals = 3;
+// The face stack: hint from the parent, owned by the parent, layout bit 0x4.
+constexpr std::uint32_t kStackFlags = 0x80104;
+constexpr std::int32_t kFaceTabIndex = 1;
+constexpr std::int32_t kReadoutTabIndex = 2;
+constexpr std::int32_t kReadoutMode = 3;
+constexpr std::int32_t kReadoutChars = 5;
 
 std::int16_t PlugInt16(const std::u16string& text) {
   return static_cast<std::int16_t>(StringToInt(text, 10));
@@ -33,7 +47,15 @@ float FloatOf(const FieldBytes& bytes, float fallback) {
 
 Ctl_Slider::Ctl_Slider() : Ctl_Slider(nullptr) {}
 
-Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {}
+Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {
+  valuePin_.AddDelegate(new GuiPinUpdateDelegate_D(
+      [this](std::int32_t, std::int32_t, std::int32_t) {
+        if (!writing_) NotifyFlag31(true);
+      },
+      0, 0));
+}
+
+Ctl_Slider::~Ctl_Slider() = default;
 
 PatchParameter_base* Ctl_Slider::ValueParameter() {
   IPatchManager* manager = GetPatchManager();
@@ -60,8 +82,11 @@ float Ctl_Slider::StoredValue(std::int32_t patch) {
 void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
   // An infinite or undefined value would reach the DSP side and the host as it is.
   if (!std::isfinite(value)) return;
-  if (PatchParameter_base* parameter = ValueParameter())
+  if (PatchParameter_base* parameter = ValueParameter()) {
+    writing_ = true;
     parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
+    writing_ = false;
+  }
   NotifyFlag31(true);
 }
 
@@ -106,6 +131,67 @@ bool Ctl_Slider::ShowsReadout() {
   return !plug || PlugInt16(plug->GetValueText()) == 1;
 }
 
-void Ctl_Slider::BuildPanelView(CVisualOb* panel) {}
+// A bitmap face follows the parameter through the panel's patch automation: its position is the
+// normalised value, its menu the parameter's controller menu.
+CVisualOb* Ctl_Slider::MakeBitmapFace(CVisualOb* panel, const SliderFace& look) {
+  auto* face = new CMyBmpCtrl3();
+  face->latching = look.latching;
+  face->FilenamePin().SetFromText(std::u16string(look.image));
+  PatchParameter_base* parameter = ValueParameter();
+  if (GuiPatchAutomator* automator = FindPatchAutomator(panel); automator && parameter) {
+    const std::int32_t handle = parameter->GetHandle();
+    automator->AddPin(handle, patch_field::kNormalized, face->PositionPin(), false);
+    automator->AddPin(handle, patch_field::kMenuItems, face->MenuItemsPin(), false);
+    automator->AddPin(handle, patch_field::kMenuSelection, face->MenuSelectionPin(), false);
+  }
+  face->HintPin().SetFromText(GetHintText());
+  return face;
+}
+
+CVisualOb* Ctl_Slider::MakeFace(CVisualOb* panel) {
+  const SliderFace look = SliderFaceFor(Appearance());
+  switch (look.kind) {
+    case SliderFaceKind::bitmap:
+      return MakeBitmapFace(panel, look);
+    case SliderFaceKind::trackBar: {
+      auto* face = new CMySliderCtrl();
+      face->Attach(&Parameter());
+      return face;
+    }
+    case SliderFaceKind::pushButton: {
+      auto* face = new CMyButton();
+      face->Attach(&Parameter());
+      return face;
+    }
+    case SliderFaceKind::none:
+      break;
+  }
+  return nullptr;
+}
+
+void Ctl_Slider::FollowValue(CVisualOb* panel) {
+  PatchParameter_base* parameter = ValueParameter();
+  GuiPatchAutomator* automator = FindPatchAutomator(panel);
+  if (parameter && automator)
+    automator->AddPin(parameter->GetHandle(), patch_field::kValue, valuePin_, false);
+}
+
+void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
+  FollowValue(panel);
+  auto* stack = new CGroupStack();
+  stack->SetSpacing(0, 0);
+  stack->SetFlags(kStackFlags, true);
+  panel->AddOwnedChild(stack);
+  if (CVisualOb* face = MakeFace(panel)) {
+    stack->AddOwnedChild(face);
+    face->SetTabIndex(kFaceTabIndex);
+  }
+  if (!ShowsReadout()) return;
+  auto* readout = new CMyEdit(kReadoutMode);
+  readout->SetWidthChars(kReadoutChars);
+  stack->AddOwnedChild(readout);
+  readout->Attach(&Parameter());
+  readout->SetTabIndex(kReadoutTabIndex);
+}
 
 }  // namespace quillon

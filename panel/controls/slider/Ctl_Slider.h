@@ -10,7 +10,9 @@
 // value that is not finite is refused; the parameter keeps what it had.
 //
 // The face is chosen by the "Appearance" plug (SliderFaces.h), with a read-out under it unless a
-// "Show Readout" plug reads other than 1.
+// "Show Readout" plug reads other than 1. While a panel shows the control, the control follows
+// the parameter's value through that panel's patch automation, so that a change from a face, the
+// host or the DSP side reaches every watcher (code 31, data 0).
 //
 // Persistent as "Ctl_Slider", schema 1: the CUG record, then the panel rectangle.
 // GUI thread only.
@@ -19,10 +21,12 @@
 #include <string>
 
 #include "panel/controls/base/CControl.h"
+#include "panel/pins/GuiPinIn.h"
 
 namespace quillon {
 
 class PatchParameter_base;
+struct SliderFace;
 
 class Ctl_Slider : public CControl {
   QUILLON_DECLARE_DYNAMIC(Ctl_Slider)
@@ -34,6 +38,7 @@ class Ctl_Slider : public CControl {
 
   Ctl_Slider();
   explicit Ctl_Slider(Module_Info* type);
+  ~Ctl_Slider() override;
 
   void Serialize(platform::CArchive& ar) override { SerializeWithRect(ar, true); }
   void BuildPanelView(CVisualOb* panel) override;
@@ -58,8 +63,15 @@ class Ctl_Slider : public CControl {
   PatchParameter_base* ValueParameter();
 
  private:
+  void FollowValue(CVisualOb* panel);
+  CVisualOb* MakeFace(CVisualOb* panel);
+  CVisualOb* MakeBitmapFace(CVisualOb* panel, const SliderFace& look);
   float StoredValue(std::int32_t patch);
   float RangeField(std::int32_t field, float fallback);
+
+  // Bound to the value field by the panel's automation; its changes are the parameter's.
+  GuiPinIn<float> valuePin_;
+  bool writing_ = false;
 };
 
 }  // namespace quillon

@@ -96,7 +96,10 @@ void X11Connection::Pump() {
   std::vector<unsigned long> ids;
   for (X11Window* window : windows_) ids.push_back(window->Id());
   for (unsigned long id : ids)
-    if (X11Window* window = Find(id)) window->FinishPopup();
+    if (X11Window* window = Find(id)) {
+      window->DropHiddenBars();
+      window->FinishPopup();
+    }
   const std::uint32_t now = TickMs();
   for (unsigned long id : ids)
     if (X11Window* window = Find(id)) window->FireDueTimers(now);

@@ -11,13 +11,16 @@
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Keys.h"
 #include "platform/gui/x11/X11PopupMenu.h"
+#include "platform/gui/x11/X11ScrollBar.h"
+#include "platform/gui/x11/X11Tooltip.h"
 
 namespace quillon::platform {
 
 namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                            LeaveWindowMask;
 
 // The host's window only parents ours; it takes no messages of ours.
 WindowHandler& NoHandler() {
@@ -69,7 +72,8 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
     : Window(handler),
       connection_(std::move(connection)),
       rect_(rect),
-      pixels_(Width(rect), Height(rect)) {
+      pixels_(Width(rect), Height(rect)),
+      kind_(kind) {
   ::Display* d = connection_->Display();
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
@@ -87,6 +91,10 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
 }
 
 X11Window::~X11Window() {
+  // Our own windows inside or beside this one go first.
+  tip_.reset();
+  for (auto& bar : bars_) bar.reset();
+  hiddenBars_.clear();
   popup_.reset();
   connection_->Remove(this);
   ::Display* d = connection_->Display();
@@ -106,11 +114,13 @@ void X11Window::Dispatch(const XEvent& event) {
       break;
     }
     case ButtonPress:
+      HideTooltip();
       if (event.xbutton.button != Button1) {
         OnOtherButton(event);
         break;
       }
-      XSetInputFocus(connection_->Display(), id_, RevertToParent, CurrentTime);
+      if (kind_ != Kind::part)
+        XSetInputFocus(connection_->Display(), id_, RevertToParent, CurrentTime);
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
       break;
@@ -119,12 +129,25 @@ void X11Window::Dispatch(const XEvent& event) {
       Handler().WmLButtonUp(MouseFlagsFor(event.xbutton.state) & ~0x1u, event.xbutton.x,
                             event.xbutton.y);
       break;
-    case MotionNotify:
-      Handler().WmMouseMove(MouseFlagsFor(event.xmotion.state), event.xmotion.x, event.xmotion.y);
+    case MotionNotify: {
+      const XMotionEvent& e = event.xmotion;
+      Handler().WmMouseMove(MouseFlagsFor(e.state), e.x, e.y);
+      TrackTooltip(e.x, e.y);
+      break;
+    }
+    case LeaveNotify:
+      HideTooltip();
+      tipTool_ = nullptr;
       break;
     case KeyPress:
+      HideTooltip();
       OnKey(event, true);
       break;
+    case ClientMessage: {
+      const Atom close = XInternAtom(connection_->Display(), "WM_DELETE_WINDOW", True);
+      if (close != None && static_cast<Atom>(event.xclient.data.l[0]) == close) Handler().WmClose();
+      break;
+    }
     case KeyRelease:
       OnKey(event, false);
       break;
@@ -181,7 +204,40 @@ void X11Window::OnKey(const XEvent& event, bool down) {
   if (const std::uint32_t character = CharacterFor(symbol)) Handler().WmChar(character, 1, 0);
 }
 
+void X11Window::TrackTooltip(std::int32_t x, std::int32_t y) {
+  ToolInfo tool;
+  const bool hit = Handler().WmToolHitTest(x, y, tool);
+  tipPoint_ = {x, y};
+  if (hit && tool.code == tipTool_) return;  // still over the same tool
+  HideTooltip();
+  tipTool_ = hit ? tool.code : nullptr;
+  tipPending_ = hit;
+  tipDue_ = TickMs() + kTipDelayMs;
+}
+
+void X11Window::HideTooltip() {
+  tipPending_ = false;
+  tip_.reset();
+}
+
+void X11Window::ServeTooltip(std::uint32_t now) {
+  if (tip_ && static_cast<std::int32_t>(now - tipDue_) >= 0) {
+    tip_.reset();
+    return;
+  }
+  if (!tipPending_ || static_cast<std::int32_t>(now - tipDue_) < 0 || gone_) return;
+  tipPending_ = false;
+  const POINT origin = ScreenOrigin();
+  const POINT screen{origin.x + tipPoint_.x, origin.y + tipPoint_.y};
+  std::u16string text;
+  if (!Handler().WmToolNeedText(screen, text) || text.empty()) return;
+  tip_ = std::make_unique<X11Tooltip>(
+      connection_, text, POINT{screen.x, screen.y + kTipBelowPointer}, tooltipMaxWidth_);
+  tipDue_ = now + kTipShowMs;
+}
+
 void X11Window::FireDueTimers(std::uint32_t now) {
+  ServeTooltip(now);
   std::vector<std::uint32_t> due;
   for (auto& [id, timer] : timers_) {
     if (static_cast<std::int32_t>(now - timer.due) < 0) continue;
@@ -202,6 +258,7 @@ void X11Window::SetRect(const RECT& inParent) {
   if (!resized) return;
   pixels_ = Surface(Width(rect_), Height(rect_));
   InvalidateAll(true);
+  PlaceBars();
 }
 
 void X11Window::MoveBy(std::int32_t dx, std::int32_t dy) {
@@ -288,10 +345,28 @@ void X11Window::SetTimer(std::uint32_t id, std::uint32_t periodMs) {
 
 void X11Window::KillTimer(std::uint32_t id) { timers_.erase(id); }
 
-ScrollBarState X11Window::GetScrollBar(ScrollBar bar) const { return bars_[static_cast<int>(bar)]; }
+ScrollBarState X11Window::GetScrollBar(ScrollBar bar) const {
+  return barStates_[static_cast<int>(bar)];
+}
 
 void X11Window::SetScrollBar(ScrollBar bar, const ScrollBarState& state) {
-  bars_[static_cast<int>(bar)] = state;
+  barStates_[static_cast<int>(bar)] = state;
+  PlaceBars();
+}
+
+void X11Window::DropHiddenBars() { hiddenBars_.clear(); }
+
+void X11Window::PlaceBars() {
+  if (gone_) return;
+  for (int i = 0; i < 2; ++i) {
+    std::unique_ptr<X11ScrollBar>& bar = bars_[i];
+    if (!barStates_[i].shown) {
+      if (bar) hiddenBars_.push_back(std::move(bar));
+      continue;
+    }
+    if (!bar) bar = std::make_unique<X11ScrollBar>(*this, static_cast<ScrollBar>(i));
+    bar->Update(barStates_[i], ClientRect(), barStates_[1 - i].shown);
+  }
 }
 
 void X11Window::TrackPopup(std::shared_ptr<const Menu> menu, POINT screen) {

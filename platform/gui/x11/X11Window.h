@@ -3,14 +3,17 @@
 // their client pixels kept in a surface that a paint fills through the handler and XPutImage puts
 // on the screen. Input becomes the same handler calls as the headless backend's: button 1, motion,
 // keys as Windows virtual-key codes with their characters, focus in and out. Timers fire from the
-// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Popup menus
-// show in windows of our own (X11PopupMenu); scroll-bar state is kept as a model (drawing the bars
-// is still to come).
-// GUI thread.
+// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Popup
+// menus (X11PopupMenu), scroll bars (X11ScrollBar) and tooltips (X11Tooltip) show in windows of
+// our own: a tooltip comes kTipDelayMs after the pointer rests on a tool the handler names
+// (WmToolHitTest) with the text it gives (WmToolNeedText), and goes when the pointer leaves the
+// tool or the window, on a press or a key, or after kTipShowMs. The window manager's close
+// request becomes WmClose. GUI thread.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx/Surface.h"
 #include "platform/gui/HostWindow.h"
@@ -53,11 +56,14 @@ class X11HostWindow final : public HostWindow {
 };
 
 class X11PopupMenu;
+class X11ScrollBar;
+class X11Tooltip;
 
 class X11Window final : public Window {
  public:
-  // A child of the parent, or a popup: a window on the screen the window manager leaves alone.
-  enum class Kind { child, popup };
+  // A child of the parent; a popup: a window on the screen the window manager leaves alone; a
+  // part: a child that a press does not give the focus (a scroll bar of its parent's).
+  enum class Kind { child, popup, part };
 
   X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId, const RECT& rect,
             WindowHandler& handler, Kind kind = Kind::child);
@@ -72,6 +78,17 @@ class X11Window final : public Window {
   void FinishPopup();
   // The popup menu on the screen, or null.
   X11PopupMenu* Popup() const { return popup_.get(); }
+  // The bar's window while the bar is shown, else null.
+  X11ScrollBar* Bar(ScrollBar bar) const { return bars_[static_cast<int>(bar)].get(); }
+  // The tooltip on the screen, or null.
+  X11Tooltip* Tooltip() const { return tip_.get(); }
+  // Frees the bars hidden since the last call (a bar may hide itself from its own handler).
+  void DropHiddenBars();
+
+  static constexpr std::uint32_t kTipDelayMs = 500;
+  static constexpr std::uint32_t kTipShowMs = 5000;
+  // Below the pointer, clear of its arrow.
+  static constexpr std::int32_t kTipBelowPointer = 20;
 
   void SetRect(const RECT& inParent) override;
   void MoveBy(std::int32_t dx, std::int32_t dy) override;
@@ -99,6 +116,10 @@ class X11Window final : public Window {
   void Put(const RECT& client);
   void OnKey(const _XEvent& event, bool down);
   void OnOtherButton(const _XEvent& event);
+  void TrackTooltip(std::int32_t x, std::int32_t y);
+  void ServeTooltip(std::uint32_t now);
+  void HideTooltip();
+  void PlaceBars();
 
   std::shared_ptr<X11Connection> connection_;
   unsigned long id_ = 0;
@@ -107,11 +128,20 @@ class X11Window final : public Window {
   Surface pixels_;
   RECT invalid_{};
   bool gone_ = false;
+  Kind kind_;
   std::map<std::uint32_t, Timer> timers_;
-  ScrollBarState bars_[2];
+  ScrollBarState barStates_[2];
+  std::unique_ptr<X11ScrollBar> bars_[2];
+  std::vector<std::unique_ptr<X11ScrollBar>> hiddenBars_;
   std::shared_ptr<const Menu> menu_;
   std::unique_ptr<X11PopupMenu> popup_;
   std::int32_t tooltipMaxWidth_ = -1;
+  // The tool under the pointer (its hit code), whether its tip is still to come and when.
+  const void* tipTool_ = nullptr;
+  bool tipPending_ = false;
+  std::uint32_t tipDue_ = 0;
+  POINT tipPoint_{};
+  std::unique_ptr<X11Tooltip> tip_;
 };
 
 // A child of an X11 window of ours or of the host's; null when `parent` is neither.

@@ -217,10 +217,12 @@ std::vector<std::uint8_t> ControlRecord(const std::string& className, std::int32
   return bytes;
 }
 
-// Module-type references read through the process registry while it lives.
+// Module-type references read through the process registry while it lives; the link that was
+// there before comes back.
 struct RegistryLinkScope {
   RegistryLinkScope() { InstallRegistryModuleTypeLink(); }
-  ~RegistryLinkScope() { SetModuleTypeLink(nullptr); }
+  ~RegistryLinkScope() { SetModuleTypeLink(previous); }
+  const ModuleTypeLink* previous = GetModuleTypeLink();
 };
 
 TEST(ControlBase, EachClassReadsThePanelRectangleAtItsVersions) {

@@ -3,6 +3,7 @@
 // position, printed, and set from text; values that are not finite are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,11 +12,19 @@
 #include <vector>
 
 #include "engine/module/ModuleClass.h"
+#include "panel/controls/image/CMyBmpCtrl3.h"
+#include "panel/controls/native/CMyButton.h"
+#include "panel/controls/native/CMyEdit.h"
+#include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/groups/CGroup.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPatchAutomator.h"
 #include "panel/controls/slider/SliderFaces.h"
 #include "platform/text/TextCodec.h"
 #include "registry/IPlug.h"
 #include "registry/Module_Info.h"
+#include "tests/panel/PanelFixtures.h"
 #include "tests/patches/PatchTestSupport.h"
 
 namespace quillon::test {
@@ -199,6 +208,89 @@ TEST_F(SliderTest, AppearanceAndReadoutComeFromTheirPlugsAsInt16) {
   Ctl_Slider bare;
   EXPECT_EQ(bare.Appearance(), 0);
   EXPECT_TRUE(bare.ShowsReadout()) << "no plug keeps the read-out";
+}
+
+std::vector<CVisualOb*> ChildrenOf(CVisualOb& parent) {
+  std::vector<CVisualOb*> children;
+  const auto it = parent.CreateChildIterator();
+  for (it->First(); !it->IsDone(); it->Next()) children.push_back(it->Current());
+  return children;
+}
+
+// What a face build put on the panel: one stack holding the face kinds (with the image of a
+// bitmap face and its latching) and the read-out, each with its tab index.
+std::vector<std::string> BuiltFaces(CVisualOb& panel) {
+  std::vector<std::string> built;
+  const std::vector<CVisualOb*> top = ChildrenOf(panel);
+  if (top.size() != 1 || !dynamic_cast<CGroupStack*>(top[0])) return {"no single stack"};
+  for (CVisualOb* child : ChildrenOf(*top[0])) {
+    std::string kind = "other";
+    if (auto* bitmap = dynamic_cast<CMyBmpCtrl3*>(child))
+      kind = "bitmap " + platform::Utf16ToUtf8(bitmap->FilenamePin().GetValue()) +
+             (bitmap->latching ? " latching" : "");
+    else if (dynamic_cast<CMySliderCtrl*>(child))
+      kind = "track bar";
+    else if (dynamic_cast<CMyButton*>(child))
+      kind = "push button";
+    else if (dynamic_cast<CMyEdit*>(child))
+      kind = "read-out";
+    built.push_back(kind + " @" + std::to_string(child->GetTabIndex()));
+  }
+  std::sort(built.begin(), built.end());
+  return built;
+}
+
+TEST_F(SliderTest, EachAppearanceBuildsItsFaceWithOrWithoutTheReadout) {
+  struct Case {
+    const char16_t* appearance;
+    std::string face;  // empty: none
+  } const cases[] = {
+      {u"0", "track bar @1"},
+      {u"1", "bitmap vslider_med @1"},
+      {u"2", "bitmap hslider_med @1"},
+      {u"3", "bitmap knob_med @1"},
+      {u"4", "bitmap button @1"},
+      {u"5", "bitmap button latching @1"},
+      {u"6", "push button @1"},
+      {u"7", "bitmap knob_sm @1"},
+      {u"8", "bitmap button_sm @1"},
+      {u"9", "bitmap button_sm latching @1"},
+      {u"12", ""},
+  };
+  for (const char16_t* readout : {u"1", u"0"}) {
+    slider.FindPlugByName(u"Show Readout")->SetDefault(readout);
+    for (const Case& c : cases) {
+      Look(c.appearance);
+      Box panel("panel", {0, 0, 200, 200});
+      slider.BuildPanelView(&panel);
+      std::vector<std::string> expected;
+      if (!c.face.empty()) expected.push_back(c.face);
+      if (readout == std::u16string(u"1")) expected.push_back("read-out @2");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(BuiltFaces(panel), expected)
+          << "look " << slider.Appearance() << ", read-out " << slider.ShowsReadout();
+    }
+  }
+}
+
+TEST_F(SliderTest, ABitmapFaceFollowsTheNormalisedValueThroughThePatchAutomation) {
+  Range(0.0f, 10.0f);
+  Store(2.5f);
+  Look(u"3");
+  slider.FindPlugByName(u"Show Readout")->SetDefault(u"0");
+  PatchAutomationDecorator_ui decorator(&manager);
+  auto* panel = new Box("panel", {0, 0, 200, 200});
+  decorator.SetChild(panel);
+  slider.BuildPanelView(panel);
+  auto* face = dynamic_cast<CMyBmpCtrl3*>(ChildrenOf(*ChildrenOf(*panel)[0])[0]);
+  ASSERT_NE(face, nullptr);
+  EXPECT_FLOAT_EQ(face->PositionPin().GetValue(), 0.25f);
+  ASSERT_NE(decorator.GetPatchAutomator()->OutputOf(parameter->GetHandle(), 15), nullptr);
+  Store(5.0f);
+  EXPECT_FLOAT_EQ(face->PositionPin().GetValue(), 0.5f) << "a change from elsewhere arrives";
+  const float position = 0.8f;
+  face->PositionPin().SetFromRaw(&position, 4, 0);
+  EXPECT_FLOAT_EQ(FloatField(*parameter, patch_field::kValue), 8.0f) << "the face writes back";
 }
 
 }  // namespace slider_test

@@ -1,0 +1,193 @@
+#include "platform/gui/x11/X11MessageBox.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/DC.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Rects.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Tooltip.h"
+#include "platform/gui/x11/X11Window.h"
+#include "platform/text/TextCodec.h"
+
+namespace quillon::platform {
+
+namespace {
+
+constexpr std::int32_t kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight = 23,
+                       kTextWidth = 400, kMinWidth = 200;
+constexpr std::uint32_t kFace = 0xF0F0F0, kText = 0x000000, kButtonFace = 0xE1E1E1,
+                        kButtonFrame = 0xADADAD, kDefaultFrame = 0x0078D7;
+constexpr std::uint32_t kKeyEnter = 13, kKeyEscape = 27;
+// How long one wait for the box's events lasts before it looks again.
+constexpr int kWaitMs = 50;
+
+// One box on the screen: lays itself out, paints, and takes the user's answer.
+class Box final : public WindowHandler {
+ public:
+  Box(std::shared_ptr<X11Connection> connection, const MessageBoxRequest& request)
+      : type_(request.type), font_(Font::Create({"DejaVu Sans", 13})) {
+    Surface scratch(1, 1);
+    DC measure(scratch);
+    measure.SelectFont(font_);
+    lines_ = BreakIntoLines(measure, request.text, kTextWidth);
+    std::int32_t textWidth = 0;
+    for (const std::u16string& line : lines_) {
+      const POINT extent = measure.GetTextExtent(line);
+      textWidth = std::max(textWidth, extent.x);
+      lineHeight_ = std::max(lineHeight_, extent.y);
+    }
+    const std::vector<int> answers = ButtonAnswers(type_);
+    const auto count = static_cast<std::int32_t>(answers.size());
+    const std::int32_t rowWidth = count * kButtonWidth + (count - 1) * kGap;
+    ::Display* d = connection->Display();
+    const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
+    const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
+    // A text of any length keeps the box on the screen (it is cut; the buttons stay).
+    const std::int32_t width = std::min(
+        std::max({textWidth + 2 * kMargin, rowWidth + 2 * kMargin, kMinWidth}), screenWidth);
+    const std::int64_t textHeight =
+        static_cast<std::int64_t>(lineHeight_) * static_cast<std::int64_t>(lines_.size());
+    const auto height = static_cast<std::int32_t>(std::min<std::int64_t>(
+        kMargin + textHeight + 2 * kGap + kButtonHeight + kMargin, screenHeight));
+    std::int32_t x = (width - rowWidth) / 2;
+    const std::int32_t y = height - kMargin - kButtonHeight;
+    for (const int answer : answers) {
+      buttons_.push_back({answer, {x, y, x + kButtonWidth, y + kButtonHeight}});
+      x += kButtonWidth + kGap;
+    }
+    const std::int32_t left = std::max((screenWidth - width) / 2, 0);
+    const std::int32_t top = std::max((screenHeight - height) / 2, 0);
+    window_ = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
+                                          RECT{left, top, left + width, top + height}, *this);
+    const std::string title = Utf16ToUtf8(request.caption);
+    Xutf8SetWMProperties(d, window_->Id(), title.c_str(), title.c_str(), nullptr, 0, nullptr,
+                         nullptr, nullptr);
+    Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, window_->Id(), &close, 1);
+  }
+
+  X11Window& BoxWindow() { return *window_; }
+  const std::vector<std::pair<int, RECT>>& Buttons() const { return buttons_; }
+  std::optional<int> Answer() const { return answer_; }
+  // What Escape and the window manager's close answer, if anything.
+  std::optional<int> EscapeAnswer() const {
+    const std::vector<int> answers = ButtonAnswers(type_);
+    if (std::find(answers.begin(), answers.end(), IDCANCEL) != answers.end()) return IDCANCEL;
+    if (answers.size() == 1) return answers.front();
+    return std::nullopt;
+  }
+
+  void WmPaint(DC& dc) override {
+    dc.FillRect(window_->ClientRect(), kFace);
+    dc.SelectFont(font_);
+    dc.SetBkMode(BackgroundMode::transparent);
+    dc.SetTextColor(kText);
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+      dc.TextOut(kMargin, kMargin + static_cast<std::int32_t>(i) * lineHeight_, lines_[i]);
+    const int byDefault = DefaultAnswer(type_);
+    dc.SetTextAlign(kTextAlignCenter | kTextAlignTop);
+    for (const auto& [answer, r] : buttons_) {
+      dc.FillRect(r, answer == byDefault ? kDefaultFrame : kButtonFrame);
+      const std::int32_t inset = answer == byDefault ? 2 : 1;
+      dc.FillRect(InflateRect(r, -inset, -inset), kButtonFace);
+      const std::int32_t textTop = r.top + (kButtonHeight - lineHeight_) / 2;
+      dc.TextOut((r.left + r.right) / 2, textTop, ButtonLabel(answer));
+    }
+  }
+  void WmLButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) override {
+    pressed_ = ButtonAt(x, y);
+  }
+  void WmLButtonUp(std::uint32_t, std::int32_t x, std::int32_t y) override {
+    const std::optional<int> released = ButtonAt(x, y);
+    if (released && released == pressed_) answer_ = released;
+    pressed_.reset();
+  }
+  void WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
+    if (key == kKeyEnter) answer_ = DefaultAnswer(type_);
+    if (key == kKeyEscape) answer_ = EscapeAnswer();
+  }
+  void WmClose() override { answer_ = EscapeAnswer(); }
+
+ private:
+  std::optional<int> ButtonAt(std::int32_t x, std::int32_t y) const {
+    for (const auto& [answer, r] : buttons_)
+      if (PtInRect(r, {x, y})) return answer;
+    return std::nullopt;
+  }
+
+  std::uint32_t type_;
+  std::shared_ptr<Font> font_;
+  std::vector<std::u16string> lines_;
+  std::int32_t lineHeight_ = 0;
+  std::vector<std::pair<int, RECT>> buttons_;
+  std::unique_ptr<X11Window> window_;
+  std::optional<int> pressed_;
+  std::optional<int> answer_;
+};
+
+}  // namespace
+
+std::u16string ButtonLabel(int answer) {
+  switch (answer) {
+    case IDOK:
+      return u"OK";
+    case IDCANCEL:
+      return u"Cancel";
+    case IDABORT:
+      return u"Abort";
+    case IDRETRY:
+      return u"Retry";
+    case IDIGNORE:
+      return u"Ignore";
+    case IDYES:
+      return u"Yes";
+    case IDNO:
+      return u"No";
+    case IDTRYAGAIN:
+      return u"Try Again";
+    case IDCONTINUE:
+      return u"Continue";
+    default:
+      return u"";
+  }
+}
+
+std::optional<int> X11MessageBoxWindow::Show(const MessageBoxRequest& request) {
+  std::string why;
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(why);
+  if (!connection) return std::nullopt;
+  Box box(connection, request);
+  const unsigned long id = box.BoxWindow().Id();
+  {
+    std::lock_guard lock(mutex_);
+    shown_.push_back({id, box.Buttons()});
+  }
+  pollfd wait{ConnectionNumber(connection->Display()), POLLIN, 0};
+  std::optional<int> answer;
+  for (;;) {
+    connection->Pump();
+    if ((answer = box.Answer())) break;
+    if (!box.BoxWindow().Exists()) {
+      answer = box.EscapeAnswer();
+      break;
+    }
+    poll(&wait, 1, kWaitMs);
+  }
+  std::lock_guard lock(mutex_);
+  std::erase_if(shown_, [&](const OnScreen& s) { return s.window == id; });
+  return answer;
+}
+
+std::vector<X11MessageBoxWindow::OnScreen> X11MessageBoxWindow::Shown() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+}  // namespace quillon::platform
