@@ -24,6 +24,7 @@
 #include "plugin/editor/qn_vst_editor.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/LocalProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
