@@ -34,8 +34,9 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "Ctl_Combo",     "Ctl_LED",       "Ctl_PeakMeter",  "Ctl_PushButton",   "Ctl_Text", "Ctl_tty",
-    "Ctl_VoltMeter", "Ctl_WaveShape", "Ctl_WaveShape2", "CUG_with_patches", "SkinInfo",
+    "Ctl_Combo",
+    "CUG_with_patches",
+    "SkinInfo",
 };
 
 TEST(RegistrationSweep, EveryBuiltinModuleTypeIsRegistered) {
