@@ -188,7 +188,7 @@ TEST_F(VstPluginPanelTest, ASecondPanelShowsTheNoticeWhileTheFirstHoldsTheEditor
   CVisualOb* third = BuildVstPluginPanel(*module);
   EXPECT_NE(EditorIn(*third), nullptr);
   delete third;
-  second.view.DeleteOwnedChildren();
+  second.view.DeleteChild(notice);
 }
 
 TEST_F(VstPluginPanelTest, APlugInWithoutAnEditorGetsNoEditorWindow) {
