@@ -187,6 +187,7 @@ TEST_F(VstPluginPanelTest, ASecondPanelShowsTheNoticeWhileTheFirstHoldsTheEditor
   EXPECT_EQ(probe.editorCloses, 1);
   CVisualOb* third = BuildVstPluginPanel(*module);
   EXPECT_NE(EditorIn(*third), nullptr);
+  third->DeleteOwnedChildren();
   delete third;
   second.view.DeleteChild(notice);
 }
