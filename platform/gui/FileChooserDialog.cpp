@@ -60,10 +60,11 @@ DialogTemplate FileChooserDialog::Template() const {
   using K = DialogControlKind;
   DialogTemplate t{260, 186, {}};
   t.controls = {
-      {K::label, kFolderLabel, {}, 7, 7, 246, 10},
-      {K::list, kList, {}, 7, 20, 246, 120},
+      // The name first: it has the focus when the dialog comes up; Tab goes on to the list.
       {K::label, kNameLabel, u"File name:", 7, 148, 40, 10},
       {K::edit, kNameEdit, {}, 50, 146, 203, 13},
+      {K::label, kFolderLabel, {}, 7, 7, 246, 10},
+      {K::list, kList, {}, 7, 20, 246, 120},
       {K::label, kMessageLabel, {}, 7, 166, 136, 10},
       {K::button, kOk, request_.open ? u"Open" : u"Save", 147, 164, 50, 14, true},
       {K::button, kCancel, u"Cancel", 203, 164, 50, 14},

@@ -8,7 +8,8 @@
 namespace quillon::platform {
 
 std::optional<std::u16string> X11FileChooser::Choose(const FileDialogRequest& request) {
-  FileChooserDialog dialog(request, StartFolder(request, OwnDataFolder()));
+  FileChooserDialog dialog(request,
+                           StartFolder(request, folder_.empty() ? OwnDataFolder() : folder_));
   dialog.OnInitDialog();
   presenter_->Present(dialog);
   if (dialog.Result() != IDOK || !dialog.Chosen()) return std::nullopt;
