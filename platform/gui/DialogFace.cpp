@@ -133,7 +133,8 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
         const std::int32_t at = x - c->rect.left - kInset;
         std::int32_t bestDistance = std::numeric_limits<std::int32_t>::max();
         for (std::int32_t i = 0; i <= Length(text); ++i) {
-          const std::int32_t d = std::abs(font_->TextExtent(std::u16string_view(text).substr(0, i)).x - at);
+          const std::int32_t d =
+              std::abs(font_->TextExtent(std::u16string_view(text).substr(0, i)).x - at);
           if (d < bestDistance) bestDistance = d, best = i;
         }
       }
@@ -143,8 +144,8 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
     case DialogControlKind::list: {
       const std::int32_t row = c->top + (y - c->rect.top - 2) / RowHeight();
       const std::uint32_t now = TickMs();
-      const bool twice = lastClickId_ == c->spec.id && lastClickRow_ == row &&
-                         now - lastClickMs_ < kDoubleClickMs;
+      const bool twice =
+          lastClickId_ == c->spec.id && lastClickRow_ == row && now - lastClickMs_ < kDoubleClickMs;
       Select(*c, row);
       lastClickId_ = c->spec.id;
       lastClickRow_ = twice ? -1 : row;  // a third press starts over
@@ -226,11 +227,17 @@ void DialogFace::EditKey(Control& edit, std::uint32_t key) {
       break;
     case vk::kBack:
       if (!edit.spec.readOnly && caret > 0)
-        SetText(edit, text.substr(0, static_cast<std::size_t>(caret - 1)) + text.substr(static_cast<std::size_t>(caret)), caret - 1);
+        SetText(edit,
+                text.substr(0, static_cast<std::size_t>(caret - 1)) +
+                    text.substr(static_cast<std::size_t>(caret)),
+                caret - 1);
       break;
     case vk::kDelete:
       if (!edit.spec.readOnly && caret < Length(text))
-        SetText(edit, text.substr(0, static_cast<std::size_t>(caret)) + text.substr(static_cast<std::size_t>(caret) + 1), caret);
+        SetText(edit,
+                text.substr(0, static_cast<std::size_t>(caret)) +
+                    text.substr(static_cast<std::size_t>(caret) + 1),
+                caret);
       break;
     default:
       break;
@@ -386,14 +393,14 @@ void DialogFace::PaintEdit(DC& dc, const Control& c) const {
   }
   const std::int32_t y = inside.top + (inside.bottom - inside.top - RowHeight()) / 2;
   // A long line scrolls left so that the caret stays in view.
-  const std::int32_t caretX = font_->TextExtent(std::u16string_view(text).substr(
-                                  0, static_cast<std::size_t>(Caret(c))))
-                                  .x;
+  const std::int32_t caretX =
+      font_->TextExtent(std::u16string_view(text).substr(0, static_cast<std::size_t>(Caret(c)))).x;
   const std::int32_t shift = std::max(caretX - width + 1, 0);
   DrawText(dc, font_, inside.left - shift, y, text, controls::kTextColour, inside);
   if (focused && !c.spec.readOnly)
-    dc.FillRect({inside.left + caretX - shift, y, inside.left + caretX - shift + 1, y + RowHeight()},
-                controls::kTextColour);
+    dc.FillRect(
+        {inside.left + caretX - shift, y, inside.left + caretX - shift + 1, y + RowHeight()},
+        controls::kTextColour);
 }
 
 void DialogFace::PaintButton(DC& dc, const Control& c) const {
@@ -401,7 +408,8 @@ void DialogFace::PaintButton(DC& dc, const Control& c) const {
   const bool framed = c.spec.defaultButton || focused;
   dc.FillRect(c.rect, framed ? controls::kHighlightColour : kButtonFrame);
   const std::int32_t inset = framed ? 2 : 1;
-  dc.FillRect(InflateRect(c.rect, -inset, -inset), pressed_ == c.spec.id ? kButtonPushed : kButtonFace);
+  dc.FillRect(InflateRect(c.rect, -inset, -inset),
+              pressed_ == c.spec.id ? kButtonPushed : kButtonFace);
   if (!font_) return;
   const std::u16string text = TextOf(c);
   const POINT extent = font_->TextExtent(text);

@@ -80,7 +80,8 @@ void FileChooserDialog::OnInitDialog() {
 void FileChooserDialog::Browse(fs::path folder) {
   folder_ = ExistingFolder(std::move(folder));
   entries_.clear();
-  if (folder_.has_parent_path() && folder_ != folder_.parent_path()) entries_.push_back({u"..", true});
+  if (folder_.has_parent_path() && folder_ != folder_.parent_path())
+    entries_.push_back({u"..", true});
   std::vector<Entry> folders, files;
   const std::u16string wanted = Lower(request_.extension);
   std::error_code error;
@@ -91,8 +92,7 @@ void FileChooserDialog::Browse(fs::path folder) {
     const fs::file_status status = it->symlink_status(error);
     if (fs::is_directory(status)) folders.push_back({name, true});
     const std::u16string extension = Utf8ToUtf16(it->path().extension().string());
-    if (fs::is_regular_file(status) &&
-        (wanted.empty() || Lower(extension) == u"." + wanted))
+    if (fs::is_regular_file(status) && (wanted.empty() || Lower(extension) == u"." + wanted))
       files.push_back({name, false});
   }
   const auto byName = [](const Entry& a, const Entry& b) { return Lower(a.name) < Lower(b.name); };

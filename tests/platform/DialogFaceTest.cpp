@@ -38,7 +38,8 @@ class Recorder final : public ModalDialog {
     ok.defaultButton = true;
     DialogControl spin{K::spin, kSpin, {}, 62, 10, 10, 12};
     spin.buddy = kEdit;
-    return {200, 120,
+    return {200,
+            120,
             {{K::label, -1, u"Number", 4, 12, 20, 8},
              {K::edit, kEdit, {}, 24, 10, 38, 12},
              spin,
@@ -147,8 +148,9 @@ TEST_F(DialogFaceTest, TheSpinStepsItsEditWithinTheRange) {
     bool up;
     std::u16string want;
   };
-  for (const Case& c : {Case{u"5", true, u"6"}, Case{u"5", false, u"4"}, Case{u"128", true, u"128"},
-                        Case{u"1", false, u"1"}, Case{u"", true, u"2"}, Case{u"900", false, u"128"}}) {
+  for (const Case& c :
+       {Case{u"5", true, u"6"}, Case{u"5", false, u"4"}, Case{u"128", true, u"128"},
+        Case{u"1", false, u"1"}, Case{u"", true, u"2"}, Case{u"900", false, u"128"}}) {
     dialog.SetItemText(Recorder::kEdit, c.start);
     Click(spin.left + 2, c.up ? spin.top + 1 : spin.bottom - 2);
     EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), c.want) << Utf16ToUtf8(c.start);
@@ -242,9 +244,9 @@ TEST_F(FileChooserDialogTest, OpenTakesOnlyARegularFileThatIsThere) {
     bool taken;
     fs::path want;
   };
-  for (const Case& c : {Case{u"a", true, root / "a.fxp"}, Case{u" b.FXP ", true, root / "b.FXP"},
-                        Case{u"missing", false, {}}, Case{u"link", false, {}},
-                        Case{u"sub", false, {}}}) {
+  for (const Case& c :
+       {Case{u"a", true, root / "a.fxp"}, Case{u" b.FXP ", true, root / "b.FXP"},
+        Case{u"missing", false, {}}, Case{u"link", false, {}}, Case{u"sub", false, {}}}) {
     Opened d = Open();
     Ok(d, c.typed);
     EXPECT_EQ(d.HasEnded(), c.taken) << Utf16ToUtf8(c.typed);

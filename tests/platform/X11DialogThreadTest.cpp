@@ -33,7 +33,8 @@ class NumberDialog final : public ModalDialog {
   DialogTemplate Template() const override {
     DialogControl ok{DialogControlKind::button, IDOK, u"OK", 60, 30, 40, 14};
     ok.defaultButton = true;
-    return {110, 50,
+    return {110,
+            50,
             {{DialogControlKind::label, -1, u"Program", 4, 8, 30, 8},
              {DialogControlKind::edit, kEdit, {}, 40, 6, 60, 12},
              ok,
@@ -95,7 +96,8 @@ TEST_F(X11DialogThreadTest, TheScreenShowsTheDialogAsItsFacePaintsIt) {
     screen = user->GrabWindow(window, want.Width(), want.Height());
     differ = 0;
     for (std::int32_t y = 0; y < want.Height(); ++y)
-      for (std::int32_t x = 0; x < want.Width(); ++x) differ += screen.Pixel(x, y) != want.Pixel(x, y);
+      for (std::int32_t x = 0; x < want.Width(); ++x)
+        differ += screen.Pixel(x, y) != want.Pixel(x, y);
   }
   const std::string png = WritePng(screen, QUILLON_SCREENSHOT_DIR "/dialog_window.png");
   std::cout << "screenshot: " << png << '\n';

@@ -125,8 +125,8 @@ TEST_F(AboutDialogThreadTest, ThePanelsAboutItemShowsTheAboutTextAndTheDialogGoe
   });
   const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/about_dialog.png");
   std::cout << "screenshot: " << png << '\n';
-  EXPECT_TRUE(SamePixels(screen, want)) << "the about text as the dialog face paints it; see "
-                                        << png;
+  EXPECT_TRUE(SamePixels(screen, want))
+      << "the about text as the dialog face paints it; see " << png;
   // Not the face of another text: the about text is on the screen.
   dlg_vst_about other(u"another text");
   other.OnInitDialog();
@@ -193,7 +193,9 @@ struct StructureDialogsThreadTest : ::testing::Test {
   }
   float Value(std::int32_t parameter, std::int32_t program) {
     structure->SetProgram(program);
-    return local->Top().CollectHostParameters()[static_cast<std::size_t>(parameter)]->GetNormalized();
+    return local->Top()
+        .CollectHostParameters()[static_cast<std::size_t>(parameter)]
+        ->GetNormalized();
   }
 
   ScopedMessageBoxRecorder boxes;
@@ -208,7 +210,8 @@ struct StructureDialogsThreadTest : ::testing::Test {
   std::future<void> running;
 };
 
-TEST_F(StructureDialogsThreadTest, PatchCopyTypedIntoAndOkdCopiesTheProgramAndEscapeChangesNothing) {
+TEST_F(StructureDialogsThreadTest,
+       PatchCopyTypedIntoAndOkdCopiesTheProgramAndEscapeChangesNothing) {
   constexpr std::int32_t kParameter = 2;
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Escape");
