@@ -133,7 +133,9 @@ TEST_F(X11DialogThreadTest, KeysTypeIntoTheEditAndEnterOrEscapeEndTheDialog) {
   const unsigned long window = WaitForWindow();
   ASSERT_NE(window, 0u);
   RECT ok{};
-  for (const auto& [id, r] : presenter->Shown().front().controls)
+  const auto shownNow = presenter->Shown();
+  ASSERT_FALSE(shownNow.empty());
+  for (const auto& [id, r] : shownNow.front().controls)
     if (id == IDOK) ok = r;
   user->SendKey(window, true, XK_Tab);
   user->SendButton(window, true, Button1, ok.left + 3, ok.top + 3);

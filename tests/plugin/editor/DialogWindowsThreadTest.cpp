@@ -28,6 +28,7 @@
 #include "platform/gui/x11/X11FileChooser.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/AboutBox.h"
+#include "plugin/editor/qn_vst_editor.h"
 #include "tests/plugin/support/EditorProject.h"
 #include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/ParameterProject.h"
@@ -153,6 +154,47 @@ TEST_F(AboutDialogThreadTest, ThePanelsAboutItemShowsTheAboutTextAndTheDialogGoe
   EXPECT_TRUE(parent.Children().empty());
   EXPECT_EQ(parent.Errors(), 0u);
   host.close();  // joins the dialog's thread
+}
+
+// The editor puts its dialog windows where nobody installed a presenter or a chooser, and takes
+// away only its own when it closes.
+TEST_F(AboutDialogThreadTest, TheEditorInstallsItsDialogWindowsOnlyWhereNoneAreAndRemovesItsOwn) {
+  struct Keeper final : platform::DialogPresenter {
+    void Present(platform::ModalDialog&) override {}
+  };
+  LocalProject local(WriteEditorProject({300, 200, u""}), folder.Path());
+  ASSERT_TRUE(local.loaded);
+  X11TestHost parent(300, 200);
+  const auto previous = platform::InstallDialogPresenter(nullptr);
+  const auto previousChooser = platform::InstallFileChooser(nullptr);
+  const auto current = [] {
+    auto presenter = platform::InstallDialogPresenter(nullptr);
+    platform::InstallDialogPresenter(presenter);
+    auto chooser = platform::InstallFileChooser(nullptr);
+    platform::InstallFileChooser(chooser);
+    return std::pair(presenter, chooser);
+  };
+  {
+    qn_vst_editor editor(nullptr, local.Top().PanelStructure(), 300, 200);
+    ASSERT_TRUE(editor.open(parent.WindowHandle()));
+    EXPECT_NE(dynamic_cast<platform::X11DialogPresenter*>(current().first.get()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::X11FileChooser*>(current().second.get()), nullptr);
+    editor.close();
+    EXPECT_EQ(current().first, nullptr);
+    EXPECT_EQ(current().second, nullptr);
+
+    const auto kept = std::make_shared<Keeper>();
+    platform::InstallDialogPresenter(kept);
+    ASSERT_TRUE(editor.open(parent.WindowHandle()));
+    EXPECT_EQ(current().first, kept);
+    EXPECT_NE(dynamic_cast<platform::X11FileChooser*>(current().second.get()), nullptr);
+    editor.close();
+    EXPECT_EQ(current().first, kept);
+    EXPECT_EQ(current().second, nullptr);
+  }
+  platform::InstallDialogPresenter(previous);
+  platform::InstallFileChooser(previousChooser);
+  EXPECT_EQ(parent.Errors(), 0u);
 }
 
 // ---- Patch dialogs and file dialogs of a structure, in this process ----
