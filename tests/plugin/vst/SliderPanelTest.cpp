@@ -16,6 +16,7 @@
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/frames/control_frame_grab.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/HeadlessWindow.h"
@@ -122,6 +123,13 @@ float ParameterValue(Ctl_Slider& slider) {
 // The top-left corner of a face in the editor's window.
 platform::POINT Corner(CVisualOb& face) { return face.MapToScreen(0, 0); }
 
+// The module's frame around a face.
+CVisualOb* FrameOf(CVisualOb& face) {
+  CVisualOb* at = face.GetParent();
+  while (at && !dynamic_cast<control_frame_grab*>(at)) at = at->GetParent();
+  return at;
+}
+
 class SliderPanelTest : public ::testing::Test {
  protected:
   TempFolder folder_;
@@ -153,11 +161,16 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   ASSERT_NE(knob, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(readouts.size(), 2u);
-  // Each control stands at the module's panel rectangle.
+  // Each control stands at the module's panel rectangle, inside the module's frame.
   for (auto [face, rect] :
        {std::pair<CVisualOb*, platform::RECT>{bar, kLevelRect}, {knob, kToneRect}}) {
-    CVisualOb* module = face->GetParent()->GetParent();
-    EXPECT_EQ(Corner(*module), (platform::POINT{rect.left, rect.top}));
+    CVisualOb* frame = FrameOf(*face);
+    ASSERT_NE(frame, nullptr);
+    CVisualOb* content = face;
+    while (content->GetParent() != frame) content = content->GetParent();
+    const std::int32_t margin = control_frame_grab::kMargin;
+    EXPECT_EQ(Corner(*frame), (platform::POINT{rect.left - margin, rect.top - margin}));
+    EXPECT_EQ(Corner(*content), (platform::POINT{rect.left, rect.top}));
     const platform::POINT corner = Corner(*face);
     EXPECT_GE(corner.x, rect.left);
     EXPECT_GE(corner.y, rect.top);
@@ -165,7 +178,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   }
   EXPECT_NE(knob->Image(), nullptr) << "the skin's knob_med";
 
-  auto* tone = dynamic_cast<Ctl_Slider*>(knob->GetParent()->GetParent()->GetModel());
+  auto* tone = dynamic_cast<Ctl_Slider*>(FrameOf(*knob)->GetModel());
   ASSERT_NE(tone, nullptr);
   ASSERT_NE(tone->ValueParameter(), nullptr);
   CMyEdit* toneReadout =
@@ -193,7 +206,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_EQ(toneReadout->Edit().Text(), u"0");
 
   // The track bar's thumb from the bottom to position 25 (a quarter from the top): about 7.5.
-  auto* level = dynamic_cast<Ctl_Slider*>(bar->GetParent()->GetParent()->GetModel());
+  auto* level = dynamic_cast<Ctl_Slider*>(FrameOf(*bar)->GetModel());
   ASSERT_NE(level, nullptr);
   CMyEdit* levelReadout = toneReadout == readouts[0] ? readouts[1] : readouts[0];
   platform::WindowHandler& thumb = bar->Wnd()->Handler();
