@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "document/structure/CContainer.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/frames/control_frame_grab.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
@@ -219,6 +221,45 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
   EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
   EXPECT_NE(level->GetValueText(), u"0");
+
+  // Each frame carries its module's title in the skin's label style.
+  for (CVisualOb* face : {static_cast<CVisualOb*>(bar), static_cast<CVisualOb*>(knob)}) {
+    std::vector<CUGWndTitle*> titles;
+    FindFaces(*FrameOf(*face), titles);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->Text(), FrameOf(*face)->GetModel()->GetTitle());
+    EXPECT_EQ(titles[0]->StyleName(), u"control_label");
+    EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
+  }
+
+  // A module added to the open panel (notice 17) shows at once, framed and titled, at its
+  // rectangle.
+  constexpr platform::RECT kAddedRect{180, 16, 230, 76};
+  Module_Info* sliderType = ModuleFactory::Instance().FindInfo(u"Slider");
+  ASSERT_NE(sliderType, nullptr);
+  auto* added = new Ctl_Slider(sliderType);
+  ASSERT_NE(added, nullptr);
+  added->SetTitle(u"Added");
+  added->SetRect(kPanelView, kAddedRect);
+  // As the editor adds a module: its parameters first, then into the structure.
+  added->SetParent(structure);
+  added->ConnectParameters(true);
+  structure->AddChild(added);
+  std::vector<control_frame_grab*> frames;
+  FindFaces(editor.View(), frames);
+  control_frame_grab* addedFrame = nullptr;
+  for (control_frame_grab* frame : frames)
+    if (frame->GetModel() == added) addedFrame = frame;
+  ASSERT_NE(addedFrame, nullptr);
+  EXPECT_TRUE(addedFrame->TestFlags(vflag::kVisible));
+  const std::int32_t margin = control_frame_grab::kMargin;
+  EXPECT_EQ(Corner(*addedFrame),
+            (platform::POINT{kAddedRect.left - margin, kAddedRect.top - margin}));
+  std::vector<CUGWndTitle*> addedTitles;
+  FindFaces(*addedFrame, addedTitles);
+  ASSERT_EQ(addedTitles.size(), 1u);
+  EXPECT_EQ(addedTitles[0]->Text(), u"Added");
+  window.Pump();
 
   const std::string png = QUILLON_SCREENSHOT_DIR "/slider_panel_headless.png";
   EXPECT_EQ(platform::WritePng(window.Pixels(), png), "");
