@@ -5,6 +5,7 @@
 
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "document/features/GuiFeatureTypes.h"
+#include "document/plugs/GuiPlugValues.h"
 #include "document/plugs/CPlugIO4.h"
 #include "document/plugs/PlugDecorators.h"
 #include "document/structure/CContainer.h"
@@ -184,6 +185,52 @@ TEST_F(Plugs, GuiPlugsGetValueHoldersCarryingTheirDefaultsAndMetadata) {
   EXPECT_EQ(follow->GetValue(), 0.5f);
   amount->SetValue(0.75f, nullptr);
   EXPECT_EQ(follow->GetValue(), 0.75f);
+}
+
+// What module code reads and writes of GUI plugs: numbers by datatype, texts, metadata; an input
+// only while its control follows a value; a double never.
+TEST_F(Plugs, ModuleCodeReachesGuiPlugsThroughTheirHolders) {
+  CUG& module = Add(u"Doc Gui Holders");
+  module.ConnectParameters(true);
+  const auto& plugs = module.Plugs();
+  std::int32_t integer = 0;
+  float number = 0;
+  ASSERT_TRUE(ReadGuiPlugNumber(*plugs[0], &integer));
+  EXPECT_EQ(integer, 2);
+  EXPECT_TRUE(WriteGuiPlugNumber(*plugs[0], 1, 0));
+  EXPECT_EQ(plugs[0]->GetValueText(), u"1");
+  ASSERT_TRUE(ReadGuiPlugNumber(*plugs[2], &number));
+  EXPECT_EQ(number, 0.25f);
+  EXPECT_TRUE(WriteGuiPlugNumber(*plugs[2], 9, 0.75f));
+  EXPECT_EQ(plugs[2]->GetValueText(), u"0.75");
+  EXPECT_TRUE(WriteGuiPlugNumber(*plugs[3], 0, 0));
+  EXPECT_EQ(plugs[3]->GetValueText(), u"0");
+  EXPECT_FALSE(WriteGuiPlugNumber(*plugs[1], 1, 1)) << "a text takes no number";
+  EXPECT_FALSE(ReadGuiPlugNumber(*plugs[5], &number)) << "a double has no holder";
+
+  std::u16string text;
+  EXPECT_TRUE(WriteGuiPlugText(*plugs[1], u"other.wav"));
+  ASSERT_TRUE(ReadGuiPlugText(*plugs[1], text));
+  EXPECT_EQ(text, u"other.wav");
+  ASSERT_TRUE(ReadGuiPlugText(*plugs[4], text));
+  EXPECT_EQ(text, u"7");
+  EXPECT_FALSE(WriteGuiPlugText(*plugs[4], u"8"));
+  EXPECT_TRUE(WriteGuiPlugMetadata(*plugs[0], u"Off=0,On=1"));
+  EXPECT_EQ(plugs[0]->GetListText(), u"Off=0,On=1");
+  EXPECT_TRUE(WriteGuiPlugMetadata(*plugs[1], u"aif"));
+  EXPECT_EQ(dynamic_cast<TextVariable*>(static_cast<generic_feature*>(plugs[1]->GetGuiVariable()))
+                ->GetMetaData()
+                .GetFileExtension(),
+            u"aif");
+
+  // The input: nothing until wired, then the value it follows, written upstream.
+  EXPECT_FALSE(ReadGuiPlugNumber(*plugs[6], &number));
+  EXPECT_FALSE(WriteGuiPlugNumber(*plugs[6], 0, 0.5f));
+  root.AddLine(plugs[2], plugs[6]);
+  ASSERT_TRUE(ReadGuiPlugNumber(*plugs[6], &number));
+  EXPECT_EQ(number, 0.75f);
+  EXPECT_TRUE(WriteGuiPlugNumber(*plugs[6], 0, 0.125f));
+  EXPECT_EQ(plugs[2]->GetValueText(), u"0.125");
 }
 
 TEST_F(Plugs, PlugOrderPutsOrdinaryBeforeIoAndGuiPinsFirstOnTypesNotBuiltIn) {
