@@ -1,0 +1,141 @@
+// The module view builders on the structure view and the panel, through the real document
+// classes: frames, titles, which module types show where, and a module rebuilt by notice 25
+// keeping its place among the view's children.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/docob/ModuleTypeLink.h"
+#include "document/docob/RegistryModuleTypeLink.h"
+#include "document/structure/CContainer.h"
+#include "panel/controls/labels/CUGWndTitle.h"
+#include "panel/frames/Ctl_Wnd.h"
+#include "panel/frames/control_frame_grab.h"
+#include "panel/views/CMyView.h"
+#include "panel/views/CQuillonViewBase.h"
+#include "registry/ModuleFactory.h"
+
+namespace quillon::test {
+namespace {
+namespace module_views_test {
+
+template <class T>
+void Collect(CVisualOb& root, std::vector<T*>& out) {
+  if (auto* found = dynamic_cast<T*>(&root)) out.push_back(found);
+  auto it = root.CreateChildIterator();
+  for (it->First(); !it->IsDone(); it->Next()) Collect(*it->Current(), out);
+}
+
+template <class T>
+T* FindIn(CVisualOb& root) {
+  std::vector<T*> found;
+  Collect(root, found);
+  return found.empty() ? nullptr : found.front();
+}
+
+// A structure holding three GUI modules of the structure view (type flags 0x100), titled A, B
+// and C, each with a handle and a structure-view rectangle.
+struct ThreeModules {
+  CContainer structure;
+  std::vector<CUG*> modules;
+  ThreeModules() {
+    for (int i = 0; i < 3; ++i) {
+      auto* module =
+          dynamic_cast<CUG*>(ModuleFactory::Instance().CreateDocumentObject(u"Bools to List"));
+      EXPECT_NE(module, nullptr);
+      module->SetTitle(std::u16string(1, static_cast<char16_t>(u'A' + i)));
+      module->SetHandle(100 + i);
+      module->SetRect(kStructureView, {10 + 100 * i, 20, 90 + 100 * i, 60});
+      structure.AddChild(module);
+      modules.push_back(module);
+    }
+  }
+};
+
+// Module flags are read through the registry's link, which each test leaves as it found it.
+class ModuleViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallRegistryModuleTypeLink(); }
+  void TearDown() override { SetModuleTypeLink(nullptr); }
+};
+
+TEST_F(ModuleViewsTest, TheStructureViewFramesEveryModuleWithItsTitleAndThePanelShowsNone) {
+  ThreeModules three;
+  CQuillonViewBase structureView(kStructureView);
+  three.structure.ShowInView(&structureView);
+  std::vector<Ctl_Wnd*> frames;
+  Collect(structureView, frames);
+  ASSERT_EQ(frames.size(), 3u);
+  for (Ctl_Wnd* frame : frames) {
+    auto* module = dynamic_cast<CUG*>(frame->GetModel());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(frame->GetRect(), module->GetRect(kStructureView));
+    auto* title = FindIn<CUGWndTitle>(*frame);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Text(), module->GetTitle());
+    EXPECT_EQ(title->StyleName(), u"control_label");
+    EXPECT_TRUE(module->IsAttached(title)) << "the title follows the module";
+  }
+  // A title change reaches the label.
+  three.modules[1]->SetTitle(u"Renamed");
+  std::vector<CUGWndTitle*> titles;
+  Collect(structureView, titles);
+  EXPECT_EQ(std::count_if(titles.begin(), titles.end(),
+                          [](CUGWndTitle* t) { return t->Text() == u"Renamed"; }),
+            1);
+
+  CQuillonViewBase panel(kPanelView);
+  panel.SetFlags(vflag::kNoScrollWindow, true);
+  three.structure.ShowInView(&panel);
+  EXPECT_EQ(FindIn<control_frame_grab>(panel), nullptr) << "types without flag 0x80";
+  EXPECT_EQ(FindIn<CUGWndTitle>(panel), nullptr);
+  ASSERT_NE(FindIn<CMyView>(panel), nullptr);
+}
+
+TEST_F(ModuleViewsTest, NoticesAddAModuleAndRebuildOneInItsPlace) {
+  ThreeModules three;
+  CQuillonViewBase structureView(kStructureView);
+  three.structure.ShowInView(&structureView);
+  auto* view = FindIn<CMyView>(structureView);
+  ASSERT_NE(view, nullptr);
+  auto order = [&] {
+    std::u16string titles;
+    auto it = view->CreateChildIterator();
+    for (it->First(); !it->IsDone(); it->Next())
+      titles += dynamic_cast<CUG*>(it->Current()->GetModel())->GetTitle();
+    return titles;
+  };
+  const std::u16string before = order();
+  ASSERT_EQ(before.size(), 3u);
+
+  // 25 for the middle module: its frame is made anew where the old one stood.
+  std::vector<Ctl_Wnd*> old;
+  Collect(*view, old);
+  three.structure.NotifyChange(docob_code::kChildPlugsChanged, three.modules[1]->GetHandle());
+  EXPECT_EQ(order(), before);
+  std::vector<Ctl_Wnd*> rebuilt;
+  Collect(*view, rebuilt);
+  ASSERT_EQ(rebuilt.size(), 3u);
+  EXPECT_EQ(structureView.GuiPins().Entries().size(), 0u) << "GUI modules place no GUI view";
+
+  // 17: a module added to the open structure gets its frame.
+  auto* added =
+      dynamic_cast<CUG*>(ModuleFactory::Instance().CreateDocumentObject(u"Bools to List"));
+  ASSERT_NE(added, nullptr);
+  added->SetTitle(u"D");
+  added->SetHandle(200);
+  added->SetRect(kStructureView, {10, 100, 90, 140});
+  three.structure.AddChild(added);
+  EXPECT_EQ(order().size(), 4u);
+  EXPECT_NE(order().find(u'D'), std::u16string::npos);
+
+  // 18: it goes again.
+  three.structure.NotifyChange(18, added->GetHandle());
+  EXPECT_EQ(order().find(u'D'), std::u16string::npos);
+}
+
+}  // namespace module_views_test
+}  // namespace
+}  // namespace quillon::test
