@@ -10,9 +10,16 @@
 #include "document/docob/ModuleTypeLink.h"
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "document/structure/CContainer.h"
+#include "document/features/GuiFeatureTypes.h"
+#include "document/plugs/IPlug.h"
+#include "panel/build/ConnectGuiPins.h"
+#include "panel/build/GuiPinMap.h"
 #include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
+#include "panel/pins/GuiPinIn.h"
+#include "panel/pins/GuiPinOut.h"
+#include "panel/pins/HasGuiPins.h"
 #include "panel/views/CMyView.h"
 #include "panel/views/CQuillonViewBase.h"
 #include "registry/ModuleFactory.h"
@@ -134,6 +141,66 @@ TEST_F(ModuleViewsTest, NoticesAddAModuleAndRebuildOneInItsPlace) {
   // 18: it goes again.
   three.structure.NotifyChange(18, added->GetHandle());
   EXPECT_EQ(order().find(u'D'), std::u16string::npos);
+}
+
+// A placed module's 32-bit GUI pins joined to the 16-bit enum values of document modules: an
+// input follows an enum value through a converter, an output feeds an enum control's splitter;
+// both ways.
+TEST_F(ModuleViewsTest, PlacedPinsJoinEnumValuesOfDocumentModulesBothWays) {
+  CContainer structure;
+  auto make = [&](const char16_t* id) {
+    auto* module = dynamic_cast<CUG*>(ModuleFactory::Instance().CreateDocumentObject(id));
+    EXPECT_NE(module, nullptr);
+    module->SetHandle(static_cast<std::int32_t>(300 + structure.GetChildren().size()));
+    structure.AddChild(module);
+    return module;
+  };
+  // "Value (List)" of the first is an enum input, of the second an enum output.
+  CUG* reader = make(u"Sdk2 Enum To IntText");
+  CUG* writer = make(u"Sdk2 IntText to Enum");
+  CUG* source = make(u"List To Bools");  // "Value": an enum value it holds
+  CUG* sink = make(u"Bools to List");    // "Value": an enum control it owns
+  IPlug* readerIn = reader->FindPlugByName(u"Value (List)");
+  IPlug* writerOut = writer->FindPlugByName(u"Value (List)");
+  ASSERT_NE(readerIn, nullptr);
+  ASSERT_NE(writerOut, nullptr);
+  structure.AddLine(source->FindPlugByName(u"Value"), readerIn);
+  structure.AddLine(writerOut, sink->FindPlugByName(u"Value"));
+  for (CDocOb* child : structure.GetChildren()) child->ConnectParameters(true);
+  auto* held = dynamic_cast<EnumVariable*>(
+      static_cast<generic_feature*>(source->FindPlugByName(u"Value")->GetGuiVariable()));
+  auto* owned = dynamic_cast<EnumControl*>(
+      static_cast<generic_control*>(sink->FindPlugByName(u"Value")->GetGuiControl()));
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(owned, nullptr);
+
+  // The two modules as if placed on a panel, each with its pin at the plug's index.
+  HasGuiPins readerView, writerView;
+  GuiPinIn<std::int32_t> in;
+  GuiPinOut<std::int32_t> out;
+  in.Connect(readerView, readerIn->GetPinIndex(), nullptr);
+  out.Connect(writerView, writerOut->GetPinIndex(), nullptr);
+  GuiPinMap view;
+  {
+    GuiPinMap local;
+    local.Add(reader->GetHandle(), *reader, readerView);
+    local.Add(writer->GetHandle(), *writer, writerView);
+    view.Merge(local);
+    ConnectGuiPins(local, view);
+  }
+
+  held->SetValue(3, nullptr);
+  EXPECT_EQ(in.GetValue(), 3) << "the enum's value reaches the 32-bit input";
+  in.GetFeature()
+      ? static_cast<variable_base<std::int32_t, MetaData_none>*>(in.GetFeature())->SetValue(5, &in)
+      : void();
+  EXPECT_EQ(held->GetValue(), 5) << "and the input's write reaches the enum";
+
+  out.SetValue(2, nullptr);
+  EXPECT_EQ(owned->GetValue(), 2) << "the output drives the enum control";
+  owned->SetValue(4);
+  EXPECT_EQ(out.GetValue(), 4) << "and the control's write reaches the output";
+  view.Clear();  // the splitter goes before the pins it follows
 }
 
 }  // namespace module_views_test
