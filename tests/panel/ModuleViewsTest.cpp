@@ -191,9 +191,9 @@ TEST_F(ModuleViewsTest, PlacedPinsJoinEnumValuesOfDocumentModulesBothWays) {
 
   held->SetValue(3, nullptr);
   EXPECT_EQ(in.GetValue(), 3) << "the enum's value reaches the 32-bit input";
-  in.GetFeature()
-      ? static_cast<variable_base<std::int32_t, MetaData_none>*>(in.GetFeature())->SetValue(5, &in)
-      : void();
+  auto* followed = dynamic_cast<variable_base<std::int32_t, MetaData_none>*>(in.GetFeature());
+  ASSERT_NE(followed, nullptr);
+  followed->SetValue(5, &in);
   EXPECT_EQ(held->GetValue(), 5) << "and the input's write reaches the enum";
 
   out.SetValue(2, nullptr);
