@@ -93,7 +93,8 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
         {u"Default",
          {&MakeSkinImage(model, v, u"knob_med", kFrame, kFrame * kFrames, 0, EncodePng(KnobImage()),
                          {5, 0, 50, 0, 0, 0, 10, 10, kFrame, kFrame, kFrames - 1, 1}, {})},
-         {}}};
+         // Module titles in yellow, so that the screenshot shows them.
+         {&MakeTextStyle(model, v, u"control_label", u"DejaVu Sans", 11, 0x00FFFF, 0, 0)}}};
   };
   return WritePlayThroughProject(options);
 }
@@ -230,6 +231,16 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
     EXPECT_EQ(titles[0]->Text(), FrameOf(*face)->GetModel()->GetTitle());
     EXPECT_EQ(titles[0]->StyleName(), u"control_label");
     EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
+    // Drawn in the skin's label style: its yellow text is on the screen.
+    window.Pump();
+    const platform::POINT at = Corner(*titles[0]);
+    const platform::RECT r = titles[0]->GetRect();
+    bool yellow = false;
+    for (std::int32_t y = at.y; y < at.y + r.bottom - r.top; ++y)
+      for (std::int32_t x = at.x; x < at.x + r.right - r.left; ++x)
+        yellow = yellow || (window.Pixels().Pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
+    EXPECT_TRUE(yellow) << "the title of "
+                        << std::string(titles[0]->Text().begin(), titles[0]->Text().end());
   }
 
   // A module added to the open panel (notice 17) shows at once, framed and titled, at its
