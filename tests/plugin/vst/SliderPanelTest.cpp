@@ -33,6 +33,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestFont.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -94,7 +95,7 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
          {&MakeSkinImage(model, v, u"knob_med", kFrame, kFrame * kFrames, 0, EncodePng(KnobImage()),
                          {5, 0, 50, 0, 0, 0, 10, 10, kFrame, kFrame, kFrames - 1, 1}, {})},
          // Module titles in yellow, so that the screenshot shows them.
-         {&MakeTextStyle(model, v, u"control_label", u"DejaVu Sans", 11, 0x00FFFF, 0, 0)}}};
+         {&MakeTextStyle(model, v, u"control_label", u"Quillon Test Fixed", 10, 0x00FFFF, 0, 0)}}};
   };
   return WritePlayThroughProject(options);
 }
@@ -146,6 +147,7 @@ TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndThe
 }
 
 void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
+  InstallTestFont(folder);  // the titles' style names the tests' own bitmap font
   LocalProject local(SliderProject(), folder);
   ASSERT_TRUE(local.loaded);
   CContainer* structure = local.Top().PanelStructure();
@@ -239,8 +241,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
     for (std::int32_t y = at.y; y < at.y + r.bottom - r.top; ++y)
       for (std::int32_t x = at.x; x < at.x + r.right - r.left; ++x)
         yellow = yellow || (window.Pixels().Pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
-    EXPECT_TRUE(yellow) << "the title of "
-                        << std::string(titles[0]->Text().begin(), titles[0]->Text().end());
+    EXPECT_TRUE(yellow) << "a title in yellow";
   }
 
   // A module added to the open panel (notice 17) shows at once, framed and titled, at its
