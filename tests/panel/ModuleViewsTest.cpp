@@ -15,8 +15,10 @@
 #include "panel/build/ConnectGuiPins.h"
 #include "panel/build/GuiPinMap.h"
 #include "panel/controls/labels/CUGWndTitle.h"
+#include "panel/controls/slider/Ctl_Slider.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
+#include "panel/groups/CGroup.h"
 #include "panel/pins/GuiPinIn.h"
 #include "panel/pins/GuiPinOut.h"
 #include "panel/pins/HasGuiPins.h"
@@ -141,6 +143,37 @@ TEST_F(ModuleViewsTest, NoticesAddAModuleAndRebuildOneInItsPlace) {
   // 18: it goes again.
   three.structure.NotifyChange(18, added->GetHandle());
   EXPECT_EQ(order().find(u'D'), std::u16string::npos);
+}
+
+// On the panel a module with a "Show Title On Panel" pin keeps a title row: its title while the
+// pin's default is "1", a blank label while it is "0"; either way its controls sit below it.
+TEST_F(ModuleViewsTest, APanelFrameShowsTheTitleOrABlankAsTheModuleAsks) {
+  for (const char16_t* shown : {u"1", u"0"}) {
+    CContainer structure;
+    Module_Info* type = ModuleFactory::Instance().FindInfo(u"Slider");
+    ASSERT_NE(type, nullptr);
+    auto* slider = new Ctl_Slider(type);
+    slider->SetTitle(u"Level");
+    slider->SetRect(kPanelView, {40, 30, 90, 130});
+    slider->FindPlugByName(u"Show Title On Panel")->SetDefault(shown);
+    structure.AddChild(slider);
+    CQuillonViewBase panel(kPanelView);
+    panel.SetFlags(vflag::kNoScrollWindow, true);
+    structure.ShowInView(&panel);
+    auto* frame = FindIn<control_frame_grab>(panel);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetRect(), (platform::RECT{32, 22, 98, 138})) << "8 pixels around";
+    auto* group = FindIn<CGroupStack>(*frame);
+    ASSERT_NE(group, nullptr);
+    auto first = group->CreateChildIterator();
+    first->First();
+    auto* label = dynamic_cast<CMyTextLabel*>(first->Current());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Text(), std::u16string(shown) == u"1" ? u"Level" : u"   ");
+    EXPECT_EQ(dynamic_cast<CUGWndTitle*>(label) != nullptr, std::u16string(shown) == u"1");
+    EXPECT_TRUE(label->TestFlags(vflag::kNoHitTest)) << "presses reach the controls";
+    panel.Hide();
+  }
 }
 
 // A placed module's 32-bit GUI pins joined to the 16-bit enum values of document modules: an
