@@ -57,12 +57,16 @@ std::int32_t Ctl_Combo::GetIntValue(std::int32_t patch) {
              : 0;
 }
 
-std::u16string Ctl_Combo::GetListText() {
+IPlug* Ctl_Combo::ChoiceTarget() {
   IPlug* choice = FindPlugByName(u"Choice");
-  if (!choice || choice->GetLines().empty()) return kNoItems;
+  if (!choice || choice->GetLines().empty()) return nullptr;
   const ILine* wire = choice->GetLines().front();
-  IPlug* other = wire->GetFrom() == choice ? wire->GetTo() : wire->GetFrom();
-  const std::u16string list = other ? other->GetListText() : std::u16string();
+  return wire->GetFrom() == choice ? wire->GetTo() : wire->GetFrom();
+}
+
+std::u16string Ctl_Combo::GetListText() {
+  IPlug* target = ChoiceTarget();
+  const std::u16string list = target ? target->GetListText() : std::u16string();
   return HasEntries(list) ? list : kNoItems;
 }
 
@@ -82,6 +86,12 @@ void Ctl_Combo::OnPlugNotification(IPlug* plug, IPlug* data, std::int32_t code) 
   if (code == docob_code::kPlugValue && Appearance() != 0)
     if (CDocOb* parent = GetParent())
       parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
+}
+
+void Ctl_Combo::ConnectParameters(bool connect) {
+  CControl::ConnectParameters(connect);
+  if (IPlug* target = connect ? ChoiceTarget() : nullptr)
+    CUG::OnPlugNotification(FindPlugByName(u"Choice"), target, docob_code::kPlugValue);
 }
 
 void Ctl_Combo::FollowValue(CVisualOb* panel) {

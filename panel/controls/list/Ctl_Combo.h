@@ -41,6 +41,9 @@ class Ctl_Combo : public CControl {
   void Serialize(platform::CArchive& ar) override { SerializeWithRect(ar, true); }
   void BuildPanelView(CVisualOb* panel) override;
   void OnPlugNotification(IPlug* plug, IPlug* data, std::int32_t code) override;
+  // With the parameter connected it takes the item list of a wired "Choice": a wire read with the
+  // project came before the parameter.
+  void ConnectParameters(bool connect) override;
 
   // The value taken as 16 bits into the parameter, then code 31 (data 0).
   void SetIntValue(std::int32_t patch, std::int32_t value) override;
@@ -53,6 +56,8 @@ class Ctl_Combo : public CControl {
   PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
+  // The plug at the far end of the first wire of "Choice"; null without one.
+  IPlug* ChoiceTarget();
   void FollowValue(CVisualOb* panel);
 
   // Bound to the value field by the panel's automation: a change from the host or the DSP side
