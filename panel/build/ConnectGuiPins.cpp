@@ -11,7 +11,10 @@
 #include "document/iterators/it_plug_destinations.h"
 #include "document/modules/CUG.h"
 #include "engine/module/PinDatatype.h"
+#include "document/patchlink/IPatchManager.h"
 #include "panel/build/GuiPinMap.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/HasGuiPins.h"
 #include "panel/pins/IGuiPin.h"
 
@@ -91,7 +94,20 @@ void ConnectOutput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
   }
 }
 
-void ConnectInput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
+// A parameter plug whose module has no GUI value for it: the pin binds to the parameter's field
+// through the patch automation above the pin's holder.
+void BindToParameter(IPlug& reached, IGuiPin& pin, HasGuiPins& holder) {
+  CUG* owner = reached.GetOwner();
+  IPatchManager* manager = owner->GetPatchManager();
+  GuiPatchAutomator* automator = FindPatchAutomator(dynamic_cast<CVisualOb*>(&holder));
+  IPatchParameter* parameter =
+      manager ? manager->FindParameter(*owner, reached.GetParameterId()) : nullptr;
+  if (parameter && automator)
+    automator->AddPin(parameter->GetHandle(), reached.GetParameterField(), pin,
+                      reached.IsPolyphonic());
+}
+
+void ConnectInput(IPlug& plug, IGuiPin& pin, HasGuiPins& holder, GuiPinMap& view) {
   auto* control = dynamic_cast<generic_control*>(&pin);
   if (!control) return;
   it_plug_destinations it(&plug);
@@ -106,6 +122,8 @@ void ConnectInput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
       if (!control->Attach(source)) control->Detach();
     } else if (auto* variable = static_cast<generic_feature*>(reached->GetGuiVariable())) {
       FollowThroughConverter(*control, *variable, reached->GetDatatype());
+    } else if (reached->IsParameterPin()) {
+      BindToParameter(*reached, pin, holder);
     }
   }
 }
@@ -121,7 +139,7 @@ void ConnectGuiPins(const GuiPinMap& local, GuiPinMap& view) {
       if (plug->GetDirection() == kDirOut && pin->GetDirection() == kGuiPinOut)
         ConnectOutput(*plug, *pin, view);
       else if (plug->GetDirection() == kDirIn && pin->GetDirection() == kGuiPinIn)
-        ConnectInput(*plug, *pin, view);
+        ConnectInput(*plug, *pin, *entry.pins, view);
     }
   }
 }

@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "document/structure/CContainer.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
+#include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/controls/list/Ctl_Combo.h"
 #include "panel/controls/native/CMyComboBox3.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/frames/control_frame_grab.h"
 #include "panel/visual/PanelState.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
@@ -154,10 +157,18 @@ void FindFaces(CVisualOb& root, std::vector<T*>& out) {
   for (it->First(); !it->IsDone(); it->Next()) FindFaces(*it->Current(), out);
 }
 
-// The control document whose face this is (face, its stack, the module's holder).
+// The module's frame around a face.
+CVisualOb* FrameOf(CVisualOb& face) {
+  CVisualOb* at = face.GetParent();
+  while (at && !dynamic_cast<control_frame_grab*>(at)) at = at->GetParent();
+  return at;
+}
+
+// The control document whose face this is.
 template <class Control>
 Control* ControlOf(CVisualOb& face) {
-  return dynamic_cast<Control*>(face.GetParent()->GetParent()->GetModel());
+  CVisualOb* frame = FrameOf(face);
+  return frame ? dynamic_cast<Control*>(frame->GetModel()) : nullptr;
 }
 
 float ParameterValue(Ctl_Slider& slider) {
@@ -242,13 +253,25 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   ASSERT_EQ(lists.size(), 2u);
   CMyComboBox3* waveList = lists[0]->GetRect().top < lists[1]->GetRect().top ? lists[0] : lists[1];
   CMyComboBox3* emptyList = waveList == lists[0] ? lists[1] : lists[0];
-  // Each control stands at its module's panel rectangle, laid out at its size.
+  // Each control stands at its module's panel rectangle inside the module's frame, laid out at
+  // its size, under the module's title in the skin's label style.
   for (auto [face, rect] : {std::pair<CVisualOb*, platform::RECT>{bar, kLevelRect},
                             {knob, kToneRect},
                             {waveList, kWaveRect},
                             {emptyList, kEmptyRect}}) {
-    CVisualOb* module = face->GetParent()->GetParent();
-    EXPECT_EQ(Corner(*module), (platform::POINT{rect.left, rect.top}));
+    CVisualOb* frame = FrameOf(*face);
+    ASSERT_NE(frame, nullptr);
+    CVisualOb* content = face;
+    while (content->GetParent() != frame) content = content->GetParent();
+    const std::int32_t margin = control_frame_grab::kMargin;
+    EXPECT_EQ(Corner(*frame), (platform::POINT{rect.left - margin, rect.top - margin}));
+    EXPECT_EQ(Corner(*content), (platform::POINT{rect.left, rect.top}));
+    std::vector<CUGWndTitle*> titles;
+    FindFaces(*frame, titles);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->Text(), frame->GetModel()->GetTitle());
+    EXPECT_EQ(titles[0]->StyleName(), u"control_label");
+    EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
     const platform::POINT corner = Corner(*face);
     EXPECT_GE(corner.x, rect.left);
     EXPECT_GE(corner.y, rect.top);
@@ -364,6 +387,33 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
   EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
   EXPECT_NEAR(Settled(plugin).right, ParameterValue(*level) * 0.1f + 0.21f, 1e-5f);
+
+  // A module added to the open panel (notice 17) shows at once, framed and titled, at its
+  // rectangle.
+  constexpr platform::RECT kAddedRect{70, 110, 110, 170};
+  auto* structure = dynamic_cast<CContainer*>(level->GetParent());
+  ASSERT_NE(structure, nullptr);
+  auto* added = new Ctl_Slider(ModuleFactory::Instance().FindInfo(u"Slider"));
+  added->SetTitle(u"Added");
+  added->SetRect(kPanelView, kAddedRect);
+  // As the editor adds a module: its parameters first, then into the structure.
+  added->SetParent(structure);
+  added->ConnectParameters(true);
+  structure->AddChild(added);
+  std::vector<control_frame_grab*> frames;
+  FindFaces(view, frames);
+  control_frame_grab* addedFrame = nullptr;
+  for (control_frame_grab* frame : frames)
+    if (frame->GetModel() == added) addedFrame = frame;
+  ASSERT_NE(addedFrame, nullptr);
+  EXPECT_TRUE(addedFrame->TestFlags(vflag::kVisible));
+  const std::int32_t margin = control_frame_grab::kMargin;
+  EXPECT_EQ(Corner(*addedFrame),
+            (platform::POINT{kAddedRect.left - margin, kAddedRect.top - margin}));
+  std::vector<CUGWndTitle*> addedTitles;
+  FindFaces(*addedFrame, addedTitles);
+  ASSERT_EQ(addedTitles.size(), 1u);
+  EXPECT_EQ(addedTitles[0]->Text(), u"Added");
 
   const std::string png = QUILLON_SCREENSHOT_DIR "/slider_panel_headless.png";
   platform::HeadlessWindow& window = plugin.Window();
