@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "document/features/GuiFeatureTypes.h"
 #include "document/features/in_gui_converter.h"
@@ -22,21 +21,32 @@ namespace quillon {
 
 namespace {
 
-// The value type of a document feature of a datatype: (T, M) of its variables and controls.
+template <class T, class M, class P = T>
+struct FeatureType {
+  using value = T;
+  using meta = M;
+  using pin = P;
+};
+
+// The value type of a document feature of a datatype, (T, M) of its variables and controls, and
+// the value type P of the GUI pins that follow it (an enum's pins are 32-bit).
 template <class F>
 bool WithFeatureType(std::int32_t datatype, F&& f) {
   switch (datatype) {
+    case kDtEnum:
+      f(FeatureType<std::int16_t, MetaData_enum, std::int32_t>{});
+      return true;
     case kDtText:
-      f(static_cast<std::u16string*>(nullptr), static_cast<MetaData_filename*>(nullptr));
+      f(FeatureType<std::u16string, MetaData_filename>{});
       return true;
     case kDtBool:
-      f(static_cast<bool*>(nullptr), static_cast<MetaData_none*>(nullptr));
+      f(FeatureType<bool, MetaData_none>{});
       return true;
     case kDtFloat:
-      f(static_cast<float*>(nullptr), static_cast<MetaData_ranged<float>*>(nullptr));
+      f(FeatureType<float, MetaData_ranged<float>>{});
       return true;
     case kDtInt:
-      f(static_cast<std::int32_t*>(nullptr), static_cast<MetaData_none*>(nullptr));
+      f(FeatureType<std::int32_t, MetaData_none>{});
       return true;
     default:
       return false;
@@ -51,11 +61,12 @@ void Unfollow(generic_control& control) {
 // The control pin follows `variable` (a document value of `datatype`) through a new converter.
 void FollowThroughConverter(generic_control& pin, generic_feature& variable,
                             std::int32_t datatype) {
-  WithFeatureType(datatype, [&](auto* t, auto* m) {
-    using T = std::remove_pointer_t<decltype(t)>;
-    using M = std::remove_pointer_t<decltype(m)>;
+  WithFeatureType(datatype, [&](auto type) {
+    using T = typename decltype(type)::value;
+    using M = typename decltype(type)::meta;
+    using P = typename decltype(type)::pin;
     if (!dynamic_cast<variable_base<T, M>*>(&variable)) return;
-    auto* converter = new in_gui_converter<T, M>();  // owned by its observers
+    auto* converter = new in_gui_converter<T, M, P>();  // owned by its observers
     converter->Upstream().Attach(&variable);
     Unfollow(pin);
     if (!pin.Attach(converter)) converter->RemoveObserver(&pin);
@@ -67,11 +78,12 @@ void FeedSplitter(generic_feature& output, generic_control& control, std::int32_
                   GuiPinMap& view) {
   auto* splitter = dynamic_cast<in_gui_splitter_base*>(control.GetFeature());
   if (!splitter) {
-    WithFeatureType(datatype, [&](auto* t, auto* m) {
-      using T = std::remove_pointer_t<decltype(t)>;
-      using M = std::remove_pointer_t<decltype(m)>;
+    WithFeatureType(datatype, [&](auto type) {
+      using T = typename decltype(type)::value;
+      using M = typename decltype(type)::meta;
+      using P = typename decltype(type)::pin;
       if (!dynamic_cast<control_std<T, M>*>(&control)) return;
-      auto made = std::make_unique<in_gui_splitter<T, M>>();
+      auto made = std::make_unique<in_gui_splitter<T, M, P>>();
       Unfollow(control);
       control.Attach(made.get());
       splitter = made.get();

@@ -42,6 +42,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestFont.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -135,7 +136,9 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
          {&MakeSkinImage(model, v, u"knob_med", kFrame, kFrame * kFrames, 0, EncodePng(KnobImage()),
                          {5, 0, 50, 0, 0, 0, 10, 10, kFrame, kFrame, kFrames - 1, 1}, {})},
          {&MakeTextStyle(model, v, u"control_edit", u"DejaVu Sans Mono", 13,
-                         static_cast<std::int32_t>(kEditColour), -1, 1)}}};
+                         static_cast<std::int32_t>(kEditColour), -1, 1),
+          // Module titles in yellow, so that the screenshot shows them.
+          &MakeTextStyle(model, v, u"control_label", u"Quillon Test Fixed", 10, 0x00FFFF, 0, 0)}}};
   };
   return WritePlayThroughProject(options);
 }
@@ -231,6 +234,7 @@ TEST_F(SliderPanelTest, DragTypeAndChooseOnTheHeadlessPanelMoveParametersHostVal
 }
 
 void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
+  InstallTestFont(folder);  // the titles' style names the tests' own bitmap font
   ScopedMessageBoxRecorder boxes;
   PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, SliderProject(), folder, "Panel.so"), kWidth,
                          kHeight, kBlock);
@@ -272,6 +276,15 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
     EXPECT_EQ(titles[0]->Text(), frame->GetModel()->GetTitle());
     EXPECT_EQ(titles[0]->StyleName(), u"control_label");
     EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
+    // Drawn in the skin's label style: its yellow text is on the screen.
+    platform::HeadlessWindow& window = plugin.Window();
+    const platform::POINT at = Corner(*titles[0]);
+    const platform::RECT r = titles[0]->GetRect();
+    bool yellow = false;
+    for (std::int32_t y = at.y; y < at.y + r.bottom - r.top; ++y)
+      for (std::int32_t x = at.x; x < at.x + r.right - r.left; ++x)
+        yellow = yellow || (window.Pixels().Pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
+    EXPECT_TRUE(yellow) << "a title in yellow";
     const platform::POINT corner = Corner(*face);
     EXPECT_GE(corner.x, rect.left);
     EXPECT_GE(corner.y, rect.top);
