@@ -1,0 +1,64 @@
+#pragma once
+// The plug-in object built in the test's process from a bundled library (its appended project
+// read as quillon.so reads it), driven as a host drives it, with its editor open on a headless
+// window of the host's: so that a test plays audio and MIDI through the real plug-in and then
+// reaches the editor's objects and pixels. Test thread only, as the host's GUI and audio thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "plugin/project/HostStructure.h"
+#include "platform/gui/HeadlessWindow.h"
+#include "platform/vst2/AEffect.h"
+
+namespace quillon {
+class CWndOb;
+class QnVst;
+class qn_vst_editor;
+}  // namespace quillon
+
+namespace quillon::test {
+
+class PluginInProcess {
+ public:
+  // `host` answers the plug-in's host calls; null: version 2400, the options' rate and size.
+  PluginInProcess(const std::filesystem::path& library, std::int32_t editorWidth,
+                  std::int32_t editorHeight, vst2::audioMasterCallback host = nullptr);
+  ~PluginInProcess();
+  PluginInProcess(const PluginInProcess&) = delete;
+  PluginInProcess& operator=(const PluginInProcess&) = delete;
+
+  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                         float option = 0.0f, void* pointer = nullptr);
+  // Opens and resumes at 44100 Hz with blocks of `blockSize`.
+  void Start(std::int32_t blockSize);
+  // One block: `input` on every input channel, the MIDI messages (three bytes at their frames)
+  // handed over first; answers output channel 0.
+  struct Midi {
+    std::int32_t frame;
+    std::uint8_t status, data1, data2;
+  };
+  std::vector<float> Run(float input, const std::vector<Midi>& midi = {});
+  std::vector<float> LastRight() const { return right_; }
+
+  qn_vst_editor* Editor();
+  bool OpenEditor();
+  CWndOb& View();
+  platform::HeadlessWindow& Window();
+  // What the editor shows, after pending paints.
+  const platform::Surface& Pixels();
+  QnVst& Plugin() { return *plugin_; }
+  bool loaded = false;
+
+ private:
+  ProjectTreeReader previousReader_;
+  platform::WindowHandler nobody_;
+  platform::HeadlessWindow hostWindow_;
+  std::unique_ptr<QnVst> plugin_;
+  std::int32_t blockSize_ = 0;
+  std::vector<float> right_;
+};
+
+}  // namespace quillon::test
