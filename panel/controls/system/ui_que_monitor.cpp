@@ -1,5 +1,7 @@
 #include "panel/controls/system/ui_que_monitor.h"
 
+#include <algorithm>
+
 #include "document/docob/CDocOb.h"
 #include "document/docob/IDocument.h"
 #include "platform/gfx/DC.h"
@@ -20,8 +22,10 @@ void PaintLoad(platform::DC& dc, std::int32_t left, std::int32_t right, std::int
     dc.FillRect({left, 0, right, height / 4 - 1},
                 platform::ToSurfaceColour(ui_que_monitor::kSpilled));
   if (load.ringSize <= 1) return;
-  const std::int64_t bar =
-      static_cast<std::int64_t>(height - height / 4) * load.peak / (load.ringSize - 1);
+  // A peak past the ring (its overflow counted too) fills the bar's scale and leaves the red
+  // quarter showing.
+  const std::int64_t scale = height - height / 4;
+  const std::int64_t bar = std::min(scale * load.peak / (load.ringSize - 1), scale);
   std::int32_t top = height - static_cast<std::int32_t>(bar);
   if (bar == 0 && load.peak != 0) top = height - 1;
   dc.FillRect({left, top, right, height}, platform::ToSurfaceColour(ui_que_monitor::kLoad));

@@ -1,12 +1,13 @@
 #pragma once
 // "QN Que Monitor": a small diagnostic panel object (20 x 80) that shows how full the two
-// inter-thread queues have been since its last paint: the left half the GUI-to-DSP queue, the
-// right half the DSP-to-GUI queue, each a cyan bar of (h - h/4) x peak / (ring size - 1) pixels
-// from the bottom (at least one pixel for any load) on black, under a red top quarter while the
-// queue spills into its overflow blocks (for the DSP-to-GUI queue: when it did since the last
-// paint). While shown it is an idle client of the application: every GUI timer tick takes the
-// statistics (resetting them) and repaints. They are taken at the tick rather than in the paint,
-// which may run once for each tile the monitor straddles. No pins. GUI thread only.
+// inter-thread queues have been since the last GUI timer tick: the left half the GUI-to-DSP
+// queue, the right half the DSP-to-GUI queue, each a cyan bar of (h - h/4) x peak / (ring size
+// - 1) pixels from the bottom (at least one pixel for any load, at most that full scale) on
+// black, under a red top quarter while the queue spills into its overflow blocks (for the
+// DSP-to-GUI queue: when it did since the last tick). While shown it is an idle client of the
+// application: every tick takes the statistics (resetting them) and repaints. They are taken at
+// the tick rather than in the paint, which may run once for each tile the monitor straddles.
+// No pins. GUI thread only.
 
 #include <cstdint>
 

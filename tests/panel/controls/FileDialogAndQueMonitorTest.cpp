@@ -222,6 +222,12 @@ TEST(QueMonitor, BarsFollowThePeaksAndTheSpillShowsForOneTick) {
   EXPECT_EQ(Rows(spilled, 4, kBlack), 80) << "the other queue stays black";
   EXPECT_EQ(Rows(Tick(monitor, document), 15, kBlack), 80) << "shown once, then cleared";
 
+  // A spill larger than the ring: the bar stops at its scale and the red quarter stays seen.
+  document.loads = {{40000, 32768, true}, {0, 10000, false}};
+  platform::Surface over = Tick(monitor, document);
+  EXPECT_EQ(Rows(over, 4, kRed), 19);
+  EXPECT_EQ(Rows(over, 4, kCyan), 60);
+
   monitor.Hide();
   EXPECT_EQ(document.idle, nullptr) << "hidden, it leaves the idle list";
 }
