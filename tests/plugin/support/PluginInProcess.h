@@ -23,7 +23,7 @@ namespace quillon::test {
 
 class PluginInProcess {
  public:
-  // `host` answers the plug-in's host calls; null: version 2400, the options' rate and size.
+  // `host` answers the plug-in's host calls; null: a host that tells its version (2400) only.
   PluginInProcess(const std::filesystem::path& library, std::int32_t editorWidth,
                   std::int32_t editorHeight, vst2::audioMasterCallback host = nullptr);
   ~PluginInProcess();
@@ -34,14 +34,15 @@ class PluginInProcess {
                          float option = 0.0f, void* pointer = nullptr);
   // Opens and resumes at 44100 Hz with blocks of `blockSize`.
   void Start(std::int32_t blockSize);
-  // One block: `input` on every input channel, the MIDI messages (three bytes at their frames)
-  // handed over first; answers output channel 0.
   struct Midi {
     std::int32_t frame;
     std::uint8_t status, data1, data2;
   };
+  // One block: `input` on every input channel, the MIDI messages (three bytes at their frames)
+  // handed over first; answers output channel 0.
   std::vector<float> Run(float input, const std::vector<Midi>& midi = {});
-  std::vector<float> LastRight() const { return right_; }
+  // Output channel 1 of the last block.
+  const std::vector<float>& LastRight() const { return right_; }
 
   qn_vst_editor* Editor();
   bool OpenEditor();
