@@ -4,7 +4,6 @@
 
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/vst2/Opcodes.h"
-#include "platform/vst2/Records.h"
 #include "plugin/editor/qn_vst_editor.h"
 #include "plugin/project/ContainerProject.h"
 #include "plugin/vst/QnVst.h"
@@ -52,25 +51,8 @@ void PluginInProcess::Start(std::int32_t blockSize) {
   Dispatch(vst2::effMainsChanged, 0, 1);
 }
 
-std::vector<float> PluginInProcess::Run(float input, const std::vector<Midi>& midi) {
-  // The plug-in keeps the list until the block: it lives as long as this call.
-  std::vector<vst2::VstMidiEvent> events(midi.size());
-  std::vector<std::uint8_t> list(vst2::vstEventsByteSize(midi.size()));
-  if (!midi.empty()) {
-    auto* record = reinterpret_cast<vst2::VstEvents*>(list.data());
-    record->numEvents = static_cast<std::int32_t>(midi.size());
-    for (std::size_t i = 0; i < midi.size(); ++i) {
-      events[i] = {};
-      events[i].type = vst2::kVstMidiType;
-      events[i].byteSize = sizeof(vst2::VstMidiEvent);
-      events[i].deltaFrames = midi[i].frame;
-      events[i].midiData[0] = static_cast<char>(midi[i].status);
-      events[i].midiData[1] = static_cast<char>(midi[i].data1);
-      events[i].midiData[2] = static_cast<char>(midi[i].data2);
-      record->events[i] = reinterpret_cast<vst2::VstEvent*>(&events[i]);
-    }
-    Dispatch(vst2::effProcessEvents, 0, 0, 0.0f, record);
-  }
+std::vector<float> PluginInProcess::Run(float input, const std::vector<hosting::MidiEvent>& midi) {
+  if (!midi.empty()) Dispatch(vst2::effProcessEvents, 0, 0, 0.0f, events_.fill(midi));
   const vst2::AEffect* e = plugin_->getAeffect();
   std::vector<std::vector<float>> ins(static_cast<std::size_t>(std::max(e->numInputs, 1)),
                                       std::vector<float>(blockSize_, input));

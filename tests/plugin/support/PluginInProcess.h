@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "hosting/vst2host/HostEventList.h"
 #include "plugin/project/HostStructure.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/AEffect.h"
@@ -34,13 +35,9 @@ class PluginInProcess {
                          float option = 0.0f, void* pointer = nullptr);
   // Opens and resumes at 44100 Hz with blocks of `blockSize`.
   void Start(std::int32_t blockSize);
-  struct Midi {
-    std::int32_t frame;
-    std::uint8_t status, data1, data2;
-  };
-  // One block: `input` on every input channel, the MIDI messages (three bytes at their frames)
-  // handed over first; answers output channel 0.
-  std::vector<float> Run(float input, const std::vector<Midi>& midi = {});
+  // One block: `input` on every input channel, the MIDI handed over first; answers output
+  // channel 0.
+  std::vector<float> Run(float input, const std::vector<hosting::MidiEvent>& midi = {});
   // Output channel 1 of the last block.
   const std::vector<float>& LastRight() const { return right_; }
 
@@ -58,6 +55,7 @@ class PluginInProcess {
   platform::WindowHandler nobody_;
   platform::HeadlessWindow hostWindow_;
   std::unique_ptr<QnVst> plugin_;
+  hosting::HostEventList events_;  // kept by the plug-in until its next block
   std::int32_t blockSize_ = 0;
   std::vector<float> right_;
 };

@@ -261,9 +261,9 @@ void ButtonConsoleAndQueueMonitor(const std::filesystem::path& folder) {
   EXPECT_EQ(d.plugin.LastRight().back(), 0.0f) << "released";
 
   // Ten notes for "MIDI Monitor": the console keeps the last seven, oldest first.
-  std::vector<PluginInProcess::Midi> notes;
+  std::vector<MidiEvent> notes;
   for (std::uint8_t k = 0; k < 10; ++k)
-    notes.push_back({k * 10, 0x90, static_cast<std::uint8_t>(60 + k), 100});
+    notes.push_back({k * 10, {0x90, static_cast<std::uint8_t>(60 + k), 100}});
   d.plugin.Run(0.0f, notes);
   d.Tick();
   auto* console = FindModel<Ctl_tty>(view);
@@ -308,7 +308,6 @@ void FileDialogFillsTheTextControl(const std::filesystem::path& folder) {
     const std::filesystem::path picked = folder / "notes.txt";
     std::ofstream(picked) << "x";
     chooser->answer = platform::Utf8ToUtf16(picked.string());
-    const platform::POINT at = image->MapToScreen(0, 0);
     image->OnLButtonDown(0x1, 2, 2);
     EXPECT_TRUE(chooser->requests.empty()) << "the press opens nothing";
     image->OnLButtonUp(0, 2, 2);
