@@ -69,10 +69,8 @@ void PlaceGuiModules(CContainer& structure, CVisualOb& view, GuiPatchAutomator* 
   for (CDocOb* child : structure.GetChildren()) {
     auto* module = dynamic_cast<CUG*>(child);
     Module_Info* type = module ? module->GetModuleType() : nullptr;
-    if (!type || !type->GetGuiFactory() || module->IsDisabled() ||
-        !type->GetModuleFlags().Has(ModuleFlag::onPanel))
-      continue;
-    CVisualOb* visual = type->GetGuiFactory()(*type);
+    if (!type || module->IsDisabled() || !type->GetModuleFlags().Has(ModuleFlag::onPanel)) continue;
+    CVisualOb* visual = type->CreateGuiVisual();  // newer-SDK types make their part's host
     if (!visual) continue;
     visual->SetModel(module);
     view.AddOwnedChild(visual);
