@@ -263,7 +263,8 @@ std::intptr_t CPlugin2::RemovePin(std::intptr_t index, std::intptr_t, void*, flo
   IPlug* plug = PlugAt(index);
   if (!plug) return 0;
   RemovePlug(plug);
-  if (CDocOb* parent = GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, 0);
+  if (CDocOb* parent = GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, CUG::GetHandle());
   return 0;
 }
 

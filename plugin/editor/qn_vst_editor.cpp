@@ -3,13 +3,6 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
-#include "panel/build/GuiModulesOnPanel.h"
-#include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
-#include "panel/groups/CGroup.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/views/CMyView.h"
-#include "panel/views/PanelControls.h"
-#include "patches/CPatchManager.h"
 #include "platform/files/MessageLog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/x11/X11MessageBox.h"
@@ -76,22 +69,7 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  // The structure's patch automation carries the panel view, which fills an auto-size group
-  // without gaps (the view has no scroll window).
-  auto* automation = new PatchAutomationDecorator_ui(
-      structure_ ? dynamic_cast<CPatchManager*>(structure_->GetPatchManager()) : nullptr,
-      structure_);
-  view_.AddOwnedChild(automation);
-  auto* group = new CGroup();
-  group->SetSpacing(0, 0);
-  automation->SetChild(group);
-  auto* panel = new CMyView(structure_);
-  group->AddMember(panel, 0, 0);
-  if (structure_) {
-    AddPanelControls(*panel, *structure_);
-    PlaceGuiModules(*structure_, *panel, automation->GetPatchAutomator());
-    OlderSdkOwnerDrawn::AddFaces(*panel, *structure_);
-  }
+  if (structure_) structure_->ShowInView(&view_);
   view_.Show();
   systemWindow = &host;
   return true;
