@@ -1,7 +1,9 @@
 #pragma once
 // The newer module SDK's GUI-side binary interfaces: the host a module's GUI part is given
 // (IMpUserInterfaceHost) with its two graphics hosts, and what a GUI part offers (IMpUserInterface,
-// its drawing on the panel and its own window). Conventions as Sdk3Interfaces.h.
+// its drawing on the panel and its own window). The second version of the part's interface and
+// the graphics-host kind of drawing are declared for the module side; no host of ours offers
+// them. Conventions as Sdk3Interfaces.h.
 //
 // Drawing on the panel hands the part the panel's device context, a `platform::DC*`
 // (platform/gfx/DC.h), as the opaque `dc`: a module library draws through its inline accessors

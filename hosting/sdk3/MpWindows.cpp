@@ -44,16 +44,25 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// The parent is checked under an error handler of our own, so that a wrong id is no fatal X
-// error; the handler that was there is put back at once.
-bool IsWindow(Display* display, Window window) {
+// Runs requests and waits for the server's answer under an error handler of our own, so that a
+// window the host destroyed under ours (or a wrong parent id) is no fatal X error; the handler
+// that was there is put back at once. False when the server refused a request.
+template <class Requests>
+bool Checked(Display* display, Requests requests) {
   badRequest = false;
   const auto previous = XSetErrorHandler(&CountError);
-  XWindowAttributes attributes;
-  const bool found = XGetWindowAttributes(display, window, &attributes) != 0;
+  requests();
   XSync(display, False);
   XSetErrorHandler(previous);
-  return found && !badRequest;
+  return !badRequest;
+}
+
+bool IsWindow(Display* display, Window window) {
+  bool found = false;
+  XWindowAttributes attributes;
+  const bool answered =
+      Checked(display, [&] { found = XGetWindowAttributes(display, window, &attributes) != 0; });
+  return answered && found;
 }
 
 void CloseDisplayWhenUnused() {
@@ -124,11 +133,16 @@ std::uintptr_t CreateMpChildWindow(const std::string& className, std::uint32_t s
   }
   const unsigned width = static_cast<unsigned>(std::max(rect.right - rect.left, 1));
   const unsigned height = static_cast<unsigned>(std::max(rect.bottom - rect.top, 1));
-  const Window window =
-      XCreateSimpleWindow(s.display, parent, rect.left, rect.top, width, height, 0, 0, 0);
-  XSelectInput(s.display, window, kEvents);
-  if (style & kWsVisible) XMapWindow(s.display, window);
-  XSync(s.display, False);
+  Window window = 0;
+  const bool made = Checked(s.display, [&] {
+    window = XCreateSimpleWindow(s.display, parent, rect.left, rect.top, width, height, 0, 0, 0);
+    XSelectInput(s.display, window, kEvents);
+    if (style & kWsVisible) XMapWindow(s.display, window);
+  });
+  if (!made) {
+    CloseDisplayWhenUnused();
+    return 0;
+  }
   s.windows[window] = {found->second.procedure, found->second.style, nullptr};
   return window;
 }
@@ -140,8 +154,7 @@ void DestroyMpWindow(std::uintptr_t window) {
   if (it->second.procedure) it->second.procedure(window, kWmDestroy, 0, 0, 0);
   if (s.capture == window) ReleaseMpPointer();
   s.windows.erase(window);
-  XDestroyWindow(s.display, window);
-  XSync(s.display, False);
+  Checked(s.display, [&] { XDestroyWindow(s.display, window); });
   CloseDisplayWhenUnused();
 }
 
@@ -149,11 +162,12 @@ void MoveMpWindow(std::uintptr_t window, const MpRect& rect) {
   Windows& s = State();
   const auto it = s.windows.find(window);
   if (it == s.windows.end()) return;
-  XMoveResizeWindow(s.display, window, rect.left, rect.top,
-                    static_cast<unsigned>(std::max(rect.right - rect.left, 1)),
-                    static_cast<unsigned>(std::max(rect.bottom - rect.top, 1)));
-  XSync(s.display, False);
-  if ((it->second.classStyle & kCsRedrawOnResize) && it->second.procedure)
+  const bool moved = Checked(s.display, [&] {
+    XMoveResizeWindow(s.display, window, rect.left, rect.top,
+                      static_cast<unsigned>(std::max(rect.right - rect.left, 1)),
+                      static_cast<unsigned>(std::max(rect.bottom - rect.top, 1)));
+  });
+  if (moved && (it->second.classStyle & kCsRedrawOnResize) && it->second.procedure)
     it->second.procedure(window, kWmPaint, 0, 0, 0);
 }
 
@@ -177,28 +191,30 @@ void PutMpPixels(std::uintptr_t window, const MpPixels& pixels) {
       reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels.data.data())),
       static_cast<unsigned>(pixels.width), static_cast<unsigned>(pixels.height), 32, 0);
   if (!image) return;
-  XPutImage(s.display, window, DefaultGC(s.display, screen), image, 0, 0, 0, 0,
-            static_cast<unsigned>(pixels.width), static_cast<unsigned>(pixels.height));
+  Checked(s.display, [&] {
+    XPutImage(s.display, window, DefaultGC(s.display, screen), image, 0, 0, 0, 0,
+              static_cast<unsigned>(pixels.width), static_cast<unsigned>(pixels.height));
+  });
   image->data = nullptr;  // the pixels are the caller's
   XDestroyImage(image);
-  XFlush(s.display);
 }
 
 void CaptureMpPointer(std::uintptr_t window) {
   Windows& s = State();
   if (!s.windows.contains(window)) return;
-  XGrabPointer(s.display, window, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-               GrabModeAsync, None, None, CurrentTime);
-  XFlush(s.display);
-  s.capture = window;
+  int grab = GrabNotViewable;
+  const bool answered = Checked(s.display, [&] {
+    grab = XGrabPointer(s.display, window, False, ButtonReleaseMask | PointerMotionMask,
+                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  });
+  if (answered && grab == GrabSuccess) s.capture = window;
 }
 
 void ReleaseMpPointer() {
   Windows& s = State();
   if (!s.capture) return;
   s.capture = 0;
-  XUngrabPointer(s.display, CurrentTime);
-  XFlush(s.display);
+  Checked(s.display, [&] { XUngrabPointer(s.display, CurrentTime); });
 }
 
 std::uintptr_t MpPointerCapture() { return State().capture; }

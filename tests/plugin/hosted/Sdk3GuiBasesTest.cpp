@@ -1,7 +1,8 @@
 // The module-side GUI bases on their own, with a host that offers a chosen set of interfaces: which
 // hosts each base takes (refused by a throw or by -2), the ids each answers, measure's bounds; and
 // under a real X server two own-window parts open in a host's window at once, register their
-// window class once and paint their pixels there, the class going with the last window.
+// window class once and paint their pixels there, the class going with the last window, also
+// when the host destroyed its window first.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -217,6 +218,14 @@ TEST(Sdk3GuiBasesTest, OwnWindowsPaintInTheHostsWindowAndShareOneClassWhileAnyIs
   EXPECT_EQ(none, 0u);
   EXPECT_FALSE(IsMpWindowClassRegistered(kClass));
   EXPECT_EQ(parent.Errors(), 0u);
+
+  // A host that destroys its window before the part closes its own (gone with it).
+  ASSERT_EQ(left->openWindow(parentId, &leftWindow), kMpOk);
+  parent.DestroyWindow();
+  left->Invalidate();
+  EXPECT_EQ(left->closeWindow(), kMpOk);
+  EXPECT_FALSE(IsMpWindowClassRegistered(kClass));
+  EXPECT_EQ(MpGuiWindowsGfxBase::OpenWindows(), 0);
 }
 
 }  // namespace sdk3_gui_bases_test
