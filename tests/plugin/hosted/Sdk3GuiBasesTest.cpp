@@ -1,8 +1,8 @@
 // The module-side GUI bases on their own, with a host that offers a chosen set of interfaces: which
 // hosts each base takes (refused by a throw or by -2), the ids each answers, measure's bounds; and
 // under a real X server two own-window parts open in a host's window at once, register their
-// window class once and paint their pixels there, the class going with the last window, also
-// when the host destroyed its window first.
+// window class once, paint their pixels there and take the pointer, the class going with the last
+// window, also when the host destroyed its window first.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -201,6 +201,12 @@ TEST(Sdk3GuiBasesTest, OwnWindowsPaintInTheHostsWindowAndShareOneClassWhileAnyIs
   std::uintptr_t again = 7;
   EXPECT_EQ(left->openWindow(parentId, &again), kMpFail) << "one window a part";
   EXPECT_EQ(again, 0u);
+
+  left->SetCapture();
+  EXPECT_TRUE(left->HasCapture());
+  EXPECT_FALSE(right->HasCapture());
+  left->ReleaseCapture();
+  EXPECT_FALSE(left->HasCapture());
 
   const platform::Surface screen = parent.Grab(80, 40);
   EXPECT_EQ(screen.Pixel(5, 20) & 0xFFFFFF, 0xC03020u);
