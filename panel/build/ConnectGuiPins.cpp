@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include "document/features/GuiFeatureTypes.h"
 #include "document/features/in_gui_converter.h"
@@ -11,7 +10,10 @@
 #include "document/iterators/it_plug_destinations.h"
 #include "document/modules/CUG.h"
 #include "engine/module/PinDatatype.h"
+#include "document/patchlink/IPatchManager.h"
 #include "panel/build/GuiPinMap.h"
+#include "panel/patchauto/PatchAutomationDecorator_ui.h"
+#include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/HasGuiPins.h"
 #include "panel/pins/IGuiPin.h"
 
@@ -19,21 +21,32 @@ namespace quillon {
 
 namespace {
 
-// The value type of a document feature of a datatype: (T, M) of its variables and controls.
+template <class T, class M, class P = T>
+struct FeatureType {
+  using value = T;
+  using meta = M;
+  using pin = P;
+};
+
+// The value type of a document feature of a datatype, (T, M) of its variables and controls, and
+// the value type P of the GUI pins that follow it (an enum's pins are 32-bit).
 template <class F>
 bool WithFeatureType(std::int32_t datatype, F&& f) {
   switch (datatype) {
+    case kDtEnum:
+      f(FeatureType<std::int16_t, MetaData_enum, std::int32_t>{});
+      return true;
     case kDtText:
-      f(static_cast<std::u16string*>(nullptr), static_cast<MetaData_filename*>(nullptr));
+      f(FeatureType<std::u16string, MetaData_filename>{});
       return true;
     case kDtBool:
-      f(static_cast<bool*>(nullptr), static_cast<MetaData_none*>(nullptr));
+      f(FeatureType<bool, MetaData_none>{});
       return true;
     case kDtFloat:
-      f(static_cast<float*>(nullptr), static_cast<MetaData_ranged<float>*>(nullptr));
+      f(FeatureType<float, MetaData_ranged<float>>{});
       return true;
     case kDtInt:
-      f(static_cast<std::int32_t*>(nullptr), static_cast<MetaData_none*>(nullptr));
+      f(FeatureType<std::int32_t, MetaData_none>{});
       return true;
     default:
       return false;
@@ -48,11 +61,12 @@ void Unfollow(generic_control& control) {
 // The control pin follows `variable` (a document value of `datatype`) through a new converter.
 void FollowThroughConverter(generic_control& pin, generic_feature& variable,
                             std::int32_t datatype) {
-  WithFeatureType(datatype, [&](auto* t, auto* m) {
-    using T = std::remove_pointer_t<decltype(t)>;
-    using M = std::remove_pointer_t<decltype(m)>;
+  WithFeatureType(datatype, [&](auto type) {
+    using T = typename decltype(type)::value;
+    using M = typename decltype(type)::meta;
+    using P = typename decltype(type)::pin;
     if (!dynamic_cast<variable_base<T, M>*>(&variable)) return;
-    auto* converter = new in_gui_converter<T, M>();  // owned by its observers
+    auto* converter = new in_gui_converter<T, M, P>();  // owned by its observers
     converter->Upstream().Attach(&variable);
     Unfollow(pin);
     if (!pin.Attach(converter)) converter->RemoveObserver(&pin);
@@ -64,11 +78,12 @@ void FeedSplitter(generic_feature& output, generic_control& control, std::int32_
                   GuiPinMap& view) {
   auto* splitter = dynamic_cast<in_gui_splitter_base*>(control.GetFeature());
   if (!splitter) {
-    WithFeatureType(datatype, [&](auto* t, auto* m) {
-      using T = std::remove_pointer_t<decltype(t)>;
-      using M = std::remove_pointer_t<decltype(m)>;
+    WithFeatureType(datatype, [&](auto type) {
+      using T = typename decltype(type)::value;
+      using M = typename decltype(type)::meta;
+      using P = typename decltype(type)::pin;
       if (!dynamic_cast<control_std<T, M>*>(&control)) return;
-      auto made = std::make_unique<in_gui_splitter<T, M>>();
+      auto made = std::make_unique<in_gui_splitter<T, M, P>>();
       Unfollow(control);
       control.Attach(made.get());
       splitter = made.get();
@@ -91,7 +106,20 @@ void ConnectOutput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
   }
 }
 
-void ConnectInput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
+// A parameter plug whose module has no GUI value for it: the pin binds to the parameter's field
+// through the patch automation above the pin's holder.
+void BindToParameter(IPlug& reached, IGuiPin& pin, HasGuiPins& holder) {
+  CUG* owner = reached.GetOwner();
+  IPatchManager* manager = owner->GetPatchManager();
+  GuiPatchAutomator* automator = FindPatchAutomator(dynamic_cast<CVisualOb*>(&holder));
+  IPatchParameter* parameter =
+      manager ? manager->FindParameter(*owner, reached.GetParameterId()) : nullptr;
+  if (parameter && automator)
+    automator->AddPin(parameter->GetHandle(), reached.GetParameterField(), pin,
+                      reached.IsPolyphonic());
+}
+
+void ConnectInput(IPlug& plug, IGuiPin& pin, HasGuiPins& holder, GuiPinMap& view) {
   auto* control = dynamic_cast<generic_control*>(&pin);
   if (!control) return;
   it_plug_destinations it(&plug);
@@ -106,6 +134,8 @@ void ConnectInput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
       if (!control->Attach(source)) control->Detach();
     } else if (auto* variable = static_cast<generic_feature*>(reached->GetGuiVariable())) {
       FollowThroughConverter(*control, *variable, reached->GetDatatype());
+    } else if (reached->IsParameterPin()) {
+      BindToParameter(*reached, pin, holder);
     }
   }
 }
@@ -121,7 +151,7 @@ void ConnectGuiPins(const GuiPinMap& local, GuiPinMap& view) {
       if (plug->GetDirection() == kDirOut && pin->GetDirection() == kGuiPinOut)
         ConnectOutput(*plug, *pin, view);
       else if (plug->GetDirection() == kDirIn && pin->GetDirection() == kGuiPinIn)
-        ConnectInput(*plug, *pin, view);
+        ConnectInput(*plug, *pin, *entry.pins, view);
     }
   }
 }

@@ -8,8 +8,8 @@
 //     a new converter.
 //   - A GUI output wired to a document module's control feeds that control's splitter (made once
 //     per control, kept by `view`), so every output wired to one control stays in step with it.
-// Adapters exist for text, bool, float and int values; other datatypes, and pins whose value type
-// differs from the far end's, are left as they were. GUI thread only.
+// Adapters exist for enum (16-bit values shown to 32-bit pins), text, bool, float and int values;
+// other datatypes, and pins whose value type differs from the far end's, are left as they were. GUI thread only.
 
 namespace quillon {
 

@@ -1,5 +1,6 @@
 #include "panel/build/ModuleViewBuilder.h"
 
+#include <algorithm>
 #include <set>
 
 #include "document/modules/CPlugin.h"
@@ -151,8 +152,8 @@ void BuildGuiPins(CUG& module, CVisualOb& placingView, HasGuiPins& moduleView, G
       if (id == -1) id = LookupHostControl(plug->GetName());
       auto* parent = dynamic_cast<CUG*>(module.GetParent());
       if (manager && parent)
-        BindToParameter(manager->GetHostControlParameter(id, false, *parent), *plug, 0, *pin,
-                        automator);
+        BindToParameter(manager->GetHostControlParameter(id, false, *parent), *plug,
+                        std::max(0, plug->GetParameterField()), *pin, automator);
     } else if (pin->GetDirection() == kGuiPinIn && !plug->HasLineToEnabledModule()) {
       pin->SetFromText(plug->GetDefault());
     }
