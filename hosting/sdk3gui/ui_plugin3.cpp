@@ -6,14 +6,14 @@ namespace quillon {
 
 namespace {
 
-constexpr qnsdk::MpGuid kGraphicsHostIds[] = {qnsdk::kIidQnGraphicsHostComposited};
+constexpr qnsdk::MpGuid kCompositedHostIds[] = {qnsdk::kIidQnGraphicsHostComposited};
 
 QUILLON_REGISTER_GUI_CLASS("ui_plugin3", &ui_plugin3::Make<ui_plugin3>, &ui_plugin3::NoStaticPins);
 
 }  // namespace
 
 ui_plugin3::ui_plugin3(Module_Info3_base& type, CDocOb* model)
-    : Sdk3GuiHost(type, model, kGraphicsHostIds, qnsdk::kIidQnGraphicsComposited) {}
+    : Sdk3GuiHost(type, model, kCompositedHostIds, qnsdk::kIidQnGraphicsComposited) {}
 
 void ui_plugin3::Show() {
   CPaintObject::Show();

@@ -6,7 +6,7 @@ namespace quillon {
 
 namespace {
 
-constexpr qnsdk::MpGuid kGraphicsHostIds[] = {qnsdk::kIidMpGraphicsHostWinGdi,
+constexpr qnsdk::MpGuid kWindowHostIds[] = {qnsdk::kIidMpGraphicsHostWinGdi,
                                               qnsdk::kIidQnGraphicsHostWinGdi};
 
 QUILLON_REGISTER_GUI_CLASS("ui_plugin3_hwnd", &ui_plugin3_hwnd::Make<ui_plugin3_hwnd>,
@@ -15,7 +15,7 @@ QUILLON_REGISTER_GUI_CLASS("ui_plugin3_hwnd", &ui_plugin3_hwnd::Make<ui_plugin3_
 }  // namespace
 
 ui_plugin3_hwnd::ui_plugin3_hwnd(Module_Info3_base& type, CDocOb* model)
-    : Sdk3GuiHost(type, model, kGraphicsHostIds, qnsdk::kIidMpGraphicsWinGdi) {}
+    : Sdk3GuiHost(type, model, kWindowHostIds, qnsdk::kIidMpGraphicsWinGdi) {}
 
 ui_plugin3_hwnd::~ui_plugin3_hwnd() { CloseWindow(); }
 
