@@ -24,7 +24,9 @@
 #include "panel/controls/native/CMyEdit2.h"
 #include "panel/controls/textentry/ui_text_entry3.h"
 #include "panel/patchauto/CPatchSelDecorator.h"
+#include "panel/menus/ContextMenuBuilder.h"
 #include "panel/views/CQuillonViewVST.h"
+#include "panel/views/PanelWindow.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/HeadlessWindow.h"
@@ -246,6 +248,55 @@ TEST_F(VstPluginTableTest, TheProgramBarListsAndChangesThePlugInsPrograms) {
   EXPECT_EQ(programs->ChoiceText(), u"Program 5");
   module_->RenameCurrentProgram(u"Bright");
   EXPECT_EQ(programs->ChoiceText(), u"Bright");
+}
+
+// Shows a presented panel in a headless view of its own, as a window backend would.
+class PanelWindows final : public PanelWindowPresenter {
+ public:
+  void Present(const std::u16string& title, std::unique_ptr<CVisualOb> panel) override {
+    titles.push_back(title);
+    auto& shown = views.emplace_back(std::make_unique<HeadlessView>());
+    shown->view.AddChild(panel.release());
+    shown->view.Show();
+  }
+  std::vector<std::u16string> titles;
+  std::vector<std::unique_ptr<HeadlessView>> views;
+};
+
+TEST_F(VstPluginTableTest, PanelEditOpensTheModulesPanelInAWindowOfItsOwn) {
+  HeadlessView screen;
+  Show(screen.view);
+  ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
+  builder.Reset();
+  Find<ControlClient_automation2>(*screen.view.Root())->BuildContextMenu(builder, 0, 0);
+  std::vector<std::pair<std::int32_t, std::u16string>> items;
+  for (const ContextMenuItem& item : builder.Items())
+    if (item.documentTarget == module_.get()) items.emplace_back(item.group, item.text);
+  const std::vector<std::pair<std::int32_t, std::u16string>> expected = {{99, u"Pa&nel Edit..."},
+                                                                         {100, u"Load Bank"},
+                                                                         {100, u"Save Bank"},
+                                                                         {100, u"Load Inst"},
+                                                                         {100, u"Save Inst"}};
+  EXPECT_EQ(items, expected);
+  builder.Reset();
+
+  auto windows = std::make_shared<PanelWindows>();
+  const auto previous = InstallPanelWindowPresenter(windows);
+  module_->SetTitle(u"Plain");
+  module_->OnMenuCommand(kPanelView, kPanelEditCommand, -1, -1);
+  InstallPanelWindowPresenter(previous);
+  ASSERT_EQ(windows->titles, std::vector<std::u16string>{u"Plain"});
+  auto* table = Find<ControlClient_automation2>(*windows->views[0]->view.Root());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->RowCount(), hostedprobe::kParams);
+  // Both panels follow the plug-in; the module going first takes both with it.
+  module_->Host().SetParameter(0, 0.5f);
+  module_->OnAutomate(0, 0.5f);
+  EXPECT_FLOAT_EQ(dynamic_cast<CMyBmpCtrl3*>(table->MemberAt(3, 3))->PositionPin().GetValue(),
+                  0.5f);
+  module_.reset();
+  EXPECT_EQ(windows->views[0]->view.Root(), nullptr);
+  EXPECT_EQ(screen.view.Root(), nullptr);
 }
 
 TEST_F(VstPluginTableTest, InAnXServerThePanelShowsTheTableOnWhite) {
