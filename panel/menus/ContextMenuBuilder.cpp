@@ -1,6 +1,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "document/modules/CUG.h"
 #include "panel/visual/CVisualOb.h"
@@ -8,7 +9,11 @@
 namespace quillon {
 
 namespace {
-ContextMenuBuilder* gInstance = nullptr;
+// Every live builder: a visual object that goes must leave all of them, not only the last made.
+std::vector<ContextMenuBuilder*>& Builders() {
+  static std::vector<ContextMenuBuilder*> builders;
+  return builders;
+}
 }  // namespace
 
 bool menu_command::IsRouted(std::int32_t id) {
@@ -22,18 +27,18 @@ ContextMenuBuilder& ContextMenuBuilder::Instance() {
 }
 
 void ContextMenuBuilder::ForgetVisual(CVisualOb* object) {
-  if (!gInstance) return;
-  for (ContextMenuItem& item : gInstance->items_)
-    if (item.visualTarget == object) item.visualTarget = nullptr;
+  for (ContextMenuBuilder* builder : Builders())
+    for (ContextMenuItem& item : builder->items_)
+      if (item.visualTarget == object) item.visualTarget = nullptr;
 }
 
 ContextMenuBuilder::ContextMenuBuilder() : popup_(std::make_shared<platform::Menu>()) {
-  gInstance = this;
+  Builders().push_back(this);
 }
 
 ContextMenuBuilder::~ContextMenuBuilder() {
   DetachTargets();
-  if (gInstance == this) gInstance = nullptr;
+  std::erase(Builders(), this);
 }
 
 void ContextMenuBuilder::DetachTargets() {

@@ -33,7 +33,7 @@ bool IsRouted(std::int32_t id);
 class ContextMenuBuilder : public Notifiable {
  public:
   static ContextMenuBuilder& Instance();
-  // Forgets the object as a target of every item; nothing when no builder exists yet.
+  // Forgets the object as a target of every item of every builder.
   static void ForgetVisual(CVisualOb* object);
 
   ContextMenuBuilder();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 namespace quillon::platform {
@@ -18,11 +19,19 @@ namespace {
 // Recursive: a face released while a font is being made takes it again.
 std::recursive_mutex gEngineLock;
 
-// The FreeType library of the process, made on first use and kept.
-FT_Library Engine() {
-  static FT_Library library = [] {
+// The FreeType library of the process, made on first use. Every face holds it too, so it is freed
+// when the plug-in unloads, after the last face that outlives this holder.
+using EngineRef = std::shared_ptr<FT_LibraryRec_>;
+
+const EngineRef& Engine() {
+  static const EngineRef library = [] {
     FT_Library made = nullptr;
-    return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    return FT_Init_FreeType(&made) == 0 ? EngineRef(made,
+                                                    [](FT_Library l) {
+                                                      std::lock_guard lock(gEngineLock);
+                                                      FT_Done_FreeType(l);
+                                                    })
+                                        : EngineRef();
   }();
   return library;
 }
@@ -106,6 +115,7 @@ void ForEachCodePoint(std::u16string_view text, Each each) {
 }  // namespace
 
 struct Font::Face {
+  EngineRef engine = Engine();
   FT_Face face = nullptr;
   ~Face() {
     std::lock_guard lock(gEngineLock);
@@ -122,7 +132,7 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
   if (Engine() == nullptr || !MatchFile(request, file, index, family)) return nullptr;
   std::shared_ptr<Font> font(new Font());
   font->face_ = std::make_unique<Face>();
-  if (FT_New_Face(Engine(), file.c_str(), index, &font->face_->face) != 0) {
+  if (FT_New_Face(Engine().get(), file.c_str(), index, &font->face_->face) != 0) {
     font->face_->face = nullptr;
     return nullptr;
   }

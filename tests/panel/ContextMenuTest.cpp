@@ -232,6 +232,7 @@ TEST_F(ContextMenuTest, RequestsClimbPastMenuToParentAndNothingOpensWhileCapture
 }
 
 TEST_F(ContextMenuTest, TargetsThatDieWhileTheMenuIsOpenAreForgotten) {
+  { ContextMenuBuilder passing; }  // another builder coming and going must not blind this one
   MenuPanel p;
   p.window.WmContextMenu({50 + 25, 60 + 40});
   const std::int32_t knobCommand = p.ShownId(0);

@@ -1,6 +1,10 @@
 #include "tests/panel/controls/AnimImageFixture.h"
 
+#include "panel/visual/PanelState.h"
+#include "platform/gui/InputState.h"
+
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quillon::test {
@@ -33,6 +37,26 @@ StoredSkinImage AnimImage(const AnimLayout& l) {
                   l.type};
   image.padding = l.padding;
   return image;
+}
+
+void AnimImageTest::ShowSkin(std::u16string name, std::vector<StoredSkinImage> images) {
+  manager.AddStoredSkins({StoredSkin{name, std::move(images), {}}});
+  window = std::make_unique<SkinnedWindow>(manager.FindSkin(name));
+  platform::SetTickSource([this] { return now += 1000; });
+  platform::SetModifierSource([this] { return modifiers; });
+}
+
+void AnimImageTest::TearDown() {
+  window.reset();
+  Panel().lastPressMs = 0;  // the presses' clock was ours
+  platform::SetTickSource(nullptr);
+  platform::SetModifierSource(nullptr);
+}
+
+std::uint32_t AnimImageTest::PixelAt(std::int32_t x, std::int32_t y) {
+  window->Wnd()->InvalidateAll(false);
+  window->Headless().Pump();
+  return window->Headless().Pixels().Pixel(x, y);
 }
 
 }  // namespace quillon::test

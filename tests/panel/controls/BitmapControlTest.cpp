@@ -53,19 +53,11 @@ const std::vector<Layout>& Layouts() {
   return layouts;
 }
 
-struct BitmapControlTest : ::testing::Test {
+struct BitmapControlTest : AnimImageTest {
   void SetUp() override {
-    StoredSkin skin{u"bitmaps", {}, {}};
-    for (const Layout& l : Layouts()) skin.images.push_back(AnimImage(l));
-    manager.AddStoredSkins({skin});
-    window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"bitmaps"));
-    platform::SetTickSource([this] { return now += 1000; });
-    platform::SetModifierSource([this] { return modifiers; });
-  }
-  void TearDown() override {
-    window.reset();
-    platform::SetTickSource(nullptr);
-    platform::SetModifierSource(nullptr);
+    std::vector<StoredSkinImage> images;
+    for (const Layout& l : Layouts()) images.push_back(AnimImage(l));
+    ShowSkin(u"bitmaps", std::move(images));
   }
   CMyBmpCtrl* Control(std::u16string image, RECT rect = {0, 0, 100, 100}, float start = 0.0f) {
     auto mapper = std::make_unique<EchoMapper>();
@@ -78,20 +70,8 @@ struct BitmapControlTest : ::testing::Test {
     control->Show();
     return control;
   }
-  void Press(std::int32_t x, std::int32_t y) { window->WmLButtonDown(0, x, y); }
-  void Drag(std::int32_t x, std::int32_t y) { window->WmMouseMove(0, x, y); }
-  void Release(std::int32_t x, std::int32_t y) { window->WmLButtonUp(0, x, y); }
-  std::uint32_t PixelAt(std::int32_t x, std::int32_t y) {
-    window->Wnd()->InvalidateAll(false);
-    window->Headless().Pump();
-    return window->Headless().Pixels().Pixel(x, y);
-  }
 
-  skins::SkinManager manager;
-  std::unique_ptr<SkinnedWindow> window;
   std::map<CMyBmpCtrl*, EchoMapper*> mappers;
-  std::uint32_t now = 0x7000000u;
-  std::uint32_t modifiers = 0;
 };
 
 TEST_F(BitmapControlTest, OffsetFollowsTheImageTypeAtTheEndsTheMiddleAndBetweenFrames) {

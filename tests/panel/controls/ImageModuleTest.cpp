@@ -84,21 +84,12 @@ struct Recorder {
   std::vector<T> values;
 };
 
-struct ImageModuleTest : ::testing::Test {
+struct ImageModuleTest : AnimImageTest {
   void SetUp() override {
-    StoredSkin skin{u"images", {}, {}};
-    for (const Layout& l : Layouts()) skin.images.push_back(AnimImage(l));
-    skin.images.push_back(Mask());
-    manager.AddStoredSkins({skin});
-    window = std::make_unique<SkinnedWindow>(manager.FindSkin(u"images"));
-    platform::SetTickSource([this] { return now += 1000; });
-    platform::SetModifierSource([this] { return modifiers; });
-  }
-  void TearDown() override {
-    window.reset();
-    Panel().lastPressMs = 0;  // the presses' clock was ours
-    platform::SetTickSource(nullptr);
-    platform::SetModifierSource(nullptr);
+    std::vector<StoredSkinImage> images;
+    for (const Layout& l : Layouts()) images.push_back(AnimImage(l));
+    images.push_back(Mask());
+    ShowSkin(u"images", std::move(images));
   }
   template <class Control = CMyBmpCtrl3>
   Control* Make(std::u16string image, RECT rect = {0, 0, 100, 100}) {
@@ -109,19 +100,6 @@ struct ImageModuleTest : ::testing::Test {
     control->Show();
     return control;
   }
-  void Press(std::int32_t x, std::int32_t y) { window->WmLButtonDown(0, x, y); }
-  void Drag(std::int32_t x, std::int32_t y) { window->WmMouseMove(0, x, y); }
-  void Release(std::int32_t x, std::int32_t y) { window->WmLButtonUp(0, x, y); }
-  std::uint32_t PixelAt(std::int32_t x, std::int32_t y) {
-    window->Wnd()->InvalidateAll(false);
-    window->Headless().Pump();
-    return window->Headless().Pixels().Pixel(x, y);
-  }
-
-  skins::SkinManager manager;
-  std::unique_ptr<SkinnedWindow> window;
-  std::uint32_t now = 0x7000000u;
-  std::uint32_t modifiers = 0;
 };
 
 TEST_F(ImageModuleTest, DamagedImagesAndDragsThatLeaveOrLoseTheCaptureStayInBounds) {
