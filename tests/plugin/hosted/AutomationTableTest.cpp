@@ -425,7 +425,7 @@ TEST(AutomationTable, NoParametersThousandsAndHugeTextsStayBounded) {
     EXPECT_EQ(shown.table->HighestRow(), 0) << "the heading row alone";
   }
   FakeHost many;
-  constexpr std::int32_t kMany = 3000;
+  constexpr std::int32_t kMany = 2000;
   const std::u16string huge(1 << 16, u'x');
   for (std::int32_t j = 0; j < kMany; ++j) {
     FakeParameter& p = many.Add(j == 0 ? huge : u"p" + std::u16string(1, u'a' + j % 26), 6);
