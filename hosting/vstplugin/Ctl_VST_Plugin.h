@@ -84,6 +84,8 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   const std::u16string& PluginFileName() const { return fileName_; }
   std::int32_t StoredUniqueId() const { return uniqueId_; }
   const std::vector<parameter_vst>& Parameters() const { return parameters_; }
+  // Where the controller bindings are published for the DSP module.
+  const ControllerMapSlot& Controllers() const { return controllers_; }
   // Binds a parameter to a controller code, republishes the bindings to a running module and
   // tells the watchers.
   void SetControllerCode(std::int32_t parameter, std::int32_t code);

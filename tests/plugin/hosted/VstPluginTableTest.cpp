@@ -18,6 +18,7 @@
 #include "hosting/vstplugin/ControlClient_automation2.h"
 #include "hosting/vstplugin/Ctl_VST_Plugin.h"
 #include "hosting/vstplugin/VstPluginPanel.h"
+#include "hosting/vstplugin/ug_vst_plugin.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/listentry/ui_list_entry3.h"
 #include "panel/controls/native/CMyComboBox3.h"
@@ -33,6 +34,7 @@
 #include "platform/gui/HostWindow.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/hosted/HostedProbe.h"
+#include "tests/support/ModuleBench.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -248,6 +250,59 @@ TEST_F(VstPluginTableTest, TheProgramBarListsAndChangesThePlugInsPrograms) {
   EXPECT_EQ(programs->ChoiceText(), u"Program 5");
   module_->RenameCurrentProgram(u"Bright");
   EXPECT_EQ(programs->ChoiceText(), u"Bright");
+}
+
+// The whole road of a lesson: "Learn" in the table, the DSP module learning the controller it
+// receives, the document taking the lesson, and the controller then moving the parameter. The
+// GUI-to-DSP notice that a binding changed is handed over by hand (no engine queue here).
+TEST_F(VstPluginTableTest, AControllerLearntInTheTableThenMovesTheParameter) {
+  HeadlessView screen;
+  Show(screen.view);
+  auto* table = Find<ControlClient_automation2>(*screen.view.Root());
+  ASSERT_NE(table, nullptr);
+  constexpr std::int32_t kGainRow = 3, kGain = 0;
+  auto dsp = std::make_unique<ug_vst_plugin>();
+  dsp->Attach(&module_->Host(), &module_->Controllers());
+  PinList pins;
+  dsp->ListInterface(pins);
+  for (const PinDescription& d : pins.Pins()) dsp->AddPlug(std::make_unique<UPlug>(dsp.get(), d));
+  ModuleBench::Options options;
+  options.fixedInputs = {{ug_vst_plugin::kMidiAutomation, "1"}};
+  ModuleBench bench(std::move(dsp), options);
+  auto& running = static_cast<ug_vst_plugin&>(bench.Module());
+  bench.Run(96);
+  const auto controller = [&](std::uint8_t value) {
+    bench.SendMidi(ug_vst_plugin::kMidiIn, {0xB0, 20, value}, bench.Clock() + 10);
+    bench.Run(96);
+  };
+
+  auto* popup = dynamic_cast<ui_menu_popup*>(table->MemberAt(kGainRow, 7));
+  ASSERT_NE(popup, nullptr);
+  popup->OnLButtonDown(1, 5, 5);
+  screen.view.Wnd()->Handler().WmCommand(MenuId(screen.Window(), u"Learn"));
+  running.OnGuiNotify(ug_vst_plugin::kNotifyControllerMap, 0);
+  bench.GuiMessages();
+  controller(40);
+  std::vector<std::int32_t> lesson;
+  for (const GuiMessage& m : bench.GuiMessages())
+    if (m.id == kMsgLearnt && m.payload.size() == 8) {
+      lesson.resize(2);
+      std::memcpy(lesson.data(), m.payload.data(), 8);
+    }
+  ASSERT_EQ(lesson, (std::vector<std::int32_t>{kGain, ControllerCode(kControllerBinding, 20)}));
+  Payload told(lesson);
+  module_->OnQueMessage(kMsgLearnt, told);
+  EXPECT_EQ(popup->HeadingPin().GetValue(), u"20");
+  running.OnGuiNotify(ug_vst_plugin::kNotifyControllerMap, 0);
+
+  // The controller sets the high 7 bits of the 14-bit value; the low 7 stay as they were.
+  const std::int32_t low = running.ParameterValue14(kGain) & 0x7F;
+  controller(100);
+  const float moved = static_cast<float>(100 << 7 | low) / 16256.0f;
+  EXPECT_FLOAT_EQ(module_->Host().GetParameter(kGain), moved);
+  module_->Refresh();  // what the module's "refr" does
+  auto* knob = dynamic_cast<CMyBmpCtrl3*>(table->MemberAt(kGainRow, 3));
+  EXPECT_FLOAT_EQ(knob->PositionPin().GetValue(), moved);
 }
 
 // Shows a presented panel in a headless view of its own, as a window backend would.
