@@ -37,7 +37,7 @@ constexpr char16_t kFalseTrue[] = u"false,true";
 
 std::u16string FieldText(IGuiHostParameter& parameter, std::int32_t field) {
   const FieldBytes bytes = parameter.GetField(field, 0, -1);
-  if (!bytes) return {};
+  if (!bytes || bytes->size() < sizeof(char16_t)) return {};
   std::u16string text(bytes->size() / sizeof(char16_t), u'\0');
   std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
   return text;
