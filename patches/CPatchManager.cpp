@@ -19,6 +19,8 @@
 #include "patches/IPatchOwner.h"
 #include "patches/PatchParameter.h"
 #include "patches/PatchParameterFactory.h"
+#include "patches/PlugAutomation.h"
+#include "registry/IPlug.h"
 #include "engine/module/HostControls.h"
 #include "engine/module/ParameterDescription.h"
 
@@ -246,6 +248,20 @@ PatchParameter_base* CPatchManager::GetHostControlParameter(std::int32_t id, boo
 
 void CPatchManager::RemoveModuleParameters(CUG& owner, std::int32_t parameterId) {
   RemoveModuleParameters(static_cast<CDocOb*>(&owner), parameterId);
+}
+
+void CPatchManager::ConnectPlugToAutomation(IPlug& plug) {
+  CUG* module = plug.GetOwner();
+  PatchParameter_base* parameter = module ? FindParameter(*module, plug.GetParameterId()) : nullptr;
+  auto* value = static_cast<generic_feature*>(plug.GetGuiVariable());
+  if (!parameter || !value) return;
+  if (!plugAutomation_) {
+    const PlugAutomationMaker make = InstalledPlugAutomation();
+    if (!make) return;
+    plugAutomation_ = make(*this);
+  }
+  plugAutomation_->Connect(*value, plug.GetDatatype(), parameter->GetHandle(),
+                           plug.GetParameterField());
 }
 
 PatchParameter_base* CPatchManager::AddParameter(std::unique_ptr<PatchParameter_base> parameter) {

@@ -30,6 +30,7 @@ class HandleRegistry;
 class IPatchOwner;
 class IPatchPlugin;
 class IPatchStructure;
+class IPlugAutomation;
 struct ParameterDescription;
 
 // Patch-memory versions: the one written and the oldest ones still read.
@@ -91,8 +92,10 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   PatchParameter_base* FindParameter(CUG& owner, std::int32_t parameterId) override;
   PatchParameter_base* GetHostControlParameter(std::int32_t id, bool create, CUG& module) override;
   void RemoveModuleParameters(CUG& owner, std::int32_t parameterId) override;
-  // The GUI patch automation of older-SDK module GUIs is not part of the plug-in yet: nothing.
-  void ConnectPlugToAutomation(IPlug&) override {}
+  // Binds an older-SDK GUI plug's value to its parameter (the plug's module and parameter id)
+  // through this manager's plug automation, made on first need (PlugAutomation.h). A plug
+  // without a parameter, a value or a datatype of a mapper (0, 1, 4, 6, 8) binds nothing.
+  void ConnectPlugToAutomation(IPlug& plug) override;
   // Adopts the parameter; a handle another object holds is replaced.
   PatchParameter_base* AddParameter(std::unique_ptr<PatchParameter_base> parameter);
   // -1: every parameter of the owner.
@@ -170,6 +173,8 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   std::uint64_t nextRank_ = 0;
   std::vector<IGuiHostClient*> clients_;
   bool dspPending_ = false;
+  // Declared last: it goes first, leaving the clients while the parameters still stand.
+  std::unique_ptr<IPlugAutomation> plugAutomation_;
 };
 
 }  // namespace quillon

@@ -39,6 +39,8 @@ class IDocument {
   // Shows the about text in its dialog on a short-lived worker thread and returns at once;
   // nothing for an empty text.
   virtual void ShowAboutBox() {}
+  // Ends the about dialogs still up, as their owner window does when it goes (the editor closed).
+  virtual void EndAboutBoxes() {}
   // The project's unique-id text (up to four characters).
   virtual std::u16string GetUniqueIdText() const { return {}; }
   // A file name the user chose, completed as the application does for the extension's file

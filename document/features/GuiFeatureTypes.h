@@ -42,4 +42,15 @@ bool SetGuiValueFromText(generic_feature* feature, const std::u16string& text);
 // The item list of an enum feature (empty for any other feature).
 std::u16string EnumListOf(const generic_feature* feature);
 
+// The value of one of the types above as a pin's value text (integers for enum, bool and int,
+// the text itself, a float in general notation); false, with `out` untouched, for anything else.
+bool GuiValueText(const generic_feature* feature, std::u16string& out);
+
+// A new value of the plug datatype's type (as MakeGuiVariable) holding the pin's default text
+// (read as SetGuiValueFromText does), with an enum list or a file extension as its metadata;
+// nobody is told. Null for a datatype without one.
+generic_feature* MakeGuiVariableWith(std::int32_t datatype, has_features* owner,
+                                     const std::u16string& defaultText,
+                                     const std::u16string& metadata);
+
 }  // namespace quillon

@@ -20,29 +20,33 @@ class in_gui_converter_base {
   virtual generic_control* GetControl() = 0;
 };
 
-template <class T, class M>
+// P is the value type shown to the observers: T itself, or a wider integer (an enum's 16-bit value
+// shown to 32-bit GUI pins).
+template <class T, class M, class P = T>
 class in_gui_converter final : public has_features,
-                               public variable_addin<T, MetaData_none>,
+                               public variable_addin<P, MetaData_none>,
                                public in_gui_converter_base {
  public:
-  in_gui_converter() : variable_addin<T, MetaData_none>(this), upstream_(this) {}
+  in_gui_converter() : variable_addin<P, MetaData_none>(this), upstream_(this) {}
 
   generic_control* GetControl() override { return &upstream_; }
   control_addin<T, M>& Upstream() { return upstream_; }
 
   void RemoveObserver(generic_control* observer) override {
-    variable_addin<T, MetaData_none>::RemoveObserver(observer);
+    variable_addin<P, MetaData_none>::RemoveObserver(observer);
     if (!this->HasObservers()) delete this;
   }
   // Upstream changed: take its value; the write-back finds it equal upstream.
   void OnControlValueChanged(generic_control*) override {
-    this->SetValue(upstream_.GetValue(), &upstream_);
+    this->SetValue(static_cast<P>(upstream_.GetValue()), &upstream_);
   }
   // Stored a new value: upstream gets it (its other observers hear of it).
-  void OnFeatureChanged(generic_feature*) override { upstream_.SetValue(this->GetValue()); }
+  void OnFeatureChanged(generic_feature*) override {
+    upstream_.SetValue(static_cast<T>(this->GetValue()));
+  }
 
  protected:
-  bool Same(const T& a, const T& b) const override { return SameOrBothNaN(a, b); }
+  bool Same(const P& a, const P& b) const override { return SameOrBothNaN(a, b); }
 
  private:
   ~in_gui_converter() override = default;

@@ -22,12 +22,14 @@ class in_gui_splitter_base {
   virtual bool AddTarget(generic_feature* feature) = 0;
 };
 
-template <class T, class M>
+// P is the targets' value type: T itself, or a wider integer (32-bit GUI pins following an enum's
+// 16-bit value).
+template <class T, class M, class P = T>
 class in_gui_splitter final : public has_features,
                               public variable_addin<T, M>,
                               public in_gui_splitter_base {
  public:
-  using target_control = control_addin<T, MetaData_none>;
+  using target_control = control_addin<P, MetaData_none>;
 
   in_gui_splitter() : variable_addin<T, M>(this) {}
   ~in_gui_splitter() override { targets_.clear(); }
@@ -41,11 +43,11 @@ class in_gui_splitter final : public has_features,
   // A target changed: take its value (the other targets and the document controls follow).
   void OnControlValueChanged(generic_control* control) override {
     auto* target = static_cast<target_control*>(control);
-    this->SetValue(target->GetValue(), target);
+    this->SetValue(static_cast<T>(target->GetValue()), target);
   }
   // Stored a new value: every target gets it, in the order they were added.
   void OnFeatureChanged(generic_feature*) override {
-    const T value = this->GetValue();
+    const P value = static_cast<P>(this->GetValue());
     for (std::size_t i = 0; i < targets_.size(); ++i) targets_[i]->SetValue(value);
   }
 

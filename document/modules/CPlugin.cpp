@@ -5,6 +5,7 @@
 
 #include "document/docob/IDocument.h"
 #include "document/docob/ModuleTypeLink.h"
+#include "document/plugs/GuiPlugValues.h"
 #include "document/plugs/IPlug.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
@@ -188,6 +189,31 @@ IPlug* CPlugin2::PlugAt(std::intptr_t position) const {
 }
 
 bool CPlugin2::UsesCp1252(IPlug& plug) { return plug.HasPinFlag4000000(); }
+
+std::u16string CPlugin2::PinText(IPlug& plug) {
+  std::u16string text;
+  if (!plug.IsGuiPin() || !ReadGuiPlugText(plug, text)) text = plug.GetValueText();
+  return text;
+}
+
+void CPlugin2::OnFeatureChanged(generic_feature* feature) {
+  CPlugin::OnFeatureChanged(feature);
+  TellGuiOfPin([feature](IPlug& plug) { return plug.GetGuiVariable() == feature; });
+}
+
+void CPlugin2::OnControlValueChanged(generic_control* control) {
+  CPlugin::OnControlValueChanged(control);
+  TellGuiOfPin([control](IPlug& plug) { return plug.GetGuiControl() == control; });
+}
+
+void CPlugin2::TellGuiOfPin(const std::function<bool(IPlug&)>& holds) {
+  const auto& plugs = Plugs();
+  for (std::size_t i = 0; i < plugs.size(); ++i)
+    if (plugs[i]->IsGuiPin() && holds(*plugs[i])) {
+      GuiDispatch(kGuiPinChanged, static_cast<std::intptr_t>(i));
+      return;
+    }
+}
 
 std::intptr_t OlderSdkGuiCallback(void* descriptor, std::int32_t opcode, std::intptr_t index,
                                   std::intptr_t value, void* pointer, float option) {

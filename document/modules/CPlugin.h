@@ -10,6 +10,7 @@
 // Persistent as "CPlugin" and "CPlugin2", schema 1; records are read only. GUI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ class CPlugin2 : public CPlugin {
   bool OnIdle() override;
   void OnLineConnected(ILine* line) override;
   void OnLineDisconnected(IPlug* plug) override;
+  // A GUI pin's bound value or control changed: its position goes to the GUI part (opcode 7).
+  void OnFeatureChanged(generic_feature* feature) override;
+  void OnControlValueChanged(generic_control* control) override;
 
   // Whether the module has a face on that view kind (its width set, and kept off other views
   // than the panel by face flag 2).
@@ -105,6 +109,9 @@ class CPlugin2 : public CPlugin {
   IOlderSdkFace* FaceOfRecord(void* record) const;
   IPlug* PlugAt(std::intptr_t position) const;
   bool UsesCp1252(IPlug& plug);
+  // A GUI pin's bound value as text, else the pin's value text.
+  std::u16string PinText(IPlug& plug);
+  void TellGuiOfPin(const std::function<bool(IPlug&)>& holds);
   std::int32_t PositionOf(IPlug* plug) const;
 
   // GUI host-callback handlers (CPlugin2GuiHost.cpp).

@@ -6,6 +6,7 @@
 #include "document/docob/IDocument.h"
 #include "document/modules/CPlugin.h"
 #include "document/plugs/CPlug4.h"
+#include "document/plugs/GuiPlugValues.h"
 #include "document/plugs/IPlug.h"
 #include "document/plugs/PlugDescriptionSelfContained.h"
 #include "document/plugs/Plug_decorator_sdk2.h"
@@ -85,20 +86,24 @@ std::intptr_t CPlugin2::PinCount(std::intptr_t, std::intptr_t, void*, float) {
   return static_cast<std::intptr_t>(Plugs().size());
 }
 
-// GUI pins take values through the panel's features, which bind nothing in this build: the
-// value-text paths below serve the other pins.
+// A GUI pin's text goes through its bound text value or control; any other pin's is its value
+// text.
 std::intptr_t CPlugin2::SetPinText(std::intptr_t index, std::intptr_t, void* text, float) {
   IPlug* plug = PlugAt(index);
-  if (!plug || !text || plug->IsGuiPin()) return 0;
+  if (!plug || !text) return 0;
   const char* narrow = static_cast<const char*>(text);
-  plug->SetDefault(UsesCp1252(*plug) ? Cp1252ToWstring(narrow) : AnsiToWstring(narrow));
+  const std::u16string wide = UsesCp1252(*plug) ? Cp1252ToWstring(narrow) : AnsiToWstring(narrow);
+  if (plug->IsGuiPin())
+    WriteGuiPlugText(*plug, wide);
+  else
+    plug->SetDefault(wide);
   return 0;
 }
 
 std::intptr_t CPlugin2::GetPinText(std::intptr_t index, std::intptr_t, void*, float) {
   IPlug* plug = PlugAt(index);
   if (!plug) return 0;
-  const std::u16string value = plug->GetValueText();
+  const std::u16string value = PinText(*plug);
   if (UsesCp1252(*plug)) {
     text_.assign(value.size() + 1, '\0');
     WstringToCp1252Buffer(value, text_.data(), static_cast<std::int32_t>(text_.size()));
@@ -155,7 +160,11 @@ std::intptr_t CPlugin2::SetFaceFlags(std::intptr_t index, std::intptr_t, void*, 
 std::intptr_t CPlugin2::GetPinValue(std::intptr_t index, std::intptr_t, void* out, float) {
   IPlug* plug = PlugAt(index);
   if (!plug) return 1;
-  if (!out || plug->IsGuiPin()) return 0;
+  if (!out) return 0;
+  if (plug->IsGuiPin()) {
+    ReadGuiPlugNumber(*plug, out);
+    return 0;
+  }
   const std::u16string text = plug->GetValueText();
   switch (plug->GetDatatype()) {
     case kDtEnum:
@@ -178,7 +187,11 @@ std::intptr_t CPlugin2::GetPinValue(std::intptr_t index, std::intptr_t, void* ou
 
 std::intptr_t CPlugin2::SetPinValue(std::intptr_t index, std::intptr_t value, void*, float number) {
   IPlug* plug = PlugAt(index);
-  if (!plug || plug->IsGuiPin()) return 0;
+  if (!plug) return 0;
+  if (plug->IsGuiPin()) {
+    WriteGuiPlugNumber(*plug, static_cast<std::int32_t>(value), number);
+    return 0;
+  }
   switch (plug->GetDatatype()) {
     case kDtEnum:
     case kDtBool:
@@ -194,13 +207,18 @@ std::intptr_t CPlugin2::SetPinValue(std::intptr_t index, std::intptr_t value, vo
   return 0;
 }
 
-// Item lists and file extensions live in the GUI pins' features (not bound in this build).
-std::intptr_t CPlugin2::SetPinMetadata(std::intptr_t, std::intptr_t, void*, float) { return 0; }
+// Item lists and file extensions live in the GUI pins' values.
+std::intptr_t CPlugin2::SetPinMetadata(std::intptr_t index, std::intptr_t, void* text, float) {
+  IPlug* plug = PlugAt(index);
+  if (plug && text && plug->IsGuiPin())
+    WriteGuiPlugMetadata(*plug, AnsiToWstring(static_cast<const char*>(text)));
+  return 0;
+}
 
 std::intptr_t CPlugin2::CopyPinText(std::intptr_t index, std::intptr_t size, void* buffer, float) {
   IPlug* plug = PlugAt(index);
   if (!plug) return 0;
-  const std::u16string text = plug->GetValueText();
+  const std::u16string text = PinText(*plug);
   if (size == 0) return static_cast<std::intptr_t>(text.size()) + 1;
   if (buffer && size > 0)
     CopyWstringToBuffer(text, static_cast<char16_t*>(buffer), static_cast<std::int32_t>(size));
@@ -263,7 +281,8 @@ std::intptr_t CPlugin2::RemovePin(std::intptr_t index, std::intptr_t, void*, flo
   IPlug* plug = PlugAt(index);
   if (!plug) return 0;
   RemovePlug(plug);
-  if (CDocOb* parent = GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, 0);
+  if (CDocOb* parent = GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, CUG::GetHandle());
   return 0;
 }
 

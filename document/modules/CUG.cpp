@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/docob/IDocument.h"
+#include "document/docob/ModuleViewLink.h"
 #include "document/dsp/DocumentDsp.h"
 #include "document/patchlink/IPatchManager.h"
 #include "document/plugs/CPlugIO4.h"
@@ -221,6 +222,16 @@ bool CUG::ShowTitleOnPanel() {
   return plug && plug->GetDefault() == u"1";
 }
 
+void CUG::AddToView(CVisualOb* view, GuiPinMap& pins) {
+  if (const ModuleViewLink* link = GetModuleViewLink(); link && view)
+    link->AddToView(*this, *view, pins);
+}
+
+void CUG::BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) {
+  if (const ModuleViewLink* link = GetModuleViewLink(); link && view)
+    link->BuildPanelVisual(*this, *view, pins);
+}
+
 std::u16string CUG::GetEnumListText(IPlug& plug, const std::u16string& listText) {
   if (!plug.HasAutoEnumList()) return listText;
   std::u16string names;
@@ -320,7 +331,8 @@ void CUG::InsertPlug(IPlug* plug) {
 void CUG::AddPlugAndNotify(IPlug* plug) {
   InsertPlug(plug);
   Notify(docob_code::kPlugList, 0);
-  if (CDocOb* parent = GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, 0);
+  if (CDocOb* parent = GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
 }
 
 std::int32_t CUG::IndexOfPlug(const IPlug* plug) const {

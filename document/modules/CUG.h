@@ -6,7 +6,7 @@
 //
 // A module owns its plugs (kept in PlugLessThan order); its DSP twin belongs to the DSP
 // structure. Deleting a module frees its plugs and nothing else; wires come off through Delete.
-// The panel and structure-view building of the module is not part of this document layer.
+// The panel and structure-view building is the panel library's, reached through ModuleViewLink.
 //
 // Persistent as "CUG" (and "CUG2"), schema 1; records are read only. GUI thread only.
 
@@ -19,6 +19,8 @@
 namespace quillon {
 
 class CPlug4;
+class CVisualOb;
+class GuiPinMap;
 struct GuiPinBinding;
 class ILine;
 class IPlug;
@@ -70,6 +72,13 @@ class CUG : public CDocOb, public Refreshable {
   bool RebindPlugs(std::u16string* missing);
 
   virtual bool ShowTitleOnPanel();
+  // Puts the module on `view` when its type shows on that view kind: on the panel a frame at its
+  // panel rectangle (with its title where it shows one) holding its controls, on the structure
+  // view a bordered frame with its title. The GUI pins it makes go into `pins`. Built by the
+  // panel's builder (ModuleViewLink); nothing without one.
+  virtual void AddToView(CVisualOb* view, GuiPinMap& pins);
+  // The module's own controls into `view` (its frame or title group).
+  virtual void BuildPanelVisual(CVisualOb* view, GuiPinMap& pins);
   virtual std::u16string GetEnumListText(IPlug& plug, const std::u16string& listText);
   // Makes the DSP twin, adopts it into `structure`, pairs IO pins, sets the patch owner and
   // applies the document defaults. Nothing for a disabled module.

@@ -143,7 +143,8 @@ void CPlug4::OnLineRemoved(ILine*) {
   if (!IsRemovableSpare()) return;
   CUG* owner = owner_;
   owner->RemovePlug(this);  // deletes this plug
-  if (auto* parent = owner->GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, 0);
+  if (auto* parent = owner->GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, owner->GetHandle());
 }
 
 void CPlug4::DisconnectAll() {

@@ -116,7 +116,8 @@ void CPlugIO4::OnPlugRemoving() {
   CUG* owner = partner->GetOwner();
   if (!owner) return;
   owner->RemovePlug(partner);
-  if (CDocOb* parent = owner->GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, 0);
+  if (CDocOb* parent = owner->GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, owner->GetHandle());
 }
 
 void CPlugIO4::NotifyUpstream(IPlug* from, std::int32_t code) {

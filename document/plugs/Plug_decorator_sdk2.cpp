@@ -27,18 +27,17 @@ std::int32_t Plug_decorator_sdk2::GetParameterId(IPlug& plug) {
 }
 
 void Plug_decorator_sdk2::OnConnectParameter(IPlug& plug, bool flag) {
+  Bind(plug);
   PlugDescriptionDecorator::OnConnectParameter(plug, flag);
-  if (flag) TakeGuiLinkAndDefault(plug);
-  if (!plug.IsParameterPin() || plug.IsSpare() || plug.GetDirection() != kDirOut) return;
-  CUG* owner = plug.GetOwner();
-  if (IPatchManager* manager = owner ? owner->GetPatchManager() : nullptr)
-    manager->ConnectPlugToAutomation(plug);
-}
-
-void Plug_decorator_sdk2::TakeGuiLinkAndDefault(IPlug& plug) {
-  ConnectGuiLinks(plug);
-  if (plug.GetDirection() == kDirOut && plug.UsesDefaultValue() && !plug.GetDefault().empty())
-    SetGuiValueFromText(static_cast<generic_feature*>(GetGuiVariable(plug)), plug.GetDefault());
+  if (flag && plug.GetDirection() == kDirOut && plug.UsesDefaultValue() &&
+      !plug.GetDefault().empty())
+    SetGuiValueFromText(variable_, plug.GetDefault());
+  if (plug.IsParameterPin() && !plug.IsSpare() && plug.GetDirection() == kDirOut) {
+    CUG* owner = plug.GetOwner();
+    if (IPatchManager* manager = owner ? owner->GetPatchManager() : nullptr)
+      manager->ConnectPlugToAutomation(plug);
+  }
+  if (flag) ConnectGuiLinks(plug);
 }
 
 void Plug_decorator_sdk2::Bind(IPlug& plug) {
@@ -52,7 +51,11 @@ void Plug_decorator_sdk2::Bind(IPlug& plug) {
   control_ = binding.control;
   if (variable_ || control_) return;
   if (plug.GetDirection() == kDirOut) {
-    ownVariable_.reset(MakeGuiVariable(plug.GetDatatype(), owner));
+    const std::int32_t datatype = plug.GetDatatype();
+    const std::u16string metadata = datatype == kDtEnum   ? GetInner()->GetMetadata(plug)
+                                    : datatype == kDtText ? plug.GetFileExtension()
+                                                          : std::u16string();
+    ownVariable_.reset(MakeGuiVariableWith(datatype, owner, plug.GetDefault(), metadata));
     variable_ = ownVariable_.get();
   } else {
     ownControl_.reset(MakeGuiControl(plug.GetDatatype(), owner));
@@ -68,6 +71,25 @@ void* Plug_decorator_sdk2::GetGuiVariable(IPlug& plug) {
 void* Plug_decorator_sdk2::GetGuiControl(IPlug& plug) {
   Bind(plug);
   return control_;
+}
+
+std::u16string Plug_decorator_sdk2::GetValueText(IPlug& plug) {
+  std::u16string text;
+  if (plug.GetDirection() == kDirOut &&
+      GuiValueText(static_cast<generic_feature*>(GetGuiVariable(plug)), text))
+    return text;
+  return PlugDescriptionDecorator::GetValueText(plug);
+}
+
+std::u16string Plug_decorator_sdk2::GetMetadata(IPlug& plug) {
+  using ListValue = variable_base<std::int16_t, MetaData_enum>;
+  auto* list = plug.GetDirection() == kDirOut
+                   ? dynamic_cast<ListValue*>(static_cast<generic_feature*>(GetGuiVariable(plug)))
+                   : nullptr;
+  if (!list) return PlugDescriptionDecorator::GetMetadata(plug);
+  CUG* owner = plug.GetOwner();
+  const std::u16string& text = list->GetMetaData().GetEnumList();
+  return owner ? owner->GetEnumListText(plug, text) : text;
 }
 
 void Plug_decorator_sdk2::OnLineAdded(IPlug& plug, ILine* line) {

@@ -4,7 +4,9 @@
 // output a parameter id of its own (-1 on the spare) and, when its parameter is connected, binds
 // a parameter output to patch automation. It holds the pin's GUI value: the feature the owning
 // module names for the pin (CUG::GetPinFeature), else one of the pin's datatype made and owned
-// here (a value for an output, a control for an input, both telling the module). An input's
+// here (a value for an output, a control for an input, both telling the module). An owned value
+// starts, unannounced, from the plug's default text, with the enum list of the description
+// below (an enum) or the plug's file extension (a text) as its metadata. An input's
 // control follows the value at the far end of its first wire, joined when the wire is added or
 // the module connects its parameters, and left when the wire goes. An output's value starts from
 // the plug's default text when the module connects its parameters, and follows later defaults.
@@ -33,8 +35,13 @@ class Plug_decorator_sdk2 final : public PlugDescriptionDecorator {
   // The pin's value (generic_feature*) or control (generic_control*); null when it has none.
   void* GetGuiVariable(IPlug& plug) override;
   void* GetGuiControl(IPlug& plug) override;
-  // Forwards, then binds a parameter output that is not spare to patch automation; on connect
-  // the input's control joins the value its wire leads from.
+  // An output's value text and enum list come from its value (the list through the module's
+  // GetEnumListText); anything else is forwarded.
+  std::u16string GetValueText(IPlug& plug) override;
+  std::u16string GetMetadata(IPlug& plug) override;
+  // Binds the holder and forwards; on connect the output takes the plug's default; then a
+  // parameter output that is not spare is bound to patch automation (so the parameter's value
+  // wins over the default) and the input's control joins the value its wire leads from.
   void OnConnectParameter(IPlug& plug, bool flag) override;
   void OnLineAdded(IPlug& plug, ILine* line) override;
   void ConnectGuiLinks(IPlug& plug) override;
@@ -46,7 +53,6 @@ class Plug_decorator_sdk2 final : public PlugDescriptionDecorator {
 
  private:
   void Bind(IPlug& plug);
-  void TakeGuiLinkAndDefault(IPlug& plug);
   void LeaveFollowed();
 
   std::int32_t parameterId_ = -1;

@@ -5,6 +5,7 @@
 
 #include "document/docob/IDocument.h"
 #include "document/docob/ModuleTypeLink.h"
+#include "document/docob/ModuleViewLink.h"
 #include "document/patchlink/IPatchManager.h"
 #include "document/wires/CLine2.h"
 #include "engine/handles/HandleRegistry.h"
@@ -228,6 +229,11 @@ IPatchManager* CContainer::GetPatchManager() {
   return patchManager_ ? patchManager_.get() : CDocOb::GetPatchManager();
 }
 
+void CContainer::ShowInView(CVisualOb* view) {
+  if (const ModuleViewLink* link = GetModuleViewLink(); link && view)
+    link->ShowInView(*this, *view);
+}
+
 void CContainer::RemoveChild(CDocOb* object) {
   object->DetachAll(docob_code::kDestroyed);
   const auto it = std::find(children_.begin(), children_.end(), object);
@@ -240,7 +246,7 @@ void CContainer::AddChild(CDocOb* object) {
   else
     children_.push_front(object);
   object->SetParent(this);
-  Notify(docob_code::kChildAdded, 0);
+  Notify(docob_code::kChildAdded, object->GetHandle());
 }
 
 CLine2* CContainer::AddLine(IPlug* a, IPlug* b) {

@@ -9,8 +9,8 @@
 //
 // The DSP build: each module makes its twin, sub-structures are flattened into their parent,
 // kept in a DSP structure of their own, or run inside an oversampler, and wires are connected
-// from the output plugs once every child exists. Panel and view building, and the patch-owning
-// program slots of the editor, are not part of this document layer.
+// from the output plugs once every child exists. Panel and view building is the panel library's
+// (ModuleViewLink); the patch-owning program slots of the editor are not part of this layer.
 //
 // Persistent as "CContainer", schema 95, versionable. GUI thread only.
 
@@ -52,6 +52,8 @@ class CContainer : public CUG, public IStructure {
   // Itself, then every object below whose module type is not itself a registered type.
   void ResolveModuleInfo(bool flag) override;
   IPatchManager* GetPatchManager() override;
+  // The structure's panel tree under the top view `view` (through ModuleViewLink).
+  void ShowInView(CVisualOb* view) override;
   // The ug_container, with every child's twin inside it (see the file comment).
   ug_base* CreateDspObject() override;
   void ForgetDspObject() override;

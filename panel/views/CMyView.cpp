@@ -1,10 +1,13 @@
 #include "panel/views/CMyView.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/docob/CDocOb.h"
 #include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
+#include "panel/build/GuiPinMap.h"
+#include "panel/build/ModuleViewBuilder.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/gfx/DC.h"
@@ -19,7 +22,9 @@ constexpr std::uint32_t kKeepWidth = 0x2;
 constexpr std::uint32_t kFillColumn = 0x10;
 constexpr std::uint32_t kKeepHeight = 0x20;
 constexpr std::uint32_t kViewFlags = 0x10990;
+constexpr std::int32_t kChildAdded = 17;
 constexpr std::int32_t kChildRemoved = 18;
+constexpr std::int32_t kChildRebuilt = 25;
 constexpr std::int32_t kAppearanceChanged = 20;
 constexpr std::int32_t kUnbounded = 20000;
 constexpr std::int32_t kPanelGrid = 8;
@@ -43,15 +48,58 @@ CMyView_base::CMyView_base(CContainer* structure) : CPaintObject(structure), str
   if (structure_) structure_->Attach(this);
 }
 
+CDocOb* CMyView_base::ChildObject(std::int32_t handle) const {
+  if (!structure_) return nullptr;
+  for (CDocOb* child : structure_->GetChildren())
+    if (child->GetHandle() == handle) return child;
+  return nullptr;
+}
+
+std::list<CVisualOb*>::iterator CMyView_base::DeleteChildOf(std::int32_t handle) {
+  if (GuiPinMap* pins = TopViewPins(this)) pins->Remove(handle);
+  for (auto it = children_.begin(); it != children_.end(); ++it) {
+    if ((*it)->ModelHandle() != handle) continue;
+    const auto next = std::next(it);
+    DeleteChild(*it);
+    return next;
+  }
+  return children_.end();
+}
+
+void CMyView_base::RebuildChild(std::int32_t handle) {
+  CDocOb* object = ChildObject(handle);
+  if (!object) return;
+  const auto next = DeleteChildOf(handle);
+  // The rebuilt visuals go where the old ones stood.
+  const CVisualOb* anchor = next == children_.end() ? nullptr : *next;
+  const std::list<CVisualOb*> before = children_;
+  AddObjectToView(*object, *this);
+  std::list<CVisualOb*> added;
+  for (auto it = children_.begin(); it != children_.end();) {
+    if (std::find(before.begin(), before.end(), *it) == before.end()) {
+      added.push_back(*it);
+      it = children_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const auto at = std::find(children_.begin(), children_.end(), anchor);
+  children_.splice(at, added);
+}
+
 void CMyView_base::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
+  const bool fromStructure = source == structure_ && structure_;
   switch (code) {
+    case kChildAdded:
+      if (!fromStructure) return CPaintObject::OnNotify(source, code, data);
+      if (CDocOb* object = ChildObject(data)) AddObjectToView(*object, *this);
+      return;
     case kChildRemoved:
-      for (CVisualOb* child : children_) {
-        if (child->ModelHandle() == data) {
-          DeleteChild(child);
-          return;
-        }
-      }
+      DeleteChildOf(data);
+      return;
+    case kChildRebuilt:
+      if (!fromStructure) return CPaintObject::OnNotify(source, code, data);
+      RebuildChild(data);
       return;
     case kAppearanceChanged: {
       const std::list<CVisualOb*> shown = children_;

@@ -24,8 +24,10 @@ class CMyView_base : public CPaintObject {
   explicit CMyView_base(CContainer* structure);
   ~CMyView_base() override { DeleteOwnedChildren(); }
 
-  // 18: the child showing the object with that handle goes; 20: every visible child is shown
-  // again and the view repainted.
+  // From the structure (data: the object's handle): 17 the object added to the structure puts its
+  // visuals on the view (sized and shown when the view is visible); 25 its visuals are rebuilt at
+  // their place in the list. 18: the child showing the object with that handle goes; 20: every
+  // visible child is shown again and the view repainted.
   void OnNotify(Notifier* source, std::int32_t code, std::int32_t data) override;
   std::int32_t GetGridSize() override;
   std::unique_ptr<it_visual_ob> CreateChildIterator() override {
@@ -41,6 +43,11 @@ class CMyView_base : public CPaintObject {
 
  private:
   void LayOutChildren();
+  CDocOb* ChildObject(std::int32_t handle) const;
+  // Deletes the child showing that object (its GUI pins leave the top view's map); answers the
+  // position after it.
+  std::list<CVisualOb*>::iterator DeleteChildOf(std::int32_t handle);
+  void RebuildChild(std::int32_t handle);
 
   CContainer* structure_;
   std::list<CVisualOb*> children_;

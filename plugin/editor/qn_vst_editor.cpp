@@ -2,16 +2,14 @@
 
 #include <string>
 
+#include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
-#include "panel/build/GuiModulesOnPanel.h"
-#include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
-#include "panel/groups/CGroup.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/views/CMyView.h"
-#include "panel/views/PanelControls.h"
-#include "patches/CPatchManager.h"
 #include "platform/files/MessageLog.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/ModalDialog.h"
+#include "platform/gui/x11/X11DialogPresenter.h"
+#include "platform/gui/x11/X11FileChooser.h"
 #include "platform/gui/x11/X11MessageBox.h"
 
 namespace quillon {
@@ -22,13 +20,44 @@ void LogRefusal(const std::string& why) {
   platform::AppendToMessageLog(platform::MessageLogPath(), "The editor did not open: " + why);
 }
 
-// While an editor of this process is open in an X display, message boxes show there too.
+// While an editor of this process is open in an X display, message boxes show there too, and
+// dialogs and file dialogs show there in windows of ours, unless a presenter or chooser was
+// installed already (a test playing the user keeps its own).
 int gEditorsOnDisplay = 0;
+std::shared_ptr<platform::X11DialogPresenter> gPresenter;
+std::shared_ptr<platform::X11FileChooser> gChooser;
+
+void InstallDialogs() {
+  gPresenter = std::make_shared<platform::X11DialogPresenter>();
+  if (auto previous = platform::InstallDialogPresenter(gPresenter)) {
+    platform::InstallDialogPresenter(std::move(previous));
+  }
+  gChooser = std::make_shared<platform::X11FileChooser>(gPresenter);
+  if (auto previous = platform::InstallFileChooser(gChooser)) {
+    platform::InstallFileChooser(std::move(previous));
+  }
+}
+
+// Removes ours where they are still installed, and ends the dialogs they show.
+void RemoveDialogs() {
+  if (auto current = platform::InstallDialogPresenter(nullptr); current != gPresenter)
+    platform::InstallDialogPresenter(std::move(current));
+  if (auto current = platform::InstallFileChooser(nullptr); current != gChooser)
+    platform::InstallFileChooser(std::move(current));
+  gPresenter->EndAll();
+  gPresenter.reset();
+  gChooser.reset();
+}
 
 void EditorOnDisplay(bool opened) {
-  if (opened && gEditorsOnDisplay++ == 0)
+  if (opened && gEditorsOnDisplay++ == 0) {
     platform::SetMessageBoxWindow(std::make_shared<platform::X11MessageBoxWindow>());
-  if (!opened && --gEditorsOnDisplay == 0) platform::SetMessageBoxWindow(nullptr);
+    InstallDialogs();
+  }
+  if (!opened && --gEditorsOnDisplay == 0) {
+    platform::SetMessageBoxWindow(nullptr);
+    RemoveDialogs();
+  }
 }
 
 }  // namespace
@@ -76,22 +105,7 @@ bool qn_vst_editor::open(void* parentWindow) {
 bool qn_vst_editor::OpenIn(platform::Window& host) {
   if (isOpen()) return false;
   view_.SetHostWindow(&host);
-  // The structure's patch automation carries the panel view, which fills an auto-size group
-  // without gaps (the view has no scroll window).
-  auto* automation = new PatchAutomationDecorator_ui(
-      structure_ ? dynamic_cast<CPatchManager*>(structure_->GetPatchManager()) : nullptr,
-      structure_);
-  view_.AddOwnedChild(automation);
-  auto* group = new CGroup();
-  group->SetSpacing(0, 0);
-  automation->SetChild(group);
-  auto* panel = new CMyView(structure_);
-  group->AddMember(panel, 0, 0);
-  if (structure_) {
-    AddPanelControls(*panel, *structure_);
-    PlaceGuiModules(*structure_, *panel, automation->GetPatchAutomator());
-    OlderSdkOwnerDrawn::AddFaces(*panel, *structure_);
-  }
+  if (structure_) structure_->ShowInView(&view_);
   view_.Show();
   systemWindow = &host;
   return true;
@@ -99,6 +113,9 @@ bool qn_vst_editor::OpenIn(platform::Window& host) {
 
 void qn_vst_editor::close() {
   if (!isOpen()) return;
+  // The about dialogs this editor's panel opened go with it, as owned windows do.
+  if (IDocument* document = structure_ ? structure_->GetDocument() : nullptr)
+    document->EndAboutBoxes();
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);

@@ -50,6 +50,7 @@ class CQuillonDocBase : public IDocument {
   std::u16string GetUniqueIdText() const override { return header_.uniqueIdText; }
   std::u16string GetAboutText() const override { return header_.aboutText; }
   void ShowAboutBox() override { aboutBoxes_.Show(header_.aboutText); }
+  void EndAboutBoxes() override { aboutBoxes_.EndAll(); }
 
  protected:
   CQuillonAppBase& app_;

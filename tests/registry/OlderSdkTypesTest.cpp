@@ -114,7 +114,7 @@ TEST(OlderSdkTypes, ModulesTheHostCannotRunAreRefused) {
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->ModuleIndex(), 5);
   EXPECT_EQ(refused->CreateDspObject(), nullptr);
-  EXPECT_EQ(registry.Types().size(), 6u);
+  EXPECT_EQ(registry.Types().size(), 7u);
   EXPECT_EQ(boxes->Count(), 1u);
 }
 

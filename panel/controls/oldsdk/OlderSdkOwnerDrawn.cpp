@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "document/modules/CPlugin.h"
-#include "document/structure/CContainer.h"
 #include "panel/controls/oldsdk/OlderSdkFaceHolder.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
@@ -44,11 +43,6 @@ OlderSdkFaceHolder* OlderSdkOwnerDrawn::AddFaceTo(CVisualOb& panel, CPlugin2& do
                                        stored.top + natural.cy}
                       : stored);
   return holder;
-}
-
-void OlderSdkOwnerDrawn::AddFaces(CVisualOb& panel, CContainer& structure) {
-  for (CDocOb* child : structure.GetChildren())
-    if (auto* document = dynamic_cast<CPlugin2*>(child)) AddFaceTo(panel, *document);
 }
 
 VisualSize OlderSdkOwnerDrawn::GetDefaultSize() {

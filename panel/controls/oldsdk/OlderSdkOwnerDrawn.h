@@ -10,7 +10,6 @@
 
 namespace quillon {
 
-class CContainer;
 class CPlugin2;
 class OlderSdkFaceHolder;
 
@@ -23,8 +22,6 @@ class OlderSdkOwnerDrawn final : public hasOwnerDrawn, public IOlderSdkPanelPart
   // the panel. With face flag 1 the holder lets the face keep a larger size. Installs this class
   // as the documents' panel part first.
   static OlderSdkFaceHolder* AddFaceTo(CVisualOb& panel, CPlugin2& document);
-  // AddFaceTo for every older-SDK module of the structure.
-  static void AddFaces(CVisualOb& panel, CContainer& structure);
 
   VisualSize GetDefaultSize() override;
   void PaintFace(CVisualOb* face, platform::DC& dc) override;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/modules/CPlugin.h"
@@ -244,6 +246,106 @@ TEST_F(OlderSdkProjectTest, TheFaceShowsInTheHostsX11Window) {
       << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/older_sdk_screen.png");
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// The knob's "Level" is a patch parameter of its GUI part's plug that its DSP part reads: the
+// plug follows the parameter both ways, across programs, and the DSP part plays what it holds.
+// A patch automator gives the project its four programs.
+PlayThroughOptions KnobProject() {
+  PlayThroughOptions options;
+  options.header = [](ArchiveModel& m, ProjectHeader& h) {
+    h.embeddedFiles = {
+        &MakeEmbeddedFile(m, u"quillon_test_older2.qnp", ReadFile(QUILLON_TEST_OLDER2))};
+    h.programCount = 4;
+  };
+  options.addition = [](PlayThroughParts& p) {
+    ModuleRecord& automator =
+        p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
+    p.r.AddChild(p.top, automator.record);
+    ModuleRecord& knob = AddOlder(p, u"QN Older2 Knob", 7, u"quillon_test_older2.qnp",
+                                  {{u"Level", 1, 6, 0x400 | 0x8000 | 0x100000, u"0.5"},
+                                   {u"Signal In", 0, 5, 0, u"0"},
+                                   {u"Signal Out", 1, 5}},
+                                  true);
+    p.r.Decorate(*knob.plugs[0], "Plug_decorator_sdk2").Int32(-1);
+    p.Wire(*p.thru.plugs[1], *knob.plugs[1]);
+    p.Wire(*knob.plugs[2], *p.after.plugs[0]);
+  };
+  return options;
+}
+
+// The lines of the knob library's log that start with `prefix`, read from the copy the bundle
+// loaded; the log is emptied.
+std::vector<std::string> KnobLog(const std::filesystem::path& library, const std::string& prefix) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return {"not loaded"};
+  auto log = reinterpret_cast<const char* (*)()>(dlsym(handle, "quillonTestLog"));
+  auto reset = reinterpret_cast<void (*)()>(dlsym(handle, "quillonTestResetLog"));
+  std::vector<std::string> lines;
+  std::istringstream in(log());
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  reset();
+  dlclose(handle);
+  return lines;
+}
+
+void KnobWrite(const std::filesystem::path& library, float value) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  reinterpret_cast<void (*)(float)>(dlsym(handle, "quillonTestKnobWrite"))(value);
+  dlclose(handle);
+}
+
+TEST_F(OlderSdkProjectTest, AGuiPlugFollowsItsPatchParameterBothWaysAcrossPrograms) {
+  InProcessHost host;
+  const std::filesystem::path bundle = BundleForTest(
+      QUILLON_PLUGIN, WritePlayThroughProject(KnobProject()), folder_.Path(), "Knob.so");
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  const std::filesystem::path library = folder_ / "Knob" / "quillon_test_older2.qnp";
+  host.start();
+  host.dispatch(vst2::effIdle);  // the host's GUI thread: program changes are made there
+  std::int32_t level = -1;
+  for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
+    if (host.parameterName(i) == "Level") level = i;
+  ASSERT_GE(level, 0);
+  EXPECT_FLOAT_EQ(host.getParameter(level), 0.05f) << "0.5 of 0..10";
+  // The GUI-to-DSP queue is serviced about every 10 ms of sound: a few blocks later a change
+  // plays.
+  auto gainHeard = [&] {
+    for (int i = 0; i < 6; ++i) Play(host);
+    std::vector<float> input;
+    const std::vector<float> right = Play(host, &input);
+    return right[100] / input[100];
+  };
+  EXPECT_FLOAT_EQ(gainHeard(), 0.5f);
+  KnobLog(library, "knob");
+
+  // The GUI part's write reaches the host's parameter and the DSP part.
+  KnobWrite(library, 0.25f);
+  EXPECT_FLOAT_EQ(host.getParameter(level), 0.025f);
+  EXPECT_FLOAT_EQ(gainHeard(), 0.25f);
+  EXPECT_EQ(KnobLog(library, "knob level"), (std::vector<std::string>{"knob level 0.250000"}));
+
+  // A program change moves the GUI part's value (program 1 still holds the default), and back.
+  host.dispatch(vst2::effSetProgram, 0, 1);
+  EXPECT_EQ(KnobLog(library, "knob gui"), (std::vector<std::string>{"knob gui 0.500000"}));
+  EXPECT_FLOAT_EQ(gainHeard(), 0.5f);
+  host.dispatch(vst2::effSetProgram, 0, 0);
+  EXPECT_EQ(KnobLog(library, "knob gui"), (std::vector<std::string>{"knob gui 0.250000"}));
+  EXPECT_FLOAT_EQ(gainHeard(), 0.25f);
+
+  // Host automation reaches the DSP part and, through the next GUI tick, the GUI part.
+  host.setParameter(level, 0.08f);
+  EXPECT_FLOAT_EQ(gainHeard(), 0.8f);
+  std::vector<std::string> told = KnobLog(library, "knob gui");
+  for (int i = 0; i < 50 && told.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host.dispatch(vst2::effIdle);
+    told = KnobLog(library, "knob gui");
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{"knob gui 0.800000"}));
+  EXPECT_FLOAT_EQ(host.getParameter(level), 0.08f);
 }
 
 }  // namespace older_sdk_project

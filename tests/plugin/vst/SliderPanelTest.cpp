@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "document/structure/CContainer.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/controls/labels/CUGWndTitle.h"
+#include "panel/frames/control_frame_grab.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/HeadlessWindow.h"
@@ -30,6 +33,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestFont.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -90,7 +94,8 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
         {u"Default",
          {&MakeSkinImage(model, v, u"knob_med", kFrame, kFrame * kFrames, 0, EncodePng(KnobImage()),
                          {5, 0, 50, 0, 0, 0, 10, 10, kFrame, kFrame, kFrames - 1, 1}, {})},
-         {}}};
+         // Module titles in yellow, so that the screenshot shows them.
+         {&MakeTextStyle(model, v, u"control_label", u"Quillon Test Fixed", 10, 0x00FFFF, 0, 0)}}};
   };
   return WritePlayThroughProject(options);
 }
@@ -122,6 +127,13 @@ float ParameterValue(Ctl_Slider& slider) {
 // The top-left corner of a face in the editor's window.
 platform::POINT Corner(CVisualOb& face) { return face.MapToScreen(0, 0); }
 
+// The module's frame around a face.
+CVisualOb* FrameOf(CVisualOb& face) {
+  CVisualOb* at = face.GetParent();
+  while (at && !dynamic_cast<control_frame_grab*>(at)) at = at->GetParent();
+  return at;
+}
+
 class SliderPanelTest : public ::testing::Test {
  protected:
   TempFolder folder_;
@@ -135,6 +147,7 @@ TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndThe
 }
 
 void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
+  InstallTestFont(folder);  // the titles' style names the tests' own bitmap font
   LocalProject local(SliderProject(), folder);
   ASSERT_TRUE(local.loaded);
   CContainer* structure = local.Top().PanelStructure();
@@ -153,11 +166,16 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   ASSERT_NE(knob, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(readouts.size(), 2u);
-  // Each control stands at the module's panel rectangle.
+  // Each control stands at the module's panel rectangle, inside the module's frame.
   for (auto [face, rect] :
        {std::pair<CVisualOb*, platform::RECT>{bar, kLevelRect}, {knob, kToneRect}}) {
-    CVisualOb* module = face->GetParent()->GetParent();
-    EXPECT_EQ(Corner(*module), (platform::POINT{rect.left, rect.top}));
+    CVisualOb* frame = FrameOf(*face);
+    ASSERT_NE(frame, nullptr);
+    CVisualOb* content = face;
+    while (content->GetParent() != frame) content = content->GetParent();
+    const std::int32_t margin = control_frame_grab::kMargin;
+    EXPECT_EQ(Corner(*frame), (platform::POINT{rect.left - margin, rect.top - margin}));
+    EXPECT_EQ(Corner(*content), (platform::POINT{rect.left, rect.top}));
     const platform::POINT corner = Corner(*face);
     EXPECT_GE(corner.x, rect.left);
     EXPECT_GE(corner.y, rect.top);
@@ -165,7 +183,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   }
   EXPECT_NE(knob->Image(), nullptr) << "the skin's knob_med";
 
-  auto* tone = dynamic_cast<Ctl_Slider*>(knob->GetParent()->GetParent()->GetModel());
+  auto* tone = dynamic_cast<Ctl_Slider*>(FrameOf(*knob)->GetModel());
   ASSERT_NE(tone, nullptr);
   ASSERT_NE(tone->ValueParameter(), nullptr);
   CMyEdit* toneReadout =
@@ -193,7 +211,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_EQ(toneReadout->Edit().Text(), u"0");
 
   // The track bar's thumb from the bottom to position 25 (a quarter from the top): about 7.5.
-  auto* level = dynamic_cast<Ctl_Slider*>(bar->GetParent()->GetParent()->GetModel());
+  auto* level = dynamic_cast<Ctl_Slider*>(FrameOf(*bar)->GetModel());
   ASSERT_NE(level, nullptr);
   CMyEdit* levelReadout = toneReadout == readouts[0] ? readouts[1] : readouts[0];
   platform::WindowHandler& thumb = bar->Wnd()->Handler();
@@ -206,6 +224,54 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
   EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
   EXPECT_NE(level->GetValueText(), u"0");
+
+  // Each frame carries its module's title in the skin's label style.
+  for (CVisualOb* face : {static_cast<CVisualOb*>(bar), static_cast<CVisualOb*>(knob)}) {
+    std::vector<CUGWndTitle*> titles;
+    FindFaces(*FrameOf(*face), titles);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->Text(), FrameOf(*face)->GetModel()->GetTitle());
+    EXPECT_EQ(titles[0]->StyleName(), u"control_label");
+    EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
+    // Drawn in the skin's label style: its yellow text is on the screen.
+    window.Pump();
+    const platform::POINT at = Corner(*titles[0]);
+    const platform::RECT r = titles[0]->GetRect();
+    bool yellow = false;
+    for (std::int32_t y = at.y; y < at.y + r.bottom - r.top; ++y)
+      for (std::int32_t x = at.x; x < at.x + r.right - r.left; ++x)
+        yellow = yellow || (window.Pixels().Pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
+    EXPECT_TRUE(yellow) << "a title in yellow";
+  }
+
+  // A module added to the open panel (notice 17) shows at once, framed and titled, at its
+  // rectangle.
+  constexpr platform::RECT kAddedRect{180, 16, 230, 76};
+  Module_Info* sliderType = ModuleFactory::Instance().FindInfo(u"Slider");
+  ASSERT_NE(sliderType, nullptr);
+  auto* added = new Ctl_Slider(sliderType);
+  ASSERT_NE(added, nullptr);
+  added->SetTitle(u"Added");
+  added->SetRect(kPanelView, kAddedRect);
+  // As the editor adds a module: its parameters first, then into the structure.
+  added->SetParent(structure);
+  added->ConnectParameters(true);
+  structure->AddChild(added);
+  std::vector<control_frame_grab*> frames;
+  FindFaces(editor.View(), frames);
+  control_frame_grab* addedFrame = nullptr;
+  for (control_frame_grab* frame : frames)
+    if (frame->GetModel() == added) addedFrame = frame;
+  ASSERT_NE(addedFrame, nullptr);
+  EXPECT_TRUE(addedFrame->TestFlags(vflag::kVisible));
+  const std::int32_t margin = control_frame_grab::kMargin;
+  EXPECT_EQ(Corner(*addedFrame),
+            (platform::POINT{kAddedRect.left - margin, kAddedRect.top - margin}));
+  std::vector<CUGWndTitle*> addedTitles;
+  FindFaces(*addedFrame, addedTitles);
+  ASSERT_EQ(addedTitles.size(), 1u);
+  EXPECT_EQ(addedTitles[0]->Text(), u"Added");
+  window.Pump();
 
   const std::string png = QUILLON_SCREENSHOT_DIR "/slider_panel_headless.png";
   EXPECT_EQ(platform::WritePng(window.Pixels(), png), "");

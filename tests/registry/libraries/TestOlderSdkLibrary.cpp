@@ -1,7 +1,7 @@
 // Older-SDK module libraries for the tests, written as an outside module author would, from the
 // interface alone (its own declarations, not the host's header). Two builds:
 //   QUILLON_TEST_OLDER_GEN=1  exports "main": one module, "QN Older1 Gain", described by opcode 9
-//   QUILLON_TEST_OLDER_GEN=2  exports "makeModule" and "getModuleProperties" for seven indices:
+//   QUILLON_TEST_OLDER_GEN=2  exports "makeModule" and "getModuleProperties" for eight indices:
 //     0 "QN Older2 Gain"     full record, module flags 0x180, DSP flags 0x2, a GUI part
 //     1 "QN Older2 Props9"   the record names it; id, info text and flags come from opcode 9,
 //                            its SDK version (3) from opcode 11
@@ -10,6 +10,9 @@
 //     4 "QN Older2 BadType"  a pin of datatype 77
 //     5                      a descriptor without the magic
 //     6                      beyond the module table: "makeModule" answers null
+//     7 "QN Older2 Knob"     out = in x "Level", a float patch parameter of its GUI part that its
+//                            DSP part reads too; the GUI part logs each value it is told of and
+//                            writes values the tests hand it ("quillonTestKnobWrite")
 // Both gain modules: 0 audio in, 1 float "Gain", 2 audio out, 3 MIDI in, 4 MIDI out, 5 text
 // "Label"; out = in x gain, MIDI passed on. Every dispatcher call, event and answer of interest
 // goes to a log that the tests read through "quillonTestLog".
@@ -172,6 +175,44 @@ struct Gain {
   }
 };
 
+// The knob's DSP part: 0 "Level" (a GUI-side float parameter the DSP side reads), 1 audio in,
+// 2 audio out.
+struct Knob {
+  Callback host = nullptr;
+  void* self = nullptr;
+  float level = 0.5f;
+  std::int32_t inState = 0;
+  float* in = nullptr;
+  float* out = nullptr;
+
+  void OnEvent(const Event& e) {
+    if (e.type != 0) return;
+    if (e.parm3 == 0) Log("knob level " + std::to_string(level));
+    if (e.parm3 == 1) inState = e.parm1;
+    // The output's state follows the signal input's.
+    host(self, 0, 2, inState == 2 ? 2 : 1,
+         reinterpret_cast<void*>(static_cast<std::intptr_t>(e.time)), 0);
+  }
+  void Process(std::int32_t offset, std::int32_t count) {
+    for (std::int32_t i = offset; i < offset + count; ++i) out[i] = in[i] * level;
+  }
+  std::intptr_t DescribePin(std::intptr_t index, Pin& pin) {
+    switch (index) {
+      case 0:
+        pin = {&level, 0, 6, "Level", "0.5", nullptr, 0x400 | 0x8000, 0};
+        return 1;
+      case 1:
+        pin = {&in, 0, 5, "Signal In", "0", nullptr, 0, 0};
+        return 1;
+      case 2:
+        pin = {&out, 1, 5, "Signal Out", nullptr, nullptr, 0, 0};
+        return 1;
+      default:
+        return 0;
+    }
+  }
+};
+
 #if QUILLON_TEST_OLDER_GEN == 1
 
 // The descriptor first: the host's descriptor pointer is the module's address.
@@ -196,6 +237,7 @@ void SubProcess1(void* d, std::int32_t offset, std::int32_t count) { Of(d).Proce
 // exercise the host's reading of a module's description.
 struct Module2 {
   Gain gain;
+  Knob knob;
   Dsp2 descriptor{};
   std::int32_t index = 0;
 };
@@ -234,6 +276,8 @@ std::intptr_t Dispatch2(void* d, std::int32_t op, std::intptr_t index, std::intp
         return 1;
       }
       return 0;
+    case 7:
+      return op == 6 ? m->knob.DescribePin(index, *static_cast<Pin*>(pointer)) : 0;
     default:
       return 0;
   }
@@ -242,10 +286,12 @@ std::intptr_t Dispatch2(void* d, std::int32_t op, std::intptr_t index, std::intp
 void SubProcess2(void* object, std::int32_t offset, std::int32_t count) {
   auto* m = static_cast<Module2*>(object);
   if (m->index == 0) m->gain.Process(offset, count);
+  if (m->index == 7) m->knob.Process(offset, count);
 }
 void Event2(void* object, const Event* e) {
   auto* m = static_cast<Module2*>(object);
   if (m->index == 0) m->gain.OnEvent(*e);
+  if (m->index == 7) m->knob.OnEvent(*e);
 }
 
 // The GUI part of the gain: a 40 x 20 face, one run-time pin, and the answers the tests check.
@@ -258,6 +304,17 @@ struct GainGui {
   }
 };
 GainGui gui;
+GainGui knobGui;  // the knob's GUI part: its pin 0 is "Level"
+
+std::intptr_t KnobGuiDispatch(void*, std::int32_t op, std::intptr_t index, std::intptr_t, void*,
+                              float) {
+  if (op == 7 && index == 0) {
+    float value = 0;
+    knobGui.Call(14, 0, 0, &value);
+    Log("knob gui " + std::to_string(value));
+  }
+  return 0;
+}
 
 std::intptr_t GuiDispatch(void*, std::int32_t op, std::intptr_t index, std::intptr_t value,
                           void* pointer, float option) {
@@ -300,6 +357,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) const char* quillonTestLog() { return callLog.c_str(); }
 __attribute__((visibility("default"))) void quillonTestResetLog() { callLog.clear(); }
+#if QUILLON_TEST_OLDER_GEN == 2
+// The knob's GUI part sets "Level" as a user's drag would.
+__attribute__((visibility("default"))) void quillonTestKnobWrite(float value) {
+  knobGui.Call(15, 0, 0, nullptr, value);
+}
+#endif
 
 #if QUILLON_TEST_OLDER_GEN == 1
 
@@ -321,10 +384,15 @@ void* OlderMain(Callback host) {
 
 __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int32_t index,
                                                                         Properties* p) {
-  static const char* const kIds[] = {
-      "QN Older2 Gain", "", "", "QN Older2 Endless", "QN Older2 BadType", "QN Older2 BadMagic",
-      "QN Older2 Gone"};
-  if (index < 0 || index > 6) return 0;
+  static const char* const kIds[] = {"QN Older2 Gain",
+                                     "",
+                                     "",
+                                     "QN Older2 Endless",
+                                     "QN Older2 BadType",
+                                     "QN Older2 BadMagic",
+                                     "QN Older2 Gone",
+                                     "QN Older2 Knob"};
+  if (index < 0 || index > 7) return 0;
   p->id = kIds[index];
   if (index == 0) {
     p->name = "Older Gain 2";
@@ -334,20 +402,26 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
     p->sdkVersion = 2;
   }
   if (index == 1) p->name = "Named By Record";
+  if (index == 7) {
+    p->name = "Older Knob";
+    p->infoText = "knob";
+    p->sdkVersion = 2;
+  }
   return 1;
 }
 
 __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std::int32_t part,
                                                         Callback host, void* hostPointer) {
-  if (index < 0 || index > 5) return nullptr;
+  if (index < 0 || index == 6 || index > 7) return nullptr;
   if (part == 2) {
-    if (index != 0) return nullptr;
-    gui = GainGui{};
-    std::memcpy(gui.descriptor.magic, "MPNQ", 4);
-    gui.descriptor.dispatcher = &GuiDispatch;
-    gui.descriptor.host = hostPointer;
-    gui.host = host;
-    return &gui.descriptor;
+    if (index != 0 && index != 7) return nullptr;
+    GainGui& part2 = index == 0 ? gui : knobGui;
+    part2 = GainGui{};
+    std::memcpy(part2.descriptor.magic, "MPNQ", 4);
+    part2.descriptor.dispatcher = index == 0 ? &GuiDispatch : &KnobGuiDispatch;
+    part2.descriptor.host = hostPointer;
+    part2.host = host;
+    return &part2.descriptor;
   }
   Module2* m = &modules2.emplace_back();
   m->index = index;
@@ -359,6 +433,8 @@ __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std:
   m->descriptor.event = &Event2;
   m->gain.host = host;
   m->gain.self = &m->descriptor;
+  m->knob.host = host;
+  m->knob.self = &m->descriptor;
   return &m->descriptor;
 }
 
