@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/structure/CContainer.h"
+#include "panel/controls/ownerdrawn/DropMark.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/TextStyleScope.h"
 
@@ -60,18 +61,7 @@ void ProgramBox::PaintFace(CVisualOb* face, platform::DC& dc) {
   editArea_ = {kRight - size.x, kEditTop, kRight, kEditTop + size.y};
   dc.TextOut(editArea_.left, kEditTop, kEdit);
   style.Restore(dc);
-  PaintMark(dc);
-}
-
-// As a filled polygon with a one-pixel outline: rows of the brush inside the pen's edges.
-void ProgramBox::PaintMark(platform::DC& dc) const {
-  const std::uint32_t brush = platform::ToSurfaceColour(kMarkBrush);
-  for (std::int32_t y = kMark[0].y; y <= kMark[2].y; ++y) {
-    const std::int32_t inset = y - kMark[0].y;
-    dc.FillRect({kMark[0].x + inset, y, kMark[1].x - inset + 1, y + 1}, brush);
-  }
-  const platform::POINT outline[] = {kMark[0], kMark[1], kMark[2], kMark[0]};
-  dc.Polyline(outline, platform::ToSurfaceColour(kMarkPen));
+  PaintDropMark(dc, kMark, kMarkPen, kMarkBrush);
 }
 
 void ProgramBox::OnFaceLButtonUp(CVisualOb* face, std::uint32_t, std::int32_t x, std::int32_t y) {

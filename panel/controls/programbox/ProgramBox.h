@@ -49,8 +49,6 @@ class ProgramBox final : public CGroupStack, public hasOwnerDrawn {
   void OpenProgramMenu(CVisualOb& face);
 
  private:
-  void PaintMark(platform::DC& dc) const;
-
   CContainer* structure_;
   platform::RECT editArea_{};
 };

@@ -5,6 +5,9 @@
 #include "document/docob/IDocument.h"
 #include "engine/module/ModuleDescription.h"
 #include "modules/samples/soundfont/SoundFontLink.h"
+#include "panel/controls/ownerdrawn/DropMark.h"
+#include "panel/menus/ContextMenuBuilder.h"
+#include "panel/skins/TextStyleScope.h"
 #include "platform/files/Files.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
@@ -23,6 +26,8 @@ constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
 constexpr std::int32_t kPresets = 128;
+constexpr std::int32_t kFaceMenuGroup = 100;
+constexpr std::int32_t kMarkLeft = 92, kMarkRight = 100, kMarkDepth = 4;
 
 template <typename... Args>
 std::u16string Printed(const char* format, Args... args) {
@@ -54,7 +59,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
 
 Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type)
-    : Ctl_SelfDrawing(type), link_(std::make_shared<SoundFontLink>()) {
+    : Ctl_SelfDrawing(type, FaceWindow::windowless), link_(std::make_shared<SoundFontLink>()) {
   SetDatatype(module_datatype::kText);
 }
 
@@ -360,13 +365,44 @@ std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std:
     NotifyChange(kRedraw, 0);
     return std::nullopt;
   }
-  for (std::int32_t row = ShowsChannels() ? 0 : 1; row < 3; ++row) {
-    const std::int32_t top = 3 + 12 * row;
+  for (const std::int32_t top : FaceMenuRows()) {
     if (!inside(91, top - 1, 101, top + 6)) continue;
-    menuMode_ = static_cast<MenuMode>(row);
-    return FaceMenu{menuMode_, MenuFor(menuMode_), 96, top};
+    menuMode_ = static_cast<MenuMode>(top / 12);
+    return FaceMenu{menuMode_, MenuFor(menuMode_), (kMarkLeft + kMarkRight) / 2, top};
   }
   return std::nullopt;
+}
+
+std::vector<std::int32_t> Ctl_Soundfont_base::FaceMenuRows() const {
+  if (ShowsChannels()) return {3, 15, 27};
+  return {15, 27};
+}
+
+void Ctl_Soundfont_base::PaintFace(CVisualOb* face, platform::DC& dc) {
+  skins::TextStyleScope style;
+  style.Begin(face->GetSkin(), dc, u"tty", -1);
+  const std::uint32_t colour = dc.TextColor();
+  for (const FaceText& text : FaceTexts()) {
+    dc.SetTextColor(text.colour < 0 ? colour : static_cast<std::uint32_t>(text.colour));
+    dc.TextOut(text.x, text.y, text.text);
+  }
+  style.Restore(dc);
+  for (const std::int32_t y : FaceMenuRows())
+    PaintDropMark(dc,
+                  {{kMarkLeft, y}, {kMarkRight, y}, {(kMarkLeft + kMarkRight) / 2, y + kMarkDepth}},
+                  colour, (colour >> 1) & 0x7F7F7F);
+}
+
+void Ctl_Soundfont_base::OnFaceLButtonUp(CVisualOb* face, std::uint32_t, std::int32_t x,
+                                         std::int32_t y) {
+  const std::optional<FaceMenu> menu = OnFaceClick(x, y);
+  if (!menu || !face) return;
+  ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
+  builder.Reset();
+  for (const MenuItem& item : menu->items)
+    builder.AddCommandItem(this, item.command, item.text, kFaceMenuGroup, MenuItemKind::plain);
+  const platform::POINT corner = face->MapToScreen(menu->x, menu->y);
+  builder.TrackMenu(corner.x, corner.y, face->GetHostWindow());
 }
 
 }  // namespace quillon

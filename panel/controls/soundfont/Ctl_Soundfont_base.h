@@ -9,8 +9,10 @@
 //
 // A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the stored value
 // of the "File Name" plug, set through SetFromText and applied on every value notice (31) once
-// the parameters are connected. The face (100 x 56) and its menus are given as data (FaceTexts,
-// OnFaceClick, ContextMenuItems); drawing them on the face is not built yet.
+// the parameters are connected. The face (100 x 56, windowless: drawn over the panel) draws FaceTexts in the
+// skin's "tty" style with a drop mark on each menu row; a release on a row opens the channel, bank
+// or patch menu (OnFaceClick) through the panel's context-menu builder, and the chosen command
+// comes back to OnMenuCommand. Every change notifies 28, which repaints the faces.
 //
 // Records: Ctl_SelfDrawing's (CUG's, then the panel rectangle from file version 111000).
 // GUI thread only.
@@ -72,6 +74,9 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
   // selections are taken.
   void Refresh() override;
   VisualSize GetDefaultSize() override { return {kFaceWidth, kFaceHeight}; }
+  void PaintFace(CVisualOb* face, platform::DC& dc) override;
+  void OnFaceLButtonUp(CVisualOb* face, std::uint32_t flags, std::int32_t x,
+                       std::int32_t y) override;
 
   // The parameter text (path and channel table).
   std::u16string ParameterText();
@@ -88,6 +93,8 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
   // A button released on the face: LOAD asks for a file, ON/OFF toggles the selected channel, an
   // arrow row answers the menu to show.
   std::optional<FaceMenu> OnFaceClick(std::int32_t x, std::int32_t y);
+  // The menu rows' top y, the first only when channels are shown.
+  std::vector<std::int32_t> FaceMenuRows() const;
 
   virtual bool ShowsChannels() const { return false; }
   SoundFontBank* Bank() const;

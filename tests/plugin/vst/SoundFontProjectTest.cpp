@@ -2,6 +2,8 @@
 // data folder: a note plays at its zone's pitch (overriding root key, coarse and fine tune, the
 // sample's correction) within 0.1 cent, repeats the sample's loop and follows the volume
 // envelope's stage times; a file that is not there loads nothing, says so and plays silence.
+// With the editor open on the headless backend, the player's face shows the loaded bank (written
+// as a PNG) and its patch row opens the preset menu, whose choice the next note plays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "panel/controls/ownerdrawn/CMyOwnerDrawn2.h"
+#include "panel/controls/soundfont/Ctl_Soundfont_base.h"
+#include "panel/menus/ContextMenuBuilder.h"
+#include "panel/window/CWndOb.h"
+#include "platform/gfx/PngDump.h"
+#include "platform/gui/HeadlessWindow.h"
+#include "plugin/app/CQuillonAppBase.h"
 #include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/plugin/support/PluginInProcess.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/ManualTimerClock.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/SoundFontFiles.h"
@@ -160,6 +173,138 @@ TEST_F(SoundFontProjectTest, AMissingFileSaysSoAndPlaysSilence) {
       ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
       std::string::npos)
       << ReadText(folder_ / "Missing" / "messages.log");
+}
+
+// Two presets of bank 0: "Low" plays a sine of period 100 (441 Hz), "High" one of period 50.
+Sf2Contents TwoPresetBank() {
+  Sf2Contents contents;
+  for (const int period : {100, 50}) {
+    Sf2Sample sine;
+    for (int k = 0; k < 2000; ++k)
+      sine.data.push_back(static_cast<std::int16_t>(
+          std::lround(16000 * std::sin(2 * std::numbers::pi * k / period))));
+    sine.loopStart = 100;
+    sine.loopEnd = 1900;
+    contents.samples.push_back(sine);
+  }
+  contents.instruments = {{"Low", {{{{54, 1}, {53, 0}}}}}, {"High", {{{{54, 1}, {53, 1}}}}}};
+  contents.presets = {{"Low", 0, 0, {{{{41, 0}}}}}, {"High", 1, 0, {{{{41, 1}}}}}};
+  return contents;
+}
+
+// The player's face on the editor's panel.
+CMyOwnerDrawn2* PlayerFace(CVisualOb& root) {
+  if (auto* face = dynamic_cast<CMyOwnerDrawn2*>(&root))
+    if (dynamic_cast<Ctl_SamplePlay2*>(face->Owner())) return face;
+  const auto it = root.CreateChildIterator();
+  for (it->First(); !it->IsDone(); it->Next())
+    if (CMyOwnerDrawn2* face = PlayerFace(*it->Current())) return face;
+  return nullptr;
+}
+
+// The project's skin gives the face's "tty" style: green on the black panel.
+constexpr std::uint32_t kTtyGreen = 0x00FF00;
+std::filesystem::path BundleWithFace(const std::filesystem::path& folder) {
+  PlayThroughOptions options;
+  options.addition = PlayerOn(u"bank.sf2");
+  options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+    header.skinFlag = 1;
+    header.skins = {{u"Default",
+                     {},
+                     {&MakeTextStyle(model, kCurrentFileVersion, u"tty", u"Quillon Test Fixed", 10,
+                                     kTtyGreen, -1, 0)}}};
+  };
+  return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder, "Face.so");
+}
+
+void FaceAndMenuInProcess(const std::filesystem::path& folder) {
+  ScopedMessageBoxRecorder boxes;
+  ManualTimerClock clock;
+  const std::filesystem::path plugin = BundleWithFace(folder);
+  std::filesystem::create_directories(folder / "Face");
+  WriteFileBytes(folder / "Face" / "bank.sf2", SoundFontFile(TwoPresetBank()));
+  PluginInProcess p(plugin, 200, 100);
+  ASSERT_TRUE(p.loaded);
+  p.Start(kFrames);
+  ASSERT_TRUE(p.OpenEditor());
+  CMyOwnerDrawn2* face = PlayerFace(p.View());
+  ASSERT_NE(face, nullptr);
+  auto* player = static_cast<Ctl_SamplePlay2*>(face->Owner());
+  ASSERT_NE(player->Bank(), nullptr);
+
+  // A note from `key` for 40 blocks, the GUI timer ticking; its frequency.
+  auto play = [&](std::uint8_t key) {
+    std::vector<float> right;
+    for (int b = 0; b < 40; ++b) {
+      std::vector<MidiEvent> midi;
+      if (b == 0) midi.push_back({0, {0x90, key, 100}});
+      if (b == 39) midi.push_back({kFrames - 1, {0x80, key, 0}});
+      p.Run(0.0f, midi);
+      right.insert(right.end(), p.LastRight().begin(), p.LastRight().end());
+      clock.AdvanceAndPump(CQuillonAppBase::kTimerIntervalMs);
+    }
+    for (int b = 0; b < 20; ++b) p.Run(0.0f);
+    return MeasuredHz(right, 4096, right.size() - kFrames);
+  };
+  EXPECT_NEAR(play(60), 441.0, 0.5) << "\"Low\": program 0 of bank 0, from a path without a table";
+
+  // The face, where the panel placed it (10, 10): channel, bank and preset rows, each with its
+  // drop mark filled in half the text colour.
+  const platform::POINT at = face->MapToScreen(0, 0);
+  p.Window().InvalidateAll(false);
+  auto pixel = [&](std::int32_t x, std::int32_t y) {
+    return p.Pixels().Pixel(at.x + x, at.y + y) & 0xFFFFFF;
+  };
+  auto inked = [&](std::int32_t top) {
+    std::vector<std::uint32_t> row;
+    for (std::int32_t y = top; y < top + 12; ++y)
+      for (std::int32_t x = 0; x < 88; ++x) row.push_back(pixel(x, y));
+    return row;
+  };
+  const std::uint32_t paper = pixel(70, 50);
+  for (const std::int32_t top : {0, 12, 24, 44})
+    EXPECT_NE(inked(top), std::vector<std::uint32_t>(12 * 88, paper)) << "text at " << top;
+  for (const std::int32_t y : {3, 15, 27}) {
+    EXPECT_EQ(pixel(96, y), kTtyGreen) << "outline at " << y;
+    EXPECT_EQ(pixel(96, y + 1), kTtyGreen >> 1 & 0x7F7F7F) << "fill at " << y;
+    EXPECT_EQ(pixel(90, y + 1), paper) << "left of the mark at " << y;
+  }
+  EXPECT_EQ(platform::WritePng(p.Pixels(), QUILLON_SCREENSHOT_DIR "/soundfont_player_face.png"),
+            "");
+  const std::vector<std::uint32_t> lowRow = inked(24);
+
+  // A release on the bank row lists the banks with samples; on the patch row, the presets.
+  ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
+  auto release = [&](std::int32_t x, std::int32_t y) {
+    builder.Reset();
+    p.View().WmLButtonDown(1, at.x + x, at.y + y);
+    p.View().WmLButtonUp(0, at.x + x, at.y + y);
+    std::vector<std::pair<std::u16string, std::int32_t>> items;
+    for (const ContextMenuItem& item : builder.Items()) items.emplace_back(item.text, item.id);
+    return items;
+  };
+  using Items = std::vector<std::pair<std::u16string, std::int32_t>>;
+  EXPECT_EQ(release(50, 50), Items{}) << "no row";
+  EXPECT_EQ(release(96, 16), (Items{{u"Bank   0", 34927}}));
+  EXPECT_EQ(release(96, 4).size(), 16u) << "the channels";
+  EXPECT_EQ(release(96, 28), (Items{{u"  1 - Low", 34927}, {u"  2 - High", 34928}}));
+  auto* host = dynamic_cast<platform::HeadlessWindow*>(face->GetHostWindow());
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->ShownMenu(), nullptr);
+  EXPECT_EQ(host->MenuPoint(), face->MapToScreen(96, 27));
+
+  // "High": the table, the face and the next note follow.
+  host->Handler().WmCommand(34928);
+  EXPECT_EQ(player->ChannelTable()[0].program, 1);
+  EXPECT_NE(inked(24), lowRow) << "the preset row repainted";
+  clock.AdvanceAndPump(CQuillonAppBase::kTimerIntervalMs);  // the selection goes to the DSP side
+  p.Run(0.0f);
+  EXPECT_NEAR(play(60), 882.0, 1.0);
+}
+
+// The process keeps the first skin it is lent: a process of its own.
+TEST_F(SoundFontProjectTest, TheFaceShowsTheBankAndItsPatchMenuChangesWhatTheNextNotePlays) {
+  InFreshProcess([this] { FaceAndMenuInProcess(folder_.Path()); });
 }
 
 }  // namespace
