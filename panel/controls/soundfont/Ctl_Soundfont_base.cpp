@@ -59,7 +59,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
 
 Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type)
-    : Ctl_SelfDrawing(type, FaceWindow::windowless), link_(std::make_shared<SoundFontLink>()) {
+    : Ctl_SelfDrawing(type), link_(std::make_shared<SoundFontLink>()) {
   SetDatatype(module_datatype::kText);
 }
 

@@ -9,7 +9,7 @@
 //
 // A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the stored value
 // of the "File Name" plug, set through SetFromText and applied on every value notice (31) once
-// the parameters are connected. The face (100 x 56, windowless: drawn over the panel) draws FaceTexts in the
+// the parameters are connected. The face (100 x 56) draws FaceTexts in the
 // skin's "tty" style with a drop mark on each menu row; a release on a row opens the channel, bank
 // or patch menu (OnFaceClick) through the panel's context-menu builder, and the chosen command
 // comes back to OnMenuCommand. Every change notifies 28, which repaints the faces.

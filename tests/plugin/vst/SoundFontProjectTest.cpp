@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/controls/ownerdrawn/CMyOwnerDrawn2.h"
+#include "panel/controls/ownerdrawn/CMyOwnerDrawn.h"
 #include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/window/CWndOb.h"
@@ -193,12 +193,12 @@ Sf2Contents TwoPresetBank() {
 }
 
 // The player's face on the editor's panel.
-CMyOwnerDrawn2* PlayerFace(CVisualOb& root) {
-  if (auto* face = dynamic_cast<CMyOwnerDrawn2*>(&root))
+CMyOwnerDrawn* PlayerFace(CVisualOb& root) {
+  if (auto* face = dynamic_cast<CMyOwnerDrawn*>(&root))
     if (dynamic_cast<Ctl_SamplePlay2*>(face->Owner())) return face;
   const auto it = root.CreateChildIterator();
   for (it->First(); !it->IsDone(); it->Next())
-    if (CMyOwnerDrawn2* face = PlayerFace(*it->Current())) return face;
+    if (CMyOwnerDrawn* face = PlayerFace(*it->Current())) return face;
   return nullptr;
 }
 
@@ -227,7 +227,7 @@ void FaceAndMenuInProcess(const std::filesystem::path& folder) {
   ASSERT_TRUE(p.loaded);
   p.Start(kFrames);
   ASSERT_TRUE(p.OpenEditor());
-  CMyOwnerDrawn2* face = PlayerFace(p.View());
+  CMyOwnerDrawn* face = PlayerFace(p.View());
   ASSERT_NE(face, nullptr);
   auto* player = static_cast<Ctl_SamplePlay2*>(face->Owner());
   ASSERT_NE(player->Bank(), nullptr);
@@ -248,12 +248,14 @@ void FaceAndMenuInProcess(const std::filesystem::path& folder) {
   };
   EXPECT_NEAR(play(60), 441.0, 0.5) << "\"Low\": program 0 of bank 0, from a path without a table";
 
-  // The face, where the panel placed it (10, 10): channel, bank and preset rows, each with its
-  // drop mark filled in half the text colour.
-  const platform::POINT at = face->MapToScreen(0, 0);
-  p.Window().InvalidateAll(false);
+  // The face, a window of 100 x 56: channel, bank and preset rows, each with its drop mark filled
+  // in half the text colour.
+  auto& window = static_cast<platform::HeadlessWindow&>(*face->Wnd());
+  EXPECT_EQ(window.ClientRect(), (platform::RECT{0, 0, 100, 56}));
+  window.InvalidateAll(false);
   auto pixel = [&](std::int32_t x, std::int32_t y) {
-    return p.Pixels().Pixel(at.x + x, at.y + y) & 0xFFFFFF;
+    window.Pump();
+    return window.Pixels().Pixel(x, y) & 0xFFFFFF;
   };
   auto inked = [&](std::int32_t top) {
     std::vector<std::uint32_t> row;
@@ -269,16 +271,16 @@ void FaceAndMenuInProcess(const std::filesystem::path& folder) {
     EXPECT_EQ(pixel(96, y + 1), kTtyGreen >> 1 & 0x7F7F7F) << "fill at " << y;
     EXPECT_EQ(pixel(90, y + 1), paper) << "left of the mark at " << y;
   }
-  EXPECT_EQ(platform::WritePng(p.Pixels(), QUILLON_SCREENSHOT_DIR "/soundfont_player_face.png"),
-            "");
+  EXPECT_EQ(
+      platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/soundfont_player_face.png"), "");
   const std::vector<std::uint32_t> lowRow = inked(24);
 
   // A release on the bank row lists the banks with samples; on the patch row, the presets.
   ContextMenuBuilder& builder = ContextMenuBuilder::Instance();
   auto release = [&](std::int32_t x, std::int32_t y) {
     builder.Reset();
-    p.View().WmLButtonDown(1, at.x + x, at.y + y);
-    p.View().WmLButtonUp(0, at.x + x, at.y + y);
+    window.Handler().WmLButtonDown(1, x, y);
+    window.Handler().WmLButtonUp(0, x, y);
     std::vector<std::pair<std::u16string, std::int32_t>> items;
     for (const ContextMenuItem& item : builder.Items()) items.emplace_back(item.text, item.id);
     return items;
