@@ -1,12 +1,14 @@
 // A bundled project whose panel holds a "ListEntry3" wired through "Sdk2 Enum To IntText" to the
 // patch value of a "List Entry" module, whose choice switches the sound ("Switch (Many->1)":
-// item 0 passes the input, item 1 its square). Picking item 1 with an injected click in the
-// headless editor writes the module's patch parameter through the converter and the parameter's
-// GUI value, and the next block is the square.
+// item 0 passes the input, item 1 its square). The entry shows the parameter's items through the
+// converter; picking item 1 with an injected click in the headless editor writes the module's
+// patch parameter through the converter and the parameter's GUI value: the host reads the new
+// value and is told of it once, and the next block is the square.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/docob/RegistryModuleTypeLink.h"
@@ -35,7 +37,14 @@ using namespace vst2;
 constexpr std::int32_t kFrames = 512;  // more than one service of the GUI-to-DSP queue
 constexpr std::int32_t kSide = 200;
 
-std::intptr_t Host(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
+std::vector<std::pair<std::int32_t, float>>& Automations() {
+  static std::vector<std::pair<std::int32_t, float>> list;
+  return list;
+}
+
+std::intptr_t Host(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
+                   float option) {
+  if (opcode == audioMasterAutomate) Automations().emplace_back(index, option);
   if (opcode == audioMasterVersion) return 2400;
   if (opcode == audioMasterGetSampleRate) return 44100;
   if (opcode == audioMasterGetBlockSize) return kFrames;
@@ -71,6 +80,21 @@ StoredType RegistryType(DocumentRecords& r, const std::u16string& id) {
   return stored;
 }
 
+// The structure's patch manager: the "List Entry" module's parameter 0, an item of
+// "Pass,Square", at item 0 in every program.
+ArchiveObject& ChoiceParameter(ArchiveModel& model, const ArchiveObject* owner,
+                               std::int32_t handle) {
+  constexpr std::int32_t kEnumParameter = 0, kPrograms = 128;
+  ArchiveObject& o = model.Make("CPatchManager");
+  o.Int32(0).Int32(-1).Int32(0);
+  o.Int32(kEnumParameter).Int32(handle).Null().Wstring(u"Wave").Bool(false).Int32(-1);
+  o.Wstring(u"").Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"");
+  o.Int32(handle).Ref(owner).Int32(0).Bool(false).Bool(false).Int32(1).Int32(kPrograms);
+  for (std::int32_t p = 0; p < kPrograms; ++p) o.Int32(4).Int32(0);
+  o.Wstring(u"Pass,Square").Int32(-1);
+  return o;
+}
+
 std::vector<std::uint8_t> ListEntryProject() {
   PlayThroughOptions options;
   options.title = u"Lists";
@@ -79,6 +103,7 @@ std::vector<std::uint8_t> ListEntryProject() {
     const StoredType listType = RegistryType(p.r, u"List Entry");
     ModuleRecord& list = p.r.Module(*listType.type, u"Wave", p.handle++);
     p.r.AddChild(p.top, list.record);
+    p.top.patchManager = &ChoiceParameter(p.r.Model(), list.record, p.handle++);
     const StoredType switchType = RegistryType(p.r, u"Switch (Many->1)");
     ModuleRecord& pick = p.r.Module(*switchType.type, u"Pick", p.handle++);
     p.r.AddChild(p.top, pick.record);
@@ -119,7 +144,7 @@ std::vector<std::uint8_t> ListEntryProject() {
     for (PlugRecord* plug : entry.plugs) p.r.Decorate(*plug, "Plug_decorator_sdk2").Int32(-1);
     p.r.AddChild(p.top, entry.record);
     p.Wire(*split.plugs[1], *entry.plugs[0]);
-    p.Store(*entry.plugs[1], u"Pass,Square");
+    p.Wire(*split.plugs[2], *entry.plugs[1]);  // the parameter's items
   };
   return WritePlayThroughProject(options);
 }
@@ -189,7 +214,7 @@ T* FindFace(CVisualOb& root) {
 
 void PickAnItemInProcess();
 
-TEST(ListEntryConverterProjectTest, PickingAnItemReachesTheModuleAtTheNextBlock) {
+TEST(ListEntryConverterProjectTest, PickingAnItemReachesTheParameterTheHostAndTheNextBlock) {
   InFreshProcess(PickAnItemInProcess);
 }
 
@@ -208,6 +233,7 @@ void PickAnItemInProcess() {
   EXPECT_EQ(entry->ChoicePin().GetValue(), 0);
 
   // A click on the entry drops its list open; a click on the second row picks "Square".
+  Automations().clear();
   const platform::POINT at = entry->MapToScreen(0, 0);
   plugin.View().WmLButtonDown(1, at.x + 2, at.y + 2);
   plugin.View().WmLButtonUp(0, at.x + 2, at.y + 2);
@@ -217,6 +243,9 @@ void PickAnItemInProcess() {
   ASSERT_TRUE(list.DroppedDown());
   list.ListWindow()->Handler().WmLButtonDown(1, 5, list.RowHeight() + 2);
   EXPECT_EQ(entry->ChoicePin().GetValue(), 1);
+  EXPECT_FLOAT_EQ(plugin.Plugin().getParameter(0), 1.0f) << "the last of two items";
+  ASSERT_EQ(Automations().size(), 1u);
+  EXPECT_EQ(Automations()[0], (std::pair<std::int32_t, float>{0, 1.0f}));
   const std::vector<float> block = plugin.Run();
   // Multiply works in volts (engine units x 10): 5 V x 5 V is 25 V, 2.5.
   EXPECT_EQ(block.back(), 2.5f) << "the next block switches to the square";
