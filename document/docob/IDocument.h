@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/queue/QueueLoad.h"
+
 namespace quillon {
 
 class CDocOb;
@@ -39,6 +41,8 @@ class IDocument {
   // Shows the about text in its dialog on a short-lived worker thread and returns at once;
   // nothing for an empty text.
   virtual void ShowAboutBox() {}
+  // Ends the about dialogs still up, as their owner window does when it goes (the editor closed).
+  virtual void EndAboutBoxes() {}
   // The project's unique-id text (up to four characters).
   virtual std::u16string GetUniqueIdText() const { return {}; }
   // A file name the user chose, completed as the application does for the extension's file
@@ -50,6 +54,9 @@ class IDocument {
   // A module GUI's read-only file: the disk file of that name inside the project's folders, else
   // the project's embedded file of that name; null when neither (or without an application).
   virtual ProtectedFile* OpenProtectedFile(const std::u16string& /*name*/) { return nullptr; }
+  // The queues' load since the last call, whose statistics it resets; zeros without an
+  // application.
+  virtual QueueLoads TakeQueueLoads() { return {}; }
 };
 
 }  // namespace quillon

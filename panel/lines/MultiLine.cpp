@@ -52,6 +52,12 @@ void MultiLine::Show() {
   CPaintObject::Show();
 }
 
+VisualSize MultiLine::CalcSize(std::int32_t, std::int32_t) {
+  const platform::RECT r = GetRect();
+  StoreCalcSize({r.right - r.left, r.bottom - r.top});
+  return GetCalcSize();
+}
+
 bool MultiLine::HitTest(platform::POINT point) {
   if (!platform::PtInRect(GetClientRect(), point)) return false;
   for (std::size_t i = 0; i + 1 < points_.size(); ++i)

@@ -34,6 +34,9 @@ class MultiLine : public CPaintObject {
   const std::vector<platform::POINT>& Points() const { return points_; }
 
   void Show() override;
+  // The fitted box's size (nothing before the first fit), so that a group sizing its members
+  // keeps the line.
+  VisualSize CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) override;
   bool HitTest(platform::POINT point) override;
   void PaintSelf(platform::DC& dc) override;
   std::int32_t GetLayer() override { return 0; }

@@ -74,8 +74,27 @@ std::u16string NumberText(std::int32_t n) { return Utf8StringToWstring(std::to_s
 
 }  // namespace
 
+platform::DialogTemplate AssignControllerDialog::Template() const {
+  using K = platform::DialogControlKind;
+  platform::DialogControl ok{K::button, kOk, u"OK", 195, 7, 50, 14};
+  ok.defaultButton = true;
+  platform::DialogControl spin{K::spin, kNumberSpin, {}, 186, 60, 17, 14};
+  spin.buddy = kNumberEdit;
+  return {252,
+          159,
+          {ok,
+           {K::button, kCancel, u"Cancel", 195, 24, 50, 14},
+           {K::list, kTypeList, {}, 17, 18, 98, 124},
+           {K::list, kNameList, {}, 121, 49, 124, 93},
+           {K::edit, kNumberEdit, {}, 138, 60, 46, 13},
+           spin,
+           {K::edit, kSysexEdit, {}, 121, 92, 124, 14}}};
+}
+
 void AssignControllerDialog::OnInitDialog() {
   using namespace controller_code;
+  SetListItems(kTypeList, {std::begin(kTypeTexts), std::end(kTypeTexts)});
+  SetListItems(kNameList, {ControllerNames().begin(), ControllerNames().end()});
   const FieldBytes code = parameter_.GetField(patch_field::kAutomation, 0, -1);
   if (code && code->size() == sizeof openedCode_)
     std::memcpy(&openedCode_, code->data(), sizeof openedCode_);
@@ -114,6 +133,7 @@ void AssignControllerDialog::OnTypeChanged() {
   const bool noNumber = type == -1 || sysex || type == 6 || type == 7 || type == 27;
   if (noNumber && type != -1) SetItemText(kNumberEdit, u"0");
   numberMaximum_ = type == 3 || type == 4 ? 16383 : 127;
+  SetRange(kNumberSpin, 0, numberMaximum_);
   ShowItem(kNameList, cc);
   ShowItem(kNumberEdit, !cc && !noNumber);
   ShowItem(kNumberSpin, !cc && !noNumber);

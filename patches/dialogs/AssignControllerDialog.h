@@ -60,6 +60,7 @@ class AssignControllerDialog final : public platform::ModalDialog {
   explicit AssignControllerDialog(PatchParameter_base& parameter) : parameter_(parameter) {}
 
   std::u16string Caption() const override { return u"Assign Controller"; }
+  platform::DialogTemplate Template() const override;
   void OnInitDialog() override;
   // The type list's selection changed (kTypeList), the number was typed (kNumberEdit), OK, Cancel.
   void OnCommand(std::int32_t controlId) override;

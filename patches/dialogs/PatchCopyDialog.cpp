@@ -34,10 +34,32 @@ std::vector<ProgramRange> PatchCopyRanges(std::int32_t current, std::int32_t fro
   return ranges;
 }
 
+platform::DialogTemplate PatchCopyDialog::Template() const {
+  using K = platform::DialogControlKind;
+  platform::DialogControl copy{K::button, kCopyButton, u"Copy", 139, 67, 52, 16};
+  copy.defaultButton = true;
+  platform::DialogControl fromSpin{K::spin, kFromSpin, {}, 169, 24, 11, 16};
+  fromSpin.buddy = kFromEdit;
+  platform::DialogControl toSpin{K::spin, kToSpin, {}, 169, 40, 11, 16};
+  toSpin.buddy = kToEdit;
+  return {197,
+          89,
+          {copy,
+           {K::edit, kFromEdit, {}, 130, 26, 38, 12},
+           fromSpin,
+           {K::edit, kToEdit, {}, 130, 42, 38, 12},
+           toSpin,
+           {K::button, kCancelButton, u"Cancel", 83, 68, 50, 14},
+           {K::label, -1, u"To range", 131, 16, 40, 8},
+           {K::label, -2, u"Copy current patch", 7, 32, 66, 10}}};
+}
+
 void PatchCopyDialog::OnInitDialog() {
   const std::u16string next = NumberText(std::min(owner_.GetCurrentProgram() + 2, kPrograms));
   SetItemText(kFromEdit, next);
   SetItemText(kToEdit, next);
+  SetRange(kFromSpin, 1, kPrograms);
+  SetRange(kToSpin, 1, kPrograms);
 }
 
 std::optional<std::int32_t> PatchCopyDialog::ReadNumber(std::int32_t controlId) {

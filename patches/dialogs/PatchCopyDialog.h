@@ -28,10 +28,13 @@ class PatchCopyDialog final : public platform::ModalDialog {
   static constexpr std::int32_t kToEdit = 1035;
   static constexpr std::int32_t kCopyButton = 1036;
   static constexpr std::int32_t kCancelButton = 2;
+  static constexpr std::int32_t kFromSpin = 1029;
+  static constexpr std::int32_t kToSpin = 1030;
 
   explicit PatchCopyDialog(IPatchFileOwner& owner) : owner_(owner) {}
 
   std::u16string Caption() const override { return u"Patch Copy"; }
+  platform::DialogTemplate Template() const override;
   // Both numbers start at the program after the current one (the last program when it is current).
   void OnInitDialog() override;
   // Copy: a number outside 1..128 gives the range message and the dialog stays open.

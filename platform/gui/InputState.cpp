@@ -13,8 +13,9 @@ std::function<std::uint32_t()>& ModifierSource() {
   static std::function<std::uint32_t()> source;
   return source;
 }
+// Per thread, like the focus: a window of another thread reports its own keys.
 std::uint32_t& Reported() {
-  static std::uint32_t modifiers = 0;
+  thread_local std::uint32_t modifiers = 0;
   return modifiers;
 }
 }  // namespace

@@ -12,8 +12,8 @@ inline constexpr std::uint32_t kModControl = 0x2;
 
 std::uint32_t TickMs();
 std::uint32_t Modifiers();
-// A window backend reports the modifiers held at its latest input event: what Modifiers() answers
-// while no source is installed.
+// A window backend reports the modifiers held at its latest input event on this thread: what
+// Modifiers() answers on this thread while no source is installed.
 void ReportModifiers(std::uint32_t modifiers);
 // Null restores the real source (the steady clock; no modifier held until a backend reports one).
 void SetTickSource(std::function<std::uint32_t()> source);

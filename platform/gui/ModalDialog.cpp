@@ -32,6 +32,25 @@ std::int32_t ModalDialog::GetSelection(std::int32_t controlId) const {
   return it != selections_.end() ? it->second : -1;
 }
 
+const std::vector<std::u16string>& ModalDialog::GetListItems(std::int32_t controlId) const {
+  static const std::vector<std::u16string> kNone;
+  const auto it = lists_.find(controlId);
+  return it != lists_.end() ? it->second : kNone;
+}
+
+void ModalDialog::SetListItems(std::int32_t controlId, std::vector<std::u16string> items) {
+  lists_[controlId] = std::move(items);
+}
+
+std::pair<std::int32_t, std::int32_t> ModalDialog::GetRange(std::int32_t controlId) const {
+  const auto it = ranges_.find(controlId);
+  return it != ranges_.end() ? it->second : std::pair<std::int32_t, std::int32_t>{0, 100};
+}
+
+void ModalDialog::SetRange(std::int32_t controlId, std::int32_t low, std::int32_t high) {
+  ranges_[controlId] = {low, high};
+}
+
 void ModalDialog::ShowItem(std::int32_t controlId, bool show) {
   if (show)
     hidden_.erase(controlId);

@@ -6,8 +6,10 @@
 namespace quillon::platform {
 
 namespace {
-Window* gCapture = nullptr;
-Window* gFocus = nullptr;
+// Per thread, as the system keeps them per input queue: a dialog on a thread of its own has its
+// own focus and capture, and never reaches into the editor's windows on the GUI thread.
+thread_local Window* gCapture = nullptr;
+thread_local Window* gFocus = nullptr;
 }  // namespace
 
 Window::~Window() {

@@ -1,10 +1,11 @@
 #pragma once
 // The window layer the panel stands on: a child window with a client area, messages turned into
-// WindowHandler calls, an invalid area painted on the next paint, one process-wide mouse capture
-// and keyboard focus, timers, scroll-bar state, popup menus and tooltip hooks. Backends: the
+// WindowHandler calls, an invalid area painted on the next paint, one mouse capture and keyboard
+// focus a thread, timers, scroll-bar state, popup menus and tooltip hooks. Backends: the
 // headless one (HeadlessWindow, default and tests) and X11 (x11/X11Window.h: the editor's
 // windows inside the host's, see HostWindow.h). Key codes and flags keep the
-// Windows virtual-key numbers (Tab 9, Enter 13). GUI thread only.
+// Windows virtual-key numbers (Tab 9, Enter 13). A window is used by the thread that made it (the
+// GUI thread, or a dialog's own thread).
 
 #include <cstdint>
 #include <memory>
@@ -143,7 +144,7 @@ class Window {
   WindowHandler* handler_;
 };
 
-// The process-wide mouse capture and keyboard focus (null: none). Moving the focus tells the
+// The calling thread's mouse capture and keyboard focus (null: none). Moving the focus tells the
 // window that loses it (WmKillFocus), then the one that gains it (WmSetFocus), unless the loser's
 // handler moved the focus elsewhere meanwhile.
 void SetCaptureWindow(Window* window);

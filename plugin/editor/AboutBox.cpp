@@ -9,19 +9,41 @@ void dlg_vst_about::OnInitDialog() {
   SetItemText(kCreditId, kCredit);
 }
 
+platform::DialogTemplate dlg_vst_about::Template() const {
+  using K = platform::DialogControlKind;
+  platform::DialogControl text{K::edit, kTextId, {}, 7, 7, 172, 139};
+  text.multiLine = text.readOnly = text.centred = true;
+  platform::DialogControl ok{K::button, platform::IDOK, u"OK", 160, 151, 23, 14};
+  ok.defaultButton = true;
+  return {186, 167, {text, ok, {K::label, kCreditId, kCredit, 0, 159, 156, 8}}};
+}
+
 void dlg_vst_about::OnCommand(std::int32_t controlId) {
   if (controlId == platform::IDOK) EndDialog(platform::IDOK);
 }
 
 bool AboutBoxes::Show(const std::u16string& text) {
   if (text.empty()) return false;
-  std::thread thread([copy = text] {
-    dlg_vst_about dialog(copy);
-    platform::DoModal(dialog);
-  });
   const std::lock_guard lock(mutex_);
+  std::thread thread([this, copy = text, ends = ends_] {
+    dlg_vst_about dialog(copy);
+    {
+      const std::lock_guard lock(mutex_);
+      up_.push_back(&dialog);
+      if (ends_ != ends) dialog.RequestEnd();  // ended before it came up
+    }
+    platform::DoModal(dialog);
+    const std::lock_guard lock(mutex_);
+    std::erase(up_, &dialog);
+  });
   threads_.push_back(std::move(thread));
   return true;
+}
+
+void AboutBoxes::EndAll() {
+  const std::lock_guard lock(mutex_);
+  ++ends_;
+  for (dlg_vst_about* dialog : up_) dialog->RequestEnd();
 }
 
 void AboutBoxes::Join() {

@@ -2,8 +2,9 @@
 // The about dialog (template 164: 186 x 167 dialog units, no caption) as a dialog model: the
 // project's about text in the read-only, centred, multi-line edit 1055, the credit line, and OK.
 // AboutBoxes runs each request on a worker thread of its own with its own copy of the text, so the
-// GUI thread goes on while a dialog is up, and joins them before it goes. Dialogs are presented
-// by the installed presenter (platform/gui/ModalDialog.h). GUI thread (the dialogs: their own).
+// GUI thread goes on while a dialog is up; when it goes it ends the dialogs still up and joins
+// their threads, so a plug-in never waits for a user. Dialogs are presented by the installed
+// presenter (platform/gui/ModalDialog.h). GUI thread (the dialogs: their own).
 
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,7 @@ class dlg_vst_about final : public platform::ModalDialog {
   explicit dlg_vst_about(std::u16string text) : text_(std::move(text)) {}
 
   std::u16string Caption() const override { return {}; }
+  platform::DialogTemplate Template() const override;
   void OnInitDialog() override;
   void OnCommand(std::int32_t controlId) override;
 
@@ -36,17 +38,24 @@ class AboutBoxes {
   AboutBoxes() = default;
   AboutBoxes(const AboutBoxes&) = delete;
   AboutBoxes& operator=(const AboutBoxes&) = delete;
-  ~AboutBoxes() { Join(); }
+  ~AboutBoxes() {
+    EndAll();
+    Join();
+  }
 
   // Starts a dialog showing `text` and returns at once; nothing for an empty text. Answers
   // whether a dialog was started.
   bool Show(const std::u16string& text);
   // Waits for every dialog started so far to end.
   void Join();
+  // Asks every dialog still up to end, as cancelled; returns at once.
+  void EndAll();
 
  private:
   std::mutex mutex_;
   std::vector<std::thread> threads_;
+  std::vector<dlg_vst_about*> up_;  // the dialogs between their start and their end
+  std::uint64_t ends_ = 0;          // EndAll calls so far
 };
 
 }  // namespace quillon

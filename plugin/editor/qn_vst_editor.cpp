@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
 #include "platform/files/MessageLog.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/ModalDialog.h"
+#include "platform/gui/x11/X11DialogPresenter.h"
+#include "platform/gui/x11/X11FileChooser.h"
 #include "platform/gui/x11/X11MessageBox.h"
 
 namespace quillon {
@@ -15,13 +20,44 @@ void LogRefusal(const std::string& why) {
   platform::AppendToMessageLog(platform::MessageLogPath(), "The editor did not open: " + why);
 }
 
-// While an editor of this process is open in an X display, message boxes show there too.
+// While an editor of this process is open in an X display, message boxes show there too, and
+// dialogs and file dialogs show there in windows of ours, unless a presenter or chooser was
+// installed already (a test playing the user keeps its own).
 int gEditorsOnDisplay = 0;
+std::shared_ptr<platform::X11DialogPresenter> gPresenter;
+std::shared_ptr<platform::X11FileChooser> gChooser;
+
+void InstallDialogs() {
+  gPresenter = std::make_shared<platform::X11DialogPresenter>();
+  if (auto previous = platform::InstallDialogPresenter(gPresenter)) {
+    platform::InstallDialogPresenter(std::move(previous));
+  }
+  gChooser = std::make_shared<platform::X11FileChooser>(gPresenter);
+  if (auto previous = platform::InstallFileChooser(gChooser)) {
+    platform::InstallFileChooser(std::move(previous));
+  }
+}
+
+// Removes ours where they are still installed, and ends the dialogs they show.
+void RemoveDialogs() {
+  if (auto current = platform::InstallDialogPresenter(nullptr); current != gPresenter)
+    platform::InstallDialogPresenter(std::move(current));
+  if (auto current = platform::InstallFileChooser(nullptr); current != gChooser)
+    platform::InstallFileChooser(std::move(current));
+  gPresenter->EndAll();
+  gPresenter.reset();
+  gChooser.reset();
+}
 
 void EditorOnDisplay(bool opened) {
-  if (opened && gEditorsOnDisplay++ == 0)
+  if (opened && gEditorsOnDisplay++ == 0) {
     platform::SetMessageBoxWindow(std::make_shared<platform::X11MessageBoxWindow>());
-  if (!opened && --gEditorsOnDisplay == 0) platform::SetMessageBoxWindow(nullptr);
+    InstallDialogs();
+  }
+  if (!opened && --gEditorsOnDisplay == 0) {
+    platform::SetMessageBoxWindow(nullptr);
+    RemoveDialogs();
+  }
 }
 
 }  // namespace
@@ -77,6 +113,9 @@ bool qn_vst_editor::OpenIn(platform::Window& host) {
 
 void qn_vst_editor::close() {
   if (!isOpen()) return;
+  // The about dialogs this editor's panel opened go with it, as owned windows do.
+  if (IDocument* document = structure_ ? structure_->GetDocument() : nullptr)
+    document->EndAboutBoxes();
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,9 +148,14 @@ std::vector<unsigned long> X11TestHost::Children() {
 }
 
 platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {
+  return GrabWindow(window_, width, height);
+}
+
+platform::Surface X11TestHost::GrabWindow(unsigned long window, std::int32_t width,
+                                          std::int32_t height) {
   XSync(display_, False);
   platform::Surface surface(width, height);
-  XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width),
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return surface;
   for (std::int32_t y = 0; y < height; ++y)
@@ -157,6 +163,25 @@ platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {
       surface.Row(y)[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
   XDestroyImage(image);
   return surface;
+}
+
+std::vector<unsigned long> X11TestHost::TopLevelWindows() {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  std::vector<unsigned long> windows;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+    windows.assign(children, children + count);
+    if (children) XFree(children);
+  }
+  return windows;
+}
+
+std::string X11TestHost::WindowName(unsigned long window) {
+  char* name = nullptr;
+  std::string text;
+  if (XFetchName(display_, window, &name) && name) text = name;
+  if (name) XFree(name);
+  return text;
 }
 
 void X11TestHost::RequestPaint(unsigned long window) {
@@ -241,6 +266,22 @@ unsigned long X11TestHost::StaleWindow() {
   XDestroyWindow(display_, w);
   XSync(display_, False);
   return w;
+}
+
+void X11TestHost::TypeText(unsigned long window, const std::string& text) {
+  for (const char c : text) {
+    unsigned long symbol = static_cast<unsigned char>(c);  // Latin-1 letters and digits
+    if (c == ' ') symbol = XK_space;
+    if (c == '.') symbol = XK_period;
+    if (c == '/') symbol = XK_slash;
+    if (c == '-') symbol = XK_minus;
+    if (c == '_') symbol = XK_underscore;
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (capital) symbol = static_cast<unsigned long>(c - 'A' + 'a');
+    const unsigned state = capital || c == '_' ? ShiftMask : 0;
+    SendKey(window, true, symbol, state);
+    SendKey(window, false, symbol, state);
+  }
 }
 
 }  // namespace quillon::test

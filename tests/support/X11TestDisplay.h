@@ -29,8 +29,13 @@ class X11TestHost {
   void* WindowHandle() const { return reinterpret_cast<void*>(window_); }
   // The windows inside the host window (the editor's).
   std::vector<unsigned long> Children();
-  // What the screen shows in the host window.
+  // What the screen shows in the host window, or in another window.
   platform::Surface Grab(std::int32_t width, std::int32_t height);
+  platform::Surface GrabWindow(unsigned long window, std::int32_t width, std::int32_t height);
+  // The top-level windows on the screen (children of the root), bottom to top, and a window's
+  // name (its title, UTF-8).
+  std::vector<unsigned long> TopLevelWindows();
+  std::string WindowName(unsigned long window);
   // Asks the server to send an expose event to `window` (a paint becomes pending there).
   void RequestPaint(unsigned long window);
   // Input as the server would deliver it to `window` (sent events, to the client that made it):
@@ -41,6 +46,9 @@ class X11TestHost {
   void SendKey(unsigned long window, bool press, unsigned long keysym, unsigned state = 0);
   void SendMotion(unsigned long window, int x, int y, unsigned state = 0);
   void SendFocus(unsigned long window, bool in);
+  // Key presses and releases for each character of `text` (letters, digits, blank, ".", "/",
+  // "-", "_"), with Shift for capitals.
+  void TypeText(unsigned long window, const std::string& text);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

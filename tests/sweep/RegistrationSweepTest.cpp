@@ -34,7 +34,6 @@ constexpr std::u16string_view kEngineModuleIds[] = {
 // Archive classes of the built-in table not written yet, or not yet readable from an archive.
 // Take a name off this list when its class lands.
 const std::set<std::string_view> kArchiveClassesToWrite = {
-    "Ctl_Combo",
     "CUG_with_patches",
     "SkinInfo",
 };

@@ -23,6 +23,8 @@
 
 namespace quillon {
 
+class PatchParameter_base;
+
 namespace control_code {
 inline constexpr std::int32_t kValueChanged = 31;  // to the generic_parameter's observers
 inline constexpr std::int32_t kRedrawFaces = 28;   // to the module's observers
@@ -88,6 +90,9 @@ class CControl : public CUG, public generic_parameter, public IPanelControl {
   void NotifyParentAndRefresh();
   // The value text of the plug of that name; empty without one.
   std::u16string PlugText(const std::u16string& name) const;
+  // The patch parameter behind the plug with that pin index (parameter 0 when the plug names
+  // none); null outside a structure with patch memory.
+  PatchParameter_base* ParameterOfPlug(std::int32_t pinIndex);
 
   // ---- generic_parameter ----
   std::u16string GetValueText() override { return ValueToText(-1); }

@@ -50,6 +50,7 @@ class CMyBmpCtrl : public CPaintObject, public MappedControl {
   float Value() const { return value_; }
   std::int32_t FrameOffset() const { return frameOffset_; }
   const skins::CAnimBitmap* Image() const { return image_.get(); }
+  const std::u16string& ImageName() const { return imageName_; }
 
   bool latching = false;
   // A film strip as a rotary switch: positions, and the angles of the first and of the sweep to

@@ -6,7 +6,7 @@
 
 namespace quillon {
 
-QUILLON_IMPLEMENT_SERIAL(Ctl_Keyboard2, CUG, 1)
+QUILLON_IMPLEMENT_SERIAL(Ctl_Keyboard2, Ctl_SelfDrawing2, 1)
 QUILLON_IMPLEMENT_SERIAL(Ctl_Keyboard, Ctl_SelfDrawing, 1)
 
 namespace {
@@ -24,24 +24,7 @@ bool ModifierHeld() {
 
 Ctl_Keyboard2::Ctl_Keyboard2() : Ctl_Keyboard2(nullptr) {}
 
-Ctl_Keyboard2::Ctl_Keyboard2(Module_Info* type)
-    : CUG(type), hasOwnerDrawn(static_cast<CDocOb*>(this), FaceWindow::ownWindow) {}
-
-void Ctl_Keyboard2::Serialize(platform::CArchive& ar) {
-  CUG::Serialize(ar);
-  panelRect_.Read(ar);
-}
-
-platform::RECT Ctl_Keyboard2::GetRect(std::int32_t viewKind) {
-  return viewKind == kPanelView ? panelRect_.Get() : CUG::GetRect(viewKind);
-}
-
-void Ctl_Keyboard2::SetRect(std::int32_t viewKind, const platform::RECT& rect) {
-  if (viewKind == kPanelView)
-    panelRect_.Set(*this, rect);
-  else
-    CUG::SetRect(viewKind, rect);
-}
+Ctl_Keyboard2::Ctl_Keyboard2(Module_Info* type) : Ctl_SelfDrawing2(type) {}
 
 void Ctl_Keyboard2::ForgetDspObject() {
   down_.fill(false);
@@ -59,8 +42,6 @@ void Ctl_Keyboard2::OnFaceCreated(CVisualOb* face) { Panel().keyGrab = face; }
 bool Ctl_Keyboard2::IsDown(std::int32_t note) const {
   return note >= 0 && note < keyboard_layout::kNotes && down_[static_cast<std::size_t>(note)];
 }
-
-void Ctl_Keyboard2::Redraw() { Notify(owner_drawn::kRedrawFaces, 0); }
 
 void Ctl_Keyboard2::Press(std::int32_t note) {
   if (note < 0 || note >= keyboard_layout::kNotes) return;

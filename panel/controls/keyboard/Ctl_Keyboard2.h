@@ -6,22 +6,18 @@
 // the panel's typed keys wherever the focus is. "Ctl_Keyboard" is the older document that only
 // loads: its face draws nothing and answers no input.
 //
-// Persistent, schema 1: "Ctl_Keyboard2" reads the CUG record and the panel rectangle,
-// "Ctl_Keyboard" the CUG record and, from file version 111000, the rectangle. GUI thread only.
+// Persistent, schema 1: "Ctl_Keyboard2" reads the Ctl_SelfDrawing2 record (the CUG record and the
+// panel rectangle), "Ctl_Keyboard" the Ctl_SelfDrawing record. GUI thread only.
 
 #include <array>
 #include <cstdint>
 
-#include "document/modules/CUG.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
-#include "panel/controls/base/IPanelControl.h"
-#include "panel/controls/base/PanelRect.h"
 #include "panel/controls/keyboard/KeyboardLayout.h"
-#include "panel/controls/ownerdrawn/hasOwnerDrawn.h"
 
 namespace quillon {
 
-class Ctl_Keyboard2 : public CUG, public hasOwnerDrawn, public IPanelControl {
+class Ctl_Keyboard2 : public Ctl_SelfDrawing2 {
   QUILLON_DECLARE_DYNAMIC(Ctl_Keyboard2)
 
  public:
@@ -32,13 +28,9 @@ class Ctl_Keyboard2 : public CUG, public hasOwnerDrawn, public IPanelControl {
   Ctl_Keyboard2();
   explicit Ctl_Keyboard2(Module_Info* type);
 
-  void Serialize(platform::CArchive& ar) override;
-  platform::RECT GetRect(std::int32_t viewKind) override;
-  void SetRect(std::int32_t viewKind, const platform::RECT& rect) override;
   bool ShowTitleOnPanel() override { return true; }
   // The DSP side forgets its notes with its object: the flags are cleared without messages.
   void ForgetDspObject() override;
-  void Refresh() override { Redraw(); }
 
   void BuildPanelView(CVisualOb* panel) override;
   void OnFaceCreated(CVisualOb* face) override;
@@ -65,11 +57,10 @@ class Ctl_Keyboard2 : public CUG, public hasOwnerDrawn, public IPanelControl {
   std::int32_t CurrentNote() const { return current_; }
 
  private:
-  void Redraw();
+  void Redraw() { Refresh(); }
   // A press on `note`: a latched held key is released, any other key pressed.
   void Strike(std::int32_t note);
 
-  PanelRect panelRect_;
   bool latching_ = false;
   std::int32_t current_ = keyboard_layout::kNoNote;
   std::array<bool, keyboard_layout::kNotes> down_{};

@@ -57,14 +57,6 @@ Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {
 
 Ctl_Slider::~Ctl_Slider() = default;
 
-PatchParameter_base* Ctl_Slider::ValueParameter() {
-  IPatchManager* manager = GetPatchManager();
-  if (!manager) return nullptr;
-  IPlug* plug = FindPlugById(kValuePin);
-  const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
-  return dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, id));
-}
-
 float Ctl_Slider::RangeField(std::int32_t field, float fallback) {
   PatchParameter_base* parameter = ValueParameter();
   return parameter ? FloatOf(parameter->GetField(field, kVoice, -1), fallback) : fallback;

@@ -60,7 +60,7 @@ class Ctl_Slider : public CControl {
   float Minimum();
   float Maximum();
   // The patch parameter that holds the value; null outside a structure with patch memory.
-  PatchParameter_base* ValueParameter();
+  PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
   void FollowValue(CVisualOb* panel);

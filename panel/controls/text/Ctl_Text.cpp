@@ -29,14 +29,6 @@ Ctl_Text::Ctl_Text() : Ctl_Text(nullptr) {}
 
 Ctl_Text::Ctl_Text(Module_Info* type) : CControl(type) { SetDatatype(module_datatype::kText); }
 
-PatchParameter_base* Ctl_Text::ValueParameter() {
-  IPatchManager* manager = GetPatchManager();
-  if (!manager) return nullptr;
-  IPlug* plug = FindPlugById(kValuePin);
-  const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
-  return dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, id));
-}
-
 void Ctl_Text::SetFromText(std::int32_t patch, const std::u16string& text) {
   if (PatchParameter_base* parameter = ValueParameter())
     parameter->SetField(patch_field::kValue, text.data(),

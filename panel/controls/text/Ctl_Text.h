@@ -45,7 +45,7 @@ class Ctl_Text : public CControl {
   // True when the first pin "Text Out" reaches through its wires is a file-name pin.
   bool TextOutIsFileName();
   // The parameter behind pin 9; null outside a structure with patch memory.
-  PatchParameter_base* ValueParameter();
+  PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
   bool IsProgramName() { return GetTitle() == kProgramNameTitle; }

@@ -13,16 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/Opcodes.h"
 #include "panel/controls/image/CMyBmpCtrl3Joystick.h"
 #include "panel/controls/image/CMyBmpCtrl3Tinted.h"
 #include "plugin/editor/qn_vst_editor.h"
-#include "plugin/project/ContainerProject.h"
 #include "plugin/vst/QnVst.h"
 #include "tests/plugin/support/KnobProject.h"
 #include "tests/plugin/support/LocalProject.h"
+#include "tests/plugin/support/PluginInProcess.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
@@ -41,20 +40,6 @@ constexpr std::int32_t kFrames = 512;  // more than one service of the GUI-to-DS
 constexpr std::int32_t kSide = kKnobEditorSide;
 constexpr std::int32_t kCentre = kKnobSide / 2;
 
-std::vector<std::pair<std::int32_t, float>>& Automations() {
-  static std::vector<std::pair<std::int32_t, float>> list;
-  return list;
-}
-
-std::intptr_t Host(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
-                   float option) {
-  if (opcode == audioMasterVersion) return 2400;
-  if (opcode == audioMasterGetSampleRate) return 44100;
-  if (opcode == audioMasterGetBlockSize) return kFrames;
-  if (opcode == audioMasterAutomate) Automations().emplace_back(index, option);
-  return 0;
-}
-
 // The frame the knob shows for a position p: round(10 x p).
 std::uint32_t FrameFor(float p) {
   return KnobFrameColour(static_cast<std::int32_t>(p * (kKnobFrames - 1) + 0.5f));
@@ -62,59 +47,14 @@ std::uint32_t FrameFor(float p) {
 
 // The plug-in object built in this process from the bundled project, its editor open on a
 // headless window of the host's.
-class KnobInProcess {
+class KnobInProcess : public PluginInProcess {
  public:
   explicit KnobInProcess(const std::filesystem::path& folder)
-      : previousReader_(GetProjectTreeReader()),
-        hostWindow_(nullptr, {0, 0, kSide, kSide}, nobody_) {
-    InstallRegistryModuleTypeLink();
-    SetProjectTreeReader(ReadContainerProject);
-    const auto library = BundleForTest(QUILLON_PROBE_PLUGIN, WriteKnobProject(), folder, "K.so");
-    bool failed = false;
-    plugin_ = std::make_unique<QnVst>(&Host, &failed, library);
-    loaded = !failed;
-  }
-  ~KnobInProcess() {
-    if (Editor()) Editor()->close();
-    if (plugin_) Dispatch(effClose);  // the plug-in object deletes itself, as hosts expect
-    plugin_.release();
-    SetProjectTreeReader(previousReader_);
-  }
-  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                         float option = 0.0f) {
-    AEffect* e = plugin_->getAeffect();
-    return e->dispatcher(e, opcode, index, value, nullptr, option);
-  }
-  void Start() {
-    Dispatch(effOpen);
-    Dispatch(effSetSampleRate, 0, 0, 44100.0f);
-    Dispatch(effSetBlockSize, 0, kFrames);
-    Dispatch(effMainsChanged, 0, 1);
-  }
-  std::vector<float> Run() {
-    std::vector<float> out(kFrames);
-    float* channels[1] = {out.data()};
-    plugin_->processReplacing(nullptr, channels, kFrames);
-    return out;
-  }
-  qn_vst_editor* Editor() {
-    return plugin_ ? dynamic_cast<qn_vst_editor*>(plugin_->getEditor()) : nullptr;
-  }
-  bool OpenEditor() { return Editor() && Editor()->OpenIn(hostWindow_); }
-  CWndOb& View() { return Editor()->View(); }
-  std::uint32_t Pixel(std::int32_t x, std::int32_t y) {
-    auto& window = static_cast<platform::HeadlessWindow&>(*View().Wnd());
-    window.Pump();
-    return window.Pixels().Pixel(x, y);
-  }
-  QnVst& Plugin() { return *plugin_; }
-  bool loaded = false;
-
- private:
-  ProjectTreeReader previousReader_;
-  platform::WindowHandler nobody_;
-  platform::HeadlessWindow hostWindow_;
-  std::unique_ptr<QnVst> plugin_;
+      : PluginInProcess(BundleForTest(QUILLON_PROBE_PLUGIN, WriteKnobProject(), folder, "K.so"),
+                        kSide, kSide) {}
+  void Start() { PluginInProcess::Start(kFrames); }
+  std::vector<float> Run() { return PluginInProcess::Run(0.0f); }
+  std::uint32_t Pixel(std::int32_t x, std::int32_t y) { return Pixels().Pixel(x, y); }
 };
 
 // The block holds `before` until the change arrives within the block, then `after`.
@@ -147,15 +87,16 @@ void DragTheKnobInProcess() {
   for (float s : knob.Run()) ASSERT_EQ(s, 0.0f);
 
   // Up 60 pixels at 0.005 a pixel, the last 20 outside the knob (the capture holds).
-  Automations().clear();
+  PluginInProcess::Automations().clear();
   knob.View().WmLButtonDown(0, kCentre, kCentre);
   knob.View().WmMouseMove(0, kCentre, kCentre - 40);
   knob.View().WmMouseMove(0, kCentre, kCentre - 60);
   knob.View().WmLButtonUp(0, kCentre, kCentre - 60);
   EXPECT_FLOAT_EQ(knob.Plugin().getParameter(0), 0.3f);
-  ASSERT_FALSE(Automations().empty());
-  EXPECT_EQ(Automations().back().first, 0);
-  EXPECT_FLOAT_EQ(Automations().back().second, 0.3f);
+  const auto& automations = PluginInProcess::Automations();
+  ASSERT_FALSE(automations.empty());
+  EXPECT_EQ(automations.back().first, 0);
+  EXPECT_FLOAT_EQ(automations.back().second, 0.3f);
   EXPECT_EQ(knob.Pixel(kCentre, kCentre), FrameFor(0.3f));
   EXPECT_TRUE(StepsTo(knob.Run(), 0.0f, 0.3f)) << "heard in the next block";
 

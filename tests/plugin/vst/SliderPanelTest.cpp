@@ -1,36 +1,47 @@
-// A project with two "Slider" controls on its panel, a track bar and a skinned knob: the editor
-// shows them where the project put them; dragging the knob (headless, then through quillon.so in
-// a real X server) moves the patch parameter, the value the host reads and the sound; the
-// read-out shows the value's text; typed text that does not parse sets 0, as the control's rule
-// says.
+// A project with three "Slider" controls and "List Entry" controls on its panel: a track bar
+// and a skinned knob whose signals sum on the right output, and a drop-down list choosing the
+// waveform of the oscillator on the left output, beside a list that nothing feeds. The editor
+// shows them where the project put them, in the skin's styles. Dragging the knob, typing into a
+// read-out and choosing an item (headless, through the plug-in object; a drag also through
+// quillon.so in a real X server) move the patch parameter, the value the host reads and the
+// sound; Tab, Enter and the arrows move the focus and the values; text that does not parse sets
+// 0, an over-long number is read as far as a float holds it, and a value beyond the range is kept
+// (the host's position stops at the end).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "document/structure/CContainer.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
+#include "panel/controls/labels/CUGWndTitle.h"
+#include "panel/controls/list/Ctl_Combo.h"
+#include "panel/controls/native/CMyComboBox3.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/Ctl_Slider.h"
-#include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/frames/control_frame_grab.h"
+#include "panel/visual/PanelState.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/HeadlessWindow.h"
+#include "platform/gui/Window.h"
 #include "platform/text/TextCodec.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
+#include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
-#include "tests/plugin/support/LocalProject.h"
+#include "tests/plugin/support/PluginInProcess.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
@@ -40,11 +51,19 @@ namespace quillon::test {
 namespace {
 namespace slider_panel_test {
 
-constexpr std::int32_t kWidth = 240, kHeight = 160;
+constexpr std::int32_t kWidth = 320, kHeight = 180;
 constexpr std::int32_t kFrame = 24, kFrames = 10;
+constexpr std::int32_t kBlock = 512;
 constexpr std::int32_t kSignalOut = 6, kAppearance = 9, kShowReadout = 10;
+constexpr std::int32_t kChoice = 6, kListAppearance = 7;
 constexpr platform::RECT kLevelRect{16, 16, 56, 120};
 constexpr platform::RECT kToneRect{120, 40, 170, 100};
+constexpr platform::RECT kWaveRect{190, 40, 300, 64};
+constexpr platform::RECT kEmptyRect{190, 120, 300, 144};
+// Host parameters in the order of their modules.
+constexpr std::int32_t kLevel = 0, kTone = 1, kWave = 2, kEmpty = 3;
+constexpr std::int32_t kSaw = 1;  // "Sine, Saw, Ramp, Triangle, Pulse, ..."
+constexpr std::uint32_t kEditColour = 0x00C000;
 
 // "knob_med": ten opaque 24 x 24 frames, one above the other, each a shade lighter; a knob
 // turned by vertical drags.
@@ -59,33 +78,57 @@ PngPicture KnobImage() {
   return knob;
 }
 
-TypeRecord& SliderType(DocumentRecords& r) {
-  const Module_Info* type = ModuleFactory::Instance().FindInfo(u"Slider");
+// The type record of a built-in type with the pins its class lists.
+TypeRecord& TypeOf(DocumentRecords& r, const std::u16string& id, std::int32_t flags) {
+  const Module_Info* type = ModuleFactory::Instance().FindInfo(id);
   EXPECT_NE(type, nullptr);
   std::vector<PinLayout> pins;
   for (const auto& [index, pin] : type->Plugs())
     pins.push_back({pin->NameRef(), pin->GetDirection(), pin->GetDatatype(), pin->GetFlags().Bits(),
                     pin->DefaultRef()});
-  return r.Type(u"Slider", 0x1180, pins);
+  return r.Type(id, flags, pins);
 }
 
-// "Level", a track bar, and "Tone", a knob whose signal is the right output; with read-outs or
-// without.
+std::size_t PinNamed(const ModuleRecord& m, const std::u16string& name, std::int32_t direction) {
+  const Module_Info* type = ModuleFactory::Instance().FindInfo(m.type->id);
+  std::size_t at = 0;
+  for (const auto& [index, pin] : type->Plugs()) {
+    if (pin->NameRef() == name && pin->GetDirection() == direction) return at;
+    ++at;
+  }
+  ADD_FAILURE() << "no pin " << platform::Utf16ToUtf8(name);
+  return 0;
+}
+
+// "Level", a track bar, and "Tone", a knob, summed on the right output (with read-outs or
+// without); "Wave", a drop-down list choosing the left output's waveform; "Empty", a list that
+// nothing feeds.
 std::vector<std::uint8_t> SliderProject(bool readouts = true) {
   PlayThroughOptions options;
   options.addition = [readouts](PlayThroughParts& p) {
-    TypeRecord& type = SliderType(p.r);
-    auto add = [&](const std::u16string& title, const platform::RECT& at, const char16_t* look) {
-      ModuleRecord& m = p.r.Module(type, title, p.handle++, "Ctl_Slider");
+    TypeRecord& slider = TypeOf(p.r, u"Slider", 0x1180);
+    auto control = [&](TypeRecord& type, const std::u16string& title, const platform::RECT& at,
+                       const char* className) -> ModuleRecord& {
+      ModuleRecord& m = p.r.Module(type, title, p.handle++, className);
       m.classFields = [at](ArchiveObject& o) { o.Rect(at.left, at.top, at.right, at.bottom); };
+      p.r.AddChild(p.top, m.record);
+      return m;
+    };
+    for (const auto& [title, rect, look] :
+         {std::tuple{u"Level", kLevelRect, u"0"}, {u"Tone", kToneRect, u"3"}}) {
+      ModuleRecord& m = control(slider, title, rect, "Ctl_Slider");
       p.Store(*m.plugs[kAppearance], look);
       if (!readouts) p.Store(*m.plugs[kShowReadout], u"0");
-      p.r.AddChild(p.top, m.record);
-      return &m;
-    };
-    add(u"Level", kLevelRect, u"0");
-    ModuleRecord* tone = add(u"Tone", kToneRect, u"3");
-    p.Wire(*tone->plugs[kSignalOut], *p.after.plugs[0]);
+      p.Wire(*m.plugs[kSignalOut], *p.after.plugs[0]);
+    }
+    TypeRecord& list = TypeOf(p.r, u"List Entry", 0x1180);
+    ModuleRecord& wave = control(list, u"Wave", kWaveRect, "Ctl_Combo");
+    p.Store(*wave.plugs[kListAppearance], u"0");
+    ModuleRecord& osc = p.r.Module(TypeOf(p.r, u"Oscillator", 0x1100), u"Osc", p.handle++);
+    p.r.AddChild(p.top, osc.record);
+    p.Wire(*wave.plugs[kChoice], *osc.plugs[PinNamed(osc, u"Waveform", 0)]);
+    p.Wire(*osc.plugs[PinNamed(osc, u"Audio Out", 1)], *p.thru.plugs[0]);
+    control(list, u"Empty", kEmptyRect, "Ctl_Combo");
   };
   options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
     const std::int32_t v = kCurrentFileVersion;
@@ -94,8 +137,10 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
         {u"Default",
          {&MakeSkinImage(model, v, u"knob_med", kFrame, kFrame * kFrames, 0, EncodePng(KnobImage()),
                          {5, 0, 50, 0, 0, 0, 10, 10, kFrame, kFrame, kFrames - 1, 1}, {})},
-         // Module titles in yellow, so that the screenshot shows them.
-         {&MakeTextStyle(model, v, u"control_label", u"Quillon Test Fixed", 10, 0x00FFFF, 0, 0)}}};
+         {&MakeTextStyle(model, v, u"control_edit", u"DejaVu Sans Mono", 13,
+                         static_cast<std::int32_t>(kEditColour), -1, 1),
+          // Module titles in yellow, so that the screenshot shows them.
+          &MakeTextStyle(model, v, u"control_label", u"Quillon Test Fixed", 10, 0x00FFFF, 0, 0)}}};
   };
   return WritePlayThroughProject(options);
 }
@@ -117,6 +162,20 @@ void FindFaces(CVisualOb& root, std::vector<T*>& out) {
   for (it->First(); !it->IsDone(); it->Next()) FindFaces(*it->Current(), out);
 }
 
+// The module's frame around a face.
+CVisualOb* FrameOf(CVisualOb& face) {
+  CVisualOb* at = face.GetParent();
+  while (at && !dynamic_cast<control_frame_grab*>(at)) at = at->GetParent();
+  return at;
+}
+
+// The control document whose face this is.
+template <class Control>
+Control* ControlOf(CVisualOb& face) {
+  CVisualOb* frame = FrameOf(face);
+  return frame ? dynamic_cast<Control*>(frame->GetModel()) : nullptr;
+}
+
 float ParameterValue(Ctl_Slider& slider) {
   const FieldBytes bytes = slider.ValueParameter()->GetField(patch_field::kValue, 0, -1);
   float value = -1.0f;
@@ -127,11 +186,41 @@ float ParameterValue(Ctl_Slider& slider) {
 // The top-left corner of a face in the editor's window.
 platform::POINT Corner(CVisualOb& face) { return face.MapToScreen(0, 0); }
 
-// The module's frame around a face.
-CVisualOb* FrameOf(CVisualOb& face) {
-  CVisualOb* at = face.GetParent();
-  while (at && !dynamic_cast<control_frame_grab*>(at)) at = at->GetParent();
-  return at;
+void Type(CWndOb& control, std::u16string_view text) {
+  for (char16_t c : text) control.Wnd()->Handler().WmChar(c, 1, 0);
+}
+
+// The plug-in's outputs after enough blocks for an edit to be heard and its ramps to settle.
+struct Sound {
+  std::vector<float> left;
+  float right = 0.0f;
+};
+Sound Settled(PluginInProcess& plugin) {
+  std::vector<float> left;
+  for (int i = 0; i < 8; ++i) left = plugin.Run(0.0f);
+  return {left, plugin.LastRight().back()};
+}
+
+// Peak over RMS: a sine's is the square root of 2, a pulse's (band-limited) close to 1.
+float CrestFactor(const std::vector<float>& block) {
+  double sum = 0.0, peak = 0.0;
+  for (float s : block) sum += double{s} * s, peak = std::max(peak, std::fabs(double{s}));
+  return sum > 0.0 ? static_cast<float>(peak / std::sqrt(sum / block.size())) : 0.0f;
+}
+
+// What the screen shows: a window's pixels with its child windows (the native controls) on top.
+void PutWindow(const platform::HeadlessWindow& window, platform::POINT at,
+               platform::Surface& screen) {
+  const platform::Surface& pixels = window.Pixels();
+  for (std::int32_t y = 0; y < pixels.Height(); ++y)
+    for (std::int32_t x = 0; x < pixels.Width(); ++x)
+      if (at.x + x >= 0 && at.x + x < screen.Width() && at.y + y >= 0 && at.y + y < screen.Height())
+        screen.Row(at.y + y)[at.x + x] = pixels.Pixel(x, y);
+  const auto& children = window.Children();  // top first
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const platform::RECT r = (*it)->RectInParent();
+    PutWindow(**it, {at.x + r.left, at.y + r.top}, screen);
+  }
 }
 
 class SliderPanelTest : public ::testing::Test {
@@ -139,36 +228,43 @@ class SliderPanelTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-void DragOnTheHeadlessPanel(const std::filesystem::path& folder);
+void EditOnTheHeadlessPanel(const std::filesystem::path& folder);
 
 // The project's skin goes into this process's skin manager: a process of its own.
-TEST_F(SliderPanelTest, DraggingTheKnobOnTheHeadlessPanelMovesTheParameterAndTheReadout) {
-  InFreshProcess([&] { DragOnTheHeadlessPanel(folder_.Path()); });
+TEST_F(SliderPanelTest, DragTypeAndChooseOnTheHeadlessPanelMoveParametersHostValuesAndSound) {
+  InFreshProcess([&] { EditOnTheHeadlessPanel(folder_.Path()); });
 }
 
-void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
+void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   InstallTestFont(folder);  // the titles' style names the tests' own bitmap font
-  LocalProject local(SliderProject(), folder);
-  ASSERT_TRUE(local.loaded);
-  CContainer* structure = local.Top().PanelStructure();
-  ASSERT_NE(structure, nullptr);
-  platform::WindowHandler nobody;
-  platform::HeadlessWindow host(nullptr, {0, 0, kWidth, kHeight}, nobody);
-  qn_vst_editor editor(nullptr, structure, kWidth, kHeight);
-  ASSERT_TRUE(editor.OpenIn(host));
-  auto& window = static_cast<platform::HeadlessWindow&>(*editor.View().Wnd());
-  window.Pump();
+  ScopedMessageBoxRecorder boxes;
+  PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, SliderProject(), folder, "Panel.so"), kWidth,
+                         kHeight);
+  ASSERT_TRUE(plugin.loaded);
+  plugin.Start(kBlock);
+  ASSERT_TRUE(plugin.OpenEditor());
+  ASSERT_EQ(plugin.Plugin().getAeffect()->numParams, 4);
+  CWndOb& view = plugin.View();
+  plugin.Window();
 
-  auto* knob = FindFace<CMyBmpCtrl3>(editor.View());
-  auto* bar = FindFace<CMySliderCtrl>(editor.View());
+  auto* knob = FindFace<CMyBmpCtrl3>(view);
+  auto* bar = FindFace<CMySliderCtrl>(view);
   std::vector<CMyEdit*> readouts;
-  FindFaces(editor.View(), readouts);
+  FindFaces(view, readouts);
+  std::vector<CMyComboBox3*> lists;
+  FindFaces(view, lists);
   ASSERT_NE(knob, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(readouts.size(), 2u);
-  // Each control stands at the module's panel rectangle, inside the module's frame.
-  for (auto [face, rect] :
-       {std::pair<CVisualOb*, platform::RECT>{bar, kLevelRect}, {knob, kToneRect}}) {
+  ASSERT_EQ(lists.size(), 2u);
+  CMyComboBox3* waveList = lists[0]->GetRect().top < lists[1]->GetRect().top ? lists[0] : lists[1];
+  CMyComboBox3* emptyList = waveList == lists[0] ? lists[1] : lists[0];
+  // Each control stands at its module's panel rectangle inside the module's frame, laid out at
+  // its size, under the module's title in the skin's label style.
+  for (auto [face, rect] : {std::pair<CVisualOb*, platform::RECT>{bar, kLevelRect},
+                            {knob, kToneRect},
+                            {waveList, kWaveRect},
+                            {emptyList, kEmptyRect}}) {
     CVisualOb* frame = FrameOf(*face);
     ASSERT_NE(frame, nullptr);
     CVisualOb* content = face;
@@ -176,65 +272,14 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
     const std::int32_t margin = control_frame_grab::kMargin;
     EXPECT_EQ(Corner(*frame), (platform::POINT{rect.left - margin, rect.top - margin}));
     EXPECT_EQ(Corner(*content), (platform::POINT{rect.left, rect.top}));
-    const platform::POINT corner = Corner(*face);
-    EXPECT_GE(corner.x, rect.left);
-    EXPECT_GE(corner.y, rect.top);
-    EXPECT_GT(face->GetRect().right, face->GetRect().left) << "laid out at its size";
-  }
-  EXPECT_NE(knob->Image(), nullptr) << "the skin's knob_med";
-
-  auto* tone = dynamic_cast<Ctl_Slider*>(FrameOf(*knob)->GetModel());
-  ASSERT_NE(tone, nullptr);
-  ASSERT_NE(tone->ValueParameter(), nullptr);
-  CMyEdit* toneReadout =
-      readouts[0]->GetParameter() == &tone->Parameter() ? readouts[0] : readouts[1];
-  const float before = ParameterValue(*tone);
-
-  // A press in the knob and 40 pixels upwards: 0.005 a pixel.
-  const platform::POINT at = Corner(*knob);
-  editor.View().WmLButtonDown(0x1, at.x + 12, at.y + 12);
-  editor.View().WmMouseMove(0x1, at.x + 12, at.y - 28);
-  editor.View().WmLButtonUp(0, at.x + 12, at.y - 28);
-  window.Pump();
-  const float after = ParameterValue(*tone);
-  EXPECT_NEAR(after - before, 10.0f * 0.2f, 1e-4f) << "range 0..10";
-  EXPECT_EQ(toneReadout->Edit().Text(), tone->GetValueText());
-  EXPECT_EQ(tone->GetValueText(), u"2") << "the value text of 2.0";
-
-  // Typed text: a number sets it, text that does not parse sets 0.
-  tone->SetValueText(u"7.125");
-  EXPECT_FLOAT_EQ(ParameterValue(*tone), 7.125f);
-  EXPECT_EQ(toneReadout->Edit().Text(), u"7.125");
-  EXPECT_FLOAT_EQ(knob->PositionPin().GetValue(), 0.7125f) << "the knob follows";
-  tone->SetValueText(u"loud");
-  EXPECT_FLOAT_EQ(ParameterValue(*tone), 0.0f);
-  EXPECT_EQ(toneReadout->Edit().Text(), u"0");
-
-  // The track bar's thumb from the bottom to position 25 (a quarter from the top): about 7.5.
-  auto* level = dynamic_cast<Ctl_Slider*>(FrameOf(*bar)->GetModel());
-  ASSERT_NE(level, nullptr);
-  CMyEdit* levelReadout = toneReadout == readouts[0] ? readouts[1] : readouts[0];
-  platform::WindowHandler& thumb = bar->Wnd()->Handler();
-  const std::int32_t x = (bar->Bar().ThumbRect().left + bar->Bar().ThumbRect().right) / 2;
-  thumb.WmLButtonDown(1, x, bar->Bar().YOf(100));
-  thumb.WmMouseMove(1, x, bar->Bar().YOf(25));
-  thumb.WmLButtonUp(0, x, bar->Bar().YOf(25));
-  // A short bar has fewer pixels than positions: the thumb stops near 25.
-  EXPECT_NEAR(bar->Bar().GetPos(), 25, 2);
-  EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
-  EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
-  EXPECT_NE(level->GetValueText(), u"0");
-
-  // Each frame carries its module's title in the skin's label style.
-  for (CVisualOb* face : {static_cast<CVisualOb*>(bar), static_cast<CVisualOb*>(knob)}) {
     std::vector<CUGWndTitle*> titles;
-    FindFaces(*FrameOf(*face), titles);
+    FindFaces(*frame, titles);
     ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0]->Text(), FrameOf(*face)->GetModel()->GetTitle());
+    EXPECT_EQ(titles[0]->Text(), frame->GetModel()->GetTitle());
     EXPECT_EQ(titles[0]->StyleName(), u"control_label");
     EXPECT_TRUE(titles[0]->TestFlags(vflag::kVisible));
     // Drawn in the skin's label style: its yellow text is on the screen.
-    window.Pump();
+    platform::HeadlessWindow& window = plugin.Window();
     const platform::POINT at = Corner(*titles[0]);
     const platform::RECT r = titles[0]->GetRect();
     bool yellow = false;
@@ -242,15 +287,128 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
       for (std::int32_t x = at.x; x < at.x + r.right - r.left; ++x)
         yellow = yellow || (window.Pixels().Pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
     EXPECT_TRUE(yellow) << "a title in yellow";
+    const platform::POINT corner = Corner(*face);
+    EXPECT_GE(corner.x, rect.left);
+    EXPECT_GE(corner.y, rect.top);
+    EXPECT_GT(face->GetRect().right, face->GetRect().left) << "laid out at its size";
   }
+  EXPECT_NE(knob->Image(), nullptr) << "the skin's knob_med";
+
+  auto* tone = ControlOf<Ctl_Slider>(*knob);
+  auto* level = ControlOf<Ctl_Slider>(*bar);
+  auto* wave = ControlOf<Ctl_Combo>(*waveList);
+  auto* empty = ControlOf<Ctl_Combo>(*emptyList);
+  ASSERT_TRUE(tone && level && wave && empty);
+  ASSERT_NE(tone->ValueParameter(), nullptr);
+  CMyEdit* toneReadout =
+      readouts[0]->GetParameter() == &tone->Parameter() ? readouts[0] : readouts[1];
+  CMyEdit* levelReadout = toneReadout == readouts[0] ? readouts[1] : readouts[0];
+  Sound sound = Settled(plugin);
+  EXPECT_NEAR(sound.right, 0.0f, 1e-6f);
+  EXPECT_NEAR(CrestFactor(sound.left), std::sqrt(2.0f), 0.05f) << "a sine on the left";
+  auto& automations = PluginInProcess::Automations();
+
+  // Dragging the knob: a press and 40 pixels upwards at 0.005 a pixel.
+  automations.clear();
+  const platform::POINT at = Corner(*knob);
+  view.WmLButtonDown(0x1, at.x + 12, at.y + 12);
+  view.WmMouseMove(0x1, at.x + 12, at.y - 28);
+  view.WmLButtonUp(0, at.x + 12, at.y - 28);
+  EXPECT_NEAR(ParameterValue(*tone), 2.0f, 1e-4f) << "range 0..10";
+  EXPECT_EQ(toneReadout->Edit().Text(), u"2") << "the value text of 2.0";
+  EXPECT_NEAR(plugin.Plugin().getParameter(kTone), 0.2f, 1e-6f);
+  ASSERT_FALSE(automations.empty());
+  EXPECT_EQ(automations.back().first, kTone);
+  EXPECT_NEAR(Settled(plugin).right, 0.2f, 1e-5f) << "2 V, in engine units";
+
+  // Arrows on the focused knob step it by a hundredth of its range; Tab moves on to its read-out.
+  ASSERT_EQ(Panel().focusOwner, knob) << "the press gave it the focus";
+  view.WmKeyDown(38, 1, 0);
+  EXPECT_NEAR(ParameterValue(*tone), 2.1f, 1e-4f);
+  view.WmChar(9, 1, 0);
+  EXPECT_EQ(Panel().focusOwner, toneReadout);
+
+  // Typing into the level's read-out (focused as Tab brings it: the text selected) and Enter.
+  levelReadout->SetFocus();
+  Type(*levelReadout, u"7.5\r");
+  EXPECT_FLOAT_EQ(ParameterValue(*level), 7.5f);
+  EXPECT_NE(Panel().focusOwner, levelReadout) << "Enter commits by moving the focus on";
+  EXPECT_EQ(levelReadout->Edit().Text(), u"7.5");
+  EXPECT_EQ(bar->Bar().GetPos(), 25) << "the track bar follows";
+  EXPECT_NEAR(plugin.Plugin().getParameter(kLevel), 0.75f, 1e-6f);
+  EXPECT_EQ(automations.back().first, kLevel);
+  EXPECT_NEAR(Settled(plugin).right, 0.96f, 1e-5f) << "7.5 V and 2.1 V";
+
+  // Text that does not parse sets 0; an over-long number is read as far as a float holds it; a
+  // value outside the range is kept, the host's position stopping at the end.
+  struct Typed {
+    std::u16string text;
+    float stored;
+    std::u16string shown;
+    float host;
+  } const typed[] = {
+      {u"loud", 0.0f, u"0", 0.0f},
+      {u"4", 4.0f, u"4", 0.4f},
+      {u"3." + std::u16string(400, u'1'), 3.1111112f, u"3.111", 0.31111112f},
+      {u"15", 15.0f, u"15", 1.0f},
+  };
+  for (const Typed& t : typed) {
+    levelReadout->SetFocus();
+    Type(*levelReadout, t.text + u"\t");
+    SCOPED_TRACE(platform::Utf16ToUtf8(t.text.substr(0, 10)));
+    EXPECT_FLOAT_EQ(ParameterValue(*level), t.stored);
+    EXPECT_EQ(levelReadout->Edit().Text(), t.shown);
+    EXPECT_NEAR(plugin.Plugin().getParameter(kLevel), t.host, 1e-6f);
+  }
+
+  // Choosing "Saw" in the drop-down list: the list hangs below the box.
+  platform::controls::ComboBox& box = waveList->Combo();
+  ASSERT_EQ(box.Count(), 7) << "the oscillator's waveforms";
+  EXPECT_EQ(box.ItemText(box.GetCurSel()), u"Sine");
+  automations.clear();
+  waveList->Wnd()->Handler().WmLButtonDown(1, 5, 5);
+  ASSERT_TRUE(box.DroppedDown());
+  box.ListWindow()->Handler().WmLButtonDown(1, 5, kSaw * box.RowHeight() + 2);
+  EXPECT_EQ(wave->GetIntValue(-1), kSaw);
+  EXPECT_EQ(wave->GetDisplayText(), u"Saw");
+  EXPECT_NEAR(plugin.Plugin().getParameter(kWave), kSaw / 6.0f, 1e-6f);
+  ASSERT_FALSE(automations.empty());
+  EXPECT_EQ(automations.back().first, kWave);
+  EXPECT_NEAR(CrestFactor(Settled(plugin).left), std::sqrt(3.0f), 0.1f) << "a saw on the left";
+  // Arrows on the focused list step through the items.
+  waveList->Wnd()->Handler().WmKeyDown(38, 1, 0);
+  EXPECT_EQ(wave->GetIntValue(-1), 0);
+  EXPECT_EQ(box.ItemText(box.GetCurSel()), u"Sine");
+  EXPECT_NEAR(CrestFactor(Settled(plugin).left), std::sqrt(2.0f), 0.05f) << "a sine again";
+
+  // The list that nothing feeds offers nothing to choose: the value stays.
+  EXPECT_EQ(empty->GetListText(), u"<none>");
+  EXPECT_EQ(emptyList->Combo().Count(), 0);
+  emptyList->Wnd()->Handler().WmLButtonDown(1, 5, 5);
+  if (emptyList->Combo().DroppedDown())
+    emptyList->Combo().ListWindow()->Handler().WmLButtonDown(1, 5, 2);
+  EXPECT_EQ(empty->GetIntValue(-1), 0);
+  EXPECT_EQ(plugin.Plugin().getParameter(kEmpty), 0.0f);
+
+  // The track bar's thumb (at the top: 15 is beyond the range) dragged to position 40: about 6.
+  platform::WindowHandler& thumb = bar->Wnd()->Handler();
+  const platform::RECT grip = bar->Bar().ThumbRect();
+  const std::int32_t x = (grip.left + grip.right) / 2;
+  thumb.WmLButtonDown(1, x, (grip.top + grip.bottom) / 2);
+  thumb.WmMouseMove(1, x, bar->Bar().YOf(40));
+  thumb.WmLButtonUp(0, x, bar->Bar().YOf(40));
+  // A short bar has fewer pixels than positions: the thumb stops near 40.
+  EXPECT_NEAR(bar->Bar().GetPos(), 40, 2);
+  EXPECT_FLOAT_EQ(ParameterValue(*level), (100 - bar->Bar().GetPos()) / 10.0f);
+  EXPECT_EQ(levelReadout->Edit().Text(), level->GetValueText());
+  EXPECT_NEAR(Settled(plugin).right, ParameterValue(*level) * 0.1f + 0.21f, 1e-5f);
 
   // A module added to the open panel (notice 17) shows at once, framed and titled, at its
   // rectangle.
-  constexpr platform::RECT kAddedRect{180, 16, 230, 76};
-  Module_Info* sliderType = ModuleFactory::Instance().FindInfo(u"Slider");
-  ASSERT_NE(sliderType, nullptr);
-  auto* added = new Ctl_Slider(sliderType);
-  ASSERT_NE(added, nullptr);
+  constexpr platform::RECT kAddedRect{70, 110, 110, 170};
+  auto* structure = dynamic_cast<CContainer*>(level->GetParent());
+  ASSERT_NE(structure, nullptr);
+  auto* added = new Ctl_Slider(ModuleFactory::Instance().FindInfo(u"Slider"));
   added->SetTitle(u"Added");
   added->SetRect(kPanelView, kAddedRect);
   // As the editor adds a module: its parameters first, then into the structure.
@@ -258,7 +416,7 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   added->ConnectParameters(true);
   structure->AddChild(added);
   std::vector<control_frame_grab*> frames;
-  FindFaces(editor.View(), frames);
+  FindFaces(view, frames);
   control_frame_grab* addedFrame = nullptr;
   for (control_frame_grab* frame : frames)
     if (frame->GetModel() == added) addedFrame = frame;
@@ -271,12 +429,15 @@ void DragOnTheHeadlessPanel(const std::filesystem::path& folder) {
   FindFaces(*addedFrame, addedTitles);
   ASSERT_EQ(addedTitles.size(), 1u);
   EXPECT_EQ(addedTitles[0]->Text(), u"Added");
-  window.Pump();
 
   const std::string png = QUILLON_SCREENSHOT_DIR "/slider_panel_headless.png";
-  EXPECT_EQ(platform::WritePng(window.Pixels(), png), "");
+  platform::HeadlessWindow& window = plugin.Window();
+  platform::Surface screen(window.Pixels().Width(), window.Pixels().Height());
+  PutWindow(window, {0, 0}, screen);
+  EXPECT_EQ(platform::WritePng(screen, png), "");
   std::cout << "screenshot: " << png << '\n';
-  editor.close();
+  EXPECT_TRUE(boxes->Texts().empty());
+  plugin.Dispatch(vst2::effMainsChanged, 0, 0);
 }
 
 // The centre of the knob's first frame (its colour) in what the screen shows; (-1, -1) when it
@@ -305,9 +466,8 @@ TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSo
   ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder_.Path(), "Knob.so")))
       << host.error();
   host.start();
-  // The host lists the parameters in the order of their modules: "Level", then "Tone".
-  ASSERT_EQ(host.effect()->numParams, 2);
-  const std::int32_t tone = 1;
+  ASSERT_EQ(host.effect()->numParams, 4);
+  const std::int32_t tone = kTone;
   const float hostBefore = host.getParameter(tone);
   EXPECT_NEAR(SettledSound(host), 0.0f, 1e-6f);
 

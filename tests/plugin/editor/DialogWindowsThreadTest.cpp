@@ -1,0 +1,322 @@
+// The plug-in's dialogs in our own X11 windows (Xvfb when no display is given), played by the test
+// from its own thread with the keys and clicks the server delivers: the about dialog opened from
+// the panel's menu in quillon.so's editor shows the project's about text and goes when the editor
+// closes; "Patch Copy" typed into and OK'd copies the program, Escape changes nothing; the
+// structure's program menu saves and loads a program file through the file dialog, which refuses
+// a typed name that leaves its folder.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "document/structure/CContainer.h"
+#include "engine/text/CodePages.h"
+#include "patches/dialogs/PatchCopyDialog.h"
+#include "patches/files/ContainerPatchFiles.h"
+#include "patches/files/PatchFiles.h"
+#include "platform/gfx/PngDump.h"
+#include "platform/gui/DialogFace.h"
+#include "platform/gui/FileChooserDialog.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/x11/X11DialogPresenter.h"
+#include "platform/gui/x11/X11FileChooser.h"
+#include "platform/vst2/Opcodes.h"
+#include "plugin/editor/AboutBox.h"
+#include "plugin/editor/qn_vst_editor.h"
+#include "tests/plugin/support/EditorProject.h"
+#include "tests/plugin/support/LocalProject.h"
+#include "tests/plugin/support/ParameterProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
+
+namespace quillon::test {
+namespace {
+namespace dialog_windows_test {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kLeftButton = 1, kRightButton = 3;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+template <class Found>
+auto WaitFor(Found found) -> decltype(found()) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    if (auto thing = found()) return thing;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+bool Ends(std::future<void>& done) { return done.wait_for(kPatience) == std::future_status::ready; }
+
+bool SamePixels(const platform::Surface& a, const platform::Surface& b) {
+  for (std::int32_t y = 0; y < a.Height(); ++y)
+    for (std::int32_t x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+// ---- The about dialog through quillon.so ----
+
+struct AboutDialogThreadTest : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  }
+  TempFolder folder;
+};
+
+// A top-level window that was not there in `before`.
+unsigned long NewTopLevel(X11TestHost& x, const std::vector<unsigned long>& before) {
+  for (const unsigned long w : x.TopLevelWindows())
+    if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+  return 0;
+}
+
+TEST_F(AboutDialogThreadTest, ThePanelsAboutItemShowsTheAboutTextAndTheDialogGoesWithTheEditor) {
+  const std::u16string about = u"Quillon test synth\nby nobody in particular";
+  InProcessHost host;
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WriteEditorProject({300, 200, about}),
+                                      folder.Path(), "About.so")))
+      << host.error();
+  host.start();
+  X11TestHost parent(300, 200);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  host.dispatch(vst2::effEditIdle);
+  ASSERT_EQ(parent.Children().size(), 1u);
+  const unsigned long editor = parent.Children()[0];
+
+  // The user opens the panel's menu and picks "About...", its only item.
+  const auto openAbout = [&] {
+    const std::vector<unsigned long> before = parent.TopLevelWindows();
+    parent.SendButton(editor, true, kRightButton, 40, 40);
+    const unsigned long menu = WaitFor([&] {
+      host.dispatch(vst2::effEditIdle);
+      return NewTopLevel(parent, before);
+    });
+    if (!menu) return 0ul;
+    parent.SendButton(menu, true, kLeftButton, 10, 10);
+    return WaitFor([&] {
+      host.dispatch(vst2::effEditIdle);
+      const unsigned long w = NewTopLevel(parent, before);
+      return w != menu ? w : 0ul;
+    });
+  };
+  const unsigned long dialog = openAbout();
+  ASSERT_NE(dialog, 0u);
+
+  dlg_vst_about model(about);
+  model.OnInitDialog();
+  const platform::DialogFace face(model);
+  platform::Surface want(face.Size().x, face.Size().y);
+  platform::DC dc(want);
+  face.Paint(dc);
+  platform::Surface screen(1, 1);
+  WaitFor([&] {
+    screen = parent.GrabWindow(dialog, want.Width(), want.Height());
+    return SamePixels(screen, want);
+  });
+  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/about_dialog.png");
+  std::cout << "screenshot: " << png << '\n';
+  EXPECT_TRUE(SamePixels(screen, want))
+      << "the about text as the dialog face paints it; see " << png;
+  // Not the face of another text: the about text is on the screen.
+  dlg_vst_about other(u"another text");
+  other.OnInitDialog();
+  platform::Surface otherPixels(want.Width(), want.Height());
+  platform::DC otherDc(otherPixels);
+  platform::DialogFace(other).Paint(otherDc);
+  EXPECT_FALSE(SamePixels(screen, otherPixels));
+
+  // Enter presses OK: the dialog goes.
+  parent.SendKey(dialog, true, XK_Return);
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> top = parent.TopLevelWindows();
+    return std::find(top.begin(), top.end(), dialog) == top.end();
+  }));
+
+  // Up again, then the host closes the editor: the dialog goes with it.
+  const unsigned long again = openAbout();
+  ASSERT_NE(again, 0u);
+  host.dispatch(vst2::effEditClose);
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<unsigned long> top = parent.TopLevelWindows();
+    return std::find(top.begin(), top.end(), again) == top.end();
+  }));
+  EXPECT_TRUE(parent.Children().empty());
+  EXPECT_EQ(parent.Errors(), 0u);
+  host.close();  // joins the dialog's thread
+}
+
+// The editor puts its dialog windows where nobody installed a presenter or a chooser, and takes
+// away only its own when it closes.
+TEST_F(AboutDialogThreadTest, TheEditorInstallsItsDialogWindowsOnlyWhereNoneAreAndRemovesItsOwn) {
+  struct Keeper final : platform::DialogPresenter {
+    void Present(platform::ModalDialog&) override {}
+  };
+  LocalProject local(WriteEditorProject({300, 200, u""}), folder.Path());
+  ASSERT_TRUE(local.loaded);
+  X11TestHost parent(300, 200);
+  const auto previous = platform::InstallDialogPresenter(nullptr);
+  const auto previousChooser = platform::InstallFileChooser(nullptr);
+  const auto current = [] {
+    auto presenter = platform::InstallDialogPresenter(nullptr);
+    platform::InstallDialogPresenter(presenter);
+    auto chooser = platform::InstallFileChooser(nullptr);
+    platform::InstallFileChooser(chooser);
+    return std::pair(presenter, chooser);
+  };
+  {
+    qn_vst_editor editor(nullptr, local.Top().PanelStructure(), 300, 200);
+    ASSERT_TRUE(editor.open(parent.WindowHandle()));
+    EXPECT_NE(dynamic_cast<platform::X11DialogPresenter*>(current().first.get()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::X11FileChooser*>(current().second.get()), nullptr);
+    editor.close();
+    EXPECT_EQ(current().first, nullptr);
+    EXPECT_EQ(current().second, nullptr);
+
+    const auto kept = std::make_shared<Keeper>();
+    platform::InstallDialogPresenter(kept);
+    ASSERT_TRUE(editor.open(parent.WindowHandle()));
+    EXPECT_EQ(current().first, kept);
+    EXPECT_NE(dynamic_cast<platform::X11FileChooser*>(current().second.get()), nullptr);
+    editor.close();
+    EXPECT_EQ(current().first, kept);
+    EXPECT_EQ(current().second, nullptr);
+  }
+  platform::InstallDialogPresenter(previous);
+  platform::InstallFileChooser(previousChooser);
+  EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// ---- Patch dialogs and file dialogs of a structure, in this process ----
+
+struct StructureDialogsThreadTest : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+    user = std::make_unique<X11TestHost>(10, 10);
+    previousPresenter = platform::InstallDialogPresenter(presenter);
+    previousChooser = platform::InstallFileChooser(
+        std::make_shared<platform::X11FileChooser>(presenter, files.Path()));
+    local = std::make_unique<LocalProject>(WriteParameterProject(), folder.Path());
+    ASSERT_TRUE(local->loaded);
+    structure = local->Structure();
+    ASSERT_NE(structure, nullptr);
+  }
+  void TearDown() override {
+    presenter->EndAll();
+    if (running.valid()) running.wait_for(kPatience);
+    platform::InstallDialogPresenter(previousPresenter);
+    platform::InstallFileChooser(previousChooser);
+  }
+
+  // Runs `command` as the GUI thread would while the test plays the user; answers the dialog's
+  // window and its controls once it is up.
+  platform::X11DialogPresenter::OnScreen Run(std::function<void()> command) {
+    running = std::async(std::launch::async, std::move(command));
+    const auto shown = WaitFor([&] {
+      const auto up = presenter->Shown();
+      return up.empty() ? std::optional<platform::X11DialogPresenter::OnScreen>()
+                        : std::optional(up.front());
+    });
+    return shown.value_or(platform::X11DialogPresenter::OnScreen{});
+  }
+  void Key(unsigned long window, unsigned long key, unsigned state = 0) {
+    user->SendKey(window, true, key, state);
+  }
+  float Value(std::int32_t parameter, std::int32_t program) {
+    structure->SetProgram(program);
+    return local->Top()
+        .CollectHostParameters()[static_cast<std::size_t>(parameter)]
+        ->GetNormalized();
+  }
+
+  ScopedMessageBoxRecorder boxes;
+  TempFolder folder, files;
+  std::unique_ptr<X11TestHost> user;
+  std::shared_ptr<platform::X11DialogPresenter> presenter =
+      std::make_shared<platform::X11DialogPresenter>();
+  std::shared_ptr<platform::DialogPresenter> previousPresenter;
+  std::shared_ptr<platform::FileChooser> previousChooser;
+  std::unique_ptr<LocalProject> local;
+  CContainer* structure = nullptr;
+  std::future<void> running;
+};
+
+TEST_F(StructureDialogsThreadTest,
+       PatchCopyTypedIntoAndOkdCopiesTheProgramAndEscapeChangesNothing) {
+  constexpr std::int32_t kParameter = 2;
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Escape");
+    structure->SetProgram(0);
+    ContainerPatchFiles owner(*structure);
+    const auto shown = Run([&] { RunPatchCommand(owner, patch_command::kCopyPatch); });
+    ASSERT_NE(shown.window, 0u);
+    EXPECT_EQ(shown.caption, u"Patch Copy");
+    // Focus starts on Copy; the first edit holds 2 (the program after the current one).
+    Key(shown.window, XK_Tab);
+    Key(shown.window, XK_BackSpace);
+    user->TypeText(shown.window, "3");
+    Key(shown.window, XK_Tab);
+    Key(shown.window, XK_BackSpace);
+    user->TypeText(shown.window, "5");
+    Key(shown.window, ok ? XK_Return : XK_Escape);
+    ASSERT_TRUE(Ends(running));
+    for (std::int32_t program = 1; program < 6; ++program) {
+      const bool copied = ok && program >= 2 && program <= 4;
+      EXPECT_FLOAT_EQ(Value(kParameter, program) * 100.0f,
+                      StoredKnobValue(kParameter, copied ? 0 : program))
+          << "program " << program;
+      EXPECT_EQ(structure->GetProgramName(program).starts_with(u"(Copy "), copied)
+          << "program " << program;
+    }
+  }
+  EXPECT_EQ(user->Errors(), 0u);
+}
+
+TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroughTheFileDialog) {
+  constexpr std::int32_t kParameter = 3;
+  structure->SetProgram(1);
+  // Save: a typed name that leaves the folder is refused and the dialog stays; a plain one saves.
+  auto shown = Run([&] { structure->OnMenuCommand(0, patch_menu::kSaveProgram, 0, 0); });
+  ASSERT_NE(shown.window, 0u);
+  EXPECT_EQ(shown.caption, u"Save As");
+  user->TypeText(shown.window, "../Escaped");
+  Key(shown.window, XK_Return);
+  EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(presenter->Shown().size(), 1u);
+  for (int i = 0; i < 10; ++i) Key(shown.window, XK_BackSpace);
+  user->TypeText(shown.window, "Saved");
+  Key(shown.window, XK_Return);
+  ASSERT_TRUE(Ends(running));
+  EXPECT_TRUE(std::filesystem::is_regular_file(files / "Saved.fxp"));
+  EXPECT_FALSE(std::filesystem::exists(files.Path().parent_path() / "Escaped.fxp"));
+
+  // Load: the file is picked from the listing (".." first, then it) and Open pressed.
+  const float saved = Value(kParameter, 1);
+  local->Top().CollectHostParameters()[kParameter]->SetNormalized(0.9f);
+  shown = Run([&] { structure->OnMenuCommand(0, patch_menu::kLoadProgram, 0, 0); });
+  ASSERT_NE(shown.window, 0u);
+  EXPECT_EQ(shown.caption, u"Open");
+  Key(shown.window, XK_Tab);  // from the name to the list
+  Key(shown.window, XK_Down);
+  Key(shown.window, XK_Down);
+  Key(shown.window, XK_Return);
+  ASSERT_TRUE(Ends(running));
+  EXPECT_FLOAT_EQ(Value(kParameter, 1), saved);
+  EXPECT_EQ(boxes->Count(), 0u);
+  EXPECT_EQ(user->Errors(), 0u);
+}
+
+}  // namespace dialog_windows_test
+}  // namespace
+}  // namespace quillon::test
