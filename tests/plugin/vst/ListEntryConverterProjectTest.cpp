@@ -11,17 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/module/PinDatatype.h"
 #include "engine/module/PinDescription.h"
 #include "panel/controls/listentry/ui_list_entry3.h"
 #include "panel/controls/native/CMyComboBox3.h"
-#include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/Opcodes.h"
-#include "plugin/editor/qn_vst_editor.h"
-#include "plugin/project/ContainerProject.h"
 #include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
+#include "tests/plugin/support/PluginInProcess.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
@@ -36,20 +33,6 @@ using namespace vst2;
 
 constexpr std::int32_t kFrames = 512;  // more than one service of the GUI-to-DSP queue
 constexpr std::int32_t kSide = 200;
-
-std::vector<std::pair<std::int32_t, float>>& Automations() {
-  static std::vector<std::pair<std::int32_t, float>> list;
-  return list;
-}
-
-std::intptr_t Host(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
-                   float option) {
-  if (opcode == audioMasterAutomate) Automations().emplace_back(index, option);
-  if (opcode == audioMasterVersion) return 2400;
-  if (opcode == audioMasterGetSampleRate) return 44100;
-  if (opcode == audioMasterGetBlockSize) return kFrames;
-  return 0;
-}
 
 // A module type as the registry lists its pins; `at` answers a pin's index by name (the last of
 // that name: "patchValue" is an input, then the GUI output).
@@ -149,60 +132,6 @@ std::vector<std::uint8_t> ListEntryProject() {
   return WritePlayThroughProject(options);
 }
 
-// The plug-in object built in this process from the bundled project, its editor open on a
-// headless window of the host's.
-class ListEntryInProcess {
- public:
-  explicit ListEntryInProcess(const std::filesystem::path& folder)
-      : previousReader_(GetProjectTreeReader()),
-        hostWindow_(nullptr, {0, 0, kSide, kSide}, nobody_) {
-    InstallRegistryModuleTypeLink();
-    SetProjectTreeReader(ReadContainerProject);
-    const auto library = BundleForTest(QUILLON_PLUGIN, ListEntryProject(), folder, "Lists.so");
-    bool failed = false;
-    plugin_ = std::make_unique<QnVst>(&Host, &failed, library);
-    loaded = !failed;
-  }
-  ~ListEntryInProcess() {
-    if (Editor()) Editor()->close();
-    if (plugin_) Dispatch(effClose);  // the plug-in object deletes itself, as hosts expect
-    plugin_.release();
-    SetProjectTreeReader(previousReader_);
-  }
-  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                         float option = 0.0f) {
-    AEffect* e = plugin_->getAeffect();
-    return e->dispatcher(e, opcode, index, value, nullptr, option);
-  }
-  void Start() {
-    Dispatch(effOpen);
-    Dispatch(effSetSampleRate, 0, 0, 44100.0f);
-    Dispatch(effSetBlockSize, 0, kFrames);
-    Dispatch(effMainsChanged, 0, 1);
-  }
-  // The right output (the switch) of a block of a constant input of 0.5.
-  std::vector<float> Run() {
-    std::vector<float> in(kFrames, 0.5f), left(kFrames), right(kFrames);
-    float* inputs[2] = {in.data(), in.data()};
-    float* outputs[2] = {left.data(), right.data()};
-    plugin_->processReplacing(inputs, outputs, kFrames);
-    return right;
-  }
-  qn_vst_editor* Editor() {
-    return plugin_ ? dynamic_cast<qn_vst_editor*>(plugin_->getEditor()) : nullptr;
-  }
-  bool OpenEditor() { return Editor() && Editor()->OpenIn(hostWindow_); }
-  CWndOb& View() { return Editor()->View(); }
-  QnVst& Plugin() { return *plugin_; }
-  bool loaded = false;
-
- private:
-  ProjectTreeReader previousReader_;
-  platform::WindowHandler nobody_;
-  platform::HeadlessWindow hostWindow_;
-  std::unique_ptr<QnVst> plugin_;
-};
-
 template <class T>
 T* FindFace(CVisualOb& root) {
   if (auto* found = dynamic_cast<T*>(&root)) return found;
@@ -220,12 +149,14 @@ TEST(ListEntryConverterProjectTest, PickingAnItemReachesTheParameterTheHostAndTh
 
 void PickAnItemInProcess() {
   TempFolder folder;
-  ListEntryInProcess plugin(folder.Path());
+  PluginInProcess plugin(
+      BundleForTest(QUILLON_PLUGIN, ListEntryProject(), folder.Path(), "Lists.so"), kSide, kSide);
   ASSERT_TRUE(plugin.loaded);
-  plugin.Start();
+  plugin.Start(kFrames);
   ASSERT_EQ(plugin.Plugin().getAeffect()->numParams, 1);
   EXPECT_FLOAT_EQ(plugin.Plugin().getParameter(0), 0.0f);
-  for (float s : plugin.Run()) ASSERT_EQ(s, 0.5f) << "item 0 passes the input";
+  plugin.Run(0.5f);
+  for (float s : plugin.LastRight()) ASSERT_EQ(s, 0.5f) << "item 0 passes the input";
   ASSERT_TRUE(plugin.OpenEditor());
   auto* entry = FindFace<ui_list_entry3>(plugin.View());
   ASSERT_NE(entry, nullptr);
@@ -233,7 +164,7 @@ void PickAnItemInProcess() {
   EXPECT_EQ(entry->ChoicePin().GetValue(), 0);
 
   // A click on the entry drops its list open; a click on the second row picks "Square".
-  Automations().clear();
+  PluginInProcess::Automations().clear();
   const platform::POINT at = entry->MapToScreen(0, 0);
   plugin.View().WmLButtonDown(1, at.x + 2, at.y + 2);
   plugin.View().WmLButtonUp(0, at.x + 2, at.y + 2);
@@ -244,9 +175,10 @@ void PickAnItemInProcess() {
   list.ListWindow()->Handler().WmLButtonDown(1, 5, list.RowHeight() + 2);
   EXPECT_EQ(entry->ChoicePin().GetValue(), 1);
   EXPECT_FLOAT_EQ(plugin.Plugin().getParameter(0), 1.0f) << "the last of two items";
-  ASSERT_EQ(Automations().size(), 1u);
-  EXPECT_EQ(Automations()[0], (std::pair<std::int32_t, float>{0, 1.0f}));
-  const std::vector<float> block = plugin.Run();
+  ASSERT_EQ(PluginInProcess::Automations().size(), 1u);
+  EXPECT_EQ(PluginInProcess::Automations()[0], (std::pair<std::int32_t, float>{0, 1.0f}));
+  plugin.Run(0.5f);
+  const std::vector<float>& block = plugin.LastRight();
   // Multiply works in volts (engine units x 10): 5 V x 5 V is 25 V, 2.5.
   EXPECT_EQ(block.back(), 2.5f) << "the next block switches to the square";
   plugin.Dispatch(effMainsChanged, 0, 0);
