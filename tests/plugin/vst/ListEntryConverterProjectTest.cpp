@@ -42,7 +42,7 @@ struct StoredType {
     std::int32_t found = -1;
     for (std::size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) found = static_cast<std::int32_t>(i);
-    if (found < 0) ADD_FAILURE() << "no pin " << std::string(name.begin(), name.end());
+    if (found < 0) ADD_FAILURE() << "a pin of the type is missing";
     return found < 0 ? 0 : found;
   }
   std::vector<std::u16string> names;
