@@ -13,6 +13,7 @@
 #include "panel/controls/base/IPanelControl.h"
 #include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
+#include "panel/controls/programbox/ProgramBox.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
 #include "panel/frames/control_group_auto_size.h"
@@ -86,7 +87,12 @@ void AddStructureToPanel(CContainer& structure, CVisualOb& view, GuiPinMap& pins
 }
 
 void BuildStructurePanel(CContainer& structure, CVisualOb& view, GuiPinMap& pins) {
-  if (!StructureControlsShown(structure, view.GetViewType())) return;
+  if (!StructureControlsShown(structure, view.GetViewType())) {
+    // On the structure view a structure with programs of its own shows its program box instead.
+    if (view.GetViewType() == kStructureView && structure.HasPatchAutomator())
+      ProgramBox::AddTo(view, structure);
+    return;
+  }
   const platform::POINT origin = structure.GetPanelOrigin();
   auto* group = new control_group_auto_size(&structure, origin.x, origin.y);
   group->ControlsOnParentOut().SetValueSilently(structure.GetControlsOnParentOption());

@@ -15,6 +15,7 @@
 #include "panel/build/ConnectGuiPins.h"
 #include "panel/build/GuiPinMap.h"
 #include "panel/controls/labels/CUGWndTitle.h"
+#include "panel/controls/programbox/ProgramBox.h"
 #include "panel/controls/slider/Ctl_Slider.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
@@ -234,6 +235,36 @@ TEST_F(ModuleViewsTest, PlacedPinsJoinEnumValuesOfDocumentModulesBothWays) {
   owned->SetValue(4);
   EXPECT_EQ(out.GetValue(), 4) << "and the control's write reaches the output";
   view.Clear();  // the splitter goes before the pins it follows
+}
+
+// A sub-structure whose controls are not shown on the structure view shows its program box there
+// when it has a patch automator of its own, and nothing when it has none.
+TEST_F(ModuleViewsTest, ASubStructureWithPatchAutomationShowsItsProgramBoxOnTheStructureView) {
+  CContainer outer;
+  auto make = [](const std::u16string& id) {
+    return dynamic_cast<CUG*>(ModuleFactory::Instance().CreateDocumentObject(id));
+  };
+  auto* withPrograms = dynamic_cast<CContainer*>(make(u"Container"));
+  auto* without = dynamic_cast<CContainer*>(make(u"Container"));
+  ASSERT_TRUE(withPrograms && without);
+  CUG* automator = make(u"QN Patch Automator");
+  ASSERT_NE(automator, nullptr);
+  withPrograms->AddChild(automator);
+  withPrograms->SetRect(kStructureView, {10, 10, 150, 70});
+  without->SetRect(kStructureView, {200, 10, 340, 70});
+  outer.AddChild(withPrograms);
+  outer.AddChild(without);
+  ASSERT_TRUE(withPrograms->HasPatchAutomator());
+
+  CQuillonViewBase structureView(kStructureView);
+  outer.ShowInView(&structureView);
+  std::vector<ProgramBox*> boxes;
+  Collect(structureView, boxes);
+  ASSERT_EQ(boxes.size(), 1u);
+  CVisualOb* frame = boxes[0]->GetParent();
+  while (frame && !dynamic_cast<Ctl_Wnd*>(frame)) frame = frame->GetParent();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetModel(), withPrograms);
 }
 
 }  // namespace module_views_test
