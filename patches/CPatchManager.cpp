@@ -157,6 +157,11 @@ std::vector<PatchParameter_base*> CPatchManager::ParametersOfObject(std::int32_t
   return found;
 }
 
+std::vector<IGuiHostParameter*> CPatchManager::GuiParametersOf(std::int32_t moduleHandle) {
+  const std::vector<PatchParameter_base*> found = ParametersOfObject(moduleHandle);
+  return {found.begin(), found.end()};
+}
+
 std::vector<PatchParameter_base*> CPatchManager::ParameterList() const {
   std::vector<PatchParameter_base*> list;
   list.reserve(parameters_.size());

@@ -40,7 +40,7 @@ inline constexpr char16_t kOldPatchMemoryMessage[] =
 // True for the versions a patch-memory block is read in: 852154, 852170 to 852174 and 852218.
 bool IsReadPatchMemoryVersion(std::int32_t version);
 
-class CPatchManager : public platform::CObject, public IPatchManager {
+class CPatchManager : public platform::CObject, public IPatchManager, public IGuiHost {
   QUILLON_DECLARE_DYNAMIC(CPatchManager)
 
  public:
@@ -115,8 +115,12 @@ class CPatchManager : public platform::CObject, public IPatchManager {
   // Every GUI client, then the owner (the plug-in object informs the host).
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field, std::int32_t voice,
                           const void* data, std::int32_t size);
-  void RegisterGuiClient(IGuiHostClient* client);
-  void UnregisterGuiClient(IGuiHostClient* client);
+  void RegisterGuiClient(IGuiHostClient* client) override;
+  void UnregisterGuiClient(IGuiHostClient* client) override;
+  IGuiHostParameter* GetGuiParameter(std::int32_t handle) override {
+    return GetParameterByHandle(handle);
+  }
+  std::vector<IGuiHostParameter*> GuiParametersOf(std::int32_t moduleHandle) override;
 
   // ---- Patch memory ----
   // Writes the block of version 852174: the current program (preset) or all 128 (bank).

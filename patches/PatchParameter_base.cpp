@@ -15,18 +15,6 @@
 namespace quillon {
 namespace {
 
-template <typename T>
-std::vector<std::uint8_t> bytesOf(const T& value) {
-  std::vector<std::uint8_t> bytes(sizeof(T));
-  std::memcpy(bytes.data(), &value, sizeof(T));
-  return bytes;
-}
-
-std::vector<std::uint8_t> bytesOfText(const std::u16string& text) {
-  const auto* data = RawDataOfWstring(text);
-  return {data, data + RawSizeOfWstring(text)};
-}
-
 // The int32 at the start of a field write; false when fewer than 4 bytes came.
 bool readInt(const void* data, std::int32_t size, std::int32_t& value) {
   if (!data || size < 4) return false;
@@ -247,29 +235,29 @@ FieldBytes PatchParameter_base::GetField(std::int32_t field, std::int32_t voice,
       return std::vector<std::uint8_t>(data, data + size);
     }
     case kShortName:
-      return bytesOfText(name_);
+      return FieldBytesOfText(name_);
     case kLongName:
-      return bytesOfText(owner_ ? owner_->GetTitle() + u"/" + name_ : name_);
+      return FieldBytesOfText(owner_ ? owner_->GetTitle() + u"/" + name_ : name_);
     case kMenuItems:
-      return IsVariableSize() ? std::vector<std::uint8_t>{} : bytesOfText(kLearnMenu);
+      return IsVariableSize() ? std::vector<std::uint8_t>{} : FieldBytesOfText(kLearnMenu);
     case kMenuSelection:
-      return bytesOf<std::int32_t>(-1);
+      return FieldBytesOf<std::int32_t>(-1);
     case kIgnoreProgramChange:
-      return bytesOf<std::uint8_t>(ignoreProgramChange_ ? 1 : 0);
+      return FieldBytesOf<std::uint8_t>(ignoreProgramChange_ ? 1 : 0);
     case kPrivate:
-      return bytesOf<std::uint8_t>(private_ ? 1 : 0);
+      return FieldBytesOf<std::uint8_t>(private_ ? 1 : 0);
     case kAutomation:
-      return bytesOf(automation_);
+      return FieldBytesOf(automation_);
     case kAutomationSysex:
-      return bytesOfText(sysex_);
+      return FieldBytesOfText(sysex_);
     case kGrab:
-      return bytesOf<std::uint8_t>(grab_ ? 1 : 0);
+      return FieldBytesOf<std::uint8_t>(grab_ ? 1 : 0);
     case kNormalized:
-      return bytesOf(GetNormalized(-1, 0));
+      return FieldBytesOf(GetNormalized(-1, 0));
     case kHostControlMarker:
-      return bytesOf<std::uint8_t>(0);
+      return FieldBytesOf<std::uint8_t>(0);
     case kHostParameterIndex:
-      return bytesOf(hostParameterIndex_);
+      return FieldBytesOf(hostParameterIndex_);
     default:
       return std::nullopt;
   }

@@ -24,6 +24,7 @@
 #include "document/patchlink/IPatchManager.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
+#include "patches/IGuiHost.h"
 
 namespace quillon {
 
@@ -58,10 +59,10 @@ inline constexpr std::int32_t kHostControlMarker = 16;
 inline constexpr std::int32_t kHostParameterIndex = 17;
 }  // namespace patch_field
 
-// A field's bytes; nothing for a field the parameter does not hold.
-using FieldBytes = std::optional<std::vector<std::uint8_t>>;
-
-class PatchParameter_base : public ui_msg_target, public IPatchParameter, public PersistentObject {
+class PatchParameter_base : public ui_msg_target,
+                            public IPatchParameter,
+                            public IGuiHostParameter,
+                            public PersistentObject {
  public:
   static constexpr std::int32_t kVoices = 128;
   static constexpr std::int32_t kPatches = 128;
@@ -95,13 +96,13 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
   virtual std::int32_t ValueSize() const = 0;
 
   // ---- Fields ----
-  virtual void SetField(std::int32_t field, const void* data, std::int32_t size, std::int32_t voice,
-                        std::int32_t patch);
-  virtual FieldBytes GetField(std::int32_t field, std::int32_t voice, std::int32_t patch);
+  void SetField(std::int32_t field, const void* data, std::int32_t size, std::int32_t voice,
+                std::int32_t patch) override;
+  FieldBytes GetField(std::int32_t field, std::int32_t voice, std::int32_t patch) override;
   // -1 for a field without a fixed size that the parameter does not hold.
   virtual std::int32_t GetFieldSize(std::int32_t field, std::int32_t voice, std::int32_t patch);
   // Datatype of a field; -1 where the class has none to give.
-  virtual std::int32_t GetFieldDatatype(std::int32_t field) const;
+  std::int32_t GetFieldDatatype(std::int32_t field) const override;
   // Reads the field and hands it to the patch manager's OnParameterChanged.
   void NotifyFieldChanged(std::int32_t field, std::int32_t voice);
 
@@ -175,7 +176,7 @@ class PatchParameter_base : public ui_msg_target, public IPatchParameter, public
   bool IsHostVisible() const { return IsHostAutomatable() && !private_; }
   bool IsPrivate() const { return private_; }
   bool IsPersistent() const { return persistent_; }
-  bool IsPolyphonic() const { return polyphonic_; }
+  bool IsPolyphonic() const override { return polyphonic_; }
   bool IsPolyphonicGate() const { return polyphonicGate_; }
   bool IgnoresProgramChange() const { return ignoreProgramChange_; }
   std::int32_t Automation() const { return automation_; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/queue/QueueLoad.h"
+
 namespace quillon {
 
 class CDocOb;
@@ -52,6 +54,9 @@ class IDocument {
   // A module GUI's read-only file: the disk file of that name inside the project's folders, else
   // the project's embedded file of that name; null when neither (or without an application).
   virtual ProtectedFile* OpenProtectedFile(const std::u16string& /*name*/) { return nullptr; }
+  // The queues' load since the last call, whose statistics it resets; zeros without an
+  // application.
+  virtual QueueLoads TakeQueueLoads() { return {}; }
 };
 
 }  // namespace quillon

@@ -1,7 +1,9 @@
 #pragma once
 // The newer module SDK's GUI-side binary interfaces: the host a module's GUI part is given
 // (IMpUserInterfaceHost) with its two graphics hosts, and what a GUI part offers (IMpUserInterface,
-// its drawing on the panel and its own window). Conventions as Sdk3Interfaces.h.
+// its drawing on the panel and its own window). The second version of the part's interface and
+// the graphics-host kind of drawing are declared for the module side; no host of ours offers
+// them. Conventions as Sdk3Interfaces.h.
 //
 // Drawing on the panel hands the part the panel's device context, a `platform::DC*`
 // (platform/gfx/DC.h), as the opaque `dc`: a module library draws through its inline accessors
@@ -29,6 +31,14 @@ inline constexpr MpGuid kIidQnGraphicsComposited{
     0x0157347B, 0x94D2, 0x4B18, {0xAF, 0x63, 0x2E, 0x08, 0xC7, 0x5B, 0x91, 0x3A}};
 inline constexpr MpGuid kIidMpGraphicsWinGdi{
     0x76FAC807, 0x1E5B, 0x4C79, {0x9D, 0x32, 0x68, 0xF4, 0x0A, 0x2C, 0xB7, 0x15}};
+// The second version of a GUI part's interface, and the graphics-host kind of drawing with its
+// host: module-side only (the panel hosts offer neither).
+inline constexpr MpGuid kIidMpUserInterface2{
+    0x9CD06775, 0x4B2E, 0x4F0A, {0x86, 0x3D, 0x51, 0xC9, 0x0E, 0x7A, 0x24, 0xF6}};
+inline constexpr MpGuid kIidQnGraphics{
+    0x01FA4268, 0x2C93, 0x4D57, {0xB1, 0x0E, 0x7F, 0x36, 0x85, 0xA2, 0xD4, 0x19}};
+inline constexpr MpGuid kIidQnGraphicsHost{
+    0x2C672479, 0x8E05, 0x4A3B, {0x97, 0x6C, 0x23, 0xDB, 0x41, 0x0F, 0x58, 0xE7}};
 
 inline constexpr std::int32_t kGuiHostVersion = 121310;
 
@@ -69,8 +79,8 @@ class IMpUserInterfaceHost : public IMpUnknown {
   virtual std::int32_t openProtectedFile(const char16_t* name, IProtectedFile** file) = 0;
 };
 
-// The panel-drawing host (the part draws into the panel's device context).
-class IQnGraphicsHostComposited : public IMpUnknown {
+// What a host of panel drawing offers the part (the part draws into the panel's device context).
+class IMpPanelGraphicsHost : public IMpUnknown {
  public:
   virtual std::int32_t setCapture() = 0;
   virtual std::int32_t getCapture(std::int32_t* captured) = 0;
@@ -81,6 +91,8 @@ class IQnGraphicsHostComposited : public IMpUnknown {
   // `font` gets a `platform::Font*` the host keeps alive while the panel lives.
   virtual std::int32_t getFontInfo(const char16_t* style, MpFontInfo* info, void** font) = 0;
 };
+class IQnGraphicsHostComposited : public IMpPanelGraphicsHost {};
+class IQnGraphicsHost : public IMpPanelGraphicsHost {};
 
 // The own-window host.
 class IMpGraphicsHostWinGdi : public IMpUnknown {
@@ -102,8 +114,23 @@ class IMpUserInterface : public IMpUnknown {
   virtual std::int32_t onContextMenu(std::int32_t index) = 0;
 };
 
-// A part that draws on the panel.
-class IQnGraphicsComposited : public IMpUnknown {
+// The second version of a GUI part's interface: the host comes through setHost (-2 when it lacks
+// an interface the part needs), then as IMpUserInterface.
+class IMpUserInterface2 : public IMpUnknown {
+ public:
+  virtual std::int32_t setHost(IMpUnknown* host) = 0;
+  virtual std::int32_t initialize() = 0;
+  virtual std::int32_t setPin(std::int32_t pinId, std::int32_t voice, std::int32_t size,
+                              const void* data) = 0;
+  virtual std::int32_t notifyPin(std::int32_t pinId, std::int32_t voice) = 0;
+  virtual std::int32_t receiveMessageFromAudio(std::int32_t id, std::int32_t size,
+                                               const void* data) = 0;
+  virtual std::int32_t onCreateContextMenu() = 0;
+  virtual std::int32_t onContextMenu(std::int32_t index) = 0;
+};
+
+// A part that draws on the panel (composited, or the graphics-host kind).
+class IMpPanelGraphics : public IMpUnknown {
  public:
   virtual std::int32_t paint(void* dc) = 0;
   virtual std::int32_t measure(std::int32_t availableWidth, std::int32_t availableHeight,
@@ -115,6 +142,8 @@ class IQnGraphicsComposited : public IMpUnknown {
   virtual std::int32_t onMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) = 0;
   virtual std::int32_t onLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) = 0;
 };
+class IQnGraphicsComposited : public IMpPanelGraphics {};
+class IQnGraphics : public IMpPanelGraphics {};
 
 // A part that draws in a window of its own.
 class IMpGraphicsWinGdi : public IMpUnknown {

@@ -1,6 +1,5 @@
 #include "hosting/sdk3/MpGuiBase.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,7 +37,7 @@ const void* RawData(const std::u16string& text) { return text.data(); }
 
 }  // namespace
 
-MpGuiPinBase::MpGuiPinBase(MpGuiBase& owner, std::int32_t id) : owner_(owner), id_(id) {
+MpGuiPinBase::MpGuiPinBase(MpGuiPartCore& owner, std::int32_t id) : owner_(owner), id_(id) {
   owner.RegisterPin(*this);
 }
 
@@ -62,21 +61,47 @@ template class MpGuiPin<float>;
 template class MpGuiPin<bool>;
 template class MpGuiPin<std::u16string>;
 
+void MpGuiPartCore::RegisterPin(MpGuiPinBase& pin) { pins_[pin.Id()] = &pin; }
+
+std::int32_t MpGuiPartCore::DropReference() {
+  if (--references_ > 0) return references_;
+  delete this;
+  return 0;
+}
+
+std::int32_t MpGuiPartCore::SetPinValue(std::int32_t pinId, std::int32_t voice, std::int32_t size,
+                                        const void* data) {
+  const auto it = pins_.find(pinId);
+  if (it == pins_.end() || !it->second->SetRaw(size, data)) return kMpFail;
+  it->second->Changed(voice);
+  return kMpOk;
+}
+
+std::int32_t MpGuiPartCore::NotifyPinValue(std::int32_t pinId, std::int32_t voice) {
+  const auto it = pins_.find(pinId);
+  if (it == pins_.end()) return kMpFail;
+  it->second->Changed(voice);
+  return kMpOk;
+}
+
+void* MpGuiPartCore::Query(IMpUnknown* host, const MpGuid& iid) {
+  void* found = nullptr;
+  if (!host || host->queryInterface(iid, &found) != kMpOk) return nullptr;
+  return found;
+}
+
+void* MpGuiPartCore::Require(IMpUnknown* host, const MpGuid& iid) {
+  void* found = Query(host, iid);
+  if (!found) throw std::runtime_error(kHostNotSupported);
+  return found;
+}
+
 MpGuiBase::MpGuiBase(IMpUnknown* host) {
   if (host) setHost(host);
 }
 
-MpGuiBase::~MpGuiBase() { pins_.clear(); }
-
-void* MpGuiBase::Require(IMpUnknown* host, const MpGuid& iid) {
-  void* found = nullptr;
-  if (!host || host->queryInterface(iid, &found) != kMpOk || !found)
-    throw std::runtime_error(kHostNotSupported);
-  return found;
-}
-
 std::int32_t MpGuiBase::setHost(IMpUnknown* host) {
-  host_ = static_cast<IMpUserInterfaceHost*>(Require(host, kIidMpUserInterfaceHost));
+  SetHostInterface(Require(host, kIidMpUserInterfaceHost));
   return kMpOk;
 }
 
@@ -94,65 +119,22 @@ std::int32_t MpGuiBase::queryInterface(const MpGuid& iid, void** object) {
   return kMpOk;
 }
 
-std::int32_t MpGuiBase::release() {
-  if (--references_ > 0) return references_;
-  delete this;
-  return 0;
-}
-
-std::int32_t MpGuiBase::setPin(std::int32_t pinId, std::int32_t voice, std::int32_t size,
-                               const void* data) {
-  const auto it = pins_.find(pinId);
-  if (it == pins_.end() || !it->second->SetRaw(size, data)) return kMpFail;
-  it->second->Changed(voice);
+std::int32_t MpGuiBase2::setHost(IMpUnknown* host) {
+  void* found = Query(host, kIidMpUserInterfaceHost);
+  if (!found) return kMpNoSupport;
+  SetHostInterface(found);
   return kMpOk;
 }
 
-std::int32_t MpGuiBase::notifyPin(std::int32_t pinId, std::int32_t voice) {
-  const auto it = pins_.find(pinId);
-  if (it == pins_.end()) return kMpFail;
-  it->second->Changed(voice);
-  return kMpOk;
-}
-
-QnGuiCompositedGfxBase::QnGuiCompositedGfxBase(IMpUnknown* host) : MpGuiBase(nullptr) {
-  if (host) setHost(host);
-}
-
-std::int32_t QnGuiCompositedGfxBase::setHost(IMpUnknown* host) {
-  MpGuiBase::setHost(host);
-  graphicsHost_ =
-      static_cast<IQnGraphicsHostComposited*>(Require(host, kIidQnGraphicsHostComposited));
-  return kMpOk;
-}
-
-std::int32_t QnGuiCompositedGfxBase::queryInterface(const MpGuid& iid, void** object) {
+std::int32_t MpGuiBase2::queryInterface(const MpGuid& iid, void** object) {
   if (!object) return kMpFail;
-  if (iid == kIidQnGraphicsComposited) {
-    *object = static_cast<IQnGraphicsComposited*>(this);
-    addRef();
-    return kMpOk;
+  if (!(iid == kIidMpUnknown || iid == kIidMpUserInterface2)) {
+    *object = nullptr;
+    return kMpNoSupport;
   }
-  return MpGuiBase::queryInterface(iid, object);
-}
-
-std::int32_t QnGuiCompositedGfxBase::measure(std::int32_t availableWidth,
-                                             std::int32_t availableHeight, std::int32_t* width,
-                                             std::int32_t* height) {
-  if (!width || !height) return kMpFail;
-  *width = std::clamp(availableWidth, kSmallest, kLargest);
-  *height = std::clamp(availableHeight, kSmallest, kLargest);
+  *object = static_cast<IMpUserInterface2*>(this);
+  addRef();
   return kMpOk;
-}
-
-std::int32_t QnGuiCompositedGfxBase::arrange(const MpRect* rect) {
-  if (!rect) return kMpFail;
-  rect_ = *rect;
-  return kMpOk;
-}
-
-void QnGuiCompositedGfxBase::Invalidate() {
-  if (graphicsHost_) graphicsHost_->invalidateRect(nullptr);
 }
 
 }  // namespace quillon::qnsdk

@@ -1,15 +1,14 @@
 #pragma once
 // The base classes a newer-SDK module's GUI part is written on (the module side of
-// IMpUserInterfaceHost). MpGuiBase answers IMpUserInterface, keeps the host's interface and the
-// part's GUI pins: a pin made as a member with its pin id registers itself, takes the values the
-// host sets (setPin) and runs its change callback (there and on notifyPin); Set sends a value to
-// the host (pinTransmit). QnGuiCompositedGfxBase adds drawing on the panel: measure answers the
-// offered size clamped to 15..100 pixels, arrange keeps the rectangle, and capture and repaint
-// requests go to the host's panel-drawing interface.
+// IMpUserInterfaceHost). Both keep the host's interface and the part's GUI pins: a pin made as a
+// member with its pin id registers itself, takes the values the host sets (setPin) and runs its
+// change callback (there and on notifyPin); Set sends a value to the host (pinTransmit).
+// MpGuiBase answers IMpUserInterface and is given its host at construction or through
+// IoldSchoolInitialisation; a host without IMpUserInterfaceHost is refused by throwing
+// kHostNotSupported. MpGuiBase2 answers IMpUserInterface2, whose setHost answers -2 for such a
+// host. The drawing bases stand on them (QnGuiGraphicsBases.h, MpGuiWindowsGfxBase.h).
 //
-// A host without the interfaces a base needs is refused by throwing kHostNotSupported (from the
-// constructor, or from setHost when the host is given later). Reference counted: made with a
-// count of 0; the last release deletes the part. GUI thread only.
+// Reference counted: made with a count of 0; the last release deletes the part. GUI thread only.
 
 #include <cstdint>
 #include <functional>
@@ -23,11 +22,43 @@ namespace quillon::qnsdk {
 
 inline constexpr char kHostNotSupported[] = "host Interfaces not supported";
 
-class MpGuiBase;
+class MpGuiPinBase;
+
+// What both GUI bases keep: the reference count, the host and the pins by id.
+class MpGuiPartCore {
+ public:
+  virtual ~MpGuiPartCore() { pins_.clear(); }
+
+  IMpUserInterfaceHost* Host() const { return host_; }
+  void RegisterPin(MpGuiPinBase& pin);
+
+ protected:
+  MpGuiPartCore() = default;
+  MpGuiPartCore(const MpGuiPartCore&) = delete;
+  MpGuiPartCore& operator=(const MpGuiPartCore&) = delete;
+
+  std::int32_t AddReference() { return ++references_; }
+  // Deletes the part at 0.
+  std::int32_t DropReference();
+  // An unknown pin id answers -1; a value its pin cannot take also answers -1.
+  std::int32_t SetPinValue(std::int32_t pinId, std::int32_t voice, std::int32_t size,
+                           const void* data);
+  std::int32_t NotifyPinValue(std::int32_t pinId, std::int32_t voice);
+  // The host's interface of that id, or null.
+  static void* Query(IMpUnknown* host, const MpGuid& iid);
+  // As Query; throws kHostNotSupported when the host lacks it.
+  static void* Require(IMpUnknown* host, const MpGuid& iid);
+  void SetHostInterface(void* host) { host_ = static_cast<IMpUserInterfaceHost*>(host); }
+
+ private:
+  std::int32_t references_ = 0;
+  IMpUserInterfaceHost* host_ = nullptr;
+  std::map<std::int32_t, MpGuiPinBase*> pins_;
+};
 
 class MpGuiPinBase {
  public:
-  MpGuiPinBase(MpGuiBase& owner, std::int32_t id);
+  MpGuiPinBase(MpGuiPartCore& owner, std::int32_t id);
   virtual ~MpGuiPinBase() = default;
   MpGuiPinBase(const MpGuiPinBase&) = delete;
   MpGuiPinBase& operator=(const MpGuiPinBase&) = delete;
@@ -47,7 +78,7 @@ class MpGuiPinBase {
   void Transmit(std::int32_t size, const void* data);
 
  private:
-  MpGuiBase& owner_;
+  MpGuiPartCore& owner_;
   std::int32_t id_;
   std::function<void(std::int32_t)> callback_;
 };
@@ -66,71 +97,43 @@ class MpGuiPin final : public MpGuiPinBase {
   T value_{};
 };
 
-class MpGuiBase : public IMpUserInterface, public IoldSchoolInitialisation {
+// The operations both GUI interfaces share, over the core.
+template <class Interface>
+class MpGuiPart : public MpGuiPartCore, public Interface {
  public:
-  // `host` may be null and be given later (setHost).
-  explicit MpGuiBase(IMpUnknown* host = nullptr);
-  virtual ~MpGuiBase();
-
-  std::int32_t queryInterface(const MpGuid& iid, void** object) override;
-  std::int32_t addRef() override { return ++references_; }
-  std::int32_t release() override;
-
+  std::int32_t addRef() override { return AddReference(); }
+  std::int32_t release() override { return DropReference(); }
   std::int32_t initialize() override { return kMpOk; }
-  // An unknown pin id answers -1; a value its pin cannot take also answers -1.
   std::int32_t setPin(std::int32_t pinId, std::int32_t voice, std::int32_t size,
-                      const void* data) override;
-  std::int32_t notifyPin(std::int32_t pinId, std::int32_t voice) override;
+                      const void* data) override {
+    return SetPinValue(pinId, voice, size, data);
+  }
+  std::int32_t notifyPin(std::int32_t pinId, std::int32_t voice) override {
+    return NotifyPinValue(pinId, voice);
+  }
   std::int32_t receiveMessageFromAudio(std::int32_t, std::int32_t, const void*) override {
     return kMpOk;
   }
   std::int32_t onCreateContextMenu() override { return kMpOk; }
   std::int32_t onContextMenu(std::int32_t) override { return kMpOk; }
-  std::int32_t setHost(IMpUnknown* host) override;
-
-  IMpUserInterfaceHost* Host() const { return host_; }
-  void RegisterPin(MpGuiPinBase& pin) { pins_[pin.Id()] = &pin; }
-
- protected:
-  // Asks `host` for the interface; throws kHostNotSupported when it has none.
-  static void* Require(IMpUnknown* host, const MpGuid& iid);
-
- private:
-  std::int32_t references_ = 0;
-  IMpUserInterfaceHost* host_ = nullptr;
-  std::map<std::int32_t, MpGuiPinBase*> pins_;
 };
 
-class QnGuiCompositedGfxBase : public MpGuiBase, public IQnGraphicsComposited {
+class MpGuiBase : public MpGuiPart<IMpUserInterface>, public IoldSchoolInitialisation {
  public:
-  static constexpr std::int32_t kSmallest = 15;
-  static constexpr std::int32_t kLargest = 100;
-
-  explicit QnGuiCompositedGfxBase(IMpUnknown* host = nullptr);
+  // `host` may be null and be given later (setHost).
+  explicit MpGuiBase(IMpUnknown* host = nullptr);
 
   std::int32_t queryInterface(const MpGuid& iid, void** object) override;
-  std::int32_t addRef() override { return MpGuiBase::addRef(); }
-  std::int32_t release() override { return MpGuiBase::release(); }
+  std::int32_t addRef() override { return AddReference(); }
+  std::int32_t release() override { return DropReference(); }
   std::int32_t setHost(IMpUnknown* host) override;
+};
 
-  std::int32_t paint(void*) override { return kMpOk; }
-  std::int32_t measure(std::int32_t availableWidth, std::int32_t availableHeight,
-                       std::int32_t* width, std::int32_t* height) override;
-  std::int32_t arrange(const MpRect* rect) override;
-  std::int32_t open() override { return kMpOk; }
-  std::int32_t close() override { return kMpOk; }
-  std::int32_t onLButtonDown(std::uint32_t, std::int32_t, std::int32_t) override { return kMpOk; }
-  std::int32_t onMouseMove(std::uint32_t, std::int32_t, std::int32_t) override { return kMpOk; }
-  std::int32_t onLButtonUp(std::uint32_t, std::int32_t, std::int32_t) override { return kMpOk; }
-
-  IQnGraphicsHostComposited* GraphicsHost() const { return graphicsHost_; }
-  const MpRect& Rect() const { return rect_; }
-  // Repaints the whole part.
-  void Invalidate();
-
- private:
-  IQnGraphicsHostComposited* graphicsHost_ = nullptr;
-  MpRect rect_{};
+class MpGuiBase2 : public MpGuiPart<IMpUserInterface2> {
+ public:
+  std::int32_t queryInterface(const MpGuid& iid, void** object) override;
+  // -2 when `host` lacks IMpUserInterfaceHost (the part keeps no host then).
+  std::int32_t setHost(IMpUnknown* host) override;
 };
 
 }  // namespace quillon::qnsdk

@@ -6,9 +6,11 @@
 #include "document/docob/IDocument.h"
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/module/PinDatatype.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/text/Paths.h"
 #include "hosting/vstplugin/Plug_decorator_vst.h"
 #include "hosting/vstplugin/VstPluginPanel.h"
+#include "panel/views/PanelWindow.h"
 #include "panel/visual/CVisualOb.h"
 #include "hosting/vstplugin/ug_vst_plugin.h"
 #include "platform/archive/ArchiveStrings.h"
@@ -19,6 +21,7 @@
 #include "platform/files/ReplaceFile.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
+#include "patches/PatchParameter_base.h"
 #include "platform/text/TextCodec.h"
 #include "registry/IPlug.h"
 #include "registry/ModuleFactory.h"
@@ -32,7 +35,6 @@ namespace {
 constexpr char16_t kNotCompatible[] = u"This file not compatible\n";
 // Far beyond any bank a plug-in writes; a larger file is not read into memory.
 constexpr std::int64_t kMaxFileSize = std::int64_t{256} << 20;
-constexpr std::int32_t kPanelEditCommand = 34922;
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
@@ -88,6 +90,8 @@ struct Ctl_VST_Plugin::StoredState {
 Ctl_VST_Plugin::Ctl_VST_Plugin() : guiThread_(std::this_thread::get_id()) {
   timeInfo_.sampleRate = 44100.0;
   timeInfo_.tempo = 120.0;
+  for (std::int32_t k = 0; k < vst_handle::kHostParameterCount; ++k)
+    hostParameters_.emplace_back(*this, vst_handle::kFirstHostParameter + k);
 }
 
 Ctl_VST_Plugin::~Ctl_VST_Plugin() {
@@ -131,7 +135,8 @@ bool Ctl_VST_Plugin::LoadPlugin(const std::u16string& fileName) {
   if (host_.Load(platform::Utf8ToUtf16(path.string()))) return false;
   uniqueId_ = host_.GetUniqueId();
   const std::int32_t count = host_.GetAutomatableParameterCount();
-  for (std::int32_t j = 0; j < count; ++j) parameters_.emplace_back(j);
+  parameters_.reserve(static_cast<std::size_t>(std::max(count, 0)));
+  for (std::int32_t j = 0; j < count; ++j) parameters_.emplace_back(this, j);
   return true;
 }
 
@@ -200,6 +205,89 @@ void Ctl_VST_Plugin::SetControllerCode(std::int32_t parameter, std::int32_t code
   parameters_[static_cast<std::size_t>(parameter)].SetControllerCode(code);
   PublishControllers();
   SendNotiMessage(ug_vst_plugin::kNotifyControllerMap, 0);
+  SetModified();
+  TellWatchers(parameter, patch_field::kAutomation);
+}
+
+std::u16string Ctl_VST_Plugin::ProgramNamesList() const {
+  std::u16string list;
+  for (const std::u16string& name : host_.CachedProgramNames()) {
+    if (!list.empty()) list += u',';
+    list += name;
+  }
+  return list;
+}
+
+void Ctl_VST_Plugin::RunPatchCommand(std::int32_t command) {
+  if (command >= 1 && command <= patch_menu::kSaveProgram - patch_menu::kLoadBank + 1)
+    OnMenuCommand(kPanelView, patch_menu::kLoadBank + command - 1, -1, -1);
+}
+
+// ---- IGuiHost ----
+
+void Ctl_VST_Plugin::RegisterGuiClient(IGuiHostClient* client) {
+  if (client && std::find(watchers_.begin(), watchers_.end(), client) == watchers_.end())
+    watchers_.push_back(client);
+}
+
+void Ctl_VST_Plugin::UnregisterGuiClient(IGuiHostClient* client) {
+  const auto it = std::find(watchers_.begin(), watchers_.end(), client);
+  if (it != watchers_.end()) watchers_.erase(it);
+}
+
+IGuiHostParameter* Ctl_VST_Plugin::GetGuiParameter(std::int32_t handle) {
+  if (handle >= 0 && static_cast<std::size_t>(handle) < parameters_.size())
+    return &parameters_[static_cast<std::size_t>(handle)];
+  const std::int32_t k = handle - vst_handle::kFirstHostParameter;
+  if (k >= 0 && k < vst_handle::kHostParameterCount)
+    return &hostParameters_[static_cast<std::size_t>(k)];
+  return nullptr;
+}
+
+std::vector<IGuiHostParameter*> Ctl_VST_Plugin::GuiParametersOf(std::int32_t) {
+  std::vector<IGuiHostParameter*> list;
+  list.reserve(parameters_.size() + hostParameters_.size());
+  for (parameter_vst& p : parameters_) list.push_back(&p);
+  for (VstHostParameter& p : hostParameters_) list.push_back(&p);
+  return list;
+}
+
+void Ctl_VST_Plugin::TellWatchers(std::int32_t handle, std::int32_t field) {
+  IGuiHostParameter* parameter = GetGuiParameter(handle);
+  if (!parameter || watchers_.empty()) return;
+  const FieldBytes bytes = parameter->GetField(field, 0, -1);
+  if (!bytes) return;
+  // A watcher may leave while it is told (a panel closing on a change).
+  const std::vector<IGuiHostClient*> watchers = watchers_;
+  for (IGuiHostClient* watcher : watchers)
+    if (std::find(watchers_.begin(), watchers_.end(), watcher) != watchers_.end())
+      watcher->OnParameterFieldChanged(handle, field, 0, bytes->data(),
+                                       static_cast<std::int32_t>(bytes->size()));
+}
+
+void Ctl_VST_Plugin::TellParameterValue(std::int32_t parameter) {
+  TellWatchers(parameter, patch_field::kNormalized);
+  TellWatchers(parameter, patch_field::kValue);
+}
+
+void Ctl_VST_Plugin::Refresh() {
+  if (!host_.IsLoaded()) return;
+  TellWatchers(vst_handle::kProgram, patch_field::kValue);
+  TellWatchers(vst_handle::kProgramName, patch_field::kValue);
+  TellWatchers(vst_handle::kProgramNamesList, patch_field::kValue);
+  for (std::size_t j = 0; j < parameters_.size(); ++j)
+    TellParameterValue(static_cast<std::int32_t>(j));
+}
+
+void Ctl_VST_Plugin::OnQueMessage(std::int32_t id, my_input_stream& stream) {
+  if (id != kMsgLearnt) return CUG::OnQueMessage(id, stream);
+  std::int32_t parameter = -1;
+  std::int32_t code = -1;
+  stream >> parameter >> code;
+  // Only a parameter still waiting takes what the module learnt.
+  if (parameter >= 0 && static_cast<std::size_t>(parameter) < parameters_.size() &&
+      parameters_[static_cast<std::size_t>(parameter)].ControllerCode() == kVstLearnCode)
+    SetControllerCode(parameter, code);
 }
 
 void Ctl_VST_Plugin::ConnectParameters(bool connect) {
@@ -247,8 +335,14 @@ void Ctl_VST_Plugin::ForgetDspObject() {
 
 void Ctl_VST_Plugin::OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
                                    std::int32_t y) {
-  if (!host_.IsLoaded() || commandId == kPanelEditCommand)
-    return CUG::OnMenuCommand(viewType, commandId, x, y);
+  if (!host_.IsLoaded()) return CUG::OnMenuCommand(viewType, commandId, x, y);
+  if (commandId == kPanelEditCommand) {
+    // The module's panel in a window of its own; the panel leaves when the module goes.
+    std::unique_ptr<CVisualOb> panel(BuildVstPluginPanel(*this));
+    Attach(panel.get());
+    ShowPanelWindow(GetTitle(), std::move(panel));
+    return;
+  }
   if (commandId < patch_menu::kLoadBank || commandId > patch_menu::kSaveProgram)
     return CUG::OnMenuCommand(viewType, commandId, x, y);
   const bool program =
@@ -296,12 +390,15 @@ void Ctl_VST_Plugin::SelectProgram(std::int32_t program) {
   host_.SetProgram(program);
   SetModified();
   Notify(docob_code::kProgramList, program);
+  Refresh();
 }
 
 void Ctl_VST_Plugin::RenameCurrentProgram(const std::u16string& name) {
   if (name == host_.GetProgramName()) return;
   host_.RenameProgram(name);
   Notify(docob_code::kProgramList, host_.GetProgram());
+  TellWatchers(vst_handle::kProgramName, patch_field::kValue);
+  TellWatchers(vst_handle::kProgramNamesList, patch_field::kValue);
 }
 
 std::vector<float> Ctl_VST_Plugin::CurrentValues() {
@@ -337,6 +434,7 @@ void Ctl_VST_Plugin::CopyProgram(std::int32_t first, std::int32_t last) {
   }
   host_.SetProgram(current);
   Notify(docob_code::kProgramList, current);
+  Refresh();
 }
 
 std::vector<std::uint8_t> Ctl_VST_Plugin::SavePatchMemory(bool program) {
@@ -393,6 +491,7 @@ bool Ctl_VST_Plugin::LoadParamFile(bool program, std::span<const std::uint8_t> b
   }
   host_.SetProgram(current);
   Notify(docob_code::kProgramList, current);
+  Refresh();
   return true;
 }
 
@@ -464,12 +563,16 @@ std::int32_t Ctl_VST_Plugin::ChooseFile(std::int32_t, const std::u16string& init
   return 1;
 }
 
-void Ctl_VST_Plugin::OnAutomate(std::int32_t, float) {
-  // The plug-in's own parameter changes have nobody to tell until the panel exists.
+void Ctl_VST_Plugin::OnAutomate(std::int32_t index, float) {
+  // From the audio thread the watchers hear of it with the module's next refresh.
+  if (!OnGuiThread() || index < 0 || static_cast<std::size_t>(index) >= parameters_.size()) return;
+  TellParameterValue(index);
 }
 
 void Ctl_VST_Plugin::OnUpdateDisplay() {
-  if (OnGuiThread() && host_.IsLoaded()) host_.CacheProgramNames();
+  if (!OnGuiThread() || !host_.IsLoaded()) return;
+  host_.CacheProgramNames();
+  Refresh();
 }
 
 }  // namespace quillon

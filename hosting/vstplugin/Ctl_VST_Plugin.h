@@ -18,6 +18,10 @@
 // applies only when program count, chunk flag and parameter count match the plug-in's; counts
 // and sizes the archive cannot hold are refused as damage.
 //
+// GUI objects reach the plug-in's parameters through IGuiHost (VstGuiParameters.h): its watchers
+// hear the parameters' values after a change from the plug-in, a program change, MIDI automation
+// (the DSP module's refresh) or a controller learnt by the DSP module ("lern").
+//
 // Destruction closes the panels that show the plug-in first (they are told code 8), then unloads.
 //
 // Persistent as "Ctl_VST_Plugin", schema 1. GUI thread, except the VST_HostApp services the
@@ -33,29 +37,17 @@
 #include "document/modules/CUG.h"
 #include "hosting/vstplugin/VST_HostApp.h"
 #include "hosting/vstplugin/VstControllerMap.h"
+#include "hosting/vstplugin/VstGuiParameters.h"
 #include "hosting/vstplugin/VstParamFiles.h"
 #include "hosting/vstplugin/VstPluginHost.h"
+#include "patches/IGuiHost.h"
 #include "patches/files/PatchFiles.h"
 
 namespace quillon {
 
 class ug_vst_plugin;
 
-// One parameter of the hosted plug-in as the document keeps it: its controller binding.
-class parameter_vst {
- public:
-  explicit parameter_vst(std::int32_t index) : index_(index) {}
-  std::int32_t Index() const { return index_; }
-  // (type << 24) | number; -1 unbound.
-  std::int32_t ControllerCode() const { return controllerCode_; }
-  void SetControllerCode(std::int32_t code) { controllerCode_ = code; }
-
- private:
-  std::int32_t index_;
-  std::int32_t controllerCode_ = -1;
-};
-
-class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner {
+class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, public IGuiHost {
   QUILLON_DECLARE_DYNAMIC(Ctl_VST_Plugin)
 
  public:
@@ -83,13 +75,35 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner {
   platform::RECT GetRect(std::int32_t viewKind) override;
   void SetRect(std::int32_t viewKind, const platform::RECT& rect) override;
   bool OnIdle() override;
+  // "lern" from the DSP module: {int32 parameter, int32 controller code}; "refr" refreshes.
+  void OnQueMessage(std::int32_t id, my_input_stream& stream) override;
+  // Tells the watchers the program, its name, the names list and every parameter's value.
+  void Refresh() override;
 
   VstPluginHost& Host() { return host_; }
   const std::u16string& PluginFileName() const { return fileName_; }
   std::int32_t StoredUniqueId() const { return uniqueId_; }
   const std::vector<parameter_vst>& Parameters() const { return parameters_; }
-  // Binds a parameter to a controller code and republishes the bindings to a running module.
+  // Where the controller bindings are published for the DSP module.
+  const ControllerMapSlot& Controllers() const { return controllers_; }
+  // Binds a parameter to a controller code, republishes the bindings to a running module and
+  // tells the watchers.
   void SetControllerCode(std::int32_t parameter, std::int32_t code);
+  // Every program's cached name, joined with ",".
+  std::u16string ProgramNamesList() const;
+  // 1 load bank, 2 save bank, 3 load program, 4 save program (files chosen by the user).
+  void RunPatchCommand(std::int32_t command);
+
+  // IGuiHost: handles 0..n-1 the parameters, 10000..10004 the program parameters; any module
+  // handle lists them all (the parameters first).
+  void RegisterGuiClient(IGuiHostClient* client) override;
+  void UnregisterGuiClient(IGuiHostClient* client) override;
+  IGuiHostParameter* GetGuiParameter(std::int32_t handle) override;
+  std::vector<IGuiHostParameter*> GuiParametersOf(std::int32_t moduleHandle) override;
+  // The field's current bytes to every watcher.
+  void TellWatchers(std::int32_t handle, std::int32_t field);
+  // Fields 15 (value) and 0 (display text) of a parameter.
+  void TellParameterValue(std::int32_t parameter);
   // "VST Plugin '<name>'." and the unique id as four characters.
   std::u16string InfoText();
 
@@ -148,6 +162,8 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner {
   std::u16string fileName_;
   std::int32_t uniqueId_ = 0;
   std::vector<parameter_vst> parameters_;
+  std::vector<VstHostParameter> hostParameters_;
+  std::vector<IGuiHostClient*> watchers_;
   ControllerMapSlot controllers_;
   platform::RECT panelRect_{};
   vst2::VstTimeInfo timeInfo_{};

@@ -2,6 +2,13 @@
 
 namespace quillon {
 
+bool BindsController(std::int32_t code) {
+  const std::int32_t type = code >> 24;
+  const std::int32_t number = code & 0xFFFFFF;
+  if (type == kControllerBinding) return number < 128;
+  return (type == kRpnBinding || type == kNrpnBinding) && number < 16384;
+}
+
 VstControllerMap BuildControllerMap(std::span<const std::int32_t> codes) {
   VstControllerMap map;
   const auto put = [&map](std::int32_t list, ControllerBinding binding) {
@@ -10,14 +17,15 @@ VstControllerMap BuildControllerMap(std::span<const std::int32_t> codes) {
   // Last parameter first, as the lists have always been filled.
   for (std::size_t j = codes.size(); j-- > 0;) {
     const std::int32_t code = codes[j];
-    if (code < 0) continue;
     const std::int32_t type = code >> 24;
+    if (type == kLearnBinding && map.learner < 0) map.learner = static_cast<std::int32_t>(j);
+    if (!BindsController(code)) continue;
     const std::int32_t number = code & 0xFFFFFF;
     const ControllerBinding binding{static_cast<std::int32_t>(j), code};
-    if (type == kControllerBinding && number < 128) {
+    if (type == kControllerBinding) {
       put(number, binding);
       if (number < 32) put(number + 32, binding);
-    } else if ((type == kRpnBinding || type == kNrpnBinding) && number < 16384) {
+    } else {
       const bool rpn = type == kRpnBinding;
       put(rpn ? 101 : 99, binding);
       put(rpn ? 100 : 98, binding);

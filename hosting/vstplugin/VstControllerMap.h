@@ -30,9 +30,17 @@ struct ControllerBinding {
   std::int32_t code;
 };
 
+// The code of a parameter waiting to learn the next controller that arrives.
+inline constexpr std::int32_t kLearnBinding = -2;
+
 struct VstControllerMap {
   std::array<std::vector<ControllerBinding>, 128> lists;
+  // The parameter waiting to learn (the last one whose code has type kLearnBinding), or -1.
+  std::int32_t learner = -1;
 };
+
+// True for a code that binds: a controller 0 to 127, an RPN or NRPN 0 to 16383.
+bool BindsController(std::int32_t code);
 
 // The map of these codes, parameter j bound by codes[j]; a code of another type, or whose number
 // is out of range (0 to 127 for controllers, 0 to 16383 for RPN and NRPN), binds nothing.

@@ -1,9 +1,15 @@
 #pragma once
-// The panel of a "VST Plugin" module: the hosted plug-in's own editor (CControlClient_vst2) in a
-// scroll window inside a stack, or, while that editor is open on another panel, only the notice
-// kPanelOpenElsewhere. A plug-in without an editor gets the stack alone: the generic parameter
-// table and the program bar are not built yet. GUI thread only.
+// The panel of a "VST Plugin" module: under the module's own patch automation (its parameters and
+// program parameters, VstGuiParameters.h) a stack of the program bar, when "Patch Bar On Panel"
+// reads "1", above a scroll window holding the hosted plug-in's own editor (CControlClient_vst2)
+// or, for a plug-in without one, the compact parameter table (ControlClient_automation2). While
+// the editor is open on another panel the panel is only the notice kPanelOpenElsewhere. The
+// stack's context menu offers "Pa&nel Edit..." and the program and bank files.
+//
+// The program bar: a CPatchSelDecorator bound to the program parameters, shown as a list of the
+// programs (choosing one selects it) and a "File" menu of the patch commands. GUI thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "panel/window/CPaintObject.h"
@@ -13,6 +19,8 @@ namespace quillon {
 class Ctl_VST_Plugin;
 
 inline constexpr char16_t kPanelOpenElsewhere[] = u"VST Panel Already Open elsewhere.";
+inline constexpr char16_t kPanelEditText[] = u"Pa&nel Edit...";
+inline constexpr std::int32_t kPanelEditCommand = 34922;
 
 // One line of text in the skin's "tty" style, sized to it; owned by its parent.
 class PanelNotice final : public CPaintObject {

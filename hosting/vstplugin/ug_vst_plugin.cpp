@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
+#include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/VstControllerMap.h"
 #include "hosting/vstplugin/VstPluginHost.h"
 #include "modules/control/ug_midi_device.h"
@@ -178,7 +180,9 @@ void ug_vst_plugin::TakeMidiEvent(const TimedEvent& event) {
 // The controller's bound parameters take the value; false when none is bound (the message then
 // reaches the plug-in).
 bool ug_vst_plugin::AutomateController(std::int32_t c, std::int32_t v) {
-  if (!controllers_ || controllers_->lists[static_cast<std::size_t>(c)].empty()) return false;
+  if (!controllers_) return false;
+  const bool learning = controllers_->learner >= 0 && learntIn_ != controllers_;
+  if (!learning && controllers_->lists[static_cast<std::size_t>(c)].empty()) return false;
   const auto setBits = [](std::uint16_t& number, std::int32_t value, bool high) {
     const std::int32_t current = number == kNone ? 0 : number;
     number = static_cast<std::uint16_t>(high ? (current & 0x7F) | (value << 7)
@@ -198,6 +202,7 @@ bool ug_vst_plugin::AutomateController(std::int32_t c, std::int32_t v) {
     default:
       break;
   }
+  if (learning) return LearnController(c, v);
   bool changed = false;
   for (const ControllerBinding& b : controllers_->lists[static_cast<std::size_t>(c)]) {
     const std::int32_t type = b.code >> 24;
@@ -208,18 +213,35 @@ bool ug_vst_plugin::AutomateController(std::int32_t c, std::int32_t v) {
     if (type == kNrpnBinding && number == nrpn_) k = 6;
     if (k < 0 || b.parameter < 0 || static_cast<std::size_t>(b.parameter) >= values14_.size())
       continue;
-    std::int32_t& value = values14_[static_cast<std::size_t>(b.parameter)];
-    if (c == k) {
-      value = (value & 0x7F) | (v << 7);
-    } else if (k <= 31 && c == k + 32) {
-      value = (value & 0x3F80) | v;
-    } else {
-      continue;
-    }
-    host_->SetParameter(b.parameter, static_cast<float>(value) / kValue14Scale);
+    if (c != k && !(k <= 31 && c == k + 32)) continue;
+    SetValueBits(b.parameter, c, k, v);
     changed = true;
   }
   if (changed) SendRefreshToGui();
+  return true;
+}
+
+// Controller `c` of a binding keyed `key` sets the high 7 bits, its fine partner the low 7.
+void ug_vst_plugin::SetValueBits(std::int32_t parameter, std::int32_t c, std::int32_t key,
+                                 std::int32_t v) {
+  std::int32_t& value = values14_[static_cast<std::size_t>(parameter)];
+  value = c == key ? (value & 0x7F) | (v << 7) : (value & 0x3F80) | v;
+  host_->SetParameter(parameter, static_cast<float>(value) / kValue14Scale);
+}
+
+bool ug_vst_plugin::LearnController(std::int32_t c, std::int32_t v) {
+  const std::int32_t learner = controllers_->learner;
+  learntIn_ = controllers_;
+  if (static_cast<std::size_t>(learner) >= values14_.size()) return false;
+  const bool dataEntry = (c == 6 || c == 38) && (rpn_ != kNone || nrpn_ != kNone);
+  std::int32_t code = ControllerCode(kControllerBinding, c);
+  if (dataEntry)
+    code = ControllerCode(rpn_ != kNone ? kRpnBinding : kNrpnBinding, rpn_ != kNone ? rpn_ : nrpn_);
+  SetValueBits(learner, c, dataEntry ? 6 : c, v);
+  my_output_stream& out = AudioMaster()->Shell()->GetDspToGuiStream();
+  WriteFrameHeader(out, Handle(), kMsgLearnt, 8);
+  out << learner << code;
+  SendRefreshToGui();
   return true;
 }
 

@@ -5,7 +5,10 @@
 // its frame, and the plug-in's MIDI leaves on "MIDI Out". With "MIDI Automation" on, controllers
 // bound to plug-in parameters (VstControllerMap) set those parameters instead of reaching the
 // plug-in as MIDI: a bound controller sets the high 7 bits of the parameter's 14-bit value, its
-// fine partner the low 7, RPN and NRPN through data entry; the plug-in gets value / 16256.
+// fine partner the low 7, RPN and NRPN through data entry; the plug-in gets value / 16256. While
+// a parameter waits to learn, the next controller (data entry after an RPN or NRPN selection
+// learns that RPN or NRPN) binds to it: its value applies at once and the document hears the code
+// ("lern"), which it publishes with the other bindings.
 //
 // Process variants: replacing, or accumulating into zeroed outputs when the plug-in cannot
 // replace or "ProcessReplacing Fix" is on; with "Data Alignment Fix" the plug-in always runs
@@ -86,6 +89,10 @@ class ug_vst_plugin : public ug_base {
   void TakeMidi(std::int64_t end);
   void TakeMidiEvent(const TimedEvent& event);
   bool AutomateController(std::int32_t controller, std::int32_t value);
+  // The waiting parameter learns controller `c` (not a selector); false when it is no parameter.
+  bool LearnController(std::int32_t controller, std::int32_t value);
+  void SetValueBits(std::int32_t parameter, std::int32_t controller, std::int32_t key,
+                    std::int32_t value);
   void BuildVstEvents(std::int64_t start, std::int32_t n);
   void RunPlugin(float** inputs, float** outputs, std::int32_t n, bool replacing);
   void ProcessDirect(std::int32_t offset, std::int32_t n, bool replacing);
@@ -110,6 +117,7 @@ class ug_vst_plugin : public ug_base {
   VstPluginHost* host_ = nullptr;
   const ControllerMapSlot* controllerSlot_ = nullptr;
   const VstControllerMap* controllers_ = nullptr;
+  const VstControllerMap* learntIn_ = nullptr;  // the map whose learner has learnt
   HostedEventsBlock events_{kMidiRingBytes};
   TimedMidiFifo ring_{kMidiRingBytes};
   std::vector<UPlug*> audioIn_;

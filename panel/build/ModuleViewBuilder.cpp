@@ -107,8 +107,7 @@ void BuildStructurePanel(CContainer& structure, CVisualOb& view, GuiPinMap& pins
 // The GUI view the module's type makes, adopted by `view`, with its GUI pins.
 void BuildTypeVisual(CUG& module, CVisualOb& view, GuiPinMap& pins) {
   Module_Info* type = module.GetModuleType();
-  if (!type || !type->GetGuiFactory()) return;
-  CVisualOb* visual = type->GetGuiFactory()(*type);
+  CVisualOb* visual = type ? type->CreateGuiVisual() : nullptr;  // a newer-SDK GUI half's host too
   if (!visual) return;
   view.AddOwnedChild(visual);
   if (auto* holder = dynamic_cast<HasGuiPins*>(visual)) BuildGuiPins(module, view, *holder, pins);

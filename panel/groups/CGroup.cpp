@@ -37,6 +37,12 @@ CGroup::CGroup(bool fixedColumns, CDocOb* model)
   SetFlags(vflag::kAutoSize | vflag::kMenuToParent, true);
 }
 
+CVisualOb* CGroup::MemberAt(std::int32_t row, std::int32_t column) const {
+  for (const GridItem& item : items_)
+    if (item.row == row && item.column == column) return item.member;
+  return nullptr;
+}
+
 CVisualOb* CGroup::AddMember(CVisualOb* member, std::int32_t row, std::int32_t column) {
   // Not the virtual AddChild: a stack's AddChild comes back here.
   CPaintObject::AddChild(member);

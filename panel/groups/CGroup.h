@@ -41,6 +41,8 @@ class CGroup : public CPaintObject {
   void SetSpacing(std::int32_t columnGap, std::int32_t rowGap);
   void SetGridLines(bool rows, bool columns);
   std::int32_t HighestRow() const { return highestRow_; }
+  // The first member added at (row, column); null when none stands there.
+  CVisualOb* MemberAt(std::int32_t row, std::int32_t column) const;
 
   VisualSize CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) override;
   // Lays the members out only when the size changes.

@@ -5,6 +5,7 @@
 
 #include "panel/mappers/control_mapper_sdk2_patchmem.h"
 #include "panel/pins/GuiPatchAutomator.h"
+#include "patches/CPatchManager.h"
 #include "patches/PlugAutomation.h"
 
 namespace quillon {

@@ -4,9 +4,9 @@
 
 namespace quillon {
 
-PatchAutomationDecorator_ui::PatchAutomationDecorator_ui(CPatchManager* manager, CDocOb* model)
+PatchAutomationDecorator_ui::PatchAutomationDecorator_ui(IGuiHost* host, CDocOb* model)
     : CPaintObject(model),
-      automator_(manager ? std::make_unique<GuiPatchAutomator>(*manager) : nullptr) {}
+      automator_(host ? std::make_unique<GuiPatchAutomator>(*host) : nullptr) {}
 
 PatchAutomationDecorator_ui::~PatchAutomationDecorator_ui() {
   automator_.reset();

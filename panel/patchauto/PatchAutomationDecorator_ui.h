@@ -2,7 +2,7 @@
 // Wraps a structure's panel in one object that carries the structure's GUI patch automation:
 // controls inside find the automator by asking their ancestors (FindPatchAutomator). The one
 // child fills the decorator; the decorator follows the child's size, keeping its corner. Without
-// a patch manager there is no automator. GUI thread only.
+// a parameter host (a patch manager, a hosted plug-in) there is no automator. GUI thread only.
 
 #include <memory>
 
@@ -10,12 +10,12 @@
 
 namespace quillon {
 
-class CPatchManager;
+class IGuiHost;
 class GuiPatchAutomator;
 
 class PatchAutomationDecorator_ui : public CPaintObject {
  public:
-  explicit PatchAutomationDecorator_ui(CPatchManager* manager, CDocOb* model = nullptr);
+  explicit PatchAutomationDecorator_ui(IGuiHost* host, CDocOb* model = nullptr);
   // The automator goes first (its pins leave their inputs), then the child.
   ~PatchAutomationDecorator_ui() override;
 

@@ -3,31 +3,18 @@
 #include <cstdlib>
 #include <memory>
 
-#include "document/features/generic_feature.h"
+#include "panel/pins/FollowPin.h"
 #include "panel/pins/GuiArrayPin.h"
 #include "panel/pins/GuiPinDelegates.h"
 #include "panel/pins/GuiPinFactory.h"
-#include "patches/CPatchManager.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 
-namespace {
-// Follows `output` with the input `pin`, leaving what it followed before.
-bool Follow(IGuiPin& pin, IGuiPin& output) {
-  auto* control = dynamic_cast<generic_control*>(&pin);
-  auto* feature = dynamic_cast<generic_feature*>(&output);
-  if (control == nullptr || feature == nullptr || pin.GetDirection() != kGuiPinIn) return false;
-  if (generic_feature* old = control->GetFeature()) old->RemoveObserver(control);
-  return control->Attach(feature);
-}
-}  // namespace
-
-GuiPatchAutomator::GuiPatchAutomator(CPatchManager& manager) : manager_(manager) {
-  manager_.RegisterGuiClient(this);
+GuiPatchAutomator::GuiPatchAutomator(IGuiHost& host) : host_(host) {
+  host_.RegisterGuiClient(this);
 }
 
-GuiPatchAutomator::~GuiPatchAutomator() { manager_.UnregisterGuiClient(this); }
+GuiPatchAutomator::~GuiPatchAutomator() { host_.UnregisterGuiClient(this); }
 
 IGuiPin* GuiPatchAutomator::OutputOf(std::int32_t handle, std::int32_t field) const {
   const auto it = outputs_.find({handle, field});
@@ -38,15 +25,15 @@ bool GuiPatchAutomator::AddPin(std::int32_t handle, std::int32_t field, IGuiPin&
                                bool perVoice) {
   IGuiPin* output = OutputOf(handle, field);
   if (output == nullptr) {
-    PatchParameter_base* parameter = manager_.GetParameterByHandle(handle);
+    IGuiHostParameter* parameter = host_.GetGuiParameter(handle);
     if (parameter == nullptr) return false;
     output = MakeOutput(*parameter, field, perVoice);
     if (output == nullptr) return false;
   }
-  return Follow(pin, *output);
+  return FollowPin(pin, *output);
 }
 
-IGuiPin* GuiPatchAutomator::MakeOutput(PatchParameter_base& parameter, std::int32_t field,
+IGuiPin* GuiPatchAutomator::MakeOutput(IGuiHostParameter& parameter, std::int32_t field,
                                        bool perVoice) {
   const ClassFactory* factory = GuiPinFactoryTable(parameter.GetFieldDatatype(field));
   if (factory == nullptr) return nullptr;
@@ -74,7 +61,7 @@ IGuiPin* GuiPatchAutomator::MakeOutput(PatchParameter_base& parameter, std::int3
 
 void GuiPatchAutomator::WriteBack(std::int32_t handle, std::int32_t field, std::int32_t voice) {
   IGuiPin* output = OutputOf(handle, field);
-  PatchParameter_base* parameter = manager_.GetParameterByHandle(handle);
+  IGuiHostParameter* parameter = host_.GetGuiParameter(handle);
   if (output == nullptr || parameter == nullptr) return;
   void* data = nullptr;
   std::int32_t size = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// The GUI side of patch automation for one patch manager: GUI pins bound to fields of its patch
-// parameters. The first bind of a (parameter handle, field) makes an output pin of the field's
+// The GUI side of patch automation for one parameter host (a patch manager, a hosted plug-in's
+// document): GUI pins bound to fields of its parameters. The first bind of a (parameter handle, field) makes an output pin of the field's
 // datatype (per voice when asked), fills it from the parameter (every voice of a polyphonic one,
 // else voice 0) and keeps it in its own pin map; later binds of that field share the pin. The
 // bound input then follows that output.
@@ -11,7 +11,7 @@
 // reaches the output as a registered client of the manager, and from it every bound input. The
 // write of a GUI value comes back to its own output as an equal value, so it ends there.
 //
-// Registered with the manager while it lives; its pins die with it (bound inputs fall back to
+// Registered with the host while it lives; its pins die with it (bound inputs fall back to
 // their null features). GUI thread only.
 
 #include <cstdint>
@@ -23,18 +23,17 @@
 
 namespace quillon {
 
-class CPatchManager;
 class IGuiPin;
-class PatchParameter_base;
 
 class GuiPatchAutomator final : public HasGuiPins, public IGuiHostClient {
  public:
-  explicit GuiPatchAutomator(CPatchManager& manager);
+  explicit GuiPatchAutomator(IGuiHost& host);
   ~GuiPatchAutomator() override;
   GuiPatchAutomator(const GuiPatchAutomator&) = delete;
   GuiPatchAutomator& operator=(const GuiPatchAutomator&) = delete;
 
-  // Binds the input `pin` to the field; false (the pin left as it was) when the manager has no
+  IGuiHost& Host() const { return host_; }
+  // Binds the input `pin` to the field; false (the pin left as it was) when the host has no
   // parameter of that handle, the field has no datatype with a GUI pin, or the pin is not an
   // input of the output's kind and value type.
   bool AddPin(std::int32_t handle, std::int32_t field, IGuiPin& pin, bool perVoice);
@@ -45,11 +44,11 @@ class GuiPatchAutomator final : public HasGuiPins, public IGuiHostClient {
                                const void* data, std::int32_t size) override;
 
  private:
-  IGuiPin* MakeOutput(PatchParameter_base& parameter, std::int32_t field, bool perVoice);
+  IGuiPin* MakeOutput(IGuiHostParameter& parameter, std::int32_t field, bool perVoice);
   // The output's value (of `voice`) into the parameter's field.
   void WriteBack(std::int32_t handle, std::int32_t field, std::int32_t voice);
 
-  CPatchManager& manager_;
+  IGuiHost& host_;
   struct Output {
     IGuiPin* pin;
     bool perVoice;

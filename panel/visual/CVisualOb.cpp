@@ -302,6 +302,14 @@ VisualSize CVisualOb::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
 void CVisualOb::AddChild(CVisualOb* child) {
   const std::int32_t layer = child->GetLayer();
   auto it = CreateChildIterator();
+  // Children stay in descending layer order, so a child no higher than the last one goes last
+  // at once: a group of thousands of members is filled in linear time.
+  it->Last();
+  if (!it->IsDone() && it->Current()->GetLayer() >= layer) {
+    it->AddTail(child);
+    child->parent_ = this;
+    return;
+  }
   for (it->First(); !it->IsDone(); it->Next()) {
     if (it->Current()->GetLayer() < layer) break;
   }

@@ -1,6 +1,7 @@
 #include "plugin/app/CQuillonAppBase.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/docob/ui_msg_target.h"
 #include "engine/handles/HandleRegistry.h"
@@ -142,10 +143,23 @@ std::u16string CQuillonAppBase::GetProductText() {
 
 void CQuillonAppBase::ServiceGuiToDspQueue() {
   const std::int32_t waiting = toDsp_.ReadAvailable();
+  // The GUI thread may reset the peak meanwhile: a raise never overwrites that reset with an
+  // older peak.
   std::int32_t seen = guiToDspHighWater_.load(std::memory_order_relaxed);
-  if (waiting > seen) guiToDspHighWater_.store(waiting, std::memory_order_relaxed);
+  while (waiting > seen &&
+         !guiToDspHighWater_.compare_exchange_weak(seen, waiting, std::memory_order_relaxed)) {
+  }
   if (engine_) toDsp_.ReadAndDispatch(*engine_);
   toGui_.ServiceWaitingClients();
+}
+
+QueueLoads CQuillonAppBase::TakeQueueLoads() {
+  QueueLoads loads;
+  loads.guiToDsp = {guiToDspHighWater_.exchange(0, std::memory_order_relaxed), toDsp_.RingSize(),
+                    !toDsp_.IsRingMode()};
+  loads.dspToGui = {std::exchange(dspToGuiHighWater_, 0), toGui_.RingSize(),
+                    std::exchange(overflowSeen_, false)};
+  return loads;
 }
 
 void CQuillonAppBase::AddWaitingDspWriter(QueClient* client, bool immediate) {

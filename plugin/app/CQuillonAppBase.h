@@ -23,6 +23,7 @@
 #include "document/docob/IdleClient.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/queue/PointerMailbox.h"
+#include "engine/queue/QueueLoad.h"
 #include "engine/queue/interThreadQue.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
@@ -110,8 +111,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void MarkEngineStopped();
   void StopEngine();
   void ShutdownGraph();
-  bool DspToGuiOverflowSeen() const { return overflowSeen_; }
-  std::int32_t DspToGuiHighWater() const { return dspToGuiHighWater_; }
+  // The queues' peaks and spills since the last call, which resets the statistics to 0.
+  QueueLoads TakeQueueLoads();
 
   // IQnShellDsp.
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
@@ -157,7 +158,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   std::int32_t dspToGuiHighWater_ = 0;
-  std::atomic<std::int32_t> guiToDspHighWater_{0};
+  std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;

@@ -70,4 +70,6 @@ std::u16string CQuillonDocBase::ResolveFilename(const std::u16string& name,
   return app_.ResolveFilename(name, extension);
 }
 
+QueueLoads CQuillonDocBase::TakeQueueLoads() { return app_.TakeQueueLoads(); }
+
 }  // namespace quillon

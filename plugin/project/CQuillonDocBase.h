@@ -47,6 +47,7 @@ class CQuillonDocBase : public IDocument {
   ProtectedFile* OpenProtectedFile(const std::u16string& name) override;
   std::u16string ResolveFilename(const std::u16string& name,
                                  const std::u16string& extension) override;
+  QueueLoads TakeQueueLoads() override;
   std::u16string GetUniqueIdText() const override { return header_.uniqueIdText; }
   std::u16string GetAboutText() const override { return header_.aboutText; }
   void ShowAboutBox() override { aboutBoxes_.Show(header_.aboutText); }

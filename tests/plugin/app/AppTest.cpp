@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "document/docob/ui_msg_target.h"
 #include "engine/queue/MyStreams.h"
@@ -153,6 +154,64 @@ TEST(AppTimerTest, TickInsideATickReturnsAtOnce) {
   };  // as a modal box opened from a tick lets the timer fire
   app.OnTimerTick();
   EXPECT_EQ(client.calls, 2) << "the inner tick walked no client";
+}
+
+// The queue monitor's statistics: peaks and spills since the last take, then zeros.
+TEST(AppQueueLoadTest, PeaksAndSpillsAreTakenOnceThenReset) {
+  TestApp app;
+  app.InitInstance();
+  my_output_stream& out = app.GetDspToGuiStream();
+  WriteIntMessage(out, 1000, kMsgProgramFromDsp, 1);  // 16 bytes each, for nobody
+  WriteIntMessage(out, 1000, kMsgProgramFromDsp, 2);
+  app.OnTimerTick();
+  const std::vector<std::uint8_t> bytes(100, 0);
+  app.GuiToDspQueue().Write(100, bytes.data());
+  app.GuiToDspQueue().Publish();
+  app.ServiceGuiToDspQueue();  // no engine: the bytes wait
+  QueueLoads loads = app.TakeQueueLoads();
+  EXPECT_EQ(loads.guiToDsp.peak, 100);
+  EXPECT_EQ(loads.guiToDsp.ringSize, 32768);
+  EXPECT_FALSE(loads.guiToDsp.spilled);
+  EXPECT_EQ(loads.dspToGui.peak, 32);
+  EXPECT_EQ(loads.dspToGui.ringSize, 10000);
+  EXPECT_FALSE(loads.dspToGui.spilled);
+  loads = app.TakeQueueLoads();
+  EXPECT_EQ(loads.guiToDsp.peak, 0);
+  EXPECT_EQ(loads.dspToGui.peak, 0);
+
+  // More than the DSP-to-GUI ring holds between two ticks: the tick sees the spill, once.
+  for (int i = 0; i < 700; ++i) WriteIntMessage(out, 1000, kMsgProgramFromDsp, i);
+  app.OnTimerTick();
+  loads = app.TakeQueueLoads();
+  EXPECT_TRUE(loads.dspToGui.spilled);
+  EXPECT_GT(loads.dspToGui.peak, 10000);
+  // The audio side's service moves the overflow on; once the ring holds it, ticks see no spill.
+  for (int i = 0; i < 3; ++i) {
+    app.ServiceGuiToDspQueue();
+    app.OnTimerTick();
+  }
+  app.TakeQueueLoads();
+  app.OnTimerTick();
+  EXPECT_FALSE(app.TakeQueueLoads().dspToGui.spilled);
+}
+
+// The audio thread raises the GUI-to-DSP peak while the GUI thread takes and resets it.
+TEST(AppQueueLoadTest, TheGuiToDspPeakCrossesThreadsThreadTest) {
+  TestApp app;
+  app.InitInstance();
+  const std::vector<std::uint8_t> bytes(64, 0);
+  app.GuiToDspQueue().Write(64, bytes.data());
+  app.GuiToDspQueue().Publish();
+  std::thread audio([&] {
+    for (int i = 0; i < 20000; ++i) app.ServiceGuiToDspQueue();
+  });
+  for (int i = 0; i < 20000; ++i) {
+    const std::int32_t peak = app.TakeQueueLoads().guiToDsp.peak;
+    ASSERT_TRUE(peak == 0 || peak == 64) << peak;
+  }
+  audio.join();
+  app.ServiceGuiToDspQueue();
+  EXPECT_EQ(app.TakeQueueLoads().guiToDsp.peak, 64);
 }
 
 TEST(AppTest, VendorDefaultsToQuillon) {

@@ -117,12 +117,15 @@ float LevelOf(HasGuiPins& pins) {
   return level;
 }
 
-std::int32_t GuiInitializations() {
+// A count the test library keeps (its exports).
+std::int32_t LibraryCount(const char* name) {
   static platform::DynamicLibrary library;
   if (!library.IsLoaded()) library.Load(kLibrary);
-  auto count = library.SymbolAs<std::int32_t (*)()>("TestSdk3ModulesGuiInitializations");
+  auto count = library.SymbolAs<std::int32_t (*)()>(name);
   return count ? count() : -1;
 }
+
+std::int32_t GuiInitializations() { return LibraryCount("TestSdk3ModulesGuiInitializations"); }
 
 class Sdk3GuiHostTest : public testing::Test {
  protected:
@@ -487,6 +490,24 @@ TEST_F(TestPartTypes, APartWithoutAUserInterfaceGetsNoHostAndIsReleased) {
   EXPECT_EQ(TestPart::last, nullptr);
   ASSERT_EQ(boxes_->Count(), 1u);
   EXPECT_NE(boxes_->Boxes()[0].text.find(u"offers no user interface"), std::u16string::npos);
+}
+
+// GUI halves of the library that the panel hosts cannot take: one that asks for the graphics-host
+// kind's host (its factory answers -2) and one whose factory answers success with nothing.
+TEST_F(Sdk3GuiHostTest, GuiHalvesTheHostsCannotTakeAreRefusedWithTheirIdAndLeaveNothing) {
+  const std::int32_t alive = LibraryCount("TestSdk3ModulesLiveObjects");
+  for (const std::u16string id : {u"Test SDK3 Gain VstGui", u"Test SDK3 Gain NullGui"}) {
+    boxes_->Clear();
+    const std::string narrow(id.begin(), id.end());
+    Module_Info3_base& type = Type(GainXml("composited", narrow.c_str()), id.c_str());
+    EXPECT_EQ(type.CreateGuiVisual(), nullptr) << narrow;
+    ASSERT_EQ(boxes_->Count(), 1u) << narrow;
+    EXPECT_EQ(boxes_->Boxes()[0].text,
+              u"Fail to instansiate module GUI class. check RegisterPlugin() matches XML file "
+              u"module id: " +
+                  id);
+  }
+  EXPECT_EQ(LibraryCount("TestSdk3ModulesLiveObjects"), alive) << "every object released";
 }
 
 TEST_F(Sdk3GuiHostTest, ALibraryWithoutTheGuiPartIsRefusedWithItsModuleId) {

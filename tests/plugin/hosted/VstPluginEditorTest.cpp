@@ -14,6 +14,7 @@
 #include "hosting/vstplugin/VST_HostApp.h"
 #include "hosting/vstplugin/VstPluginPanel.h"
 #include "panel/views/CQuillonViewVST.h"
+#include "panel/window/CWndOb.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/gui/HostWindow.h"
 #include "registry/ModuleFactory.h"
@@ -239,8 +240,13 @@ TEST_F(VstPluginPanelTest, InAnXServerTheEditorDrawsItsOwnWindowInsideThePanel) 
     ASSERT_TRUE(probe.editorMadeWindow);
     EXPECT_EQ(probe.editorParent, client->Wnd()->NativeHandle());
     EXPECT_EQ(parent.Children().size(), 1u);
-    // The editor's own window shows where the client sits (its colour, 0x3060C0).
-    const platform::RECT at = client->RectInWindow();
+    // The editor's own window shows where the client sits (its colour, 0x3060C0), inside the
+    // scroll window below the program bar.
+    platform::RECT at = client->RectInWindow();
+    if (auto* scroll = dynamic_cast<CWndOb*>(client->GetParent())) {
+      const platform::RECT outer = scroll->RectInWindow();
+      at = {at.left + outer.left, at.top + outer.top, at.right + outer.left, at.bottom + outer.top};
+    }
     const platform::Surface screen = parent.Grab(kWidth, kHeight);
 
     EXPECT_EQ(screen.Pixel(at.left + 5, at.top + 5) & 0xFFFFFF, 0x3060C0u);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/VST_HostApp.h"
+#include "hosting/vstplugin/VstGuiParameters.h"
 #include "hosting/vstplugin/VstControllerMap.h"
 #include "hosting/vstplugin/VstPluginHost.h"
 #include "hosting/vstplugin/ug_vst_plugin.h"
@@ -220,6 +223,51 @@ TEST(VstPluginModule, WithoutAutomationABoundControllerReachesThePlugin) {
   b.bench->Run(96);
   ASSERT_EQ(b.Events().size(), 1u);
   EXPECT_EQ(b.host.GetParameter(0), 0.5f);
+}
+
+// The parameter waiting to learn takes the next controller: its value at once, and the document
+// hears (parameter, code); the map it learnt from teaches nothing more. Data entry after an RPN
+// selection learns the RPN.
+TEST(VstPluginModule, AWaitingParameterLearnsTheNextControllerOnce) {
+  ModuleBench::Options options;
+  options.fixedInputs = {{M::kMidiAutomation, "1"}};
+  struct Case {
+    const char* name;
+    std::vector<std::array<std::uint8_t, 3>> messages;
+    std::int32_t code;
+    std::int32_t value14;
+  };
+  const Case cases[] = {
+      {"controller", {{0xB0, 20, 64}}, ControllerCode(kControllerBinding, 20), 64 << 7},
+      {"rpn",
+       {{0xB0, 101, 0}, {0xB0, 100, 2}, {0xB0, 6, 3}},
+       ControllerCode(kRpnBinding, 2),
+       3 << 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostedBench b(0, options, {-1, kVstLearnCode});
+    b.bench->Run(96);
+    b.bench->GuiMessages();
+    std::int64_t time = 100;
+    for (const auto& m : c.messages) b.bench->SendMidi(M::kMidiIn, {m[0], m[1], m[2]}, time++);
+    b.bench->SendMidi(M::kMidiIn, {0xB0, 21, 5}, time);  // after the lesson: reaches the plug-in
+    b.bench->Run(96);
+    EXPECT_EQ(b.Module().ParameterValue14(1), c.value14);
+    EXPECT_EQ(b.host.GetParameter(1), static_cast<float>(c.value14) / 16256.0f);
+    std::vector<std::int32_t> learnt;
+    for (const GuiMessage& m : b.bench->GuiMessages()) {
+      if (m.id != kMsgLearnt) continue;
+      ASSERT_EQ(m.payload.size(), 8u);
+      std::int32_t words[2];
+      std::memcpy(words, m.payload.data(), 8);
+      learnt.insert(learnt.end(), words, words + 2);
+    }
+    EXPECT_EQ(learnt, (std::vector<std::int32_t>{1, c.code}));
+    const auto events = b.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].midiData, (std::array<std::uint8_t, 4>{0xB0, 21, 5, 0}));
+  }
 }
 
 }  // namespace vst_plugin_module_test

@@ -1,26 +1,29 @@
 #include "tests/plugin/support/PluginInProcess.h"
 
+#include <algorithm>
+
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/vst2/Opcodes.h"
+#include "plugin/editor/qn_vst_editor.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/vst/QnVst.h"
 
 namespace quillon::test {
 
 namespace {
-
-using namespace vst2;
 
 std::int32_t& BlockSize() {
   static std::int32_t size = 512;
   return size;
 }
 
-std::intptr_t Host(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
-                   float option) {
-  if (opcode == audioMasterVersion) return 2400;
-  if (opcode == audioMasterGetSampleRate) return 44100;
-  if (opcode == audioMasterGetBlockSize) return BlockSize();
-  if (opcode == audioMasterAutomate) PluginInProcess::Automations().emplace_back(index, option);
+std::intptr_t QuietHost(vst2::AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t,
+                        void*, float option) {
+  if (opcode == vst2::audioMasterVersion) return 2400;
+  if (opcode == vst2::audioMasterGetSampleRate) return 44100;
+  if (opcode == vst2::audioMasterGetBlockSize) return BlockSize();
+  if (opcode == vst2::audioMasterAutomate)
+    PluginInProcess::Automations().emplace_back(index, option);
   return 0;
 }
 
@@ -31,51 +34,53 @@ std::vector<std::pair<std::int32_t, float>>& PluginInProcess::Automations() {
   return list;
 }
 
-PluginInProcess::PluginInProcess(const std::filesystem::path& library, std::int32_t width,
-                                 std::int32_t height, std::int32_t blockSize)
+PluginInProcess::PluginInProcess(const std::filesystem::path& library, std::int32_t editorWidth,
+                                 std::int32_t editorHeight, vst2::audioMasterCallback host)
     : previousReader_(GetProjectTreeReader()),
-      blockSize_(blockSize),
-      hostWindow_(nullptr, {0, 0, width, height}, nobody_) {
-  BlockSize() = blockSize;
+      hostWindow_(nullptr, {0, 0, editorWidth, editorHeight}, nobody_) {
   Automations().clear();
   InstallRegistryModuleTypeLink();
   SetProjectTreeReader(ReadContainerProject);
   bool failed = false;
-  plugin_ = std::make_unique<QnVst>(&Host, &failed, library);
+  plugin_ = std::make_unique<QnVst>(host ? host : &QuietHost, &failed, library);
   loaded = !failed;
 }
 
 PluginInProcess::~PluginInProcess() {
   if (Editor()) Editor()->close();
-  if (plugin_) Dispatch(effClose);  // the plug-in object deletes itself, as hosts expect
+  if (plugin_) Dispatch(vst2::effClose);  // the plug-in object deletes itself, as hosts expect
   plugin_.release();
   SetProjectTreeReader(previousReader_);
 }
 
 std::intptr_t PluginInProcess::Dispatch(std::int32_t opcode, std::int32_t index,
-                                        std::intptr_t value, float option) {
-  AEffect* e = plugin_->getAeffect();
-  return e->dispatcher(e, opcode, index, value, nullptr, option);
+                                        std::intptr_t value, float option, void* pointer) {
+  vst2::AEffect* e = plugin_->getAeffect();
+  return e->dispatcher(e, opcode, index, value, pointer, option);
 }
 
-void PluginInProcess::Start() {
-  Dispatch(effOpen);
-  Dispatch(effSetSampleRate, 0, 0, 44100.0f);
-  Dispatch(effSetBlockSize, 0, blockSize_);
-  Dispatch(effMainsChanged, 0, 1);
+void PluginInProcess::Start(std::int32_t blockSize) {
+  blockSize_ = blockSize;
+  BlockSize() = blockSize;
+  Dispatch(vst2::effOpen);
+  Dispatch(vst2::effSetSampleRate, 0, 0, 44100.0f);
+  Dispatch(vst2::effSetBlockSize, 0, blockSize);
+  Dispatch(vst2::effMainsChanged, 0, 1);
 }
 
-std::vector<std::vector<float>> PluginInProcess::Run() {
-  AEffect* e = plugin_->getAeffect();
-  std::vector<std::vector<float>> in(static_cast<std::size_t>(e->numInputs),
-                                     std::vector<float>(static_cast<std::size_t>(blockSize_)));
-  std::vector<std::vector<float>> out(static_cast<std::size_t>(e->numOutputs),
-                                      std::vector<float>(static_cast<std::size_t>(blockSize_)));
-  std::vector<float*> inputs, outputs;
-  for (auto& channel : in) inputs.push_back(channel.data());
-  for (auto& channel : out) outputs.push_back(channel.data());
-  plugin_->processReplacing(inputs.data(), outputs.data(), blockSize_);
-  return out;
+std::vector<float> PluginInProcess::Run(float input, const std::vector<hosting::MidiEvent>& midi) {
+  if (!midi.empty()) Dispatch(vst2::effProcessEvents, 0, 0, 0.0f, events_.fill(midi));
+  const vst2::AEffect* e = plugin_->getAeffect();
+  std::vector<std::vector<float>> ins(static_cast<std::size_t>(std::max(e->numInputs, 1)),
+                                      std::vector<float>(blockSize_, input));
+  std::vector<std::vector<float>> outs(static_cast<std::size_t>(std::max(e->numOutputs, 2)),
+                                       std::vector<float>(blockSize_));
+  std::vector<float*> inPointers, outPointers;
+  for (auto& channel : ins) inPointers.push_back(channel.data());
+  for (auto& channel : outs) outPointers.push_back(channel.data());
+  plugin_->processReplacing(inPointers.data(), outPointers.data(), blockSize_);
+  right_ = outs[1];
+  return outs[0];
 }
 
 qn_vst_editor* PluginInProcess::Editor() {
@@ -84,10 +89,14 @@ qn_vst_editor* PluginInProcess::Editor() {
 
 bool PluginInProcess::OpenEditor() { return Editor() && Editor()->OpenIn(hostWindow_); }
 
+CWndOb& PluginInProcess::View() { return Editor()->View(); }
+
 platform::HeadlessWindow& PluginInProcess::Window() {
   auto& window = static_cast<platform::HeadlessWindow&>(*View().Wnd());
   window.Pump();
   return window;
 }
+
+const platform::Surface& PluginInProcess::Pixels() { return Window().Pixels(); }
 
 }  // namespace quillon::test

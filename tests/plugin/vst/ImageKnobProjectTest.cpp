@@ -13,13 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/Opcodes.h"
 #include "panel/controls/image/CMyBmpCtrl3Joystick.h"
 #include "panel/controls/image/CMyBmpCtrl3Tinted.h"
 #include "plugin/editor/qn_vst_editor.h"
-#include "plugin/project/ContainerProject.h"
 #include "plugin/vst/QnVst.h"
 #include "tests/plugin/support/KnobProject.h"
 #include "tests/plugin/support/LocalProject.h"
@@ -47,14 +45,16 @@ std::uint32_t FrameFor(float p) {
   return KnobFrameColour(static_cast<std::int32_t>(p * (kKnobFrames - 1) + 0.5f));
 }
 
-// The knob project's plug-in object built in this process, its editor on a headless window.
+// The plug-in object built in this process from the bundled project, its editor open on a
+// headless window of the host's.
 class KnobInProcess : public PluginInProcess {
  public:
   explicit KnobInProcess(const std::filesystem::path& folder)
       : PluginInProcess(BundleForTest(QUILLON_PROBE_PLUGIN, WriteKnobProject(), folder, "K.so"),
-                        kSide, kSide, kFrames) {}
-  std::vector<float> Run() { return PluginInProcess::Run()[0]; }
-  std::uint32_t Pixel(std::int32_t x, std::int32_t y) { return Window().Pixels().Pixel(x, y); }
+                        kSide, kSide) {}
+  void Start() { PluginInProcess::Start(kFrames); }
+  std::vector<float> Run() { return PluginInProcess::Run(0.0f); }
+  std::uint32_t Pixel(std::int32_t x, std::int32_t y) { return Pixels().Pixel(x, y); }
 };
 
 // The block holds `before` until the change arrives within the block, then `after`.

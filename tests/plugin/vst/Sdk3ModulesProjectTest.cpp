@@ -13,14 +13,26 @@
 #include <thread>
 #include <vector>
 
+#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/module/PinList.h"
 #include "engine/module/ug_base.h"
+#include "platform/files/ModulePath.h"
+#include "platform/gfx/PngDump.h"
+#include "platform/gui/HeadlessWindow.h"
 #include "platform/os/DynamicLibrary.h"
+#include "platform/vst2/Opcodes.h"
+#include "plugin/editor/qn_vst_editor.h"
+#include "plugin/project/ContainerProject.h"
+#include "plugin/project/HostStructure.h"
+#include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
 #include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
@@ -90,6 +102,56 @@ void EmbedLibraries(ArchiveModel& files, ProjectHeader& header) {
   static const std::vector<std::uint8_t> raw = ReadBytes(QUILLON_TEST_SDK3);
   header.embeddedFiles = {&MakeEmbeddedFile(files, kModulesFile, modules),
                           &MakeEmbeddedFile(files, kRawFile, raw)};
+}
+
+constexpr std::int32_t kGuiFloat = 6;
+constexpr std::uint32_t kGuiPin = 0x400;
+constexpr std::int32_t kGraphicsHwnd = 1, kGraphicsComposited = 2;
+constexpr std::uint32_t kBackColour = 0x202020, kBarColour = 0x00C040;
+
+// A gain of the test library with its GUI half (drawn as `graphics` says), shown on the panel; its
+// gain stored at 7.5 V, so its GUI half hears a level of 0.75 once the engine runs.
+ModuleRecord& AddGainWithGui(PlayThroughParts& p, const std::u16string& id, std::int32_t graphics) {
+  TypeRecord& type = p.r.Type(
+      id, 0x180, kGainPins,
+      {{u"Level", kOut, kGuiFloat, kGuiPin}, {u"Scale", kIn, kGuiFloat, kGuiPin}}, "Module_Info3");
+  type.kindFields = [graphics](ArchiveObject& o) {
+    o.Int32(0).Int32(graphics).Wstring(kModulesFile).Bool(true).Bool(true);
+  };
+  ModuleRecord& module = p.r.Module(type, id, p.handle++, "CUG2");
+  p.r.AddChild(p.top, module.record);
+  p.Store(*module.plugs[3], u"7.5");  // after the two GUI plugs: In, Gain, Out
+  return module;
+}
+
+// Gains whose GUI halves draw on the panel (`graphics`), and two whose GUI halves the panel hosts
+// cannot take (the graphics-host kind's, and a factory answering success with nothing).
+PlayThroughOptions GuiProject(std::int32_t graphics) {
+  PlayThroughOptions options;
+  options.addition = [graphics](PlayThroughParts& p) {
+    AddGainWithGui(p, graphics == kGraphicsHwnd ? u"Test SDK3 Gain Window" : u"Test SDK3 Gain",
+                   graphics);
+    AddGainWithGui(p, u"Test SDK3 Gain VstGui", kGraphicsComposited);
+    AddGainWithGui(p, u"Test SDK3 Gain NullGui", kGraphicsComposited);
+  };
+  options.header = EmbedLibraries;
+  return options;
+}
+
+// The share of the gain's pixels that show its bar, and how many pixels it has.
+struct Drawn {
+  std::int64_t bar = 0, back = 0;
+  double Level() const { return bar + back > 0 ? double(bar) / double(bar + back) : -1.0; }
+};
+Drawn CountDrawn(const platform::Surface& pixels) {
+  Drawn d;
+  for (std::int32_t y = 0; y < pixels.Height(); ++y)
+    for (std::int32_t x = 0; x < pixels.Width(); ++x) {
+      const std::uint32_t c = pixels.Pixel(x, y) & 0xFFFFFF;
+      d.bar += c == kBarColour;
+      d.back += c == kBackColour;
+    }
+  return d;
 }
 
 // The host's MIDI into the gate, the gate to the right output.
@@ -168,6 +230,14 @@ std::int64_t ProcessCalls(platform::DynamicLibrary& library) {
 
 std::int32_t LiveObjects(platform::DynamicLibrary& library) {
   return library.SymbolAs<std::int32_t (*)()>("TestSdk3ModulesLiveObjects")();
+}
+
+std::int32_t AnswersHeard(platform::DynamicLibrary& library) {
+  return library.SymbolAs<std::int32_t (*)()>("TestSdk3ModulesAnswersHeard")();
+}
+
+bool WindowClassRegistered(platform::DynamicLibrary& library) {
+  return library.SymbolAs<bool (*)()>("TestSdk3ModulesWindowClassRegistered")();
 }
 
 TEST_F(Sdk3ModulesProjectTest, TheGateFollowsNotesToTheSampleAndSleepsBetweenThem) {
@@ -282,6 +352,110 @@ TEST_F(Sdk3ModulesProjectTest, UnknownInterfacesAndMessagesOfAnySizeAreRefused) 
   EXPECT_EQ(answers[5], -1) << "more than the queue can ever hold";
   PumpIdle(host);
   EXPECT_NE(Log().find("is too large to send"), std::string::npos) << Log();
+}
+
+// Through quillon.so in a real X server: the gain's own-window GUI half opens its window inside
+// the editor, hears the level its audio half sends ("sdk" to the GUI), draws it and answers; the
+// audio half's reply reaches it ("sdk" both ways). The GUI halves the panel hosts cannot take are
+// refused with their module id while the project plays. Closing the editor closes the window and
+// its class; closing the project releases every object the library made.
+TEST_F(Sdk3ModulesProjectTest, AnOwnWindowGuiHalfTalksWithItsAudioHalfAndDrawsInTheEditor) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  InProcessHost host;
+  ASSERT_TRUE(Start(host, GuiProject(kGraphicsHwnd), "Window"));
+  platform::DynamicLibrary modules = Loaded("SdkModules.qnm");
+  constexpr std::int32_t kWidth = 320, kHeight = 240;
+  X11TestHost parent(kWidth, kHeight);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  EXPECT_TRUE(WindowClassRegistered(modules));
+
+  const std::int32_t heard = AnswersHeard(modules);
+  for (int round = 0; round < 2; ++round) {  // level to the GUI half; its answer; the reply
+    for (int b = 0; b < 4; ++b) Right(host);
+    PumpIdle(host);
+  }
+  EXPECT_GT(AnswersHeard(modules), heard) << "the audio half's reply";
+  const platform::Surface screen = parent.Grab(kWidth, kHeight);
+  const Drawn drawn = CountDrawn(screen);
+  EXPECT_NEAR(drawn.Level(), 0.75, 0.05)
+      << drawn.bar << " bar, " << drawn.back << " background pixels "
+      << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/sdk3_window_gui.png");
+
+  host.dispatch(vst2::effEditClose);
+  EXPECT_FALSE(WindowClassRegistered(modules)) << "gone with the last window";
+  for (const char* id : {"Test SDK3 Gain VstGui", "Test SDK3 Gain NullGui"})
+    EXPECT_NE(Log().find(std::string("Fail to instansiate module GUI class. check RegisterPlugin() "
+                                     "matches XML file module id: ") +
+                         id),
+              std::string::npos)
+        << Log();
+  host.close();
+  EXPECT_EQ(LiveObjects(modules), 0) << "every reference released";
+  EXPECT_EQ(parent.Errors(), 0u);
+}
+
+std::intptr_t QuietHost(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                        float) {
+  if (opcode == vst2::audioMasterVersion) return 2400;
+  if (opcode == vst2::audioMasterGetSampleRate) return 44100;
+  if (opcode == vst2::audioMasterGetBlockSize) return kFrames;
+  return 0;
+}
+
+// The bundled project read by the plug-in object in this process (it registers the project's
+// libraries process-wide), its editor on the headless backend: the composited GUI half draws the
+// level its audio half sent on the panel, and the panel is written as a PNG.
+void DrawOnTheHeadlessPanelInProcess(const fs::path& folder) {
+  ScopedMessageBoxRecorder boxes;
+  InstallRegistryModuleTypeLink();
+  const ProjectTreeReader previousReader = GetProjectTreeReader();
+  SetProjectTreeReader(ReadContainerProject);
+  const fs::path bundle = BundleForTest(
+      QUILLON_PLUGIN, WritePlayThroughProject(GuiProject(kGraphicsComposited)), folder, "Panel.so");
+  // The libraries the plug-in writes beside the bundle are the ones its types load.
+  ModuleFactory::Instance().SetLibraryFolder(platform::DataFolderFor(bundle));
+  bool failed = false;
+  auto* plugin = new QnVst(&QuietHost, &failed, bundle);
+  ASSERT_FALSE(failed);
+  vst2::AEffect* effect = plugin->getAeffect();
+  const auto dispatch = [effect](std::int32_t opcode, std::intptr_t value = 0, float option = 0) {
+    return effect->dispatcher(effect, opcode, 0, value, nullptr, option);
+  };
+  dispatch(vst2::effOpen);
+  dispatch(vst2::effSetSampleRate, 0, 44100.0f);
+  dispatch(vst2::effSetBlockSize, kFrames);
+  dispatch(vst2::effMainsChanged, 1);
+  platform::WindowHandler nobody;
+  platform::HeadlessWindow hostWindow(nullptr, {0, 0, 320, 240}, nobody);
+  auto* editor = dynamic_cast<qn_vst_editor*>(plugin->getEditor());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->OpenIn(hostWindow));
+
+  std::vector<float> out(kFrames);
+  float* channels[2] = {out.data(), out.data()};
+  for (int round = 0; round < 2; ++round) {
+    for (int b = 0; b < 4; ++b) plugin->processReplacing(nullptr, channels, kFrames);
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      dispatch(vst2::effIdle);
+    }
+  }
+  auto& window = static_cast<platform::HeadlessWindow&>(*editor->View().Wnd());
+  window.InvalidateAll(false);
+  window.Pump();
+  const Drawn drawn = CountDrawn(window.Pixels());
+  EXPECT_NEAR(drawn.Level(), 0.75, 0.05) << drawn.bar << " bar, " << drawn.back << " background";
+  EXPECT_EQ(platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/sdk3_panel_gui.png"), "");
+  editor->close();
+  dispatch(vst2::effMainsChanged, 0);
+  dispatch(vst2::effClose);  // the plug-in object deletes itself
+  SetProjectTreeReader(previousReader);
+}
+
+TEST_F(Sdk3ModulesProjectTest, TheCompositedGuiHalfDrawsTheLevelOnTheHeadlessPanel) {
+  const fs::path folder = folder_.Path();
+  InFreshProcess([&folder] { DrawOnTheHeadlessPanelInProcess(folder); });
 }
 
 }  // namespace sdk3_modules_project

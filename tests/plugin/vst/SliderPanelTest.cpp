@@ -194,9 +194,9 @@ struct Sound {
   float right = 0.0f;
 };
 Sound Settled(PluginInProcess& plugin) {
-  std::vector<std::vector<float>> out;
-  for (int i = 0; i < 8; ++i) out = plugin.Run();
-  return {out[0], out[1].back()};
+  std::vector<float> left;
+  for (int i = 0; i < 8; ++i) left = plugin.Run(0.0f);
+  return {left, plugin.LastRight().back()};
 }
 
 // Peak over RMS: a sine's is the square root of 2, a pulse's (band-limited) close to 1.
@@ -237,9 +237,9 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   InstallTestFont(folder);  // the titles' style names the tests' own bitmap font
   ScopedMessageBoxRecorder boxes;
   PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, SliderProject(), folder, "Panel.so"), kWidth,
-                         kHeight, kBlock);
+                         kHeight);
   ASSERT_TRUE(plugin.loaded);
-  plugin.Start();
+  plugin.Start(kBlock);
   ASSERT_TRUE(plugin.OpenEditor());
   ASSERT_EQ(plugin.Plugin().getAeffect()->numParams, 4);
   CWndOb& view = plugin.View();

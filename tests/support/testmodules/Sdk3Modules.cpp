@@ -3,19 +3,26 @@
 //   "Test SDK3 Gain": audio In (pin 0) times audio Gain (pin 1) on audio Out (pin 2); a message
 //     from the GUI half comes back to it with the id plus one. A new static gain is sent to the
 //     GUI half as message kLevelMessage (a float).
-//   Its GUI half (panel drawing): GUI pin 0 "Level" (float, out) takes the level the audio half
-//     sends, which it draws as a bar (kBarColour over kBackColour, from the bottom, full height at
-//     1) and answers with message kLevelSeen (the same float); its context-menu item 3
-//     ("Silence") sets the level to 0. GUI pin 1 "Scale" (float, in) is kept.
+//   Its GUI halves, one per drawing base: GUI pin 0 "Level" (float, out) takes the level the audio
+//     half sends, which it draws as a bar (kBarColour over kBackColour, from the bottom, full
+//     height at 1) and answers with message kLevelSeen (the same float); its context-menu item 3
+//     ("Silence") sets the level to 0. GUI pin 1 "Scale" (float, in) is kept. "Test SDK3 Gain"
+//     draws on the panel (composited), "Test SDK3 Gain Window" in a window of its own, "Test SDK3
+//     Gain VstGui" asks for the graphics-host kind's host (which the panel hosts do not offer: its
+//     factory refuses the GUI half), "Test SDK3 Gain NullGui" has a factory that answers success
+//     with no GUI half. The audio half is the same gain for all.
 //   "Test SDK3 Gate": MIDI In (pin 0) gives audio Gate (pin 1): 0.5 (5 V) while a note is held,
 //     from the message's own sample.
-// Exports for the tests: objects alive, process calls made, GUI initializations.
+// Exports for the tests: objects alive, process calls made, GUI initializations, answers from
+// the audio half that GUI halves heard, and the own-window class's state.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "hosting/sdk3/MpGuiBase.h"
+#include "hosting/sdk3/MpGuiWindowsGfxBase.h"
+#include "hosting/sdk3/QnGuiGraphicsBases.h"
 #include "hosting/sdk3/MpPluginBase.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
@@ -33,6 +40,7 @@ constexpr std::int32_t kSilenceItem = 3;
 std::atomic<std::int32_t> liveObjects{0};
 std::atomic<std::int64_t> processCalls{0};
 std::atomic<std::int32_t> guiInitializations{0};
+std::atomic<std::int32_t> answersHeard{0};
 
 // Fills a rectangle of the panel's device context through its surface, viewport and clip (the
 // library links none of the host's drawing code).
@@ -90,10 +98,18 @@ class Gain final : public CountedModule {
   MpAudioOutPin out_{*this, 2};
 };
 
-class GainGui final : public QnGuiCompositedGfxBase, private Counted {
+// The rows of the bar for a level, from the bottom of `height` rows.
+std::int32_t BarRows(std::int32_t height, float level) {
+  return static_cast<std::int32_t>(static_cast<float>(height) * level);
+}
+
+// What every GUI half of the gain does, over its drawing base.
+template <class Base>
+class LevelGui : public Base, private Counted {
  public:
-  explicit GainGui(IMpUnknown* host) : QnGuiCompositedGfxBase(host) {
-    scale_.OnChange([this](std::int32_t) { Invalidate(); });
+  template <class... Host>
+  explicit LevelGui(Host... host) : Base(host...) {
+    scale_.OnChange([this](std::int32_t) { this->Invalidate(); });
   }
 
   std::int32_t initialize() override {
@@ -102,38 +118,62 @@ class GainGui final : public QnGuiCompositedGfxBase, private Counted {
   }
   std::int32_t receiveMessageFromAudio(std::int32_t id, std::int32_t size,
                                        const void* data) override {
+    if (id == kLevelSeen + 1) ++answersHeard;
     if (id != kLevelMessage || size != sizeof(float)) return kMpOk;
     float level = 0.0f;
     std::memcpy(&level, data, sizeof level);
     SetLevel(level);
-    return Host()->sendMessageToAudio(kLevelSeen, sizeof level, &level);
+    return this->Host()->sendMessageToAudio(kLevelSeen, sizeof level, &level);
   }
   std::int32_t onCreateContextMenu() override {
-    return Host()->addContextMenuItem(u"Silence", kSilenceItem, 0);
+    return this->Host()->addContextMenuItem(u"Silence", kSilenceItem, 0);
   }
   std::int32_t onContextMenu(std::int32_t index) override {
     if (index == kSilenceItem) SetLevel(0.0f);
     return kMpOk;
   }
-  std::int32_t paint(void* context) override {
-    auto& dc = *static_cast<quillon::platform::DC*>(context);
-    const std::int32_t width = Rect().right - Rect().left;
-    const std::int32_t height = Rect().bottom - Rect().top;
-    const auto bar = static_cast<std::int32_t>(static_cast<float>(height) * level_.Value());
-    Fill(dc, {0, 0, width, height}, kBackColour);
-    Fill(dc, {0, height - bar, width, height}, kBarColour);
-    return kMpOk;
-  }
+
+ protected:
+  float Level() const { return level_.Value(); }
 
  private:
   void SetLevel(float level) {
     level_.Set(level);
-    Invalidate();
+    this->Invalidate();
   }
 
   MpGuiPin<float> level_{*this, 0};
   MpGuiPin<float> scale_{*this, 1};
 };
+
+class GainGui final : public LevelGui<QnGuiCompositedGfxBase> {
+ public:
+  using LevelGui::LevelGui;
+
+  std::int32_t paint(void* context) override {
+    auto& dc = *static_cast<quillon::platform::DC*>(context);
+    const std::int32_t width = Rect().right - Rect().left;
+    const std::int32_t height = Rect().bottom - Rect().top;
+    Fill(dc, {0, 0, width, height}, kBackColour);
+    Fill(dc, {0, height - BarRows(height, Level()), width, height}, kBarColour);
+    return kMpOk;
+  }
+};
+
+class GainWindowGui final : public LevelGui<QnGuiWindowsGfxBase> {
+ public:
+  using LevelGui::LevelGui;
+
+ private:
+  void OnPaint(MpPixels& pixels) override {
+    pixels.Fill({0, pixels.height, 0, pixels.width}, kBackColour);
+    pixels.Fill({pixels.height - BarRows(pixels.height, Level()), pixels.height, 0, pixels.width},
+                kBarColour);
+  }
+};
+
+// Drawn by a graphics-host kind of host; refused by hosts without one.
+class GainVstGui final : public LevelGui<QnGuiVstGuiBase> {};
 
 class Gate final : public CountedModule {
  public:
@@ -186,19 +226,30 @@ class Factory final : public IMpFactory, private Counted {
     *object = nullptr;
     if (!host) return kMpFail;
     const std::u16string_view id(moduleId);
-    if (subType == kSubTypeGui) {
-      if (id != u"Test SDK3 Gain") return kMpFail;  // the gate has no GUI half
-      return (new GainGui(host))->queryInterface(kIidMpUnknown, object);
-    }
+    if (subType == kSubTypeGui) return CreateGui(id, host, object);
     if (subType != kSubTypeDsp) return kMpFail;
     MpPluginBase* made = nullptr;
-    if (id == u"Test SDK3 Gain") made = new Gain(host);
+    if (id.starts_with(u"Test SDK3 Gain")) made = new Gain(host);
     if (id == u"Test SDK3 Gate") made = new Gate(host);
     if (!made) return kMpFail;
     return made->queryInterface(kIidMpUnknown, object);
   }
 
  private:
+  static std::int32_t CreateGui(std::u16string_view id, IMpUnknown* host, void** object) {
+    if (id == u"Test SDK3 Gain") return (new GainGui(host))->queryInterface(kIidMpUnknown, object);
+    if (id == u"Test SDK3 Gain Window")
+      return (new GainWindowGui(host))->queryInterface(kIidMpUnknown, object);
+    if (id == u"Test SDK3 Gain NullGui") return kMpOk;
+    if (id != u"Test SDK3 Gain VstGui") return kMpFail;  // the gate has no GUI half
+    auto* gui = new GainVstGui;
+    gui->addRef();
+    const std::int32_t given = gui->setHost(host);
+    if (given == kMpOk) gui->queryInterface(kIidMpUnknown, object);
+    gui->release();
+    return given;
+  }
+
   std::int32_t references_ = 1;
 };
 
@@ -221,6 +272,19 @@ __attribute__((visibility("default"))) std::int64_t TestSdk3ModulesProcessCalls(
 
 __attribute__((visibility("default"))) std::int32_t TestSdk3ModulesGuiInitializations() {
   return guiInitializations.load();
+}
+
+__attribute__((visibility("default"))) std::int32_t TestSdk3ModulesAnswersHeard() {
+  return answersHeard.load();
+}
+
+// Whether the own-window class is registered now, and how often it was.
+__attribute__((visibility("default"))) bool TestSdk3ModulesWindowClassRegistered() {
+  return IsMpWindowClassRegistered(MpGuiWindowsGfxBase::kWindowClass);
+}
+
+__attribute__((visibility("default"))) std::int32_t TestSdk3ModulesWindowClassRegistrations() {
+  return MpWindowClassRegistrations();
 }
 
 }  // extern "C"
