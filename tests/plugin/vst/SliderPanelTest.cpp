@@ -33,6 +33,8 @@
 #include "platform/gui/Window.h"
 #include "platform/text/TextCodec.h"
 #include "platform/vst2/Opcodes.h"
+#include "plugin/editor/qn_vst_editor.h"
+#include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/PluginInProcess.h"
 #include "tests/plugin/support/TestStructureWriter.h"
