@@ -140,8 +140,8 @@ void IdleAWhile(PluginInProcess& plugin) {
 std::vector<float> Right(PluginInProcess& plugin, double seconds) {
   std::vector<float> out;
   while (out.size() < seconds * kRate) {
-    const auto block = plugin.Run();
-    out.insert(out.end(), block[1].begin(), block[1].end());
+    plugin.Run(0.0f);
+    out.insert(out.end(), plugin.LastRight().begin(), plugin.LastRight().end());
   }
   return out;
 }
@@ -211,9 +211,9 @@ TEST_F(AnalyserKeyboardPanelTest, TheAnalyserDrawsTheSineAtItsColumnAndTheKeysPl
 
 void PlayThePanel(const std::filesystem::path& folder) {
   PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, PanelProject(), folder, "Keys.so"), kWidth,
-                         kHeight, kBlock);
+                         kHeight);
   ASSERT_TRUE(plugin.loaded);
-  plugin.Start();
+  plugin.Start(kBlock);
   ASSERT_TRUE(plugin.OpenEditor());
   CWndOb& view = plugin.View();
   plugin.Window();
