@@ -49,23 +49,23 @@ DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont(
   const DialogTemplate layout = dialog.Template();
   const DialogUnits units = UnitsOf(font_);
   size_ = {std::max(units.X(layout.width), 1), std::max(units.Y(layout.height), 1)};
-  for (const DialogControl& spec : layout.controls) controls_.push_back({spec, units.Rect(spec)});
+  for (const DialogControl& item : layout.controls) controls_.push_back({item, units.Rect(item)});
   focus_ = controls_.size();
   MoveFocus(false);
 }
 
 RECT DialogFace::ControlRect(std::int32_t id) const {
   for (const Control& c : controls_)
-    if (c.spec.id == id) return c.rect;
+    if (c.item.id == id) return c.rect;
   return {};
 }
 
 std::int32_t DialogFace::FocusedId() const {
-  return focus_ < controls_.size() ? controls_[focus_].spec.id : 0;
+  return focus_ < controls_.size() ? controls_[focus_].item.id : 0;
 }
 
 bool DialogFace::TakesFocus(const Control& c) const {
-  const DialogControlKind kind = c.spec.kind;
+  const DialogControlKind kind = c.item.kind;
   return Shown(c) && (kind == DialogControlKind::edit || kind == DialogControlKind::list ||
                       kind == DialogControlKind::button);
 }
@@ -78,7 +78,7 @@ DialogFace::Control* DialogFace::At(std::int32_t x, std::int32_t y) {
 
 DialogFace::Control* DialogFace::Find(std::int32_t id) {
   for (Control& c : controls_)
-    if (c.spec.id == id) return &c;
+    if (c.item.id == id) return &c;
   return nullptr;
 }
 
@@ -90,7 +90,7 @@ DialogFace::Control* DialogFace::Focused() {
 
 const DialogFace::Control* DialogFace::DefaultButton() const {
   for (const Control& c : controls_)
-    if (c.spec.kind == DialogControlKind::button && c.spec.defaultButton && Shown(c)) return &c;
+    if (c.item.kind == DialogControlKind::button && c.item.defaultButton && Shown(c)) return &c;
   return nullptr;
 }
 
@@ -107,7 +107,7 @@ void DialogFace::MoveFocus(bool back) {
   focus_ = n;
 }
 
-void DialogFace::Press(const Control& button) { dialog_.OnCommand(button.spec.id); }
+void DialogFace::Press(const Control& button) { dialog_.OnCommand(button.item.id); }
 
 void DialogFace::Cancel() {
   dialog_.OnCommand(IDCANCEL);
@@ -121,15 +121,15 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
   pressed_ = 0;
   if (!c) return;
   if (TakesFocus(*c)) focus_ = static_cast<std::size_t>(c - controls_.data());
-  switch (c->spec.kind) {
+  switch (c->item.kind) {
     case DialogControlKind::button:
-      pressed_ = c->spec.id;
+      pressed_ = c->item.id;
       break;
     case DialogControlKind::edit: {
       // The caret goes to the character boundary nearest the press (single lines).
       const std::u16string text = TextOf(*c);
       std::int32_t best = Length(text);
-      if (font_ && !c->spec.multiLine) {
+      if (font_ && !c->item.multiLine) {
         const std::int32_t at = x - c->rect.left - kInset;
         std::int32_t bestDistance = std::numeric_limits<std::int32_t>::max();
         for (std::int32_t i = 0; i <= Length(text); ++i) {
@@ -145,12 +145,12 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
       const std::int32_t row = c->top + (y - c->rect.top - 2) / RowHeight();
       const std::uint32_t now = TickMs();
       const bool twice =
-          lastClickId_ == c->spec.id && lastClickRow_ == row && now - lastClickMs_ < kDoubleClickMs;
+          lastClickId_ == c->item.id && lastClickRow_ == row && now - lastClickMs_ < kDoubleClickMs;
       Select(*c, row);
-      lastClickId_ = c->spec.id;
+      lastClickId_ = c->item.id;
       lastClickRow_ = twice ? -1 : row;  // a third press starts over
       lastClickMs_ = now;
-      if (twice && dialog_.GetSelection(c->spec.id) == row) dialog_.OnDoubleClick(c->spec.id);
+      if (twice && dialog_.GetSelection(c->item.id) == row) dialog_.OnDoubleClick(c->item.id);
       break;
     }
     case DialogControlKind::spin:
@@ -164,7 +164,7 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
 void DialogFace::LButtonUp(std::int32_t x, std::int32_t y) {
   const std::int32_t pressed = std::exchange(pressed_, 0);
   const Control* c = At(x, y);
-  if (pressed && c && c->spec.id == pressed) Press(*c);
+  if (pressed && c && c->item.id == pressed) Press(*c);
 }
 
 void DialogFace::KeyDown(std::uint32_t key, bool shift) {
@@ -177,16 +177,16 @@ void DialogFace::KeyDown(std::uint32_t key, bool shift) {
     return;
   }
   Control* focused = Focused();
-  if (key == vk::kReturn && !(focused && focused->spec.kind == DialogControlKind::edit &&
-                              focused->spec.multiLine && !focused->spec.readOnly)) {
-    if (focused && focused->spec.kind == DialogControlKind::button)
+  if (key == vk::kReturn && !(focused && focused->item.kind == DialogControlKind::edit &&
+                              focused->item.multiLine && !focused->item.readOnly)) {
+    if (focused && focused->item.kind == DialogControlKind::button)
       Press(*focused);
     else if (const Control* button = DefaultButton())
       Press(*button);
     return;
   }
   if (!focused) return;
-  switch (focused->spec.kind) {
+  switch (focused->item.kind) {
     case DialogControlKind::button:
       if (key == vk::kSpace) Press(*focused);
       break;
@@ -205,7 +205,7 @@ void DialogFace::EditKey(Control& edit, std::uint32_t key) {
   // The arrow keys step a number through the spin that holds this edit as its buddy.
   if (key == vk::kUp || key == vk::kDown) {
     for (const Control& c : controls_)
-      if (c.spec.kind == DialogControlKind::spin && c.spec.buddy == edit.spec.id && Shown(c)) {
+      if (c.item.kind == DialogControlKind::spin && c.item.buddy == edit.item.id && Shown(c)) {
         Step(c, key == vk::kUp ? 1 : -1);
         return;
       }
@@ -226,14 +226,14 @@ void DialogFace::EditKey(Control& edit, std::uint32_t key) {
       edit.caret = Length(text);
       break;
     case vk::kBack:
-      if (!edit.spec.readOnly && caret > 0)
+      if (!edit.item.readOnly && caret > 0)
         SetText(edit,
                 text.substr(0, static_cast<std::size_t>(caret - 1)) +
                     text.substr(static_cast<std::size_t>(caret)),
                 caret - 1);
       break;
     case vk::kDelete:
-      if (!edit.spec.readOnly && caret < Length(text))
+      if (!edit.item.readOnly && caret < Length(text))
         SetText(edit,
                 text.substr(0, static_cast<std::size_t>(caret)) +
                     text.substr(static_cast<std::size_t>(caret) + 1),
@@ -245,8 +245,8 @@ void DialogFace::EditKey(Control& edit, std::uint32_t key) {
 }
 
 void DialogFace::ListKey(Control& list, std::uint32_t key) {
-  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list.spec.id).size());
-  const std::int32_t current = dialog_.GetSelection(list.spec.id);
+  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list.item.id).size());
+  const std::int32_t current = dialog_.GetSelection(list.item.id);
   const std::int32_t page = std::max(Rows(list) - 1, 1);
   std::int32_t row = current;
   switch (key) {
@@ -276,7 +276,7 @@ void DialogFace::ListKey(Control& list, std::uint32_t key) {
 
 void DialogFace::Char(std::uint32_t character) {
   Control* edit = Focused();
-  if (!edit || edit->spec.kind != DialogControlKind::edit || edit->spec.readOnly) return;
+  if (!edit || edit->item.kind != DialogControlKind::edit || edit->item.readOnly) return;
   if (character < 0x20 || character == 0x7F || character > 0xFFFF) return;
   const std::u16string text = TextOf(*edit);
   const std::int32_t caret = Caret(*edit);
@@ -288,27 +288,27 @@ void DialogFace::Char(std::uint32_t character) {
 
 void DialogFace::Wheel(std::int32_t delta) {
   Control* list = Focused();
-  if (!list || list->spec.kind != DialogControlKind::list) return;
-  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list->spec.id).size());
+  if (!list || list->item.kind != DialogControlKind::list) return;
+  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list->item.id).size());
   const std::int32_t rows = delta / kWheelNotch * kWheelRows;
   list->top = std::clamp(list->top - rows, 0, std::max(count - Rows(*list), 0));
 }
 
 void DialogFace::Select(Control& list, std::int32_t row) {
-  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list.spec.id).size());
+  const auto count = static_cast<std::int32_t>(dialog_.GetListItems(list.item.id).size());
   if (row < 0 || row >= count) return;
   if (row < list.top) list.top = row;
   if (row >= list.top + Rows(list)) list.top = row - Rows(list) + 1;
-  if (dialog_.GetSelection(list.spec.id) == row) return;
-  dialog_.SetSelection(list.spec.id, row);
-  dialog_.OnCommand(list.spec.id);
+  if (dialog_.GetSelection(list.item.id) == row) return;
+  dialog_.SetSelection(list.item.id, row);
+  dialog_.OnCommand(list.item.id);
 }
 
 void DialogFace::Step(const Control& spin, std::int32_t delta) {
-  Control* edit = Find(spin.spec.buddy);
+  Control* edit = Find(spin.item.buddy);
   if (!edit) return;
   const std::string text = Utf16ToUtf8(TextOf(*edit));
-  const auto [low, high] = dialog_.GetRange(spin.spec.id);
+  const auto [low, high] = dialog_.GetRange(spin.item.id);
   std::int32_t n = low;  // an edit without a number steps from the low end
   std::from_chars(text.data(), text.data() + text.size(), n);
   const std::int32_t stepped = std::clamp(n + delta, std::min(low, high), std::max(low, high));
@@ -318,8 +318,8 @@ void DialogFace::Step(const Control& spin, std::int32_t delta) {
 
 void DialogFace::SetText(Control& edit, std::u16string text, std::int32_t caret) {
   edit.caret = caret;
-  dialog_.SetItemText(edit.spec.id, std::move(text));
-  dialog_.OnCommand(edit.spec.id);  // the edit's change notification
+  dialog_.SetItemText(edit.item.id, std::move(text));
+  dialog_.OnCommand(edit.item.id);  // the edit's change notification
 }
 
 std::int32_t DialogFace::Caret(const Control& edit) const {
@@ -336,8 +336,8 @@ std::int32_t DialogFace::Rows(const Control& list) const {
 }
 
 std::u16string DialogFace::TextOf(const Control& c) const {
-  const std::u16string text = dialog_.GetItemText(c.spec.id);
-  return text.empty() && c.spec.kind != DialogControlKind::edit ? c.spec.text : text;
+  const std::u16string text = dialog_.GetItemText(c.item.id);
+  return text.empty() && c.item.kind != DialogControlKind::edit ? c.item.text : text;
 }
 
 // ---- Painting ----
@@ -346,7 +346,7 @@ void DialogFace::Paint(DC& dc) const {
   dc.FillRect({0, 0, size_.x, size_.y}, controls::kFaceColour);
   for (const Control& c : controls_) {
     if (!Shown(c)) continue;
-    switch (c.spec.kind) {
+    switch (c.item.kind) {
       case DialogControlKind::label:
         PaintLabel(dc, c);
         break;
@@ -372,20 +372,20 @@ void DialogFace::PaintLabel(DC& dc, const Control& c) const {
 
 void DialogFace::PaintEdit(DC& dc, const Control& c) const {
   const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
-  dc.FillRect(c.rect, c.spec.readOnly ? controls::kFaceColour : controls::kWindowColour);
+  dc.FillRect(c.rect, c.item.readOnly ? controls::kFaceColour : controls::kWindowColour);
   FrameRect(dc, c.rect, focused ? controls::kHighlightColour : controls::kBorderColour);
   const RECT inside = InflateRect(c.rect, -kInset, -2);
   const std::u16string text = TextOf(c);
   if (!font_) return;
   const std::int32_t width = inside.right - inside.left;
-  if (c.spec.multiLine) {
+  if (c.item.multiLine) {
     Surface scratch(1, 1);
     DC measure(scratch);
     measure.SelectFont(font_);
     std::int32_t y = inside.top;
     for (const std::u16string& line : BreakIntoLines(measure, WithoutReturns(text), width)) {
       const std::int32_t w = font_->TextExtent(line).x;
-      const std::int32_t x = c.spec.centred ? inside.left + (width - w) / 2 : inside.left;
+      const std::int32_t x = c.item.centred ? inside.left + (width - w) / 2 : inside.left;
       DrawText(dc, font_, x, y, line, controls::kTextColour, inside);
       y += RowHeight();
     }
@@ -397,7 +397,7 @@ void DialogFace::PaintEdit(DC& dc, const Control& c) const {
       font_->TextExtent(std::u16string_view(text).substr(0, static_cast<std::size_t>(Caret(c)))).x;
   const std::int32_t shift = std::max(caretX - width + 1, 0);
   DrawText(dc, font_, inside.left - shift, y, text, controls::kTextColour, inside);
-  if (focused && !c.spec.readOnly)
+  if (focused && !c.item.readOnly)
     dc.FillRect(
         {inside.left + caretX - shift, y, inside.left + caretX - shift + 1, y + RowHeight()},
         controls::kTextColour);
@@ -405,11 +405,11 @@ void DialogFace::PaintEdit(DC& dc, const Control& c) const {
 
 void DialogFace::PaintButton(DC& dc, const Control& c) const {
   const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
-  const bool framed = c.spec.defaultButton || focused;
+  const bool framed = c.item.defaultButton || focused;
   dc.FillRect(c.rect, framed ? controls::kHighlightColour : kButtonFrame);
   const std::int32_t inset = framed ? 2 : 1;
   dc.FillRect(InflateRect(c.rect, -inset, -inset),
-              pressed_ == c.spec.id ? kButtonPushed : kButtonFace);
+              pressed_ == c.item.id ? kButtonPushed : kButtonFace);
   if (!font_) return;
   const std::u16string text = TextOf(c);
   const POINT extent = font_->TextExtent(text);
@@ -421,8 +421,8 @@ void DialogFace::PaintList(DC& dc, const Control& c) const {
   const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
   dc.FillRect(c.rect, controls::kWindowColour);
   FrameRect(dc, c.rect, focused ? controls::kHighlightColour : controls::kBorderColour);
-  const std::vector<std::u16string>& items = dialog_.GetListItems(c.spec.id);
-  const std::int32_t selected = dialog_.GetSelection(c.spec.id);
+  const std::vector<std::u16string>& items = dialog_.GetListItems(c.item.id);
+  const std::int32_t selected = dialog_.GetSelection(c.item.id);
   const RECT inside = InflateRect(c.rect, -2, -2);
   for (std::int32_t row = 0; row < Rows(c); ++row) {
     const std::int32_t index = c.top + row;

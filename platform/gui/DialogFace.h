@@ -49,12 +49,12 @@ class DialogFace {
 
  private:
   struct Control {
-    DialogControl spec;
+    DialogControl item;
     RECT rect;
     std::int32_t caret = -1;  // an edit's caret (-1: at the end)
     std::int32_t top = 0;     // a list's first row shown
   };
-  bool Shown(const Control& c) const { return dialog_.IsItemShown(c.spec.id); }
+  bool Shown(const Control& c) const { return dialog_.IsItemShown(c.item.id); }
   bool TakesFocus(const Control& c) const;
   Control* At(std::int32_t x, std::int32_t y);
   Control* Find(std::int32_t id);
