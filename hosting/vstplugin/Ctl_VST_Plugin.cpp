@@ -36,23 +36,6 @@ constexpr char16_t kNotCompatible[] = u"This file not compatible\n";
 // Far beyond any bank a plug-in writes; a larger file is not read into memory.
 constexpr std::int64_t kMaxFileSize = std::int64_t{256} << 20;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
-
-// The remembered module file of that name, or empty.
-std::u16string FindModuleFile(const std::u16string& fileName) {
-  const std::u16string wanted = FileNameFromPath(fileName);
-  if (wanted.empty()) return {};
-  for (const std::u16string& entry : ModuleFactory::Instance().ModuleFiles())
-    if (SameIgnoringCase(FileNameFromPath(entry), wanted)) return FileNameFromPath(entry);
-  return {};
-}
-
 std::filesystem::path LibraryFolder() {
   const std::filesystem::path& set = ModuleFactory::Instance().LibraryFolder();
   return set.empty() ? platform::OwnDataFolder() : set;
@@ -124,7 +107,7 @@ bool Ctl_VST_Plugin::LoadPlugin(const std::u16string& fileName) {
   host_.Unload();
   parameters_.clear();
   fileName_ = fileName;
-  const std::u16string found = FindModuleFile(fileName);
+  const std::u16string found = ModuleFactory::Instance().FindModuleFile(fileName);
   if (found.empty()) {
     ShowLoadError(u"the project carries no plug-in file of that name");
     return false;
