@@ -84,15 +84,27 @@ Ctl_VST_Plugin::~Ctl_VST_Plugin() {
   host_.Unload();
 }
 
+bool Ctl_VST_Plugin::ControlsOnPanel() {
+  IPlug* onPanel = FindPlugByName(u"Controls On Panel");
+  return onPanel && onPanel->GetDefault() == u"1";
+}
+
 void Ctl_VST_Plugin::ShowInView(CVisualOb* view) {
   if (!view || !host_.IsLoaded()) return;
-  if (view->GetViewType() == kPanelView) {
-    IPlug* onPanel = FindPlugByName(u"Controls On Panel");
-    if (!onPanel || onPanel->GetDefault() != u"1") return;
-  }
+  if (view->GetViewType() == kPanelView && !ControlsOnPanel()) return;
   CVisualOb* panel = BuildVstPluginPanel(*this);
   Attach(panel);
   view->AddChild(panel);
+}
+
+void Ctl_VST_Plugin::AddToView(CVisualOb* view, GuiPinMap& pins) {
+  if (view && view->GetViewType() == kPanelView && !ControlsOnPanel()) return;
+  CUG::AddToView(view, pins);
+}
+
+void Ctl_VST_Plugin::BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) {
+  if (!view || view->GetViewType() != kPanelView) return CUG::BuildPanelVisual(view, pins);
+  ShowInView(view);
 }
 
 bool Ctl_VST_Plugin::OnGuiThread() const { return std::this_thread::get_id() == guiThread_; }
