@@ -18,6 +18,7 @@
 #include "platform/files/ModulePath.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/InProcessHost.h"
@@ -170,6 +171,64 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   EXPECT_TRUE(parent.Children().empty());
   EXPECT_EQ(WaitFor(host, [&] { return NewTopLevel(parent, before) == 0 ? 1 : 0; }), 1)
       << "the panel's window goes with the last editor";
+}
+
+// A plug-in without an editor of its own shows the parameter table on the panel. "Learn" chosen in
+// the Gain row's controller menu binds the next controller the host sends, which then moves the
+// gain: the sound follows.
+TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
+  const HostedPluginSetup setup{.fileName = u"Probe.so",
+                                .library = ReadFileBytes(ProbePath(0)),
+                                .midiAutomation = true,
+                                .controlsOnPanel = true};
+  InProcessHost host;
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN,
+                                      WritePlayThroughProject(HostingProject(setup)),
+                                      folder_.Path(), "Table.so")))
+      << host.error();
+  host.start();
+  const auto play = [&](std::vector<MidiEvent> midi) {
+    AudioBlock block = host.makeBlock(256);
+    block.inputs[0].assign(256, 0.125f);
+    host.run(block, midi);
+    return block.outputs[1].back();
+  };
+  EXPECT_FLOAT_EQ(play({}), 0.125f) << "the probe's gain starts at 1";
+
+  X11TestHost parent(kWidth, kHeight);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  ASSERT_EQ(parent.Children().size(), 1u);
+  const std::vector<unsigned long> inEditor = parent.ChildrenOf(parent.Children()[0]);
+  ASSERT_EQ(inEditor.size(), 1u) << "the table's scroll window";
+  const unsigned long table = inEditor[0];
+  // The table on white, its rows 24 pixels apart under the heading: the third, "Gain", in
+  // full-name order, its controller menu from x = 292 (the widths of the columns before it).
+  ASSERT_EQ(WaitFor(host, [&] {
+              return (parent.Grab(kWidth, kHeight).Pixel(20, 50) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+            }),
+            1);
+  const std::string png =
+      platform::WritePng(parent.Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/hosted_table.png");
+  std::cout << "screenshot: " << png << '\n';
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
+  parent.SendButton(table, true, kLeftButton, 320, 68);
+  parent.SendButton(table, false, kLeftButton, 320, 68);
+  const unsigned long menu = WaitFor(host, [&] { return NewTopLevel(parent, before); });
+  ASSERT_NE(menu, 0u) << "no controller menu; see " << png;
+  parent.SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);  // "Learn"
+  parent.SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
+  WaitFor(host, [&] { return NewTopLevel(parent, before) == 0 ? 1 : 0; });
+
+  // Controller 20 is learnt; from then on it sets the gain's high 7 bits (the low 7 bits of the
+  // 14-bit value of 0.5 stay: 64), and the probe plays input x 2 x gain.
+  play({{0, {0xB0, 20, 40}}});
+  const float moved = static_cast<float>(100 << 7 | 64) / 16256.0f;
+  const float heard = WaitFor(host, [&] {
+    const float out = play({{0, {0xB0, 20, 100}}});
+    return std::abs(out - 0.125f * 2.0f * moved) < 1e-4f ? out : 0.0f;
+  });
+  EXPECT_NEAR(heard, 0.125f * 2.0f * moved, 1e-4f) << "see " << png;
+  host.dispatch(vst2::effEditClose);
 }
 
 // A library type the project describes without a file and without a GUI part: its module's
