@@ -18,7 +18,6 @@ namespace quillon {
 
 namespace {
 
-
 // The MpEvent a TimedEvent carries.
 qnsdk::MpEvent* AsMpEvent(TimedEvent* event) {
   return reinterpret_cast<qnsdk::MpEvent*>(&event->timeDelta);
@@ -27,7 +26,6 @@ qnsdk::MpEvent* AsMpEvent(TimedEvent* event) {
 bool BaseHandlesFirst(std::int32_t type) {
   return type == UET_SUSPEND || type == UET_UI_NOTIFY || type == UET_DEACTIVATE_VOICE;
 }
-
 
 std::u16string TextOrEmpty(const char16_t* text) { return text ? std::u16string(text) : u""; }
 
@@ -241,9 +239,7 @@ std::int32_t ug_plugin3::getSampleRate(float* rate) {
   return qnsdk::Answer(rate, AudioMaster()->SampleRate());
 }
 
-std::int32_t ug_plugin3::getHandle(std::int32_t* handle) {
-  return qnsdk::Answer(handle, Handle());
-}
+std::int32_t ug_plugin3::getHandle(std::int32_t* handle) { return qnsdk::Answer(handle, Handle()); }
 
 std::int32_t ug_plugin3::getHostId(std::int32_t maxChars, char16_t* text) {
   return qnsdk::CopyText(qnsdk::kHostId, maxChars, text);
@@ -290,8 +286,8 @@ std::int32_t ug_plugin3::allocateSharedMemory(const char16_t* name, void** data,
 
 std::int32_t ug_plugin3::resolveFilename(const char16_t* name, std::int32_t maxChars,
                                          char16_t* text) {
-  return qnsdk::CopyText(AudioMaster()->Shell()->ResolveFilename(TextOrEmpty(name), std::u16string()),
-                  maxChars, text);
+  return qnsdk::CopyText(
+      AudioMaster()->Shell()->ResolveFilename(TextOrEmpty(name), std::u16string()), maxChars, text);
 }
 
 std::int32_t ug_plugin3::openProtectedFile(const char16_t* name, qnsdk::IProtectedFile** file) {

@@ -30,7 +30,6 @@ constexpr std::int32_t kLastItemIndex = menu_command::kLastRunning - menu_comman
 constexpr std::int32_t kItemChecked = 0x8;
 constexpr std::int32_t kItemGreyed = 0x1;
 
-
 }  // namespace
 
 Sdk3GuiHostCore::Sdk3GuiHostCore(Module_Info3_base& type, CVisualOb& visual, HasGuiPins& pins,
@@ -198,7 +197,8 @@ std::int32_t Sdk3GuiHostCore::resolveFilename(const char16_t* name, std::int32_t
                                               char16_t* text) {
   const std::u16string shortName = name ? name : u"";
   IDocument* document = visual_.GetModel() ? visual_.GetModel()->GetDocument() : nullptr;
-  return qnsdk::CopyText(document ? document->ResolveFilename(shortName, u"") : shortName, maxChars, text);
+  return qnsdk::CopyText(document ? document->ResolveFilename(shortName, u"") : shortName, maxChars,
+                         text);
 }
 
 std::int32_t Sdk3GuiHostCore::addContextMenuItem(const char16_t* text, std::int32_t index,

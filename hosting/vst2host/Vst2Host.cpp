@@ -52,8 +52,8 @@ bool Vst2Host::load(const std::filesystem::path& library, EntryName entry) {
       error_ = "the record lacks the 'VstP' magic";
       break;
     case LoadFailure::tooManyChannels:
-      error_ = "the record declares more than " + std::to_string(kMaxChannels) +
-               " inputs or outputs";
+      error_ =
+          "the record declares more than " + std::to_string(kMaxChannels) + " inputs or outputs";
       break;
   }
   return false;

@@ -50,8 +50,8 @@ bool VstPluginHost::Load(const std::u16string& path) {
   // audioMasterGetDirectory may come from inside the entry call.
   path_ = path;
   WriteDirectory();
-  switch (library_.Load(file, hosting::EntryName::automatic, &VstPluginHost::AudioMasterEntry,
-                        this)) {
+  switch (
+      library_.Load(file, hosting::EntryName::automatic, &VstPluginHost::AudioMasterEntry, this)) {
     case hosting::LoadFailure::none:
       effect_ = library_.Effect();
       OpenPlugin();

@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!check.pluginFilesMissing.empty())
-    std::printf("Plug-in files the project names but does not carry (their modules stay silent): "
-                "%s\n",
-                Quoted(check.pluginFilesMissing).c_str());
+    std::printf(
+        "Plug-in files the project names but does not carry (their modules stay silent): "
+        "%s\n",
+        Quoted(check.pluginFilesMissing).c_str());
   if (!check.typesNotBuilt.empty())
     std::printf("Module types not built yet (their modules stay silent): %s\n",
                 Quoted(check.typesNotBuilt).c_str());

@@ -32,8 +32,8 @@ namespace hosted_panels {
 constexpr const char* kReverb = "/usr/lib/lxvst/DragonflyRoomReverb-vst.so";
 constexpr std::int32_t kWidth = 640, kHeight = 480;  // the project's editor
 constexpr unsigned kLeftButton = 1, kRightButton = 3;
-constexpr unsigned long kEscape = 0xff1b;   // XK_Escape
-constexpr int kMenuItemHeight = 20;         // a row of our popup menus
+constexpr unsigned long kEscape = 0xff1b;  // XK_Escape
+constexpr int kMenuItemHeight = 20;        // a row of our popup menus
 
 template <class Found>
 auto WaitFor(InProcessHost& host, Found found) -> decltype(found()) {
@@ -117,8 +117,8 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
   // Our window for the reverb's editor, with the reverb's own window inside.
   const unsigned long client = WaitFor(host, [&] {
-    const unsigned long w = FindWindowSized(parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), editorWidth,
-                                            editorHeight);
+    const unsigned long w = FindWindowSized(
+        parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), editorWidth, editorHeight);
     return w && !parent.ChildrenOf(w).empty() ? w : 0ul;
   });
   ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
@@ -182,9 +182,8 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
                                 .midiAutomation = true,
                                 .controlsOnPanel = true};
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN,
-                                      WritePlayThroughProject(HostingProject(setup)),
-                                      folder_.Path(), "Table.so")))
+  ASSERT_TRUE(host.load(BundleForTest(
+      QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)), folder_.Path(), "Table.so")))
       << host.error();
   host.start();
   const auto play = [&](std::vector<MidiEvent> midi) {
@@ -203,10 +202,12 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
   const unsigned long table = inEditor[0];
   // The table on white, its rows 24 pixels apart under the heading: the third, "Gain", in
   // full-name order, its controller menu from x = 292 (the widths of the columns before it).
-  ASSERT_EQ(WaitFor(host, [&] {
-              return (parent.Grab(kWidth, kHeight).Pixel(20, 50) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
-            }),
-            1);
+  ASSERT_EQ(
+      WaitFor(host,
+              [&] {
+                return (parent.Grab(kWidth, kHeight).Pixel(20, 50) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+              }),
+      1);
   const std::string png =
       platform::WritePng(parent.Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/hosted_table.png");
   std::cout << "screenshot: " << png << '\n';

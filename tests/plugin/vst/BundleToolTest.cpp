@@ -93,7 +93,8 @@ TEST(BundleTool, NamesOnlyThePluginFilesAProjectDoesNotCarry) {
     const ToolRun run = RunTool(project, folder / "Hosting.so");
     ASSERT_EQ(run.status, 0) << run.said;
     const std::string named =
-        "Plug-in files the project names but does not carry (their modules stay silent): \"Gone.so\"\n";
+        "Plug-in files the project names but does not carry (their modules stay silent): "
+        "\"Gone.so\"\n";
     EXPECT_EQ(run.said.find("plug-in file of that name"), std::string::npos) << run.said;
     EXPECT_EQ(run.said.find(named) != std::string::npos, !c.carried) << run.said;
   }
