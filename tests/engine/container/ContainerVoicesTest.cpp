@@ -161,7 +161,8 @@ TEST(ContainerVoicesTest, PolyphonicPathIntoAnotherVoiceAllocatorIsReported) {
     EXPECT_EQ(trace.connections, (std::vector<PlugConnection*>{last, first}));
     EXPECT_EQ(trace.Message(),
               u"This patch contains a Polyphonic path between two MIDI-CVs (or similar)., Please "
-              u"remove.\nSee 'Tutorials - Tricks and Traps' in the Help File.\n\n");
+              u"remove.\nThe engine stays stopped until the loop is broken: remove one of its wires "
+              u"in the project, then bundle the project again.\n\n");
   }
 }
 
