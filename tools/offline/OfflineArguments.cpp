@@ -124,7 +124,8 @@ std::string OutputProblem(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(path, ec)) return path.string() + " is a folder";
   const std::filesystem::path folder =
       path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  if (!std::filesystem::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
+  if (!std::filesystem::is_directory(folder, ec))
+    return "the folder " + folder.string() + " does not exist";
   const bool exists = std::filesystem::exists(path, ec);
   if (::access(exists ? path.c_str() : folder.c_str(), W_OK) != 0)
     return "no permission to write " + path.string();

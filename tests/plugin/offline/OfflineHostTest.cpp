@@ -187,9 +187,11 @@ TEST(OfflineArguments, AnOutputThatCannotBeWrittenIsNamedBeforeRendering) {
   // The tool itself: a missing folder and a note out of range both end it before it loads the
   // plug-in (which does not exist either) and leave no file behind.
   const std::filesystem::path missing = folder / "missing.so";
-  EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, missing.string(), (folder / "none" / "o.wav").string()}), 1);
-  EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, missing.string(), (folder / "o.wav").string(), "--note",
-                     "0,1,200"}),
+  EXPECT_EQ(RunWithEmptyEnvironment(
+                {QUILLON_OFFLINE, missing.string(), (folder / "none" / "o.wav").string()}),
+            1);
+  EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, missing.string(), (folder / "o.wav").string(),
+                                     "--note", "0,1,200"}),
             2);
   EXPECT_FALSE(std::filesystem::exists(folder / "o.wav"));
   EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, "--help"}), 0);
