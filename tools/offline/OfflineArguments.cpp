@@ -38,7 +38,13 @@ bool ParseInteger(const std::string& text, std::int32_t& value) {
 // START,LENGTH,NOTE[,VELOCITY]
 bool ParseNote(const std::string& text, NoteSpec& note, std::string& error) {
   std::vector<std::string> fields(1);
-  for (char c : text) c == ',' ? fields.emplace_back() : fields.back().push_back(c);
+  for (char c : text) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back().push_back(c);
+    }
+  }
   if (fields.size() < 3 || fields.size() > 4 || !ParseNumber(fields[0], note.start) ||
       !ParseNumber(fields[1], note.length) || !ParseInteger(fields[2], note.note) ||
       (fields.size() == 4 && !ParseInteger(fields[3], note.velocity))) {
