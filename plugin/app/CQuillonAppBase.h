@@ -138,6 +138,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void StopEngineIfIdle();
   // The graph of the loaded project; null while there is none.
   virtual HostGraph* GetHostGraph() { return nullptr; }
+  bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
+  // (audio) What the host answered for its process level at the start of this block.
+  void SetRendersOffline(bool offline) { offline_.store(offline, std::memory_order_relaxed); }
   // The new engine picks its internal block length from the host's block size.
   virtual bool SetBlockSize(QnAudioMaster& engine);
   // The engine was deleted.
@@ -159,6 +162,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   std::int32_t dspToGuiHighWater_ = 0;
   std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread
+  std::atomic<bool> offline_{false};
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
