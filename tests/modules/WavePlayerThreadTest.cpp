@@ -298,7 +298,7 @@ TEST(WavePlayerThreadTest, FilesThatCannotPlayAreReportedOnceAndStaySilent) {
       {"0 channels", WavFile(1, 0, 44100, 16, data), notValid},
       {"4 channels", WavFile(1, 4, 44100, 16, data), multi},
       {"7 channels", WavFile(1, 7, 44100, 16, data), multi},
-      {"24-bit PCM", WavFile(1, 1, 44100, 24, data), pcm},
+      {"20-bit PCM", WavFile(1, 1, 44100, 20, data), pcm},
       {"64-bit float", WavFile(3, 1, 44100, 64, data), pcm},
       {"tag 2", WavFile(2, 1, 44100, 16, data), tag},
       {"extensible tag", WavFile(0xFFFE, 2, 44100, 16, data), tag},
