@@ -63,7 +63,8 @@ WaveStream::Loaded WaveStream::Open(const std::u16string& name) {
   layout_ = layout;
   file_ = std::move(file);
   // Not on the audio thread: the ring is made to the file's measure here.
-  if (const std::int64_t bytes = RingBytesFor(layout_, engine_->SampleRate()); bytes != ringBytes_) {
+  if (const std::int64_t bytes = RingBytesFor(layout_, engine_->SampleRate());
+      bytes != ringBytes_) {
     ring_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(bytes));
     ringBytes_ = bytes;
   }
@@ -173,8 +174,9 @@ void WaveStream::ReadTo(std::int64_t position, bool missed) {
 void WaveStream::ReadDirect(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {
   const std::int64_t held = std::clamp<std::int64_t>(layout_.dataBytes - position, 0, count);
   const std::int64_t got =
-      held > 0 ? std::max<std::int64_t>(file_.ReadAt(layout_.dataPosition + position, bytes, held), 0)
-               : 0;
+      held > 0
+          ? std::max<std::int64_t>(file_.ReadAt(layout_.dataPosition + position, bytes, held), 0)
+          : 0;
   std::memset(bytes + got, 0, static_cast<std::size_t>(count - got));
   ReadTo(position + count, got < held);
 }

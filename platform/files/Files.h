@@ -20,7 +20,7 @@
 namespace quillon::platform {
 
 enum class FileMode {
-  read,         // an existing file, from its start
+  read,  // an existing file, from its start
   // A new file in place of the name: written into an exclusive temporary file beside it and
   // renamed over the name at Close, so a reader never sees it half written.
   createWrite,

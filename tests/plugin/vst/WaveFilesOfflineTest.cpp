@@ -74,7 +74,8 @@ struct FileSamples {
           bytes.insert(bytes.end(), p, p + 4);
           continue;
         }
-        const auto scaled = static_cast<std::int32_t>(std::lround(v * (bits == 16 ? 32768 : 8388608)));
+        const auto scaled =
+            static_cast<std::int32_t>(std::lround(v * (bits == 16 ? 32768 : 8388608)));
         for (std::int32_t b = 0; b < bits / 8; ++b)
           bytes.push_back(static_cast<std::uint8_t>(scaled >> (8 * b)));
       }
@@ -182,7 +183,8 @@ TEST_F(WaveFilesOfflineTest, AThirtySecondStereoRecordingReadsBackExactly) {
   std::string error;
   ASSERT_TRUE(tools::Render(options, error)) << error;
   std::vector<std::int64_t> fields;
-  const std::vector<std::int32_t> samples = ReadWithPythonWave(folder_ / "Long" / "take.wav", fields);
+  const std::vector<std::int32_t> samples =
+      ReadWithPythonWave(folder_ / "Long" / "take.wav", fields);
   EXPECT_EQ(fields, (std::vector<std::int64_t>{2, 2, kRate, kFrames}));
   ASSERT_EQ(static_cast<std::int64_t>(samples.size()), 2 * kFrames);
   for (std::int64_t n = 0; n < kFrames; ++n) {
@@ -204,19 +206,23 @@ TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
     const char* fileName;
   } cases[] = {
       {"Wave", u"Wave Recorder", RecorderPins(), 2, "take.wav"},
-      {"Midi", u"MIDI Recorder",
+      {"Midi",
+       u"MIDI Recorder",
        {{u"File Name", kIn, kText, 0, u"quillon"},
         {u"MIDI In", kIn, kMidi},
         {u"Channel", kIn, kEnum, 0, u"-1"}},
-       0, "take.mid"},
+       0,
+       "take.mid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = [&c](PlayThroughParts& p) {
       ModuleRecord& m = p.Add(c.type, c.pins, u"Recorder");
       p.Store(*m.plugs[c.fileNamePin], u"take");
-      if (std::string(c.name) == "Wave") p.Wire(p.audioIn, *m.plugs[0]);
-      else p.Wire(p.midiIn, *m.plugs[1]);
+      if (std::string(c.name) == "Wave")
+        p.Wire(p.audioIn, *m.plugs[0]);
+      else
+        p.Wire(p.midiIn, *m.plugs[1]);
     };
     tools::RenderOptions options;
     options.plugin = Bundle(recorder, c.name);
@@ -230,8 +236,9 @@ TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
     ASSERT_TRUE(tools::Render(options, error)) << error;
     EXPECT_EQ(ReadText(outside), "keep");
     EXPECT_TRUE(std::filesystem::is_symlink(data / c.fileName));
-    EXPECT_NE(ReadText(data / "messages.log").find("File open error : " + (data / c.fileName).string()),
-              std::string::npos)
+    EXPECT_NE(
+        ReadText(data / "messages.log").find("File open error : " + (data / c.fileName).string()),
+        std::string::npos)
         << ReadText(data / "messages.log");
   }
 }
