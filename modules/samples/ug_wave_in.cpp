@@ -7,6 +7,8 @@
 #include <limits>
 #include <cstring>
 
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "platform/gui/MessageBox.h"
 
@@ -379,7 +381,7 @@ void ug_wave_in::ReportShortfall() {
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
   std::int64_t last = lastShown.load(std::memory_order_relaxed);
-  if (now - last < kShortfallQuietMs ||
+  if ((last != std::numeric_limits<std::int64_t>::min() && now - last < kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
   MessageBoxToGui(u"The disk did not keep up with " + fileName_ +

@@ -40,6 +40,9 @@ class QnAudioMaster;
 
 class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public TimerClient {
  public:
+  bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
+  // (audio) What the host answered for its process level at the start of this block.
+  void SetRendersOffline(bool offline) { offline_.store(offline, std::memory_order_relaxed); }
   static constexpr std::int32_t kAppHandle = -4;
   static constexpr std::int32_t kTimerIntervalMs = 24;
   static constexpr std::u16string_view kDefaultProductText = u"Quillon";
@@ -138,9 +141,6 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void StopEngineIfIdle();
   // The graph of the loaded project; null while there is none.
   virtual HostGraph* GetHostGraph() { return nullptr; }
-  bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
-  // (audio) What the host answered for its process level at the start of this block.
-  void SetRendersOffline(bool offline) { offline_.store(offline, std::memory_order_relaxed); }
   // The new engine picks its internal block length from the host's block size.
   virtual bool SetBlockSize(QnAudioMaster& engine);
   // The engine was deleted.

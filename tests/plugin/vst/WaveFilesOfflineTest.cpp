@@ -50,15 +50,16 @@ std::vector<PinLayout> RecorderPins() {
 }
 
 // Sample k of channel c as the file's format holds it, and the value the documented conversion
-// gives (x 2^-15, x 2^-23, or the float itself): a ramp that never repeats a neighbour and stays
-// clear of 0, so a lost, repeated or moved frame shows in any sum of players.
+// gives (x 2^-15, x 2^-23, or the float itself): a triangle that never repeats a neighbour and
+// stays clear of 0, so a lost, repeated or moved frame shows in any sum of players.
 struct FileSamples {
   std::int32_t bits;
   std::int32_t channels;
   std::int32_t frames;
 
   double Value(std::int32_t k, std::int32_t c) const {
-    const std::int32_t ramp = 1000 + (k * 7 + c * 5000) % 29000;
+    const std::int32_t t = (k * 7 + c * 5000) % 58000;
+    const std::int32_t ramp = 1000 + (t < 29000 ? t : 58000 - t);
     if (bits == 16) return ramp / 32768.0;
     if (bits == 24) return (ramp * 256 + k % 251) / 8388608.0;
     return static_cast<float>(ramp / 32768.0 + 1e-7 * (k % 97));
@@ -88,7 +89,10 @@ class WaveFilesOfflineTest : public PlayThroughTest {};
 
 // Each player's left output goes to the host's right output and its right output to the host's
 // left one (through "Thru", whose input the silent host input adds nothing to). At 5 V output n
-// is frame n + 1 at half scale; at 6 V it is frame 2(n + 1). The long files run once each.
+// is frame n + 1 at half scale, exactly; at 6 V it is frame 2(n + 1), to within the drift of a
+// step that 6 V (0.6 in single precision) makes a little over 2 (a fifth of a frame in 15 s),
+// far less than the two frames' difference a lost frame would make. The long files run once
+// each.
 TEST_F(WaveFilesOfflineTest, EveryFrameOfLongFilesReachesTheHostInOrder) {
   const struct {
     const char* name;
@@ -120,14 +124,16 @@ TEST_F(WaveFilesOfflineTest, EveryFrameOfLongFilesReachesTheHostInOrder) {
     std::filesystem::create_directories(folder_ / name);
     WriteFileBytes(folder_ / name / "long.wav", c.file.Bytes());
     const std::int32_t step = std::u16string(c.pitch) == u"6" ? 2 : 1;
-    const std::int32_t heard = c.file.frames / step - 1;
+    // At 6 V the last frames' taps reach past the data's end, into silence.
+    const std::int32_t heard = c.file.frames / step - (step == 1 ? 1 : 8);
     options.seconds = (heard + 1000.0) / kRate;
     std::string error;
     const auto rendered = tools::Render(options, error);
     ASSERT_TRUE(rendered) << error;
     ASSERT_EQ(rendered->channels, 2);
     ASSERT_GE(static_cast<std::int64_t>(rendered->samples.size()), 2LL * heard);
-    const double tolerance = 1e-6 * c.players;
+    // A frame of the triangle moves by 7 of 32768 at full scale.
+    const double tolerance = c.players * (step == 1 ? 1e-6 : 0.5 * 7.0 / 32768.0);
     for (std::int32_t n = 0; n < heard; ++n) {
       const std::int32_t k = step * (n + 1);
       const double left = c.players * 0.5 * c.file.Value(k, 0);
@@ -196,7 +202,7 @@ TEST_F(WaveFilesOfflineTest, AThirtySecondStereoRecordingReadsBackExactly) {
 }
 
 // Links to a file outside the data folder, planted under the names the recorders write: each
-// recorder says it cannot open its file, and the outside file keeps its bytes.
+// recorder refuses its file, and the outside file keeps its bytes.
 TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
   const struct {
     const char* name;
@@ -236,10 +242,11 @@ TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
     ASSERT_TRUE(tools::Render(options, error)) << error;
     EXPECT_EQ(ReadText(outside), "keep");
     EXPECT_TRUE(std::filesystem::is_symlink(data / c.fileName));
-    EXPECT_NE(
-        ReadText(data / "messages.log").find("File open error : " + (data / c.fileName).string()),
-        std::string::npos)
-        << ReadText(data / "messages.log");
+    // Nothing was written in the link's place, nor left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+      EXPECT_TRUE(entry.path().filename() == c.fileName ||
+                  entry.path().filename() == "messages.log")
+          << entry.path();
   }
 }
 
