@@ -205,6 +205,8 @@ std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::int
       return static_cast<std::intptr_t>(options_.sampleRate);
     case audioMasterGetBlockSize:
       return options_.blockSize;
+    case audioMasterGetCurrentProcessLevel:
+      return options_.processLevel;
     case audioMasterGetVendorString:
       copyHostText(static_cast<char*>(ptr), options_.vendor, kVstMaxVendorStrLen);
       return 1;

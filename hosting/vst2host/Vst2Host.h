@@ -34,6 +34,7 @@ struct HostOptions {
   std::intptr_t version = 2400;  // audioMasterVersion's answer (some hosts answer 2)
   double sampleRate = 44100.0;   // audioMasterGetSampleRate's answer and effSetSampleRate's value
   std::int32_t blockSize = 512;
+  std::intptr_t processLevel = 0;  // audioMasterGetCurrentProcessLevel's answer (4: offline)
   std::string vendor = "Quillon Host";
   std::string product = "Quillon VST 2 Host";
   std::set<std::string> canDo = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
