@@ -132,7 +132,7 @@ TEST(SoundFontDocuments, APathAloneLoadsWithChannelTenOnTheDrumBank) {
   const SoundFontParameterText split = SplitParameterText(r.doc->ParameterText());
   EXPECT_EQ(split.path, r.path);
   EXPECT_EQ(split.table, FormatChannelTable(TableWith({{9, {0, 128, 1}}})));
-  EXPECT_NE(bank->FindZone(0, 60, 100), nullptr);
+  EXPECT_TRUE(bank->FindZone(0, 60, 100));
   EXPECT_EQ(r.List(u"Bank"), u"Bank   0=0,Bank   1=1");
   EXPECT_EQ(r.List(u"Patch"), u"  1 - Sine");  // the ROM preset is left out
 }

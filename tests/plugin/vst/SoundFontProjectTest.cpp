@@ -57,6 +57,41 @@ std::function<void(PlayThroughParts&)> PlayerOn(const std::u16string& file) {
   };
 }
 
+// A "Soundfont Oscillator" whose gate is held high (so the note at its pitch, 5 V = key 69,
+// starts with the engine) and whose left output drives "After". The file name is in the
+// module's file-name patch parameter, as the document keeps it: a private, persistent text that
+// ignores program changes; the plug's stored value is empty.
+void OscillatorWithFileParameter(PlayThroughParts& p, const std::u16string& file) {
+  constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kBool = 4, kAudio = 5;
+  TypeRecord& type = p.r.Type(u"Soundfont Oscillator", 0x1100,
+                              {{u"Unused", kIn, kText, 0x112, u""},
+                               {u"Bank", kIn, kEnum, 0, u"0"},
+                               {u"Patch", kIn, kEnum, 0, u"0"},
+                               {u"Gate", kIn, kAudio, 0x1, u"5"},
+                               {u"Pitch", kIn, kAudio, 0x1, u"5"},
+                               {u"Velocity", kIn, kAudio, 0x1, u"8"},
+                               {u"Left (mono)", kOut, kAudio},
+                               {u"Right", kOut, kAudio},
+                               {u"Ignore Program Change", kIn, kBool, 0x40100, u"1"},
+                               {u"File Name", kOut, kText, 0x30512, u""}});
+  ModuleRecord& m = p.r.Module(type, u"Oscillator", p.handle++, "Cosc_sf");
+  p.r.AddChild(p.top, m.record);
+  m.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 110, 66); };
+  p.Wire(*m.plugs[6], *p.after.plugs[0]);
+  const std::int32_t handle = p.handle++;
+  ArchiveObject& patches = p.r.Model().Make("CPatchManager");
+  patches.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, default program names
+  patches.Int32(kText).Int32(handle).Null().Wstring(u"File Name").Bool(true).Int32(-1);
+  patches.Wstring(u"").Bool(true).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"");
+  patches.Int32(handle).Ref(m.record).Int32(0).Bool(false).Bool(false).Int32(1).Int32(1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+  patches.Int32(static_cast<std::int32_t>(file.size() * 2))
+      .Bytes({bytes, bytes + file.size() * 2})
+      .Wstring(u"sf2");
+  patches.Int32(-1);
+  p.top.patchManager = &patches;
+}
+
 class SoundFontProjectTest : public PlayThroughTest {
  protected:
   // The host's right output for `blocks` blocks, with note 0x90 `key` at frame 0 and its note-off
@@ -173,6 +208,35 @@ TEST_F(SoundFontProjectTest, AMissingFileSaysSoAndPlaysSilence) {
       ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
       std::string::npos)
       << ReadText(folder_ / "Missing" / "messages.log");
+}
+
+// Half a megabyte whose tables overlap loads as fast as its size allows (the bank's own test
+// counts the work; bench/ times it) and its one well-formed preset plays.
+TEST_F(SoundFontProjectTest, ABankWithOverlappingTablesLoadsAndPlays) {
+  const std::vector<float> out = Render("Overlap", OverlappingSoundFont(512 << 10), 69, 4, 1 << 30);
+  float peak = 0.0f;
+  for (const float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.05f);
+}
+
+TEST_F(SoundFontProjectTest, AnOscillatorPlaysTheFileNamedInItsPatchParameter) {
+  const std::filesystem::path plugin = Bundle(
+      [](PlayThroughParts& p) { OscillatorWithFileParameter(p, u"bank.sf2"); }, "Parameter");
+  std::filesystem::create_directories(folder_ / "Parameter");
+  WriteFileBytes(folder_ / "Parameter" / "bank.sf2", SoundFontFile(OneSineBank(69)));
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  std::vector<float> right;
+  for (int b = 0; b < 40; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, {});
+    right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+  }
+  host.close();
+  // The sine of period 100 recorded as key 69, played at key 69: 441 Hz.
+  EXPECT_NEAR(MeasuredHz(right, 1024, right.size()), 441.0, 0.5);
+  EXPECT_EQ(ReadText(folder_ / "Parameter" / "messages.log").find("Can't load"), std::string::npos);
 }
 
 // Two presets of bank 0: "Low" plays a sine of period 100 (441 Hz), "High" one of period 50.
