@@ -123,9 +123,11 @@ void ug_system_command::RunCommand() {
 
 bool ug_system_command::Poll() {
   const std::string command = platform::Utf16ToUtf8(projectCommand_);
+  // The rises waiting are weighed at one moment, however long their starts then take.
+  const StartRateLimit::Clock::time_point now = StartRateLimit::Clock::now();
   std::int32_t skipped = 0;
   for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
-    if (!Starts().Allow(StartRateLimit::Clock::now())) {
+    if (!Starts().Allow(now)) {
       ++skipped;
       continue;
     }

@@ -204,11 +204,9 @@ TEST(OsCommandThreadTest, StartsBeyondTheRateAreSkippedAndLogged) {
   m.bench.Run(800);
   stall.released.store(true);
   m.bench.Module().Close();
-  const std::size_t runs = folder.RunsWhenDone().size();
-  // Ten, and one more a tenth of a second if the starts themselves were that slow.
-  EXPECT_GE(runs, 10u);
-  EXPECT_LT(runs, 15u);
-  EXPECT_NE(folder.Log().find(" starts: more than 10 a second"), std::string::npos)
+  EXPECT_EQ(folder.RunsWhenDone().size(), 10u);
+  EXPECT_NE(folder.Log().find("OS Command skipped 5 starts: more than 10 a second"),
+            std::string::npos)
       << folder.Log();
 }
 

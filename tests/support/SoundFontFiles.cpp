@@ -161,6 +161,11 @@ RiffBytes OverlappingSoundFont(std::size_t bytes) {
     u16(c.pbag, first(i));
     u16(c.pbag, 0);
   }
+  // The last generator names instrument 0, so that preset 0 is playable.
+  c.pgen[c.pgen.size() - 4] = 41;
+  c.pgen[c.pgen.size() - 3] = 0;
+  c.pgen[c.pgen.size() - 2] = 0;
+  c.pgen[c.pgen.size() - 1] = 0;
   for (std::size_t i = 0; i < headers; ++i) {
     AppendName(c.inst, "Overlap");
     u16(c.inst, first(i));

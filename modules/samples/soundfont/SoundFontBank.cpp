@@ -152,6 +152,8 @@ void SoundFontBank::Resolve() {
       instrumentBags_.size(), static_cast<std::uint32_t>(instrumentGenerators_.size()),
       [this](std::size_t i) { return instrumentBags_[i]; });
   resolveSteps_ = presets_.size() + presetBags_.size() + instruments_.size() + instrumentBags_.size();
+  instrumentZones_.clear();
+  preparedZones_.clear();
   ResolveInstruments();
   ResolvePresetStates();
   selectable_.assign(std::size_t{kSelectableBanks} * kSelectablePrograms, -1);
@@ -162,6 +164,7 @@ void SoundFontBank::Resolve() {
     selectable_[static_cast<std::size_t>(index)] = static_cast<std::int32_t>(p);
     PreparePreset(p);
   }
+  for (std::int32_t channel = 0; channel < kChannels; ++channel) PointChannel(channel);
 }
 
 // Each instrument's zones from the standard's defaults, a global zone being the base of the
