@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "panel/controls/text/Ctl_Text.h"
 #include "platform/threads/Locks.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/PlayThroughTest.h"
@@ -22,6 +21,7 @@
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
@@ -128,7 +128,7 @@ TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFol
 
 // The trigger is the host's input through "Thru": silent, 5 V, silent, 5 V blocks give two rises.
 TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRise) {
-  const std::filesystem::path marker = WriteMarkScript(folder_);
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
   auto command = [](PlayThroughParts& p) {
     ModuleRecord& m =
         p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
@@ -163,11 +163,11 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
 // it) is not the project's own: its rises run nothing, a program chunk that brings another text
 // changes nothing, and the log says so.
 TEST_F(RecorderAndCommandThreadTest, ACommandFromATextControlNeverRuns) {
-  const std::filesystem::path marker = WriteMarkScript(folder_);
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
   auto command = [](PlayThroughParts& p) {
     ModuleRecord& text = AddControl(p, u"Text Entry", "Ctl_Text", {10, 10, 200, 30});
-    p.Store(*text.plugs[PinIndex(u"Text Entry", u"Text Out")], u"mark.sh aaaa");
-    p.Store(*text.plugs[Ctl_Text::kValuePin], u"mark.sh aaaa");
+    p.top.patchManager =
+        &TextParameterRecord(p.r.Model(), text.record, p.handle++, u"Text", u"mark.sh aaaa", u"");
     ModuleRecord& m =
         p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
               u"Command");

@@ -25,6 +25,7 @@
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ManualTimerClock.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/SoundFontFiles.h"
@@ -57,8 +58,8 @@ std::function<void(PlayThroughParts&)> PlayerOn(const std::u16string& file) {
   };
 }
 
-// A "Soundfont Oscillator" whose gate is held high (so the note at its pitch, 5 V = key 69,
-// starts with the engine) and whose left output drives "After". The file name is in the
+// A "Soundfont Oscillator" whose gate is the host's input (through "Thru"), at its default
+// pitch (5 V, key 69), and whose left output drives "After". The file name is in the
 // module's file-name patch parameter, as the document keeps it: a private, persistent text that
 // ignores program changes; the plug's stored value is empty.
 void OscillatorWithFileParameter(PlayThroughParts& p, const std::u16string& file) {
@@ -67,7 +68,7 @@ void OscillatorWithFileParameter(PlayThroughParts& p, const std::u16string& file
                               {{u"Unused", kIn, kText, 0x112, u""},
                                {u"Bank", kIn, kEnum, 0, u"0"},
                                {u"Patch", kIn, kEnum, 0, u"0"},
-                               {u"Gate", kIn, kAudio, 0x1, u"5"},
+                               {u"Gate", kIn, kAudio, 0x1, u"0"},
                                {u"Pitch", kIn, kAudio, 0x1, u"5"},
                                {u"Velocity", kIn, kAudio, 0x1, u"8"},
                                {u"Left (mono)", kOut, kAudio},
@@ -77,19 +78,10 @@ void OscillatorWithFileParameter(PlayThroughParts& p, const std::u16string& file
   ModuleRecord& m = p.r.Module(type, u"Oscillator", p.handle++, "Cosc_sf");
   p.r.AddChild(p.top, m.record);
   m.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 110, 66); };
+  p.Wire(*p.thru.plugs[1], *m.plugs[3]);
   p.Wire(*m.plugs[6], *p.after.plugs[0]);
-  const std::int32_t handle = p.handle++;
-  ArchiveObject& patches = p.r.Model().Make("CPatchManager");
-  patches.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, default program names
-  patches.Int32(kText).Int32(handle).Null().Wstring(u"File Name").Bool(true).Int32(-1);
-  patches.Wstring(u"").Bool(true).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"");
-  patches.Int32(handle).Ref(m.record).Int32(0).Bool(false).Bool(false).Int32(1).Int32(1);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  patches.Int32(static_cast<std::int32_t>(file.size() * 2))
-      .Bytes({bytes, bytes + file.size() * 2})
-      .Wstring(u"sf2");
-  patches.Int32(-1);
-  p.top.patchManager = &patches;
+  p.top.patchManager =
+      &TextParameterRecord(p.r.Model(), m.record, p.handle++, u"File Name", file, u"sf2");
 }
 
 class SoundFontProjectTest : public PlayThroughTest {
@@ -230,12 +222,14 @@ TEST_F(SoundFontProjectTest, AnOscillatorPlaysTheFileNamedInItsPatchParameter) {
   std::vector<float> right;
   for (int b = 0; b < 40; ++b) {
     AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), b < 2 ? 0.0f : 0.5f);
     host.run(block, {});
     right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
   }
   host.close();
   // The sine of period 100 recorded as key 69, played at key 69: 441 Hz.
-  EXPECT_NEAR(MeasuredHz(right, 1024, right.size()), 441.0, 0.5);
+  EXPECT_NEAR(MeasuredHz(right, 2048, right.size()), 441.0, 0.5)
+      << ReadText(folder_ / "Parameter" / "messages.log");
   EXPECT_EQ(ReadText(folder_ / "Parameter" / "messages.log").find("Can't load"), std::string::npos);
 }
 
