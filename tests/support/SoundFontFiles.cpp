@@ -138,8 +138,10 @@ Sf2Contents OneSineBank(std::uint8_t pitch) {
 
 RiffBytes OverlappingSoundFont(std::size_t bytes) {
   // 16 bytes per generator and bag (both levels), 60 per instrument and preset.
-  const auto records = static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 64 / 100 / 16, 65535));
-  const auto headers = static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 36 / 100 / 60, 65535));
+  const auto records =
+      static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 64 / 100 / 16, 65535));
+  const auto headers =
+      static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 36 / 100 / 60, 65535));
   Sf2Chunks c = SoundFontChunks(OneSineBank());
   auto u16 = [](RiffBytes& out, std::uint16_t v) { AppendLittleEndian<std::uint16_t>(out, v); };
   // Even records start at 0, odd ones past the end: each even span is the whole table.

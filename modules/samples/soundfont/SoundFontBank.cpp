@@ -81,8 +81,7 @@ std::int16_t Intersect(std::int16_t zone, std::int16_t preset) {
 bool SoundFontBank::Load(std::span<const std::uint8_t> bytes) {
   platform::RiffReader reader;
   std::uint32_t form = 0;
-  if (std::ssize(bytes) > kMaxFileBytes || reader.OpenMemory(bytes, form) ||
-      form != RiffId("sfbk"))
+  if (std::ssize(bytes) > kMaxFileBytes || reader.OpenMemory(bytes, form) || form != RiffId("sfbk"))
     return true;
   RawTable tables[] = {{"smpl", "sdta", 2, {}},  {"phdr", "pdta", 38, {}}, {"pbag", "pdta", 4, {}},
                        {"pmod", "pdta", 10, {}}, {"pgen", "pdta", 4, {}},  {"inst", "pdta", 22, {}},
@@ -146,12 +145,14 @@ void SoundFontBank::Resolve() {
   presetGeneratorSpans_ =
       OwnedSpans<Span>(presetBags_.size(), static_cast<std::uint32_t>(presetGenerators_.size()),
                        [this](std::size_t i) { return presetBags_[i]; });
-  instrumentBagSpans_ = OwnedSpans<Span>(instruments_.size(), bagLimit(instrumentBags_),
-                                         [this](std::size_t i) { return instruments_[i].firstZone; });
+  instrumentBagSpans_ =
+      OwnedSpans<Span>(instruments_.size(), bagLimit(instrumentBags_),
+                       [this](std::size_t i) { return instruments_[i].firstZone; });
   instrumentGeneratorSpans_ = OwnedSpans<Span>(
       instrumentBags_.size(), static_cast<std::uint32_t>(instrumentGenerators_.size()),
       [this](std::size_t i) { return instrumentBags_[i]; });
-  resolveSteps_ = presets_.size() + presetBags_.size() + instruments_.size() + instrumentBags_.size();
+  resolveSteps_ =
+      presets_.size() + presetBags_.size() + instruments_.size() + instrumentBags_.size();
   instrumentZones_.clear();
   preparedZones_.clear();
   ResolveInstruments();
@@ -309,7 +310,8 @@ void SoundFontBank::SetChannelBank(std::int32_t channel, std::int32_t bank) {
 void SoundFontBank::PointChannel(std::int32_t channel) {
   const std::int32_t index = SelectableIndex(channels_[channel].bank, channels_[channel].program);
   const std::int32_t preset = index < 0 ? -1 : selectable_[static_cast<std::size_t>(index)];
-  channelZones_[channel] = preset < 0 ? Span{} : preparedOfPreset_[static_cast<std::size_t>(preset)];
+  channelZones_[channel] =
+      preset < 0 ? Span{} : preparedOfPreset_[static_cast<std::size_t>(preset)];
 }
 
 std::int32_t SoundFontBank::SelectableIndex(std::int32_t bank, std::int32_t preset) const {

@@ -122,8 +122,7 @@ class SoundFontBank {
 
   // The first zone of the channel's preset whose ranges hold key and velocity (word 0 holding
   // the channel), or nothing.
-  std::optional<Zone> FindZone(std::int32_t channel, std::int32_t key,
-                               std::int32_t velocity) const;
+  std::optional<Zone> FindZone(std::int32_t channel, std::int32_t key, std::int32_t velocity) const;
   // The channel's zones in the order they were built.
   std::size_t ZoneCount(std::int32_t channel) const;
   Zone ZoneAt(std::int32_t channel, std::size_t index) const;
@@ -173,10 +172,10 @@ class SoundFontBank {
   std::vector<Zone> instrumentZones_;
   std::vector<Span> zonesOfInstrument_;  // into instrumentZones_
   std::vector<PresetState> instrumentStates_, presetStates_;
-  std::vector<bool> bankHasRam_;             // by bank number
-  std::vector<std::int32_t> selectable_;     // bank * 128 + program -> preset, or -1
+  std::vector<bool> bankHasRam_;          // by bank number
+  std::vector<std::int32_t> selectable_;  // bank * 128 + program -> preset, or -1
   std::vector<PreparedZone> preparedZones_;
-  std::vector<Span> preparedOfPreset_;       // into preparedZones_
+  std::vector<Span> preparedOfPreset_;  // into preparedZones_
   std::size_t resolveSteps_ = 0;
 
   std::array<ChannelSelection, kChannels> channels_{};

@@ -2,17 +2,17 @@
 // the recorder writes the host's MIDI into the plug-in's data folder, whatever folder the project
 // names, and an outside reader (python3-mido) reads the take as played; the command starts a
 // program of the plug-in's folder once per rise of its trigger, with its arguments as a list and
-// that folder as its working folder, and the log names each start.
+// that folder as its working folder, and the log names each start; a command that a text control
+// feeds never runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <algorithm>
-#include <cstring>
 
 #include "platform/threads/Locks.h"
 #include "registry/ModuleFactory.h"

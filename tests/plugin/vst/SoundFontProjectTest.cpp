@@ -212,8 +212,8 @@ TEST_F(SoundFontProjectTest, ABankWithOverlappingTablesLoadsAndPlays) {
 }
 
 TEST_F(SoundFontProjectTest, AnOscillatorPlaysTheFileNamedInItsPatchParameter) {
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) { OscillatorWithFileParameter(p, u"bank.sf2"); }, "Parameter");
+  const std::filesystem::path plugin =
+      Bundle([](PlayThroughParts& p) { OscillatorWithFileParameter(p, u"bank.sf2"); }, "Parameter");
   std::filesystem::create_directories(folder_ / "Parameter");
   WriteFileBytes(folder_ / "Parameter" / "bank.sf2", SoundFontFile(OneSineBank(69)));
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
