@@ -5,7 +5,8 @@
 // (SoundFontChannelTable.h), fills the enum lists of the "Bank" and "Patch" plugs, and tells its
 // DSP object about changes: notification 9 when the bank was loaded or unloaded, 1 when a
 // selection changed. The bank reaches the DSP side through a SoundFontLink; while a DSP object
-// exists every selection goes to it, so the audio thread rebuilds the zones it reads.
+// exists every selection goes to it, so the audio thread points its channels at the prepared
+// zone tables it reads.
 //
 // A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the value of the
 // patch parameter behind the "File Name" plug (kept in the plug's stored value too), set through
