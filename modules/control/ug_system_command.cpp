@@ -7,7 +7,6 @@
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "modules/control/LogicLevels.h"
-#include "modules/control/StartRateLimit.h"
 #include "platform/files/Files.h"
 #include "platform/files/MessageLog.h"
 #include "platform/os/ProcessSpawn.h"
@@ -16,16 +15,18 @@
 namespace quillon {
 namespace {
 constexpr std::int32_t kTrigger = 0, kCommand = 1;
-
-StartRateLimit& Starts() {
-  static StartRateLimit limit(ug_system_command::kMaxStartsPerSecond);
-  return limit;
-}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_system_command, u"OS Command", 510, 324, ModuleFlag::onStructure);
 
-ug_system_command::ug_system_command() = default;
+ug_system_command::ug_system_command()
+    : starts_(std::make_shared<StartRateLimit>(kMaxStartsPerSecond)) {}
+
+std::unique_ptr<ug_base> ug_system_command::Clone(CloneMap& map) {
+  auto clone = ug_generic_1_1::Clone(map);
+  if (auto* copy = dynamic_cast<ug_system_command*>(clone.get())) copy->starts_ = starts_;
+  return clone;
+}
 
 ug_system_command::~ug_system_command() {
   if (platform::PollingWorker::Instance().IsRegistered(this)) Close();
@@ -127,7 +128,7 @@ bool ug_system_command::Poll() {
   const StartRateLimit::Clock::time_point now = StartRateLimit::Clock::now();
   std::int32_t skipped = 0;
   for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
-    if (!Starts().Allow(now)) {
+    if (!starts_->Allow(now)) {
       ++skipped;
       continue;
     }

@@ -188,7 +188,7 @@ TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
   EXPECT_EQ(folder.RunsWhenDone().size(), 3u);
 }
 
-// Starts are bounded process-wide: with the worker held, 15 rises wait as a count; once it goes
+// Starts are bounded: with the worker held, 15 rises wait as a count; once it goes
 // on, the first ten (the burst) start and the rest are skipped and logged.
 TEST(OsCommandThreadTest, StartsBeyondTheRateAreSkippedAndLogged) {
   PluginFolder folder;
