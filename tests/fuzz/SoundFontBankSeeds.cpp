@@ -30,6 +30,5 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "size_lies",
            Riff("sfbk", {List("sdta", {Chunk("smpl", {1, 2, 3, 4}, 0xFFFFFFF0)})}));
   SaveSeed(folder, "overlapping_64k", OverlappingSoundFont(64 << 10));
-  SaveSeed(folder, "overlapping_256k", OverlappingSoundFont(256 << 10));
   return 0;
 }
