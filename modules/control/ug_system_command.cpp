@@ -5,6 +5,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
+#include "engine/module/PlugConnection.h"
 #include "modules/control/LogicLevels.h"
 #include "platform/files/Files.h"
 #include "platform/files/MessageLog.h"
@@ -18,7 +19,14 @@ constexpr std::int32_t kTrigger = 0, kCommand = 1;
 
 QUILLON_REGISTER_MODULE(ug_system_command, u"OS Command", 510, 324, ModuleFlag::onStructure);
 
-ug_system_command::ug_system_command() = default;
+ug_system_command::ug_system_command()
+    : starts_(std::make_shared<StartRateLimit>(kMaxStartsPerSecond)) {}
+
+std::unique_ptr<ug_base> ug_system_command::Clone(CloneMap& map) {
+  auto clone = ug_generic_1_1::Clone(map);
+  if (auto* copy = dynamic_cast<ug_system_command*>(clone.get())) copy->starts_ = starts_;
+  return clone;
+}
 
 ug_system_command::~ug_system_command() {
   if (platform::PollingWorker::Instance().IsRegistered(this)) Close();
@@ -39,10 +47,30 @@ std::int32_t ug_system_command::Open() {
   if (!dataFolder.has_filename()) dataFolder = dataFolder.parent_path();
   pluginFolder_ = dataFolder.parent_path();
   logFile_ = dataFolder / "messages.log";
-  ring_.Reset();
-  dropped_.store(0, std::memory_order_relaxed);
+  pending_.store(0, std::memory_order_relaxed);
+  refused_.store(0, std::memory_order_relaxed);
+  ignoredTexts_.store(0, std::memory_order_relaxed);
+  TakeProjectCommand();
   platform::PollingWorker::Instance().Add(this);
   return ug_generic_1_1::Open();
+}
+
+// An input without a real wire is fed by the structure's default setter, whose plug holds the
+// text stored in the project.
+void ug_system_command::TakeProjectCommand() {
+  const UPlug* plug = Plug(kCommand);
+  fromProject_ = !plug->HasRealConnection();
+  projectCommand_ = command_;
+  if (!fromProject_) {
+    projectCommand_.clear();
+    Log("OS Command will run nothing: its \"Command\" comes through a wire, and only the "
+        "text stored in the project may name a command");
+    return;
+  }
+  if (plug->connections.empty()) return;
+  const UPlug* source = plug->connections.front()->from;
+  if (source->datatype == kDtText && source->valueHolder)
+    projectCommand_ = *static_cast<const std::u16string*>(source->valueHolder);
 }
 
 void ug_system_command::Close() {
@@ -53,8 +81,11 @@ void ug_system_command::Close() {
 }
 
 void ug_system_command::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
-  // A new "Command" text only waits for the next rise.
-  if (plug->index == kCommand) return;
+  if (plug->index == kCommand) {
+    if (!fromProject_ || command_ != projectCommand_)
+      ignoredTexts_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   Wake();
   inputState_ = state;
   if (state == kStateStreaming) {
@@ -88,24 +119,19 @@ void ug_system_command::ProcessBlock(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_system_command::RunCommand() {
-  const auto length = static_cast<std::int32_t>(command_.size());
-  const std::int32_t bytes = static_cast<std::int32_t>(sizeof length) + length * 2;
-  if (ring_.FreeSpace() < bytes) {
-    dropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  ring_.Write(sizeof length, &length);
-  ring_.Write(length * 2, command_.data());
-  ring_.Publish();
+  (fromProject_ ? pending_ : refused_).fetch_add(1, std::memory_order_relaxed);
 }
 
 bool ug_system_command::Poll() {
-  while (ring_.ReadAvailable() > 0) {
-    std::int32_t length = 0;
-    ring_.Read(sizeof length, &length);
-    std::u16string text(static_cast<std::size_t>(length), u'\0');
-    ring_.Read(length * 2, text.data());
-    const std::string command = platform::Utf16ToUtf8(text);
+  const std::string command = platform::Utf16ToUtf8(projectCommand_);
+  // The rises waiting are weighed at one moment, however long their starts then take.
+  const StartRateLimit::Clock::time_point now = StartRateLimit::Clock::now();
+  std::int32_t skipped = 0;
+  for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
+    if (!starts_->Allow(now)) {
+      ++skipped;
+      continue;
+    }
     const platform::SpawnResult started =
         platform::SpawnProcess(platform::SplitCommandLine(command), pluginFolder_);
     if (started)
@@ -114,9 +140,15 @@ bool ug_system_command::Poll() {
     else
       Log("OS Command could not start \"" + command + "\": " + started.error);
   }
-  if (const std::int32_t lost = dropped_.exchange(0))
-    Log("OS Command skipped " + std::to_string(lost) +
-        " starts: they came faster than processes could start");
+  if (skipped)
+    Log("OS Command skipped " + std::to_string(skipped) + " starts: more than " +
+        std::to_string(kMaxStartsPerSecond) + " a second");
+  if (const std::int32_t refused = refused_.exchange(0))
+    Log("OS Command ran nothing for " + std::to_string(refused) +
+        " rises: its command is not the project's own");
+  if (const std::int32_t ignored = ignoredTexts_.exchange(0))
+    Log("OS Command ignored " + std::to_string(ignored) +
+        " new \"Command\" texts: only the text stored in the project runs");
   platform::ReapChildren();
   return true;
 }

@@ -3,15 +3,21 @@
 // LogicLevels.h: it re-arms below 1.67 V), found sample-accurately in a streaming trigger. The
 // trigger starts low, so one already high at engine start runs the command at once.
 //
-// The "Command" text is never given to a shell: platform/os/ProcessSpawn.h splits it into an
-// argument list (spaces, tabs, double quotes) whose first entry names the program, looked for in
-// the plug-in's folder, then along PATH. The child works in the plug-in's folder (set in the child
-// alone), gets no descriptor of ours, and is not waited for; every start and every failure to
-// start goes to the plug-in's message log.
+// Only the project names the command: the "Command" text stored with the module, taken when the
+// engine opens. A "Command" fed by a wire (a text control, a patch parameter that programs, bank
+// files, host chunks or automation can set, MIDI) could carry anyone's text, so such a module
+// runs nothing, and says so in the log; a text that arrives later is ignored and counted in the
+// log. Starts are bounded to kMaxStartsPerSecond (after a burst of as many) for the module and
+// all its clones together; the rest are skipped and counted in the log.
 //
-// The audio thread only copies the text into a lock-free ring (a start that finds it full is
-// dropped, and the log says how many were); the polling worker starts the processes and collects
-// those that ended. Each clone of a polyphonic structure starts its own.
+// The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
+// (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's
+// folder, then along PATH. The child works in the plug-in's folder (set in the child alone), gets
+// no descriptor of ours, and is not waited for; every start, with its command line, and every
+// failure to start goes to the plug-in's message log.
+//
+// The audio thread only counts rises; the polling worker starts the processes and collects those
+// that ended. Each clone of a polyphonic structure starts its own.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.
@@ -19,9 +25,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include "engine/queue/lock_free_fifo.h"
+#include "modules/control/StartRateLimit.h"
 #include "modules/signal/ug_generic_1_1.h"
 #include "platform/threads/PollingWorker.h"
 
@@ -29,13 +36,14 @@ namespace quillon {
 
 class ug_system_command : public ug_generic_1_1, private platform::PollingWorker::Client {
  public:
-  // Command texts waiting for the worker (each a length word and its UTF-16 characters).
-  static constexpr std::int32_t kRingBytes = 16 * 1024;
+  static constexpr int kMaxStartsPerSecond = 10;
 
   ug_system_command();
   ~ug_system_command() override;
 
   ug_base* Create() override { return new ug_system_command; }
+  // The clones of a polyphonic structure share the module's bound on starts.
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void Close() override;
@@ -46,17 +54,23 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
  private:
   // The trigger at the module clock through the Schmitt levels; a rise runs the command.
   void CheckTrigger();
-  // Audio thread: hands the command text to the worker.
+  // Audio thread: hands the start to the worker.
   void RunCommand();
+  // GUI thread, at Open: the stored text when no wire feeds "Command".
+  void TakeProjectCommand();
   // Worker (and Close): starts what was handed over, collects ended children.
   bool Poll() override;
   void Log(const std::string& line);
 
   bool triggerHigh_ = false;
   std::int32_t inputState_ = kStateStatic;
-  std::u16string command_;
-  lock_free_fifo ring_{kRingBytes};
-  std::atomic<std::int32_t> dropped_{0};
+  std::u16string command_;  // what the pin carries; never run
+  std::u16string projectCommand_;
+  bool fromProject_ = false;
+  std::atomic<std::int32_t> pending_{0};       // rises the worker has not started yet
+  std::atomic<std::int32_t> refused_{0};       // rises of a module whose command is wired
+  std::atomic<std::int32_t> ignoredTexts_{0};  // texts that arrived after Open
+  std::shared_ptr<StartRateLimit> starts_;
   std::filesystem::path pluginFolder_;
   std::filesystem::path logFile_;
 };

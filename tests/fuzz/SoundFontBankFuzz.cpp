@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sum != sum) std::abort();
       }
     }
-  for (const SoundFontBank::Zone& z : b.Zones())
-    if (!b.GetSampleHeader(static_cast<std::uint16_t>(SoundFontBank::GetGenerator(z, 53))))
+  for (std::size_t z = 0; z < b.ZoneCount(0); ++z)
+    if (!b.GetSampleHeader(
+            static_cast<std::uint16_t>(SoundFontBank::GetGenerator(b.ZoneAt(0, z), 53))))
       std::abort();
   return 0;
 }

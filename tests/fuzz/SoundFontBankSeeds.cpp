@@ -1,5 +1,6 @@
 // Seeds of fuzz_soundfont_bank: a looping sine bank, a key split over a stereo pair with a global
-// zone, and files whose tables are missing or whose sizes lie.
+// zone, files whose tables are missing or whose sizes lie, and larger files whose tables overlap
+// (the shape that once made loading quadratic).
 
 #include <cstdint>
 #include <vector>
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "no_pdta_tables", SoundFontFile(SoundFontChunks(split), 0));
   SaveSeed(folder, "size_lies",
            Riff("sfbk", {List("sdta", {Chunk("smpl", {1, 2, 3, 4}, 0xFFFFFFF0)})}));
+  SaveSeed(folder, "overlapping_64k", OverlappingSoundFont(64 << 10));
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "modules/control/StartRateLimit.h"
 #include "platform/os/ProcessSpawn.h"
 #include "platform/text/TextCodec.h"
 #include "platform/threads/Locks.h"
@@ -187,26 +188,63 @@ TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
   EXPECT_EQ(folder.RunsWhenDone().size(), 3u);
 }
 
-// The hand-over is bounded: with the worker held, a rise that finds no room for its text is
-// skipped, and the log says so; the others run.
-TEST(OsCommandThreadTest, ARiseThatFindsTheHandOverFullIsSkippedAndLogged) {
+// Starts are bounded: with the worker held, 15 rises wait as a count; once it goes
+// on, the first ten (the burst) start and the rest are skipped and logged.
+TEST(OsCommandThreadTest, StartsBeyondTheRateAreSkippedAndLogged) {
   PluginFolder folder;
-  const std::string argument(4000, 'x');  // 8 KB of UTF-16: two fit in the 16 KiB ring
-  Command m(folder, "mark.sh " + argument);
+  Command m(folder, "mark.sh");
   m.bench.Run(1);
   WorkerStall stall;
   platform::PollingWorker::Instance().Add(&stall);
   while (!stall.entered.load()) std::this_thread::yield();
-  for (int i = 0; i < 3; ++i) {
-    m.bench.SetStatic(kTrigger, 0.5f, 100 + 400 * i);
-    m.bench.SetStatic(kTrigger, 0.0f, 300 + 400 * i);
+  for (int i = 0; i < 15; ++i) {
+    m.bench.SetStatic(kTrigger, 0.5f, 100 + 40 * i);
+    m.bench.SetStatic(kTrigger, 0.0f, 120 + 40 * i);
   }
-  m.bench.Run(1400);
+  m.bench.Run(800);
   stall.released.store(true);
   m.bench.Module().Close();
-  const std::string run = folder.root.Path().string() + "|" + argument;
-  EXPECT_EQ(folder.RunsWhenDone(), (std::vector<std::string>{run, run}));
-  EXPECT_NE(folder.Log().find("OS Command skipped 1 starts"), std::string::npos) << folder.Log();
+  EXPECT_EQ(folder.RunsWhenDone().size(), 10u);
+  EXPECT_NE(folder.Log().find("OS Command skipped 5 starts: more than 10 a second"),
+            std::string::npos)
+      << folder.Log();
+}
+
+// A text that arrives through a wire (a text control, a patch parameter, MIDI) is never a
+// command: the module runs nothing for its rises and logs why, and what it ignored.
+TEST(OsCommandThreadTest, ACommandThatComesThroughAWireNeverRuns) {
+  PluginFolder folder;
+  ModuleBench bench(MakeModuleWithPlugs(u"OS Command"));
+  bench.Shell().SetDataFolder(platform::Utf8ToUtf16((folder.root / "Synth").string() + "/"));
+  bench.SetValueText(kCommand, "mark.sh wired");
+  bench.SetStatic(kTrigger, 0.5f, 10);
+  bench.SetStatic(kTrigger, 0.0f, 50);
+  bench.SetStatic(kTrigger, 0.5f, 100);
+  bench.Run(400);
+  bench.Module().Close();
+  EXPECT_TRUE(folder.RunsWhenDone().empty());
+  const std::string log = folder.Log();
+  EXPECT_NE(log.find("OS Command will run nothing: its \"Command\" comes through a wire"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("OS Command ran nothing for 2 rises"), std::string::npos) << log;
+  EXPECT_NE(log.find("OS Command ignored 1 new \"Command\" texts"), std::string::npos) << log;
+}
+
+// The bucket: a burst of the rate, then the rate; time going backwards gives nothing back.
+TEST(OsCommandThreadTest, TheStartRateIsABurstThenTheRate) {
+  using Clock = StartRateLimit::Clock;
+  StartRateLimit limit(10);
+  const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
+  int allowed = 0;
+  for (int i = 0; i < 25; ++i) allowed += limit.Allow(t0);
+  EXPECT_EQ(allowed, 10);
+  EXPECT_FALSE(limit.Allow(t0 + std::chrono::milliseconds(50)));
+  EXPECT_TRUE(limit.Allow(t0 + std::chrono::milliseconds(100)));
+  EXPECT_FALSE(limit.Allow(t0));
+  allowed = 0;
+  for (int i = 0; i < 25; ++i) allowed += limit.Allow(t0 + std::chrono::seconds(60));
+  EXPECT_EQ(allowed, 10) << "a long pause refills no more than the burst";
 }
 
 }  // namespace os_command_thread_test

@@ -51,15 +51,15 @@ TEST(SoundFontBank, AKeySplitGivesEachInstrumentZoneTheIntersectedRange) {
       {"Split", 0, 0, {{{Sf2Range(43, 0, 59), {41, 0}}}, {{Sf2Range(43, 60, 127), {41, 1}}}}}};
   auto bank = Loaded(SoundFontFile(contents));
   Select(*bank, 0, 0, 0);
-  const Bank::Zone* low = bank->FindZone(0, 59, 100);
-  const Bank::Zone* high = bank->FindZone(0, 60, 100);
+  const auto low = bank->FindZone(0, 59, 100);
+  const auto high = bank->FindZone(0, 60, 100);
   ASSERT_TRUE(low && high);
   EXPECT_EQ(Gen(*low, Bank::kSampleId), 0);
   EXPECT_EQ(Gen(*low, Bank::kKeyRange), Range(0, 59));
   EXPECT_EQ(Gen(*high, Bank::kSampleId), 1);
   EXPECT_EQ(Gen(*high, Bank::kKeyRange), Range(60, 70));
-  EXPECT_EQ(bank->FindZone(0, 71, 100), nullptr);
-  EXPECT_EQ(bank->FindZone(1, 60, 100), nullptr);  // only channel 0 has a program
+  EXPECT_FALSE(bank->FindZone(0, 71, 100));
+  EXPECT_FALSE(bank->FindZone(1, 60, 100));  // only channel 0 has a program
 }
 
 TEST(SoundFontBank, AGlobalInstrumentZoneIsTheBaseOfTheLaterZones) {
@@ -72,9 +72,9 @@ TEST(SoundFontBank, AGlobalInstrumentZoneIsTheBaseOfTheLaterZones) {
   contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
   auto bank = Loaded(SoundFontFile(contents));
   Select(*bank, 0, 0, 0);
-  ASSERT_EQ(bank->Zones().size(), 2u);
-  const Bank::Zone& first = bank->Zones()[0];
-  const Bank::Zone& second = bank->Zones()[1];
+  ASSERT_EQ(bank->ZoneCount(0), 2u);
+  const Bank::Zone first = bank->ZoneAt(0, 0);
+  const Bank::Zone second = bank->ZoneAt(0, 1);
   EXPECT_EQ(Gen(first, Bank::kCoarseTune), 5);
   EXPECT_EQ(Gen(first, Bank::kFineTune), -3);
   EXPECT_EQ(Gen(second, Bank::kCoarseTune), 5);
@@ -103,23 +103,30 @@ Sf2Contents ThreePresets() {
   return contents;
 }
 
-TEST(SoundFontBank, SelectionsRebuildOnlyTheirChannelAndOnlyWithAProgram) {
+TEST(SoundFontBank, SelectionsChangeOnlyTheirChannelAndOnlyWithAProgram) {
   auto bank = Loaded(SoundFontFile(ThreePresets()));
-  bank->SetChannelBank(2, 0);  // no program yet: nothing is built
-  EXPECT_TRUE(bank->Zones().empty());
-  for (const int channel : {0, 3, 5}) Select(*bank, channel, 0, 0);
-  auto channels = [&bank] {
-    std::vector<int> order;
-    for (const Bank::Zone& z : bank->Zones()) order.push_back(z[0]);
-    return order;
+  auto counts = [&bank] {
+    std::vector<std::size_t> zones;
+    for (int channel = 0; channel < Bank::kChannels; ++channel)
+      zones.push_back(bank->ZoneCount(channel));
+    return zones;
   };
-  EXPECT_EQ(channels(), (std::vector<int>{0, 0, 3, 3, 5, 5}));
-  bank->SetChannelProgram(3, 1);  // one ROM zone, at the end; the others keep their order
-  EXPECT_EQ(channels(), (std::vector<int>{0, 0, 5, 5, 3}));
+  auto zonesOn = [](std::initializer_list<std::pair<int, std::size_t>> channels) {
+    std::vector<std::size_t> zones(Bank::kChannels, 0);
+    for (const auto& [channel, count] : channels) zones[channel] = count;
+    return zones;
+  };
+  bank->SetChannelBank(2, 0);  // no program yet: no zones
+  EXPECT_EQ(counts(), zonesOn({}));
+  for (const int channel : {0, 3, 5}) Select(*bank, channel, 0, 0);
+  EXPECT_EQ(counts(), zonesOn({{0, 2}, {3, 2}, {5, 2}}));
+  bank->SetChannelProgram(3, 1);  // one ROM zone; the others keep theirs
+  EXPECT_EQ(counts(), zonesOn({{0, 2}, {3, 1}, {5, 2}}));
+  EXPECT_EQ(bank->ZoneAt(3, 0)[0], 3) << "word 0 is the channel";
   bank->SetChannelProgram(3, -1);
-  EXPECT_EQ(channels(), (std::vector<int>{0, 0, 5, 5}));
-  bank->SetChannelBank(5, 128);  // has a program: rebuilt from the drum bank
-  EXPECT_EQ(channels(), (std::vector<int>{0, 0, 5}));
+  EXPECT_EQ(counts(), zonesOn({{0, 2}, {5, 2}}));
+  bank->SetChannelBank(5, 128);  // has a program: the drum bank's preset
+  EXPECT_EQ(counts(), zonesOn({{0, 2}, {5, 1}}));
   EXPECT_EQ(bank->Channel(5).bank, 128);
   EXPECT_EQ(bank->Channel(5).program, 0);
 }
@@ -150,7 +157,7 @@ TEST(SoundFontBank, OnlyARiffSoundFontFormLoads) {
   Bank empty;
   EXPECT_FALSE(empty.Load(Riff("sfbk", {})));
   Select(empty, 0, 0, 0);
-  EXPECT_EQ(empty.FindZone(0, 60, 100), nullptr);
+  EXPECT_FALSE(empty.FindZone(0, 60, 100));
 }
 
 // Every damaged form loads without a read out of bounds (ASan), selects and looks up zones, and
@@ -161,7 +168,7 @@ void SelectEverything(Bank& bank) {
       bank.SetChannelBank(0, b);
       bank.SetChannelProgram(0, program);
       for (const int key : {0, 60, 127})
-        if (const Bank::Zone* z = bank.FindZone(0, key, 100))
+        if (const auto z = bank.FindZone(0, key, 100))
           (void)bank.GetSampleHeader(Gen(*z, Bank::kSampleId));
       (void)bank.GetPresetState(b, program);
       (void)bank.BankHasNoRamSamples(b);
@@ -205,14 +212,33 @@ TEST(SoundFontBank, DamagedFilesLoadAndPlayNothingTheyDoNotHold) {
     Bank bank;
     EXPECT_FALSE(bank.Load(bytes));
     SelectEverything(bank);
-    for (const Bank::Zone& z : bank.Zones())
-      EXPECT_NE(bank.GetSampleHeader(Gen(z, Bank::kSampleId)), nullptr);
+    for (std::size_t z = 0; z < bank.ZoneCount(0); ++z)
+      EXPECT_NE(bank.GetSampleHeader(Gen(bank.ZoneAt(0, z), Bank::kSampleId)), nullptr);
   }
   // Truncated at every byte: each chunk ends short somewhere along the way.
   const RiffBytes whole = SoundFontFile(good);
   for (std::size_t n = 0; n < whole.size(); ++n) {
     Bank bank;
     if (!bank.Load(std::span(whole.data(), n))) SelectEverything(bank);
+  }
+}
+
+// Tables whose spans overlap cost work in proportion to the file, not to the spans they claim;
+// the zones they still hold in order play, and every selection is a prepared table.
+TEST(SoundFontBank, OverlappingTablesResolveInWorkLinearInTheFileSize) {
+  for (const std::size_t size : {std::size_t{64} << 10, std::size_t{512} << 10}) {
+    SCOPED_TRACE(size);
+    const RiffBytes bytes = OverlappingSoundFont(size);
+    auto bank = Loaded(bytes);
+    EXPECT_LE(bank->ResolveSteps(), bytes.size() / 2);
+    EXPECT_GE(bank->ResolveSteps(), bytes.size() / 16) << "the tables were walked";
+    Select(*bank, 0, 0, 0);
+    const auto zone = bank->FindZone(0, 60, 100);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(Gen(*zone, Bank::kSampleId), 0);
+    EXPECT_LE(bank->ZoneCount(0), std::size_t{Bank::kMaxZonesPerChannel});
+    EXPECT_EQ(bank->GetPresetState(0, 0), State::playable);
+    EXPECT_FALSE(bank->BankHasNoRamSamples(0));
   }
 }
 
@@ -234,7 +260,7 @@ TEST(SoundFontBank, TheDebianGeneralMidiBankListsItsPresetsAndZones) {
     Select(*bank, 0, 0, program);
     std::set<int> keys;
     for (int key = 0; key < 128; ++key)
-      if (const Bank::Zone* z = bank->FindZone(0, key, 100)) {
+      if (const auto z = bank->FindZone(0, key, 100)) {
         const Bank::SampleHeader* s = bank->GetSampleHeader(Gen(*z, Bank::kSampleId));
         ASSERT_NE(s, nullptr);
         EXPECT_LT(s->start, s->end);
@@ -247,7 +273,7 @@ TEST(SoundFontBank, TheDebianGeneralMidiBankListsItsPresetsAndZones) {
   EXPECT_FALSE(bank->BankHasNoRamSamples(128));
   bank->SetChannelBank(9, 128);
   bank->SetChannelProgram(9, 0);
-  EXPECT_NE(bank->FindZone(9, 36, 100), nullptr);  // the standard kit's bass drum
+  EXPECT_TRUE(bank->FindZone(9, 36, 100));  // the standard kit's bass drum
 }
 
 }  // namespace sf_bank_test

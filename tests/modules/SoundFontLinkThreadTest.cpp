@@ -30,7 +30,7 @@ TEST(SoundFontLinkThreadTest, BanksPublishedWhileTheAudioSideReadsThemAreFreedOn
       SoundFontBank& bank = *held->bank;
       bank.SetChannelBank(0, 0);
       bank.SetChannelProgram(0, 0);
-      if (const SoundFontBank::Zone* zone = bank.FindZone(0, 60, 100)) sum += (*zone)[0];
+      if (const auto zone = bank.FindZone(0, 60, 100)) sum += (*zone)[0];
       for (const std::int16_t s : bank.Samples()) sum += s;
       reads.fetch_add(1);
     }

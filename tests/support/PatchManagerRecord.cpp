@@ -14,4 +14,19 @@ ArchiveObject& PatchManagerRecord(ArchiveModel& model, const ArchiveObject* owne
   return o;
 }
 
+ArchiveObject& TextParameterRecord(ArchiveModel& model, const ArchiveObject* owner,
+                                   std::int32_t handle, const std::u16string& name,
+                                   const std::u16string& text, const std::u16string& extension) {
+  constexpr std::int32_t kText = 1;
+  ArchiveObject& o = model.Make("CPatchManager");
+  o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, default program names
+  o.Int32(kText).Int32(handle).Null().Wstring(name).Bool(true).Int32(-1).Wstring(u"");
+  o.Bool(true).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(handle).Ref(owner);
+  o.Int32(0).Bool(false).Bool(false).Int32(1).Int32(1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  o.Int32(static_cast<std::int32_t>(text.size() * 2)).Bytes({bytes, bytes + text.size() * 2});
+  o.Wstring(extension).Int32(-1);
+  return o;
+}
+
 }  // namespace quillon::test

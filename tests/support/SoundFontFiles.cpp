@@ -136,6 +136,50 @@ Sf2Contents OneSineBank(std::uint8_t pitch) {
   return contents;
 }
 
+RiffBytes OverlappingSoundFont(std::size_t bytes) {
+  // 16 bytes per generator and bag (both levels), 60 per instrument and preset.
+  const auto records =
+      static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 64 / 100 / 16, 65535));
+  const auto headers =
+      static_cast<std::uint16_t>(std::min<std::size_t>(bytes * 36 / 100 / 60, 65535));
+  Sf2Chunks c = SoundFontChunks(OneSineBank());
+  auto u16 = [](RiffBytes& out, std::uint16_t v) { AppendLittleEndian<std::uint16_t>(out, v); };
+  // Even records start at 0, odd ones past the end: each even span is the whole table.
+  auto first = [records](std::size_t i) { return i % 2 ? records : std::uint16_t{0}; };
+  c.igen.clear();
+  c.ibag.clear();
+  c.pgen.clear();
+  c.pbag.clear();
+  c.inst.clear();
+  c.phdr.clear();
+  for (std::size_t i = 0; i < records; ++i) {
+    u16(c.igen, 53);  // sample 0
+    u16(c.igen, 0);
+    u16(c.ibag, first(i));
+    u16(c.ibag, 0);
+    // A key range, then an instrument (every other one instrument 0), in turn.
+    u16(c.pgen, i % 2 ? 41 : 43);
+    u16(c.pgen, i % 2 ? static_cast<std::uint16_t>(i % 4 == 1 ? 0 : i % headers) : 0x7F00);
+    u16(c.pbag, first(i));
+    u16(c.pbag, 0);
+  }
+  // The last generator names instrument 0, so that preset 0 is playable.
+  c.pgen[c.pgen.size() - 4] = 41;
+  c.pgen[c.pgen.size() - 3] = 0;
+  c.pgen[c.pgen.size() - 2] = 0;
+  c.pgen[c.pgen.size() - 1] = 0;
+  for (std::size_t i = 0; i < headers; ++i) {
+    AppendName(c.inst, "Overlap");
+    u16(c.inst, first(i));
+    AppendName(c.phdr, "Overlap");
+    u16(c.phdr, static_cast<std::uint16_t>(i % 128));        // preset
+    u16(c.phdr, static_cast<std::uint16_t>(i / 128 % 129));  // bank
+    u16(c.phdr, first(i));
+    c.phdr.resize(c.phdr.size() + 12, 0);
+  }
+  return SoundFontFile(c);
+}
+
 std::vector<projectwriter::PinLayout> SoundFontPlayerPins() {
   constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5, kInt = 8;
   return {{u"MIDI In", kIn, kMidi, 0, u"0"},

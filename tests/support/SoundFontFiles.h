@@ -68,6 +68,12 @@ RiffBytes SoundFontFile(const Sf2Contents& contents);
 // 1000-sample sine of period 100 (recorded pitch `pitch`), loop 100..900.
 Sf2Contents OneSineBank(std::uint8_t pitch = 69);
 
+// About `bytes` of SoundFont whose bag and generator spans overlap, as a damaged or hostile file
+// may: every other preset, instrument and bag claims the whole table below it (a walk that
+// follows the spans as stated does quadratic or cubic work). Preset 0 of bank 0 still plays
+// OneSineBank's sine, from the first instrument's first zone.
+RiffBytes OverlappingSoundFont(std::size_t bytes);
+
 // The pins of a "Soundfont Player" type record as a project stores them; 7 is "File Name".
 std::vector<projectwriter::PinLayout> SoundFontPlayerPins();
 

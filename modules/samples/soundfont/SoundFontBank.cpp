@@ -45,6 +45,25 @@ std::vector<std::uint16_t> Bags(const RawTable& table) {
   return Decoded<std::uint16_t>(table, [](const std::uint8_t* p, auto& b) { b = U16(p); });
 }
 
+// The spans [first(i), first(i + 1)) of records 0..count - 2 (the last record is the terminal
+// one), cut at `limit`; a span that reaches back into an earlier one starts where that one ended,
+// so each element belongs to one span at most and walking every span is linear.
+template <typename Span, typename First>
+std::vector<Span> OwnedSpans(std::size_t count, std::uint32_t limit, First first) {
+  std::vector<Span> spans(count > 0 ? count - 1 : 0);
+  std::uint32_t claimed = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::uint32_t begin = std::max<std::uint32_t>(first(i), claimed);
+    const std::uint32_t end = std::min<std::uint32_t>(first(i + 1), limit);
+    if (begin >= end) continue;
+    spans[i] = {begin, end};
+    claimed = end;
+  }
+  return spans;
+}
+
+constexpr std::int16_t kFullRange = static_cast<std::int16_t>(0xFF00);  // 0..255
+
 bool InRange(std::int16_t range, std::int32_t value) {
   const std::int32_t low = range & 0xFF;
   const std::int32_t high = (range >> 8) & 0xFF;
@@ -62,7 +81,8 @@ std::int16_t Intersect(std::int16_t zone, std::int16_t preset) {
 bool SoundFontBank::Load(std::span<const std::uint8_t> bytes) {
   platform::RiffReader reader;
   std::uint32_t form = 0;
-  if (reader.OpenMemory(bytes, form) || form != RiffId("sfbk")) return true;
+  if (std::ssize(bytes) > kMaxFileBytes || reader.OpenMemory(bytes, form) || form != RiffId("sfbk"))
+    return true;
   RawTable tables[] = {{"smpl", "sdta", 2, {}},  {"phdr", "pdta", 38, {}}, {"pbag", "pdta", 4, {}},
                        {"pmod", "pdta", 10, {}}, {"pgen", "pdta", 4, {}},  {"inst", "pdta", 22, {}},
                        {"ibag", "pdta", 4, {}},  {"imod", "pdta", 10, {}}, {"igen", "pdta", 4, {}},
@@ -73,11 +93,12 @@ bool SoundFontBank::Load(std::span<const std::uint8_t> bytes) {
                      t.recordSize, nullptr});
   }
   reader.ReadChunks();
-  // The count never exceeds the records read.
-  for (RawTable& t : tables)
-    if (!std::string_view(t.id).ends_with("mod"))
-      t.count = std::min<std::uint32_t>(t.count, t.bytes.size() / t.recordSize);
-
+  // The count never exceeds the records read; past kMaxRecords no 16-bit index reaches a record.
+  for (RawTable& t : tables) {
+    if (std::string_view(t.id).ends_with("mod")) continue;
+    t.count = std::min<std::uint32_t>(t.count, t.bytes.size() / t.recordSize);
+    if (t.recordSize > 2) t.count = std::min(t.count, kMaxRecords);
+  }
   samples_.resize(tables[0].count);
   for (std::size_t i = 0; i < samples_.size(); ++i)
     samples_[i] = static_cast<std::int16_t>(U16(tables[0].bytes.data() + 2 * i));
@@ -109,36 +130,139 @@ bool SoundFontBank::Load(std::span<const std::uint8_t> bytes) {
     s.link = U16(p + 42);
     s.type = U16(p + 44);
   });
-  SizeZoneList();
+  Resolve();
   return false;
 }
 
-// ---- Spans of the tables (terminal records bound the last real record) ----
+// ---- Resolving at load ----
 
-SoundFontBank::Span SoundFontBank::PresetBags(std::size_t preset) const {
-  if (preset + 1 >= presets_.size()) return {};
-  return {presets_[preset].firstZone,
-          std::min<std::uint32_t>(presets_[preset + 1].firstZone,
-                                  presetBags_.empty() ? 0 : presetBags_.size() - 1)};
+void SoundFontBank::Resolve() {
+  const auto bagLimit = [](const std::vector<std::uint16_t>& bags) {
+    return static_cast<std::uint32_t>(bags.empty() ? 0 : bags.size() - 1);
+  };
+  presetBagSpans_ = OwnedSpans<Span>(presets_.size(), bagLimit(presetBags_),
+                                     [this](std::size_t i) { return presets_[i].firstZone; });
+  presetGeneratorSpans_ =
+      OwnedSpans<Span>(presetBags_.size(), static_cast<std::uint32_t>(presetGenerators_.size()),
+                       [this](std::size_t i) { return presetBags_[i]; });
+  instrumentBagSpans_ =
+      OwnedSpans<Span>(instruments_.size(), bagLimit(instrumentBags_),
+                       [this](std::size_t i) { return instruments_[i].firstZone; });
+  instrumentGeneratorSpans_ = OwnedSpans<Span>(
+      instrumentBags_.size(), static_cast<std::uint32_t>(instrumentGenerators_.size()),
+      [this](std::size_t i) { return instrumentBags_[i]; });
+  resolveSteps_ =
+      presets_.size() + presetBags_.size() + instruments_.size() + instrumentBags_.size();
+  instrumentZones_.clear();
+  preparedZones_.clear();
+  ResolveInstruments();
+  ResolvePresetStates();
+  selectable_.assign(std::size_t{kSelectableBanks} * kSelectablePrograms, -1);
+  preparedOfPreset_.assign(presetBagSpans_.size(), {});
+  for (std::size_t p = 0; p < presetBagSpans_.size(); ++p) {
+    const std::int32_t index = SelectableIndex(presets_[p].bank, presets_[p].preset);
+    if (index < 0 || selectable_[static_cast<std::size_t>(index)] >= 0) continue;
+    selectable_[static_cast<std::size_t>(index)] = static_cast<std::int32_t>(p);
+    PreparePreset(p);
+  }
+  for (std::int32_t channel = 0; channel < kChannels; ++channel) PointChannel(channel);
 }
 
-SoundFontBank::Span SoundFontBank::InstrumentBags(std::uint32_t instrument) const {
-  if (std::size_t{instrument} + 1 >= instruments_.size()) return {};
-  return {instruments_[instrument].firstZone,
-          std::min<std::uint32_t>(instruments_[instrument + 1].firstZone,
-                                  instrumentBags_.empty() ? 0 : instrumentBags_.size() - 1)};
+// Each instrument's zones from the standard's defaults, a global zone being the base of the
+// zones after it; and whether it names a RAM sample, only ROM samples or none.
+void SoundFontBank::ResolveInstruments() {
+  zonesOfInstrument_.assign(instrumentBagSpans_.size(), {});
+  instrumentStates_.assign(instrumentBagSpans_.size(), PresetState::empty);
+  for (std::size_t i = 0; i < instrumentBagSpans_.size(); ++i) {
+    Zone base = DefaultZone();
+    PresetState state = PresetState::empty;
+    zonesOfInstrument_[i].first = static_cast<std::uint32_t>(instrumentZones_.size());
+    for (std::uint32_t b = instrumentBagSpans_[i].first; b < instrumentBagSpans_[i].end; ++b) {
+      Zone zone = base;
+      const Span g = instrumentGeneratorSpans_[b];
+      for (std::uint32_t k = g.first; k < g.end; ++k) {
+        const GeneratorRecord& gen = instrumentGenerators_[k];
+        if (gen.op < kGenerators) zone[gen.op + 1] = gen.amount;
+        if (gen.op != kSampleId || state == PresetState::playable) continue;
+        if (const SampleHeader* sample = GetSampleHeader(static_cast<std::uint16_t>(gen.amount)))
+          state = sample->type & kRomSample ? PresetState::romOnly : PresetState::playable;
+      }
+      resolveSteps_ += g.end - g.first;
+      if (g.first < g.end && instrumentGenerators_[g.end - 1].op == kSampleId)
+        instrumentZones_.push_back(zone);
+      else
+        base = zone;
+    }
+    zonesOfInstrument_[i].end = static_cast<std::uint32_t>(instrumentZones_.size());
+    instrumentStates_[i] = state;
+  }
 }
 
-SoundFontBank::Span SoundFontBank::PresetZoneGenerators(std::uint32_t bag) const {
-  if (std::size_t{bag} + 1 >= presetBags_.size()) return {};
-  return {presetBags_[bag],
-          std::min<std::uint32_t>(presetBags_[bag + 1], presetGenerators_.size())};
+// A preset's state is that of the instrument of its last zone that names one; a bank has RAM
+// samples when any instrument any of its presets names has one.
+void SoundFontBank::ResolvePresetStates() {
+  auto stateOf = [this](std::uint32_t instrument) {
+    return instrument < instrumentStates_.size() ? instrumentStates_[instrument]
+                                                 : PresetState::empty;
+  };
+  presetStates_.assign(presetBagSpans_.size(), PresetState::empty);
+  bankHasRam_.assign(std::size_t{1} << 16, false);
+  for (std::size_t p = 0; p < presetBagSpans_.size(); ++p) {
+    std::int64_t last = -1;
+    for (std::uint32_t b = presetBagSpans_[p].first; b < presetBagSpans_[p].end; ++b) {
+      const Span g = presetGeneratorSpans_[b];
+      resolveSteps_ += g.end - g.first;
+      for (std::uint32_t k = g.first; k < g.end; ++k) {
+        if (presetGenerators_[k].op != kInstrument) continue;
+        const auto instrument = static_cast<std::uint16_t>(presetGenerators_[k].amount);
+        last = instrument;
+        if (stateOf(instrument) == PresetState::playable) bankHasRam_[presets_[p].bank] = true;
+      }
+    }
+    if (last >= 0) presetStates_[p] = stateOf(static_cast<std::uint32_t>(last));
+  }
 }
 
-SoundFontBank::Span SoundFontBank::InstrumentZoneGenerators(std::uint32_t bag) const {
-  if (std::size_t{bag} + 1 >= instrumentBags_.size()) return {};
-  return {instrumentBags_[bag],
-          std::min<std::uint32_t>(instrumentBags_[bag + 1], instrumentGenerators_.size())};
+// Each preset zone's generators from the last to the first: an instrument generator adds that
+// instrument's zones, and the key and velocity ranges before it (in file order) narrow exactly
+// those zones; ranges after the last instrument narrow nothing.
+void SoundFontBank::PreparePreset(std::size_t preset) {
+  Span& prepared = preparedOfPreset_[preset];
+  prepared.first = prepared.end = static_cast<std::uint32_t>(preparedZones_.size());
+  for (std::uint32_t b = presetBagSpans_[preset].first; b < presetBagSpans_[preset].end; ++b) {
+    const Span g = presetGeneratorSpans_[b];
+    std::size_t start = preparedZones_.size();
+    std::int16_t keys = kFullRange, velocities = kFullRange;
+    auto narrow = [&] {
+      for (std::size_t z = start; z < preparedZones_.size(); ++z) {
+        preparedZones_[z].keyRange = Intersect(preparedZones_[z].keyRange, keys);
+        preparedZones_[z].velRange = Intersect(preparedZones_[z].velRange, velocities);
+      }
+      resolveSteps_ += preparedZones_.size() - start;
+    };
+    for (std::uint32_t k = g.end; k-- > g.first;) {
+      const GeneratorRecord& gen = presetGenerators_[k];
+      if (gen.op == kKeyRange) keys = Intersect(keys, gen.amount);
+      if (gen.op == kVelRange) velocities = Intersect(velocities, gen.amount);
+      if (gen.op != kInstrument) continue;
+      narrow();
+      start = preparedZones_.size();
+      keys = velocities = kFullRange;
+      const auto instrument = static_cast<std::uint16_t>(gen.amount);
+      if (instrument >= zonesOfInstrument_.size()) continue;
+      const Span zones = zonesOfInstrument_[instrument];
+      for (std::uint32_t z = zones.first; z < zones.end; ++z) {
+        if (preparedZones_.size() - prepared.first == std::size_t{kMaxZonesPerChannel} ||
+            preparedZones_.size() == kMaxPreparedZones)
+          break;
+        const Zone& zone = instrumentZones_[z];
+        preparedZones_.push_back({z, zone[kKeyRange + 1], zone[kVelRange + 1]});
+      }
+    }
+    resolveSteps_ += g.end - g.first;
+    narrow();
+  }
+  prepared.end = static_cast<std::uint32_t>(preparedZones_.size());
 }
 
 // ---- Channel selections and zones ----
@@ -172,7 +296,7 @@ void SoundFontBank::SetChannelProgram(std::int32_t channel, std::int32_t program
   const auto value = static_cast<std::int8_t>(program);
   if (channels_[channel].program == value) return;
   channels_[channel].program = value;
-  RebuildChannel(channel);
+  PointChannel(channel);
 }
 
 void SoundFontBank::SetChannelBank(std::int32_t channel, std::int32_t bank) {
@@ -180,102 +304,59 @@ void SoundFontBank::SetChannelBank(std::int32_t channel, std::int32_t bank) {
   const auto value = static_cast<std::uint8_t>(bank);
   if (channels_[channel].bank == value) return;
   channels_[channel].bank = value;
-  if (channels_[channel].program >= 0) RebuildChannel(channel);
+  if (channels_[channel].program >= 0) PointChannel(channel);
 }
 
-std::size_t SoundFontBank::ZonesOfInstrument(std::uint32_t instrument) const {
-  const Span bags = InstrumentBags(instrument);
-  std::size_t zones = 0;
-  for (std::uint32_t b = bags.first; b < bags.end; ++b) {
-    const Span g = InstrumentZoneGenerators(b);
-    zones += g.first < g.end && instrumentGenerators_[g.end - 1].op == kSampleId;
-  }
-  return zones;
+void SoundFontBank::PointChannel(std::int32_t channel) {
+  const std::int32_t index = SelectableIndex(channels_[channel].bank, channels_[channel].program);
+  const std::int32_t preset = index < 0 ? -1 : selectable_[static_cast<std::size_t>(index)];
+  channelZones_[channel] =
+      preset < 0 ? Span{} : preparedOfPreset_[static_cast<std::size_t>(preset)];
 }
 
-// The largest preset decides the capacity, so that rebuilding never reallocates the list.
-void SoundFontBank::SizeZoneList() {
-  std::vector<std::size_t> perInstrument(instruments_.size());
-  for (std::uint32_t i = 0; i < perInstrument.size(); ++i) perInstrument[i] = ZonesOfInstrument(i);
-  std::size_t largest = 0;
-  for (std::size_t p = 0; p + 1 < presets_.size(); ++p) {
-    std::size_t zones = 0;
-    const Span bags = PresetBags(p);
-    for (std::uint32_t b = bags.first; b < bags.end && zones < kMaxZonesPerChannel; ++b) {
-      const Span g = PresetZoneGenerators(b);
-      for (std::uint32_t k = g.first; k < g.end; ++k) {
-        const GeneratorRecord& gen = presetGenerators_[k];
-        if (gen.op == kInstrument &&
-            static_cast<std::size_t>(static_cast<std::uint16_t>(gen.amount)) < perInstrument.size())
-          zones += perInstrument[static_cast<std::uint16_t>(gen.amount)];
-      }
-    }
-    largest = std::max(largest, std::min<std::size_t>(zones, kMaxZonesPerChannel));
-  }
-  zoneCapacity_ = largest * kChannels;
-  zones_.clear();
-  zones_.reserve(zoneCapacity_);
+std::int32_t SoundFontBank::SelectableIndex(std::int32_t bank, std::int32_t preset) const {
+  if (selectable_.empty() || bank < 0 || bank >= kSelectableBanks || preset < 0 ||
+      preset >= kSelectablePrograms)
+    return -1;
+  return bank * kSelectablePrograms + preset;
 }
 
-void SoundFontBank::RebuildChannel(std::int32_t channel) {
-  std::erase_if(zones_, [channel](const Zone& z) { return z[0] == channel; });
-  const ChannelSelection selection = channels_[channel];
-  const PresetHeader* preset = FindPreset(selection.bank, selection.program);
-  if (!preset) return;
-  const Span bags = PresetBags(static_cast<std::size_t>(preset - presets_.data()));
-  for (std::uint32_t b = bags.first; b < bags.end; ++b) {
-    const Span g = PresetZoneGenerators(b);
-    std::size_t start = zones_.size();
-    for (std::uint32_t k = g.end; k-- > g.first;) {
-      const GeneratorRecord& gen = presetGenerators_[k];
-      if (gen.op == kInstrument) {
-        start = zones_.size();
-        AddInstrumentZones(channel, static_cast<std::uint16_t>(gen.amount));
-      } else if (gen.op == kKeyRange || gen.op == kVelRange) {
-        for (std::size_t z = start; z < zones_.size(); ++z)
-          zones_[z][gen.op + 1] = Intersect(zones_[z][gen.op + 1], gen.amount);
-      }
-    }
-  }
+std::span<const SoundFontBank::PreparedZone> SoundFontBank::ChannelZones(
+    std::int32_t channel) const {
+  if (channel < 0 || channel >= kChannels) return {};
+  const Span s = channelZones_[channel];
+  return std::span(preparedZones_).subspan(s.first, s.end - s.first);
 }
 
-void SoundFontBank::AddInstrumentZones(std::int32_t channel, std::uint32_t instrument) {
-  std::size_t ofChannel = 0;
-  for (const Zone& z : zones_) ofChannel += z[0] == channel;
-  Zone base = DefaultZone();
-  const Span bags = InstrumentBags(instrument);
-  for (std::uint32_t b = bags.first; b < bags.end; ++b) {
-    Zone zone = base;
-    const Span g = InstrumentZoneGenerators(b);
-    for (std::uint32_t k = g.first; k < g.end; ++k)
-      if (instrumentGenerators_[k].op < kGenerators)
-        zone[instrumentGenerators_[k].op + 1] = instrumentGenerators_[k].amount;
-    if (g.first < g.end && instrumentGenerators_[g.end - 1].op == kSampleId) {
-      if (zones_.size() == zoneCapacity_ || ofChannel == kMaxZonesPerChannel) return;
-      zone[0] = static_cast<std::int16_t>(channel);
-      zones_.push_back(zone);
-      ++ofChannel;
-    } else {
-      base = zone;
-    }
-  }
+std::optional<SoundFontBank::Zone> SoundFontBank::FindZone(std::int32_t channel, std::int32_t key,
+                                                           std::int32_t velocity) const {
+  const std::span<const PreparedZone> zones = ChannelZones(channel);
+  for (std::size_t i = 0; i < zones.size(); ++i)
+    if (InRange(zones[i].keyRange, key) && InRange(zones[i].velRange, velocity))
+      return ZoneAt(channel, i);
+  return std::nullopt;
 }
 
-const SoundFontBank::Zone* SoundFontBank::FindZone(std::int32_t channel, std::int32_t key,
-                                                   std::int32_t velocity) const {
-  for (const Zone& z : zones_)
-    if (z[0] == channel && InRange(z[kKeyRange + 1], key) && InRange(z[kVelRange + 1], velocity))
-      return &z;
-  return nullptr;
+std::size_t SoundFontBank::ZoneCount(std::int32_t channel) const {
+  return ChannelZones(channel).size();
+}
+
+SoundFontBank::Zone SoundFontBank::ZoneAt(std::int32_t channel, std::size_t index) const {
+  const PreparedZone& prepared = ChannelZones(channel)[index];
+  Zone zone = instrumentZones_[prepared.zone];
+  zone[0] = static_cast<std::int16_t>(channel);
+  zone[kKeyRange + 1] = prepared.keyRange;
+  zone[kVelRange + 1] = prepared.velRange;
+  return zone;
 }
 
 // ---- Presets ----
 
 const SoundFontBank::PresetHeader* SoundFontBank::FindPreset(std::int32_t bank,
                                                              std::int32_t preset) const {
-  for (std::size_t p = 0; p + 1 < presets_.size(); ++p)
-    if (presets_[p].preset == preset && presets_[p].bank == bank) return &presets_[p];
-  return nullptr;
+  const std::int32_t index = SelectableIndex(bank, preset);
+  const std::int32_t p = index < 0 ? -1 : selectable_[static_cast<std::size_t>(index)];
+  return p < 0 ? nullptr : &presets_[static_cast<std::size_t>(p)];
 }
 
 std::u16string SoundFontBank::GetPresetName(std::int32_t bank, std::int32_t preset) const {
@@ -285,58 +366,16 @@ std::u16string SoundFontBank::GetPresetName(std::int32_t bank, std::int32_t pres
   return platform::Cp1252ToUtf16(name);
 }
 
-std::int64_t SoundFontBank::ZoneInstrument(std::uint32_t bag) const {
-  const Span g = PresetZoneGenerators(bag);
-  std::int64_t instrument = -1;
-  for (std::uint32_t k = g.first; k < g.end; ++k)
-    if (presetGenerators_[k].op == kInstrument)
-      instrument = static_cast<std::uint16_t>(presetGenerators_[k].amount);
-  return instrument;
-}
-
-SoundFontBank::PresetState SoundFontBank::InstrumentState(std::uint32_t instrument) const {
-  PresetState state = PresetState::empty;
-  const Span bags = InstrumentBags(instrument);
-  for (std::uint32_t b = bags.first; b < bags.end; ++b) {
-    const Span g = InstrumentZoneGenerators(b);
-    for (std::uint32_t k = g.first; k < g.end; ++k) {
-      if (instrumentGenerators_[k].op != kSampleId) continue;
-      const SampleHeader* sample =
-          GetSampleHeader(static_cast<std::uint16_t>(instrumentGenerators_[k].amount));
-      if (!sample) continue;
-      if (!(sample->type & kRomSample)) return PresetState::playable;
-      state = PresetState::romOnly;
-    }
-  }
-  return state;
-}
-
 SoundFontBank::PresetState SoundFontBank::GetPresetState(std::int32_t bank,
                                                          std::int32_t preset) const {
   const PresetHeader* header = FindPreset(bank, preset);
-  if (!header) return PresetState::empty;
-  const Span bags = PresetBags(static_cast<std::size_t>(header - presets_.data()));
-  std::int64_t instrument = -1;
-  for (std::uint32_t b = bags.first; b < bags.end; ++b)
-    if (const std::int64_t i = ZoneInstrument(b); i >= 0) instrument = i;
-  return instrument < 0 ? PresetState::empty
-                        : InstrumentState(static_cast<std::uint32_t>(instrument));
+  return header ? presetStates_[static_cast<std::size_t>(header - presets_.data())]
+                : PresetState::empty;
 }
 
 bool SoundFontBank::BankHasNoRamSamples(std::int32_t bank) const {
-  for (std::size_t p = 0; p + 1 < presets_.size(); ++p) {
-    if (presets_[p].bank != bank) continue;
-    const Span bags = PresetBags(p);
-    for (std::uint32_t b = bags.first; b < bags.end; ++b) {
-      const Span g = PresetZoneGenerators(b);
-      for (std::uint32_t k = g.first; k < g.end; ++k)
-        if (presetGenerators_[k].op == kInstrument &&
-            InstrumentState(static_cast<std::uint16_t>(presetGenerators_[k].amount)) ==
-                PresetState::playable)
-          return false;
-    }
-  }
-  return true;
+  return bank < 0 || static_cast<std::size_t>(bank) >= bankHasRam_.size() ||
+         !bankHasRam_[static_cast<std::size_t>(bank)];
 }
 
 const SoundFontBank::SampleHeader* SoundFontBank::GetSampleHeader(std::int32_t index) const {

@@ -4,18 +4,27 @@
 // expand to. Only what playback needs is interpreted: presets, instruments, key and velocity
 // ranges, instrument-level generators and sample headers.
 //
-// Damaged files: a missing table is empty; record counts are the chunk size / record size; a bag,
-// generator, instrument or sample index past its table, and a span whose end lies before its
-// start, count as absent. The zone list is sized at load for the largest preset on every channel,
-// so a rebuild never allocates.
+// Load resolves everything once, in time linear in the file's size: every instrument's zones,
+// every selectable preset's zone table (the first preset of each bank 0..255 and program
+// 0..127), the preset states and which banks have RAM samples. Selecting a program then only
+// points the channel at its prepared table, so a selection costs the same on the audio thread
+// whatever the file holds.
+//
+// Damaged files: a missing table is empty; record counts are the chunk size / record size, at
+// most kMaxRecords (16-bit indices reach no further); a bag, generator, instrument or sample
+// index past its table counts as absent. Records own the spans [first, next first) in file
+// order; a span that reaches back into an earlier record's span starts where that one ended, so
+// each bag and generator belongs to one record at most. A preset's table holds at most
+// kMaxZonesPerChannel zones and all tables together kMaxPreparedZones; zones past these limits
+// are left out.
 //
 // Threads: Load on the GUI thread. Channel selections change on one thread at a time: the GUI
 // thread while no DSP object uses the bank, else the DSP object's audio thread (SoundFontLink.h);
-// FindZone runs on the thread that changes the selections.
+// FindZone runs on the thread that changes the selections. Neither allocates.
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,8 +36,14 @@ class SoundFontBank {
   static constexpr std::int32_t kChannels = 16;
   static constexpr std::int32_t kGenerators = 60;
   static constexpr std::int32_t kZoneWords = kGenerators + 1;  // word 0: the channel
-  // Zones one channel may expand to; a damaged file claiming more gets the first ones.
+  // Zones one preset may expand to; a damaged file claiming more gets the first ones.
   static constexpr std::int32_t kMaxZonesPerChannel = 4096;
+  static constexpr std::size_t kMaxPreparedZones = std::size_t{1} << 20;
+  static constexpr std::uint32_t kMaxRecords = 65536;
+  // Larger files are refused: the whole file is held in memory.
+  static constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
+  // Selectable presets: banks 0..255 (a channel's bank is a byte), programs 0..127.
+  static constexpr std::int32_t kSelectableBanks = 256, kSelectablePrograms = 128;
   static constexpr std::uint16_t kRomSample = 0x8000;
 
   enum Generator : std::int32_t {
@@ -85,12 +100,12 @@ class SoundFontBank {
     std::uint8_t on = 1;
   };
 
-  // GUI thread. True when the bytes are not a RIFF "sfbk" form; otherwise whatever tables were
-  // found are kept (a bank is loaded once).
+  // GUI thread. True when the bytes are not a RIFF "sfbk" form or more than kMaxFileBytes;
+  // otherwise whatever tables were found are kept (a bank is loaded once).
   bool Load(std::span<const std::uint8_t> bytes);
 
-  // Selections (see the threads above). A program change rebuilds the channel's zones; a bank
-  // change rebuilds them only when the channel has a program.
+  // Selections (see the threads above). A program change points the channel at the preset's
+  // prepared zones; a bank change does so only when the channel has a program.
   void SetChannelProgram(std::int32_t channel, std::int32_t program);
   void SetChannelBank(std::int32_t channel, std::int32_t bank);
   void SetChannelOn(std::int32_t channel, bool on);
@@ -105,8 +120,12 @@ class SoundFontBank {
   PresetState GetPresetState(std::int32_t bank, std::int32_t preset) const;
   bool BankHasNoRamSamples(std::int32_t bank) const;
 
-  // The first zone built for the channel whose ranges hold key and velocity, or null.
-  const Zone* FindZone(std::int32_t channel, std::int32_t key, std::int32_t velocity) const;
+  // The first zone of the channel's preset whose ranges hold key and velocity (word 0 holding
+  // the channel), or nothing.
+  std::optional<Zone> FindZone(std::int32_t channel, std::int32_t key, std::int32_t velocity) const;
+  // The channel's zones in the order they were built.
+  std::size_t ZoneCount(std::int32_t channel) const;
+  Zone ZoneAt(std::int32_t channel, std::size_t index) const;
   // The amount of generator `op` (0..59); a larger operator answers generator 0's amount.
   static std::int16_t GetGenerator(const Zone& zone, std::int32_t op);
   static Zone DefaultZone();
@@ -116,25 +135,26 @@ class SoundFontBank {
   std::span<const std::int16_t> Samples() const { return samples_; }
 
   std::span<const PresetHeader> Presets() const { return presets_; }
-  std::span<const Zone> Zones() const { return zones_; }
+  // Records and zones Load walked and made while resolving: linear in the file's size.
+  std::size_t ResolveSteps() const { return resolveSteps_; }
 
  private:
   struct Span {
     std::uint32_t first = 0, end = 0;  // empty unless first < end
   };
-  // Zones of preset bag record `bag` (its generator span) and of instrument `inst`.
-  Span PresetZoneGenerators(std::uint32_t bag) const;
-  Span InstrumentZoneGenerators(std::uint32_t bag) const;
-  Span PresetBags(std::size_t preset) const;
-  Span InstrumentBags(std::uint32_t instrument) const;
-  void RebuildChannel(std::int32_t channel);
-  void AddInstrumentZones(std::int32_t channel, std::uint32_t instrument);
-  // The instrument named by the last instrument generator of a preset zone, or -1.
-  std::int64_t ZoneInstrument(std::uint32_t bag) const;
-  // 0 playable, 2 only ROM samples, 1 no sample at all.
-  PresetState InstrumentState(std::uint32_t instrument) const;
-  std::size_t ZonesOfInstrument(std::uint32_t instrument) const;
-  void SizeZoneList();
+  // A preset zone after its preset's ranges: an instrument zone and the intersected ranges.
+  struct PreparedZone {
+    std::uint32_t zone;  // into instrumentZones_
+    std::int16_t keyRange, velRange;
+  };
+
+  void Resolve();
+  void ResolveInstruments();
+  void ResolvePresetStates();
+  void PreparePreset(std::size_t preset);
+  std::span<const PreparedZone> ChannelZones(std::int32_t channel) const;
+  void PointChannel(std::int32_t channel);
+  std::int32_t SelectableIndex(std::int32_t bank, std::int32_t preset) const;
 
   std::vector<std::int16_t> samples_;
   std::vector<PresetHeader> presets_;
@@ -145,9 +165,21 @@ class SoundFontBank {
   std::vector<GeneratorRecord> instrumentGenerators_;
   std::vector<SampleHeader> sampleHeaders_;
   std::uint32_t presetModulators_ = 0, instrumentModulators_ = 0;  // loaded, never used
+
+  // Resolved at load.
+  std::vector<Span> presetBagSpans_, presetGeneratorSpans_;  // of each preset, of each bag
+  std::vector<Span> instrumentBagSpans_, instrumentGeneratorSpans_;
+  std::vector<Zone> instrumentZones_;
+  std::vector<Span> zonesOfInstrument_;  // into instrumentZones_
+  std::vector<PresetState> instrumentStates_, presetStates_;
+  std::vector<bool> bankHasRam_;          // by bank number
+  std::vector<std::int32_t> selectable_;  // bank * 128 + program -> preset, or -1
+  std::vector<PreparedZone> preparedZones_;
+  std::vector<Span> preparedOfPreset_;  // into preparedZones_
+  std::size_t resolveSteps_ = 0;
+
   std::array<ChannelSelection, kChannels> channels_{};
-  std::vector<Zone> zones_;
-  std::size_t zoneCapacity_ = 0;
+  std::array<Span, kChannels> channelZones_{};  // into preparedZones_
 };
 
 }  // namespace quillon

@@ -9,7 +9,7 @@
 // published just before (an Acquire may have read that one before the last Publish).
 //
 // The channel table is what the document wants selected; a DSP object applies it to its bank on
-// the audio thread (notification 1), so zones are never rebuilt while a note looks them up.
+// the audio thread (notification 1), so a channel never changes tables while a note looks one up.
 //
 // Threads: Publish, FreeUnused and the document's accessors on the GUI thread; Acquire, Release,
 // TableEntry and the ROM flag on any thread, lock-free and without allocation.

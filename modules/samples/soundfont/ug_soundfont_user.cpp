@@ -1,6 +1,7 @@
 #include "modules/samples/soundfont/ug_soundfont_user.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quillon {
 namespace {
@@ -39,7 +40,8 @@ ug_soundfont_user::Resolved ug_soundfont_user::ResolveZoneSample(std::int32_t ch
                                                                  std::int32_t velocity) {
   hasZone_ = false;
   const SoundFontBank* bank = Bank();
-  const SoundFontBank::Zone* zone = bank ? bank->FindZone(channel, key, velocity) : nullptr;
+  const std::optional<SoundFontBank::Zone> zone =
+      bank ? bank->FindZone(channel, key, velocity) : std::nullopt;
   const SoundFontBank::SampleHeader* header =
       zone ? bank->GetSampleHeader(static_cast<std::uint16_t>(
                  SoundFontBank::GetGenerator(*zone, SoundFontBank::kSampleId)))

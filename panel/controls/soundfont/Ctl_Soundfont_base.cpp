@@ -1,6 +1,7 @@
 #include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "document/docob/IDocument.h"
 #include "engine/module/ModuleDescription.h"
@@ -8,6 +9,7 @@
 #include "panel/controls/ownerdrawn/DropMark.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/TextStyleScope.h"
+#include "patches/PatchParameter_base.h"
 #include "platform/files/Files.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
@@ -22,6 +24,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
 namespace {
 
+constexpr std::int32_t kVoice = 0, kCurrentPatch = -1;
 constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
@@ -42,13 +45,13 @@ std::u16string Joined(const std::vector<std::u16string>& items) {
   return text;
 }
 
-// The whole file, or nullopt when it cannot be opened.
+// The whole file, or nullopt when it cannot be opened or is larger than a bank may be.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
   const std::optional<std::filesystem::path> found = platform::FindIgnoringCase(path);
   platform::File file;
   if (!found || !file.Open(*found, platform::FileMode::read)) return std::nullopt;
   const std::int64_t size = file.Size();
-  if (size < 0) return std::nullopt;
+  if (size < 0 || size > SoundFontBank::kMaxFileBytes) return std::nullopt;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (file.Read(bytes.data(), size) != size) return std::nullopt;
   return bytes;
@@ -73,12 +76,31 @@ bool Ctl_Soundfont_base::HasDspSide() { return GetDspObject() && IsDspSideActive
 
 // ---- The parameter ----
 
+PatchParameter_base* Ctl_Soundfont_base::FileParameter() {
+  IPlug* plug = FindPlugByName(u"File Name");
+  return plug ? ParameterOfPlug(plug->GetPinIndex()) : nullptr;
+}
+
+// The patch parameter holds the text; a project that left it empty may name the file in the
+// plug's stored value instead.
 std::u16string Ctl_Soundfont_base::ParameterText() {
+  if (PatchParameter_base* parameter = FileParameter()) {
+    const FieldBytes bytes = parameter->GetField(patch_field::kValue, kVoice, kCurrentPatch);
+    if (bytes && bytes->size() >= sizeof(char16_t)) {
+      std::u16string text(bytes->size() / sizeof(char16_t), u'\0');
+      std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
+      return text;
+    }
+  }
   IPlug* plug = FindPlugByName(u"File Name");
   return plug ? plug->GetDefault() : std::u16string();
 }
 
 void Ctl_Soundfont_base::SetFromText(std::int32_t /*patch*/, const std::u16string& text) {
+  if (PatchParameter_base* parameter = FileParameter())
+    parameter->SetField(patch_field::kValue, text.data(),
+                        static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kVoice,
+                        kCurrentPatch);
   if (IPlug* plug = FindPlugByName(u"File Name")) plug->SetDefaultQuietly(text);
   NotifyFlag31(true);
 }

@@ -5,11 +5,12 @@
 // (SoundFontChannelTable.h), fills the enum lists of the "Bank" and "Patch" plugs, and tells its
 // DSP object about changes: notification 9 when the bank was loaded or unloaded, 1 when a
 // selection changed. The bank reaches the DSP side through a SoundFontLink; while a DSP object
-// exists every selection goes to it, so the audio thread rebuilds the zones it reads.
+// exists every selection goes to it, so the audio thread points its channels at the prepared
+// zone tables it reads.
 //
-// A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the stored value
-// of the "File Name" plug, set through SetFromText and applied on every value notice (31) once
-// the parameters are connected. The face (100 x 56) draws FaceTexts in the
+// A panel control of text datatype over Ctl_SelfDrawing: the parameter text is the value of the
+// patch parameter behind the "File Name" plug (kept in the plug's stored value too), set through
+// SetFromText and applied on every value notice (31) once the parameters are connected. The face (100 x 56) draws FaceTexts in the
 // skin's "tty" style with a drop mark on each menu row; a release on a row opens the channel, bank
 // or patch menu (OnFaceClick) through the panel's context-menu builder, and the chosen command
 // comes back to OnMenuCommand. Every change notifies 28, which repaints the faces.
@@ -28,6 +29,7 @@
 
 namespace quillon {
 
+class PatchParameter_base;
 class SoundFontBank;
 class SoundFontLink;
 
@@ -78,7 +80,8 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
   void OnFaceLButtonUp(CVisualOb* face, std::uint32_t flags, std::int32_t x,
                        std::int32_t y) override;
 
-  // The parameter text (path and channel table).
+  // The parameter text (path and channel table): the file-name patch parameter's value, or the
+  // plug's stored value while that is empty.
   std::u16string ParameterText();
   // A new parameter text from outside (a patch, the user), for every patch.
   void SetFromText(std::int32_t patch, const std::u16string& text) override;
@@ -113,6 +116,8 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
   virtual bool MultiChannel() const { return false; }
 
  private:
+  // The patch parameter behind "File Name"; null outside a structure with patch memory.
+  PatchParameter_base* FileParameter();
   void ApplyParameter();
   void LoadFile(const std::u16string& path);
   void ApplyChannelTable(const std::u16string& text);

@@ -10,6 +10,7 @@
 
 #include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 #include "panel/controls/soundfont/SoundFontChannelTable.h"
+#include "modules/samples/soundfont/SoundFontBank.h"
 #include "modules/samples/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_sample_player2.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -132,7 +133,7 @@ TEST(SoundFontDocuments, APathAloneLoadsWithChannelTenOnTheDrumBank) {
   const SoundFontParameterText split = SplitParameterText(r.doc->ParameterText());
   EXPECT_EQ(split.path, r.path);
   EXPECT_EQ(split.table, FormatChannelTable(TableWith({{9, {0, 128, 1}}})));
-  EXPECT_NE(bank->FindZone(0, 60, 100), nullptr);
+  EXPECT_TRUE(bank->FindZone(0, 60, 100));
   EXPECT_EQ(r.List(u"Bank"), u"Bank   0=0,Bank   1=1");
   EXPECT_EQ(r.List(u"Patch"), u"  1 - Sine");  // the ROM preset is left out
 }
@@ -193,6 +194,12 @@ TEST(SoundFontDocuments, AFailedLoadSaysSoAndLeavesNothingLoaded) {
   r.doc->SetValueText(U16((r.folder / "x.sf2").string()));
   EXPECT_EQ(r.doc->Bank(), nullptr);
   EXPECT_EQ(boxes->Texts().size(), 2u);
+  // A good bank padded past what a bank may be (sparse: nothing is written): refused unread.
+  std::filesystem::copy_file(platform::Utf16ToUtf8(r.path), r.folder / "huge.sf2");
+  std::filesystem::resize_file(r.folder / "huge.sf2", SoundFontBank::kMaxFileBytes + 1);
+  r.doc->SetValueText(U16((r.folder / "huge.sf2").string()));
+  EXPECT_EQ(r.doc->Bank(), nullptr);
+  EXPECT_EQ(boxes->Texts().size(), 3u);
 }
 
 TEST(SoundFontDocuments, UnloadIsOfferedOnlyWhileABankIsLoaded) {

@@ -29,9 +29,9 @@
 #include "platform/text/TextCodec.h"
 #include "plugin/app/CQuillonAppBase.h"
 #include "plugin/editor/qn_vst_editor.h"
-#include "registry/ModuleFactory.h"
 #include "tests/plugin/support/KnobProject.h"
 #include "tests/plugin/support/PluginInProcess.h"
+#include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
@@ -48,25 +48,6 @@ constexpr std::int32_t kWidth = 460, kHeight = 200;
 constexpr std::int32_t kBlock = 441;  // 100 blocks a second
 constexpr std::uint32_t kGui = 0x400;
 constexpr std::int32_t kIn = 0, kOut = 1, kText = 1, kBool = 4;
-
-// A built-in type as a project stores it: its registered pins and flags.
-TypeRecord& RegisteredType(DocumentRecords& r, const std::u16string& id) {
-  const Module_Info* type = ModuleFactory::Instance().FindInfo(id);
-  EXPECT_NE(type, nullptr) << platform::Utf16ToUtf8(id);
-  std::vector<PinLayout> pins;
-  for (const auto& [index, pin] : type->Plugs())
-    pins.push_back({pin->NameRef(), pin->GetDirection(), pin->GetDatatype(), pin->GetFlags().Bits(),
-                    pin->DefaultRef()});
-  return r.Type(id, static_cast<std::int32_t>(type->GetModuleFlags().Bits()), pins);
-}
-
-ModuleRecord& AddControl(PlayThroughParts& p, const std::u16string& id,
-                         const std::string& className, const platform::RECT& at) {
-  ModuleRecord& m = p.r.Module(RegisteredType(p.r, id), id, p.handle++, className);
-  m.classFields = [at](ArchiveObject& o) { o.Rect(at.left, at.top, at.right, at.bottom); };
-  p.r.AddChild(p.top, m.record);
-  return m;
-}
 
 ModuleRecord& AddGuiModule(PlayThroughParts& p, const std::u16string& id, std::int32_t flags,
                            std::vector<PinLayout> pins) {

@@ -2,20 +2,26 @@
 // the recorder writes the host's MIDI into the plug-in's data folder, whatever folder the project
 // names, and an outside reader (python3-mido) reads the take as played; the command starts a
 // program of the plug-in's folder once per rise of its trigger, with its arguments as a list and
-// that folder as its working folder, and the log names each start.
+// that folder as its working folder, and the log names each start; a command that a text control
+// feeds never runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/threads/Locks.h"
+#include "registry/ModuleFactory.h"
 #include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 
@@ -38,6 +44,29 @@ std::vector<std::string> Lines(const std::filesystem::path& file) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// "mark.sh" in `folder`: appends its working folder and arguments, '|'-separated, to "marker"
+// as one line in one write, so that runs at the same time do not interleave.
+std::filesystem::path WriteMarkScript(const std::filesystem::path& folder) {
+  const std::filesystem::path marker = folder / "marker";
+  std::ofstream(folder / "mark.sh")
+      << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
+      << "printf '%s\\n' \"$line\" >> '" << marker.string() << "'\n";
+  std::filesystem::permissions(folder / "mark.sh", std::filesystem::perms::owner_all);
+  return marker;
+}
+
+// The index of the pin `name` of the registered type `id`.
+std::size_t PinIndex(const std::u16string& id, const std::u16string& name) {
+  const Module_Info* type = ModuleFactory::Instance().FindInfo(id);
+  std::size_t index = 0;
+  for (const auto& [n, pin] : type->Plugs()) {
+    if (pin->NameRef() == name) return index;
+    ++index;
+  }
+  ADD_FAILURE() << "no such pin";
+  return 0;
 }
 
 class RecorderAndCommandThreadTest : public PlayThroughTest {};
@@ -99,12 +128,7 @@ TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFol
 
 // The trigger is the host's input through "Thru": silent, 5 V, silent, 5 V blocks give two rises.
 TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRise) {
-  const std::filesystem::path marker = folder_ / "marker";
-  // Each run writes its line in one append, so two runs at once do not interleave.
-  std::ofstream(folder_ / "mark.sh")
-      << "#!/bin/sh\nline=\"$(pwd)\"\nfor a in \"$@\"; do line=\"$line|$a\"; done\n"
-      << "printf '%s\\n' \"$line\" >> '" << marker.string() << "'\n";
-  std::filesystem::permissions(folder_ / "mark.sh", std::filesystem::perms::owner_all);
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
   auto command = [](PlayThroughParts& p) {
     ModuleRecord& m =
         p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
@@ -133,6 +157,55 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
       log.find("OS Command started \"mark.sh \"two words\" ;ls\" in " + folder_.Path().string()),
       std::string::npos)
       << log;
+}
+
+// A "Command" that a Text Entry feeds (a patch parameter: programs, chunks and automation set
+// it) is not the project's own: its rises run nothing, a program chunk that brings another text
+// changes nothing, and the log says so.
+TEST_F(RecorderAndCommandThreadTest, ACommandFromATextControlNeverRuns) {
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
+  auto command = [](PlayThroughParts& p) {
+    ModuleRecord& text = AddControl(p, u"Text Entry", "Ctl_Text", {10, 10, 200, 30});
+    p.top.patchManager =
+        &TextParameterRecord(p.r.Model(), text.record, p.handle++, u"Text", u"mark.sh aaaa", u"");
+    ModuleRecord& m =
+        p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
+              u"Command");
+    p.Wire(*text.plugs[PinIndex(u"Text Entry", u"Text Out")], *m.plugs[1]);
+    p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+  };
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(command, "Wired")))
+      << host.error() << ReadText(folder_ / "Wired" / "messages.log");
+  host.start();
+  auto rise = [&host] {
+    for (const float level : {0.0f, 0.5f, 0.0f}) {
+      AudioBlock block = host.makeBlock(kFrames);
+      std::fill(block.inputs[0].begin(), block.inputs[0].end(), level);
+      host.run(block);
+    }
+  };
+  rise();
+  // The program chunk with the control's text replaced by another of the same length.
+  std::vector<std::uint8_t> chunk = host.getChunk(ChunkKind::program);
+  const std::u16string from = u"mark.sh aaaa", to = u"mark.sh bbbb";
+  const auto* fromBytes = reinterpret_cast<const std::uint8_t*>(from.data());
+  const auto at = std::search(chunk.begin(), chunk.end(), fromBytes, fromBytes + from.size() * 2);
+  ASSERT_NE(at, chunk.end()) << "the chunk holds the control's text";
+  std::memcpy(&*at, to.data(), to.size() * 2);
+  host.setChunk(chunk, ChunkKind::program);
+  rise();
+  host.close();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  const std::string log = ReadText(folder_ / "Wired" / "messages.log");
+  EXPECT_NE(log.find("OS Command will run nothing: its \"Command\" comes through a wire"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("OS Command ran nothing for "), std::string::npos) << log;
+  EXPECT_NE(log.find(" new \"Command\" texts: only the text stored in the project runs"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("OS Command started"), std::string::npos) << log;
 }
 
 }  // namespace

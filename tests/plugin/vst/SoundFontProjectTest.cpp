@@ -25,6 +25,7 @@
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ManualTimerClock.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PatchManagerRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/SoundFontFiles.h"
@@ -55,6 +56,32 @@ std::function<void(PlayThroughParts&)> PlayerOn(const std::u16string& file) {
     p.Wire(p.midiIn, *m.plugs[0]);
     p.Wire(*m.plugs[1], *p.after.plugs[0]);
   };
+}
+
+// A "Soundfont Oscillator" whose gate is the host's input (through "Thru"), at its default
+// pitch (5 V, key 69), and whose left output drives "After". The file name is in the
+// module's file-name patch parameter, as the document keeps it: a private, persistent text that
+// ignores program changes; the plug's stored value is empty.
+void OscillatorWithFileParameter(PlayThroughParts& p, const std::u16string& file) {
+  constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kBool = 4, kAudio = 5;
+  TypeRecord& type = p.r.Type(u"Soundfont Oscillator", 0x1100,
+                              {{u"Unused", kIn, kText, 0x112, u""},
+                               {u"Bank", kIn, kEnum, 0, u"0"},
+                               {u"Patch", kIn, kEnum, 0, u"0"},
+                               {u"Gate", kIn, kAudio, 0x1, u"0"},
+                               {u"Pitch", kIn, kAudio, 0x1, u"5"},
+                               {u"Velocity", kIn, kAudio, 0x1, u"8"},
+                               {u"Left (mono)", kOut, kAudio},
+                               {u"Right", kOut, kAudio},
+                               {u"Ignore Program Change", kIn, kBool, 0x40100, u"1"},
+                               {u"File Name", kOut, kText, 0x30512, u""}});
+  ModuleRecord& m = p.r.Module(type, u"Oscillator", p.handle++, "Cosc_sf");
+  p.r.AddChild(p.top, m.record);
+  m.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 110, 66); };
+  p.Wire(*p.thru.plugs[1], *m.plugs[3]);
+  p.Wire(*m.plugs[6], *p.after.plugs[0]);
+  p.top.patchManager =
+      &TextParameterRecord(p.r.Model(), m.record, p.handle++, u"File Name", file, u"sf2");
 }
 
 class SoundFontProjectTest : public PlayThroughTest {
@@ -173,6 +200,37 @@ TEST_F(SoundFontProjectTest, AMissingFileSaysSoAndPlaysSilence) {
       ReadText(folder_ / "Missing" / "messages.log").find("Player: Can't load file: nowhere.sf2"),
       std::string::npos)
       << ReadText(folder_ / "Missing" / "messages.log");
+}
+
+// Half a megabyte whose tables overlap loads as fast as its size allows (the bank's own test
+// counts the work; bench/ times it) and its one well-formed preset plays.
+TEST_F(SoundFontProjectTest, ABankWithOverlappingTablesLoadsAndPlays) {
+  const std::vector<float> out = Render("Overlap", OverlappingSoundFont(512 << 10), 69, 4, 1 << 30);
+  float peak = 0.0f;
+  for (const float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.05f);
+}
+
+TEST_F(SoundFontProjectTest, AnOscillatorPlaysTheFileNamedInItsPatchParameter) {
+  const std::filesystem::path plugin =
+      Bundle([](PlayThroughParts& p) { OscillatorWithFileParameter(p, u"bank.sf2"); }, "Parameter");
+  std::filesystem::create_directories(folder_ / "Parameter");
+  WriteFileBytes(folder_ / "Parameter" / "bank.sf2", SoundFontFile(OneSineBank(69)));
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  std::vector<float> right;
+  for (int b = 0; b < 40; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), b < 2 ? 0.0f : 0.5f);
+    host.run(block, {});
+    right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+  }
+  host.close();
+  // The sine of period 100 recorded as key 69, played at key 69: 441 Hz.
+  EXPECT_NEAR(MeasuredHz(right, 2048, right.size()), 441.0, 0.5)
+      << ReadText(folder_ / "Parameter" / "messages.log");
+  EXPECT_EQ(ReadText(folder_ / "Parameter" / "messages.log").find("Can't load"), std::string::npos);
 }
 
 // Two presets of bank 0: "Low" plays a sine of period 100 (441 Hz), "High" one of period 50.
