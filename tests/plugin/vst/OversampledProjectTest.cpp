@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/oversampler/EllipticLowPass.h"
+#include "tests/plugin/offline/RenderedSound.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/InProcessHost.h"
@@ -207,8 +208,6 @@ std::function<void(PlayThroughParts&)> WithOversampledOscillator(std::int32_t ra
   };
 }
 
-double KeyHz(std::int32_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
-
 // The right output after the notes of `keys` start at the first frame: `blocks` blocks.
 std::vector<float> PlayChord(const std::filesystem::path& plugin, const std::vector<int>& keys,
                              std::int32_t blocks) {
@@ -311,21 +310,6 @@ INSTANTIATE_TEST_SUITE_P(Chords, OversampledChord,
                                   std::to_string(info.param.keys.size());
                          });
 
-// Frequency from the rising zero crossings of x[from, end), interpolated between samples.
-double MeasuredHz(const std::vector<float>& x, std::size_t from) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (std::size_t i = from + 1; i < x.size(); ++i) {
-    if (x[i - 1] <= 0 && x[i] > 0) {
-      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0.0 : (crossings - 1) / (last - first) * kRate;
-}
-
 struct HeldPitchCase {
   std::int32_t rate, filter;  // filter kNoFilterSetting: the structure has no filter setting
 };
@@ -347,7 +331,8 @@ TEST_P(OversampledHeldPitch, AHeldPitchPlaysInTuneAtEveryFactorAndFilterOrder) {
                               folder_.Path(), "Held.so"),
                 {kKey}, 90);
   ASSERT_EQ(right.size(), 90u * kFrames);
-  const double cents = 1200 * std::log2(MeasuredHz(right, 4 * kFrames) / KeyHz(kKey));
+  const double cents =
+      1200 * std::log2(MeasuredHz(right, 4 * kFrames, right.size(), kRate) / KeyHz(kKey));
   EXPECT_NEAR(cents, 0.0, 0.01);
 }
 
