@@ -169,6 +169,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
   // Made with the engine: the audio thread's texts on record without a GUI tick.
+  std::set<std::u16string> dspLogged_;  // the texts dspLog_ put on record, across engines
   std::unique_ptr<DspMessageLog> dspLog_;
   std::mutex shownMessagesLock_;
   std::set<std::u16string> shownMessages_;

@@ -5,7 +5,9 @@
 
 namespace quillon {
 
-DspMessageLog::DspMessageLog() { platform::PollingWorker::Instance().Add(this); }
+DspMessageLog::DspMessageLog(std::set<std::u16string>& recorded) : recorded_(recorded) {
+  platform::PollingWorker::Instance().Add(this);
+}
 
 DspMessageLog::~DspMessageLog() {
   platform::PollingWorker::Instance().Remove(this);

@@ -23,7 +23,9 @@ class DspMessageLog final : public platform::PollingWorker::Client, private inte
   static constexpr std::int32_t kRingSize = 8192;
   static constexpr std::int32_t kOverflowLimit = 16384;
 
-  DspMessageLog();
+  // `recorded`: the texts on record already; the worker adds to it while this log exists, and
+  // it outlives the log, so that a text is recorded once per plug-in instance across engines.
+  explicit DspMessageLog(std::set<std::u16string>& recorded);
   ~DspMessageLog() override;
   DspMessageLog(const DspMessageLog&) = delete;
   DspMessageLog& operator=(const DspMessageLog&) = delete;
@@ -37,7 +39,7 @@ class DspMessageLog final : public platform::PollingWorker::Client, private inte
   bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override;
 
   interThreadQue ring_{kRingSize, kOverflowLimit};
-  std::set<std::u16string> recorded_;  // worker only
+  std::set<std::u16string>& recorded_;  // worker only while this log exists
 };
 
 }  // namespace quillon

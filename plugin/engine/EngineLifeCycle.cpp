@@ -17,7 +17,7 @@ namespace quillon {
 bool CQuillonAppBase::StartEngine() {
   HostGraph* graph = GetHostGraph();
   if (graph == nullptr || engine_) return false;
-  dspLog_ = std::make_unique<DspMessageLog>();
+  dspLog_ = std::make_unique<DspMessageLog>(dspLogged_);
   engine_ = std::make_unique<QnAudioMaster>(sampleRate_, this);
   if (!SetBlockSize(*engine_)) {
     StopEngine();
