@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/master/HostTimeInfo.h"
+#include "engine/queue/QueMessages.h"
 #include "platform/gui/MessageBox.h"
 
 namespace quillon {
@@ -25,6 +26,12 @@ class IQnShellDsp {
   // (audio) Reads the GUI-to-DSP queue, handing each message to the engine by handle, then lets
   // DSP-side writers that wait for room continue.
   virtual void ServiceGuiToDspQueue() = 0;
+  // (audio) Tells the user from the audio thread: an "mbox" to the application on the DSP-to-GUI
+  // queue. The plug-in also puts the text on record in the message log from a worker thread, as
+  // a host that renders offline may never give the GUI a tick. Allocates nothing.
+  virtual void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {
+    WriteMessageBoxMessage(GetDspToGuiStream(), text, flags);
+  }
   // (audio) Adds a writer that waits for room in the DSP-to-GUI queue.
   virtual void AddWaitingDspWriter(QueClient* client, bool immediate) = 0;
   // (audio) Asks the plug-in object to fetch the host's time info every block and hand it to

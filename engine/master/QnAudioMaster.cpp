@@ -92,8 +92,7 @@ bool QnAudioMaster::Process(std::int32_t count) noexcept {
     // Anything thrown below would otherwise terminate the host.
     if (!failureReported_) {
       failureReported_ = true;
-      WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kProcessFailureText,
-                             kMessageBoxIconError);
+      shell_->MessageBoxFromDsp(kProcessFailureText, kMessageBoxIconError);
     }
     return false;
   }
@@ -117,7 +116,7 @@ void QnAudioMaster::RunHostBlock(std::int32_t count) {
   }
   if (events_.Failures() > 0 && !poolReported_) {
     poolReported_ = true;
-    WriteMessageBoxMessage(shell_->GetDspToGuiStream(), kPoolExhaustedText, kMessageBoxIconError);
+    shell_->MessageBoxFromDsp(kPoolExhaustedText, kMessageBoxIconError);
   }
 }
 

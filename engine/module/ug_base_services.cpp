@@ -69,7 +69,7 @@ void ug_base::MessageBoxToGui(std::u16string_view text, std::int32_t flags) {
   std::u16string message = ModuleName();
   message += u" : ";
   message += text;
-  WriteMessageBoxMessage(AudioMaster()->Shell()->GetDspToGuiStream(), message, flags);
+  AudioMaster()->Shell()->MessageBoxFromDsp(message, flags);
 }
 
 void ug_base::SendRefreshToGui() {

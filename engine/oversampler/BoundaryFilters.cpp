@@ -13,6 +13,17 @@ void IirCascade::SetCoefficients(const std::vector<BiquadCoefficients>& stages) 
   }
 }
 
+void IirCascade::ShiftSteadyState(double dc) {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    Stage& s = stages_[i];
+    const double poles = 1.0 + double{s.a1} + double{s.a2};
+    const double w = dc / poles;
+    s.w1 = static_cast<float>(s.w1 - w);
+    s.w2 = static_cast<float>(s.w2 - w);
+    dc *= (double{s.b0} + double{s.b1} + double{s.b2}) / poles;
+  }
+}
+
 void FirHistory::Reset(std::int32_t length) {
   std::uint32_t size = 2;
   while (size < static_cast<std::uint32_t>(std::max(length, 1))) size *= 2;

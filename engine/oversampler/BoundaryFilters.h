@@ -1,7 +1,7 @@
 #pragma once
 // The per-pin filters of the oversampler's boundary modules: an elliptic IIR cascade of up to
 // five biquads in single precision (direct form II), and the history of a FIR filter, a ring of
-// a power-of-two length read newest sample first. Sized when the modules open (GUI thread);
+// a power-of-two length read newest sample first. ShiftSteadyState runs on the audio thread too. Sized when the modules open (GUI thread);
 // Process, Push and Dot run on the audio thread and allocate nothing.
 
 #include <cstdint>
@@ -28,6 +28,10 @@ class IirCascade {
     return x;
   }
   std::int32_t StageCount() const { return count_; }
+  // Moves the states by those a constant input `dc` settles on (subtracted; added back with -dc):
+  // the cascade then runs on the distance from `dc`, whose rest is exactly 0, so that a held value
+  // comes out exact however many digits the stages' own steady states lose in single precision.
+  void ShiftSteadyState(double dc);
 
  private:
   struct Stage {

@@ -36,7 +36,8 @@ void OversamplerMaster::Run(std::int32_t count) {
 }
 
 float OversamplerMaster::SampleRate() {
-  return Outer().SampleRate() * static_cast<float>(owner_.Factor());
+  const auto n = static_cast<float>(owner_.Factor());
+  return owner_.Up() ? Outer().SampleRate() * n : Outer().SampleRate() / n;
 }
 
 std::int32_t OversamplerMaster::BlockSize() { return Outer().BlockSize(); }

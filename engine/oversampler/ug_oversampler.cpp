@@ -7,6 +7,7 @@
 #include "engine/module/PlugConnection.h"
 #include "engine/oversampler/ug_oversampler_io.h"
 #include "engine/patch/DspPatchManagerProxy.h"
+#include "engine/voices/CloneMap.h"
 
 namespace quillon {
 namespace {
@@ -27,7 +28,7 @@ std::vector<UPlug*> DestinationsOf(const UPlug& output) {
 
 }  // namespace
 
-ug_oversampler::ug_oversampler() { AddFlags(DspFlag::polyStop); }
+ug_oversampler::ug_oversampler() = default;
 
 // The inner engine goes first (a member), taking the structure and its modules with it.
 ug_oversampler::~ug_oversampler() = default;
@@ -35,13 +36,12 @@ ug_oversampler::~ug_oversampler() = default;
 void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int32_t filter) {
   // Bounded: a damaged project could ask for any multiple.
   factor_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::llabs(rate), 1, kMaxFactor));
+  up_ = rate >= 0;
   if (factor_ > 3 && filter > 10) filter = std::min(filter, kMaxFilter / 2) * 2;
   filter_ = std::clamp(filter, 1, kMaxFilter);
   SetAudioMaster(structure->AudioMaster());
-  inner_ = structure;
-  master_.AdoptTopContainer(std::unique_ptr<ug_base>(structure));
-  if (auto* outer = dynamic_cast<ug_container*>(Parent()))
-    inner_->UseModuleRegistry(outer->Registry());
+  auto* outer = dynamic_cast<ug_container*>(Parent());
+  AdoptStructure(structure, outer ? outer->Registry() : nullptr);
 
   auto out = std::make_unique<ug_oversampler_out>();
   auto in = std::make_unique<ug_oversampler_in>();
@@ -49,7 +49,7 @@ void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int3
   in_ = in.get();
   for (ug_oversampler_io* io :
        {static_cast<ug_oversampler_io*>(out_), static_cast<ug_oversampler_io*>(in_)}) {
-    io->Configure(this, factor_, filter_);
+    io->Configure(this, factor_, filter_, up_);
     io->SetAudioMaster(&master_);
   }
   inner_->AdoptModule(std::move(out));
@@ -58,8 +58,59 @@ void ug_oversampler::Setup(ug_container* structure, std::int32_t rate, std::int3
   for (const auto& plug : inner_->Plugs()) AddPlug(std::make_unique<UPlug>(this, *plug));
   boundary_.assign(Plugs().size(), nullptr);
   AllocateBuffers();
+}
+
+void ug_oversampler::AdoptStructure(ug_container* structure, IModuleTypes* registry) {
+  inner_ = structure;
+  master_.AdoptTopContainer(std::unique_ptr<ug_base>(structure));
+  if (registry) inner_->UseModuleRegistry(registry);
   inner_->SetAudioMaster(&master_);
   inner_->SetParameterOwner(inner_);
+}
+
+std::unique_ptr<ug_base> ug_oversampler::Clone(CloneMap&) {
+  auto clone = std::make_unique<ug_oversampler>();
+  CopyTo(*clone);
+  // The structure's inside is wired only to itself: its own map keeps it apart from the voice's.
+  CloneMap inside;
+  std::unique_ptr<ug_base> structure = inner_->CloneInto(nullptr, inside);
+  auto* cloned = dynamic_cast<ug_container*>(structure.get());
+  if (!cloned) return nullptr;
+  structure.release();
+  clone->SetupClone(*this, cloned);
+  return clone;
+}
+
+void ug_oversampler::SetupClone(const ug_oversampler& prototype, ug_container* structure) {
+  factor_ = prototype.factor_;
+  up_ = prototype.up_;
+  filter_ = prototype.filter_;
+  AdoptStructure(structure, prototype.inner_->Registry());
+  for (const auto& m : inner_->GetVoice(0).modules) {
+    if (auto* in = dynamic_cast<ug_oversampler_in*>(m.get())) in_ = in;
+    if (auto* out = dynamic_cast<ug_oversampler_out*>(m.get())) out_ = out;
+  }
+  for (ug_oversampler_io* io :
+       {static_cast<ug_oversampler_io*>(out_), static_cast<ug_oversampler_io*>(in_)}) {
+    io->Configure(this, factor_, filter_, up_);
+    io->SetAudioMaster(&master_);
+  }
+  boundary_.assign(Plugs().size(), nullptr);
+  for (std::size_t i = 0; i < prototype.boundary_.size() && i < boundary_.size(); ++i) {
+    const UPlug* pin = prototype.boundary_[i];
+    if (!pin) continue;
+    ug_oversampler_io* io = pin->owner == prototype.in_ ? static_cast<ug_oversampler_io*>(in_)
+                                                        : static_cast<ug_oversampler_io*>(out_);
+    boundary_[i] = io->PairBoundaryPin(pin->index, Plug(static_cast<std::int32_t>(i)));
+  }
+  if (dynamic_cast<DspPatchManagerProxy*>(prototype.inner_->GetPatchManager()))
+    EnsurePatchManager();
+}
+
+bool ug_oversampler::HasPolyphonicInput() {
+  return std::any_of(Plugs().begin(), Plugs().end(), [](const auto& p) {
+    return p->IsInput() && (p->flags & PlugFlag::polyphonic);
+  });
 }
 
 void ug_oversampler::EnsurePatchManager() {
@@ -129,10 +180,27 @@ void ug_oversampler::CountEventDemand(EventDemand& demand) const {
   inner_->CountEventDemand(demand);
 }
 
+namespace {
+// a / n rounded down, also below 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t n) {
+  return a >= 0 ? a / n : -((-a + n - 1) / n);
+}
+}  // namespace
+
+// Going down, the offset holds N x inner clock - (outer clock + samples before the next inner one).
+void ug_oversampler::RecomputeOffset() {
+  offset_ = up_ ? master_.SampleClock() - factor_ * Clock()
+                : factor_ * master_.SampleClock() - Clock() - in_->Phase();
+}
+
+std::int64_t ug_oversampler::InnerTime(std::int64_t outerTime) const {
+  if (up_) return factor_ * outerTime + offset_;
+  return -FloorDiv(-(outerTime + offset_), factor_);
+}
+
 std::int64_t ug_oversampler::OuterTime(std::int64_t innerTime) const {
-  const std::int64_t t = innerTime - offset_;
-  // Rounded down, also before the offset.
-  return t >= 0 ? t / factor_ : -((-t + factor_ - 1) / factor_);
+  if (!up_) return factor_ * innerTime - offset_;
+  return FloorDiv(innerTime - offset_, factor_);
 }
 
 void ug_oversampler::Process(std::int32_t offset, std::int32_t count) {
@@ -144,7 +212,13 @@ void ug_oversampler::Process(std::int32_t offset, std::int32_t count) {
   }
   in_->BeginOuterRun(offset);
   out_->BeginOuterRun(offset);
-  master_.Run(count * factor_);
+  if (up_) {
+    master_.Run(count * factor_);
+  } else {
+    const std::int32_t innerOffset = master_.BlockPosition();
+    master_.Run(in_->Decimate(offset, count));
+    out_->Interpolate(offset, count, innerOffset);
+  }
   SetClock(end);
 }
 

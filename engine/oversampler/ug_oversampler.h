@@ -6,17 +6,20 @@
 // interpolates the structure's inputs and an out boundary module that decimates its outputs
 // (ug_oversampler_io.h). It is not a registered module type: only the DSP build makes one.
 //
-// The factor is the rate's magnitude, at most kMaxFactor; a negative rate (no document choice
-// gives one) runs at the same multiple as the positive one. The filter setting is doubled when
-// N > 3 and it is above 10 (FIR taps).
+// The factor N is the rate's magnitude, at most kMaxFactor. A negative rate (no document choice
+// gives one) runs the structure at 1/N of the outer rate: the in module then decimates and the out
+// module interpolates, both called by the oversampler around the inner run. The filter setting is
+// doubled when N > 3 and it is above 10 (FIR taps).
 //
-// Time: an outer time t is the inner time N x t + offset, the offset being fixed whenever the
-// oversampler wakes or resumes; inner events leave at (t - offset) / N, rounded down. Values,
-// MIDI and stream states arriving on the outer inputs are moved to the in module at their inner
-// time; GUI notifications and timed calls of the oversampler itself run in the run they fall in.
+// Time: going up, an outer time t is the inner time N x t + offset; going down, the inner sample
+// made at or after t, ceil((t + offset) / N). The offset is fixed whenever the oversampler wakes
+// or resumes. Inner events leave at the outer sample they belong to. Values, MIDI and stream
+// states arriving on the outer inputs are moved to the in module at their inner time; GUI
+// notifications and timed calls of the oversampler itself run in the run they fall in.
 //
-// The oversampler stops polyphony from spreading into it (polyStop): an oversampled structure
-// inside a voice is shared by the voices, which are mixed into it.
+// Polyphony reaches the oversampler like any module whose inputs are not linear (what the
+// structure does with them is unknown): inside a voice it is per voice, and each further voice
+// gets a clone with a clone of the whole inner structure and an inner engine of its own.
 //
 // Threads: Setup, EnsurePatchManager and BuildSubPatch while the graph is built, Open and Close
 // on the GUI thread while the engine is stopped; the rest on the audio thread.
@@ -30,6 +33,7 @@
 
 namespace quillon {
 
+class IModuleTypes;
 class ug_container;
 class ug_oversampler_in;
 class ug_oversampler_out;
@@ -41,6 +45,13 @@ class ug_oversampler : public ug_base {
 
   ug_oversampler();
   ~ug_oversampler() override;
+
+  ug_base* Create() override { return new ug_oversampler; }
+  // A voice's copy: the same pins, factor, direction and filter, around a clone of the structure.
+  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
+  // The structure may do anything with its inputs: a polyphonic one makes the oversampler per
+  // voice.
+  bool HasPolyphonicInput() override;
 
   // Takes the structure's DSP container (owned from now on by the inner engine), makes the
   // boundary modules and a copy of every pin of the structure. The oversampler must be adopted
@@ -68,9 +79,11 @@ class ug_oversampler : public ug_base {
   void ForwardEventOut(UPlug* outer, const TimedEvent& event);
   void TransmitStateOut(std::int64_t innerTime, UPlug* outer, std::int32_t state);
 
-  std::int64_t InnerTime(std::int64_t outerTime) const { return factor_ * outerTime + offset_; }
+  std::int64_t InnerTime(std::int64_t outerTime) const;
   std::int64_t OuterTime(std::int64_t innerTime) const;
   std::int32_t Factor() const { return factor_; }
+  // False for a negative rate: the structure runs at 1/N of the outer rate.
+  bool Up() const { return up_; }
   std::int32_t Filter() const { return filter_; }
   ug_container* InnerStructure() const { return inner_; }
   OversamplerMaster& InnerMaster() { return master_; }
@@ -80,9 +93,13 @@ class ug_oversampler : public ug_base {
   UPlug* BoundaryPin(std::int32_t index) const;
 
  private:
+  // The structure's inside becomes this oversampler's: its engine, registry and parameter owner.
+  void AdoptStructure(ug_container* structure, IModuleTypes* registry);
+  // A clone's boundary modules and pin map, found in its cloned structure like the prototype's.
+  void SetupClone(const ug_oversampler& prototype, ug_container* structure);
   void TakeEvent(TimedEvent* event);
   void MarkOutputsStreaming(std::int64_t time);
-  void RecomputeOffset() { offset_ = master_.SampleClock() - factor_ * Clock(); }
+  void RecomputeOffset();
 
   OversamplerMaster master_{*this};
   ug_container* inner_ = nullptr;  // owned by master_
@@ -90,6 +107,7 @@ class ug_oversampler : public ug_base {
   ug_oversampler_out* out_ = nullptr;
   std::vector<UPlug*> boundary_;  // per outer pin
   std::int32_t factor_ = 1;
+  bool up_ = true;
   std::int32_t filter_ = 4;
   std::int64_t offset_ = 0;
 };

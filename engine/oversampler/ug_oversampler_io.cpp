@@ -48,8 +48,10 @@ std::u16string TableName(const char* format, std::int32_t taps, std::int32_t fac
 // Polyphony and voices do not spread through the boundary modules.
 ug_oversampler_io::ug_oversampler_io() { AddFlags(DspFlag::polyStop); }
 
-void ug_oversampler_io::Configure(ug_oversampler* owner, std::int32_t factor, std::int32_t filter) {
+void ug_oversampler_io::Configure(ug_oversampler* owner, std::int32_t factor, std::int32_t filter,
+                                  bool up) {
   owner_ = owner;
+  up_ = up;
   factor_ = std::max(factor, 1);
   filter_ = std::max(filter, 1);
   fir_ = filter_ > kMaxIirOrder;
@@ -77,9 +79,18 @@ UPlug* ug_oversampler_io::AddBoundaryPin(UPlug* outer) {
   return pin;
 }
 
+UPlug* ug_oversampler_io::PairBoundaryPin(std::int32_t index, UPlug* outer) {
+  UPlug* pin = Plug(index);
+  if (!pin) return nullptr;
+  filters_.resize(Plugs().size());
+  filters_[static_cast<std::size_t>(index)].partner = outer;
+  return pin;
+}
+
 ug_oversampler_io::PinFilter* ug_oversampler_io::AudioFilter(std::int32_t pin) {
   UPlug* plug = Plug(pin);
-  if (!plug || plug->datatype != kDtAudio) return nullptr;
+  if (!plug || plug->datatype != kDtAudio || static_cast<std::size_t>(pin) >= filters_.size())
+    return nullptr;
   return &filters_[static_cast<std::size_t>(pin)];
 }
 
@@ -87,8 +98,13 @@ std::int32_t ug_oversampler_io::Open() {
   PrepareFilters();
   phase_ = 0;
   outerPos_ = 0;
+  block_ = std::max(AudioMaster()->BlockSize(), 1);
+  if (!up_) scratch_.assign(static_cast<std::size_t>(block_), 0.0f);
   // A source that never announces a state is static: its pin settles after the filter's start.
-  for (PinFilter& f : filters_) f.settle = kStopped;
+  for (PinFilter& f : filters_) {
+    f.settle = kStopped;
+    f.held = false;
+  }
   return ug_base::Open();
 }
 
@@ -116,11 +132,40 @@ void ug_oversampler_io::PrepareFilters() {
   for (PinFilter& f : filters_) f.fir.Reset(taps + 4);
 }
 
+void ug_oversampler_io::HoldFilter(PinFilter& f, float value) const {
+  if (fir_) return;
+  const bool hold = f.settle != kStreaming && std::isfinite(value);
+  if (f.held && (!hold || f.heldValue != value)) {
+    f.iir.ShiftSteadyState(-double{f.heldValue});
+    f.held = false;
+  }
+  if (hold && !f.held) {
+    f.iir.ShiftSteadyState(value);
+    f.held = true;
+    f.heldValue = value;
+  }
+}
+
 void ug_oversampler_io::InterpolatePin(PinFilter& f, const float* in, float* out,
                                        std::int32_t count) {
   const float gain = static_cast<float>(factor_);
   std::int32_t phase = phase_;
   if (!fir_) {
+    const float held = f.held ? f.heldValue : 0.0f;
+    for (std::int32_t i = 0; i < count; ++i) {
+      float x = 0.0f;
+      if (phase == 0) {
+        x = gain * (*in++ - held);
+        phase = factor_;
+      }
+      --phase;
+      out[i] = f.iir.Process(x) + held;
+    }
+    return;
+  }
+  if (!up_) {
+    // Zero-stuffed through the plain table at the higher rate.
+    const float* table = plainTable_.Data();
     for (std::int32_t i = 0; i < count; ++i) {
       float x = 0.0f;
       if (phase == 0) {
@@ -128,7 +173,8 @@ void ug_oversampler_io::InterpolatePin(PinFilter& f, const float* in, float* out
         phase = factor_;
       }
       --phase;
-      out[i] = f.iir.Process(x);
+      f.fir.Push(x);
+      out[i] = f.fir.Dot(table, taps_);
     }
     return;
   }
@@ -149,12 +195,13 @@ void ug_oversampler_io::InterpolatePin(PinFilter& f, const float* in, float* out
 void ug_oversampler_io::DecimatePin(PinFilter& f, const float* in, float* out, std::int32_t count) {
   std::int32_t phase = phase_;
   const float* table = plainTable_.Data();
+  const float held = f.held ? f.heldValue : 0.0f;
   for (std::int32_t i = 0; i < count; ++i) {
     float y = 0.0f;
     if (fir_)
       f.fir.Push(in[i]);
     else
-      y = f.iir.Process(in[i]);
+      y = f.iir.Process(in[i] - held) + held;
     if (phase == 0) {
       *out++ = fir_ ? f.fir.Dot(table, taps_) : y;
       phase = factor_;
@@ -206,7 +253,10 @@ void ug_oversampler_io::OnSourceState(std::int32_t pin, std::int32_t type) {
 
 std::int32_t ug_oversampler_in::Open() {
   ug_oversampler_io::Open();
-  SetProcessFunction(&ug_oversampler_in::Interpolate);
+  if (up_)
+    SetProcessFunction(&ug_oversampler_in::Interpolate);
+  else
+    SetProcessFunction(&ug_base::EmptyProcess);
   // The filters start from rest: every audio output moves until it has settled.
   for (const auto& plug : Plugs())
     if (plug->datatype == kDtAudio) plug->TransmitState(Clock(), kStateStreaming);
@@ -236,15 +286,18 @@ void ug_oversampler_in::Interpolate(std::int32_t offset, std::int32_t count) {
   for (std::size_t i = 0; i < filters_.size(); ++i) {
     PinFilter& f = filters_[i];
     UPlug* pin = Plug(static_cast<std::int32_t>(i));
-    if (f.settle == 0 || pin->datatype != kDtAudio) continue;
+    if (f.settle == 0 || !f.partner || pin->datatype != kDtAudio) continue;
     const float* in = f.partner->GetSamplePtr();
     float* out = pin->GetSamplePtr();
     if (!in || !out) continue;
     in += outerPos_;
     out += offset;
+    // A run that takes no outer sample still spreads the one before it (taken in this outer run).
+    const float value = used > 0 ? in[0] : in[-1];
+    HoldFilter(f, value);
     InterpolatePin(f, in, out, count);
     if (f.settle > 0) {
-      if (SettleInterpolated(f, out, count, in[0]))
+      if (SettleInterpolated(f, out, count, value))
         pin->TransmitState(Clock() + count, kStateOneOff);
     } else {
       StartSettling(f);
@@ -252,6 +305,32 @@ void ug_oversampler_in::Interpolate(std::int32_t offset, std::int32_t count) {
   }
   outerPos_ += used;
   AdvancePhase(count);
+}
+
+std::int32_t ug_oversampler_in::Decimate(std::int32_t offset, std::int32_t count) {
+  const std::int32_t made = LowerRateSamples(count);
+  const std::int32_t position = AudioMaster()->BlockPosition();
+  float* row = scratch_.data();
+  for (std::size_t i = 0; i < filters_.size(); ++i) {
+    PinFilter& f = filters_[i];
+    UPlug* pin = Plug(static_cast<std::int32_t>(i));
+    if (f.settle == 0 || !f.partner || pin->datatype != kDtAudio || count < 1) continue;
+    const float* in = f.partner->GetSamplePtr();
+    float* out = pin->GetSamplePtr();
+    if (!in || !out || !row) continue;
+    in += offset;
+    HoldFilter(f, in[0]);
+    DecimatePin(f, in, row, count);
+    if (f.settle > 0) {
+      if (SettleProduced(f, row, made, in[0]))
+        pin->TransmitState(AudioMaster()->SampleClock() + made, kStateOneOff);
+    } else {
+      StartSettling(f);
+    }
+    for (std::int32_t j = 0; j < made; ++j) out[InnerIndex(position + j)] = row[j];
+  }
+  AdvancePhase(count);
+  return made;
 }
 
 // ---- Out module ----
@@ -267,7 +346,10 @@ void ug_oversampler_out::Process(std::int32_t offset, std::int32_t count) {
 
 void ug_oversampler_out::TakeEvent(TimedEvent* e) {
   if (e->type == kEventOpen) {
-    SetProcessFunction(&ug_oversampler_out::Decimate);
+    if (up_)
+      SetProcessFunction(&ug_oversampler_out::Decimate);
+    else
+      SetProcessFunction(&ug_base::EmptyProcess);
     return;
   }
   if (e->type < UET_EVENT_SETPIN || e->type > UET_EVENT_MIDI) return;
@@ -289,12 +371,13 @@ void ug_oversampler_out::Decimate(std::int32_t offset, std::int32_t count) {
   for (std::size_t i = 0; i < filters_.size(); ++i) {
     PinFilter& f = filters_[i];
     UPlug* pin = Plug(static_cast<std::int32_t>(i));
-    if (f.settle == 0 || pin->datatype != kDtAudio) continue;
+    if (f.settle == 0 || !f.partner || pin->datatype != kDtAudio) continue;
     const float* in = pin->GetSamplePtr();
     float* out = f.partner->GetSamplePtr();
     if (!in || !out) continue;
     in += offset;
     out += outerPos_;
+    HoldFilter(f, in[0]);
     DecimatePin(f, in, out, count);
     if (f.settle > 0) {
       if (SettleProduced(f, out, produced, in[0]))
@@ -304,6 +387,37 @@ void ug_oversampler_out::Decimate(std::int32_t offset, std::int32_t count) {
     }
   }
   outerPos_ += produced;
+  AdvancePhase(count);
+}
+
+}  // namespace quillon
+
+namespace quillon {
+
+void ug_oversampler_out::Interpolate(std::int32_t offset, std::int32_t count,
+                                     std::int32_t innerOffset) {
+  const std::int32_t used = LowerRateSamples(count);
+  float* row = scratch_.data();
+  for (std::size_t i = 0; i < filters_.size(); ++i) {
+    PinFilter& f = filters_[i];
+    UPlug* pin = Plug(static_cast<std::int32_t>(i));
+    if (f.settle == 0 || !f.partner || pin->datatype != kDtAudio || count < 1) continue;
+    const float* in = pin->GetSamplePtr();
+    float* out = f.partner->GetSamplePtr();
+    if (!in || !out || !row) continue;
+    for (std::int32_t j = 0; j < used; ++j) row[j] = in[InnerIndex(innerOffset + j)];
+    // A run that takes no inner sample still spreads the one before it.
+    const float value = used > 0 ? row[0] : in[InnerIndex(innerOffset + block_ - 1)];
+    out += offset;
+    HoldFilter(f, value);
+    InterpolatePin(f, row, out, count);
+    if (f.settle > 0) {
+      if (SettleProduced(f, out, count, value))
+        owner_->TransmitStateOut(AudioMaster()->SampleClock(), f.partner, kStateOneOff);
+    } else {
+      StartSettling(f);
+    }
+  }
   AdvancePhase(count);
 }
 

@@ -451,9 +451,11 @@ void dsp_patch_parameter_base::OnMessageRefused(std::int32_t payloadSize, std::i
   if (IPatchStructure* s = structure()) {
     char16_t who[32];
     const std::int32_t n = describe(Handle(), who);
-    WriteRefusedValueMessageBox(s->AudioMaster()->Shell()->GetDspToGuiStream(),
-                                std::u16string_view(who, static_cast<std::size_t>(n)), payloadSize,
-                                maxPayload);
+    RefusedValueBuffer text;
+    s->AudioMaster()->Shell()->MessageBoxFromDsp(
+        RefusedValueText(std::u16string_view(who, static_cast<std::size_t>(n)), payloadSize,
+                         maxPayload, text),
+        kMessageBoxIconError);
   }
   if (!forEachDirty([](std::int32_t, std::int32_t, PatchStorageBase&) { return false; })) queue();
 }

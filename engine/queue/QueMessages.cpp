@@ -1,5 +1,7 @@
 #include "engine/queue/QueMessages.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 #include "engine/queue/QueMessageHeader.h"
@@ -67,9 +69,11 @@ bool ReadMidiChannelMessage(my_input_stream& in, std::int32_t& channel) {
   return channel >= -1 && channel <= 15;
 }
 
-void WriteMessageBoxMessage(my_output_stream& out, const std::u16string& text, std::int32_t flags) {
-  WriteFrameHeader(out, kShellHandle, kMsgMessageBox, WideTextSize(text) + 4);
-  out.WriteWstring(text);
+void WriteMessageBoxMessage(my_output_stream& out, std::u16string_view text, std::int32_t flags) {
+  const auto count = static_cast<std::int32_t>(text.size());
+  WriteFrameHeader(out, kShellHandle, kMsgMessageBox, 4 + 2 * count + 4);
+  out << count;
+  out.Write(text.data(), 2 * count);
   out << flags;
 }
 
@@ -98,21 +102,25 @@ char16_t* appendText(char16_t* at, std::u16string_view text) {
 }
 }  // namespace
 
-void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who, std::int32_t size,
-                                 std::int32_t limit) {
+std::u16string_view RefusedValueText(std::u16string_view who, std::int32_t size, std::int32_t limit,
+                                     RefusedValueBuffer& buffer) {
   char16_t tail[128];
   char16_t* end = appendText(tail, u" : A value of ");
   end = appendNumber(end, size);
   end = appendText(end, u" bytes is too large to send (at most ");
   end = appendNumber(end, limit);
   end = appendText(end, u" bytes fit); it was not sent.");
-  const auto tailCount = static_cast<std::int32_t>(end - tail);
-  const auto count = static_cast<std::int32_t>(who.size()) + tailCount;
-  WriteFrameHeader(out, kShellHandle, kMsgMessageBox, 4 + 2 * count + 4);
-  out << count;
-  out.Write(who.data(), 2 * static_cast<std::int32_t>(who.size()));
-  out.Write(tail, 2 * tailCount);
-  out << kMessageBoxIconError;
+  const auto tailCount = static_cast<std::size_t>(end - tail);
+  const std::size_t name = std::min(who.size(), buffer.size() - tailCount);
+  char16_t* at = appendText(buffer.data(), who.substr(0, name));
+  at = appendText(at, std::u16string_view(tail, tailCount));
+  return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
+}
+
+void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who, std::int32_t size,
+                                 std::int32_t limit) {
+  RefusedValueBuffer buffer;
+  WriteMessageBoxMessage(out, RefusedValueText(who, size, limit, buffer), kMessageBoxIconError);
 }
 
 bool ReadSdkMessageHead(my_input_stream& in, SdkMessageHead& head) {

@@ -5,6 +5,7 @@
 // it. Readers take the payload stream the reader pump hands out; every count read from it is
 // checked against what the payload holds. Any thread that owns the stream.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,13 +73,20 @@ void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t
 void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId,
                      const void* data, std::int32_t size);
 // "mbox" to the application (handle -4): the text ("<module> : <text>") and the box's flags.
-void WriteMessageBoxMessage(my_output_stream& out, const std::u16string& text, std::int32_t flags);
-// "mbox" reporting a refused message (QueClient::OnMessageRefused): "<who> : A value of <size>
-// bytes is too large to send (at most <limit> bytes fit); it was not sent.", with the error icon.
-// Allocates nothing, so the audio thread may call it.
+// Allocates nothing.
+void WriteMessageBoxMessage(my_output_stream& out, std::u16string_view text, std::int32_t flags);
+// The text of a refused message (QueClient::OnMessageRefused): "<who> : A value of <size> bytes
+// is too large to send (at most <limit> bytes fit); it was not sent.", composed in `buffer` (the
+// name cut to fit). Allocates nothing, so the audio thread may call it.
+using RefusedValueBuffer = std::array<char16_t, 256>;
+std::u16string_view RefusedValueText(std::u16string_view who, std::int32_t size, std::int32_t limit,
+                                     RefusedValueBuffer& buffer);
+// "mbox" with that text and the error icon.
 void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who, std::int32_t size,
                                  std::int32_t limit);
 inline constexpr std::int32_t kMessageBoxIconError = 0x10;
+// A flag of an "mbox" from the audio thread: the text is in the message log already.
+inline constexpr std::int32_t kMessageBoxLogged = 0x40000000;
 // "idle" to the application (handle -4): the client's address, pointer-sized (8 bytes).
 void WriteIdleClientMessage(my_output_stream& out, const void* client);
 

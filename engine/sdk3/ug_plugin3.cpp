@@ -165,8 +165,9 @@ void ug_plugin3::HandleGuiMessage(std::int32_t id, my_input_stream& stream) {
   if (!ReadSdkMessageHead(stream, head)) return;
   const auto capacity = static_cast<std::int32_t>(messageBuffer_.size());
   if (head.size > capacity) {
-    WriteRefusedValueMessageBox(AudioMaster()->Shell()->GetDspToGuiStream(), name_, head.size,
-                                capacity);
+    RefusedValueBuffer text;
+    AudioMaster()->Shell()->MessageBoxFromDsp(RefusedValueText(name_, head.size, capacity, text),
+                                              kMessageBoxIconError);
     return;
   }
   stream.Read(messageBuffer_.data(), head.size);
@@ -224,7 +225,9 @@ std::int32_t ug_plugin3::sendMessageToGui(std::int32_t id, std::int32_t size, co
   // besides); a larger one would only be dropped there.
   constexpr std::int32_t kLargest = interThreadQue::kDspToGuiOverflowLimit - 20;
   if (size > kLargest) {
-    WriteRefusedValueMessageBox(out, name_, size, kLargest);
+    RefusedValueBuffer text;
+    AudioMaster()->Shell()->MessageBoxFromDsp(RefusedValueText(name_, size, kLargest, text),
+                                              kMessageBoxIconError);
     return qnsdk::kMpFail;
   }
   WriteSdkMessage(out, Handle(), id, data, size);

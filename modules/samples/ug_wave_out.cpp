@@ -132,6 +132,8 @@ std::int32_t ug_wave_out::Open() {
   for (const auto& plug : Plugs())
     if (plug->IsInput() && plug->datatype != kDtAudio && !plug->connections.empty())
       plug->CopyValueFrom(*plug->connections.front()->from);
+  // The system's wave player is not here: the take is written, never played.
+  if (play_) MessageBoxToGui(kNoPlayerText, platform::MB_OK | platform::MB_ICONWARNING);
   bytesWritten_ = 0;
   finished_.store(false);
   lostFrames_.store(0);

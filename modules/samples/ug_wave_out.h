@@ -34,6 +34,9 @@ namespace quillon {
 // One 16-bit sample as recorded: clamp(x, -0.999, 0.999) x 32768, ties to even.
 std::int16_t WaveSample16(float x);
 
+inline constexpr char16_t kNoPlayerText[] =
+    u"\"Play Wavefile\" is not available in this plug-in: the file is written but not played.";
+
 class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
  public:
   // About 0.7 s of stereo float at 44.1 kHz that the audio thread may be ahead of the disk.

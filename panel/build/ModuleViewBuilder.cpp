@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "document/modules/CPattSeq.h"
 #include "document/modules/CPlugin.h"
 #include "document/patchlink/IPatchManager.h"
 #include "document/plugs/IPlug.h"
@@ -14,6 +15,7 @@
 #include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
 #include "panel/controls/programbox/ProgramBox.h"
+#include "panel/controls/text/ctl_step_seq.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
 #include "panel/frames/control_group_auto_size.h"
@@ -229,6 +231,13 @@ void ModuleViewBuilder::BuildPanelVisual(CUG& module, CVisualOb& view, GuiPinMap
   if (auto* control = dynamic_cast<IPanelControl*>(&module)) return control->BuildPanelView(&view);
   if (auto* older = dynamic_cast<CPlugin2*>(&module)) {
     OlderSdkOwnerDrawn::AddFaceTo(view, *older);
+    return;
+  }
+  if (auto* sequencer = dynamic_cast<CPattSeq*>(&module)) {
+    // The sequencer's face holds its place on the panel; elsewhere it has none.
+    if (view.GetViewType() == kPanelView)
+      view.AddOwnedChild(
+          new ctl_step_seq(*sequencer, static_cast<std::uint8_t>(sequencer->FaceStyle())));
     return;
   }
   BuildTypeVisual(module, view, pins);

@@ -84,22 +84,39 @@ int DefaultAnswer(std::uint32_t type) {
   return buttons.answers[index < buttons.count ? index : 0];
 }
 
-int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+namespace {
+
+std::shared_ptr<MessageBoxSink> Route(bool sink) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  return sink ? routes.sink : routes.window;
+}
+
+int Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log) {
   const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
-  std::shared_ptr<MessageBoxSink> sink, window;
-  {
-    Routes& routes = TheRoutes();
-    std::lock_guard lock(routes.mutex);
-    sink = routes.sink;
-    window = routes.window;
-  }
-  if (sink) return sink->Show(request).value_or(DefaultAnswer(type));
-  const std::string described = Describe(request);
-  WriteToStandardError(described);
-  AppendToMessageLog(MessageLogPath(), described);
-  if (window)
+  if (auto sink = Route(true)) return sink->Show(request).value_or(DefaultAnswer(type));
+  if (log) LogMessageBoxText(text, type, caption);
+  if (auto window = Route(false))
     if (auto answer = window->Show(request)) return *answer;
   return DefaultAnswer(type);
+}
+
+}  // namespace
+
+void LogMessageBoxText(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+  if (Route(true)) return;
+  const std::string described = Describe({std::u16string(text), std::u16string(caption), type});
+  WriteToStandardError(described);
+  AppendToMessageLog(MessageLogPath(), described);
+}
+
+int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+  return Show(text, type, caption, true);
+}
+
+int MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type,
+                            std::u16string_view caption) {
+  return Show(text, type, caption, false);
 }
 
 std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink) {

@@ -78,6 +78,13 @@ std::vector<int> ButtonAnswers(std::uint32_t type);
 // Shows a modal box and answers the button that closed it.
 int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK,
                std::u16string_view caption = {});
+// What MessageBox writes to standard error and the message log, without showing a box (nothing
+// while a sink is installed): for a text that must be on record before anyone shows it.
+void LogMessageBoxText(std::u16string_view text, std::uint32_t type = MB_OK,
+                       std::u16string_view caption = {});
+// MessageBox for a text LogMessageBoxText has recorded already.
+int MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type = MB_OK,
+                            std::u16string_view caption = {});
 
 // The answer of the type's default button. Button sets beyond MB_CANCELTRYCONTINUE count as
 // MB_OK, and a default button past the last one means the first, so every type has an answer.

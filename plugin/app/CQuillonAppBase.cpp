@@ -67,7 +67,11 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
       break;
     case kMsgMessageBox: {
       const MessageBoxRequest box = ReadMessageBoxMessage(stream);
-      ShowBuildMessage(box.text, static_cast<std::uint32_t>(box.flags));
+      const auto type = static_cast<std::uint32_t>(box.flags & ~kMessageBoxLogged);
+      if (box.flags & kMessageBoxLogged)
+        ShowMessageOnce(box.text, type, platform::MessageBoxAlreadyLogged);
+      else
+        ShowBuildMessage(box.text, type);
       break;
     }
     case kMsgRefresh:

@@ -27,6 +27,7 @@
 #include "engine/queue/interThreadQue.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
+#include "plugin/app/DspMessageLog.h"
 #include "plugin/app/FileTypes.h"
 #include "plugin/project/ProjectHeader.h"
 
@@ -119,6 +120,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
   // IQnShellDsp.
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
+  // The "mbox" says when the text is in the message log already (kMessageBoxLogged).
+  void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) override;
   void ServiceGuiToDspQueue() override;
   void AddWaitingDspWriter(QueClient* client, bool immediate) override;
   std::u16string ResolveFilename(const std::u16string& name,
@@ -150,6 +153,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
  private:
   void OnAppMessage(std::int32_t id, my_input_stream& stream);
+  using ShowFunction = int (*)(std::u16string_view, std::uint32_t, std::u16string_view);
+  // Each text once per instance, shown by `show`.
+  void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
 
   std::filesystem::path libraryPath_;
@@ -166,6 +172,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;
+  // Made with the engine: the audio thread's texts on record without a GUI tick.
+  std::set<std::u16string> dspLogged_;  // the texts dspLog_ put on record, across engines
+  std::unique_ptr<DspMessageLog> dspLog_;
   std::mutex shownMessagesLock_;
   std::set<std::u16string> shownMessages_;
   ModuleFactory* moduleRegistry_;

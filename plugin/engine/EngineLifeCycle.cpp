@@ -17,6 +17,7 @@ namespace quillon {
 bool CQuillonAppBase::StartEngine() {
   HostGraph* graph = GetHostGraph();
   if (graph == nullptr || engine_) return false;
+  dspLog_ = std::make_unique<DspMessageLog>(dspLogged_);
   engine_ = std::make_unique<QnAudioMaster>(sampleRate_, this);
   if (!SetBlockSize(*engine_)) {
     StopEngine();
@@ -38,12 +39,23 @@ bool CQuillonAppBase::StartEngine() {
 }
 
 void CQuillonAppBase::ShowBuildMessage(const std::u16string& text, std::uint32_t type) {
+  ShowMessageOnce(text, type, platform::MessageBox);
+}
+
+void CQuillonAppBase::ShowMessageOnce(const std::u16string& text, std::uint32_t type,
+                                      ShowFunction show) {
   {
     // The graph may be built on another thread than the one whose timer reads "mbox" requests.
     const std::lock_guard lock(shownMessagesLock_);
     if (!shownMessages_.insert(text).second) return;
   }
-  platform::MessageBox(text, type);
+  show(text, type, {});
+}
+
+void CQuillonAppBase::MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {
+  const bool logged = dspLog_ && dspLog_->Write(text, flags);
+  WriteMessageBoxMessage(toGui_.PublishingStream(), text,
+                         logged ? flags | kMessageBoxLogged : flags);
 }
 
 bool CQuillonAppBase::SetBlockSize(QnAudioMaster& engine) {
@@ -67,6 +79,7 @@ void CQuillonAppBase::StopEngine() {
   toGui_.Reset();
   if (HostGraph* graph = GetHostGraph()) graph->ForgetDspObjects();
   engine_.reset();
+  dspLog_.reset();
   OnEngineDeleted();
 }
 

@@ -42,8 +42,9 @@ bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes
   Slot* slot = Next();
   if (slot == nullptr) return false;
   VstMidiEvent& e = Stamp(slot->midi, kVstMidiType, deltaFrames);
-  const std::uint8_t padded[4] = {0, 0xFF, 0xFF, 0};
-  std::memcpy(e.midiData, padded, 4);
+  // Unused bytes are 0: a host that forwards three bytes to hardware must not send 0xFF, which
+  // is System Reset there.
+  std::memset(e.midiData, 0, 4);
   std::memcpy(e.midiData, bytes, static_cast<std::size_t>(std::clamp(length, 0, 4)));
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "document/docob/ModuleTypeLink.h"
 #include "document/docob/RegistryModuleTypeLink.h"
+#include "document/modules/CDrumSeq.h"
 #include "document/structure/CContainer.h"
 #include "document/features/GuiFeatureTypes.h"
 #include "document/plugs/IPlug.h"
@@ -17,6 +18,7 @@
 #include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/controls/programbox/ProgramBox.h"
 #include "panel/controls/slider/Ctl_Slider.h"
+#include "panel/controls/text/ctl_step_seq.h"
 #include "panel/frames/Ctl_Wnd.h"
 #include "panel/frames/control_frame_grab.h"
 #include "panel/groups/CGroup.h"
@@ -175,6 +177,32 @@ TEST_F(ModuleViewsTest, APanelFrameShowsTheTitleOrABlankAsTheModuleAsks) {
     EXPECT_TRUE(label->TestFlags(vflag::kNoHitTest)) << "presses reach the controls";
     panel.Hide();
   }
+}
+
+// A drum sequencer on the panel shows its face, the group that keeps the sequencer's place and
+// follows it; the structure view frames it with its title as any module.
+TEST_F(ModuleViewsTest, ASequencerShowsItsFaceOnThePanel) {
+  CContainer structure;
+  auto* sequencer = new CDrumSeq;
+  sequencer->SetModuleType(ModuleFactory::Instance().FindInfo(u"Drum Sequencer"));
+  ASSERT_NE(sequencer->GetModuleType(), nullptr);
+  sequencer->SetTitle(u"Drums");
+  sequencer->SetRect(kPanelView, {20, 30, 220, 130});
+  structure.AddChild(sequencer);
+  CQuillonViewBase panel(kPanelView);
+  panel.SetFlags(vflag::kNoScrollWindow, true);
+  structure.ShowInView(&panel);
+  auto* face = FindIn<ctl_step_seq>(panel);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->GetModel(), sequencer);
+  EXPECT_EQ(face->Kind(), sequencer->FaceStyle());
+  EXPECT_NE(FindIn<control_frame_grab>(panel), nullptr);
+  panel.Hide();
+  CQuillonViewBase structureView(kStructureView);
+  structureView.SetFlags(vflag::kNoScrollWindow, true);
+  structure.ShowInView(&structureView);
+  EXPECT_EQ(FindIn<ctl_step_seq>(structureView), nullptr);
+  structureView.Hide();
 }
 
 // A placed module's 32-bit GUI pins joined to the 16-bit enum values of document modules: an

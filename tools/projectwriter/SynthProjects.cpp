@@ -14,19 +14,6 @@ constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudi
 
 constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1, kAdsrRelease = 4, kTypeRelease = 4;
 
-std::vector<PinLayout> OscillatorPins() {
-  return {{u"Pitch", kIn, kAudio, 0x1, u"5"},
-          {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
-          {u"Waveform", kIn, kEnum, 0x1, u"1"},
-          {u"Audio Out", kOut, kAudio, 0, u"0"},
-          {u"Sync", kIn, kAudio, 0x1, u"0"},
-          {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
-          {u"Freq Scale", kIn, kEnum, 0x40000, u"0"},
-          {u"PM Depth", kIn, kAudio, 0x1, u"5"},
-          {u"Smooth Peaks (Gibbs Effect)", kIn, kBool, 0x40000, u"1"},
-          {u"Sync X-Fade (Anti Alias)", kIn, kBool, 0x40000, u"1"}};
-}
-
 std::vector<PinLayout> AdsrPins() {
   return {{u"Gate", kIn, kAudio, 0x1, u"1"},     {u"Attack", kIn, kAudio, 0x1, u"0"},
           {u"Decay", kIn, kAudio, 0x1, u"5"},    {u"Sustain", kIn, kAudio, 0x1, u"7"},
@@ -76,6 +63,19 @@ Summer AddSummer(DocumentRecords& r, ModuleRecord& top, VoiceSum sum, std::int32
 }
 
 }  // namespace
+
+std::vector<PinLayout> OscillatorPins() {
+  return {{u"Pitch", kIn, kAudio, 0x1, u"5"},
+          {u"Pulse Width", kIn, kAudio, 0x1, u"5"},
+          {u"Waveform", kIn, kEnum, 0x1, u"1"},
+          {u"Audio Out", kOut, kAudio, 0, u"0"},
+          {u"Sync", kIn, kAudio, 0x1, u"0"},
+          {u"Phase Mod", kIn, kAudio, 0x1, u"0"},
+          {u"Freq Scale", kIn, kEnum, 0x40000, u"0"},
+          {u"PM Depth", kIn, kAudio, 0x1, u"5"},
+          {u"Smooth Peaks (Gibbs Effect)", kIn, kBool, 0x40000, u"1"},
+          {u"Sync X-Fade (Anti Alias)", kIn, kBool, 0x40000, u"1"}};
+}
 
 std::vector<PinLayout> MidiToCvPins() {
   return {{u"MIDI In", kIn, kMidi, 0, u"0"},

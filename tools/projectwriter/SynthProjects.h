@@ -35,6 +35,8 @@ struct SynthProjectOptions {
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
 
+// The stored pins of "Oscillator" (Pitch 0, Waveform 2, Audio Out 3).
+std::vector<PinLayout> OscillatorPins();
 // The stored pins of "Midi to CV", for projects that give a structure its voices.
 std::vector<PinLayout> MidiToCvPins();
 // A patch manager holding only a structure's Polyphony and ReserveVoices settings, for the

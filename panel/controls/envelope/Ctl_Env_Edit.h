@@ -1,9 +1,12 @@
 #pragma once
 // The envelope editor on the panel: the document of a "Multistage Env" module whose value is the
-// envelope's text (EnvelopeSegments.h), one text per program. Its face (EnvelopeEditor.h) edits
-// the points; every drag step publishes the compiled node list to the module's DSP objects
-// (EnvelopeShapes.h: they take it at the next segment, or glide a held sustain), and the text is
-// written once at the release. A program without a text of its own shows the default envelope.
+// envelope's text (EnvelopeSegments.h), one text per program, kept in the module's text patch
+// parameter (id 0) of the patch memory, so that a project's shape plays, follows program changes
+// and travels in the chunk; without such a parameter, in the control itself. Its face
+// (EnvelopeEditor.h) edits the points; every drag step publishes the compiled node list to the
+// module's DSP objects (EnvelopeShapes.h: they take it at the next segment, or glide a held
+// sustain), and the text is written once at the release. A program without a text of its own
+// shows the default envelope.
 //
 // Persistent as "Ctl_Env_Edit", schema 1: the Ctl_SelfDrawing record. GUI thread only.
 
@@ -14,11 +17,14 @@
 
 #include "engine/module/EnvelopeShapes.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
+#include "patches/IGuiHost.h"
 #include "panel/controls/envelope/EnvelopeEditor.h"
 
 namespace quillon {
 
-class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
+class PatchParameter_base;
+
+class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host, private IGuiHostClient {
   QUILLON_DECLARE_DYNAMIC(Ctl_Env_Edit)
 
  public:
@@ -28,8 +34,12 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
 
   Ctl_Env_Edit();
   explicit Ctl_Env_Edit(Module_Info* type);
+  ~Ctl_Env_Edit() override;
 
   void Serialize(platform::CArchive& ar) override;
+  // Finds the value's parameter and reads the points from it; its changes (a program change, a
+  // chunk loaded) are read and published from then on.
+  void ConnectParameters(bool connect) override;
   ug_base* CreateDspObject() override;
   void Describe(ModuleDescription& description) override;
   void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
@@ -71,10 +81,15 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
   void StartIdle() override { RequestIdle(); }
   void StopIdle() override { CancelIdle(); }
   std::int32_t ProgramOf(std::int32_t patch);
+  // The module's text parameter holding the value, or null.
+  PatchParameter_base* ValueParameter();
+  void OnParameterFieldChanged(std::int32_t handle, std::int32_t field, std::int32_t voice,
+                               const void* data, std::int32_t size) override;
 
   EnvelopeEditor editor_{*this};
   std::shared_ptr<EnvelopeShapeList> shapes_ = std::make_shared<EnvelopeShapeList>();
-  std::array<std::u16string, kPrograms> texts_;
+  std::array<std::u16string, kPrograms> texts_;  // without a parameter
+  IGuiHost* watched_ = nullptr;                  // the patch manager telling of its changes
 };
 
 }  // namespace quillon

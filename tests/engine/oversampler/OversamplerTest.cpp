@@ -209,9 +209,38 @@ TEST_P(OversamplerFactors, InnerModulesRunAtTheMultipleRateInBlocksOfTheOuterLen
   }
 }
 
-TEST_P(OversamplerFactors, ValuesAndMidiLandOnTheInnerSampleAndLeaveAtTheOuterOne) {
-  const std::int32_t n = GetParam();
-  OversampledRig rig(n, 5);
+INSTANTIATE_TEST_SUITE_P(Factors, OversamplerFactors, testing::Values(2, 4, 8));
+
+// A negative rate runs the structure at 1/N of the outer rate: an outer block of 96 samples is
+// 96 / N inner samples, and the inner blocks (96 samples) hold N outer blocks.
+TEST(Oversampler, ANegativeRateRunsTheStructureAtAFractionOfTheOuterRate) {
+  for (const std::int32_t n : {2, 3, 4}) {
+    SCOPED_TRACE(n);
+    OversampledRig rig(-n, 5);
+    auto& probe = rig.Inside<Probe>(u"Test Probe");
+    rig.WireIn(kAudioIn, probe, 0);
+    rig.WireOut(probe, 1, kAudioOut);
+    rig.Finish();
+    rig.f.Run(2 * n);
+    EXPECT_FLOAT_EQ(probe.rate, static_cast<float>(kRate / n));
+    std::int64_t clock = 0;
+    for (const auto& run : probe.runs) {
+      EXPECT_EQ(run.clock, clock);
+      EXPECT_EQ(run.count, kTestBlock / n);
+      clock += run.count;
+    }
+    EXPECT_EQ(clock, 2 * kTestBlock);
+  }
+}
+
+// Values and MIDI going up land at N x t and come back at t; going down they land on the inner
+// sample made at or after t (the one of outer sample N x ceil(t / N)) and come back at that
+// outer sample.
+class OversamplerRates : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(OversamplerRates, ValuesAndMidiLandOnTheInnerSampleAndLeaveAtTheOuterOne) {
+  const std::int32_t rate = GetParam(), n = std::abs(rate);
+  OversampledRig rig(rate, 5);
   auto& probe = rig.Inside<Probe>(u"Test Probe");
   rig.WireIn(kValueIn, probe, 2);
   rig.WireIn(kMidiIn, probe, 4);
@@ -223,16 +252,25 @@ TEST_P(OversamplerFactors, ValuesAndMidiLandOnTheInnerSampleAndLeaveAtTheOuterOn
   rig.Finish();
   const float value = 0.75f;
   const std::int32_t noteOn = 0x403C90;
-  rig.os->QueueDataEvent(40, kValueIn, kDtFloat, &value, 4);
+  rig.os->QueueDataEvent(41, kValueIn, kDtFloat, &value, 4);
   rig.os->QueueDataEvent(130, kMidiIn, kDtMidi, &noteOn, 3);
   rig.f.Run(2);
-  EXPECT_EQ(probe.valueTimes, std::vector<std::int64_t>{40 * n});
-  EXPECT_EQ(probe.midiTimes, std::vector<std::int64_t>{130 * n});
+  const auto inner = [&](std::int64_t t) { return rate > 0 ? t * n : (t + n - 1) / n; };
+  const auto back = [&](std::int64_t t) { return rate > 0 ? t : inner(t) * n; };
+  EXPECT_EQ(probe.valueTimes, std::vector<std::int64_t>{inner(41)});
+  EXPECT_EQ(probe.midiTimes, std::vector<std::int64_t>{inner(130)});
   ASSERT_EQ(recorder.values.size(), 1u);
-  EXPECT_EQ(recorder.values[0], (std::pair<std::int64_t, float>{40, value}));
+  EXPECT_EQ(recorder.values[0], (std::pair<std::int64_t, float>{back(41), value}));
   ASSERT_EQ(recorder.midi.size(), 1u);
-  EXPECT_EQ(recorder.midi[0], (std::pair<std::int64_t, float>{130, static_cast<float>(noteOn)}));
+  EXPECT_EQ(recorder.midi[0],
+            (std::pair<std::int64_t, float>{back(130), static_cast<float>(noteOn)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, OversamplerRates, testing::Values(2, 4, 8, -2, -3),
+                         [](const auto& info) {
+                           const std::int32_t rate = info.param;
+                           return (rate < 0 ? "Down" : "Up") + std::to_string(std::abs(rate));
+                         });
 
 TEST(Oversampler, AnEventSplitsTheInnerRunAtItsInnerSampleInsideTheInnerBlocks) {
   OversampledRig rig(4, 5);
@@ -247,8 +285,6 @@ TEST(Oversampler, AnEventSplitsTheInnerRunAtItsInnerSampleInsideTheInnerBlocks) 
   // 160 inner samples before the event, 224 after, no run crossing an inner block.
   EXPECT_EQ(counts, (std::vector<std::int32_t>{96, 64, 32, 96, 96}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Factors, OversamplerFactors, testing::Values(2, 4, 8));
 
 // A timed call on the oversampler that falls inside a run, not at its start, still runs.
 TEST(Oversampler, ATimedCallDueInsideARunIsNotLost) {
@@ -306,17 +342,19 @@ std::complex<double> Response(std::int32_t factor, std::int32_t filter, double f
 }
 
 struct SineCase {
-  std::int32_t factor, filter;
+  std::int32_t rate, filter;  // a negative rate runs the structure at 1/N of the outer rate
 };
 
 class OversampledSine : public testing::TestWithParam<SineCase> {};
 
-// Up through the interpolator's filter and down through the decimator's: a sine well inside the
-// pass band comes out scaled by |H|^2 and shifted by 2 arg H (H at the inner rate); the images
-// of the zero-stuffed input fold back onto it, held down by both filters.
+// Up through the interpolator's filter and down through the decimator's (or down and up for a
+// negative rate): a sine well inside the pass band comes out scaled by |H|^2 and shifted by
+// 2 arg H (H at the higher rate); the images of the zero-stuffed lower-rate signal fold back onto
+// it, held down by both filters.
 TEST_P(OversampledSine, APassBandSineComesOutWithTheFiltersGainAndDelay) {
-  const auto [n, filter] = GetParam();
-  OversampledRig rig(n, filter);
+  const auto [rate, filter] = GetParam();
+  const std::int32_t n = std::abs(rate);
+  OversampledRig rig(rate, filter);
   auto& probe = rig.Inside<Probe>(u"Test Probe");
   rig.WireIn(kAudioIn, probe, 0);
   rig.WireOut(probe, 1, kAudioOut);
@@ -330,10 +368,17 @@ TEST_P(OversampledSine, APassBandSineComesOutWithTheFiltersGainAndDelay) {
   rig.Finish();
   rig.f.Run(40);
   const std::int32_t setting = rig.os->Filter();  // doubled for FIR taps from factor 4 on
-  const std::complex<double> h = Response(n, setting, f0 / n);
+  // The sine in cycles per lower-rate sample; the filters run at the higher rate.
+  const double low = rate > 0 ? f0 : f0 * n;
+  const std::complex<double> h = Response(n, setting, low / n);
   double images = 0;
   for (std::int32_t k = 1; k < n; ++k)
-    for (double sign : {-1.0, 1.0}) images += std::norm(Response(n, setting, (k + sign * f0) / n));
+    for (double sign : {-1.0, 1.0}) {
+      // Going up the images pass both filters before they fold back; going down the last
+      // interpolation leaves them at the output, through one filter.
+      const std::complex<double> image = Response(n, setting, (k + sign * low) / n);
+      images += rate > 0 ? std::norm(image) : std::abs(image);
+    }
   const double tolerance = amplitude * images + 2e-5;
   const std::vector<float>& out = sink.heard[0];
   ASSERT_EQ(out.size(), 40u * kTestBlock);
@@ -346,10 +391,12 @@ TEST_P(OversampledSine, APassBandSineComesOutWithTheFiltersGainAndDelay) {
 INSTANTIATE_TEST_SUITE_P(FactorsAndFilters, OversampledSine,
                          testing::Values(SineCase{2, 5}, SineCase{4, 5}, SineCase{8, 5},
                                          SineCase{2, 9}, SineCase{4, 4}, SineCase{4, 12},
-                                         SineCase{2, 14}),
+                                         SineCase{2, 14}, SineCase{-2, 5}, SineCase{-4, 7},
+                                         SineCase{-2, 12}),
                          [](const auto& info) {
-                           return "X" + std::to_string(info.param.factor) + "Filter" +
-                                  std::to_string(info.param.filter);
+                           const std::int32_t rate = info.param.rate;
+                           return (rate < 0 ? "Div" : "X") + std::to_string(std::abs(rate)) +
+                                  "Filter" + std::to_string(info.param.filter);
                          });
 
 class StopBand : public testing::TestWithParam<std::int32_t> {};
@@ -376,23 +423,31 @@ TEST_P(StopBand, ATonePastTheOuterNyquistFrequencyIsHeldDownByTheDesignedStopBan
 
 INSTANTIATE_TEST_SUITE_P(Factors, StopBand, testing::Values(2, 4, 8));
 
-TEST(Oversampler, AStaticInputSettlesOnItsExactValueAndTheOutputGoesStatic) {
-  OversampledRig rig(2, 5);
-  auto& thru = rig.f.Thru(rig.inner);  // passes its input's stream state on
-  rig.WireIn(kAudioIn, thru, 0);
-  rig.WireOut(thru, 1, kAudioOut);
-  auto& sink = rig.f.Sink();
-  rig.f.Wire(*rig.os, kAudioOut, sink, 0);
-  rig.os->Plug(kAudioIn)->SetDefault("5");
-  rig.Finish();
-  rig.f.Run(60);
-  EXPECT_EQ(rig.os->InModule()->SettleState(0), 0);
-  EXPECT_EQ(rig.os->OutModule()->SettleState(0), 0);
-  EXPECT_EQ(rig.os->Plug(kAudioOut)->streamState, kStateStatic);
-  const std::vector<float>& out = sink.heard[0];
-  ASSERT_GE(out.size(), static_cast<std::size_t>(kTestBlock));
-  EXPECT_EQ(std::vector<float>(out.end() - kTestBlock, out.end()),
-            std::vector<float>(kTestBlock, 0.5f));
+// A held value settles on exactly itself on both sides of the structure, at every factor, both
+// ways, and every order: neither the images of the zero-stuffed constant (which the stop band
+// only holds down by 10 to 80 dB) nor the rounding of the narrow stages' steady states may keep
+// it from settling, or a held pitch would play sharp.
+TEST(Oversampler, AStaticInputSettlesOnItsExactValueAtEveryFactorAndOrder) {
+  for (const std::int32_t rate : {2, 3, 4, 8, 16, 32, -2, -4})
+    for (const std::int32_t filter : {3, 4, 5, 7, 9, 10}) {
+      SCOPED_TRACE(testing::Message() << "rate " << rate << " filter " << filter);
+      OversampledRig rig(rate, filter);
+      auto& thru = rig.f.Thru(rig.inner);  // passes its input's stream state on
+      rig.WireIn(kAudioIn, thru, 0);
+      rig.WireOut(thru, 1, kAudioOut);
+      auto& sink = rig.f.Sink();
+      rig.f.Wire(*rig.os, kAudioOut, sink, 0);
+      rig.os->Plug(kAudioIn)->SetDefault("5.5");
+      rig.Finish();
+      rig.f.Run(rate > 0 ? 60 : 200);
+      EXPECT_EQ(rig.os->InModule()->SettleState(0), 0);
+      EXPECT_EQ(rig.os->OutModule()->SettleState(0), 0);
+      EXPECT_EQ(rig.os->Plug(kAudioOut)->streamState, kStateStatic);
+      const std::vector<float>& out = sink.heard[0];
+      ASSERT_GE(out.size(), static_cast<std::size_t>(kTestBlock));
+      EXPECT_EQ(std::vector<float>(out.end() - kTestBlock, out.end()),
+                std::vector<float>(kTestBlock, 0.55f));
+    }
 }
 
 // A structure pin without an inner side (first here) has a copy on the oversampler but no

@@ -33,4 +33,18 @@ double SineAmplitude(const std::vector<float>& x, std::size_t from, std::size_t 
 
 double KeyHz(std::int32_t key) { return 440.0 * std::exp2((key - 69) / 12.0); }
 
+double MeasuredHz(const std::vector<float>& x, std::size_t from, std::size_t to, double fs) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (x[i - 1] <= 0 && x[i] > 0) {
+      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) / (last - first) * fs;
+}
+
 }  // namespace quillon::test

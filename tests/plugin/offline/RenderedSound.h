@@ -17,6 +17,10 @@ std::vector<float> Channel(const tools::WavData& wav, std::int32_t channel);
 double SineAmplitude(const std::vector<float>& x, std::size_t from, std::size_t to, double hz,
                      double sampleRate);
 
+// Frequency from the rising zero crossings in x[from, to), placed between samples; 0 with fewer
+// than two crossings.
+double MeasuredHz(const std::vector<float>& x, std::size_t from, std::size_t to, double fs);
+
 // The equal-tempered frequency of a MIDI key (69 is 440 Hz).
 double KeyHz(std::int32_t key);
 

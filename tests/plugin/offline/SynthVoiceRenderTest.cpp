@@ -20,21 +20,6 @@ using namespace quillon::projectwriter;
 
 namespace {
 
-// Frequency from the rising zero crossings in [from, to), interpolated between samples.
-double MeasuredHz(const std::vector<float>& x, std::size_t from, std::size_t to, double fs) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (std::size_t i = from + 1; i < to; ++i) {
-    if (x[i - 1] <= 0 && x[i] > 0) {
-      const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0.0 : (crossings - 1) / (last - first) * fs;
-}
-
 float Peak(const std::vector<float>& x, std::size_t from, std::size_t to) {
   float peak = 0;
   for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(x[i]));

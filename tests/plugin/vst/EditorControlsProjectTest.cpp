@@ -96,6 +96,76 @@ TEST_F(EditorControlsProjectTest, TheEnvelopeEditorsDefaultEnvelopePlaysOnItsMod
   EXPECT_EQ(log.find("not built"), std::string::npos) << log;
 }
 
+// The envelope's text as the project stores it: the module's text parameter (persistence id 1,
+// parameter id 0) in the top structure's patch memory, persistent, one text for each program.
+ArchiveObject& EnvelopeShapeParameter(ArchiveModel& model, const ArchiveObject* envelope,
+                                      const std::u16string& shape) {
+  constexpr std::int32_t kTextParameter = 1, kHandle = 95, kPatches = 128;
+  ArchiveObject& o = model.Make("CPatchManager");
+  o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, no program names
+  o.Int32(kTextParameter).Int32(kHandle).Null().Wstring(u"Envelope").Bool(false).Int32(-1);
+  o.Wstring(u"").Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(kHandle);
+  o.Ref(envelope).Int32(0).Bool(false).Bool(false).Int32(1).Int32(kPatches);
+  std::vector<std::uint8_t> bytes;
+  for (const char16_t c : shape)
+    bytes.insert(bytes.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
+  for (std::int32_t patch = 0; patch < kPatches; ++patch)
+    o.Int32(static_cast<std::int32_t>(bytes.size())).Bytes(bytes);
+  o.Wstring(u"");  // the file extension
+  o.Int32(-1);
+  return o;
+}
+
+class StoredEnvelope : public EditorControlsProjectTest {
+ protected:
+  void BundleShape(const std::u16string& shape, const std::string& name) {
+    Bundle(
+        [shape](PlayThroughParts& p) {
+          ModuleRecord& env = AddControl(p, u"Multistage Env", kMultistagePins, "Ctl_Env_Edit");
+          p.Wire(*p.thru.plugs[1], *env.plugs[0]);
+          p.Wire(*env.plugs[2], *p.after.plugs[0]);
+          p.top.patchManager = &EnvelopeShapeParameter(p.r.Model(), env.record, shape);
+        },
+        name);
+  }
+};
+
+// The project's own shape plays with the editor never opened: 2 V reached 10 ms after the gate
+// rises, held there (not the default's 10 V at 0.1 s and 8 V sustain). The host's chunk carries
+// it: a project storing another shape plays this one once the chunk is loaded.
+TEST_F(StoredEnvelope, AProjectsShapePlaysWithTheEditorClosedAndTravelsInTheChunk) {
+  BundleShape(u"(0.01,0.2)S(0.02,0.2)(1.0,0.0)", "Stored");
+  std::vector<float> left, right;
+  Render("Stored", 50, left, right);
+  ASSERT_EQ(right.size(), 50u * kFrames);
+  const auto peak = std::max_element(right.begin(), right.end());
+  EXPECT_FLOAT_EQ(*peak, 0.2f);
+  EXPECT_NEAR(static_cast<double>(peak - right.begin()), 0.01 * kRate, kFrames);
+  EXPECT_FLOAT_EQ(right.back(), 0.2f);
+
+  std::vector<std::uint8_t> chunk;
+  {
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(folder_.Path() / "Stored.so")) << host.error();
+    host.start();
+    chunk = host.getChunk(ChunkKind::bank);
+  }
+  ASSERT_FALSE(chunk.empty());
+  BundleShape(u"(0.2,0.5)S(0.3,0.5)(1.0,0.0)", "Other");
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(folder_.Path() / "Other.so")) << host.error();
+  host.start();
+  EXPECT_NE(host.setChunk(chunk, ChunkKind::bank), 0);
+  std::vector<float> reloaded;
+  for (std::int32_t b = 0; b < 20; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), 0.5f);
+    host.run(block);
+    reloaded.insert(reloaded.end(), block.outputs[1].begin(), block.outputs[1].end());
+  }
+  EXPECT_FLOAT_EQ(reloaded.back(), 0.2f);
+}
+
 TEST_F(EditorControlsProjectTest, TheAnalyserAndBothKeyboardsLoadByTheirClassesAndThePatchPlays) {
   Bundle(
       [](PlayThroughParts& p) {

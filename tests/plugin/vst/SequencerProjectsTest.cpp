@@ -171,6 +171,12 @@ TEST_F(SequencerProjectsTest,
       EXPECT_EQ(snares.at(k), ticks[24 * k + 12]) << k;
     }
     EXPECT_EQ(SequencerMidiTimes(midi, 0xFA), std::vector<std::int64_t>{0});
+    // A one-byte message leaves the rest of the host's three bytes 0 (0xFF is a System Reset).
+    for (const SequencerMidi& m : midi) {
+      if (!m.bytes.empty() && m.bytes[0] >= 0xF8) {
+        ASSERT_EQ(m.bytes, (std::vector<std::uint8_t>{m.bytes[0], 0, 0}));
+      }
+    }
     EXPECT_EQ(Log(name).find("not built"), std::string::npos) << Log(name);
   }
 }

@@ -1,0 +1,45 @@
+#pragma once
+// The message log's road for texts the audio thread tells the user ("mbox"): they reach the GUI
+// only at its next tick, which a host rendering offline may never give, so they are also put on
+// record (standard error and messages.log) from the process's polling worker, each text once.
+// The audio thread writes into a ring of its own that only the worker reads; it allocates nothing.
+//
+// Threads: made and destroyed on the GUI thread (with the engine), Write on the audio thread,
+// Poll on the worker; the destructor records what is left.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/queue/interThreadQue.h"
+#include "engine/queue/interThreadQueUser.h"
+#include "platform/threads/PollingWorker.h"
+
+namespace quillon {
+
+class DspMessageLog final : public platform::PollingWorker::Client, private interThreadQueUser {
+ public:
+  static constexpr std::int32_t kRingSize = 8192;
+  static constexpr std::int32_t kOverflowLimit = 16384;
+
+  // `recorded`: the texts on record already; the worker adds to it while this log exists, and
+  // it outlives the log, so that a text is recorded once per plug-in instance across engines.
+  explicit DspMessageLog(std::set<std::u16string>& recorded);
+  ~DspMessageLog() override;
+  DspMessageLog(const DspMessageLog&) = delete;
+  DspMessageLog& operator=(const DspMessageLog&) = delete;
+
+  // (audio) False when there was no room: the text was not recorded here.
+  bool Write(std::u16string_view text, std::int32_t flags);
+  // (worker) Records every text written so far.
+  bool Poll() override;
+
+ private:
+  bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override;
+
+  interThreadQue ring_{kRingSize, kOverflowLimit};
+  std::set<std::u16string>& recorded_;  // worker only while this log exists
+};
+
+}  // namespace quillon
