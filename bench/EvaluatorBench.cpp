@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/AllocationCounter.h"
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 
 namespace quillon {
 namespace {

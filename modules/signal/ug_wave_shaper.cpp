@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/master/SharedTable.h"
-#include "modules/control/Evaluator.h"
-#include "modules/signal/WaveShapeCurve.h"
+#include "engine/text/Evaluator.h"
+#include "engine/shapes/WaveShapeCurve.h"
 
 namespace quillon {
 namespace {

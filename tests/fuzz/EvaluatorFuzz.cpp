@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "modules/control/Evaluator.h"
-#include "modules/signal/WaveShapeCurve.h"
+#include "engine/text/Evaluator.h"
+#include "engine/shapes/WaveShapeCurve.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Checks every #include "folder/..." line of the tree against the layer rules below and names
-// each file and line that breaks one. Usage: include_rules SOURCE_ROOT. Exit 0 when none does.
+// Checks every #include "folder/..." line of the tree against the intended order of the layers
+// below and names each file and line that breaks it, and each source folder the order does not
+// place. Usage: include_rules SOURCE_ROOT. Exit 0 when nothing breaks it.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,42 +14,62 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Our top-level folders.
-const std::vector<std::string> kFolders = {"platform", "engine", "registry", "document",
-                                           "patches",  "plugin", "panel",    "modules",
-                                           "hosting",  "tools",  "tests",    "bench"};
-
-struct Rule {
-  std::string folder;                  // files under this folder...
-  std::vector<std::string> forbidden;  // ...include nothing from these
+// The intended order: each area and the areas it may include besides itself. The layers point
+// one way, platform <- engine <- registry <- document <- patches <- plugin; the DSP modules stand
+// on the engine alone and the panel beside them on the patches; hosting (the module SDKs and the
+// VST 2 host) stands on both, and each of its parts is an area of its own. Only the plug-in's
+// entry, the tools and the checks above them reach everything.
+struct Area {
+  std::string name;                  // a top folder, or "hosting/<part>"
+  std::vector<std::string> allowed;  // what its files may include
 };
 
-// One rule per folder: the table below with the two rules that span every folder merged in.
-std::vector<Rule> Rules() {
-  std::vector<Rule> table = {
-      {"engine", {"registry", "document", "patches", "plugin", "panel", "modules"}},
-      {"registry", {"document", "patches", "plugin", "panel", "modules"}},
-      {"document", {"patches", "plugin"}},
-      {"patches", {"plugin"}},
-      {"modules", {"document", "registry", "patches", "plugin", "panel"}},
-      {"hosting", {"tools", "tests", "bench"}},
-      {"tools", {"tests", "bench"}},
+const std::vector<std::string> kBelowPanel = {"platform", "engine", "registry", "document",
+                                              "patches"};
+
+std::vector<std::string> Plus(std::vector<std::string> base, std::vector<std::string> more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+std::vector<Area> Areas() {
+  const auto hosting = Plus(kBelowPanel, {"panel", "modules"});
+  return {
+      {"platform", {}},
+      {"engine", {"platform"}},
+      {"registry", {"platform", "engine"}},
+      {"document", {"platform", "engine", "registry"}},
+      {"patches", {"platform", "engine", "registry", "document"}},
+      {"modules", {"platform", "engine"}},
+      {"panel", kBelowPanel},
+      {"hosting/vst2host", {"platform"}},
+      {"hosting/sdk3", {"platform", "engine"}},
+      {"hosting/sdk3gui", Plus(hosting, {"hosting/sdk3"})},
+      {"hosting/vstplugin", Plus(hosting, {"hosting/vst2host"})},
+      {"plugin", Plus(kBelowPanel, {"modules", "panel", "hosting"})},
+      {"tools",
+       {"platform", "engine", "registry", "document", "patches", "modules", "panel", "hosting",
+        "plugin"}},
   };
-  std::vector<Rule> rules;
-  for (const std::string& folder : kFolders) {
-    Rule rule{folder, {}};
-    for (const Rule& row : table)
-      if (row.folder == folder) rule.forbidden = row.forbidden;
-    // Only the plug-in itself and what builds or checks it include plugin/.
-    if (folder != "plugin" && folder != "tools" && folder != "tests" && folder != "bench")
-      rule.forbidden.push_back("plugin");
-    // The operating-system layer stands on nothing of ours.
-    if (folder == "platform")
-      for (const std::string& other : kFolders)
-        if (other != "platform") rule.forbidden.push_back(other);
-    rules.push_back(rule);
-  }
-  return rules;
+}
+
+// The area a path under the root belongs to ("hosting/sdk3" for "hosting/sdk3/x.h"), or empty.
+std::string AreaOf(std::string_view path) {
+  const std::size_t slash = path.find('/');
+  if (slash == std::string_view::npos) return {};
+  const std::string_view top = path.substr(0, slash);
+  if (top != "hosting") return std::string(top);
+  const std::size_t next = path.find('/', slash + 1);
+  return next == std::string_view::npos ? std::string(top) : std::string(path.substr(0, next));
+}
+
+// Whether `from` may include `target`: its own area, an allowed area, or a part of an allowed
+// folder ("hosting" allows every "hosting/<part>").
+bool Allowed(const Area& from, const std::string& target) {
+  if (target == from.name) return true;
+  for (const std::string& allowed : from.allowed)
+    if (target == allowed || target.starts_with(allowed + "/")) return true;
+  return false;
 }
 
 bool IsSource(const fs::path& path) {
@@ -57,9 +78,9 @@ bool IsSource(const fs::path& path) {
          ext == ".inc";
 }
 
-// The top folder of an #include "folder/..." line, or empty. (A hand parse: <regex> alone took
-// half a minute to compile on a busy machine.)
-std::string IncludedFolder(std::string_view line) {
+// The area of an #include "folder/..." line, or empty for an include of no folder of ours. (A
+// hand parse: <regex> alone took half a minute to compile on a busy machine.)
+std::string IncludedArea(std::string_view line) {
   auto skipBlanks = [&line] {
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   };
@@ -74,11 +95,14 @@ std::string IncludedFolder(std::string_view line) {
   if (!take("include")) return {};
   skipBlanks();
   if (!take("\"")) return {};
+  const std::size_t end = line.find('"');
+  if (end == std::string_view::npos) return {};
+  const std::string_view path = line.substr(0, end);
   std::size_t n = 0;
-  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_'))
+  while (n < path.size() && (std::isalnum(static_cast<unsigned char>(path[n])) || path[n] == '_'))
     ++n;
-  if (n == 0 || n >= line.size() || line[n] != '/') return {};
-  return std::string(line.substr(0, n));
+  if (n == 0 || n >= path.size() || path[n] != '/') return {};
+  return AreaOf(path);
 }
 
 }  // namespace
@@ -89,25 +113,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  const std::vector<Rule> rules = Rules();
+  const std::vector<Area> areas = Areas();
   int broken = 0;
   std::size_t files = 0;
-  for (const Rule& rule : rules) {
-    const fs::path dir = root / rule.folder;
+  for (const std::string top : {"platform", "engine", "registry", "document", "patches", "modules",
+                                "panel", "hosting", "plugin", "tools"}) {
+    const fs::path dir = root / top;
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
       ++files;
+      const std::string file = fs::relative(entry.path(), root).string();
+      const std::string own = AreaOf(file);
+      const auto area =
+          std::find_if(areas.begin(), areas.end(), [&](const Area& a) { return a.name == own; });
+      if (area == areas.end()) {
+        std::printf("%s: %s/ is not in the layer order\n", file.c_str(), own.c_str());
+        ++broken;
+        continue;
+      }
       std::ifstream in(entry.path());
       std::string line;
       for (int number = 1; std::getline(in, line); ++number) {
-        const std::string target = IncludedFolder(line);
-        if (target.empty()) continue;
-        if (std::find(rule.forbidden.begin(), rule.forbidden.end(), target) == rule.forbidden.end())
-          continue;
-        std::printf("%s:%d: %s/ may not include %s/: %s\n",
-                    fs::relative(entry.path(), root).string().c_str(), number, rule.folder.c_str(),
-                    target.c_str(), line.c_str());
+        const std::string target = IncludedArea(line);
+        if (target.empty() || Allowed(*area, target)) continue;
+        std::printf("%s:%d: %s/ may not include %s/: %s\n", file.c_str(), number,
+                    area->name.c_str(), target.c_str(), line.c_str());
         ++broken;
       }
     }

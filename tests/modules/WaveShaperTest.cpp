@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/signal/WaveShapeCurve.h"
+#include "engine/shapes/WaveShapeCurve.h"
 #include "modules/signal/ug_wave_shaper.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"

@@ -2,7 +2,7 @@
 
 #include "document/patchlink/IPatchManager.h"
 #include "document/plugs/IPlug.h"
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 #include "panel/visual/CVisualOb.h"
 #include "panel/visual/PanelState.h"
 #include "platform/archive/LoadingFileVersion.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/text/FormatWide.h"
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 #include "panel/skins/TextStyleScope.h"
 #include "platform/text/TextCodec.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "modules/signal/WaveShapeCurve.h"
+#include "engine/shapes/WaveShapeCurve.h"
 #include "platform/gfx/DC.h"
 
 namespace quillon {

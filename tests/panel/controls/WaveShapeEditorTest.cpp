@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 #include "modules/signal/ug_wave_shaper.h"
 #include "panel/controls/ownerdrawn/CMyOwnerDrawn.h"
 #include "panel/controls/waveshape/Ctl_WaveShape.h"

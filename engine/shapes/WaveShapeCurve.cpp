@@ -1,4 +1,4 @@
-#include "modules/signal/WaveShapeCurve.h"
+#include "engine/shapes/WaveShapeCurve.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string_view>
 
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <string>
 
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 
 namespace quillon {
 namespace {

@@ -1,4 +1,4 @@
-#include "modules/control/Evaluator.h"
+#include "engine/text/Evaluator.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,0 +1,2 @@
+// A source outside every part of hosting.
+#include "platform/os/Library.h"

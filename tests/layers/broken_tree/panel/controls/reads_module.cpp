@@ -1,0 +1,2 @@
+// The panel reaching into a DSP module.
+#include "modules/control/ug_midi_device.h"
