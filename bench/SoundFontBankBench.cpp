@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/support/AllocationCounter.h"
-#include "modules/samples/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontBank.h"
 #include "tests/support/SoundFontFiles.h"
 
 namespace quillon {

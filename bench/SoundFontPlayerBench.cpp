@@ -15,7 +15,7 @@
 #include "bench/support/BesideHandLoop.h"
 #include "engine/events/TimedEvent.h"
 #include "engine/module/ModuleDescription.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ModuleBench.h"
 #include "tests/support/SoundFontFiles.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_soundfont_user.h"
 
 namespace {

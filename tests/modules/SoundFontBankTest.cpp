@@ -7,7 +7,7 @@
 #include <iterator>
 #include <set>
 
-#include "modules/samples/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontBank.h"
 #include "tests/support/SoundFontFiles.h"
 
 namespace quillon::test {

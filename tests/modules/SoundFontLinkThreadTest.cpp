@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "tests/support/SoundFontFiles.h"
 
 namespace quillon::test {

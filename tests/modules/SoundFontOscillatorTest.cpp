@@ -9,7 +9,7 @@
 
 #include "engine/events/TimedEvent.h"
 #include "engine/module/ModuleDescription.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_osc_sf.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"

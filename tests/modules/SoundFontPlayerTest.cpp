@@ -11,7 +11,7 @@
 
 #include "engine/module/DspFactory.h"
 #include "engine/module/ModuleDescription.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_sample_player2.h"
 #include "registry/Module_Info.h"
 #include "tests/engine/container/ContainerFixture.h"

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <span>
 
-#include "modules/samples/soundfont/SoundFontBank.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontLink.h"
 
 namespace quillon {
 

@@ -5,7 +5,7 @@
 
 #include "document/docob/IDocument.h"
 #include "engine/module/ModuleDescription.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "panel/controls/ownerdrawn/DropMark.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/TextStyleScope.h"

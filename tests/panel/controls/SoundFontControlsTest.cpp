@@ -10,8 +10,8 @@
 
 #include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 #include "panel/controls/soundfont/SoundFontChannelTable.h"
-#include "modules/samples/soundfont/SoundFontBank.h"
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "modules/samples/soundfont/ug_sample_player2.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"

@@ -1,4 +1,4 @@
-#include "modules/samples/soundfont/SoundFontLink.h"
+#include "engine/soundfont/SoundFontLink.h"
 
 #include <algorithm>
 

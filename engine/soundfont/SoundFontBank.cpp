@@ -1,4 +1,4 @@
-#include "modules/samples/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontBank.h"
 
 #include <algorithm>
 #include <cstring>

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "modules/samples/soundfont/SoundFontBank.h"
+#include "engine/soundfont/SoundFontBank.h"
 
 namespace quillon {
 
