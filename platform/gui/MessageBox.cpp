@@ -84,7 +84,8 @@ int DefaultAnswer(std::uint32_t type) {
   return buttons.answers[index < buttons.count ? index : 0];
 }
 
-int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+void MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption,
+                std::function<void(int)> answered) {
   const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
   std::shared_ptr<MessageBoxSink> sink, window;
   {
@@ -93,13 +94,15 @@ int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view
     sink = routes.sink;
     window = routes.window;
   }
-  if (sink) return sink->Show(request).value_or(DefaultAnswer(type));
+  const auto answer = [type, answered = std::move(answered)](std::optional<int> button) {
+    if (answered) answered(button.value_or(DefaultAnswer(type)));
+  };
+  if (sink) return sink->ShowThen(request, answer);
   const std::string described = Describe(request);
   WriteToStandardError(described);
   AppendToMessageLog(MessageLogPath(), described);
-  if (window)
-    if (auto answer = window->Show(request)) return *answer;
-  return DefaultAnswer(type);
+  if (window) return window->ShowThen(request, answer);
+  answer(std::nullopt);
 }
 
 std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink) {
