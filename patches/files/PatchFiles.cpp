@@ -138,8 +138,7 @@ void RunPatchCommand(std::shared_ptr<IPatchFileOwner> owner, std::int32_t comman
   const bool save = command == kSaveProgram || command == kSaveBank;
   std::u16string proposal;
   if (save)
-    proposal =
-        program ? owner->Title() + u" - " + owner->GetCurrentProgramName() : owner->Title();
+    proposal = program ? owner->Title() + u" - " + owner->GetCurrentProgramName() : owner->Title();
   ChooseAndRun(std::move(owner), program, save, std::move(proposal));
 }
 

@@ -23,7 +23,6 @@ std::shared_ptr<DialogPresenter> CurrentPresenter() {
 
 }  // namespace
 
-
 std::u16string ModalDialog::GetItemText(std::int32_t controlId) const {
   const auto it = texts_.find(controlId);
   return it != texts_.end() ? it->second : std::u16string();

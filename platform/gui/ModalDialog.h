@@ -85,8 +85,7 @@ int DoModal(ModalDialog& dialog);
 
 // Initialises and presents the dialog without waiting for it; `ended`, when given, gets it once it
 // has ended (read its Result()), on the GUI thread. The presenter keeps the dialog until then.
-void ShowDialog(std::shared_ptr<ModalDialog> dialog,
-                std::function<void(ModalDialog&)> ended = {});
+void ShowDialog(std::shared_ptr<ModalDialog> dialog, std::function<void(ModalDialog&)> ended = {});
 
 // Installs the presenter of every dialog (null: none); answers the one it replaced.
 std::shared_ptr<DialogPresenter> InstallDialogPresenter(std::shared_ptr<DialogPresenter> presenter);

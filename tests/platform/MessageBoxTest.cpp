@@ -78,7 +78,7 @@ class FixedWindow final : public MessageBoxSink {
 TEST(MessageBox, DefaultRouteWritesToStandardErrorThenAsksTheWindow) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(AnswerNow(u"Can't load Module: \u00e9t\u00e9.",
-                       MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR, u"Quillon"),
+                      MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR, u"Quillon"),
             IDCANCEL);  // no window: the default button
   SetMessageBoxWindow(std::make_shared<FixedWindow>(IDOK));
   EXPECT_EQ(AnswerNow(u"Shown", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);

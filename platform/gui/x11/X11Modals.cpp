@@ -45,8 +45,7 @@ void SetPumpingConnection(const X11Connection* connection) { tPumping = connecti
 void StartModal(std::unique_ptr<X11Modal> modal, const void* source) {
   Modals& modals = TheModals();
   const std::lock_guard lock(modals.mutex);
-  modals.entries.push_back(
-      std::make_shared<Entry>(Entry{std::move(modal), source, tPumping}));
+  modals.entries.push_back(std::make_shared<Entry>(Entry{std::move(modal), source, tPumping}));
 }
 
 void PumpModals() {

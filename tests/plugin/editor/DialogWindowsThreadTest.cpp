@@ -263,8 +263,7 @@ TEST_F(StructureDialogsThreadTest,
     SCOPED_TRACE(ok ? "OK" : "Escape");
     structure->SetProgram(0);
     const auto shown = Run([&] {
-      RunPatchCommand(std::make_shared<ContainerPatchFiles>(*structure),
-                      patch_command::kCopyPatch);
+      RunPatchCommand(std::make_shared<ContainerPatchFiles>(*structure), patch_command::kCopyPatch);
     });
     ASSERT_NE(shown.window, 0u);
     EXPECT_EQ(shown.caption, u"Patch Copy");

@@ -1,7 +1,10 @@
 #include "tests/plugin/support/SliderProject.h"
 
+#include <gtest/gtest.h>
+
 #include <tuple>
 
+#include "platform/text/TextCodec.h"
 #include "registry/ModuleFactory.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
@@ -11,6 +14,7 @@
 namespace quillon::test {
 
 namespace {
+namespace slider_project {
 
 constexpr std::int32_t kFrame = kKnobMedFrame, kFrames = kKnobMedFrames;
 constexpr std::int32_t kSignalOut = 6, kAppearance = 9, kShowReadout = 10;
@@ -51,12 +55,10 @@ std::size_t PinNamed(const ModuleRecord& m, const std::u16string& name, std::int
   return 0;
 }
 
-}  // namespace
-
 // "Level", a track bar, and "Tone", a knob, summed on the right output (with read-outs or
 // without); "Wave", a drop-down list choosing the left output's waveform; "Empty", a list that
 // nothing feeds.
-std::vector<std::uint8_t> SliderProject(bool readouts) {
+std::vector<std::uint8_t> Write(bool readouts) {
   PlayThroughOptions options;
   options.addition = [readouts](PlayThroughParts& p) {
     TypeRecord& slider = TypeOf(p.r, u"Slider", 0x1180);
@@ -100,7 +102,7 @@ std::vector<std::uint8_t> SliderProject(bool readouts) {
 
 // The centre of the knob's first frame (its colour) in what the screen shows; (-1, -1) when it
 // is not there.
-platform::POINT KnobCentre(const platform::Surface& screen) {
+platform::POINT Centre(const platform::Surface& screen) {
   for (std::int32_t y = 0; y < screen.Height(); ++y)
     for (std::int32_t x = 0; x < screen.Width(); ++x)
       if ((screen.Pixel(x, y) & 0xFFFFFF) == 0x2828C8) return {x + kFrame / 2, y + kFrame / 2};
@@ -108,10 +110,21 @@ platform::POINT KnobCentre(const platform::Surface& screen) {
 }
 
 // The right output (the knob's signal) once its ramp has settled.
-float SettledSound(InProcessHost& host) {
+float Settled(InProcessHost& host) {
   AudioBlock block = host.makeBlock(512);
   for (int i = 0; i < 8; ++i) host.run(block);
   return block.outputs[1].back();
 }
+
+}  // namespace slider_project
+}  // namespace
+
+std::vector<std::uint8_t> SliderProject(bool readouts) { return slider_project::Write(readouts); }
+
+platform::POINT KnobCentre(const platform::Surface& screen) {
+  return slider_project::Centre(screen);
+}
+
+float SettledSound(InProcessHost& host) { return slider_project::Settled(host); }
 
 }  // namespace quillon::test
