@@ -30,6 +30,14 @@ WindowHandler& NoHandler() {
   return handler;
 }
 
+// Whether a focus event says that this window itself took or lost the focus. The others do not:
+// NotifyPointer (with the focus at PointerRoot, where keys go as the pointer moves, and the
+// pointer's window when a press sets the focus) and the virtual ones (the focus passed on to or
+// from a window inside this one, as when a press on a control puts it there).
+bool OwnFocusChange(int detail) {
+  return detail == NotifyAncestor || detail == NotifyInferior || detail == NotifyNonlinear;
+}
+
 std::int32_t Width(const RECT& r) { return std::max(r.right - r.left, 1); }
 std::int32_t Height(const RECT& r) { return std::max(r.bottom - r.top, 1); }
 
@@ -176,14 +184,11 @@ void X11Window::Dispatch(const XEvent& event) {
     case KeyRelease:
       OnKey(event, false);
       break;
-    // With the focus at PointerRoot the window under the pointer gets FocusIn and FocusOut of
-    // detail NotifyPointer as the pointer comes and goes, and when a press sets the focus on it:
-    // they say where keys go for now, not that the window took or lost the focus.
     case FocusIn:
-      if (event.xfocus.detail != NotifyPointer) SetFocusWindow(this);
+      if (OwnFocusChange(event.xfocus.detail)) SetFocusWindow(this);
       break;
     case FocusOut:
-      if (event.xfocus.detail != NotifyPointer && FocusWindow() == this) SetFocusWindow(nullptr);
+      if (OwnFocusChange(event.xfocus.detail) && FocusWindow() == this) SetFocusWindow(nullptr);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == id_) gone_ = true;

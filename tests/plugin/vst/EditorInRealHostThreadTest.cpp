@@ -2,7 +2,8 @@
 // pointer, presses, and moves the focus as it would for a user), while the host's GUI thread
 // keeps calling idle and its audio thread keeps processing: "Assign Controller" opened from the
 // knob's menu is up while both go on, and its answer assigns the controller; with the focus at
-// PointerRoot (no window manager) the first press drops the list down and it stays down; and a
+// PointerRoot (no window manager) the first drag moves the track bar and the first press drops
+// the list down, which stays down; and a
 // killed X server ends the editor but not the host, which plays, saves and opens a new editor on
 // a new server.
 #include <gtest/gtest.h>
@@ -36,8 +37,8 @@ constexpr std::int32_t kBlock = 256;
 constexpr unsigned kLeft = 1, kRight = 3;
 // The knob's menu: "Learn", "UnLearn", "Edit...", rows of 20 pixels below a 1-pixel border.
 constexpr int kEditItemY = 50;
-// Where the panel shows the "Wave" drop-down box.
-constexpr platform::POINT kWaveBox{220, 66};
+// Where the panel shows the "Level" track bar's thumb at level 0 and the "Wave" drop-down box.
+constexpr platform::POINT kThumb{28, 74}, kWaveBox{220, 66};
 // A guard only: every wait below ends on a condition long before.
 constexpr auto kPatience = std::chrono::seconds(20);
 
@@ -166,13 +167,24 @@ int LastChangedRow(const platform::Surface& a, const platform::Surface& b, int f
   return last;
 }
 
-TEST_F(EditorInRealHostThreadTest, WithTheFocusAtPointerRootTheFirstPressDropsTheListDown) {
+TEST_F(EditorInRealHostThreadTest, WithTheFocusAtPointerRootTheFirstDragAndPressWork) {
   X11TestHost parent(kWidth, kHeight);
   if (!parent.HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
   parent.FocusPointerRoot();  // as on a display without a window manager
   const unsigned long editor = OpenEditor(parent);
   ASSERT_NE(editor, 0u);
   const platform::Surface closed = parent.Grab(kWidth, kHeight);
+
+  // A drag of the "Level" track bar's thumb (at its bottom: level 0) up by 30 pixels.
+  parent.MovePointer(editor, kThumb.x, kThumb.y);
+  parent.PressButton(kLeft, true);
+  for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);  // the focus events come
+  parent.MovePointer(editor, kThumb.x, kThumb.y - 30);
+  parent.PressButton(kLeft, false);
+  EXPECT_TRUE(IdleUntil(host, [&] { return host.getParameter(kLevel) > 0.3f; }))
+      << host.getParameter(kLevel) << "; see "
+      << platform::WritePng(parent.Grab(kWidth, kHeight),
+                            QUILLON_SCREENSHOT_DIR "/slider_at_pointer_root.png");
 
   // One press on the "Wave" box, and the focus events it brings: the list hangs below the box.
   Click(parent, editor, kWaveBox.x, kWaveBox.y);
