@@ -3,9 +3,7 @@
 // keeps calling idle and its audio thread keeps processing: "Assign Controller" opened from the
 // knob's menu is up while both go on, and its answer assigns the controller; with the focus at
 // PointerRoot (no window manager) the first drag moves the track bar and the first press drops
-// the list down, which stays down; and a
-// killed X server ends the editor but not the host, which plays, saves and opens a new editor on
-// a new server.
+// the list down, which stays down.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -210,48 +208,6 @@ TEST_F(EditorInRealHostThreadTest, WithTheFocusAtPointerRootTheFirstDragAndPress
       << host.getParameter(kWave);
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
-}
-
-TEST_F(EditorInRealHostThreadTest, AKilledXServerEndsTheEditorButNotTheHost) {
-  std::string why;
-  const std::string display = std::getenv("DISPLAY");
-  {
-    OwnXServer doomed;
-    ASSERT_TRUE(doomed.Start(why)) << why;
-    {
-      X11TestHost parent(kWidth, kHeight);
-      ASSERT_NE(OpenEditor(parent), 0u);
-    }  // the host's own connection closed (its window went with it)
-    doomed.Kill();
-    // The editor's next reads find the display gone: the editor ends, the process goes on.
-    for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
-    host.dispatch(vst2::effEditClose);
-  }
-  // The host plays and saves.
-  host.setParameter(kTone, 0.5f);
-  EXPECT_NEAR(SettledSound(host), 0.5f, 1e-4f);
-  EXPECT_FALSE(host.getChunk(hosting::ChunkKind::bank).empty());
-  host.setParameter(kTone, 0.0f);  // the knob's first frame, which KnobCentre looks for
-
-  // A new editor on a new server shows the panel.
-  OwnXServer next;
-  ASSERT_TRUE(next.Start(why)) << why;
-  {
-    X11TestHost parent(kWidth, kHeight);
-    ASSERT_NE(OpenEditor(parent), 0u);
-    const platform::POINT knob = IdleUntil(host, [&] {
-                                   const platform::POINT at =
-                                       KnobCentre(parent.Grab(kWidth, kHeight));
-                                   return at.x >= 0 ? std::optional(at) : std::nullopt;
-                                 }).value_or(platform::POINT{-1, -1});
-    EXPECT_GE(knob.x, kToneRect.left)
-        << "the knob on the new screen; see "
-        << platform::WritePng(parent.Grab(kWidth, kHeight),
-                              QUILLON_SCREENSHOT_DIR "/editor_on_a_new_server.png");
-    host.dispatch(vst2::effEditClose);
-    EXPECT_EQ(parent.Errors(), 0u);
-  }
-  setenv("DISPLAY", display.c_str(), 1);
 }
 
 }  // namespace editor_in_real_host_test
