@@ -14,6 +14,10 @@
 
 namespace quillon::projectwriter {
 
+// How the voices reach the outer outputs: straight from the "VCA", through a "Monitor" (a module
+// that takes the voices without voice mutes), or through a "Voice Combiner" (an adder module).
+enum class VoiceSum { outputs, monitor, combiner };
+
 struct SynthProjectOptions {
   bool midi = true;
   std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
@@ -26,6 +30,7 @@ struct SynthProjectOptions {
   std::int32_t reserveVoices = 0;
   // The "ADSR" Release in volts: a release from the sustain of 0.7 lasts 0.7 x 2^(V - 6.667) s.
   std::int32_t releaseVolts = 4;
+  VoiceSum sum = VoiceSum::outputs;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
