@@ -196,8 +196,7 @@ PatchParameter_base* CPatchManager::GetOrCreateParameter(CDocOb* owner,
 bool CPatchManager::RunMenuCommand(std::int32_t commandId) {
   auto* structure = dynamic_cast<CContainer*>(structureObject());
   if (!structure) return false;
-  ContainerPatchFiles files(*structure);
-  return RunPatchMenuCommand(files, commandId);
+  return RunPatchMenuCommand(std::make_shared<ContainerPatchFiles>(*structure), commandId);
 }
 
 CDocOb* CPatchManager::structureObject() const {

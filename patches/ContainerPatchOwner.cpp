@@ -60,8 +60,7 @@ void ContainerPatchOwner::OnParameterChanged(PatchParameter_base& parameter, std
 }
 
 void ContainerPatchOwner::OnPatchCommand(std::int32_t command) {
-  ContainerPatchFiles files(structure_);
-  RunPatchCommand(files, command);
+  RunPatchCommand(std::make_shared<ContainerPatchFiles>(structure_), command);
   if (plugin_) plugin_->OnPatchCommand(command);
 }
 

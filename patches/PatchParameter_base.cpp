@@ -205,10 +205,7 @@ void PatchParameter_base::SetField(std::int32_t field, const void* data, std::in
 void PatchParameter_base::selectMenuEntry(std::int32_t entry) {
   if (entry == 1) setAutomationField(-2);
   if (entry == 2) setAutomationField(-1);
-  if (entry == 3) {
-    AssignControllerDialog dialog(*this);
-    platform::DoModal(dialog);
-  }
+  if (entry == 3) platform::ShowDialog(std::make_shared<AssignControllerDialog>(*this));
 }
 
 void PatchParameter_base::setAutomationField(std::int32_t code) {

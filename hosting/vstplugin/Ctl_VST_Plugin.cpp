@@ -344,14 +344,14 @@ void Ctl_VST_Plugin::OnMenuCommand(std::int32_t viewType, std::int32_t commandId
       commandId == patch_menu::kLoadProgram || commandId == patch_menu::kSaveProgram;
   const bool save = commandId == patch_menu::kSaveBank || commandId == patch_menu::kSaveProgram;
   const std::u16string extension = program ? u"fxp" : u"fxb";
-  const auto chosen = platform::BrowseForFile({!save, extension, {}});
-  if (!chosen || chosen->empty()) return;
-  const std::u16string path = ResolveFilename(*chosen, extension);
-  if (save) {
-    SaveProgramFile(program, path);
-  } else {
-    LoadProgramFile(program, path);
-  }
+  platform::BrowseForFile({!save, extension, {}}, [this, program, save, extension](auto chosen) {
+    if (!chosen || chosen->empty()) return;
+    const std::u16string path = ResolveFilename(*chosen, extension);
+    if (save)
+      SaveProgramFile(program, path);
+    else
+      LoadProgramFile(program, path);
+  });
 }
 
 platform::RECT Ctl_VST_Plugin::GetRect(std::int32_t viewKind) {

@@ -50,15 +50,19 @@ std::int32_t ChunkVersion(std::span<const std::uint8_t> chunk) {
   return static_cast<std::int32_t>(v);
 }
 
-// Asks for the file, then loads or saves it; a cancelled dialog ends silently.
-void ChooseAndRun(IPatchFileOwner& owner, bool program, bool save, std::u16string proposal) {
-  const auto chosen = platform::BrowseForFile({!save, Extension(program), std::move(proposal)});
-  if (!chosen || chosen->empty()) return;
-  const std::u16string name = owner.ResolveFilename(*chosen, Extension(program));
-  if (save)
-    SavePatchFile(owner, program, name);
-  else
-    LoadPatchFile(owner, program, name);
+// Asks for the file, then loads or saves it once chosen; a cancelled dialog ends silently.
+void ChooseAndRun(std::shared_ptr<IPatchFileOwner> owner, bool program, bool save,
+                  std::u16string proposal) {
+  platform::BrowseForFile(
+      {!save, Extension(program), std::move(proposal)},
+      [owner = std::move(owner), program, save](std::optional<std::u16string> chosen) {
+        if (!chosen || chosen->empty()) return;
+        const std::u16string name = owner->ResolveFilename(*chosen, Extension(program));
+        if (save)
+          SavePatchFile(*owner, program, name);
+        else
+          LoadPatchFile(*owner, program, name);
+      });
 }
 
 }  // namespace
@@ -119,11 +123,12 @@ bool SavePatchFile(IPatchFileOwner& owner, bool program, const std::u16string& n
   return true;
 }
 
-void RunPatchCommand(IPatchFileOwner& owner, std::int32_t command) {
+void RunPatchCommand(std::shared_ptr<IPatchFileOwner> owner, std::int32_t command) {
   using namespace patch_command;
   if (command == kCopyPatch) {
-    PatchCopyDialog dialog(owner);
-    platform::DoModal(dialog);
+    // The dialog keeps its owner until it ends.
+    platform::ShowDialog(std::make_shared<PatchCopyDialog>(*owner),
+                         [owner](platform::ModalDialog&) {});
     return;
   }
   if (command != kLoadProgram && command != kSaveProgram && command != kLoadBank &&
@@ -133,18 +138,18 @@ void RunPatchCommand(IPatchFileOwner& owner, std::int32_t command) {
   const bool save = command == kSaveProgram || command == kSaveBank;
   std::u16string proposal;
   if (save)
-    proposal = program ? owner.Title() + u" - " + owner.GetCurrentProgramName() : owner.Title();
-  ChooseAndRun(owner, program, save, std::move(proposal));
+    proposal = program ? owner->Title() + u" - " + owner->GetCurrentProgramName() : owner->Title();
+  ChooseAndRun(std::move(owner), program, save, std::move(proposal));
 }
 
-bool RunPatchMenuCommand(IPatchFileOwner& owner, std::int32_t commandId) {
+bool RunPatchMenuCommand(std::shared_ptr<IPatchFileOwner> owner, std::int32_t commandId) {
   using namespace patch_menu;
   if (commandId >= kFirstProgram && commandId < kFirstProgram + 128) {
-    owner.SetProgram(commandId - kFirstProgram);
+    owner->SetProgram(commandId - kFirstProgram);
     return true;
   }
   if (commandId < kLoadBank || commandId > kSaveProgram) return false;
-  ChooseAndRun(owner, commandId == kLoadProgram || commandId == kSaveProgram,
+  ChooseAndRun(std::move(owner), commandId == kLoadProgram || commandId == kSaveProgram,
                commandId == kSaveBank || commandId == kSaveProgram, {});
   return true;
 }

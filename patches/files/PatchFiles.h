@@ -11,6 +11,7 @@
 // all.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,11 +75,12 @@ bool SavePatchFile(IPatchFileOwner& owner, bool program, const std::u16string& n
 
 // Patch command 1 runs "Patch Copy" (PatchCopyDialog.h); 2 to 5 ask the user for the file (a
 // cancelled dialog ends the command silently) and load or save it; others do nothing. Saving a
-// program proposes "<title> - <program name>", a bank "<title>".
-void RunPatchCommand(IPatchFileOwner& owner, std::int32_t command);
+// program proposes "<title> - <program name>", a bank "<title>". Neither waits for the user: the
+// dialog's answer takes effect when it comes, and the owner is kept until then.
+void RunPatchCommand(std::shared_ptr<IPatchFileOwner> owner, std::int32_t command);
 
 // Menu commands 34909 to 34912 (the file commands, with nothing proposed) and 34927 to 35054
 // (program 0 to 127). False for any other command.
-bool RunPatchMenuCommand(IPatchFileOwner& owner, std::int32_t commandId);
+bool RunPatchMenuCommand(std::shared_ptr<IPatchFileOwner> owner, std::int32_t commandId);
 
 }  // namespace quillon

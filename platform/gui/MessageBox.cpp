@@ -92,31 +92,38 @@ std::shared_ptr<MessageBoxSink> Route(bool sink) {
   return sink ? routes.sink : routes.window;
 }
 
-int Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log) {
+void Record(const MessageBoxRequest& request) {
+  const std::string described = Describe(request);
+  WriteToStandardError(described);
+  AppendToMessageLog(MessageLogPath(), described);
+}
+
+void Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log,
+          std::function<void(int)> answered) {
   const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
-  if (auto sink = Route(true)) return sink->Show(request).value_or(DefaultAnswer(type));
-  if (log) LogMessageBoxText(text, type, caption);
-  if (auto window = Route(false))
-    if (auto answer = window->Show(request)) return *answer;
-  return DefaultAnswer(type);
+  const auto answer = [type, answered = std::move(answered)](std::optional<int> button) {
+    if (answered) answered(button.value_or(DefaultAnswer(type)));
+  };
+  if (auto sink = Route(true)) return sink->ShowThen(request, answer);
+  if (log) Record(request);
+  if (auto window = Route(false)) return window->ShowThen(request, answer);
+  answer(std::nullopt);
 }
 
 }  // namespace
 
 void LogMessageBoxText(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
-  if (Route(true)) return;
-  const std::string described = Describe({std::u16string(text), std::u16string(caption), type});
-  WriteToStandardError(described);
-  AppendToMessageLog(MessageLogPath(), described);
+  if (!Route(true)) Record({std::u16string(text), std::u16string(caption), type});
 }
 
-int MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
-  return Show(text, type, caption, true);
+void MessageBox(std::u16string_view text, std::uint32_t type, std::u16string_view caption,
+                std::function<void(int)> answered) {
+  Show(text, type, caption, true, std::move(answered));
 }
 
-int MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type,
-                            std::u16string_view caption) {
-  return Show(text, type, caption, false);
+void MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type,
+                             std::u16string_view caption, std::function<void(int)> answered) {
+  Show(text, type, caption, false, std::move(answered));
 }
 
 std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink) {

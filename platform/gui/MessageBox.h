@@ -2,13 +2,15 @@
 // Every message box of the system goes through MessageBox(), with the Windows type flags and
 // answer codes (same values), so texts and flags travel unchanged, e.g. in "mbox" messages.
 //
-// Route: an installed sink (tests: a recorder with scripted answers) takes the box alone.
-// Otherwise the text always goes to standard error and, time-stamped, to the message log in the
-// data folder (MessageLog.h), then to the on-screen window when one is set and can show it; without an answer from a window, the box answers its default button.
-// Any thread except the audio thread (the audio thread sends "mbox" instead); a box shown on
-// screen blocks the caller until it is closed.
+// Route: an installed sink (tests: a recorder with scripted answers) takes the box alone and
+// answers at once. Otherwise the text always goes to standard error and, time-stamped, to the
+// message log in the data folder (MessageLog.h), then to the on-screen window when one is set and
+// can show it; without an answer from a window, the box answers its default button.
+// Any thread except the audio thread (the audio thread sends "mbox" instead). Nobody waits for a
+// box on the screen: its answer comes later, through a callback on the GUI thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,25 +68,33 @@ struct MessageBoxRequest {
 
 // Where boxes go. Show answers the button pressed, or nullopt when it could not show the box
 // (no display, wrong thread); the default button then answers.
+using MessageBoxAnswer = std::function<void(std::optional<int>)>;
+
 class MessageBoxSink {
  public:
   virtual ~MessageBoxSink() = default;
   virtual std::optional<int> Show(const MessageBoxRequest& request) = 0;
+  // Shows the box and answers through `answered`, at once or once the user did. By default,
+  // Show's answer at once.
+  virtual void ShowThen(const MessageBoxRequest& request, MessageBoxAnswer answered) {
+    answered(Show(request));
+  }
 };
 
 // The answers of the type's buttons, left to right (a set beyond MB_CANCELTRYCONTINUE is OK).
 std::vector<int> ButtonAnswers(std::uint32_t type);
 
-// Shows a modal box and answers the button that closed it.
-int MessageBox(std::u16string_view text, std::uint32_t type = MB_OK,
-               std::u16string_view caption = {});
+// Shows a box without waiting for it; `answered`, when given, gets the button that closed it.
+void MessageBox(std::u16string_view text, std::uint32_t type = MB_OK,
+                std::u16string_view caption = {}, std::function<void(int)> answered = {});
 // What MessageBox writes to standard error and the message log, without showing a box (nothing
 // while a sink is installed): for a text that must be on record before anyone shows it.
 void LogMessageBoxText(std::u16string_view text, std::uint32_t type = MB_OK,
                        std::u16string_view caption = {});
 // MessageBox for a text LogMessageBoxText has recorded already.
-int MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type = MB_OK,
-                            std::u16string_view caption = {});
+void MessageBoxAlreadyLogged(std::u16string_view text, std::uint32_t type = MB_OK,
+                             std::u16string_view caption = {},
+                             std::function<void(int)> answered = {});
 
 // The answer of the type's default button. Button sets beyond MB_CANCELTRYCONTINUE count as
 // MB_OK, and a default button past the last one means the first, so every type has an answer.

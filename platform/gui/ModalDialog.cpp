@@ -16,6 +16,11 @@ Presenter& ThePresenter() {
   return presenter;
 }
 
+std::shared_ptr<DialogPresenter> CurrentPresenter() {
+  std::lock_guard lock(ThePresenter().mutex);
+  return ThePresenter().presenter;
+}
+
 }  // namespace
 
 std::u16string ModalDialog::GetItemText(std::int32_t controlId) const {
@@ -59,14 +64,22 @@ void ModalDialog::ShowItem(std::int32_t controlId, bool show) {
 }
 
 int DoModal(ModalDialog& dialog) {
-  std::shared_ptr<DialogPresenter> presenter;
-  {
-    std::lock_guard lock(ThePresenter().mutex);
-    presenter = ThePresenter().presenter;
-  }
+  const std::shared_ptr<DialogPresenter> presenter = CurrentPresenter();
   dialog.OnInitDialog();
   if (presenter) presenter->Present(dialog);
   return dialog.Result();
+}
+
+void ShowDialog(std::shared_ptr<ModalDialog> dialog, std::function<void(ModalDialog&)> ended) {
+  const std::shared_ptr<DialogPresenter> presenter = CurrentPresenter();
+  dialog->OnInitDialog();
+  auto then = [ended = std::move(ended)](ModalDialog& d) {
+    if (ended) ended(d);
+  };
+  if (presenter)
+    presenter->PresentThen(std::move(dialog), std::move(then));
+  else
+    then(*dialog);
 }
 
 std::shared_ptr<DialogPresenter> InstallDialogPresenter(

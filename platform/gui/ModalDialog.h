@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,10 +70,22 @@ class DialogPresenter {
   virtual ~DialogPresenter() = default;
   // Shows the dialog until it has ended or the user closed it (which counts as IDCANCEL).
   virtual void Present(ModalDialog& dialog) = 0;
+  // Shows the dialog and calls `ended` once it has ended, at once or later. By default Present,
+  // then `ended`.
+  virtual void PresentThen(std::shared_ptr<ModalDialog> dialog,
+                           std::function<void(ModalDialog&)> ended) {
+    Present(*dialog);
+    ended(*dialog);
+  }
 };
 
-// Initialises and presents the dialog; answers its result (IDCANCEL when nobody ended it).
+// Initialises and presents the dialog, waiting until it has ended; answers its result (IDCANCEL
+// when nobody ended it). For a thread of its own: the GUI thread uses ShowDialog.
 int DoModal(ModalDialog& dialog);
+
+// Initialises and presents the dialog without waiting for it; `ended`, when given, gets it once it
+// has ended (read its Result()), on the GUI thread. The presenter keeps the dialog until then.
+void ShowDialog(std::shared_ptr<ModalDialog> dialog, std::function<void(ModalDialog&)> ended = {});
 
 // Installs the presenter of every dialog (null: none); answers the one it replaced.
 std::shared_ptr<DialogPresenter> InstallDialogPresenter(std::shared_ptr<DialogPresenter> presenter);

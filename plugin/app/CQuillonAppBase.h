@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -153,7 +154,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
  private:
   void OnAppMessage(std::int32_t id, my_input_stream& stream);
-  using ShowFunction = int (*)(std::u16string_view, std::uint32_t, std::u16string_view);
+  using ShowFunction = void (*)(std::u16string_view, std::uint32_t, std::u16string_view,
+                                std::function<void(int)>);
   // Each text once per instance, shown by `show`.
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();

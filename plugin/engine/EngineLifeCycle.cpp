@@ -49,7 +49,7 @@ void CQuillonAppBase::ShowMessageOnce(const std::u16string& text, std::uint32_t 
     const std::lock_guard lock(shownMessagesLock_);
     if (!shownMessages_.insert(text).second) return;
   }
-  show(text, type, {});
+  show(text, type, {}, {});
 }
 
 void CQuillonAppBase::MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {

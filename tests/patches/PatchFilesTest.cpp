@@ -299,8 +299,9 @@ TEST_F(PatchFilesTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
 TEST_F(PatchFilesTest, CommandsAskForTheFileWithTheProposedName) {
   root.SetProgramName(u"Lead");
   chooser->answers = {u"saved.fxp", std::nullopt};
-  RunPatchCommand(files, patch_command::kSaveProgram);
-  RunPatchCommand(files, patch_command::kSaveBank);  // cancelled: nothing, no message
+  RunPatchCommand(std::make_shared<ContainerPatchFiles>(root), patch_command::kSaveProgram);
+  RunPatchCommand(std::make_shared<ContainerPatchFiles>(root),
+                  patch_command::kSaveBank);  // cancelled: nothing, no message
   ASSERT_EQ(chooser->requests.size(), 2u);
   EXPECT_FALSE(chooser->requests[0].open);
   EXPECT_EQ(chooser->requests[0].extension, u"fxp");
@@ -334,12 +335,13 @@ TEST_F(PatchFilesTest, MenuCommandsChooseProgramsAndFiles) {
                      {34926, false, -1}};
   for (const Case& c : cases) {
     root.SetProgram(50);
-    EXPECT_EQ(RunPatchMenuCommand(files, c.id), c.handled) << c.id;
+    EXPECT_EQ(RunPatchMenuCommand(std::make_shared<ContainerPatchFiles>(root), c.id), c.handled)
+        << c.id;
     EXPECT_EQ(root.GetCurrentProgram(), c.program < 0 ? 50 : c.program) << c.id;
   }
   // The file commands open their dialog with nothing proposed; through the structure's menu too.
   root.OnMenuCommand(0, patch_menu::kLoadBank, 0, 0);
-  RunPatchMenuCommand(files, patch_menu::kSaveProgram);
+  RunPatchMenuCommand(std::make_shared<ContainerPatchFiles>(root), patch_menu::kSaveProgram);
   ASSERT_EQ(chooser->requests.size(), 2u);
   EXPECT_TRUE(chooser->requests[0].open);
   EXPECT_EQ(chooser->requests[0].extension, u"fxb");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/HeadlessMessageBox.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace quillon::platform {
 namespace {
@@ -106,7 +107,7 @@ TEST(HeadlessWindow, FocusCaptureTimersBarsAndMenusKeepTheirState) {
 TEST(HeadlessWindow, MessageBoxesReachTheHeadlessScreenAndAnswerTheirDefault) {
   auto screen = std::make_shared<HeadlessMessageBoxWindow>();
   SetMessageBoxWindow(screen);
-  EXPECT_EQ(MessageBox(u"Replace the file?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(test::AnswerNow(u"Replace the file?", MB_YESNO | MB_DEFBUTTON2), IDNO);
   SetMessageBoxWindow(nullptr);
   ASSERT_EQ(screen->Shown().size(), 1u);
   EXPECT_EQ(screen->Shown()[0].text, u"Replace the file?");

@@ -12,6 +12,7 @@
 namespace quillon::platform {
 namespace {
 
+using test::AnswerNow;
 using test::ScopedMessageBoxRecorder;
 
 TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
@@ -38,10 +39,10 @@ TEST(MessageBox, DefaultAnswerIsTheDefaultButtonOfTheSet) {
 TEST(MessageBox, RecorderSeesEveryBoxAndAnswersFromItsScript) {
   ScopedMessageBoxRecorder boxes;
   boxes->Script({IDNO});
-  EXPECT_EQ(MessageBox(u"Save changes?", MB_YESNO | MB_ICONQUESTION, u"Quillon"), IDNO);
+  EXPECT_EQ(AnswerNow(u"Save changes?", MB_YESNO | MB_ICONQUESTION, u"Quillon"), IDNO);
   // Script used up: the default button answers.
-  EXPECT_EQ(MessageBox(u"Timeout during suspend()", MB_ICONERROR), IDOK);
-  EXPECT_EQ(MessageBox(u"Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(AnswerNow(u"Timeout during suspend()", MB_ICONERROR), IDOK);
+  EXPECT_EQ(AnswerNow(u"Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
 
   const auto seen = boxes->Boxes();
   ASSERT_EQ(seen.size(), 3u);
@@ -76,13 +77,13 @@ class FixedWindow final : public MessageBoxSink {
 
 TEST(MessageBox, DefaultRouteWritesToStandardErrorThenAsksTheWindow) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox(u"Can't load Module: \u00e9t\u00e9.",
-                       MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR, u"Quillon"),
+  EXPECT_EQ(AnswerNow(u"Can't load Module: \u00e9t\u00e9.",
+                      MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONERROR, u"Quillon"),
             IDCANCEL);  // no window: the default button
   SetMessageBoxWindow(std::make_shared<FixedWindow>(IDOK));
-  EXPECT_EQ(MessageBox(u"Shown", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
+  EXPECT_EQ(AnswerNow(u"Shown", MB_OKCANCEL | MB_DEFBUTTON2), IDOK);
   SetMessageBoxWindow(std::make_shared<FixedWindow>(std::nullopt));  // e.g. no display
-  EXPECT_EQ(MessageBox(u"Not shown", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(AnswerNow(u"Not shown", MB_YESNO | MB_DEFBUTTON2), IDNO);
   SetMessageBoxWindow(nullptr);
   const std::string written = testing::internal::GetCapturedStderr();
 
@@ -101,7 +102,7 @@ TEST(MessageBoxThreadTest, BoxesFromManyThreadsReachOneSinkWhileSinksChange) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < kBoxes; ++i)
-        if (MessageBox(u"?", MB_YESNO | MB_DEFBUTTON2) == IDYES) ++yes;
+        if (AnswerNow(u"?", MB_YESNO | MB_DEFBUTTON2) == IDYES) ++yes;
     });
   std::vector<std::shared_ptr<test::MessageBoxRecorder>> meanwhile;
   for (int i = 0; i < 20; ++i) {  // other sinks swapped in and out while the threads run

@@ -1,5 +1,6 @@
-// Message boxes in our own X11 window (Xvfb when no display is given): the caller waits on its
-// thread while the test plays the user from another, with clicks and keys the server delivers.
+// Message boxes in our own X11 window (Xvfb when no display is given), played by the test with
+// clicks and keys the server delivers: a box of the default route returns at once and answers
+// later through its callback, served by the modal pump; Show waits on its caller's thread.
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11MessageBox.h"
+#include "platform/gui/x11/X11Modals.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -38,6 +41,7 @@ struct AnswerWhatIsLeft {
         user.SendButton(box.window, false, Button1, r.left + 2, r.top + 2, Button1Mask);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      PumpModals();
     }
     SetMessageBoxWindow(nullptr);
   }
@@ -67,23 +71,31 @@ TEST(X11MessageBoxThreadTest, ABoxIsAnsweredByAClickOnAButtonOrByItsKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetMessageBoxWindow(screen);
-    std::future<int> answer = std::async(std::launch::async, [&c] {
-      return MessageBox(u"Save the changes to the program before loading another one?", c.type,
-                        u"Quillon");
-    });
+    std::optional<int> answer;
+    MessageBox(u"Save the changes to the program before loading another one?", c.type, u"Quillon",
+               [&answer](int a) { answer = a; });
+    EXPECT_FALSE(answer) << "nobody waits for the user";
     const AnswerWhatIsLeft guard{user, *screen};
     X11MessageBoxWindow::OnScreen box;
     for (int i = 0; i < 500 && box.window == 0; ++i) {
+      PumpModals();
       if (!screen->Shown().empty()) box = screen->Shown().front();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(box.window, 0u);
     ASSERT_EQ(box.buttons.size(), ButtonAnswers(c.type).size());
+    const auto pumpUntilAnswered = [&](int times) {
+      for (int i = 0; i < times && !answer; ++i) {
+        PumpModals();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
     // The box answers on the press and goes: no release follows.
     if (c.key) user.SendKey(box.window, true, c.key);
     if (c.click) {
       // Escape left the box up: it still waits.
-      EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+      pumpUntilAnswered(20);
+      EXPECT_FALSE(answer);
       for (const auto& [id, r] : box.buttons) {
         if (id != c.click) continue;
         user.SendButton(box.window, true, Button1, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -91,8 +103,9 @@ TEST(X11MessageBoxThreadTest, ABoxIsAnsweredByAClickOnAButtonOrByItsKeys) {
                         Button1Mask);
       }
     }
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), c.want);
+    pumpUntilAnswered(1000);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, c.want);
     EXPECT_TRUE(screen->Shown().empty());
   }
   EXPECT_EQ(user.Errors(), 0u);

@@ -47,4 +47,10 @@ ScopedMessageBoxRecorder::~ScopedMessageBoxRecorder() {
   platform::InstallMessageBoxSink(previous_);
 }
 
+int AnswerNow(std::u16string_view text, std::uint32_t type, std::u16string_view caption) {
+  int answer = -1;
+  platform::MessageBox(text, type, caption, [&answer](int a) { answer = a; });
+  return answer;
+}
+
 }  // namespace quillon::test

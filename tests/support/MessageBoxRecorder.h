@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gui/MessageBox.h"
@@ -30,6 +31,11 @@ class MessageBoxRecorder final : public platform::MessageBoxSink {
   std::vector<platform::MessageBoxRequest> boxes_;
   std::deque<int> answers_;
 };
+
+// Shows a box through platform::MessageBox and answers its answer when it came at once (from a
+// sink, or the default route's default), else -1.
+int AnswerNow(std::u16string_view text, std::uint32_t type = platform::MB_OK,
+              std::u16string_view caption = {});
 
 class ScopedMessageBoxRecorder {
  public:

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -38,7 +40,7 @@ bool CanOpen() {
   return true;
 }
 
-// Starts Xvfb on the first free display number it finds (-displayfd) and answers that number.
+// Starts Xvfb on the first free display number it finds (-displayfd) and points $DISPLAY at it.
 bool StartXvfb(VirtualServer& server, std::string& why) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -108,6 +110,20 @@ bool EnsureTestDisplay(std::string& why) {
   });
   why = reason;
   return ok;
+}
+
+bool OwnXServer::Start(std::string& why) {
+  VirtualServer server;
+  const bool started = StartXvfb(server, why);
+  pid_ = std::exchange(server.pid, 0);
+  return started && CanOpen();
+}
+
+void OwnXServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = 0;
 }
 
 X11TestHost::X11TestHost(std::int32_t width, std::int32_t height) {
@@ -295,6 +311,41 @@ void X11TestHost::TypeText(unsigned long window, const std::string& text) {
     SendKey(window, true, symbol, state);
     SendKey(window, false, symbol, state);
   }
+}
+
+void X11TestHost::MovePointer(unsigned long window, int x, int y) {
+  int rootX = 0;
+  int rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                        &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::PressButton(unsigned button, bool press) {
+  XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::TapKey(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::FocusPointerRoot() {
+  XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+bool X11TestHost::HasRealInput() {
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  return XTestQueryExtension(display_, &event, &error, &major, &minor) != 0;
 }
 
 }  // namespace quillon::test

@@ -18,6 +18,22 @@ namespace quillon::test {
 // True when a display is there; otherwise `why` says what failed (the test then skips).
 bool EnsureTestDisplay(std::string& why);
 
+// An Xvfb of one test's own, on a free display number, that the test may kill as a crash would;
+// stopped when it goes. Start points $DISPLAY at it. Test thread only.
+class OwnXServer {
+ public:
+  OwnXServer() = default;
+  ~OwnXServer() { Kill(); }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  bool Start(std::string& why);
+  // SIGKILL, and waits until it has gone.
+  void Kill();
+
+ private:
+  int pid_ = 0;
+};
+
 class X11TestHost {
  public:
   X11TestHost(std::int32_t width, std::int32_t height);
@@ -55,6 +71,16 @@ class X11TestHost {
   // Key presses and releases for each character of `text` (letters, digits, blank, ".", "/",
   // "-", "_"), with Shift for capitals.
   void TypeText(unsigned long window, const std::string& text);
+  // Real input, through the server as a mouse and a keyboard give it (XTest): the pointer moved
+  // to (x, y) of `window`, a button pressed or released where the pointer is, a key tapped. The
+  // server delivers it to whichever window is there and moves the focus as it does for a user.
+  void MovePointer(unsigned long window, int x, int y);
+  void PressButton(unsigned button, bool press);
+  void TapKey(unsigned long keysym);
+  // Keys to the window under the pointer: the focus a display without a window manager has.
+  void FocusPointerRoot();
+  // False when the server lacks the XTest extension (the test then skips).
+  bool HasRealInput();
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

@@ -41,10 +41,13 @@ VisualSize CMyBrowseButton2::CalcSize(std::int32_t, std::int32_t) {
 void CMyBrowseButton2::Browse() {
   if (dialogOpen_) return;
   dialogOpen_ = true;
-  const std::optional<std::u16string> chosen =
-      platform::BrowseForFile({true, fileExtension.GetValue(), fileName.GetValue()});
-  if (chosen) fileName.SetValue(*chosen);
-  dialogOpen_ = false;
+  // The button may go (its editor closed) before the dialog answers.
+  platform::BrowseForFile({true, fileExtension.GetValue(), fileName.GetValue()},
+                          [this, alive = std::weak_ptr<int>(alive_)](auto chosen) {
+                            if (alive.expired()) return;
+                            dialogOpen_ = false;
+                            if (chosen) fileName.SetValue(*chosen);
+                          });
 }
 
 void CMyBrowseButton2::MsgChar(std::uint32_t character) {

@@ -1,9 +1,10 @@
 #pragma once
 // The file-browse button on GUI pins: 0 the file name, 1 the file extension (texts). A click
 // asks for a file to open of that extension, starting at the name; a chosen file is written to
-// the name pin, a cancelled dialog changes nothing. While the dialog is open (it runs the message
-// loop) a second click is ignored. Drawn with small built-in up and down images. GUI thread only.
+// the name pin when the dialog answers, a cancelled dialog changes nothing. While the dialog is
+// open a second click is ignored. Drawn with small built-in up and down images. GUI thread only.
 
+#include <memory>
 #include <string>
 
 #include "panel/controls/native/CNativeControl.h"
@@ -31,6 +32,8 @@ class CMyBrowseButton2 final : public CNativeControl, public HasGuiPins {
 
   platform::controls::BitmapButton button_;
   bool dialogOpen_ = false;
+  // Expires with the button, so that a dialog answering later finds it gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
 };
 
 }  // namespace quillon

@@ -369,8 +369,9 @@ std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std:
     return x >= l && x <= r && y >= t && y <= b;
   };
   if (inside(0, 44, 33, 55)) {
-    const auto chosen = platform::BrowseForFile({true, u"sf2", loadedPath_});
-    if (chosen) SetFromText(-1, *chosen);
+    platform::BrowseForFile({true, u"sf2", loadedPath_}, [this](auto chosen) {
+      if (chosen) SetFromText(-1, *chosen);
+    });
     return std::nullopt;
   }
   SoundFontBank* bank = Bank();

@@ -50,16 +50,18 @@ void ui_file_dialog::OnTrigger() {
 
 void ui_file_dialog::Browse() {
   const FileUse use = saveMode_.GetValue() ? FileUse::save : FileUse::open;
-  const std::optional<std::u16string> chosen = platform::BrowseForFile(
-      {use == FileUse::open, fileExtension_.GetValue(), fileName_.GetValue()});
-  if (!chosen) return;
-  if (const std::u16string why = RefuseChosenFile(*chosen, use); !why.empty()) {
-    platform::MessageBox(u"The file dialog's answer \"" + *chosen + u"\" was not taken: " + why +
-                             u". Choose the file again.",
-                         platform::MB_OK | platform::MB_ICONWARNING);
-    return;
-  }
-  fileName_.Feature()->SetValue(*chosen, &fileName_);
+  platform::BrowseForFile(
+      {use == FileUse::open, fileExtension_.GetValue(), fileName_.GetValue()},
+      [this, use](std::optional<std::u16string> chosen) {
+        if (!chosen) return;
+        if (const std::u16string why = RefuseChosenFile(*chosen, use); !why.empty()) {
+          platform::MessageBox(u"The file dialog's answer \"" + *chosen + u"\" was not taken: " +
+                                   why + u". Choose the file again.",
+                               platform::MB_OK | platform::MB_ICONWARNING);
+          return;
+        }
+        fileName_.Feature()->SetValue(*chosen, &fileName_);
+      });
 }
 
 }  // namespace quillon

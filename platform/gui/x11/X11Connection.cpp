@@ -2,7 +2,11 @@
 
 #include <X11/Xlib.h>
 
+// Weak: the plug-in still loads with an Xlib older than this call.
+#pragma weak XSetIOErrorExitHandler
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -13,18 +17,24 @@ namespace quillon::platform {
 
 namespace {
 
-// Xlib keeps one error handler per process: ours is installed while a connection of ours lives.
+// Xlib keeps one error handler and one I/O error handler per process: ours are installed while a
+// connection of ours lives, and pass what happens on other connections to those they replaced.
 std::mutex gErrorsMutex;
-std::map<Display*, std::uint32_t> gErrorCounts;
+struct Tracked {
+  std::uint32_t errors = 0;
+  std::atomic<bool>* lost = nullptr;
+};
+std::map<Display*, Tracked> gTracked;
 XErrorHandler gPreviousHandler = nullptr;
+XIOErrorHandler gPreviousIOHandler = nullptr;
 
 int OnXError(Display* display, XErrorEvent* event) {
   XErrorHandler previous = nullptr;
   {
     const std::lock_guard lock(gErrorsMutex);
-    const auto it = gErrorCounts.find(display);
-    if (it != gErrorCounts.end()) {
-      ++it->second;
+    const auto it = gTracked.find(display);
+    if (it != gTracked.end()) {
+      ++it->second.errors;
       return 0;
     }
     previous = gPreviousHandler;
@@ -32,20 +42,50 @@ int OnXError(Display* display, XErrorEvent* event) {
   return previous ? previous(display, event) : 0;
 }
 
-void Track(Display* display) {
+// Returns on our connections: their exit handler (OnLost) then keeps the process.
+int OnXIOError(Display* display) {
+  XIOErrorHandler previous = nullptr;
+  {
+    const std::lock_guard lock(gErrorsMutex);
+    const auto it = gTracked.find(display);
+    if (it != gTracked.end()) {
+      it->second.lost->store(true);
+      return 0;
+    }
+    previous = gPreviousIOHandler;
+  }
+  return previous ? previous(display) : 0;
+}
+
+// Instead of exit(): the connection is dead, and only its own editor ends.
+void OnLost(Display* display, void*) {
   const std::lock_guard lock(gErrorsMutex);
-  if (gErrorCounts.empty()) gPreviousHandler = XSetErrorHandler(OnXError);
-  gErrorCounts[display] = 0;
+  const auto it = gTracked.find(display);
+  if (it != gTracked.end()) it->second.lost->store(true);
+}
+
+void Track(Display* display, std::atomic<bool>& lost) {
+  const std::lock_guard lock(gErrorsMutex);
+  if (gTracked.empty()) {
+    gPreviousHandler = XSetErrorHandler(OnXError);
+    gPreviousIOHandler = XSetIOErrorHandler(OnXIOError);
+  }
+  gTracked[display] = {0, &lost};
+  // Older Xlibs lack it (they exit on a lost display whatever we do).
+  if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(display, OnLost, nullptr);
 }
 
 void Untrack(Display* display) {
   const std::lock_guard lock(gErrorsMutex);
-  gErrorCounts.erase(display);
-  if (!gErrorCounts.empty()) return;
-  // Put the old handler back only when nobody replaced ours in the meantime.
+  gTracked.erase(display);
+  if (!gTracked.empty()) return;
+  // Put the old handlers back only where nobody replaced ours in the meantime.
   const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
   if (current != OnXError) XSetErrorHandler(current);
+  const XIOErrorHandler currentIO = XSetIOErrorHandler(gPreviousIOHandler);
+  if (currentIO != OnXIOError) XSetIOErrorHandler(currentIO);
   gPreviousHandler = nullptr;
+  gPreviousIOHandler = nullptr;
 }
 
 }  // namespace
@@ -56,26 +96,29 @@ std::shared_ptr<X11Connection> X11Connection::Open(std::string& why) {
     why = "no X display is reachable";
     return nullptr;
   }
-  Track(display);
-  return std::shared_ptr<X11Connection>(new X11Connection(display));
+  std::shared_ptr<X11Connection> connection(new X11Connection(display));
+  Track(display, connection->lost_);
+  return connection;
 }
 
 X11Connection::~X11Connection() {
-  XSync(display_, False);
+  if (!lost_) XSync(display_, False);
   Untrack(display_);
   XCloseDisplay(display_);
 }
 
+int X11Connection::Fd() const { return ConnectionNumber(display_); }
+
 bool X11Connection::WindowExists(unsigned long id) {
-  if (id == 0) return false;
+  if (id == 0 || lost_) return false;
   XWindowAttributes attributes;
   return XGetWindowAttributes(display_, id, &attributes) != 0;
 }
 
 std::uint32_t X11Connection::ErrorCount() const {
   const std::lock_guard lock(gErrorsMutex);
-  const auto it = gErrorCounts.find(display_);
-  return it == gErrorCounts.end() ? 0 : it->second;
+  const auto it = gTracked.find(display_);
+  return it == gTracked.end() ? 0 : it->second.errors;
 }
 
 void X11Connection::Remove(X11Window* window) { std::erase(windows_, window); }
@@ -87,8 +130,9 @@ X11Window* X11Connection::Find(unsigned long id) const {
 }
 
 void X11Connection::Pump() {
+  if (LoseWindowsIfLost()) return;
   // A handler may create or destroy windows: look each one up again.
-  while (XPending(display_) > 0) {
+  while (!lost_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
@@ -107,6 +151,13 @@ void X11Connection::Pump() {
     if (X11Window* window = Find(id)) window->UpdateNow();
   // Every request done before the host goes on (it may read the screen).
   XSync(display_, False);
+  LoseWindowsIfLost();
+}
+
+bool X11Connection::LoseWindowsIfLost() {
+  if (!lost_) return false;
+  for (X11Window* window : windows_) window->Lose();
+  return true;
 }
 
 }  // namespace quillon::platform

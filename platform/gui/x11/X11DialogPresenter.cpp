@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "platform/gui/DialogFace.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11Window.h"
 #include "platform/text/TextCodec.h"
 
@@ -78,38 +78,90 @@ class DialogWindow final : public WindowHandler {
   std::unique_ptr<X11Window> window_;
 };
 
+// One dialog from its window's opening to its answer.
+class DialogModal final : public X11Modal {
+ public:
+  DialogModal(std::shared_ptr<X11DialogPresenter::Screen> screen,
+              std::shared_ptr<ModalDialog> dialog, std::function<void(ModalDialog&)> ended)
+      : screen_(std::move(screen)), dialog_(std::move(dialog)), ended_(std::move(ended)) {}
+  ~DialogModal() override { Close(); }
+
+  bool Open() override {
+    std::string why;
+    if (!screen_->ended) connection_ = X11Connection::Open(why);
+    if (!connection_) {
+      Cancel();
+      return false;
+    }
+    shown_ = std::make_unique<DialogWindow>(connection_, *dialog_);
+    std::vector<std::pair<std::int32_t, RECT>> controls;
+    for (const DialogControl& c : dialog_->Template().controls)
+      controls.emplace_back(c.id, shown_->Face().ControlRect(c.id));
+    const std::lock_guard lock(screen_->mutex);
+    screen_->shown.push_back({shown_->Wnd().Id(), dialog_->Caption(), std::move(controls)});
+    return true;
+  }
+  bool Serve() override {
+    connection_->Pump();
+    if (dialog_->HasEnded()) {
+      Answer();
+      return true;
+    }
+    if (screen_->ended || dialog_->EndRequested() || !shown_->Wnd().Exists() ||
+        connection_->Lost()) {
+      Cancel();
+      return true;
+    }
+    return false;
+  }
+  void Cancel() override {
+    if (!dialog_->HasEnded() && connection_) dialog_->EndDialog(IDCANCEL);
+    Answer();
+  }
+  int Fd() const override { return connection_->Fd(); }
+
+ private:
+  void Answer() {
+    Close();
+    if (auto ended = std::exchange(ended_, nullptr)) ended(*dialog_);
+  }
+  void Close() {
+    if (shown_) {
+      const unsigned long id = shown_->Wnd().Id();
+      shown_.reset();
+      const std::lock_guard lock(screen_->mutex);
+      std::erase_if(screen_->shown, [&](const auto& s) { return s.window == id; });
+    }
+  }
+
+  std::shared_ptr<X11DialogPresenter::Screen> screen_;
+  std::shared_ptr<ModalDialog> dialog_;
+  std::function<void(ModalDialog&)> ended_;
+  std::shared_ptr<X11Connection> connection_;
+  std::unique_ptr<DialogWindow> shown_;
+};
+
 }  // namespace
 
 void X11DialogPresenter::Present(ModalDialog& dialog) {
-  std::string why;
-  std::shared_ptr<X11Connection> connection = X11Connection::Open(why);
-  if (!connection) return;  // not ended: the dialog answers IDCANCEL
-  DialogWindow shown(connection, dialog);
-  const unsigned long id = shown.Wnd().Id();
-  {
-    std::vector<std::pair<std::int32_t, RECT>> controls;
-    for (const DialogControl& c : dialog.Template().controls)
-      controls.emplace_back(c.id, shown.Face().ControlRect(c.id));
-    const std::lock_guard lock(mutex_);
-    shown_.push_back({id, dialog.Caption(), std::move(controls)});
-  }
-  pollfd wait{ConnectionNumber(connection->Display()), POLLIN, 0};
-  for (;;) {
-    connection->Pump();
-    if (dialog.HasEnded()) break;
-    if (ended_ || dialog.EndRequested() || !shown.Wnd().Exists()) {
-      dialog.EndDialog(IDCANCEL);
-      break;
-    }
-    poll(&wait, 1, kWaitMs);
-  }
-  const std::lock_guard lock(mutex_);
-  std::erase_if(shown_, [&](const OnScreen& s) { return s.window == id; });
+  // Not owned: the caller's dialog outlives this call.
+  DialogModal modal(screen_, std::shared_ptr<ModalDialog>(&dialog, [](ModalDialog*) {}), {});
+  RunModalHere(modal);
+}
+
+void X11DialogPresenter::PresentThen(std::shared_ptr<ModalDialog> dialog,
+                                     std::function<void(ModalDialog&)> ended) {
+  StartModal(std::make_unique<DialogModal>(screen_, std::move(dialog), std::move(ended)), this);
+}
+
+void X11DialogPresenter::EndAll() {
+  screen_->ended = true;
+  EndModals(this);
 }
 
 std::vector<X11DialogPresenter::OnScreen> X11DialogPresenter::Shown() const {
-  const std::lock_guard lock(mutex_);
-  return shown_;
+  const std::lock_guard lock(screen_->mutex);
+  return screen_->shown;
 }
 
 }  // namespace quillon::platform

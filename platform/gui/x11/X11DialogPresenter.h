@@ -1,14 +1,18 @@
 #pragma once
 // Modal dialogs on the screen: each dialog a top-level window of ours on a display connection of
-// its own (so the about box may run on a thread of its own), centred on the screen, titled with
-// the dialog's caption, drawn and answered by a DialogFace. Present waits, reading the window's
-// events, in waits of at most kWaitMs, until the dialog ends; it also ends the dialog, as
-// cancelled, when its owner asks (ModalDialog::RequestEnd), when EndAll was called (the last
-// editor closed), when its window goes, and when no display is reachable. Present: any thread
-// but the audio thread; EndAll and Shown: any thread.
+// its own, centred on the screen, titled with the dialog's caption, drawn and answered by a
+// DialogFace. PresentThen returns at once: the dialog is served by PumpModals (X11Modals.h) on
+// the GUI thread, which calls back once it has ended. Present waits instead, serving the window
+// itself (RunModalHere) (for a thread of its own, or a caller that must have the
+// answer before it returns). Either ends the dialog, as cancelled, when its owner asks
+// (ModalDialog::RequestEnd), when EndAll was called (the last editor closed), when its window or
+// its display goes, and when no display is reachable. Present and PresentThen: any thread but
+// the audio thread; EndAll: the GUI thread; Shown: any thread.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -21,11 +25,11 @@ namespace quillon::platform {
 
 class X11DialogPresenter final : public DialogPresenter {
  public:
-  static constexpr int kWaitMs = 50;
-
   void Present(ModalDialog& dialog) override;
+  void PresentThen(std::shared_ptr<ModalDialog> dialog,
+                   std::function<void(ModalDialog&)> ended) override;
   // Ends every dialog up now or presented later, as cancelled.
-  void EndAll() { ended_ = true; }
+  void EndAll();
 
   // A dialog on the screen now, for a test playing the user: its window, caption and each
   // control's rect in the window.
@@ -36,10 +40,15 @@ class X11DialogPresenter final : public DialogPresenter {
   };
   std::vector<OnScreen> Shown() const;
 
+  // What the dialogs of one presenter share with it (they may outlive it).
+  struct Screen {
+    std::atomic<bool> ended{false};
+    std::mutex mutex;
+    std::vector<OnScreen> shown;
+  };
+
  private:
-  std::atomic<bool> ended_{false};
-  mutable std::mutex mutex_;
-  std::vector<OnScreen> shown_;
+  std::shared_ptr<Screen> screen_ = std::make_shared<Screen>();
 };
 
 }  // namespace quillon::platform

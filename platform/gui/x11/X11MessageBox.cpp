@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11Tooltip.h"
 #include "platform/gui/x11/X11Window.h"
 #include "platform/text/TextCodec.h"
@@ -25,8 +25,6 @@ constexpr std::int32_t kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight 
 constexpr std::uint32_t kFace = 0xF0F0F0, kText = 0x000000, kButtonFace = 0xE1E1E1,
                         kButtonFrame = 0xADADAD, kDefaultFrame = 0x0078D7;
 constexpr std::uint32_t kKeyEnter = 13, kKeyEscape = 27;
-// How long one wait for the box's events lasts before it looks again.
-constexpr int kWaitMs = 50;
 
 // One box on the screen: lays itself out, paints, and takes the user's answer.
 class Box final : public WindowHandler {
@@ -159,35 +157,80 @@ std::u16string ButtonLabel(int answer) {
   }
 }
 
-std::optional<int> X11MessageBoxWindow::Show(const MessageBoxRequest& request) {
-  std::string why;
-  std::shared_ptr<X11Connection> connection = X11Connection::Open(why);
-  if (!connection) return std::nullopt;
-  Box box(connection, request);
-  const unsigned long id = box.BoxWindow().Id();
-  {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({id, box.Buttons()});
-  }
-  pollfd wait{ConnectionNumber(connection->Display()), POLLIN, 0};
-  std::optional<int> answer;
-  for (;;) {
-    connection->Pump();
-    if ((answer = box.Answer())) break;
-    if (!box.BoxWindow().Exists()) {
-      answer = box.EscapeAnswer();
-      break;
+namespace {
+
+// One box from its window's opening to its answer.
+class BoxModal final : public X11Modal {
+ public:
+  BoxModal(std::shared_ptr<X11MessageBoxWindow::Screen> screen, MessageBoxRequest request,
+           MessageBoxAnswer answered)
+      : screen_(std::move(screen)), request_(std::move(request)), answered_(std::move(answered)) {}
+  ~BoxModal() override { Close(); }
+
+  bool Open() override {
+    std::string why;
+    connection_ = X11Connection::Open(why);
+    if (!connection_) {
+      Cancel();
+      return false;
     }
-    poll(&wait, 1, kWaitMs);
+    box_ = std::make_unique<Box>(connection_, request_);
+    const std::lock_guard lock(screen_->mutex);
+    screen_->shown.push_back({box_->BoxWindow().Id(), box_->Buttons()});
+    return true;
   }
-  std::lock_guard lock(mutex_);
-  std::erase_if(shown_, [&](const OnScreen& s) { return s.window == id; });
+  bool Serve() override {
+    connection_->Pump();
+    if (const std::optional<int> answer = box_->Answer()) {
+      Answer(answer);
+      return true;
+    }
+    if (!box_->BoxWindow().Exists()) {
+      Cancel();
+      return true;
+    }
+    return false;
+  }
+  // As Escape would; nothing when the box never came up.
+  void Cancel() override { Answer(box_ ? box_->EscapeAnswer() : std::nullopt); }
+  int Fd() const override { return connection_->Fd(); }
+
+ private:
+  void Answer(std::optional<int> answer) {
+    Close();
+    if (auto answered = std::exchange(answered_, nullptr)) answered(answer);
+  }
+  void Close() {
+    if (!box_) return;
+    const unsigned long id = box_->BoxWindow().Id();
+    box_.reset();
+    const std::lock_guard lock(screen_->mutex);
+    std::erase_if(screen_->shown, [&](const auto& s) { return s.window == id; });
+  }
+
+  std::shared_ptr<X11MessageBoxWindow::Screen> screen_;
+  MessageBoxRequest request_;
+  MessageBoxAnswer answered_;
+  std::shared_ptr<X11Connection> connection_;
+  std::unique_ptr<Box> box_;
+};
+
+}  // namespace
+
+std::optional<int> X11MessageBoxWindow::Show(const MessageBoxRequest& request) {
+  std::optional<int> answer;
+  BoxModal modal(screen_, request, [&](std::optional<int> a) { answer = a; });
+  RunModalHere(modal);
   return answer;
 }
 
+void X11MessageBoxWindow::ShowThen(const MessageBoxRequest& request, MessageBoxAnswer answered) {
+  StartModal(std::make_unique<BoxModal>(screen_, request, std::move(answered)), this);
+}
+
 std::vector<X11MessageBoxWindow::OnScreen> X11MessageBoxWindow::Shown() const {
-  std::lock_guard lock(mutex_);
-  return shown_;
+  const std::lock_guard lock(screen_->mutex);
+  return screen_->shown;
 }
 
 }  // namespace quillon::platform

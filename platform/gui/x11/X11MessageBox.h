@@ -1,13 +1,16 @@
 #pragma once
 // Message boxes on the screen: each box a small top-level window of ours, on a display connection
-// of its own (so any thread but the audio thread may show one), centred on the screen, titled
-// with the caption, its text above the buttons of its type with the default one framed. A press
-// and release on one button answers it; Enter answers the default button; Escape or the window
-// manager's close answers Cancel where the box has one, or OK when OK is its only button. Show
-// waits, reading the box's events, until it is answered (a box whose window goes without an
-// answer answers as Escape would, else nullopt: the default route then takes the default).
+// of its own, centred on the screen, titled with the caption, its text above the buttons of its
+// type with the default one framed. A press and release on one button answers it; Enter answers
+// the default button; Escape or the window manager's close answers Cancel where the box has one,
+// or OK when OK is its only button. ShowThen returns at once: the box is served by PumpModals
+// (X11Modals.h) on the GUI thread, which answers through the callback. Show waits instead,
+// serving the box itself. A box whose window goes without an answer answers as Escape would,
+// else nullopt (the default route then takes the default); so does one ended unanswered (the
+// last editor closed). Any thread but the audio thread.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -22,6 +25,7 @@ class X11MessageBoxWindow final : public MessageBoxSink {
  public:
   // Nullopt when no display is reachable.
   std::optional<int> Show(const MessageBoxRequest& request) override;
+  void ShowThen(const MessageBoxRequest& request, MessageBoxAnswer answered) override;
 
   // A box on the screen now, for a test playing the user: its window and each button's answer
   // and rect in the window.
@@ -31,9 +35,14 @@ class X11MessageBoxWindow final : public MessageBoxSink {
   };
   std::vector<OnScreen> Shown() const;
 
+  // What the boxes of one window share with it (they may outlive it).
+  struct Screen {
+    std::mutex mutex;
+    std::vector<OnScreen> shown;
+  };
+
  private:
-  mutable std::mutex mutex_;
-  std::vector<OnScreen> shown_;
+  std::shared_ptr<Screen> screen_ = std::make_shared<Screen>();
 };
 
 // The label of a button by its answer ("OK", "Cancel", ...).

@@ -4,12 +4,14 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11PopupMenu.h"
 #include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/gui/x11/X11Tooltip.h"
@@ -28,23 +30,48 @@ WindowHandler& NoHandler() {
   return handler;
 }
 
+// Whether a focus event says that this window itself took or lost the focus. The others do not:
+// NotifyPointer (with the focus at PointerRoot, where keys go as the pointer moves, and the
+// pointer's window when a press sets the focus) and the virtual ones (the focus passed on to or
+// from a window inside this one, as when a press on a control puts it there).
+bool OwnFocusChange(int detail) {
+  return detail == NotifyAncestor || detail == NotifyInferior || detail == NotifyNonlinear;
+}
+
 std::int32_t Width(const RECT& r) { return std::max(r.right - r.left, 1); }
 std::int32_t Height(const RECT& r) { return std::max(r.bottom - r.top, 1); }
 
 }  // namespace
 
-X11HostWindow::X11HostWindow(std::shared_ptr<X11Connection> connection, unsigned long id)
-    : HostWindow(NoHandler()), connection_(std::move(connection)), id_(id) {}
+// Editors open in this process: when none is left, nobody serves the modals any more.
+std::atomic<int> gHostWindows{0};
 
-void X11HostWindow::PumpEvents() { connection_->Pump(); }
+X11HostWindow::X11HostWindow(std::shared_ptr<X11Connection> connection, unsigned long id)
+    : HostWindow(NoHandler()), connection_(std::move(connection)), id_(id) {
+  ++gHostWindows;
+}
+
+X11HostWindow::~X11HostWindow() {
+  // The dialogs this editor's panel opened go with it, as owned windows do.
+  EndModals(connection_.get());
+  if (--gHostWindows == 0) EndModals(nullptr);
+}
+
+void X11HostWindow::PumpEvents() {
+  SetPumpingConnection(connection_.get());
+  connection_->Pump();
+  SetPumpingConnection(nullptr);
+  PumpModals();
+}
 
 RECT X11HostWindow::ClientRect() const {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(connection_->Display(), id_, &a)) return {};
+  if (connection_->Lost() || !XGetWindowAttributes(connection_->Display(), id_, &a)) return {};
   return {0, 0, a.width, a.height};
 }
 
 POINT X11HostWindow::ScreenOrigin() const {
+  if (connection_->Lost()) return {};
   ::Display* d = connection_->Display();
   int x = 0;
   int y = 0;
@@ -97,6 +124,7 @@ X11Window::~X11Window() {
   hiddenBars_.clear();
   popup_.reset();
   connection_->Remove(this);
+  if (connection_->Lost()) return;
   ::Display* d = connection_->Display();
   XFreeGC(d, gc_);
   if (!gone_) XDestroyWindow(d, id_);
@@ -157,10 +185,10 @@ void X11Window::Dispatch(const XEvent& event) {
       OnKey(event, false);
       break;
     case FocusIn:
-      SetFocusWindow(this);
+      if (OwnFocusChange(event.xfocus.detail)) SetFocusWindow(this);
       break;
     case FocusOut:
-      if (FocusWindow() == this) SetFocusWindow(nullptr);
+      if (OwnFocusChange(event.xfocus.detail) && FocusWindow() == this) SetFocusWindow(nullptr);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == id_) gone_ = true;

@@ -29,9 +29,12 @@ class X11Connection;
 class X11HostWindow final : public HostWindow {
  public:
   X11HostWindow(std::shared_ptr<X11Connection> connection, unsigned long id);
+  // Ends the modals this editor started, and every modal when it is the last editor.
+  ~X11HostWindow() override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
   unsigned long Id() const { return id_; }
+  // The editor's windows, then the modals (X11Modals.h).
   void PumpEvents() override;
 
   void SetRect(const RECT&) override {}
@@ -71,8 +74,10 @@ class X11Window final : public Window {
   ~X11Window() override;
 
   unsigned long Id() const { return id_; }
-  // False once the server destroyed the window (its parent went first).
+  // False once the server destroyed the window (its parent went first) or went itself.
   bool Exists() const { return !gone_; }
+  // The connection was lost: the window is gone with its server.
+  void Lose() { gone_ = true; }
   void Dispatch(const _XEvent& event);
   void FireDueTimers(std::uint32_t now);
   // A popup menu of this window that closed: its choice goes to the handler as WmCommand.

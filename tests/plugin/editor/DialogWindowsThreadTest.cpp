@@ -3,7 +3,7 @@
 // the panel's menu in quillon.so's editor shows the project's about text and goes when the editor
 // closes; "Patch Copy" typed into and OK'd copies the program, Escape changes nothing; the
 // structure's program menu saves and loads a program file through the file dialog, which refuses
-// a typed name that leaves its folder.
+// a typed name that leaves its folder. Those dialogs are served by the modal pump.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <thread>
 
@@ -26,6 +25,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/x11/X11DialogPresenter.h"
 #include "platform/gui/x11/X11FileChooser.h"
+#include "platform/gui/x11/X11Modals.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/AboutBox.h"
 #include "plugin/editor/qn_vst_editor.h"
@@ -54,8 +54,6 @@ auto WaitFor(Found found) -> decltype(found()) {
   }
   return {};
 }
-
-bool Ends(std::future<void>& done) { return done.wait_for(kPatience) == std::future_status::ready; }
 
 bool SamePixels(const platform::Surface& a, const platform::Surface& b) {
   for (std::int32_t y = 0; y < a.Height(); ++y)
@@ -214,21 +212,28 @@ struct StructureDialogsThreadTest : ::testing::Test {
   }
   void TearDown() override {
     presenter->EndAll();
-    if (running.valid()) running.wait_for(kPatience);
     platform::InstallDialogPresenter(previousPresenter);
     platform::InstallFileChooser(previousChooser);
   }
 
-  // Runs `command` as the GUI thread would while the test plays the user; answers the dialog's
-  // window and its controls once it is up.
-  platform::X11DialogPresenter::OnScreen Run(std::function<void()> command) {
-    running = std::async(std::launch::async, std::move(command));
+  // Runs `command` as the GUI thread does (it returns at once), then pumps the modals as the
+  // editor's idle calls do; answers the dialog's window and its controls once it is up.
+  platform::X11DialogPresenter::OnScreen Run(const std::function<void()>& command) {
+    command();
     const auto shown = WaitFor([&] {
+      platform::PumpModals();
       const auto up = presenter->Shown();
       return up.empty() ? std::optional<platform::X11DialogPresenter::OnScreen>()
                         : std::optional(up.front());
     });
     return shown.value_or(platform::X11DialogPresenter::OnScreen{});
+  }
+  // Pumps until the dialog has answered and gone.
+  bool Gone() {
+    return WaitFor([&] {
+      platform::PumpModals();
+      return presenter->Shown().empty();
+    });
   }
   void Key(unsigned long window, unsigned long key, unsigned state = 0) {
     user->SendKey(window, true, key, state);
@@ -249,7 +254,6 @@ struct StructureDialogsThreadTest : ::testing::Test {
   std::shared_ptr<platform::FileChooser> previousChooser;
   std::unique_ptr<LocalProject> local;
   CContainer* structure = nullptr;
-  std::future<void> running;
 };
 
 TEST_F(StructureDialogsThreadTest,
@@ -258,8 +262,9 @@ TEST_F(StructureDialogsThreadTest,
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Escape");
     structure->SetProgram(0);
-    ContainerPatchFiles owner(*structure);
-    const auto shown = Run([&] { RunPatchCommand(owner, patch_command::kCopyPatch); });
+    const auto shown = Run([&] {
+      RunPatchCommand(std::make_shared<ContainerPatchFiles>(*structure), patch_command::kCopyPatch);
+    });
     ASSERT_NE(shown.window, 0u);
     EXPECT_EQ(shown.caption, u"Patch Copy");
     // Focus starts on Copy; the first edit holds 2 (the program after the current one).
@@ -270,7 +275,7 @@ TEST_F(StructureDialogsThreadTest,
     Key(shown.window, XK_BackSpace);
     user->TypeText(shown.window, "5");
     Key(shown.window, ok ? XK_Return : XK_Escape);
-    ASSERT_TRUE(Ends(running));
+    ASSERT_TRUE(Gone());
     for (std::int32_t program = 1; program < 6; ++program) {
       const bool copied = ok && program >= 2 && program <= 4;
       EXPECT_FLOAT_EQ(Value(kParameter, program) * 100.0f,
@@ -292,12 +297,15 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
   EXPECT_EQ(shown.caption, u"Save As");
   user->TypeText(shown.window, "../Escaped");
   Key(shown.window, XK_Return);
-  EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  for (int i = 0; i < 30; ++i) {
+    platform::PumpModals();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_EQ(presenter->Shown().size(), 1u);
   for (int i = 0; i < 10; ++i) Key(shown.window, XK_BackSpace);
   user->TypeText(shown.window, "Saved");
   Key(shown.window, XK_Return);
-  ASSERT_TRUE(Ends(running));
+  ASSERT_TRUE(Gone());
   EXPECT_TRUE(std::filesystem::is_regular_file(files / "Saved.fxp"));
   EXPECT_FALSE(std::filesystem::exists(files.Path().parent_path() / "Escaped.fxp"));
 
@@ -311,7 +319,7 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
   Key(shown.window, XK_Down);
   Key(shown.window, XK_Down);
   Key(shown.window, XK_Return);
-  ASSERT_TRUE(Ends(running));
+  ASSERT_TRUE(Gone());
   EXPECT_FLOAT_EQ(Value(kParameter, 1), saved);
   EXPECT_EQ(boxes->Count(), 0u);
   EXPECT_EQ(user->Errors(), 0u);

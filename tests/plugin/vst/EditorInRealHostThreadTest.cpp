@@ -1,0 +1,215 @@
+// quillon.so's editor in a real X server, played with real input (XTest: the server moves the
+// pointer, presses, and moves the focus as it would for a user), while the host's GUI thread
+// keeps calling idle and its audio thread keeps processing: "Assign Controller" opened from the
+// knob's menu is up while both go on, and its answer assigns the controller; with the focus at
+// PointerRoot (no window manager) the first drag moves the track bar and the first press drops
+// the list down, which stays down.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/gfx/PngDump.h"
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/SliderProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
+
+namespace quillon::test {
+namespace {
+namespace editor_in_real_host_test {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kWidth = 320, kHeight = 180;
+constexpr std::int32_t kBlock = 256;
+constexpr unsigned kLeft = 1, kRight = 3;
+// The knob's menu: "Learn", "UnLearn", "Edit...", rows of 20 pixels below a 1-pixel border.
+constexpr int kEditItemY = 50;
+// Where the panel shows the "Level" track bar's thumb at level 0 and the "Wave" drop-down box.
+constexpr platform::POINT kThumb{28, 74}, kWaveBox{220, 66};
+// A guard only: every wait below ends on a condition long before.
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// The host's audio thread: blocks one after another until stopped, counted.
+class AudioThread {
+ public:
+  explicit AudioThread(InProcessHost& host)
+      : thread_([this, &host] {
+          AudioBlock block = host.makeBlock(kBlock);
+          while (!stop_) {
+            host.run(block);
+            ++blocks_;
+          }
+        }) {}
+  ~AudioThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Blocks() const { return blocks_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> blocks_{0};
+  std::thread thread_;
+};
+
+// The host's GUI thread: idle calls until `found` answers something (then that), within the guard.
+template <class Found>
+auto IdleUntil(InProcessHost& host, Found found) -> decltype(found()) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    host.dispatch(vst2::effEditIdle);
+    if (auto thing = found()) return thing;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+// A top-level window that was not there in `before`, other than `besides`.
+unsigned long NewTopLevel(X11TestHost& x, const std::vector<unsigned long>& before,
+                          unsigned long besides = 0) {
+  for (const unsigned long w : x.TopLevelWindows())
+    if (w != besides && std::find(before.begin(), before.end(), w) == before.end()) return w;
+  return 0;
+}
+
+bool Shown(X11TestHost& x, unsigned long window) {
+  const std::vector<unsigned long> top = x.TopLevelWindows();
+  return std::find(top.begin(), top.end(), window) != top.end();
+}
+
+void Click(X11TestHost& x, unsigned long window, int px, int py, unsigned button = kLeft) {
+  x.MovePointer(window, px, py);
+  x.PressButton(button, true);
+  x.PressButton(button, false);
+}
+
+struct EditorInRealHostThreadTest : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+    // Without read-outs: their text would take the plug-in's font engine, which stays behind
+    // when the host unloads the plug-in.
+    ASSERT_TRUE(
+        host.load(BundleForTest(QUILLON_PLUGIN, SliderProject(false), folder.Path(), "Sliders.so")))
+        << host.error();
+    host.start();
+  }
+  // The editor in a host window on the current display; its window.
+  unsigned long OpenEditor(X11TestHost& parent) {
+    EXPECT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    host.dispatch(vst2::effEditIdle);
+    return parent.Children().empty() ? 0 : parent.Children().front();
+  }
+
+  TempFolder folder;
+  InProcessHost host;
+};
+
+TEST_F(EditorInRealHostThreadTest, AssignControllerIsUpWhileTheHostIdlesAndPlaysThenAssigns) {
+  X11TestHost parent(kWidth, kHeight);
+  if (!parent.HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+  const unsigned long editor = OpenEditor(parent);
+  ASSERT_NE(editor, 0u);
+  const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
+  ASSERT_GE(knob.x, kToneRect.left) << "the knob on the screen";
+  const std::vector<std::uint8_t> saved = host.getChunk(hosting::ChunkKind::bank);
+  std::unique_ptr<AudioThread> audio = std::make_unique<AudioThread>(host);
+
+  // A right click on the knob: its menu, then its "Edit..." (the last of its items).
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
+  Click(parent, editor, knob.x, knob.y, kRight);
+  const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(parent, before); });
+  ASSERT_NE(menu, 0u);
+  Click(parent, menu, 20, kEditItemY);
+  const unsigned long dialog = IdleUntil(host, [&] { return NewTopLevel(parent, before, menu); });
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(parent.WindowName(dialog), "Assign Controller");
+
+  // Up while the host goes on: idle returns, call after call, and blocks keep coming.
+  const int blocksBefore = audio->Blocks();
+  for (int i = 0; i < 20; ++i) host.dispatch(vst2::effEditIdle);
+  EXPECT_TRUE(IdleUntil(host, [&] { return audio->Blocks() > blocksBefore + 5; }));
+  EXPECT_TRUE(Shown(parent, dialog)) << "the dialog waits for the user meanwhile";
+
+  // The user picks "CC" in the type list (controller 0, the name list's first) and presses OK.
+  parent.MovePointer(dialog, 10, 10);  // keys go where the pointer is
+  parent.TapKey(XK_Tab);
+  parent.TapKey(XK_Tab);
+  parent.TapKey(XK_Down);
+  parent.TapKey(XK_Return);
+  EXPECT_TRUE(IdleUntil(host, [&] { return !Shown(parent, dialog); }));
+  audio.reset();
+  // The assignment is the knob's now: the host saves it with the bank.
+  EXPECT_NE(host.getChunk(hosting::ChunkKind::bank), saved);
+  host.dispatch(vst2::effEditClose);
+  EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// The last row of the editor, from `from` down, where `a` and `b` differ; -1 where none does.
+int LastChangedRow(const platform::Surface& a, const platform::Surface& b, int from, int left,
+                   int right) {
+  int last = -1;
+  for (int y = from; y < a.Height(); ++y)
+    for (int x = left; x < right; ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) last = y;
+  return last;
+}
+
+TEST_F(EditorInRealHostThreadTest, WithTheFocusAtPointerRootTheFirstDragAndPressWork) {
+  X11TestHost parent(kWidth, kHeight);
+  if (!parent.HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+  parent.FocusPointerRoot();  // as on a display without a window manager
+  const unsigned long editor = OpenEditor(parent);
+  ASSERT_NE(editor, 0u);
+  const platform::Surface closed = parent.Grab(kWidth, kHeight);
+
+  // A drag of the "Level" track bar's thumb (at its bottom: level 0) up by 30 pixels.
+  parent.MovePointer(editor, kThumb.x, kThumb.y);
+  parent.PressButton(kLeft, true);
+  for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);  // the focus events come
+  parent.MovePointer(editor, kThumb.x, kThumb.y - 30);
+  parent.PressButton(kLeft, false);
+  EXPECT_TRUE(IdleUntil(host, [&] { return host.getParameter(kLevel) > 0.3f; }))
+      << host.getParameter(kLevel) << "; see "
+      << platform::WritePng(parent.Grab(kWidth, kHeight),
+                            QUILLON_SCREENSHOT_DIR "/slider_at_pointer_root.png");
+
+  // One press on the "Wave" box, and the focus events it brings: the list hangs below the box.
+  Click(parent, editor, kWaveBox.x, kWaveBox.y);
+  const int listBottom = IdleUntil(host, [&] {
+    const int row = LastChangedRow(closed, parent.Grab(kWidth, kHeight), kWaveRect.bottom,
+                                   kWaveRect.left, kWaveRect.right);
+    return row < 0 ? 0 : row;
+  });
+  ASSERT_GT(listBottom, kWaveRect.bottom)
+      << "the list came down; see "
+      << platform::WritePng(parent.Grab(kWidth, kHeight),
+                            QUILLON_SCREENSHOT_DIR "/list_at_pointer_root.png");
+  for (int i = 0; i < 10; ++i) host.dispatch(vst2::effEditIdle);
+  const platform::Surface open = parent.Grab(kWidth, kHeight);
+  EXPECT_EQ(LastChangedRow(closed, open, kWaveRect.bottom, kWaveRect.left, kWaveRect.right),
+            listBottom)
+      << "and stayed down; see "
+      << platform::WritePng(open, QUILLON_SCREENSHOT_DIR "/list_at_pointer_root.png");
+
+  // A press on its last row picks another waveform: the host hears of it.
+  Click(parent, editor, kWaveBox.x, listBottom - 4);
+  EXPECT_TRUE(IdleUntil(host, [&] { return host.getParameter(kWave) > 0.0f; }))
+      << host.getParameter(kWave);
+  host.dispatch(vst2::effEditClose);
+  EXPECT_EQ(parent.Errors(), 0u);
+}
+
+}  // namespace editor_in_real_host_test
+}  // namespace
+}  // namespace quillon::test
