@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -246,6 +247,30 @@ void X11TestHost::SendFocus(unsigned long window, bool in) {
   event.xfocus.mode = NotifyNormal;
   event.xfocus.detail = NotifyAncestor;
   Send(display_, window, event);
+}
+
+bool X11TestHost::HasRealInput() {
+  int event = 0, error = 0, major = 0, minor = 0;
+  return XTestQueryExtension(display_, &event, &error, &major, &minor) == True;
+}
+
+void X11TestHost::MoveTo(int x, int y) {
+  XMoveWindow(display_, window_, x, y);
+  XSync(display_, False);
+}
+
+void X11TestHost::MovePointer(unsigned long window, int x, int y) {
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                        &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::PressButton(bool press, unsigned button) {
+  XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
+  XSync(display_, False);
 }
 
 void X11TestHost::DestroyWindow() {

@@ -49,6 +49,14 @@ class X11TestHost {
   // Key presses and releases for each character of `text` (letters, digits, blank, ".", "/",
   // "-", "_"), with Shift for capitals.
   void TypeText(unsigned long window, const std::string& text);
+  // Real input (the server's XTEST extension): the pointer moves to (x, y) of `window`, a button
+  // goes down or up where the pointer is, and the server delivers the events as it would the
+  // user's (to the window under the pointer, grabs included). False when the server lacks XTEST.
+  bool HasRealInput();
+  // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
+  void MoveTo(int x, int y);
+  void MovePointer(unsigned long window, int x, int y);
+  void PressButton(bool press, unsigned button = 1);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

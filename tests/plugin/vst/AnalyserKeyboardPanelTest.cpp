@@ -23,6 +23,7 @@
 #include "platform/vst2/Opcodes.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/PluginInProcess.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
