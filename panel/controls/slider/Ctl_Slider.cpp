@@ -87,8 +87,9 @@ void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
 void Ctl_Slider::SetFromText(std::int32_t patch, const std::u16string& text) {
   const float low = Minimum(), high = Maximum();
   const float value = StringToFloat(text);
-  SetFloatValue(patch, !std::isfinite(value) ? value
-                                            : std::clamp(value, std::min(low, high), std::max(low, high)));
+  SetFloatValue(patch, !std::isfinite(value)
+                           ? value
+                           : std::clamp(value, std::min(low, high), std::max(low, high)));
 }
 
 float Ctl_Slider::GetFloatValue(std::int32_t patch) {

@@ -66,8 +66,7 @@ void AddPanel(PlayThroughParts& p) {
   p.Wire(*knob.plugs[kSliderOut], *p.after.plugs[0]);
   for (const auto& [id, cls, x] : {std::tuple{u"LED Indicator", "Ctl_LED", 70},
                                    std::tuple{u"Peak Meter", "Ctl_PeakMeter", 110}})
-    p.Wire(*knob.plugs[kSliderOut],
-           *AddControl(p, id, cls, {x, 10, x + 35, 50}).plugs[kSignalIn]);
+    p.Wire(*knob.plugs[kSliderOut], *AddControl(p, id, cls, {x, 10, x + 35, 50}).plugs[kSignalIn]);
   AddControl(p, u"List Entry", "Ctl_Combo", {10, 80, 150, 104});
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,7 @@ struct Habit {
   const char* name;
   int loader, opener, editor, idler, audio;
 };
+void PrintTo(const Habit& habit, std::ostream* out) { *out << habit.name; }
 
 bool Shows(const platform::Surface& screen, std::uint32_t colour) {
   for (std::int32_t y = 0; y < screen.Height(); ++y)
@@ -195,13 +197,14 @@ TEST_P(EditorOnHostThreadsThreadTest, AKnobDragReachesTheSoundTheHostAndTheDispl
   EXPECT_EQ(parent.Errors(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Habits, EditorOnHostThreadsThreadTest,
-    ::testing::Values(Habit{"OneThread", 0, 0, 0, 0, 0},
-                      Habit{"EditorOnASecondThread", 0, 0, 1, 1, 2},
-                      Habit{"BuiltOnALoaderThread", 1, 0, 0, 0, 2},
-                      Habit{"IdleOffTheEditorsThread", 0, 0, 1, 3, 2}),
-    [](const ::testing::TestParamInfo<Habit>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Habits, EditorOnHostThreadsThreadTest,
+                         ::testing::Values(Habit{"OneThread", 0, 0, 0, 0, 0},
+                                           Habit{"EditorOnASecondThread", 0, 0, 1, 1, 2},
+                                           Habit{"BuiltOnALoaderThread", 1, 0, 0, 0, 2},
+                                           Habit{"IdleOffTheEditorsThread", 0, 0, 1, 3, 2}),
+                         [](const ::testing::TestParamInfo<Habit>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Two instances, each with its own GUI thread and host window, open, paint and close their
 // editors 100 times while one audio thread plays both: every block passes the sound through.

@@ -503,8 +503,8 @@ TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSo
 // the same item changes nothing and so tells no one.
 TEST_F(SliderPanelTest, AListSetByTheHostReadsBackAsItsItemOnAnyThread) {
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, SliderProject(false), folder_.Path(),
-                                      "List.so")))
+  ASSERT_TRUE(
+      host.load(BundleForTest(QUILLON_PLUGIN, SliderProject(false), folder_.Path(), "List.so")))
       << host.error();
   host.start();
   std::thread([&] { host.setParameter(kWave, 0.2f); }).join();
