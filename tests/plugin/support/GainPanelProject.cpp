@@ -18,26 +18,10 @@ namespace gain_panel_project {
 constexpr std::int32_t kSide = 20;
 constexpr std::int32_t kSignalIn = 0, kSliderOut = 6, kSliderLook = 9;
 
-// A vertical strip of `frames` frames of kSide x kSide, frame k all in colour(k).
-PngPicture Strip(std::int32_t frames, const std::function<std::uint32_t(std::int32_t)>& colour) {
-  PngPicture png;
-  png.width = kSide;
-  png.height = kSide * frames;
-  png.colourType = 2;
-  for (std::int32_t frame = 0; frame < frames; ++frame) {
-    const std::uint32_t c = colour(frame);
-    for (std::int32_t i = 0; i < kSide * kSide; ++i)
-      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(c >> 16),
-                                             static_cast<std::uint16_t>((c >> 8) & 0xFF),
-                                             static_cast<std::uint16_t>(c & 0xFF)});
-  }
-  return png;
-}
-
 ArchiveObject& SkinStrip(ArchiveModel& model, const std::u16string& name, std::int32_t frames,
                          const std::function<std::uint32_t(std::int32_t)>& colour) {
   return MakeSkinImage(model, kCurrentFileVersion, name, kSide, kSide * frames, 0,
-                       EncodePng(Strip(frames, colour)),
+                       EncodePng(FilmStrip(kSide, frames, colour)),
                        {5, 0, 50, 0, 0, 0, 10, 10, kSide, kSide, frames - 1, 1}, {});
 }
 
