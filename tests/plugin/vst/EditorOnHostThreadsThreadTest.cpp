@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gfx/RectPoint.h"
+#include "platform/gfx/Surface.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/support/GainPanelProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
