@@ -18,8 +18,7 @@ bool ContainerPatchOwner::HasEngine() {
 }
 
 interThreadQue* ContainerPatchOwner::GetDspQueue() {
-  // The queue has a single writer: a host calling from its own thread must not write it.
-  if (std::this_thread::get_id() != guiThread_) return nullptr;
+  // The document knows which thread may write its queue now.
   IDocument* document = structure_.GetDocument();
   return document ? document->GetGuiToDspQueue() : nullptr;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The patch manager's owner for a structure document: handles and the GUI-to-DSP queue from the
 // structure's document, settings from the structure, and the plug-in's hooks when the plug-in
-// object has given them (else 128 programs and nothing to tell). Made on the GUI thread, which it
-// takes as the queue's writer: on any other thread it gives no queue. GUI thread only otherwise.
+// object has given them (else 128 programs and nothing to tell). The queue comes from the
+// document, which gives it to whichever host thread holds the document now. GUI thread, or a
+// thread holding the document's lock.
 
 #include <cstdint>
-#include <thread>
 
 #include "engine/handles/HandleRegistry.h"
 #include "patches/IPatchOwner.h"
@@ -16,8 +16,7 @@ class CContainer;
 
 class ContainerPatchOwner final : public IPatchOwner {
  public:
-  explicit ContainerPatchOwner(CContainer& structure)
-      : structure_(structure), guiThread_(std::this_thread::get_id()) {}
+  explicit ContainerPatchOwner(CContainer& structure) : structure_(structure) {}
 
   void SetPlugin(IPatchPlugin* plugin) { plugin_ = plugin; }
 
@@ -38,7 +37,6 @@ class ContainerPatchOwner final : public IPatchOwner {
 
  private:
   CContainer& structure_;
-  std::thread::id guiThread_;
   IPatchPlugin* plugin_ = nullptr;
   // For a structure outside a document (being built or read).
   HandleRegistry detached_;

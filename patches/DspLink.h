@@ -1,7 +1,7 @@
 #pragma once
 // Writing one message to a structure's DSP side: the whole frame goes into the GUI-to-DSP queue,
 // then the queue is published, so the audio thread never sees part of it. Without an owner or an
-// engine nothing is written. GUI thread only (the queue's single writer).
+// engine nothing is written. The thread holding the document (the queue's writer).
 
 #include "engine/queue/MyMsgQueStreams.h"
 #include "engine/queue/interThreadQue.h"

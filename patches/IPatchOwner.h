@@ -20,8 +20,8 @@ class IPatchOwner : public IPatchPlugin {
   virtual HandleRegistry& GetHandleRegistry() = 0;
   // True while an engine exists.
   virtual bool HasEngine() = 0;
-  // The GUI-to-DSP queue while an engine exists and the caller is its single writer (the GUI
-  // thread); null otherwise, and then nothing is sent.
+  // The GUI-to-DSP queue while an engine exists and the caller is its writer (the thread holding
+  // the document); null otherwise, and then nothing is sent.
   virtual interThreadQue* GetDspQueue() = 0;
   // The structure's document object: the owner of its own host-control parameters (may be null).
   virtual CDocOb* GetStructureObject() = 0;

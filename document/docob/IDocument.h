@@ -34,6 +34,8 @@ class IDocument {
   // new document). Plugs hold back their rename notices until then.
   virtual bool IsLoaded() const { return true; }
   // The running engine (the audio master) and the GUI-to-DSP queue; null while no engine exists.
+  // The queue is also null for a caller that may not write it now (a thread other than the one
+  // holding the document).
   virtual IQnAudioMaster* GetEngine() { return nullptr; }
   virtual interThreadQue* GetGuiToDspQueue() { return nullptr; }
   // The project's about text; empty when it has none.

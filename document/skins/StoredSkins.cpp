@@ -3,6 +3,9 @@
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "platform/files/MessageLog.h"
+#include "platform/gfx/Font.h"
+#include "platform/text/TextCodec.h"
 
 namespace quillon {
 
@@ -56,6 +59,16 @@ void SkinFontInfo::Serialize(platform::CArchive& ar) {
   ArchiveReadWstring(ar, style.face);
   ar >> style.size >> style.colour;
   if (LoadingFileVersion() >= kFirstStyleColoursVersion) ar >> style.background >> style.flags;
+  // A size past what a panel can show would only exhaust memory when the text is drawn.
+  if (style.size > platform::kMaxFontPixelHeight) {
+    platform::AppendToMessageLog(
+        platform::MessageLogPath(),
+        "The text style \"" +
+            platform::Utf16ToUtf8(std::u16string_view(style.category).substr(0, 64)) +
+            "\" asks for " + std::to_string(style.size) + " px; it is drawn at " +
+            std::to_string(platform::kMaxFontPixelHeight) + " px, the largest a panel shows.");
+    style.size = platform::kMaxFontPixelHeight;
+  }
 }
 
 std::vector<StoredSkin> ReadStoredSkins(platform::CArchive& ar) {

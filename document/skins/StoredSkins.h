@@ -36,7 +36,7 @@ struct StoredSkinImage {
 struct StoredTextStyle {
   std::u16string category;
   std::u16string face;
-  std::int32_t size = 0;
+  std::int32_t size = 0;  // pixels; read no larger than platform::kMaxFontPixelHeight
   std::int32_t colour = 0;
   std::int32_t background = -1;
   std::int32_t flags = 1;

@@ -6,6 +6,7 @@
 #include "document/skins/StoredSkins.h"
 #include "panel/skins/LayoutDescriptor.h"
 #include "platform/files/Files.h"
+#include "platform/gfx/PngRead.h"
 
 namespace quillon::skins {
 
@@ -95,6 +96,31 @@ void CAnimBitmap::LoadStored(const StoredSkinImage& stored) {
   type = v[kType];
   padding = stored.padding;
   KeepInsideImage();
+}
+
+void CAnimBitmap::KeepStored(const StoredSkinImage& stored) {
+  stored_ = std::make_shared<const StoredSkinImage>(stored);
+}
+
+std::int64_t CAnimBitmap::StoredPixelBytes() const {
+  if (!stored_) return 0;
+  std::int64_t w = stored_->width, h = stored_->height;
+  if (!stored_->rawPixels) {
+    const auto size = platform::PngImageSize(stored_->bytes);
+    if (!size) return 0;
+    w = size->x, h = size->y;
+  }
+  if (w <= 0 || h <= 0) return 0;
+  return w * h * (stored_->kind == kCoverageKind ? 1 : 4);
+}
+
+bool CAnimBitmap::Decode() {
+  if (stored_) LoadStored(*stored_);
+  return HasPixels();
+}
+
+void CAnimBitmap::DropPixels() {
+  if (stored_) Clear();
 }
 
 void CAnimBitmap::KeepInsideImage() {

@@ -1,6 +1,7 @@
 #include "panel/skins/CSkinBitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "document/skins/StoredSkins.h"
@@ -14,6 +15,8 @@ namespace quillon::skins {
 namespace {
 
 constexpr std::uint32_t kInvisible = 0xFF000000;
+
+std::atomic<std::int64_t> gHeldPixelBytes = 0;
 
 std::uint32_t Channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 
@@ -67,12 +70,22 @@ bool SizeAccepted(std::int32_t width, std::int32_t height) {
 CSkinBitmap::CSkinBitmap(std::u16string name, std::int32_t kind)
     : name_(std::move(name)), kind_(kind) {}
 
-CSkinBitmap::~CSkinBitmap() = default;
+CSkinBitmap::~CSkinBitmap() { Clear(); }
+
+std::int64_t CSkinBitmap::HeldPixelBytes() { return gHeldPixelBytes.load(); }
+
+void CSkinBitmap::Recount() {
+  const auto now = static_cast<std::int64_t>(pixels_.size() * 4 + bytes_.size());
+  gHeldPixelBytes += now - counted_;
+  counted_ = now;
+}
 
 void CSkinBitmap::Clear() {
   opaque_.reset();
-  pixels_.clear();
-  bytes_.clear();
+  // Give the memory back, not only the contents.
+  std::vector<std::uint32_t>().swap(pixels_);
+  std::vector<std::uint8_t>().swap(bytes_);
+  Recount();
 }
 
 bool CSkinBitmap::LoadFile(const std::filesystem::path& path, std::int32_t keyX,
@@ -90,10 +103,18 @@ bool CSkinBitmap::LoadFile(const std::filesystem::path& path, std::int32_t keyX,
   height_ = image.height;
   pixels_ = std::move(image.pixels);
   bytes_ = std::move(image.bytes);
+  Recount();
   return false;
 }
 
 bool CSkinBitmap::LoadBmp(const std::filesystem::path& path, std::int32_t keyX, std::int32_t keyY) {
+  const bool failed = ReadBmpPixels(path, keyX, keyY);
+  Recount();
+  return failed;
+}
+
+bool CSkinBitmap::ReadBmpPixels(const std::filesystem::path& path, std::int32_t keyX,
+                                std::int32_t keyY) {
   platform::BmpImage image;
   if (!platform::ReadBmpFile(path, image).empty()) return true;
   width_ = image.width;
@@ -128,6 +149,11 @@ bool CSkinBitmap::LoadBmp(const std::filesystem::path& path, std::int32_t keyX, 
 
 void CSkinBitmap::LoadStored(const StoredSkinImage& stored) {
   Clear();
+  ReadStoredPixels(stored);
+  Recount();
+}
+
+void CSkinBitmap::ReadStoredPixels(const StoredSkinImage& stored) {
   kind_ = stored.kind;
   width_ = stored.width;
   height_ = stored.height;
@@ -225,6 +251,7 @@ std::uint8_t CSkinBitmap::BytePixelAt(std::int32_t x, std::int32_t y) const {
 }
 
 const platform::Surface& CSkinBitmap::GetGdiBitmap() {
+  std::lock_guard lock(opaqueLock_);
   if (opaque_) return *opaque_;
   const bool any = !pixels_.empty();
   opaque_ = std::make_unique<platform::Surface>(any ? width_ : 0, any ? height_ : 0,

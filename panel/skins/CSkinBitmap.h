@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,11 @@ class CSkinBitmap {
   std::uint32_t PixelAt(std::int32_t x, std::int32_t y) const;
   std::uint8_t BytePixelAt(std::int32_t x, std::int32_t y) const;
   bool HasPixels() const { return !pixels_.empty() || !bytes_.empty(); }
+  // The pixel memory every skin image of the process holds, in bytes (the images' budget).
+  static std::int64_t HeldPixelBytes();
 
-  // An opaque copy: the colour where T = 0, black elsewhere (the panel background). Made once.
+  // An opaque copy: the colour where T = 0, black elsewhere (the panel background). Made once, by
+  // whichever panel's thread asks first.
   const platform::Surface& GetGdiBitmap();
 
   const std::u16string& Name() const { return name_; }
@@ -62,10 +66,15 @@ class CSkinBitmap {
   void Clear();
 
  private:
+  // Brings the process-wide count up to date with the pixels this image now holds.
+  void Recount();
+
   template <typename Mix>
   void Blit(platform::DC& dc, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
             std::int32_t srcX, std::int32_t srcY, Mix mix) const;
   bool LoadBmp(const std::filesystem::path& path, std::int32_t keyX, std::int32_t keyY);
+  bool ReadBmpPixels(const std::filesystem::path& path, std::int32_t keyX, std::int32_t keyY);
+  void ReadStoredPixels(const StoredSkinImage& stored);
 
   std::u16string name_;
   std::int32_t kind_;
@@ -73,6 +82,8 @@ class CSkinBitmap {
   std::int32_t height_ = 0;
   std::vector<std::uint32_t> pixels_;  // 32-bit kinds
   std::vector<std::uint8_t> bytes_;    // kind 1
+  std::int64_t counted_ = 0;           // this image's share of HeldPixelBytes
+  std::mutex opaqueLock_;
   std::unique_ptr<platform::Surface> opaque_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Shared images by reference count: a CountedRef adds one to its object's count while it holds
 // it, and the holder that takes the count from 1 to 0 deletes the object. T provides AddRef() and
-// Release() (answering true when that was the last reference). GUI thread.
+// Release() (answering true when that was the last reference). Any GUI thread, when T counts
+// atomically; one CountedRef itself is used by one thread at a time.
 
 #include <utility>
 

@@ -38,12 +38,19 @@ platform::FontRequest FontRequestFor(const TextStyle& style) {
   return request;
 }
 
+std::size_t FontCache::Size() const {
+  std::lock_guard lock(lock_);
+  return entries_.size();
+}
+
 bool FontCache::Holds(const TextStyle& style) const {
+  std::lock_guard lock(lock_);
   return std::any_of(entries_.begin(), entries_.end(),
                      [&](const CachedFont& e) { return Matches(e, style); });
 }
 
 CachedFont FontCache::Lookup(const TextStyle& style) {
+  std::lock_guard lock(lock_);
   for (const CachedFont& entry : entries_)
     if (Matches(entry, style)) return entry;
   if (entries_.size() >= kFontCacheSize) entries_.pop_back();

@@ -1,11 +1,13 @@
 #pragma once
 // The fonts text styles draw with, kept for reuse: at most kFontCacheSize entries, newest first,
 // matched by face, size and the font bits of the flags; a new entry beyond that drops the oldest.
-// Fonts are shared, so a control still holding a dropped font keeps drawing with it. GUI thread.
+// Fonts are shared, so a control still holding a dropped font keeps drawing with it. Any GUI
+// thread: the entries are kept under a lock (editors of two instances may draw at once).
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "panel/skins/TextStyle.h"
@@ -32,11 +34,12 @@ platform::FontRequest FontRequestFor(const TextStyle& style);
 class FontCache {
  public:
   CachedFont Lookup(const TextStyle& style);
-  std::size_t Size() const { return entries_.size(); }
+  std::size_t Size() const;
   // Whether an entry for this face, size and flags is held (no entry is made).
   bool Holds(const TextStyle& style) const;
 
  private:
+  mutable std::mutex lock_;
   std::deque<CachedFont> entries_;
 };
 

@@ -47,14 +47,14 @@ SkinInfo::SkinInfo(SkinManager& owner, std::u16string name, std::int32_t index)
 void SkinInfo::AddStored(const StoredSkin& stored) {
   for (const StoredSkinImage& image : stored.images) {
     AnimRef bitmap(new CAnimBitmap(image.name, image.kind));
-    bitmap->LoadStored(image);
+    bitmap->KeepStored(image);
     bitmaps_.push_back(std::move(bitmap));
   }
   styles_.insert(styles_.begin(), stored.styles.begin(), stored.styles.end());
 }
 
 void SkinInfo::ReadTextStyles() {
-  const std::filesystem::path& root = owner_.SkinsRoot();
+  const std::filesystem::path root = owner_.SkinsRoot();
   const std::u16string folder = platform::LastPathComponent(name_);
   if (root.empty()) return;
   std::optional<std::filesystem::path> path;
@@ -68,7 +68,7 @@ void SkinInfo::ReadTextStyles() {
 
 bool SkinInfo::LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder,
                               const std::u16string& file) const {
-  const std::filesystem::path& root = owner_.SkinsRoot();
+  const std::filesystem::path root = owner_.SkinsRoot();
   if (root.empty()) return false;
   const std::filesystem::path dir =
       folder == u"global" ? root : root / platform::NativePath(folder);
@@ -86,15 +86,23 @@ AnimRef SkinInfo::LoadBitmap(std::u16string_view name, std::int32_t kind) {
   const std::u16string file = platform::LastPathComponent(name);
   const std::u16string key = WithoutExtension(file);
   if (key.empty()) return {};
+  std::lock_guard lock(owner_.ImagesLock());
   for (const AnimRef& cached : bitmaps_)
-    if (cached->Name() == key && cached->Kind() == kind)
+    if (cached->Name() == key && cached->Kind() == kind) {
+      if (!cached->HasPixels() && cached->HasStored()) owner_.DecodeWithinBudget(*cached);
       return cached->HasPixels() ? cached : AnimRef{};
+    }
   AnimRef bitmap(new CAnimBitmap(key, kind));
   const std::u16string own = platform::LastPathComponent(name_);
   if (own.empty() || !LoadFromFolder(*bitmap, own, file))
     if (own != kDefaultSkin) LoadFromFolder(*bitmap, std::u16string(kDefaultSkin), file);
   bitmaps_.push_back(bitmap);
   return bitmap->HasPixels() ? bitmap : AnimRef{};
+}
+
+void SkinInfo::DropUnlentPixels() {
+  for (const AnimRef& cached : bitmaps_)
+    if (cached->References() == 1 && cached->HasStored()) cached->DropPixels();
 }
 
 const TextStyle& SkinInfo::FindStyle(std::u16string_view category) const {

@@ -2,7 +2,8 @@
 // One skin: a name, the images it lends (cached by name and kind, each lent through a counted
 // reference) and its text styles. A project's stored images and styles come first; the skins
 // folder on disk (when the manager has a root) adds images the project lacks and styles after
-// the project's, so a stray file never shadows what the project stores. GUI thread.
+// the project's, so a stray file never shadows what the project stores. Any GUI thread: the styles
+// are fixed once the skin is handed out; the image cache is kept under the manager's images lock.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,8 @@ class SkinInfo {
   void AddStored(const StoredSkin& stored);
 
   // The image `name` (any extension; only its last path component counts) of `kind`, or null.
-  // From the cache, else from "<root>/<skin>/" and then "<root>/default/" as .png or .bmp with
+  // A project's image is decoded on the first ask, within the manager's budget. From the cache,
+  // else from "<root>/<skin>/" and then "<root>/default/" as .png or .bmp with
   // its descriptor. A name that failed is remembered and not tried again.
   AnimRef LoadBitmap(std::u16string_view name, std::int32_t kind);
 
@@ -45,6 +47,9 @@ class SkinInfo {
   // The average character width and height of the style's font (0 x 0 without a face).
   platform::POINT GetTextMetrics(std::u16string_view category);
   const std::vector<TextStyle>& Styles() const { return styles_; }
+  // Frees the decoded pixels of the project's images that no panel holds (only the cache does);
+  // they decode again when asked for. Under the manager's images lock.
+  void DropUnlentPixels();
 
  private:
   void ReadTextStyles();

@@ -1,6 +1,9 @@
 #include "panel/skins/SkinManager.h"
 
+#include <algorithm>
+
 #include "engine/text/TextTransforms.h"
+#include "platform/files/MessageLog.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::skins {
@@ -13,7 +16,23 @@ SkinManager& SkinManager::Instance() {
   return manager;
 }
 
+std::filesystem::path SkinManager::SkinsRoot() const {
+  std::lock_guard lock(rootLock_);
+  return root_;
+}
+
+void SkinManager::SetSkinsRoot(std::filesystem::path root) {
+  std::lock_guard lock(rootLock_);
+  root_ = std::move(root);
+}
+
+std::size_t SkinManager::SkinCount() const {
+  std::lock_guard lock(skinsLock_);
+  return skins_.size();
+}
+
 void SkinManager::AddStoredSkins(const std::vector<StoredSkin>& skins) {
+  std::lock_guard lock(skinsLock_);
   for (const StoredSkin& stored : skins) {
     const std::u16string name = ToLower(stored.name);
     bool held = false;
@@ -27,6 +46,7 @@ void SkinManager::AddStoredSkins(const std::vector<StoredSkin>& skins) {
 
 SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
   const std::u16string wanted = ToLower(name);
+  std::lock_guard lock(skinsLock_);
   SkinInfo* fallback = nullptr;
   for (const auto& skin : skins_) {
     const std::u16string own = ToLower(skin->Name());
@@ -38,12 +58,32 @@ SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
   return fallback;
 }
 
+void SkinManager::DecodeWithinBudget(CAnimBitmap& bitmap) {
+  const std::int64_t needed = bitmap.StoredPixelBytes();
+  if (CSkinBitmap::HeldPixelBytes() + needed > kSkinImageBudget) {
+    std::lock_guard lock(skinsLock_);
+    for (const auto& skin : skins_) skin->DropUnlentPixels();
+  }
+  if (CSkinBitmap::HeldPixelBytes() + needed <= kSkinImageBudget) {
+    bitmap.Decode();
+    return;
+  }
+  if (std::find(refusedLogged_.begin(), refusedLogged_.end(), &bitmap) != refusedLogged_.end())
+    return;
+  refusedLogged_.push_back(&bitmap);
+  platform::AppendToMessageLog(platform::MessageLogPath(),
+                               "The skin image \"" +
+                                   platform::Utf16ToUtf8(bitmap.Name().substr(0, 64)) + "\" (" +
+                                   std::to_string(needed >> 20) +
+                                   " MB) is not shown: the skins' images would take more than " +
+                                   std::to_string(kSkinImageBudget >> 20) + " MB.");
+}
+
 const std::vector<std::u16string>& SkinManager::InstalledFamilies() {
-  if (!familiesRead_) {
+  std::call_once(familiesRead_, [this] {
     for (const std::string& family : platform::InstalledFontFamilies())
       families_.push_back(platform::Utf8ToUtf16(family));
-    familiesRead_ = true;
-  }
+  });
   return families_;
 }
 

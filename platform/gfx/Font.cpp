@@ -117,6 +117,8 @@ void ForEachCodePoint(std::u16string_view text, Each each) {
 struct Font::Face {
   EngineRef engine = Engine();
   FT_Face face = nullptr;
+  // FreeType faces are not thread safe: one user at a time (glyph slots are the face's own).
+  std::mutex lock;
   ~Face() {
     std::lock_guard lock(gEngineLock);
     if (face) FT_Done_Face(face);
@@ -137,7 +139,7 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
     return nullptr;
   }
   FT_Face face = font->face_->face;
-  const std::int32_t height = std::max(request.pixelHeight, 1);
+  const std::int32_t height = std::clamp(request.pixelHeight, 1, kMaxFontPixelHeight);
   if (FT_IS_SCALABLE(face)) {
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height));
   } else if (face->num_fixed_sizes > 0) {
@@ -158,6 +160,7 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
 
 POINT Font::TextExtent(std::u16string_view text) const {
   std::int32_t width = 0;
+  std::lock_guard lock(face_->lock);
   FT_Face face = face_->face;
   ForEachCodePoint(text, [&](char32_t c) {
     if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
@@ -168,6 +171,7 @@ POINT Font::TextExtent(std::u16string_view text) const {
 
 void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
                 std::u16string_view text, std::uint32_t colour) const {
+  std::lock_guard lock(face_->lock);
   FT_Face face = face_->face;
   const RECT box{std::max(clip.left, 0), std::max(clip.top, 0),
                  std::min(clip.right, surface.Width()), std::min(clip.bottom, surface.Height())};

@@ -2,8 +2,9 @@
 // Fonts for text on surfaces: faces found through fontconfig (a family that is not installed gets
 // fontconfig's substitute), glyphs rasterised by FreeType, scalable or bitmap (BDF, PCF) alike.
 // A Font is shared: whoever draws with it holds a shared_ptr, so dropping it from a cache never
-// leaves a holder with a dangling face. GUI thread (the font engine is process-wide and not
-// locked beyond its creation).
+// leaves a holder with a dangling face. Any GUI thread: faces are made and freed under the
+// engine's lock, and each font's face is used under the font's own lock, since a FreeType face
+// must never be used by two threads at once (two editors on two GUI threads share fonts).
 
 #include <cstdint>
 #include <filesystem>
@@ -17,9 +18,13 @@
 
 namespace quillon::platform {
 
+// The tallest text drawn, in pixels: more than any screen shows of a panel, and a glyph of it
+// still rasterises in a few megabytes (FreeType's memory grows with the square of the size).
+inline constexpr std::int32_t kMaxFontPixelHeight = 1024;
+
 struct FontRequest {
   std::string family;             // UTF-8
-  std::int32_t pixelHeight = 12;  // character height in pixels
+  std::int32_t pixelHeight = 12;  // character height in pixels, 1..kMaxFontPixelHeight
   std::int32_t weight = 0;        // 0 regular, else 100..900 (300 light, 700 bold)
   bool italic = false;
   bool underline = false;
@@ -49,7 +54,7 @@ class Font {
  private:
   Font() = default;
   struct Face;
-  std::unique_ptr<Face> face_;
+  std::unique_ptr<Face> face_;  // used only under face_->lock
   FontRequest request_;
   std::string family_;
   std::int32_t ascent_ = 0;

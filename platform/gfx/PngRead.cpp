@@ -163,4 +163,20 @@ void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::in
   }
 }
 
+std::optional<POINT> PngImageSize(std::span<const std::uint8_t> data) {
+  // Signature, then the first chunk, which is always IHDR: length, type, width, height.
+  constexpr std::size_t kHeaderBytes = 24;
+  if (data.size() < kHeaderBytes || png_sig_cmp(data.data(), 0, 8) != 0 ||
+      std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+    return std::nullopt;
+  auto word = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) << 24 |
+           static_cast<std::uint32_t>(data[at + 1]) << 16 |
+           static_cast<std::uint32_t>(data[at + 2]) << 8 | data[at + 3];
+  };
+  const std::uint32_t width = word(16), height = word(20);
+  if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide) return std::nullopt;
+  return POINT{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+}
+
 }  // namespace quillon::platform

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/gfx/RectPoint.h"
 
 namespace quillon::platform {
 
@@ -35,6 +38,9 @@ struct DecodedImage {
 // On ok `out` is replaced; on any failure it keeps what it held.
 PngResult ReadPngFile(const std::filesystem::path& path, DecodedImage& out, PixelDepth depth);
 PngResult ReadPngMemory(std::span<const std::uint8_t> data, DecodedImage& out, PixelDepth depth);
+
+// The width and height a PNG's header states, without decoding (nothing when it is no PNG header).
+std::optional<POINT> PngImageSize(std::span<const std::uint8_t> data);
 
 // Converts rows already decoded by libpng with the transforms above (colour type 0, 2, 4 or 6
 // after them, 8-bit samples stored blue first, alpha inverted) into `out`, which holds

@@ -10,6 +10,7 @@
 #include "platform/files/ModulePath.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
+#include "platform/timer/TimerPump.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {
@@ -88,10 +89,18 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
   }
 }
 
+void CQuillonAppBase::TickIfDue() {
+  const std::lock_guard lock(documentMutex_);
+  const std::int64_t now = platform::TimerPump::Instance().Now();
+  if (now - lastTickMs_.load(std::memory_order_relaxed) < kTimerIntervalMs) return;
+  OnTimerTick();
+}
+
 bool CQuillonAppBase::OnTimerTick() {
   const std::lock_guard lock(documentMutex_);
   if (timerBusy_) return true;
   timerBusy_ = true;
+  lastTickMs_.store(platform::TimerPump::Instance().Now(), std::memory_order_relaxed);
   dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());
   if (!toGui_.IsRingMode()) overflowSeen_ = true;
   toDsp_.ServiceWaitingClients();

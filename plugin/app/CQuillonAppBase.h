@@ -7,8 +7,8 @@
 // Threads: the document's thread (the one that called InitInstance, or the one the host drives
 // the instance from since BindToCallingThread) for everything except the services marked "audio"
 // in IQnShellDsp and AddIdleClient, which any thread may call. Another thread that must reach the
-// document (a host's chunk call from a worker) holds DocumentMutex(), which every timer tick holds
-// too.
+// document (a host's chunk call from a worker, an editor or idle call from a thread other than
+// the document's) holds DocumentMutex(), which every timer tick holds too.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
 #include "plugin/app/DspMessageLog.h"
+#include "plugin/app/DocumentLock.h"
 #include "plugin/app/FileTypes.h"
 #include "plugin/project/ProjectHeader.h"
 
@@ -57,10 +58,17 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   virtual int InitInstance();
   bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_.load(); }
   // The host drives the instance from the calling thread from now on: it becomes the document's
-  // thread and the timer ticks it there. Call with DocumentMutex() held.
+  // thread and the timer ticks it there. Call without DocumentMutex() held: moving the timer
+  // waits for a tick of this instance on another thread, which takes that lock.
   void BindToCallingThread();
   // Held by every timer tick and by whoever touches the document off its thread.
-  std::recursive_mutex& DocumentMutex() { return documentMutex_; }
+  DocumentLock& DocumentMutex() { return documentMutex_; }
+  // The caller may write the GUI-to-DSP queue: it holds the document's lock (every host call
+  // and tick does), or it is the document's thread.
+  bool MayWriteGuiToDsp() const { return documentMutex_.HeldByCaller() || IsGuiThread(); }
+  // Any thread, without the document's lock: a tick when one is due by the timer's clock. For
+  // idle calls on a thread other than the document's, whose pumps never reach its timer.
+  void TickIfDue();
   // Dispatches what the DSP side has published so far (the DSP-to-GUI queue) into the document,
   // as a tick would. Call with DocumentMutex() held.
   void DrainDspMessages();
@@ -161,7 +169,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void WalkIdleClients();
 
   std::filesystem::path libraryPath_;
-  std::recursive_mutex documentMutex_;
+  DocumentLock documentMutex_;
+  // The timer clock's time of the last tick began.
+  std::atomic<std::int64_t> lastTickMs_{0};
   std::atomic<std::thread::id> guiThread_;
   bool timerStarted_ = false;
   std::vector<IdleClient*> idleClients_;

@@ -1,5 +1,6 @@
 #include "plugin/editor/qn_vst_editor.h"
 
+#include <mutex>
 #include <string>
 
 #include "document/docob/IDocument.h"
@@ -23,7 +24,9 @@ void LogRefusal(const std::string& why) {
 
 // While an editor of this process is open in an X display, message boxes show there too, and
 // dialogs, file dialogs and module panels show there in windows of ours, unless a presenter or
-// chooser was installed already (a test playing the user keeps its own).
+// chooser was installed already (a test playing the user keeps its own). Hosts open editors on
+// several GUI threads: the count and the installed windows change under one lock.
+std::mutex gDisplayLock;
 int gEditorsOnDisplay = 0;
 std::shared_ptr<platform::X11DialogPresenter> gPresenter;
 std::shared_ptr<platform::X11FileChooser> gChooser;
@@ -60,6 +63,7 @@ void RemoveDialogs() {
 }
 
 void EditorOnDisplay(bool opened) {
+  const std::lock_guard lock(gDisplayLock);
   if (opened && gEditorsOnDisplay++ == 0) {
     platform::SetMessageBoxWindow(std::make_shared<platform::X11MessageBoxWindow>());
     InstallDialogs();

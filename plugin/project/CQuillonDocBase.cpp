@@ -54,9 +54,10 @@ void CQuillonDocBase::AddIdleClient(IdleClient* client) { app_.AddIdleClient(cli
 
 IQnAudioMaster* CQuillonDocBase::GetEngine() { return app_.Engine(); }
 
-// Document-side senders write only while an engine exists to read what they send.
+// Document-side senders write only while an engine exists to read what they send, and only
+// from the thread that may write the queue now.
 interThreadQue* CQuillonDocBase::GetGuiToDspQueue() {
-  return app_.Engine() != nullptr ? &app_.GuiToDspQueue() : nullptr;
+  return app_.Engine() != nullptr && app_.MayWriteGuiToDsp() ? &app_.GuiToDspQueue() : nullptr;
 }
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }

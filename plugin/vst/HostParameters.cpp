@@ -19,6 +19,9 @@ void param_info_new::SetFromHost(float value) {
   settingFromHost_ = true;
   source_.SetNormalized(value);
   settingFromHost_ = false;
+  // The host reads back what is stored (a list or an integer rounds), even when it equals the
+  // value held before and so told no one.
+  cached_.store(source_.GetNormalized(), std::memory_order_release);
 }
 
 bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
@@ -33,11 +36,12 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
 
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
-  const float value = cached_.load(std::memory_order_acquire);
-  if (auto* twin =
-          dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()))) {
-    twin->SetNormalized(value);
-  }
+  float value = cached_.load(std::memory_order_acquire);
+  auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
+  if (twin == nullptr) return;
+  twin->SetNormalized(value);
+  // The host reads back what is stored, unless it has set another value meanwhile.
+  cached_.compare_exchange_strong(value, twin->GetNormalized(0), std::memory_order_acq_rel);
 }
 
 bool param_info_new::ApplyDeferred() {
@@ -60,6 +64,8 @@ void param_info_new::AdoptIntoDocument(const Waiting& waiting) {
   settingFromHost_ = true;
   source_.SetNormalizedBesideDsp(waiting.value);
   settingFromHost_ = false;
+  float value = waiting.value;
+  cached_.compare_exchange_strong(value, source_.GetNormalized(), std::memory_order_acq_rel);
 }
 
 void param_info_new::AutomateHost(float value) {

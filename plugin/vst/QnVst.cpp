@@ -129,22 +129,30 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
   if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-  const std::lock_guard lock(app_.DocumentMutex());
+  // Both outside the document's lock: moving the timer waits for a tick of this instance on
+  // another thread, which takes that lock, and a pump ticks other instances, each under its own.
   FollowHostThread(opcode);
   if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
+  const std::lock_guard lock(app_.DocumentMutex());
   return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void QnVst::FollowHostThread(std::int32_t opcode) {
-  const bool open = opcode == vst2::effOpen;
-  if (!open && !(awaitingHostThread_ && IsIdleOrEditorCall(opcode))) return;
-  awaitingHostThread_ = open;
+  if (opcode == vst2::effOpen) {
+    awaitingHostThread_.store(true);
+  } else if (!IsIdleOrEditorCall(opcode) || !awaitingHostThread_.exchange(false)) {
+    return;
+  }
   if (!app_.IsGuiThread()) app_.BindToCallingThread();
 }
 
+// The document's thread runs its timer, with every instance it drives; an idle call from any
+// other thread ticks this instance when a tick is due, so its displays never freeze.
 void QnVst::PumpGuiTimer() {
-  if (!app_.IsGuiThread()) return;
-  platform::TimerPump::Instance().Pump();
+  if (app_.IsGuiThread())
+    platform::TimerPump::Instance().Pump();
+  else
+    app_.TickIfDue();
 }
 
 void QnVst::Defer(vst_parameter& parameter) {

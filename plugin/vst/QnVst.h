@@ -10,7 +10,10 @@
 // another thread queues it into the engine's ring, or, while no engine exists, hands it to the
 // GUI thread, which applies it at its next timer tick (so no host change is lost). Dispatcher
 // calls may come from any thread too: each holds the document's lock, as every timer tick does,
-// so a chunk saved or loaded from a worker never races the document. getChunk and setChunk first
+// so a chunk saved or loaded from a worker never races the document, and an editor or idle call
+// from any thread edits the document and reaches the DSP side (the lock's holder writes the
+// GUI-to-DSP queue). Idle calls from a thread other than the GUI thread tick the instance when a
+// tick is due, so its displays stay alive wherever the host idles it. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
 // waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
 // Indexes from the host are range-checked here.
@@ -192,7 +195,7 @@ class QnVst : public vst2::AudioEffectX,
   // The current program: written on the GUI thread, read from any (the base's field is plain).
   std::atomic<std::int32_t> program_{0};
   // Set by effOpen, cleared by the first idle or editor call that follows it.
-  bool awaitingHostThread_ = false;
+  std::atomic<bool> awaitingHostThread_{false};
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
   VstEventsBlock outgoing_;

@@ -105,6 +105,22 @@ int PngChannels(int colourType) {
   }
 }
 
+PngPicture FilmStrip(std::int32_t side, std::int32_t frames,
+                     const std::function<std::uint32_t(std::int32_t)>& colour) {
+  PngPicture png;
+  png.width = side;
+  png.height = side * frames;
+  png.colourType = 2;
+  for (std::int32_t frame = 0; frame < frames; ++frame) {
+    const std::uint32_t c = colour(frame);
+    for (std::int32_t i = 0; i < side * side; ++i)
+      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(c >> 16),
+                                             static_cast<std::uint16_t>((c >> 8) & 0xFF),
+                                             static_cast<std::uint16_t>(c & 0xFF)});
+  }
+  return png;
+}
+
 std::vector<std::uint8_t> EncodePng(const PngPicture& picture) {
   std::vector<std::vector<std::uint8_t>> rows;
   for (std::int32_t y = 0; y < picture.height; ++y) rows.push_back(PackRow(picture, y));

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct PngPicture {
 
 int PngChannels(int colourType);
 std::vector<std::uint8_t> EncodePng(const PngPicture& picture);
+// An 8-bit RGB film strip of `frames` frames of side x side, one above the other, frame k all in
+// colour(k) (0x00RRGGBB): a skin image whose frame shows on the screen by its colour.
+PngPicture FilmStrip(std::int32_t side, std::int32_t frames,
+                     const std::function<std::uint32_t(std::int32_t)>& colour);
 
 // The byte offsets at which each chunk of a PNG starts, and its end.
 std::vector<std::size_t> PngChunkBoundaries(const std::vector<std::uint8_t>& png);

@@ -277,6 +277,11 @@ void X11TestHost::SendFocus(unsigned long window, bool in) {
   Send(display_, window, event);
 }
 
+void X11TestHost::MoveTo(int x, int y) {
+  XMoveWindow(display_, window_, x, y);
+  XSync(display_, False);
+}
+
 void X11TestHost::DestroyWindow() {
   XDestroyWindow(display_, window_);
   XSync(display_, False);

@@ -81,6 +81,8 @@ class X11TestHost {
   void FocusPointerRoot();
   // False when the server lacks the XTest extension (the test then skips).
   bool HasRealInput();
+  // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
+  void MoveTo(int x, int y);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

@@ -82,8 +82,14 @@ void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
   NotifyFlag31(true);
 }
 
+// A typed value stays within the range, as a drag does: past it the DSP side would play what the
+// host cannot show.
 void Ctl_Slider::SetFromText(std::int32_t patch, const std::u16string& text) {
-  SetFloatValue(patch, StringToFloat(text));
+  const float low = Minimum(), high = Maximum();
+  const float value = StringToFloat(text);
+  SetFloatValue(patch, !std::isfinite(value)
+                           ? value
+                           : std::clamp(value, std::min(low, high), std::max(low, high)));
 }
 
 float Ctl_Slider::GetFloatValue(std::int32_t patch) {

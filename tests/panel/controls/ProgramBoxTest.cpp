@@ -3,6 +3,7 @@
 // its program through the structure.
 #include <gtest/gtest.h>
 
+#include "document/patchlink/IPatchManager.h"
 #include "panel/controls/programbox/ProgramBox.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "tests/panel/PanelFixtures.h"

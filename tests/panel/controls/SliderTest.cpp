@@ -128,7 +128,7 @@ TEST_F(SliderTest, APositionStoresItsValueInTheParameterAndPrints) {
   EXPECT_EQ(slider.GetNormalized(), 0.0f) << "an empty range has no position";
 }
 
-TEST_F(SliderTest, TypedTextSetsTheValueAndNonFiniteValuesAreRefused) {
+TEST_F(SliderTest, TypedTextSetsTheValueWithinTheRangeAndNonFiniteValuesAreRefused) {
   Range(0.0f, 10.0f);
   struct Case {
     const char16_t* typed;
@@ -137,8 +137,9 @@ TEST_F(SliderTest, TypedTextSetsTheValueAndNonFiniteValuesAreRefused) {
     bool noticed;
   } const cases[] = {
       {u"7.25", 7.25f, 0.725f, true},
-      {u"15", 15.0f, 1.0f, true},  // beyond the range: kept, the position stops at the end
-      {u"-3", -3.0f, 0.0f, true},
+      // Beyond the range: the end, or the DSP side would play what the host cannot show.
+      {u"15", 10.0f, 1.0f, true},
+      {u"-3", 0.0f, 0.0f, true},
       {u"abc", 0.0f, 0.0f, true},  // unparsable text reads as 0
       {u"inf", 0.0f, 0.0f, true},  // not a number the parser takes: 0 as well
   };

@@ -15,21 +15,6 @@ namespace knob_project {
 constexpr std::uint16_t kIn = 0, kOut = 1, kText = 1, kBool = 4, kAudio = 5, kFloat = 6, kInt = 8;
 constexpr std::int32_t kLevelHandle = 40, kPrograms = 128, kFloatParameter = 6;
 
-PngPicture KnobStrip() {
-  PngPicture png;
-  png.width = kKnobSide;
-  png.height = kKnobSide * kKnobFrames;
-  png.colourType = 2;
-  for (std::int32_t frame = 0; frame < kKnobFrames; ++frame) {
-    const std::uint32_t c = KnobFrameColour(frame);
-    for (std::int32_t i = 0; i < kKnobSide * kKnobSide; ++i)
-      png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(c >> 16),
-                                             static_cast<std::uint16_t>((c >> 8) & 0xFF),
-                                             static_cast<std::uint16_t>(c & 0xFF)});
-  }
-  return png;
-}
-
 // The patch manager: program 0, every channel, default names; one float parameter "Level" of
 // range 0..1 owned by the probe.
 ArchiveObject& LevelParameter(ArchiveModel& model, const ArchiveObject* owner) {
@@ -94,7 +79,8 @@ std::vector<std::uint8_t> WriteKnobProject() {
   header.skins = {
       {u"Default",
        {&MakeSkinImage(r.Model(), kCurrentFileVersion, u"knob_sm", kKnobSide,
-                       kKnobSide * kKnobFrames, 0, EncodePng(KnobStrip()),
+                       kKnobSide * kKnobFrames, 0,
+                       EncodePng(FilmStrip(kKnobSide, kKnobFrames, KnobFrameColour)),
                        {5, 0, 50, 0, 0, 0, 10, 10, kKnobSide, kKnobSide, kKnobFrames - 1, 1}, {})},
        {}}};
   return r.Write(root, header);

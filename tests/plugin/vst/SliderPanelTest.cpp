@@ -5,8 +5,8 @@
 // read-out and choosing an item (headless, through the plug-in object; a drag also through
 // quillon.so in a real X server) move the patch parameter, the value the host reads and the
 // sound; Tab, Enter and the arrows move the focus and the values; text that does not parse sets
-// 0, an over-long number is read as far as a float holds it, and a value beyond the range is kept
-// (the host's position stops at the end).
+// 0, an over-long number is read as far as a float holds it, and a value beyond the range stops
+// at its end (as the host's position does).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/structure/CContainer.h"
@@ -251,7 +252,7 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_NEAR(Settled(plugin).right, 0.96f, 1e-5f) << "7.5 V and 2.1 V";
 
   // Text that does not parse sets 0; an over-long number is read as far as a float holds it; a
-  // value outside the range is kept, the host's position stopping at the end.
+  // value outside the range stops at its end, so the sound is what the host's position says.
   struct Typed {
     std::u16string text;
     float stored;
@@ -261,7 +262,8 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
       {u"loud", 0.0f, u"0", 0.0f},
       {u"4", 4.0f, u"4", 0.4f},
       {u"3." + std::u16string(400, u'1'), 3.1111112f, u"3.111", 0.31111112f},
-      {u"15", 15.0f, u"15", 1.0f},
+      {u"15", 10.0f, u"10", 1.0f},
+      {u"-27.5", 0.0f, u"0", 0.0f},
   };
   for (const Typed& t : typed) {
     levelReadout->SetFocus();
@@ -301,7 +303,7 @@ void EditOnTheHeadlessPanel(const std::filesystem::path& folder) {
   EXPECT_EQ(empty->GetIntValue(-1), 0);
   EXPECT_EQ(plugin.Plugin().getParameter(kEmpty), 0.0f);
 
-  // The track bar's thumb (at the top: 15 is beyond the range) dragged to position 40: about 6.
+  // The track bar's thumb (at the top) dragged to position 40: about 6.
   platform::WindowHandler& thumb = bar->Wnd()->Handler();
   const platform::RECT grip = bar->Bar().ThumbRect();
   const std::int32_t x = (grip.left + grip.right) / 2;
@@ -389,6 +391,25 @@ TEST_F(SliderPanelTest, DraggingTheKnobInTheHostsWindowMovesTheHostValueAndTheSo
   std::cout << "screenshot: " << png << '\n';
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// A host setting the list from another thread reads back the item the list chose (what the
+// document holds and saves), not the value it sent; on the GUI thread too, where a value within
+// the same item changes nothing and so tells no one.
+TEST_F(SliderPanelTest, AListSetByTheHostReadsBackAsItsItemOnAnyThread) {
+  InProcessHost host;
+  ASSERT_TRUE(
+      host.load(BundleForTest(QUILLON_PLUGIN, SliderProject(false), folder_.Path(), "List.so")))
+      << host.error();
+  host.start();
+  std::thread([&] { host.setParameter(kWave, 0.2f); }).join();
+  AudioBlock block = host.makeBlock(kBlock);
+  host.run(block);
+  EXPECT_FLOAT_EQ(host.getParameter(kWave), kSaw / 6.0f);
+  host.getChunk(ChunkKind::bank);  // brings the DSP side's value into the document
+  EXPECT_EQ(host.parameterDisplay(kWave), "Saw");
+  host.setParameter(kWave, 0.19f);
+  EXPECT_FLOAT_EQ(host.getParameter(kWave), kSaw / 6.0f) << "the same item";
 }
 
 }  // namespace slider_panel_test
