@@ -55,6 +55,8 @@ class X11TestHost {
   // Key presses and releases for each character of `text` (letters, digits, blank, ".", "/",
   // "-", "_"), with Shift for capitals.
   void TypeText(unsigned long window, const std::string& text);
+  // The window manager's request that `window` close (WM_DELETE_WINDOW).
+  void SendClose(unsigned long window);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows
