@@ -58,6 +58,9 @@ class Module_Info3_base : public Module_Info {
   // graphics kinds none and composited, as "ui_plugin3_hwnd" for the others; null for a type
   // without a GUI part, or while no such class is registered.
   CVisualOb* CreateGuiVisual() override;
+  // The library's window pump (its MP_PumpWindows), or null: built-in types and libraries without
+  // the export have none.
+  virtual qnsdk::MpPumpWindowsFunction WindowPump() { return nullptr; }
 
  protected:
   // The fields after the Module_Info record that both archived kinds begin with.

@@ -71,6 +71,14 @@ qnsdk::IMpFactory* Module_Info3::GetFactory() {
   return static_cast<qnsdk::IMpFactory*>(factory);
 }
 
+qnsdk::MpPumpWindowsFunction Module_Info3::WindowPump() {
+  if (!windowPumpLooked_ && library_.IsLoaded()) {
+    windowPumpLooked_ = true;
+    windowPump_ = library_.SymbolAs<qnsdk::MpPumpWindowsFunction>(qnsdk::kMpPumpWindowsExport);
+  }
+  return windowPump_;
+}
+
 ug_base* Module_Info3::CreateDspObject() {
   if (!LoadLibrary() || !HasDspPart()) return nullptr;
   qnsdk::IMpFactory* factory = GetFactory();

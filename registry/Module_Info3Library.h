@@ -50,12 +50,16 @@ class Module_Info3 : public Module_Info3_base {
   // Loads the library when it is not loaded; false, with the error box and the type unavailable,
   // on failure.
   bool LoadLibrary();
+  // Looked up once the library is loaded.
+  qnsdk::MpPumpWindowsFunction WindowPump() override;
 
  private:
   // The library's factory with one reference, or null.
   qnsdk::IMpFactory* GetFactory();
 
   platform::DynamicLibrary library_;
+  qnsdk::MpPumpWindowsFunction windowPump_ = nullptr;
+  bool windowPumpLooked_ = false;
   std::u16string libraryFileName_;
   std::filesystem::path libraryFolder_;
 };

@@ -149,5 +149,10 @@ inline constexpr std::int32_t kAudioHostVersion = 120680;
 // `object`.
 using MpGetFactoryFunction = std::int32_t (*)(void** object);
 inline constexpr char kMpGetFactoryExport[] = "MP_GetFactory";
+// The optional export of a library whose GUI parts make windows of their own: hands their pending
+// messages and due timers to the windows on the calling (GUI) thread. It stands in for the
+// process's message loop, which no host gives a plug-in here. Older libraries lack it.
+using MpPumpWindowsFunction = void (*)();
+inline constexpr char kMpPumpWindowsExport[] = "MP_PumpWindows";
 
 }  // namespace quillon::qnsdk

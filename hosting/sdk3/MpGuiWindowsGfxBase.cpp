@@ -54,11 +54,15 @@ std::int32_t MpGuiWindowsGfxBase::openWindow(std::uintptr_t parent, std::uintptr
 }
 
 std::int32_t MpGuiWindowsGfxBase::closeWindow() {
-  if (!window_) return kMpOk;
-  DestroyMpWindow(window_);
+  if (window_) DestroyMpWindow(window_);  // its destroy message runs WindowGone
+  return kMpOk;
+}
+
+void MpGuiWindowsGfxBase::WindowGone() {
+  if (!window_) return;
+  SetMpWindowData(window_, nullptr);
   window_ = 0;
   if (--openWindows == 0) UnregisterMpWindowClass(kWindowClass);
-  return kMpOk;
 }
 
 void MpGuiWindowsGfxBase::Invalidate() {
@@ -91,8 +95,14 @@ void MpGuiWindowsGfxBase::HandleMessage(std::uint32_t message, std::uint32_t fla
     case kWmMouseMove:
       OnMouseMove(flags, x, y);
       break;
+    case kWmTimer:
+      OnTimer(flags);
+      break;
+    case kWmClose:
+      OnClose();
+      break;
     case kWmDestroy:
-      SetMpWindowData(window_, nullptr);
+      WindowGone();
       break;
     default:
       break;

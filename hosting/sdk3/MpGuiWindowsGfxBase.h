@@ -7,9 +7,11 @@
 // keeps the part with the window and answers the window; closeWindow destroys it, and the last
 // open window unregisters the class. The window procedure hands the window's messages to the part
 // kept with it: paint (the part paints its pixels in OnPaint, which then go to the window), the
-// left button and mouse moves (OnLButtonDown, OnLButtonUp, OnMouseMove, nothing in the base), and
-// destroy. The part repaints through Invalidate at once (no message loop of the host's runs
-// for the library's windows; the repaint also pumps them) and takes and tests the pointer capture.
+// left button and mouse moves (OnLButtonDown, OnLButtonUp, OnMouseMove, nothing in the base), its
+// timers (OnTimer, nothing in the base), close (OnClose: the base destroys the window) and
+// destroy (the window is gone, however it went). The part repaints through Invalidate at once
+// (the repaint also pumps the library's windows, which the host pumps on its GUI timer ticks
+// through MP_PumpWindows) and takes and tests the pointer capture.
 //
 // MpGuiWindowsGfxBase asks for IMpUserInterfaceHost and IMpGraphicsHostWinGdi, QnGuiWindowsGfxBase
 // also for IQnGraphicsHostWinGdi; a host without them is refused by throwing kHostNotSupported.
@@ -56,6 +58,11 @@ class MpGuiWindowsGfxBase : public MpGuiBase, public IMpGraphicsWinGdi, public M
   void SetCapture() { CaptureMpPointer(window_); }
   void ReleaseCapture();
   bool HasCapture() const { return window_ != 0 && MpPointerCapture() == window_; }
+  // The window's timer `id` (see SetMpTimer); false while closed.
+  bool SetTimer(std::uint32_t id, std::int32_t intervalMs) {
+    return SetMpTimer(window_, id, intervalMs);
+  }
+  bool KillTimer(std::uint32_t id) { return KillMpTimer(window_, id); }
 
   // The library's open windows of this base.
   static std::int32_t OpenWindows();
@@ -66,12 +73,17 @@ class MpGuiWindowsGfxBase : public MpGuiBase, public IMpGraphicsWinGdi, public M
   virtual void OnLButtonDown(std::uint32_t, std::int32_t, std::int32_t) {}
   virtual void OnLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {}
   virtual void OnMouseMove(std::uint32_t, std::int32_t, std::int32_t) {}
+  virtual void OnTimer(std::uint32_t) {}
+  // The window was asked to close.
+  virtual void OnClose() { closeWindow(); }
 
  private:
   static void WindowProcedure(std::uintptr_t window, std::uint32_t message, std::uint32_t flags,
                               std::int32_t x, std::int32_t y);
   void HandleMessage(std::uint32_t message, std::uint32_t flags, std::int32_t x, std::int32_t y);
   void Paint();
+  // The window went (closed by the part or destroyed under it).
+  void WindowGone();
 
   IMpGraphicsHostWinGdi* graphicsHost_ = nullptr;
   std::uintptr_t window_ = 0;

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace quillon::qnsdk {
@@ -13,6 +14,13 @@ namespace {
 struct WindowClass {
   std::uint32_t style = 0;
   MpWindowProc procedure = nullptr;
+};
+
+struct Timer {
+  std::uintptr_t window = 0;
+  std::uint32_t id = 0;
+  std::int32_t intervalMs = 1;
+  std::int64_t dueMs = 0;
 };
 
 struct WindowRecord {
@@ -26,13 +34,28 @@ struct Windows {
   std::map<std::string, WindowClass> classes;
   std::int32_t registrations = 0;
   std::map<std::uintptr_t, WindowRecord> windows;
+  std::vector<Timer> timers;
   Display* display = nullptr;
+  Atom protocols = None, deleteWindow = None;
   std::uintptr_t capture = 0;
+  bool pumping = false;
 };
 
 Windows& State() {
   static Windows state;
   return state;
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::vector<Timer>::iterator FindTimer(std::uintptr_t window, std::uint32_t id) {
+  auto& timers = State().timers;
+  return std::find_if(timers.begin(), timers.end(),
+                      [&](const Timer& t) { return t.window == window && t.id == id; });
 }
 
 constexpr long kEvents =
@@ -70,6 +93,29 @@ void CloseDisplayWhenUnused() {
   if (!s.windows.empty() || !s.display) return;
   XCloseDisplay(s.display);
   s.display = nullptr;
+  s.protocols = s.deleteWindow = None;
+}
+
+bool OpenDisplay() {
+  Windows& s = State();
+  if (s.display) return true;
+  s.display = XOpenDisplay(nullptr);
+  if (!s.display) return false;
+  s.protocols = XInternAtom(s.display, "WM_PROTOCOLS", False);
+  s.deleteWindow = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
+  return true;
+}
+
+// The window went without DestroyMpWindow (the host destroyed it or its parent): the procedure
+// hears of it as of any destroy, and the record goes.
+void Forget(std::uintptr_t window) {
+  Windows& s = State();
+  const auto it = s.windows.find(window);
+  if (it == s.windows.end()) return;
+  if (it->second.procedure) it->second.procedure(window, kWmDestroy, 0, 0, 0);
+  if (s.capture == window) s.capture = 0;
+  s.windows.erase(window);
+  std::erase_if(s.timers, [&](const Timer& t) { return t.window == window; });
 }
 
 void Dispatch(const XEvent& event) {
@@ -93,6 +139,14 @@ void Dispatch(const XEvent& event) {
     case MotionNotify:
       procedure(window, kWmMouseMove, (event.xmotion.state & Button1Mask) ? kMkLButton : 0,
                 event.xmotion.x, event.xmotion.y);
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == s.protocols && event.xclient.format == 32 &&
+          static_cast<Atom>(event.xclient.data.l[0]) == s.deleteWindow)
+        procedure(window, kWmClose, 0, 0, 0);
+      break;
+    case DestroyNotify:
+      if (event.xdestroywindow.window == event.xdestroywindow.event) Forget(window);
       break;
     default:
       break;
@@ -126,8 +180,7 @@ std::uintptr_t CreateMpChildWindow(const std::string& className, std::uint32_t s
   Windows& s = State();
   const auto found = s.classes.find(className);
   if (found == s.classes.end() || parent == 0) return 0;
-  if (!s.display) s.display = XOpenDisplay(nullptr);
-  if (!s.display || !IsWindow(s.display, parent)) {
+  if (!OpenDisplay() || !IsWindow(s.display, parent)) {
     CloseDisplayWhenUnused();
     return 0;
   }
@@ -137,6 +190,7 @@ std::uintptr_t CreateMpChildWindow(const std::string& className, std::uint32_t s
   const bool made = Checked(s.display, [&] {
     window = XCreateSimpleWindow(s.display, parent, rect.left, rect.top, width, height, 0, 0, 0);
     XSelectInput(s.display, window, kEvents);
+    XSetWMProtocols(s.display, window, &s.deleteWindow, 1);
     if (style & kWsVisible) XMapWindow(s.display, window);
   });
   if (!made) {
@@ -154,6 +208,7 @@ void DestroyMpWindow(std::uintptr_t window) {
   if (it->second.procedure) it->second.procedure(window, kWmDestroy, 0, 0, 0);
   if (s.capture == window) ReleaseMpPointer();
   s.windows.erase(window);
+  std::erase_if(s.timers, [&](const Timer& t) { return t.window == window; });
   Checked(s.display, [&] { XDestroyWindow(s.display, window); });
   CloseDisplayWhenUnused();
 }
@@ -219,13 +274,58 @@ void ReleaseMpPointer() {
 
 std::uintptr_t MpPointerCapture() { return State().capture; }
 
+bool SetMpTimer(std::uintptr_t window, std::uint32_t id, std::int32_t intervalMs) {
+  Windows& s = State();
+  if (!s.windows.contains(window)) return false;
+  const std::int32_t interval = std::max(intervalMs, 1);
+  const Timer timer{window, id, interval, NowMs() + interval};
+  const auto it = FindTimer(window, id);
+  if (it != s.timers.end())
+    *it = timer;
+  else
+    s.timers.push_back(timer);
+  return true;
+}
+
+bool KillMpTimer(std::uintptr_t window, std::uint32_t id) {
+  auto& timers = State().timers;
+  const auto it = FindTimer(window, id);
+  if (it == timers.end()) return false;
+  timers.erase(it);
+  return true;
+}
+
 void PumpMpWindowMessages() {
   Windows& s = State();
+  if (s.pumping) return;  // a procedure that repaints inside a message
+  s.pumping = true;
   while (s.display && XPending(s.display) > 0) {
     XEvent event;
     XNextEvent(s.display, &event);
     Dispatch(event);
   }
+  // The due timers are taken first: a message may set, kill or destroy.
+  const std::int64_t now = NowMs();
+  std::vector<Timer> due;
+  for (Timer& t : s.timers)
+    if (t.dueMs <= now) {
+      due.push_back(t);
+      t.dueMs = now + t.intervalMs;
+    }
+  for (const Timer& t : due) {
+    const auto window = s.windows.find(t.window);
+    if (FindTimer(t.window, t.id) != s.timers.end() && window != s.windows.end() &&
+        window->second.procedure)
+      window->second.procedure(t.window, kWmTimer, t.id, 0, 0);
+  }
+  CloseDisplayWhenUnused();  // the host destroyed the last window
+  s.pumping = false;
 }
 
 }  // namespace quillon::qnsdk
+
+// The library's stand-in for the process's message loop (see MpWindows.h): the host finds it by
+// name. GUI thread only.
+extern "C" __attribute__((visibility("default"))) void MP_PumpWindows() {
+  quillon::qnsdk::PumpMpWindowMessages();
+}

@@ -4,9 +4,11 @@
 // procedure (process-wide within the library), child windows of such a class inside the host's
 // window (an X11 window id) on a display connection of the library's own, opened by the first
 // window and closed by the last, a value stored with each window, pixels put into a window, the
-// pointer grab, and the pump that turns the connection's events into the procedure's messages
-// (paint, left button down and up, mouse moves, destroy). Nothing pumps the connection but the
-// parts themselves (MpGuiWindowsGfxBase pumps on each repaint). GUI thread only.
+// pointer grab, window timers, and the pump that turns the connection's events and due timers
+// into the procedure's messages (paint, left button down and up, mouse moves, timer, close,
+// destroy). The library exports the pump as MP_PumpWindows, which the host calls on every GUI
+// timer tick while such a window is shown (our stand-in for the process's message loop); the
+// parts also pump on each repaint. GUI thread only.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +20,8 @@ namespace quillon::qnsdk {
 
 // Messages a window procedure gets; the left-button flag of the mouse messages.
 inline constexpr std::uint32_t kWmDestroy = 0x0002;
+inline constexpr std::uint32_t kWmClose = 0x0010;
+inline constexpr std::uint32_t kWmTimer = 0x0113;
 inline constexpr std::uint32_t kWmPaint = 0x000F;
 inline constexpr std::uint32_t kWmMouseMove = 0x0200;
 inline constexpr std::uint32_t kWmLButtonDown = 0x0201;
@@ -29,6 +33,8 @@ inline constexpr std::uint32_t kCsRedrawOnResize = 0x0003;
 inline constexpr std::uint32_t kWsChild = 0x40000000;
 inline constexpr std::uint32_t kWsVisible = 0x10000000;
 
+// A timer message carries the timer's id in `flags`; a close message asks the window to go (the
+// window manager's delete-window request, as a top-level window gets it).
 using MpWindowProc = void (*)(std::uintptr_t window, std::uint32_t message, std::uint32_t flags,
                               std::int32_t x, std::int32_t y);
 
@@ -65,7 +71,13 @@ void PutMpPixels(std::uintptr_t window, const MpPixels& pixels);
 void CaptureMpPointer(std::uintptr_t window);
 void ReleaseMpPointer();
 std::uintptr_t MpPointerCapture();
-// Hands the connection's pending events to the windows' procedures.
+// Starts (or restarts) the window's timer `id`: a timer message every `intervalMs` (at least 1),
+// first after one interval. False for no window of ours.
+bool SetMpTimer(std::uintptr_t window, std::uint32_t id, std::int32_t intervalMs);
+// False when no such timer runs. A window's timers go with it.
+bool KillMpTimer(std::uintptr_t window, std::uint32_t id);
+// Hands the connection's pending events to the windows' procedures, then a timer message for
+// each due timer (once per pump: periods missed between pumps are not made up).
 void PumpMpWindowMessages();
 
 }  // namespace quillon::qnsdk

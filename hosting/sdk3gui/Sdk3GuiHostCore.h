@@ -39,6 +39,7 @@ class Sdk3GuiHostCore final : public qnsdk::IMpUserInterfaceHost {
   // graphics interface of that id (one reference, for the caller), or null.
   void* MakePart(const qnsdk::MpGuid& graphicsId);
   qnsdk::IMpUserInterface* Part() const { return gui_; }
+  Module_Info3_base& Type() const { return type_; }
 
   // Runs a call into the part; a throw is the part's fault and the panel goes on.
   template <class Call>

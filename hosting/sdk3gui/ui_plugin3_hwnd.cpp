@@ -1,5 +1,6 @@
 #include "hosting/sdk3gui/ui_plugin3_hwnd.h"
 
+#include "document/docob/IDocument.h"
 #include "panel/visual/VisualFlags.h"
 
 namespace quillon {
@@ -7,7 +8,7 @@ namespace quillon {
 namespace {
 
 constexpr qnsdk::MpGuid kWindowHostIds[] = {qnsdk::kIidMpGraphicsHostWinGdi,
-                                              qnsdk::kIidQnGraphicsHostWinGdi};
+                                            qnsdk::kIidQnGraphicsHostWinGdi};
 
 QUILLON_REGISTER_GUI_CLASS("ui_plugin3_hwnd", &ui_plugin3_hwnd::Make<ui_plugin3_hwnd>,
                            &ui_plugin3_hwnd::NoStaticPins);
@@ -32,9 +33,24 @@ void ui_plugin3_hwnd::Show() {
     return 0;
   });
   partWindow_ = window;
+  CDocOb* model = GetModel();
+  if (partWindow_ && core_.Type().WindowPump() && model && (pumpedBy_ = model->GetDocument()))
+    pumpedBy_->AddIdleClient(this);
+}
+
+bool ui_plugin3_hwnd::OnIdle() {
+  if (const qnsdk::MpPumpWindowsFunction pump = core_.Type().WindowPump())
+    Sdk3GuiHostCore::Guard(pump);
+  return true;
+}
+
+void ui_plugin3_hwnd::StopPumping() {
+  if (pumpedBy_) pumpedBy_->RemoveIdleClient(this);
+  pumpedBy_ = nullptr;
 }
 
 void ui_plugin3_hwnd::CloseWindow() {
+  StopPumping();
   if (!partWindow_) return;
   partWindow_ = 0;
   Draw([](qnsdk::IMpGraphicsWinGdi& g) { return g.closeWindow(); });

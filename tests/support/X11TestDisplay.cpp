@@ -282,6 +282,15 @@ void X11TestHost::MoveTo(int x, int y) {
   XSync(display_, False);
 }
 
+void X11TestHost::SendClose(unsigned long window) {
+  XEvent event = InputEvent(display_, window, ClientMessage);
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  Send(display_, window, event);
+}
+
 void X11TestHost::DestroyWindow() {
   XDestroyWindow(display_, window_);
   XSync(display_, False);

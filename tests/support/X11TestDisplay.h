@@ -83,6 +83,8 @@ class X11TestHost {
   bool HasRealInput();
   // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
   void MoveTo(int x, int y);
+  // The window manager's request that `window` close (WM_DELETE_WINDOW).
+  void SendClose(unsigned long window);
   // Destroys the host window, as a host may before it closes the editor.
   void DestroyWindow();
   // X errors the server reported on this connection (a stray request of the plug-in's shows

@@ -212,6 +212,17 @@ class Sdk3ModulesProjectTest : public testing::Test {
     return block.outputs[1];
   }
   std::string Log() const { return ReadText(DataFolder() / "messages.log"); }
+  // The host's idle calls until `done` holds; false after 10 s.
+  template <class Done>
+  static bool IdleUntil(InProcessHost& host, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      host.dispatch(vst2::effIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   // The host's idle calls for a while: the GUI timer (every 24 ms) reads the DSP's messages.
   static void PumpIdle(InProcessHost& host) {
     for (int i = 0; i < 40; ++i) {
@@ -390,6 +401,35 @@ TEST_F(Sdk3ModulesProjectTest, AnOwnWindowGuiHalfTalksWithItsAudioHalfAndDrawsIn
                          id),
               std::string::npos)
         << Log();
+  host.close();
+  EXPECT_EQ(LiveObjects(modules), 0) << "every reference released";
+  EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// The own window's timer and close messages come only through the library's window pump, which
+// the editor calls on its GUI timer ticks: with no audio running and nothing repainting, the
+// host's idle calls alone fire the timer again and again and deliver the window manager's close
+// request, after which the part's window and its class are gone and the editor closes cleanly.
+TEST_F(Sdk3ModulesProjectTest, IdleCallsAloneBringAnOwnWindowItsTimerAndCloseMessages) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  InProcessHost host;
+  ASSERT_TRUE(Start(host, GuiProject(kGraphicsHwnd), "Pumped"));
+  platform::DynamicLibrary modules = Loaded("SdkModules.qnm");
+  const auto count = [&](const char* name) { return modules.SymbolAs<std::int32_t (*)()>(name)(); };
+  X11TestHost parent(320, 240);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  const auto window = modules.SymbolAs<std::uintptr_t (*)()>("TestSdk3ModulesOwnWindow")();
+  ASSERT_NE(window, 0u);
+
+  EXPECT_TRUE(IdleUntil(host, [&] { return count("TestSdk3ModulesWindowTicks") >= 5; }))
+      << count("TestSdk3ModulesWindowTicks") << " ticks";
+  parent.SendClose(window);
+  EXPECT_TRUE(IdleUntil(host, [&] { return count("TestSdk3ModulesWindowCloses") == 1; }));
+  EXPECT_FALSE(WindowClassRegistered(modules)) << "the part closed its only window";
+
+  host.dispatch(vst2::effEditClose);
+  EXPECT_EQ(count("TestSdk3ModulesWindowCloses"), 1);
   host.close();
   EXPECT_EQ(LiveObjects(modules), 0) << "every reference released";
   EXPECT_EQ(parent.Errors(), 0u);

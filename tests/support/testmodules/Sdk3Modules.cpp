@@ -11,10 +11,13 @@
 //     Gain VstGui" asks for the graphics-host kind's host (which the panel hosts do not offer: its
 //     factory refuses the GUI half), "Test SDK3 Gain NullGui" has a factory that answers success
 //     with no GUI half. The audio half is the same gain for all.
+//   The own-window GUI half runs a window timer (kTickMs) while its window is open and counts its
+//     ticks, and counts the close requests its window gets (then closes as the base does).
 //   "Test SDK3 Gate": MIDI In (pin 0) gives audio Gate (pin 1): 0.5 (5 V) while a note is held,
 //     from the message's own sample.
 // Exports for the tests: objects alive, process calls made, GUI initializations, answers from
-// the audio half that GUI halves heard, and the own-window class's state.
+// the audio half that GUI halves heard, the own-window class's state, and the own window's id,
+// timer ticks and close requests.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -36,11 +39,16 @@ constexpr std::int32_t kLevelSeen = 2;
 constexpr std::uint32_t kBackColour = 0x202020;
 constexpr std::uint32_t kBarColour = 0x00C040;
 constexpr std::int32_t kSilenceItem = 3;
+constexpr std::uint32_t kTimerId = 7;
+constexpr std::int32_t kTickMs = 10;
 
 std::atomic<std::int32_t> liveObjects{0};
 std::atomic<std::int64_t> processCalls{0};
 std::atomic<std::int32_t> guiInitializations{0};
 std::atomic<std::int32_t> answersHeard{0};
+std::atomic<std::uintptr_t> ownWindow{0};
+std::atomic<std::int32_t> windowTicks{0};
+std::atomic<std::int32_t> windowCloses{0};
 
 // Fills a rectangle of the panel's device context through its surface, viewport and clip (the
 // library links none of the host's drawing code).
@@ -164,7 +172,23 @@ class GainWindowGui final : public LevelGui<QnGuiWindowsGfxBase> {
  public:
   using LevelGui::LevelGui;
 
+  std::int32_t openWindow(std::uintptr_t parent, std::uintptr_t* window) override {
+    const std::int32_t opened = LevelGui::openWindow(parent, window);
+    if (opened == kMpOk) {
+      ownWindow = *window;
+      SetTimer(kTimerId, kTickMs);
+    }
+    return opened;
+  }
+
  private:
+  void OnTimer(std::uint32_t id) override {
+    if (id == kTimerId) ++windowTicks;
+  }
+  void OnClose() override {
+    ++windowCloses;
+    LevelGui::OnClose();
+  }
   void OnPaint(MpPixels& pixels) override {
     pixels.Fill({0, pixels.height, 0, pixels.width}, kBackColour);
     pixels.Fill({pixels.height - BarRows(pixels.height, Level()), pixels.height, 0, pixels.width},
@@ -285,6 +309,19 @@ __attribute__((visibility("default"))) bool TestSdk3ModulesWindowClassRegistered
 
 __attribute__((visibility("default"))) std::int32_t TestSdk3ModulesWindowClassRegistrations() {
   return MpWindowClassRegistrations();
+}
+
+// The last own window opened (its X window id), its timer ticks and close requests so far.
+__attribute__((visibility("default"))) std::uintptr_t TestSdk3ModulesOwnWindow() {
+  return ownWindow.load();
+}
+
+__attribute__((visibility("default"))) std::int32_t TestSdk3ModulesWindowTicks() {
+  return windowTicks.load();
+}
+
+__attribute__((visibility("default"))) std::int32_t TestSdk3ModulesWindowCloses() {
+  return windowCloses.load();
 }
 
 }  // extern "C"
