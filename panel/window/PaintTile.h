@@ -1,8 +1,9 @@
 #pragma once
-// The one 128 x 128 paint tile of the process (32-bit, bottom-up rows), shared by every window
-// object of every plug-in instance: it lives while at least one window object does. Creation and
-// release run under the tile lock, because editors of several instances may open and close at
-// once; painting uses the tile without the lock, on the GUI thread only.
+// The 128 x 128 paint tile (32-bit, bottom-up rows) shared by every window object of every plug-in
+// instance that paints on one thread: each painting thread has its own, so editors of several
+// instances may paint at once on their own GUI threads. Tiles live while at least one window
+// object does. Counting, lookup and release run under the tile lock; painting into a tile needs
+// none, as only its own thread uses it.
 
 #include <cstdint>
 
@@ -18,7 +19,8 @@ class PaintTile {
   static void Acquire();
   // The last one frees it. Any thread.
   static void Release();
-  // The tile, or null while no window object lives. GUI thread.
+  // The calling thread's tile (made on its first use), or null while no window object lives. Any
+  // GUI thread.
   static platform::Surface* Get();
 };
 

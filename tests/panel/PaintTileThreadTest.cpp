@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,29 @@ TEST(PaintTileThreadTest, EditorsOpeningAndClosingAtOnceLeaveNoTileBehind) {
   EXPECT_NE(PaintTile::Get(), nullptr);
   PaintTile::Release();
   EXPECT_EQ(PaintTile::Get(), nullptr);
+}
+
+// Two GUI threads paint at once: each writes its own tile, so neither sees the other's pixels.
+TEST(PaintTileThreadTest, TwoThreadsPaintingAtOnceEachKeepTheirOwnPixels) {
+  PaintTile::Acquire();
+  bool kept[2] = {false, false};
+  std::vector<std::thread> painters;
+  for (int t = 0; t < 2; ++t)
+    painters.emplace_back([t, &kept] {
+      const auto colour = static_cast<std::uint32_t>(0x00102030 * (t + 1));
+      bool same = true;
+      for (int round = 0; round < 200; ++round) {
+        platform::Surface* tile = PaintTile::Get();
+        tile->Fill(colour);
+        for (std::int32_t y = 0; y < kTileSize; ++y)
+          for (std::int32_t x = 0; x < kTileSize; ++x) same = same && tile->Pixel(x, y) == colour;
+      }
+      kept[t] = same;
+    });
+  for (auto& p : painters) p.join();
+  EXPECT_TRUE(kept[0]);
+  EXPECT_TRUE(kept[1]);
+  PaintTile::Release();
 }
 
 }  // namespace
