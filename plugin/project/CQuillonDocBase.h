@@ -78,7 +78,8 @@ class CQuillonDocVST : public CQuillonDocBase {
   bool LoadFromResource(const std::filesystem::path& libraryPath);
 };
 
-// "<file name without folder and extension>: Can't find plugin resource data. (<path with .dat>)".
+// "<file name without folder and extension>: Can't find plugin resource data.", then how to bundle
+// a project into the plug-in.
 std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath);
 
 }  // namespace quillon

@@ -30,10 +30,11 @@ void ReportDamaged(const std::filesystem::path& libraryPath, const char* why) {
 
 }  // namespace
 
+// Names what to do rather than a side file: nothing reads one.
 std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath) {
-  std::filesystem::path dat = libraryPath;
-  dat.replace_extension(".dat");
-  return Wide(libraryPath.stem()) + u": Can't find plugin resource data. (" + Wide(dat) + u")";
+  return Wide(libraryPath.stem()) +
+         u": Can't find plugin resource data. This file carries no project: bundle a project "
+         u"into a copy of it (./run bundle PROJECT OUT.so) and load that copy.";
 }
 
 bool CQuillonDocVST::LoadFromResource(const std::filesystem::path& libraryPath) {

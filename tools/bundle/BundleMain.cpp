@@ -31,9 +31,20 @@ std::string Quoted(const std::vector<std::u16string>& ids) {
 
 }  // namespace
 
+constexpr const char* kHelp =
+    "usage: quillon_bundle PLUGIN PROJECT OUT.so\n"
+    "Writes OUT.so: a copy of PLUGIN (the built quillon.so) that carries PROJECT (a project file\n"
+    "as the editor saves it). The project is first loaded by the plug-in's own loader: a project\n"
+    "it refuses is named with the reason and nothing is written; an existing OUT.so then stays\n"
+    "as it was. Hosts find OUT.so where they look for VST 2 plug-ins, for example ~/.vst.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: quillon_bundle PLUGIN PROJECT OUT.so\n");
+    std::fputs(kHelp, stderr);
     return 2;
   }
   const std::filesystem::path project = argv[2], output = argv[3];

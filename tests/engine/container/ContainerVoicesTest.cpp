@@ -159,9 +159,11 @@ TEST(ContainerVoicesTest, PolyphonicPathIntoAnotherVoiceAllocatorIsReported) {
   } catch (const FeedbackTrace& trace) {
     EXPECT_EQ(trace.kind, FeedbackTrace::kPolyphonicPath);
     EXPECT_EQ(trace.connections, (std::vector<PlugConnection*>{last, first}));
-    EXPECT_EQ(trace.Message(),
-              u"This patch contains a Polyphonic path between two MIDI-CVs (or similar)., Please "
-              u"remove.\nSee 'Tutorials - Tricks and Traps' in the Help File.\n\n");
+    EXPECT_EQ(
+        trace.Message(),
+        u"This patch contains a Polyphonic path between two MIDI-CVs (or similar)., Please "
+        u"remove.\nThe engine stays stopped until the loop is broken: remove one of its wires "
+        u"in the project, then bundle the project again.\n\n");
   }
 }
 

@@ -88,7 +88,7 @@ TEST(EngineLifeCycleTest, ALoopIsReportedOncePerInstanceAndLeavesNoEngine) {
     EXPECT_EQ(app.Engine(), nullptr);
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Boxes()[0].text.rfind(c.start, 0), 0u);
-    EXPECT_NE(boxes->Boxes()[0].text.find(u"'Tutorials - Tricks and Traps' in the Help File.\n\n"),
+    EXPECT_NE(boxes->Boxes()[0].text.find(u"remove one of its wires in the project, then bundle"),
               std::u16string::npos);
     app.EnsureEngineStarted();
     EXPECT_EQ(app.Engine(), nullptr) << "the next attempt builds and fails again";

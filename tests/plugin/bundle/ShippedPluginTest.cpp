@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "platform/vst2/AEffect.h"
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
@@ -176,19 +175,6 @@ TEST(ShippedPluginTest, DebugInformationLiesInTheFileBesideIt) {
   ASSERT_TRUE(debug.Valid()) << debugFile;
   EXPECT_TRUE(debug.SectionNames().contains(".symtab"));
   EXPECT_TRUE(debug.SectionNames().contains(".note.gnu.build-id"));
-}
-
-// Runs `argv` with an empty environment (no LD_LIBRARY_PATH, no PATH); its exit status.
-int RunWithEmptyEnvironment(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  char* const noEnvironment[] = {nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), noEnvironment) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The largest magnitude among the float samples of a WAV file's data chunk.

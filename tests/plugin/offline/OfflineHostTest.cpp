@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/HostProjects.h"
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tools/offline/OfflineArguments.h"
 #include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
@@ -135,6 +137,64 @@ TEST(OfflineHost, RendersRepeatExactlyAndCarryTheInputThrough) {
   options.plugin = folder.Path() / "missing.so";
   EXPECT_FALSE(tools::Render(options, error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;  // a part of the one-line error
+  };
+  const Case cases[] = {
+      {{"p.so"}, "expected PLUGIN and OUT.wav"},
+      {{"--seconds", "2", "out.wav"}, "expected PLUGIN and OUT.wav"},
+      {{"p.so", "o.wav", "--note", "0,0.5,200"}, "NOTE must be 0 to 127"},
+      {{"p.so", "o.wav", "--note", "0,0.5,-1"}, "NOTE must be 0 to 127"},
+      {{"p.so", "o.wav", "--note", "0,0.5,60,0"}, "VELOCITY must be 1 to 127"},
+      {{"p.so", "o.wav", "--note", "0,0,60"}, "LENGTH above 0"},
+      {{"p.so", "o.wav", "--note", "0,0.5"}, "expected START,LENGTH,NOTE"},
+      {{"p.so", "o.wav", "--note", "0,0.5,60x"}, "expected START,LENGTH,NOTE"},
+      {{"p.so", "o.wav", "--rate", "44k"}, "--rate 44k: expected a sample rate"},
+      {{"p.so", "o.wav", "--rate", "100"}, "--rate 100: expected a sample rate"},
+      {{"p.so", "o.wav", "--block", "0"}, "--block 0"},
+      {{"p.so", "o.wav", "--seconds", "nan"}, "--seconds nan"},
+      {{"p.so", "o.wav", "--seconds", "4000"}, "--seconds 4000"},
+      {{"p.so", "o.wav", "--seconds"}, "--seconds needs a value"},
+      {{"p.so", "o.wav", "--loud", "1"}, "unknown flag --loud"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(tools::ParseOfflineArguments(c.args, error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  std::string error;
+  const auto good = tools::ParseOfflineArguments(
+      {"p.so", "o.wav", "--rate", "48000", "--note", "0.5,1,127,1", "--note", "0,2,0"}, error);
+  ASSERT_TRUE(good) << error;
+  EXPECT_EQ(good->options.sampleRate, 48000.0);
+  ASSERT_EQ(good->notes.size(), 2u);
+  EXPECT_EQ(good->notes[0].note, 127);
+  EXPECT_EQ(good->notes[0].velocity, 1);
+  EXPECT_EQ(good->notes[1].velocity, 100);
+  EXPECT_TRUE(tools::ParseOfflineArguments({"--help"}, error)->help);
+}
+
+TEST(OfflineArguments, AnOutputThatCannotBeWrittenIsNamedBeforeRendering) {
+  TempFolder folder;
+  EXPECT_EQ(tools::OutputProblem(folder / "out.wav"), "");
+  EXPECT_NE(tools::OutputProblem(folder.Path()).find("is a folder"), std::string::npos);
+  EXPECT_NE(tools::OutputProblem(folder / "missing" / "out.wav").find("does not exist"),
+            std::string::npos);
+  // The tool itself: a missing folder and a note out of range both end it before it loads the
+  // plug-in (which does not exist either) and leave no file behind.
+  const std::filesystem::path missing = folder / "missing.so";
+  EXPECT_EQ(RunWithEmptyEnvironment(
+                {QUILLON_OFFLINE, missing.string(), (folder / "none" / "o.wav").string()}),
+            1);
+  EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, missing.string(), (folder / "o.wav").string(),
+                                     "--note", "0,1,200"}),
+            2);
+  EXPECT_FALSE(std::filesystem::exists(folder / "o.wav"));
+  EXPECT_EQ(RunWithEmptyEnvironment({QUILLON_OFFLINE, "--help"}), 0);
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST_F(PluginEndToEndTest, BadProjectsFailWithTheirMessageAndALaterInstanceStill
   const Case cases[] = {
       {"Plain",
        {},
-       "Plain: Can't find plugin resource data. (" + (folder_ / "Plain.dat").string() + ")"},
+       "Plain: Can't find plugin resource data. This file carries no project: bundle a project"},
       {"TooNew", WriteTestProject(tooNew, SynthSpec()),
        "Load Cancelled.  File created by a newer version of Quillon (V1.20961)"},
       {"Truncated", truncated,
@@ -351,10 +351,11 @@ TEST_F(PluginEndToEndTest, QuillonLibraryWithoutAProjectRefusesWithTheWarning) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(host.load(library));
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("quillon: Can't find plugin resource data. (" +
-                      (folder_ / "quillon.dat").string() + ")"),
+  EXPECT_NE(said.find("quillon: Can't find plugin resource data. This file carries no project: "
+                      "bundle a project into a copy of it (./run bundle PROJECT OUT.so)"),
             std::string::npos)
       << said;
+  EXPECT_EQ(said.find(".dat"), std::string::npos) << "no file that nothing reads is named";
 }
 
 // quillon.so itself, with a project of the document classes: the first enabled structure inside
