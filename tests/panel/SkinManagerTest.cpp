@@ -144,7 +144,7 @@ TEST(SkinManagerBitmaps, WithoutARootTheBuiltInDefaultSkinStandsIn) {
   EXPECT_EQ(background.get(), manager.BuiltIn().LoadBitmap(u"background", 0).get());
   EXPECT_EQ(background->mouseResponse, 0);  // tiled
   EXPECT_EQ(skin.FindStyle(u"control_label").colour, 0x123456);
-  EXPECT_EQ(skin.FindStyle(u"tty").face, u"DejaVu Sans Mono");
+  EXPECT_EQ(skin.FindStyle(u"control_edit").face, u"DejaVu Sans Mono");
   EXPECT_EQ(skin.FindStyle(u"no such style").face, u"Arial");
 }
 

@@ -14,6 +14,7 @@
 
 #include "panel/controls/analyser/Ctl_FreqAn.h"
 #include "panel/controls/keyboard/Ctl_Keyboard2.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "panel/controls/ownerdrawn/CMyOwnerDrawn.h"
 #include "panel/controls/ownerdrawn/CMyOwnerDrawn2.h"
 #include "panel/frames/control_frame_grab.h"
