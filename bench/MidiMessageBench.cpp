@@ -1,8 +1,9 @@
 // The cost of host MIDI through quillon.so, at polyphony 6 (9 voices) and at 128 + 32 voices: the
 // synthesizer voice project ("Midi to CV" -> sine "Oscillator" -> "VCA" shaped by "ADSR") loaded
 // in the in-process host, 128-sample blocks at 44.1 kHz (a budget of 2.9 ms each).
-// - Controllers: 128 controller messages (modulation wheel, which no module of the project reads)
-//   per block beside the same block without them; the counter gives the cost of one message.
+// - One message: 128 controller messages (modulation wheel, which no module of the project
+//   reads), pitch bends or channel pressures per block, every voice resting, beside the same block
+//   without them; the counter gives the cost of one message.
 // - Chord: a block that starts a 128-note chord, a block in which it sounds, then a block that
 //   releases it and enough blocks for every voice to end; the counters give the time of the block
 //   with the chord, of the one after it, and the difference per note-on.
@@ -66,28 +67,38 @@ class Player {
   std::optional<test::AudioBlock> block_;
 };
 
+// Notes carry their key in the first data byte; a bend or pressure value changes with each
+// message, so none is dropped as a repeat.
 std::vector<test::MidiEvent> Messages(std::uint8_t status, std::uint8_t velocity) {
   std::vector<test::MidiEvent> events;
-  for (std::int32_t i = 0; i < kMessages; ++i)
-    events.push_back(
-        {i % kBlock, {status, static_cast<std::uint8_t>(status == 0xB0 ? 1 : i), velocity}});
+  for (std::int32_t i = 0; i < kMessages; ++i) {
+    const auto d1 = static_cast<std::uint8_t>(status == 0xB0 ? 1 : i);
+    const auto d2 = status == 0xE0 ? static_cast<std::uint8_t>(i) : velocity;
+    events.push_back({i % kBlock, {status, d1, d2}});
+  }
   return events;
 }
 
-void BM_ControllerMessage(benchmark::State& state) {
+// Args: polyphony, reserve voices, status byte.
+void BM_OneMessage(benchmark::State& state) {
   Player player(static_cast<std::int32_t>(state.range(0)),
                 static_cast<std::int32_t>(state.range(1)));
-  const auto controllers = Messages(0xB0, 64);
+  const auto messages = Messages(static_cast<std::uint8_t>(state.range(2)), 64);
+  for (std::int32_t b = 0; b < 60; ++b) player.Run({});  // every voice comes to rest
   double with = 0.0, without = 0.0;
   for (auto _ : state) {
-    with += player.Run(controllers);
+    with += player.Run(messages);
     without += player.Run({});
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ns_per_message"] = (with - without) / n / kMessages * 1e9;
   state.counters["voices"] = static_cast<double>(state.range(0) + state.range(1));
 }
-BENCHMARK(BM_ControllerMessage)->Args({6, 3})->Args({128, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneMessage)
+    ->ArgNames({"poly", "reserve", "status"})
+    ->ArgsProduct({{6}, {3}, {0xB0, 0xD0, 0xE0}})
+    ->ArgsProduct({{128}, {32}, {0xB0, 0xD0, 0xE0}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ChordBlock(benchmark::State& state) {
   Player player(static_cast<std::int32_t>(state.range(0)),

@@ -1,8 +1,9 @@
 // 32 voices of one "Wave Player" in one engine, each streaming its own 16-bit stereo file (a loop
 // over nearly all of it, so none runs out) at the file's own pitch through the polling worker,
-// timed beside a plain memcpy of the same samples (as the floats the player gives out) into two
-// outputs a voice: ns per voice-sample of both, their ratio, the allocations per timed step and
-// the samples the ring could not supply in time. Between timed steps the worker is let catch up,
+// timed beside one plain memcpy a voice and block of the same sample bytes as the file holds them,
+// from a window of 64 KiB that stays in cache as the player's memory of the file does: ns per
+// voice-sample of both, their ratio, the allocations per timed step and the samples the ring
+// could not supply in time. Between timed steps the worker is let catch up,
 // so that every step plays real samples (the bench runs far faster than real time).
 #include <benchmark/benchmark.h>
 
@@ -45,34 +46,28 @@ std::vector<std::int16_t> FileSamples(int voice) {
   return s;
 }
 
-// The least any player could do: each voice's samples, already the floats it gives out, copied
-// from memory into its two outputs.
+// A real memcpy of the bytes a voice plays in a block, as the file holds them (16-bit stereo
+// frames), from a 64 KiB window of the voice's file.
 class PlainCopy {
  public:
+  static constexpr std::int32_t kWindowFrames = 16384;
   void Add(const std::vector<std::int16_t>& file) {
-    auto& [left, right] = voices_.emplace_back();
-    for (int k = 0; k < kFrames; ++k) {
-      left.push_back(file[2 * k] * (0.5f / 32768.0f));
-      right.push_back(file[2 * k + 1] * (0.5f / 32768.0f));
-    }
+    voices_.emplace_back(file.begin(), file.begin() + 2 * kWindowFrames);
   }
   void Run(std::int32_t samples) {
     for (std::int32_t b = 0; b < samples; b += kBlock) {
-      for (const auto& [left, right] : voices_) {
-        std::memcpy(left_, left.data() + at_, sizeof left_);
-        std::memcpy(right_, right.data() + at_, sizeof right_);
-        benchmark::DoNotOptimize(left_);
-        benchmark::DoNotOptimize(right_);
+      for (const auto& frames : voices_) {
+        std::memcpy(out_, frames.data() + 2 * at_, sizeof out_);
+        benchmark::DoNotOptimize(out_);
       }
       at_ += kBlock;
-      if (at_ >= kLoopEnd) at_ = kLoopStart;
+      if (at_ + kBlock > kWindowFrames) at_ = 0;
     }
   }
 
  private:
-  std::vector<std::pair<std::vector<float>, std::vector<float>>> voices_;
-  float left_[kBlock];
-  float right_[kBlock];
+  std::vector<std::vector<std::int16_t>> voices_;
+  std::int16_t out_[2 * kBlock];
   std::int32_t at_ = 0;
 };
 

@@ -79,11 +79,18 @@ class ModuleFactory : public IModuleTypes {
   const std::filesystem::path& LibraryFolder() const { return libraryFolder_; }
   static void RegisterBuiltinXml(std::string_view text) { Instance().RegisterXml(text); }
 
-  // One module file of a project: qn1 and dll files are remembered by relative path ("\" joins
-  // subfolder and name); qnp and qnm older-SDK libraries register their module types; a library
-  // that does not load registers nothing.
+  // One module file of a project: hosted plug-in libraries (IsHostedPluginFile) are remembered
+  // by relative path ("\" joins subfolder and name); qnp and qnm older-SDK libraries register
+  // their module types; a library that does not load registers nothing.
   void LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
                       std::u16string_view fullPath);
+  // A file a "VST Plugin" module hosts: "so" (a Linux library), "dll" or "qn1", in any case.
+  static bool IsHostedPluginFile(std::u16string_view fileName);
+  // Whether two paths end in the same file name, ignoring ASCII case.
+  static bool SameFileName(std::u16string_view a, std::u16string_view b);
+  // The file name of the first remembered module file whose name is `fileName`'s (SameFileName);
+  // empty when there is none.
+  std::u16string FindModuleFile(std::u16string_view fileName) const;
   // Module types read from a project archive and not registered yet. The archive owns them
   // until its load finishes; a failed load frees them with the archive and the registry never
   // saw them. Every reader that fills a shared table from an archive works this way: collect

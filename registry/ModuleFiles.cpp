@@ -29,16 +29,35 @@ bool AnswersFor(GetModulePropertiesFunction get, std::int32_t index) {
 
 }  // namespace
 
+bool ModuleFactory::IsHostedPluginFile(std::u16string_view fileName) {
+  const std::u16string extension = GetFileExtension(fileName);
+  return extension == u"so" || extension == u"dll" || extension == u"qn1";
+}
+
+bool ModuleFactory::SameFileName(std::u16string_view a, std::u16string_view b) {
+  const std::u16string x = FileNameFromPath(a), y = FileNameFromPath(b);
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; };
+  return !x.empty() && x.size() == y.size() &&
+         std::equal(x.begin(), x.end(), y.begin(),
+                    [&](char16_t l, char16_t r) { return lower(l) == lower(r); });
+}
+
+std::u16string ModuleFactory::FindModuleFile(std::u16string_view fileName) const {
+  for (const std::u16string& entry : moduleFiles_)
+    if (SameFileName(entry, fileName)) return FileNameFromPath(entry);
+  return {};
+}
+
 void ModuleFactory::LoadModuleFile(std::u16string_view subfolder, std::u16string_view fileName,
                                    std::u16string_view fullPath) {
-  const std::u16string extension = GetFileExtension(fileName);
-  if (extension == u"qn1" || extension == u"dll") {
+  if (IsHostedPluginFile(fileName)) {
     std::u16string relative(subfolder);
     relative += u'\\';
     relative += fileName;
     moduleFiles_.push_back(std::move(relative));
     return;
   }
+  const std::u16string extension = GetFileExtension(fileName);
   if (extension != u"qnp" && extension != u"qnm") return;
 
   platform::DynamicLibrary library;

@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -77,7 +78,12 @@ void ug_adder2::ListInterface(PinList& pins) {
 
 std::int32_t ug_adder2::Open() {
   ug_base::Open();
-  inputSamples_.assign(static_cast<std::size_t>(InputCount() > 0 ? InputCount() : 0), nullptr);
+  const auto inputs = static_cast<std::size_t>(InputCount() > 0 ? InputCount() : 0);
+  inputSamples_.assign(inputs, nullptr);
+  inputAt_.assign(inputs, 0);
+  slot_.assign(inputs, -1);
+  staticValue_.assign(inputs, 0.0f);
+  scanned_ = false;
   return 0;
 }
 
@@ -92,19 +98,70 @@ void ug_adder2::AddInput(UPlug* source) {
   Connect(source, input);
 }
 
-void ug_adder2::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
+void ug_adder2::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
+  const bool ownInput = plug && plug->owner == this && plug->index >= 1 &&
+                        static_cast<std::size_t>(plug->index) <= slot_.size();
+  if (scanned_ && ownInput)
+    Update(static_cast<std::size_t>(plug->index - 1));
+  else
+    Rescan();
+  ChooseProcess(time);
+}
+
+void ug_adder2::Rescan() {
   lastStreaming_ = -1;
-  constant_ = 0.0f;
-  const auto capacity = static_cast<std::int32_t>(inputSamples_.size());
-  for (std::size_t i = 1; i < Plugs().size(); ++i) {
-    const UPlug& in = *Plugs()[i];
-    const float* samples = in.GetSamplePtr();
-    if (!samples) continue;  // an input without a driver adds nothing
-    if (in.streamState == kStateStreaming && lastStreaming_ + 1 < capacity)
-      inputSamples_[static_cast<std::size_t>(++lastStreaming_)] = samples;
-    else
-      constant_ += samples[BlockOffset()];
+  nonZeroStatic_ = 0;
+  std::fill(slot_.begin(), slot_.end(), -1);
+  std::fill(staticValue_.begin(), staticValue_.end(), 0.0f);
+  for (std::size_t k = 0; k < slot_.size(); ++k) Admit(k);
+  scanned_ = true;
+}
+
+void ug_adder2::Update(std::size_t k) {
+  Withdraw(k);
+  Admit(k);
+}
+
+void ug_adder2::Withdraw(std::size_t k) {
+  const std::int32_t slot = slot_[k];
+  if (slot >= 0) {
+    // The last streaming input takes the place: the order of the sum does not matter.
+    const std::size_t moved = inputAt_[static_cast<std::size_t>(lastStreaming_)];
+    inputSamples_[static_cast<std::size_t>(slot)] =
+        inputSamples_[static_cast<std::size_t>(lastStreaming_)];
+    inputAt_[static_cast<std::size_t>(slot)] = moved;
+    slot_[moved] = slot;
+    slot_[k] = -1;
+    --lastStreaming_;
+  } else if (staticValue_[k] != 0.0f || staticValue_[k] != staticValue_[k]) {
+    --nonZeroStatic_;
   }
+  staticValue_[k] = 0.0f;
+}
+
+void ug_adder2::Admit(std::size_t k) {
+  const UPlug& in = *Plugs()[k + 1];
+  const float* samples = in.GetSamplePtr();
+  if (!samples) return;  // an input without a driver adds nothing
+  const auto capacity = static_cast<std::int32_t>(inputSamples_.size());
+  if (in.streamState == kStateStreaming && lastStreaming_ + 1 < capacity) {
+    const auto slot = static_cast<std::size_t>(++lastStreaming_);
+    inputSamples_[slot] = samples;
+    inputAt_[slot] = k;
+    slot_[k] = lastStreaming_;
+    return;
+  }
+  const float v = samples[BlockOffset()];
+  staticValue_[k] = v;
+  if (v != 0.0f || v != v) ++nonZeroStatic_;
+}
+
+void ug_adder2::ChooseProcess(std::int64_t time) {
+  constant_ = 0.0f;
+  // Summed afresh, in input order, so no rounding builds up; with every static input at 0 the
+  // sum is exactly 0 without a look.
+  if (nonZeroStatic_ > 0)
+    for (const float v : staticValue_) constant_ += v;
   std::int32_t state = kStateStreaming;
   if (lastStreaming_ < 0) {
     ResetStaticCountdown();

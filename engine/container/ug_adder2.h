@@ -23,7 +23,9 @@ class ug_adder2 : public ug_base {
   void ListInterface(PinList& pins) override;
   // Sizes the list of streaming inputs for the final pin count.
   std::int32_t Open() override;
-  // Recomputes the constant, the streaming inputs and the process function from every input.
+  // Updates the constant, the streaming inputs and the process function for the input that
+  // changed (every input the first time after Open, or when the pin is not one of its inputs):
+  // a voice that starts or ends costs the same however many voices the adder sums.
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 
   // Wires `source` to the first input while it has no wire, else to a new copy of it.
@@ -39,11 +41,25 @@ class ug_adder2 : public ug_base {
 
  private:
   void AddStreamingInputs(float* out, std::int32_t offset, std::int32_t count) const;
+  // Reads every input afresh.
+  void Rescan();
+  // Takes input `k` (pin k + 1) out of the sums, then back in with its present state and value.
+  void Update(std::size_t k);
+  void Withdraw(std::size_t k);
+  void Admit(std::size_t k);
+  void ChooseProcess(std::int64_t time);
 
   float constant_ = 0.0f;
   std::vector<const float*> inputSamples_;  // the streaming inputs' samples, sized at Open
   float* outputSamples_ = nullptr;
   std::int32_t lastStreaming_ = -1;
+  // Per input: its place in inputSamples_ (-1 when it does not stream) and its value when it
+  // does not; per place in inputSamples_, the input there. Sized at Open.
+  std::vector<std::int32_t> slot_;
+  std::vector<float> staticValue_;
+  std::vector<std::size_t> inputAt_;
+  std::int32_t nonZeroStatic_ = 0;  // static inputs whose value is not 0 (a NaN counts)
+  bool scanned_ = false;            // the per-input records hold since the last Rescan
 };
 
 // An adder offered as a module: polyphony stops here, what follows is not per voice.

@@ -9,6 +9,7 @@
 #include "engine/container/ug_container.h"
 #include "engine/container/ug_voice_mute.h"
 #include "engine/module/IModuleType.h"
+#include "engine/voices/VoiceTap.h"
 
 namespace quillon {
 namespace {
@@ -126,12 +127,13 @@ void ug_container::InsertVoiceMutes(ug_base& module) {
     for (auto it = wires.rbegin(); it != wires.rend(); ++it) {
       const ug_base& destination = *(*it)->to->owner;
       if (destination.Flags() & DspFlag::perVoice) continue;
+      // Asked before the wire goes: a watcher is told by where its outputs lead.
+      const bool tap = IsVoiceTap(destination);
       UPlug* input = (*it)->to;
       RemoveWire(*it);
       UPlug* signal = plug.get();
-      if (!(destination.Flags() & DspFlag::noVoiceMutes))
-        signal = structure->ThroughVoiceMute(signal);
-      structure->JoinVoices(signal, input, destination.Flags() & DspFlag::noVoiceMutes);
+      if (!tap) signal = structure->ThroughVoiceMute(signal);
+      structure->JoinVoices(signal, input, tap ? DspFlags(DspFlag::noVoiceMutes) : DspFlags());
     }
   }
 }

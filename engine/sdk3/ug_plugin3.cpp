@@ -11,13 +11,12 @@
 #include "engine/sdk3/ProtectedFile.h"
 #include "engine/sdk3/MpPinIterator.h"
 #include "engine/sdk3/Sdk3CloneIterator.h"
+#include "engine/sdk3/Sdk3HostAnswers.h"
 #include "platform/gui/MessageBox.h"
 
 namespace quillon {
 
 namespace {
-
-constexpr char16_t kHostId[] = u"Quillon";
 
 // The MpEvent a TimedEvent carries.
 qnsdk::MpEvent* AsMpEvent(TimedEvent* event) {
@@ -26,16 +25,6 @@ qnsdk::MpEvent* AsMpEvent(TimedEvent* event) {
 
 bool BaseHandlesFirst(std::int32_t type) {
   return type == UET_SUSPEND || type == UET_UI_NOTIFY || type == UET_DEACTIVATE_VOICE;
-}
-
-// Copies `text` into a buffer of maxChars units, the terminator included, cutting what does not
-// fit.
-std::int32_t CopyText(std::u16string_view text, std::int32_t maxChars, char16_t* out) {
-  if (!out || maxChars < 1) return qnsdk::kMpFail;
-  const auto n = std::min(text.size(), static_cast<std::size_t>(maxChars - 1));
-  std::copy_n(text.begin(), n, out);
-  out[n] = u'\0';
-  return qnsdk::kMpOk;
 }
 
 std::u16string TextOrEmpty(const char16_t* text) { return text ? std::u16string(text) : u""; }
@@ -243,35 +232,25 @@ std::int32_t ug_plugin3::sendMessageToGui(std::int32_t id, std::int32_t size, co
 }
 
 std::int32_t ug_plugin3::getBlockSize(std::int32_t* size) {
-  if (!size) return qnsdk::kMpFail;
-  *size = AudioMaster()->BlockSize();
-  return qnsdk::kMpOk;
+  return qnsdk::Answer(size, AudioMaster()->BlockSize());
 }
 
 std::int32_t ug_plugin3::getSampleRate(float* rate) {
-  if (!rate) return qnsdk::kMpFail;
-  *rate = AudioMaster()->SampleRate();
-  return qnsdk::kMpOk;
+  return qnsdk::Answer(rate, AudioMaster()->SampleRate());
 }
 
-std::int32_t ug_plugin3::getHandle(std::int32_t* handle) {
-  if (!handle) return qnsdk::kMpFail;
-  *handle = Handle();
-  return qnsdk::kMpOk;
-}
+std::int32_t ug_plugin3::getHandle(std::int32_t* handle) { return qnsdk::Answer(handle, Handle()); }
 
 std::int32_t ug_plugin3::getHostId(std::int32_t maxChars, char16_t* text) {
-  return CopyText(kHostId, maxChars, text);
+  return qnsdk::CopyText(qnsdk::kHostId, maxChars, text);
 }
 
 std::int32_t ug_plugin3::getHostVersion(std::int32_t* version) {
-  if (!version) return qnsdk::kMpFail;
-  *version = qnsdk::kAudioHostVersion;
-  return qnsdk::kMpOk;
+  return qnsdk::Answer(version, qnsdk::kAudioHostVersion);
 }
 
 std::int32_t ug_plugin3::getRegisteredName(std::int32_t maxChars, char16_t* text) {
-  return CopyText(u"", maxChars, text);
+  return qnsdk::CopyText(u"", maxChars, text);
 }
 
 std::int32_t ug_plugin3::createPinIterator(void** iterator) {
@@ -307,8 +286,8 @@ std::int32_t ug_plugin3::allocateSharedMemory(const char16_t* name, void** data,
 
 std::int32_t ug_plugin3::resolveFilename(const char16_t* name, std::int32_t maxChars,
                                          char16_t* text) {
-  return CopyText(AudioMaster()->Shell()->ResolveFilename(TextOrEmpty(name), std::u16string()),
-                  maxChars, text);
+  return qnsdk::CopyText(
+      AudioMaster()->Shell()->ResolveFilename(TextOrEmpty(name), std::u16string()), maxChars, text);
 }
 
 std::int32_t ug_plugin3::openProtectedFile(const char16_t* name, qnsdk::IProtectedFile** file) {

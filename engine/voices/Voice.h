@@ -81,6 +81,9 @@ class Voice {
   // Wires the audio outputs that leave the voice (first pass) or, when none does, those that end
   // its chain (second pass) into the voice's one monitor, made on first need.
   void AttachVoiceMonitor();
+  // Whether AttachVoiceMonitor found where to listen for the voice's silence: without such a
+  // place the voice never ends by itself.
+  bool HeardEnding() const { return heardEnding_; }
 
   std::vector<std::unique_ptr<ug_base>> modules;
   ug_base* noteSource = nullptr;
@@ -101,6 +104,7 @@ class Voice {
 
   VoiceList& list_;
   ug_base* monitor_ = nullptr;
+  bool heardEnding_ = false;
 };
 
 }  // namespace quillon

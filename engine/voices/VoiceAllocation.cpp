@@ -167,6 +167,8 @@ Voice* VoiceList::Allocate(std::int64_t time, std::int64_t struck, std::int32_t 
       // plays, and the next note brings the count back down.
       if (victim) StealVoice(time, *victim, candidate != nullptr);
     }
+    // A voice no monitor listens to ended as it was cut (StealVoice): it plays the note at once.
+    if (!candidate && victim && victim->IsFree()) candidate = victim;
   }
   if (candidate) candidate->velocity = keyVelocity_[static_cast<std::size_t>(key)] * 0.0078125f;
   return candidate;
@@ -187,6 +189,8 @@ void VoiceList::StealVoice(std::int64_t time, Voice& victim, bool haveCandidate)
   victim.state = Voice::kCut;
   victim.releaseTime = cut;
   VoiceNoteOff(cut, victim.key, kSoftSteal);
+  // Nothing would tell when it falls silent, so nothing may wait for it: it ends now.
+  if (!voicesEndBySilence_) victim.Deactivate(cut);
 }
 
 void VoiceList::StartPendingNote(std::int64_t time) {

@@ -11,6 +11,7 @@
 #include "engine/voices/CloneMap.h"
 #include "engine/voices/Voice.h"
 #include "engine/voices/VoiceList.h"
+#include "engine/voices/VoiceTap.h"
 
 namespace quillon {
 namespace {
@@ -181,7 +182,7 @@ void Voice::AttachMonitorPass(bool endOfChain) {
   const auto qualifies = [endOfChain](const PlugConnection* c) {
     const ug_base& to = *c->to->owner;
     if (endOfChain) return IsPerVoice(to) && !HasWiredAudioOutput(to);
-    return !(to.Flags() & (DspFlag::perVoice | DspFlag::noVoiceMutes));
+    return !IsPerVoice(to) && !IsVoiceTap(to);
   };
   const std::size_t n = modules.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -190,6 +191,7 @@ void Voice::AttachMonitorPass(bool endOfChain) {
     for (const auto& pin : m.Plugs()) {
       if (!pin->IsOutput() || pin->datatype != kDtAudio) continue;
       if (std::none_of(pin->connections.begin(), pin->connections.end(), qualifies)) continue;
+      heardEnding_ = true;
       if (!monitor_) {
         monitor_ = list_.CreateVoiceMonitor(*this, m);
         if (!monitor_) return;
@@ -227,6 +229,7 @@ void VoiceList::PrepareVoices() {
   Voice& first = *voices_.front();
   first.PreparePolyphony();
   ug_base* source = first.noteSource;
+  voicesEndBySilence_ = !source || first.HeardEnding();
   if (!source || (source->Flags() & DspFlag::clonedPerVoice)) return;
   // Drum voices: each module fed by a drum group moves to the voice of its group; the voice's
   // key is its index, so only groups that fit the key range get a voice.

@@ -234,6 +234,9 @@ class VoiceList : public hasMidiTuning {
   std::int32_t roundRobin_ = 0;
   std::int32_t reserveVoices_ = 3;
   bool holdPedal_ = false;
+  // False when the voices were prepared and no voice monitor listens to them: a cut voice then
+  // ends at once instead of waiting for a silence nobody reports.
+  bool voicesEndBySilence_ = true;
   std::int32_t pendingMode_ = 0;
   std::vector<UPlug*> activePins_;
   std::vector<UPlug*> voiceIdPins_;

@@ -7,6 +7,7 @@
 #include "document/docob/IDocument.h"
 #include "document/modules/CUG.h"
 #include "engine/sdk3/ProtectedFile.h"
+#include "engine/sdk3/Sdk3HostAnswers.h"
 #include "engine/sdk3/ug_plugin3.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/pins/GuiPinDelegates.h"
@@ -22,21 +23,12 @@ namespace quillon {
 
 namespace {
 
-constexpr char16_t kHostId[] = u"Quillon";
 constexpr std::int32_t kMenuGroup = 100;
 // Item indexes whose command stays in the range GUI objects answer.
 constexpr std::int32_t kLastItemIndex = menu_command::kLastRunning - menu_command::kFirstRunning;
 // addContextMenuItem flags: a check mark, greyed.
 constexpr std::int32_t kItemChecked = 0x8;
 constexpr std::int32_t kItemGreyed = 0x1;
-
-std::int32_t CopyText(std::u16string_view text, std::int32_t maxChars, char16_t* out) {
-  if (!out || maxChars < 1) return qnsdk::kMpFail;
-  const auto n = std::min(text.size(), static_cast<std::size_t>(maxChars - 1));
-  std::copy_n(text.begin(), n, out);
-  out[n] = u'\0';
-  return qnsdk::kMpOk;
-}
 
 }  // namespace
 
@@ -185,19 +177,15 @@ std::int32_t Sdk3GuiHostCore::sendMessageToAudio(std::int32_t id, std::int32_t s
 }
 
 std::int32_t Sdk3GuiHostCore::getHandle(std::int32_t* handle) {
-  if (!handle) return qnsdk::kMpFail;
-  *handle = visual_.GetModel() ? visual_.ModelHandle() : -1;
-  return qnsdk::kMpOk;
+  return qnsdk::Answer(handle, visual_.GetModel() ? visual_.ModelHandle() : -1);
 }
 
 std::int32_t Sdk3GuiHostCore::getHostId(std::int32_t maxChars, char16_t* text) {
-  return CopyText(kHostId, maxChars, text);
+  return qnsdk::CopyText(qnsdk::kHostId, maxChars, text);
 }
 
 std::int32_t Sdk3GuiHostCore::getHostVersion(std::int32_t* version) {
-  if (!version) return qnsdk::kMpFail;
-  *version = qnsdk::kGuiHostVersion;
-  return qnsdk::kMpOk;
+  return qnsdk::Answer(version, qnsdk::kGuiHostVersion);
 }
 
 std::int32_t Sdk3GuiHostCore::createPinIterator(void** iterator) {
@@ -209,7 +197,8 @@ std::int32_t Sdk3GuiHostCore::resolveFilename(const char16_t* name, std::int32_t
                                               char16_t* text) {
   const std::u16string shortName = name ? name : u"";
   IDocument* document = visual_.GetModel() ? visual_.GetModel()->GetDocument() : nullptr;
-  return CopyText(document ? document->ResolveFilename(shortName, u"") : shortName, maxChars, text);
+  return qnsdk::CopyText(document ? document->ResolveFilename(shortName, u"") : shortName, maxChars,
+                         text);
 }
 
 std::int32_t Sdk3GuiHostCore::addContextMenuItem(const char16_t* text, std::int32_t index,

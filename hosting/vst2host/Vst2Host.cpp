@@ -12,9 +12,6 @@ namespace {
 
 using namespace quillon::vst2;
 
-// The host whose entry call is running: the plug-in may call back before its record is known.
-thread_local Vst2Host* pendingHost = nullptr;
-
 void pointAt(std::vector<std::vector<float>>& channels, std::vector<float*>& pointers) {
   pointers.clear();
   for (auto& channel : channels) pointers.push_back(channel.data());
@@ -36,44 +33,30 @@ Vst2Host::~Vst2Host() { unload(); }
 bool Vst2Host::load(const std::filesystem::path& library, EntryName entry) {
   unload();
   error_.clear();
-  if (!library_.Load(library)) {
-    error_ = "cannot load " + library.string() + ": " + library_.ErrorText();
-    return false;
+  switch (library_.Load(library, entry, &Vst2Host::callback, this)) {
+    case LoadFailure::none:
+      effect_ = library_.Effect();
+      return true;
+    case LoadFailure::library:
+      error_ = "cannot load " + library.string() + ": " + library_.LibraryError();
+      break;
+    case LoadFailure::noEntry:
+      error_ = entry == EntryName::main            ? "no entry named main"
+               : entry == EntryName::vstPluginMain ? "no entry named VSTPluginMain"
+                                                   : "no entry named VSTPluginMain or main";
+      break;
+    case LoadFailure::noEffect:
+      error_ = "the entry answered no effect";
+      break;
+    case LoadFailure::notAnEffect:
+      error_ = "the record lacks the 'VstP' magic";
+      break;
+    case LoadFailure::tooManyChannels:
+      error_ =
+          "the record declares more than " + std::to_string(kMaxChannels) + " inputs or outputs";
+      break;
   }
-  const PluginEntryProc proc = findEntry(entry);
-  if (proc == nullptr) {
-    unload();
-    return false;
-  }
-  pendingHost = this;
-  AEffect* effect = proc(&Vst2Host::callback);
-  pendingHost = nullptr;
-  if (effect == nullptr || effect->magic != kEffectMagic) {
-    error_ =
-        effect == nullptr ? "the entry answered no effect" : "the record lacks the 'VstP' magic";
-    unload();
-    return false;
-  }
-  effect_ = effect;
-  effect_->resvd1 = reinterpret_cast<std::intptr_t>(this);
-  return true;
-}
-
-PluginEntryProc Vst2Host::findEntry(EntryName entry) {
-  const auto lookUp = [this](const char* name, EntryName used) {
-    auto* proc = library_.SymbolAs<PluginEntryProc>(name);
-    if (proc != nullptr) usedEntry_ = used;
-    return proc;
-  };
-  PluginEntryProc proc = nullptr;
-  if (entry != EntryName::main) proc = lookUp("VSTPluginMain", EntryName::vstPluginMain);
-  if (proc == nullptr && entry != EntryName::vstPluginMain) proc = lookUp("main", EntryName::main);
-  if (proc == nullptr) {
-    error_ = entry == EntryName::main            ? "no entry named main"
-             : entry == EntryName::vstPluginMain ? "no entry named VSTPluginMain"
-                                                 : "no entry named VSTPluginMain or main";
-  }
-  return proc;
+  return false;
 }
 
 void Vst2Host::unload() {
@@ -83,8 +66,7 @@ void Vst2Host::unload() {
 
 std::intptr_t Vst2Host::dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                  void* ptr, float opt) {
-  if (effect_ == nullptr) return 0;
-  return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+  return Vst2Library::Dispatch(effect_, opcode, index, value, ptr, opt);
 }
 
 void Vst2Host::open() { dispatch(effOpen); }
@@ -135,7 +117,7 @@ void Vst2Host::run(AudioBlock& block, std::span<const MidiEvent> events, Process
   pointAt(block.outputs, outputPointers_);
   const ProcessProc proc =
       call == ProcessCall::replacing ? effect_->processReplacing : effect_->process;
-  proc(effect_, inputPointers_.data(), outputPointers_.data(), block.frames);
+  Vst2Library::Process(proc, effect_, inputPointers_.data(), outputPointers_.data(), block.frames);
 }
 
 std::string Vst2Host::readText(std::int32_t opcode, std::int32_t index, std::intptr_t value) {
@@ -159,11 +141,11 @@ std::int32_t Vst2Host::canDo(const std::string& what) {
 }
 
 float Vst2Host::getParameter(std::int32_t index) {
-  return effect_ != nullptr ? effect_->getParameter(effect_, index) : 0.0f;
+  return Vst2Library::GetParameter(effect_, index);
 }
 
 void Vst2Host::setParameter(std::int32_t index, float value) {
-  if (effect_ != nullptr) effect_->setParameter(effect_, index, value);
+  Vst2Library::SetParameter(effect_, index, value);
 }
 
 std::vector<std::uint8_t> Vst2Host::getChunk(ChunkKind kind) {
@@ -193,9 +175,7 @@ void Vst2Host::clearRecords() {
 
 std::intptr_t Vst2Host::callback(AEffect* effect, std::int32_t opcode, std::int32_t index,
                                  std::intptr_t value, void* ptr, float opt) {
-  Vst2Host* host = effect != nullptr && effect->resvd1 != 0
-                       ? reinterpret_cast<Vst2Host*>(effect->resvd1)
-                       : pendingHost;
+  auto* host = static_cast<Vst2Host*>(Vst2Library::HostOf(effect, &Vst2Host::callback));
   return host != nullptr ? host->answer(opcode, index, value, ptr, opt) : 0;
 }
 
@@ -225,6 +205,8 @@ std::intptr_t Vst2Host::answer(std::int32_t opcode, std::int32_t index, std::int
       return static_cast<std::intptr_t>(options_.sampleRate);
     case audioMasterGetBlockSize:
       return options_.blockSize;
+    case audioMasterGetCurrentProcessLevel:
+      return options_.processLevel;
     case audioMasterGetVendorString:
       copyHostText(static_cast<char*>(ptr), options_.vendor, kVstMaxVendorStrLen);
       return 1;

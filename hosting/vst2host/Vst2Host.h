@@ -4,10 +4,12 @@
 // MIDI to the host, idle and window requests), and drives the dispatcher the way hosts do: open,
 // sample rate and block size, resume, then per block processEvents followed by processReplacing
 // (or process), suspend and close. One thread calls it, playing the host's GUI and audio threads
-// in turn; several hosts may load the same library.
+// in turn; several hosts may load the same library. Loading and calls into the plug-in follow the
+// shared rules of Vst2Library (one entry call at a time, the plug-in's exceptions stopped, at most
+// 64 inputs and outputs).
 
 #include "hosting/vst2host/HostEventList.h"
-#include "platform/os/DynamicLibrary.h"
+#include "hosting/vst2host/Vst2Library.h"
 #include "platform/vst2/AEffect.h"
 #include "platform/vst2/Opcodes.h"
 #include "platform/vst2/Records.h"
@@ -22,10 +24,6 @@
 
 namespace quillon::hosting {
 
-// The exported name the host calls. `automatic` tries "VSTPluginMain", then "main", as Linux
-// hosts do.
-enum class EntryName { automatic, vstPluginMain, main };
-
 // Accumulating `process` adds to the outputs; `processReplacing` replaces them.
 enum class ProcessCall { replacing, accumulating };
 
@@ -36,6 +34,7 @@ struct HostOptions {
   std::intptr_t version = 2400;  // audioMasterVersion's answer (some hosts answer 2)
   double sampleRate = 44100.0;   // audioMasterGetSampleRate's answer and effSetSampleRate's value
   std::int32_t blockSize = 512;
+  std::intptr_t processLevel = 0;  // audioMasterGetCurrentProcessLevel's answer (4: offline)
   std::string vendor = "Quillon Host";
   std::string product = "Quillon VST 2 Host";
   std::set<std::string> canDo = {"sendVstEvents",    "sendVstMidiEvent",    "sendVstTimeInfo",
@@ -65,10 +64,10 @@ class Vst2Host {
   Vst2Host& operator=(const Vst2Host&) = delete;
 
   // Loading. False with a reason in error() when the library does not load, has no such entry,
-  // the entry answers null or the record lacks the magic.
+  // the entry answers null, the record lacks the magic or has more than 64 inputs or outputs.
   bool load(const std::filesystem::path& library, EntryName entry = EntryName::automatic);
   const std::string& error() const { return error_; }
-  EntryName usedEntry() const { return usedEntry_; }
+  EntryName usedEntry() const { return library_.UsedEntry(); }
   vst2::AEffect* effect() const { return effect_; }
 
   // The raw dispatcher; 0 without a plug-in.
@@ -128,13 +127,11 @@ class Vst2Host {
   static std::intptr_t callback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                                 std::intptr_t value, void* ptr, float opt);
   std::intptr_t recordEvents(const vst2::VstEvents* events);
-  vst2::PluginEntryProc findEntry(EntryName entry);
   void unload();
 
   HostOptions options_;
   std::string error_;
-  EntryName usedEntry_ = EntryName::automatic;
-  platform::DynamicLibrary library_;
+  Vst2Library library_;
   vst2::AEffect* effect_ = nullptr;
   bool resumed_ = false;
   HostEventList events_;

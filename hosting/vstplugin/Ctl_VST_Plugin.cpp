@@ -36,23 +36,6 @@ constexpr char16_t kNotCompatible[] = u"This file not compatible\n";
 // Far beyond any bank a plug-in writes; a larger file is not read into memory.
 constexpr std::int64_t kMaxFileSize = std::int64_t{256} << 20;
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
-
-// The remembered module file of that name, or empty.
-std::u16string FindModuleFile(const std::u16string& fileName) {
-  const std::u16string wanted = FileNameFromPath(fileName);
-  if (wanted.empty()) return {};
-  for (const std::u16string& entry : ModuleFactory::Instance().ModuleFiles())
-    if (SameIgnoringCase(FileNameFromPath(entry), wanted)) return FileNameFromPath(entry);
-  return {};
-}
-
 std::filesystem::path LibraryFolder() {
   const std::filesystem::path& set = ModuleFactory::Instance().LibraryFolder();
   return set.empty() ? platform::OwnDataFolder() : set;
@@ -101,15 +84,27 @@ Ctl_VST_Plugin::~Ctl_VST_Plugin() {
   host_.Unload();
 }
 
+bool Ctl_VST_Plugin::ControlsOnPanel() {
+  IPlug* onPanel = FindPlugByName(u"Controls On Panel");
+  return onPanel && onPanel->GetDefault() == u"1";
+}
+
 void Ctl_VST_Plugin::ShowInView(CVisualOb* view) {
   if (!view || !host_.IsLoaded()) return;
-  if (view->GetViewType() == kPanelView) {
-    IPlug* onPanel = FindPlugByName(u"Controls On Panel");
-    if (!onPanel || onPanel->GetDefault() != u"1") return;
-  }
+  if (view->GetViewType() == kPanelView && !ControlsOnPanel()) return;
   CVisualOb* panel = BuildVstPluginPanel(*this);
   Attach(panel);
   view->AddChild(panel);
+}
+
+void Ctl_VST_Plugin::AddToView(CVisualOb* view, GuiPinMap& pins) {
+  if (view && view->GetViewType() == kPanelView && !ControlsOnPanel()) return;
+  CUG::AddToView(view, pins);
+}
+
+void Ctl_VST_Plugin::BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) {
+  if (!view || view->GetViewType() != kPanelView) return CUG::BuildPanelVisual(view, pins);
+  ShowInView(view);
 }
 
 bool Ctl_VST_Plugin::OnGuiThread() const { return std::this_thread::get_id() == guiThread_; }
@@ -124,7 +119,7 @@ bool Ctl_VST_Plugin::LoadPlugin(const std::u16string& fileName) {
   host_.Unload();
   parameters_.clear();
   fileName_ = fileName;
-  const std::u16string found = FindModuleFile(fileName);
+  const std::u16string found = ModuleFactory::Instance().FindModuleFile(fileName);
   if (found.empty()) {
     ShowLoadError(u"the project carries no plug-in file of that name");
     return false;

@@ -67,6 +67,10 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   // The module's panel (VstPluginPanel.h) into the view, observing this object; on the panel view
   // only when "Controls On Panel" reads "1"; nothing while no plug-in is loaded.
   void ShowInView(CVisualOb* view) override;
+  // On the panel view only when "Controls On Panel" reads "1"; elsewhere as any module.
+  void AddToView(CVisualOb* view, GuiPinMap& pins) override;
+  // On the panel view the module's panel (ShowInView); elsewhere as any module.
+  void BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) override;
   bool IsDisabled() override;
   ug_base* CreateDspObject() override;
   void ForgetDspObject() override;
@@ -154,6 +158,7 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   void PublishControllers();
   void MatchAudioPlugs(std::int32_t direction, std::int32_t count);
   bool OnGuiThread() const;
+  bool ControlsOnPanel();
   std::vector<float> CurrentValues();
   bool LoadParamFile(bool program, std::span<const std::uint8_t> bytes);
   void ShowLoadError(const std::u16string& why);

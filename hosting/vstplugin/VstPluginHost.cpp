@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "hosting/vstplugin/VST_HostApp.h"
 #include "platform/gui/MessageBox.h"
@@ -21,26 +20,10 @@ constexpr std::size_t kParameterNameBytes = 20;
 constexpr std::size_t kMaxRenameChars = 49;
 constexpr std::size_t kMaxCanDoChars = 49;
 
-// The entry calls of every hosted plug-in, one at a time; the host whose entry runs is the
-// pending host, reached by calls the plug-in makes before its record is known.
-std::mutex& VstLoadLock() {
-  static std::mutex lock;
-  return lock;
-}
-VstPluginHost* pendingHost = nullptr;
-
 std::u16string Widen(const std::string& text) { return platform::Utf8ToUtf16(text); }
 
 std::u16string PathText(const std::filesystem::path& path) {
   return platform::Utf8ToUtf16(path.string());
-}
-
-AEffect* CallEntry(PluginEntryProc entry) noexcept {
-  try {
-    return entry(&VstPluginHost::AudioMasterEntry);
-  } catch (...) {
-    return nullptr;
-  }
 }
 
 }  // namespace
@@ -64,36 +47,27 @@ bool VstPluginHost::Refuse(const std::u16string& message) {
 bool VstPluginHost::Load(const std::u16string& path) {
   Unload();
   const std::filesystem::path file(platform::Utf16ToUtf8(path));
-  if (!library_.Load(file))
-    return Refuse(u"Can't load VST Plugin(" + Widen(library_.ErrorText()) + u"). (." + path +
-                  u").");
-  auto entry = library_.SymbolAs<PluginEntryProc>("VSTPluginMain");
-  if (!entry) entry = library_.SymbolAs<PluginEntryProc>("main");
-  if (!entry)
-    return Refuse(u"Can't open VST Plugin. (Plugin Entrypoint call failed). (" + path + u").");
+  // audioMasterGetDirectory may come from inside the entry call.
   path_ = path;
   WriteDirectory();
-  AEffect* effect = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(VstLoadLock());
-    pendingHost = this;
-    effect = CallEntry(entry);
-    pendingHost = nullptr;
+  switch (
+      library_.Load(file, hosting::EntryName::automatic, &VstPluginHost::AudioMasterEntry, this)) {
+    case hosting::LoadFailure::none:
+      effect_ = library_.Effect();
+      OpenPlugin();
+      return false;
+    case hosting::LoadFailure::library:
+      return Refuse(u"Can't load VST Plugin(" + Widen(library_.LibraryError()) + u"). (." + path +
+                    u").");
+    case hosting::LoadFailure::noEntry:
+      return Refuse(u"Can't open VST Plugin. (Plugin Entrypoint call failed). (" + path + u").");
+    case hosting::LoadFailure::tooManyChannels:
+      return Refuse(u"Can't open VST Plugin. (more than 64 inputs or outputs). (" + path + u").");
+    case hosting::LoadFailure::noEffect:
+    case hosting::LoadFailure::notAnEffect:
+      break;
   }
-  if (!effect || effect->magic != kEffectMagic)
-    return Refuse(u"Can't open VST Plugin. (not a vst plugin). (" + path + u").");
-  if (effect->numInputs < 0 || effect->numOutputs < 0 || effect->numInputs > kMaxHostedChannels ||
-      effect->numOutputs > kMaxHostedChannels) {
-    // The record is the plug-in's: close it through its own dispatcher before the library goes.
-    effect->resvd1 = reinterpret_cast<std::intptr_t>(this);
-    effect_ = effect;
-    Dispatch(effClose);
-    return Refuse(u"Can't open VST Plugin. (more than 64 inputs or outputs). (" + path + u").");
-  }
-  effect->resvd1 = reinterpret_cast<std::intptr_t>(this);
-  effect_ = effect;
-  OpenPlugin();
-  return false;
+  return Refuse(u"Can't open VST Plugin. (not a vst plugin). (" + path + u").");
 }
 
 void VstPluginHost::OpenPlugin() {
@@ -122,12 +96,7 @@ void VstPluginHost::Unload() {
 
 std::intptr_t VstPluginHost::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                       void* ptr, float opt) {
-  if (!effect_) return 0;
-  try {
-    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
-  } catch (...) {
-    return 0;
-  }
+  return hosting::Vst2Library::Dispatch(effect_, opcode, index, value, ptr, opt);
 }
 
 std::string VstPluginHost::ReadText(std::int32_t opcode, std::int32_t index, std::intptr_t value) {
@@ -166,19 +135,12 @@ bool VstPluginHost::CanParameterBeAutomated(std::int32_t index) {
 
 float VstPluginHost::GetParameter(std::int32_t index) {
   if (!effect_ || index < 0 || index >= effect_->numParams) return 0.0f;
-  try {
-    return effect_->getParameter(effect_, index);
-  } catch (...) {
-    return 0.0f;
-  }
+  return hosting::Vst2Library::GetParameter(effect_, index);
 }
 
 void VstPluginHost::SetParameter(std::int32_t index, float value) {
   if (!effect_ || index < 0 || index >= effect_->numParams) return;
-  try {
-    effect_->setParameter(effect_, index, value);
-  } catch (...) {
-  }
+  hosting::Vst2Library::SetParameter(effect_, index, value);
 }
 
 void VstPluginHost::SetSampleRate(float rate) { Dispatch(effSetSampleRate, 0, 0, nullptr, rate); }
@@ -280,9 +242,8 @@ void VstPluginHost::WriteDirectory() {
 std::intptr_t VstPluginHost::AudioMasterEntry(AEffect* effect, std::int32_t opcode,
                                               std::int32_t index, std::intptr_t value, void* ptr,
                                               float opt) {
-  VstPluginHost* host = effect && effect->resvd1 != 0
-                            ? reinterpret_cast<VstPluginHost*>(effect->resvd1)
-                            : pendingHost;
+  auto* host = static_cast<VstPluginHost*>(
+      hosting::Vst2Library::HostOf(effect, &VstPluginHost::AudioMasterEntry));
   if (host) return host->AudioMasterCallback(opcode, index, value, ptr, opt);
   return opcode == audioMasterVersion ? kHostedVstVersion : 0;
 }

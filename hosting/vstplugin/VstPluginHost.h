@@ -6,7 +6,8 @@
 // Threads: loading, unloading, programs, names and the editor on the GUI thread; processing and
 // events on the audio thread (ug_vst_plugin). The plug-in may call the host from any thread: the
 // answers read only this object's fixed fields and the owner's lock-free services. Entry calls of
-// every hosted plug-in of the process are serialised by one lock, held for the entry call only.
+// every VST 2 plug-in of the process are serialised by one lock, held for the entry call only
+// (Vst2Library, which the offline host shares).
 //
 // Every wrapper does nothing and answers 0 (or the stated default) while nothing is loaded.
 // Texts from the plug-in are read into zeroed buffers far larger than the interface's limits
@@ -19,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/DynamicLibrary.h"
+#include "hosting/vst2host/Vst2Library.h"
 #include "platform/vst2/AEffect.h"
 #include "platform/vst2/Records.h"
 
@@ -31,7 +32,7 @@ class VST_HostApp;
 inline constexpr std::intptr_t kHostedVstVersion = 2200;
 inline constexpr std::intptr_t kHostedTempoAt = 1200000;
 // The most inputs or outputs a hosted plug-in may declare.
-inline constexpr std::int32_t kMaxHostedChannels = 64;
+inline constexpr std::int32_t kMaxHostedChannels = hosting::kMaxChannels;
 
 // A parameter name as the module shows it: at most 20 bytes, cut at the first byte that is not
 // ASCII (0x80 or above).
@@ -131,7 +132,7 @@ class VstPluginHost {
   std::u16string path_;
   std::vector<std::u16string> programNames_;
   vst2::AEffect* effect_ = nullptr;
-  platform::DynamicLibrary library_;
+  hosting::Vst2Library library_;
   VST_HostApp* owner_;
   std::atomic<bool> needsIdle_{false};
   bool editorOpen_ = false;

@@ -117,6 +117,7 @@ std::int32_t ug_vst_plugin::Open() {
   }
   for (UPlug* out : audioOut_) out->TransmitState(Clock(), kStateStreaming);
   ChooseProcessFunction();
+  if (loaded) RunSilentBlock(AudioMaster()->BlockSize());
   controllers_ = controllerSlot_ ? controllerSlot_->Current() : nullptr;
   return 0;
 }
@@ -124,6 +125,19 @@ std::int32_t ug_vst_plugin::Open() {
 void ug_vst_plugin::Close() {
   if (host_ && host_->IsLoaded()) host_->MainsOff();
   ug_base::Close();
+}
+
+// Plug-ins that size their buffers in their first block allocate then: here, where the engine
+// starts off the audio thread, on silence that nobody hears.
+void ug_vst_plugin::RunSilentBlock(std::int32_t frames) {
+  if (frames <= 0) return;
+  const auto n = static_cast<std::size_t>(frames);
+  std::vector<std::vector<float>> in(inputs_.size(), std::vector<float>(n));
+  std::vector<std::vector<float>> out(outputs_.size(), std::vector<float>(n));
+  std::vector<float*> inPointers, outPointers;
+  for (auto& channel : in) inPointers.push_back(channel.data());
+  for (auto& channel : out) outPointers.push_back(channel.data());
+  RunPlugin(inPointers.data(), outPointers.data(), frames, host_->CanReplacing() && !replacingFix_);
 }
 
 void ug_vst_plugin::ChooseProcessFunction() {
@@ -262,11 +276,8 @@ void ug_vst_plugin::RunPlugin(float** inputs, float** outputs, std::int32_t n, b
   if (!effect) return;
   const ProcessingScope scope(processingThread_);
   if (!events_.Empty()) host_->Dispatch(vst2::effProcessEvents, 0, 0, events_.Events());
-  try {
-    (replacing ? effect->processReplacing : effect->process)(effect, inputs, outputs, n);
-  } catch (...) {
-    // A plug-in that throws leaves this span as it left it.
-  }
+  hosting::Vst2Library::Process(replacing ? effect->processReplacing : effect->process, effect,
+                                inputs, outputs, n);
 }
 
 void ug_vst_plugin::ProcessDirect(std::int32_t offset, std::int32_t n, bool replacing) {

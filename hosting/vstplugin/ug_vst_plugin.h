@@ -95,6 +95,7 @@ class ug_vst_plugin : public ug_base {
                     std::int32_t value);
   void BuildVstEvents(std::int64_t start, std::int32_t n);
   void RunPlugin(float** inputs, float** outputs, std::int32_t n, bool replacing);
+  void RunSilentBlock(std::int32_t frames);
   void ProcessDirect(std::int32_t offset, std::int32_t n, bool replacing);
   void ProcessReplacing(std::int32_t offset, std::int32_t n) { ProcessDirect(offset, n, true); }
   void ProcessAccumulating(std::int32_t offset, std::int32_t n) { ProcessDirect(offset, n, false); }

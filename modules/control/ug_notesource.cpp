@@ -49,6 +49,14 @@ std::int32_t ug_notesource::Open() {
   if (first == this) {
     channels_ = SharedChannels();
     ownedChannels_->fill(MidiChannelState{});
+    latest_ = {};
+    awake_.clear();
+    for (ug_base* m = this; m; m = m->NextClone()) {
+      auto* clone = static_cast<ug_notesource*>(m);
+      clone->resting_ = false;
+      clone->awakeSlot_ = awake_.size();
+      awake_.push_back(clone);
+    }
   } else {
     channels_ = first ? first->SharedChannels() : nullptr;
   }
@@ -68,14 +76,17 @@ void ug_notesource::HandleEvent(TimedEvent* event) {
     case kEventNoteOn:
       OnNoteOn(static_cast<std::int16_t>(event->parm2), static_cast<std::int16_t>(event->parm3),
                event->parm1);
+      if (catchUp_) CatchUp();
       break;
     case kEventNoteOff:
       OnNoteOff(static_cast<std::int16_t>(event->parm2), static_cast<std::int16_t>(event->parm3));
       break;
     case kEventPitchBend:
+      applied_.bend = event->parm1;
       OnPitchBend(static_cast<float>(event->parm1) / kPitchBendScale);
       break;
     case kEventAftertouch:
+      if (event->parm2 == 0) applied_.pressure = event->parm1;
       OnAftertouch(static_cast<float>(event->parm1) * kPerUnit127);
       break;
     case kEventTuningChange:
@@ -175,8 +186,45 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
   }
 }
 
+void ug_notesource::Suspend(std::int64_t time) {
+  auto* first = static_cast<ug_notesource*>(GetFirstClone());
+  if (!resting_ && first && awakeSlot_ < first->awake_.size()) {
+    resting_ = true;
+    std::vector<ug_notesource*>& awake = first->awake_;
+    awake[awakeSlot_] = awake.back();
+    awake[awakeSlot_]->awakeSlot_ = awakeSlot_;
+    awake.pop_back();
+  }
+  ug_base::Suspend(time);
+}
+
+void ug_notesource::Resume() {
+  auto* first = static_cast<ug_notesource*>(GetFirstClone());
+  if (resting_ && first) {
+    resting_ = false;
+    awakeSlot_ = first->awake_.size();
+    first->awake_.push_back(this);  // within the room made at Open
+    atResume_ = first->latest_;
+    catchUp_ = true;
+  }
+  ug_base::Resume();
+}
+
+void ug_notesource::CatchUp() {
+  catchUp_ = false;
+  if (atResume_.bend != kNone && atResume_.bend != applied_.bend) {
+    applied_.bend = atResume_.bend;
+    OnPitchBend(static_cast<float>(atResume_.bend) / kPitchBendScale);
+  }
+  if (atResume_.pressure != kNone && atResume_.pressure != applied_.pressure) {
+    applied_.pressure = atResume_.pressure;
+    OnAftertouch(static_cast<float>(atResume_.pressure) * kPerUnit127);
+  }
+}
+
 void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1) {
-  for (ug_base* m = GetFirstClone(); m; m = m->NextClone()) {
+  (type == kEventPitchBend ? latest_.bend : latest_.pressure) = p1;
+  for (ug_notesource* m : awake_) {
     if (TimedEvent* last = m->LatestEvent();
         last && last->type == type && last->parm2 == 0 && last->time <= time) {
       last->time = time;

@@ -9,9 +9,11 @@
 // Threads: audio thread, except Open and Close while the engine starts and stops.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/module/ModuleClass.h"
 
@@ -38,6 +40,10 @@ class ug_notesource : public ug_base {
   void Close() override;
   void HandleEvent(TimedEvent* event) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
+  // A note source stays awake, but its voice rests between notes: a resting clone gets no bend
+  // or pressure events, and takes the latest of each when its voice starts again.
+  void Suspend(std::int64_t time) override;
+  void Resume() override;
   // A clone takes no MIDI wire: only the first clone reads MIDI, so a message costs one event
   // whatever the number of voices.
   void ConnectLikeOriginal(ug_base& prototype, CloneMap& map) override;
@@ -83,10 +89,28 @@ class ug_notesource : public ug_base {
   MidiChannelState* SharedChannels();
   void OnController(std::int64_t time, std::int32_t channel, std::int32_t number,
                     std::int32_t value);
-  // A voice event on every clone; one still waiting as a clone's latest event takes the newer
-  // value instead, so a stream of bends or pressure holds one event per clone, not one per
-  // message.
+  // A voice event on every clone whose voice sounds; one still waiting as a clone's latest event
+  // takes the newer value instead, so a stream of bends or pressure holds one event per clone,
+  // not one per message. The first clone keeps the value for the clones that rest.
   void QueueOnEveryClone(std::int64_t time, std::int32_t type, std::int32_t p1);
+  // At a note-on after rest: the bend and pressure that came meanwhile, then the note.
+  void CatchUp();
+
+  // A bend or pressure value as its event carries it; kNone before any arrived.
+  static constexpr std::int32_t kNone = INT32_MIN;
+  struct VoiceValues {
+    std::int32_t bend = kNone;
+    std::int32_t pressure = kNone;
+  };
+  VoiceValues latest_;  // first clone: the newest of each message
+  // First clone: the clones whose voices do not rest, in no order (room for the whole chain is
+  // made at Open, so the audio thread never allocates); awakeSlot_ is a clone's place there.
+  std::vector<ug_notesource*> awake_;
+  std::size_t awakeSlot_ = 0;
+  VoiceValues applied_;   // this clone: what it last turned into its hooks
+  VoiceValues atResume_;  // this clone: the first clone's latest when its voice started again
+  bool resting_ = false;  // this clone's voice is free
+  bool catchUp_ = false;  // its next note-on applies atResume_ first
 
   std::int32_t lastChannel_ = -1;
   std::uint16_t dataEntry_ = 0;

@@ -34,7 +34,7 @@ WaveRefusal ReadWaveFileLayout(platform::RiffReader& reader, std::uint32_t formT
   const bool isFloat = tag == 3 && bits == 32;
   if (!isFloat) {
     if (tag != 1 && tag != 3) return WaveRefusal::otherTag;
-    if (bits != 8 && bits != 16) return WaveRefusal::pcmSize;
+    if (bits != 8 && bits != 16 && bits != 24) return WaveRefusal::pcmSize;
   }
   layout.channels = channels;
   layout.bits = bits;

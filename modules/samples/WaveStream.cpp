@@ -1,6 +1,7 @@
 #include "modules/samples/WaveStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -15,8 +16,14 @@ constexpr std::uint64_t kNoGen =
 
 WaveStream::WaveStream()
     : head_(std::make_unique<std::uint8_t[]>(kCacheBytes)),
-      loop_(std::make_unique<std::uint8_t[]>(kCacheBytes)),
-      ring_(std::make_unique<std::uint8_t[]>(kRingBytes)) {}
+      loop_(std::make_unique<std::uint8_t[]>(kCacheBytes)) {}
+
+std::int64_t WaveStream::RingBytesFor(const WaveFileLayout& layout, float outputRate) {
+  const double rates = outputRate > 0.0f ? std::max(1.0, static_cast<double>(layout.sampleRate) / outputRate) : 1.0;
+  const auto readAhead = static_cast<std::int64_t>(
+      std::ceil(kLargestHostBlock * kFastestPitchRatio * rates) * layout.FrameBytes());
+  return std::clamp<std::int64_t>(layout.dataBytes - kCacheBytes, kLeastRingBytes, 2 * readAhead);
+}
 
 WaveStream::~WaveStream() { Detach(); }
 
@@ -55,8 +62,14 @@ WaveStream::Loaded WaveStream::Open(const std::u16string& name) {
   if (refusal != WaveRefusal::none) return {refusal, {}};
   layout_ = layout;
   file_ = std::move(file);
+  // Not on the audio thread: the ring is made to the file's measure here.
+  if (const std::int64_t bytes = RingBytesFor(layout_, engine_->SampleRate());
+      bytes != ringBytes_) {
+    ring_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(bytes));
+    ringBytes_ = bytes;
+  }
   auto readInto = [&](std::uint8_t* to, std::int64_t from, std::int64_t count) -> std::int64_t {
-    return file_.Seek(layout_.dataPosition + from) ? file_.Read(to, count) : 0;
+    return file_.ReadAt(layout_.dataPosition + from, to, count);
   };
   headBytes_ = readInto(head_.get(), 0, std::min(kCacheBytes, layout_.dataBytes));
   // Only a loop that can loop needs its start at hand; one inside the head has it already.
@@ -111,13 +124,16 @@ void WaveStream::FillRing() {
   }
   const std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
   const std::int64_t from = GenOf(consumed) == gen ? PositionOf(consumed) : PositionOf(ask);
+  // Reads that went ahead (missed, or read from the file offline) are never read again: the ring
+  // goes on from where they are.
+  workerEnd_ = std::max(workerEnd_, RingStartFor(from));
   // Never past what the audio thread has read by a whole ring: those bytes are still to be read.
-  const std::int64_t limit = std::min(layout_.dataBytes, from + kRingBytes);
+  const std::int64_t limit = std::min(layout_.dataBytes, from + ringBytes_);
   while (workerEnd_ < limit && GenOf(ask_.load(std::memory_order_acquire)) == gen) {
-    const std::int64_t slot = workerEnd_ % kRingBytes;
-    const std::int64_t want = std::min(limit - workerEnd_, kRingBytes - slot);
-    if (!file_.Seek(layout_.dataPosition + workerEnd_)) return;
-    const std::int64_t got = file_.Read(ring_.get() + slot, want);
+    const std::int64_t slot = workerEnd_ % ringBytes_;
+    const std::int64_t want = std::min(limit - workerEnd_, ringBytes_ - slot);
+    const std::int64_t got =
+        file_.ReadAt(layout_.dataPosition + workerEnd_, ring_.get() + slot, want);
     if (got <= 0) return;
     workerEnd_ += got;
     brought_.store(Pack(gen, workerEnd_), std::memory_order_release);
@@ -128,6 +144,7 @@ void WaveStream::Seek(std::int64_t position) {
   askGen_ = (askGen_ + 1) & kGenMask;
   ask_.store(Pack(askGen_, position), std::memory_order_release);
   consumed_.store(Pack(askGen_, position), std::memory_order_release);
+  platform::PollingWorker::Instance().Wake();
 }
 
 std::int64_t WaveStream::Peek(std::int64_t position, std::int64_t count,
@@ -143,14 +160,25 @@ std::int64_t WaveStream::Peek(std::int64_t position, std::int64_t count,
   }
   const std::uint64_t brought = brought_.load(std::memory_order_acquire);
   if (GenOf(brought) != askGen_ || position >= PositionOf(brought)) return 0;
-  const std::int64_t slot = position % kRingBytes;
+  const std::int64_t slot = position % ringBytes_;
   bytes = ring_.get() + slot;
-  return std::min({count, PositionOf(brought) - position, kRingBytes - slot});
+  return std::min({count, PositionOf(brought) - position, ringBytes_ - slot});
 }
 
 void WaveStream::ReadTo(std::int64_t position, bool missed) {
   if (missed) underruns_.fetch_add(1, std::memory_order_relaxed);
   consumed_.store(Pack(askGen_, position), std::memory_order_release);
+  platform::PollingWorker::Instance().Wake();
+}
+
+void WaveStream::ReadDirect(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {
+  const std::int64_t held = std::clamp<std::int64_t>(layout_.dataBytes - position, 0, count);
+  const std::int64_t got =
+      held > 0
+          ? std::max<std::int64_t>(file_.ReadAt(layout_.dataPosition + position, bytes, held), 0)
+          : 0;
+  std::memset(bytes + got, 0, static_cast<std::size_t>(count - got));
+  ReadTo(position + count, got < held);
 }
 
 void WaveStream::Read(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {
@@ -179,7 +207,7 @@ bool WaveStream::CaughtUp() const {
   const std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
   if (GenOf(brought) != GenOf(ask)) return false;
   const std::int64_t from = GenOf(consumed) == GenOf(ask) ? PositionOf(consumed) : PositionOf(ask);
-  return PositionOf(brought) >= std::min(layout_.dataBytes, from + kRingBytes);
+  return PositionOf(brought) >= std::min(layout_.dataBytes, from + ringBytes_);
 }
 
 }  // namespace quillon

@@ -1,9 +1,12 @@
 #pragma once
 // The samples of one WAV file's "data" chunk, kept in memory ahead of the audio thread so that
-// playing never touches the disk. The file's first kCacheBytes and the first kCacheBytes of its
-// loop are read when the file is loaded; the polling worker keeps a ring of kRingBytes filled
-// ahead of wherever the audio thread reads. The audio thread only copies: bytes the worker has
-// not brought in time read as zeros and count as an underrun.
+// playing in real time never touches the disk. The file's first kCacheBytes and the first
+// kCacheBytes of its loop are read when the file is loaded; the worker, woken by every read,
+// keeps a ring filled ahead of wherever the audio thread reads, large enough for the largest
+// host block at the fastest pitch of the pin's range (RingBytesFor). In real time the audio
+// thread only copies: bytes the worker has not brought in time read as zeros and count as an
+// underrun. While the host renders offline there is no deadline, and ReadDirect reads them from
+// the file instead.
 //
 // Threads: Load on the GUI thread while the stream is not attached (a module's Open); Attach
 // and Detach likewise. PostLoad, TakeLoaded, Seek and Read on the audio thread once attached;
@@ -27,7 +30,11 @@ class IQnAudioMaster;
 class WaveStream : private platform::PollingWorker::Client {
  public:
   static constexpr std::int64_t kCacheBytes = 64 * 1024;
-  static constexpr std::int64_t kRingBytes = 64 * 1024;
+  static constexpr std::int64_t kLeastRingBytes = 64 * 1024;
+  // What one read-ahead must cover: a host block of this many samples at 10 V (32 times the
+  // file's own pitch).
+  static constexpr std::int64_t kLargestHostBlock = 2048;
+  static constexpr std::int64_t kFastestPitchRatio = 32;
   static constexpr std::size_t kLongestName = 1024;
 
   struct Loaded {
@@ -63,7 +70,13 @@ class WaveStream : private platform::PollingWorker::Client {
   // `count` bytes from `position` on into `bytes` (Peek, copy, ReadTo); what is not in memory
   // yet reads as zeros.
   void Read(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
+  // Audio thread, offline only: `count` bytes from `position` on straight from the file (zeros
+  // past what it holds), then ReadTo.
+  void ReadDirect(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
   std::int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // The ring for a file of that layout played at `outputRate`: two read-aheads, no more than the
+  // file holds beyond the head cache.
+  static std::int64_t RingBytesFor(const WaveFileLayout& layout, float outputRate);
   // Any thread: the worker has brought in all it can ahead of the last read.
   bool CaughtUp() const;
 
@@ -91,7 +104,7 @@ class WaveStream : private platform::PollingWorker::Client {
   platform::File file_;
   WaveFileLayout layout_;
   std::unique_ptr<std::uint8_t[]> head_, loop_, ring_;
-  std::int64_t headBytes_ = 0, loopBytes_ = 0;
+  std::int64_t headBytes_ = 0, loopBytes_ = 0, ringBytes_ = 0;
 
   // Name hand-over: the audio thread writes the name, then raises nameGen_; the worker answers
   // through loadedGen_.

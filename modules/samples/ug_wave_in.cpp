@@ -1,9 +1,14 @@
 #include "modules/samples/ug_wave_in.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
+#include "engine/master/IQnAudioMaster.h"
+#include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "platform/gui/MessageBox.h"
 
@@ -14,6 +19,7 @@ constexpr std::int64_t kLatestPinValueTime = 5;  // pin values up to here are th
 constexpr std::uint32_t kPhaseOne = 1u << 24;
 constexpr std::uint32_t kFractionMask = kPhaseOne - 1;
 constexpr float kResamplerScale = 1.0f / 1048576.0f;  // 2^-20
+constexpr std::int64_t kShortfallQuietMs = 2000;
 constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
 
@@ -28,6 +34,19 @@ inline void InRunsOf8(std::int32_t count, Each each) {
 
 void Convert8(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
   InRunsOf8(count, [=](std::int32_t i) { out[i] = static_cast<float>(from[i] - 127) / 256.0f; });
+}
+
+// A 24-bit sample, x 2^-23 (exact in a float).
+inline float Sample24(const std::uint8_t* p) {
+  const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                           static_cast<std::uint32_t>(p[1]) << 16 |
+                                           static_cast<std::uint32_t>(p[2]) << 24) >>
+                 8;
+  return static_cast<float>(v) * (1.0f / 8388608.0f);
+}
+
+void Convert24(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
+  InRunsOf8(count, [=](std::int32_t i) { out[i] = Sample24(from + 3 * i); });
 }
 
 void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
@@ -206,6 +225,7 @@ void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time
   }
   layout_ = loaded.layout;
   hasFile_ = layout_.channels > 0;
+  shortfallReported_ = false;
   if (hasFile_)
     step_ = static_cast<std::uint32_t>(
         PitchToStep(Plug(kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
@@ -295,11 +315,21 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
   const std::int64_t end = readPosition_ + bytes;
   std::int32_t samples = 0;
   bool missed = false;
+  const bool offline = AudioMaster()->Shell()->RendersOffline();
   while (readPosition_ < end) {
     const std::uint8_t* from = nullptr;
     std::int64_t n = stream_->Peek(readPosition_, end - readPosition_, from);
-    if (n == 0) {  // not brought in time: zeros to the end of this read
+    if (n == 0) {  // not brought in time
       const auto rest = static_cast<std::int32_t>((end - readPosition_) / size);
+      if (offline) {
+        // No deadline: the bytes come from the file, into the floats they become.
+        auto* bytes = reinterpret_cast<std::uint8_t*>(out + samples);
+        stream_->ReadDirect(readPosition_, std::int64_t{rest} * size, bytes);
+        ConvertBackwards(bytes, rest, out + samples);
+        samples += rest;
+        readPosition_ = end;
+        return samples;
+      }
       std::fill_n(out + samples, rest, 0.0f);
       samples += rest;
       readPosition_ = end;
@@ -309,7 +339,10 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
     std::array<std::uint8_t, 4> split;
     if (n < size) {  // a sample split between two pieces of memory, or a part one at the end
       n = std::min<std::int64_t>(size, end - readPosition_);
-      stream_->Read(readPosition_, n, split.data());
+      if (offline)
+        stream_->ReadDirect(readPosition_, n, split.data());
+      else
+        stream_->Read(readPosition_, n, split.data());
       from = split.data();
     } else {
       n -= n % size;
@@ -320,7 +353,40 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
     readPosition_ += n;
   }
   stream_->ReadTo(readPosition_, missed);
+  if (missed) ReportShortfall();
   return samples;
+}
+
+void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const {
+  // In place from the last sample back: each float lands on bytes already converted.
+  for (std::int32_t i = count - 1; i >= 0; --i) {
+    if (layout_.bits == 8) {
+      out[i] = static_cast<float>(bytes[i] - 127) / 256.0f;
+    } else if (layout_.bits == 16) {
+      std::int16_t v;
+      std::memcpy(&v, bytes + 2 * i, 2);
+      out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
+    } else if (layout_.bits == 24) {
+      out[i] = Sample24(bytes + 3 * i);
+    }
+  }
+}
+
+void ug_wave_in::ReportShortfall() {
+  if (shortfallReported_) return;
+  shortfallReported_ = true;
+  // Voices of one structure share the file: one of them tells.
+  static std::atomic<std::int64_t> lastShown{std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  std::int64_t last = lastShown.load(std::memory_order_relaxed);
+  if ((last != std::numeric_limits<std::int64_t>::min() && now - last < kShortfallQuietMs) ||
+      !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
+    return;
+  MessageBoxToGui(u"The disk did not keep up with " + fileName_ +
+                      u": parts of it played as silence. Try a larger host buffer.",
+                  platform::MB_OK);
 }
 
 void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
@@ -328,6 +394,8 @@ void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, fl
     Convert8(from, count, out);
   } else if (layout_.bits == 16) {
     Convert16(from, count, out);
+  } else if (layout_.bits == 24) {
+    Convert24(from, count, out);
   } else {
     std::memcpy(out, from, static_cast<std::size_t>(count) * sizeof(float));
   }

@@ -1,13 +1,16 @@
 #pragma once
-// "Audio In" and "Wave Player": play a WAV file (WaveFileLayout.h) from its start at each rise of
+// "Audio In" and "Wave Player": play a WAV file (WaveFileLayout.h; 24-bit samples count
+// x 2^-23, like 16-bit ones x 2^-15) from its start at each rise of
 // "Gate", resampled through the shared 8-tap windowed-sinc table at the rate "Pitch Shift" sets
 // (1 V an octave, 5 V the file's own pitch, as PitchToStep), looping the file's "smpl" loop while
 // the gate stays high; mono files play on both outputs. A full-scale sample gives 5 V. "Audio In"
 // in "Soundcard In" mode leaves its outputs alone; "Mode" changes need a restart.
 //
-// The file never is read on the audio thread: Open loads the name the project holds, a later
-// name is loaded by the polling worker while the module stays silent, and the samples come from
-// the file's WaveStream. The history of 8 frames, the refill every 4096 samples less the history
+// In real time the file never is read on the audio thread: Open loads the name the project
+// holds, a later name is loaded by the worker while the module stays silent, and the samples
+// come from the file's WaveStream; samples it could not bring in time play as silence, and the
+// first such shortfall of a file is reported. While the host renders offline, samples the stream
+// lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the refill every 4096 samples less the history
 // and the resampler are exactly those of the stream buffer the file was once read into.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; the rest on
@@ -66,6 +69,9 @@ class ug_wave_in : public ug_base {
   // into `out`; how many.
   std::int32_t ReadSamples(std::int64_t bytes, float* out);
   void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const;
+  // `count` samples whose bytes lie at the start of `out` itself.
+  void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const;
+  void ReportShortfall();
   // The data ended at output sample `at` (`played` into the call): silence from there.
   void StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played);
   void ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time);
@@ -98,6 +104,7 @@ class ug_wave_in : public ug_base {
   bool loadWanted_ = false;    // a name waits to be passed to the worker
   bool awaitingLoad_ = false;  // the worker has a name and has not answered
   bool reported_ = false;
+  bool shortfallReported_ = false;  // for the file loaded
 };
 
 class ug_wave_player : public ug_wave_in {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
@@ -21,6 +22,8 @@ constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
 constexpr const char16_t* kLengthNotes = u"Sets length of WAV file, in seconds";
 constexpr std::int32_t kChunkFrames = 256;
+// Offline, how long a block may wait for the disk before frames are given up as silence.
+constexpr std::chrono::seconds kLongestOfflineWait{10};
 
 bool EndsWithWav(const std::u16string& name) {
   if (name.size() < 4) return false;
@@ -132,6 +135,7 @@ std::int32_t ug_wave_out::Open() {
   bytesWritten_ = 0;
   finished_.store(false);
   lostFrames_.store(0);
+  gapFrames_.store(0);
   failure_.store(kNoFailure);
   failureReported_ = false;
   ring_.Reset();
@@ -197,6 +201,7 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
     SetProcessFunction(&ug_base::EmptyProcess);
     return;
   }
+  const bool offline = AudioMaster()->Shell()->RendersOffline();
   std::array<Sample, kChunkFrames * Channels> frames;
   while (count > 0) {
     const std::int32_t n = std::min(count, kChunkFrames);
@@ -204,17 +209,59 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
       frames[i * Channels] = Converted<Sample>(left_[offset + i]);
       if constexpr (Channels == 2) frames[i * 2 + 1] = Converted<Sample>(right_[offset + i]);
     }
-    const auto bytes = static_cast<std::int32_t>(n * Channels * sizeof(Sample));
-    if (ring_.FreeSpace() >= bytes) {
-      ring_.Write(bytes, frames.data());
-      ring_.Publish();
-    } else {
-      lostFrames_.fetch_add(n, std::memory_order_relaxed);
-    }
+    Put(frames.data(), n, offline);
     offset += n;
     count -= n;
   }
 }
+
+void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
+  static constexpr std::array<std::uint8_t, kChunkFrames * 8> kSilence{};
+  const std::int32_t frameBytes = channels_ * bits_ / 8;
+  // Frames that found no room earlier go in first as silence: what follows keeps its time.
+  std::int64_t gap = gapFrames_.load(std::memory_order_relaxed);
+  while (gap > 0) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(gap, kChunkFrames));
+    if (!MakeRoom(n * frameBytes, offline)) break;
+    ring_.Write(n * frameBytes, kSilence.data());
+    ring_.Publish();
+    gap -= n;
+  }
+  if (gap == 0 && MakeRoom(count * frameBytes, offline)) {
+    ring_.Write(count * frameBytes, frames);
+    ring_.Publish();
+  } else {
+    gap += count;
+    lostFrames_.fetch_add(count, std::memory_order_relaxed);
+  }
+  gapFrames_.store(gap, std::memory_order_relaxed);
+  if (ring_.FreeSpace() < kRingBytes / 2) platform::PollingWorker::Instance().Wake();
+}
+
+bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
+  if (ring_.FreeSpace() >= bytes) return true;
+  if (!offline) return false;
+  // No deadline offline: the disk work is done here, or the worker is doing it right now.
+  const auto deadline = std::chrono::steady_clock::now() + kLongestOfflineWait;
+  while (ring_.FreeSpace() < bytes) {
+    if (ClaimFile()) {
+      WriteOut();
+      ReleaseFile();
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  return true;
+}
+
+bool ug_wave_out::ClaimFile() {
+  bool free = false;
+  return fileClaimed_.compare_exchange_strong(free, true, std::memory_order_acquire);
+}
+
+void ug_wave_out::ReleaseFile() { fileClaimed_.store(false, std::memory_order_release); }
 
 void ug_wave_out::StopRecording() {
   SetProcessFunction(&ug_base::EmptyProcess);
@@ -232,7 +279,9 @@ void ug_wave_out::ReportFailure() {
 
 bool ug_wave_out::Poll() {
   const bool finished = finished_.load(std::memory_order_acquire);
+  if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
   WriteOut();
+  ReleaseFile();
   if (!finished) return true;
   FinishFile();
   return false;
@@ -259,13 +308,25 @@ void ug_wave_out::WriteOut() {
 void ug_wave_out::FinishFile() {
   if (!file_.IsOpen()) return;
   WriteOut();
+  // Frames still missing at the end are silence too: the file keeps the length it was given.
+  static constexpr std::array<std::uint8_t, kChunkFrames * 8> kSilence{};
+  const std::int64_t frameBytes = channels_ * bits_ / 8;
+  for (std::int64_t gap = gapFrames_.exchange(0) * frameBytes; gap > 0;) {
+    const std::int64_t n = std::min<std::int64_t>(gap, kSilence.size() / frameBytes * frameBytes);
+    if (bytesWritten_ + n > kLargestWaveData || !file_.Write(kSilence.data(), n)) break;
+    bytesWritten_ += n;
+    gap -= n;
+  }
   const auto header =
       WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
   if (!file_.Seek(0) || !file_.Write(header.data(), kWaveHeaderBytes)) {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kHeaderFailed);
   }
-  file_.Close();
+  if (!file_.Close()) {
+    std::int32_t none = kNoFailure;
+    failure_.compare_exchange_strong(none, kWriteFailed);
+  }
 }
 
 void ug_wave_out::Close() {
@@ -277,9 +338,9 @@ void ug_wave_out::Close() {
                                              : u"Error writing file");
   }
   if (const std::int64_t lost = lostFrames_.exchange(0)) {
-    ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" misses " +
+    ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" holds " +
             platform::Utf8ToUtf16(std::to_string(lost)) +
-            u" frames: they came faster than the disk took them.");
+            u" frames of silence where the sound came faster than the disk took it.");
   }
   if (stats_ && mode_ != 1) {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());

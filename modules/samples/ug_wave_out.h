@@ -10,10 +10,12 @@
 // inside the plug-in data folder, created at each engine start: a project cannot reach or
 // overwrite a file of another kind or outside that folder.
 //
-// The audio thread only converts samples into a lock-free ring; the polling worker writes the
-// ring to the file and, once the length is reached, the header. Frames that find the ring full
-// are left out and counted, and Close says so once. A failed create or write is reported and
-// stops the engine.
+// In real time the audio thread only converts samples into a lock-free ring; the worker, woken
+// when the ring fills past half, writes the ring to the file and, once the length is reached,
+// the header. Frames that find the ring full are recorded as silence in their place (nothing
+// after them moves) and counted, and Close reports how many. While the host renders offline,
+// a block that finds the ring full writes it to the file itself (or waits for the worker that is
+// writing it), so nothing is lost. A failed create or write is reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.
@@ -68,6 +70,12 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   void WriteOut();
   void FinishFile();
   void StopRecording();
+  // Audio thread: `count` frames into the ring, or into the gap of silence.
+  void Put(const void* frames, std::int32_t count, bool offline);
+  bool MakeRoom(std::int32_t bytes, bool offline);
+  // One writer of the file at a time: the worker, or the audio thread offline.
+  bool ClaimFile();
+  void ReleaseFile();
   void ReportFailure();
   // A box on the calling (GUI) thread, for Close, when no queue reader follows.
   void ShowNow(const std::u16string& text);
@@ -88,6 +96,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::int64_t bytesWritten_ = 0;      // worker, then Close: sample bytes in the file
   std::atomic<bool> finished_{false};  // the audio thread recorded its last frame
   std::atomic<std::int64_t> lostFrames_{0};
+  std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done
+  std::atomic<bool> fileClaimed_{false};
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
   bool failureReported_ = false;                   // audio thread
   double started_ = 0.0;                           // the stats clock's seconds at Open

@@ -3,13 +3,20 @@
 #include <algorithm>
 
 #include "platform/gfx/DC.h"
+#include "registry/ClassFactories.h"
 
 namespace quillon {
 
 namespace {
 // Keep width and height, fill the group's row and column.
 constexpr std::uint32_t kFlags = 0x832;
+
+bool NoPins(std::int32_t, StaticPinRecord&) { return false; }
+CVisualOb* NewPlaceholder(Module_Info&) { return new qnm_gui_placeholder(); }
 }  // namespace
+
+// Module types whose library is missing make it by this name.
+QUILLON_REGISTER_GUI_CLASS("qnm_gui_placeholder", &NewPlaceholder, &NoPins);
 
 qnm_gui_placeholder::qnm_gui_placeholder() { SetFlags(kFlags, true); }
 

@@ -1,9 +1,15 @@
 #include "platform/files/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
+#include "platform/files/ReplaceFile.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -22,33 +28,70 @@ bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), path_(std::move(other.path_)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      partial_(std::exchange(other.partial_, {})) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     file_ = std::exchange(other.file_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    partial_ = std::exchange(other.partial_, {});
   }
   return *this;
+}
+
+bool IsWritableName(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(path, error).type();
+  return type == std::filesystem::file_type::regular ||
+         type == std::filesystem::file_type::not_found;
 }
 
 bool File::Open(const std::filesystem::path& path, FileMode mode) {
   Close();
   path_ = path;
+  if (mode == FileMode::createWrite) {
+    if (!IsWritableName(path)) return false;
+    const PartialFile partial = CreateBeside(path);
+    if (partial.fd < 0) return false;
+    ::fchmod(partial.fd, 0644);
+    file_ = ::fdopen(partial.fd, "wb");
+    if (!file_) {
+      ::close(partial.fd);
+      ::unlink(partial.path.c_str());
+      return false;
+    }
+    fd_ = partial.fd;
+    partial_ = partial.path;
+    return true;
+  }
   std::error_code error;
   // A folder opens for reading on Linux, and opening a FIFO waits for its other end: only a
-  // regular file (or a new one) is a file here.
-  const auto type = std::filesystem::status(path, error).type();
-  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+  // regular file is a file here.
+  if (std::filesystem::status(path, error).type() != std::filesystem::file_type::regular)
     return false;
-  file_ = std::fopen(path.c_str(), mode == FileMode::read ? "rb" : "wb");
+  file_ = std::fopen(path.c_str(), "rb");
+  fd_ = file_ ? ::fileno(file_) : -1;
   return file_ != nullptr;
 }
 
-void File::Close() {
-  if (file_) std::fclose(file_);
+bool File::Close() {
+  if (!file_) return true;
+  bool kept = std::fflush(file_) == 0;
+  if (!partial_.empty()) kept = kept && ::fsync(fd_) == 0;
+  kept = std::fclose(file_) == 0 && kept;
   file_ = nullptr;
+  fd_ = -1;
+  if (partial_.empty()) return kept;
+  // The name is checked again: something planted there while the file was written is refused.
+  kept = kept && IsWritableName(path_) && ::rename(partial_.c_str(), path_.c_str()) == 0;
+  if (!kept) ::unlink(partial_.c_str());
+  partial_.clear();
+  return kept;
 }
 
 std::int64_t File::Read(void* data, std::int64_t count) {
@@ -62,15 +105,26 @@ bool File::Write(const void* data, std::int64_t count) {
          static_cast<std::size_t>(count);
 }
 
+std::int64_t File::ReadAt(std::int64_t offset, void* data, std::int64_t count) const {
+  std::int64_t done = 0;
+  while (fd_ >= 0 && offset >= 0 && done < count) {
+    const ssize_t n = ::pread(fd_, static_cast<char*>(data) + done,
+                              static_cast<std::size_t>(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
 bool File::Seek(std::int64_t offset) {
   return file_ && offset >= 0 && std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
 std::int64_t File::Size() const {
-  if (!file_) return -1;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path_, error);
-  return error ? -1 : static_cast<std::int64_t>(size);
+  struct stat info;
+  if (!file_ || ::fstat(fd_, &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
 }
 
 bool FileExists(const std::filesystem::path& path) {

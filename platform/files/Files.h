@@ -5,8 +5,10 @@
 // its last component; a file named by project data that is not found is looked for once more in
 // the same folder under a name that differs only in ASCII case (projects come from a file system
 // that ignores case).
-// Any thread but the audio thread (these calls touch the disk); one File is used by one thread at
-// a time.
+// A file is written through a name only when that name holds a regular file or nothing: a link,
+// a folder or a device planted in its place is refused, so nothing outside the folder changes.
+// Any thread but the audio thread (these calls touch the disk), except while a host renders
+// offline; one File is used by one thread at a time, but ReadAt may run beside the other calls.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +20,10 @@
 namespace quillon::platform {
 
 enum class FileMode {
-  read,         // an existing file, from its start
-  createWrite,  // created, or emptied when it exists
+  read,  // an existing file, from its start
+  // A new file in place of the name: written into an exclusive temporary file beside it and
+  // renamed over the name at Close, so a reader never sees it half written.
+  createWrite,
 };
 
 class File {
@@ -33,7 +37,9 @@ class File {
 
   // Closes what was open first. On failure the file keeps the path and stays closed.
   bool Open(const std::filesystem::path& path, FileMode mode);
-  void Close();
+  // A file opened with createWrite takes its name here; false when it could not (the name was
+  // taken by a link or a folder meanwhile, or the disk failed), and then nothing replaced it.
+  bool Close();
   bool IsOpen() const { return file_ != nullptr; }
   const std::filesystem::path& Path() const { return path_; }
 
@@ -42,13 +48,21 @@ class File {
   // False when not every byte was written.
   bool Write(const void* data, std::int64_t count);
   bool Seek(std::int64_t offset);
+  // Bytes read from `offset` on, without moving the position Read and Seek use.
+  std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count) const;
   // The length in bytes; -1 when closed.
   std::int64_t Size() const;
 
  private:
   std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::filesystem::path path_;
+  std::filesystem::path partial_;  // the temporary file of createWrite until Close
 };
+
+// True when `path` may be written: it names a regular file or nothing, not a link, a folder or
+// anything else.
+bool IsWritableName(const std::filesystem::path& path);
 
 // True for a regular file that opens for reading.
 bool FileExists(const std::filesystem::path& path);

@@ -29,15 +29,21 @@ ReplaceResult Failed(int code, const std::string& what) {
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
-                          mode_t mode) {
+PartialFile CreateBeside(const std::filesystem::path& target) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // mkostemp opens with O_CREAT | O_EXCL: a link at the temporary name is never followed.
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  return {fd, fd < 0 ? std::filesystem::path() : std::filesystem::path(pattern)};
+}
+
+ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
+                          mode_t mode) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const auto [fd, partial] = CreateBeside(target);
   if (fd < 0) return Failed(errno, "cannot create a file beside " + target.string());
-  const std::filesystem::path partial = pattern;
   int code = 0;
   if (!WriteAll(fd, bytes)) code = errno != 0 ? errno : EIO;
   if (code == 0 && ::fchmod(fd, mode & 07777) != 0) code = errno;

@@ -19,6 +19,14 @@ struct ReplaceResult {
   explicit operator bool() const { return code == 0; }
 };
 
+// A new file created exclusively under a fresh name beside `target` (a link at that name is
+// never followed): its descriptor (-1 with errno set on failure) and path.
+struct PartialFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+PartialFile CreateBeside(const std::filesystem::path& target);
+
 // `mode` gives the new file's permission bits.
 ReplaceResult ReplaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> bytes,
                           mode_t mode);

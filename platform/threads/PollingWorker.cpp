@@ -16,6 +16,7 @@ PollingWorker::~PollingWorker() {
     thread = std::move(thread_);
   }
   thread.request_stop();
+  wake_.release();
 }  // joined here
 
 void PollingWorker::Add(Client* client) {
@@ -42,7 +43,12 @@ void PollingWorker::Remove(Client* client) {
     ending = std::move(thread_);
     ending.request_stop();
   }
+  if (ending.joinable()) wake_.release();
 }  // joined here, outside the lock the thread needs to see the stop
+
+void PollingWorker::Wake() {
+  if (!wakePending_.exchange(true, std::memory_order_acq_rel)) wake_.release();
+}
 
 bool PollingWorker::IsRegistered(const Client* client) const {
   const std::lock_guard lock(mutex_);
@@ -55,14 +61,17 @@ bool PollingWorker::IsRunning() const {
 }
 
 void PollingWorker::Run(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
   while (!stop.stop_requested()) {
-    std::erase_if(clients_, [](Client* c) { return !c->Poll(); });
-    if (clients_.empty()) {
-      threadEnded_ = true;
-      return;
+    {
+      const std::lock_guard lock(mutex_);
+      wakePending_.store(false, std::memory_order_release);
+      std::erase_if(clients_, [](Client* c) { return !c->Poll(); });
+      if (clients_.empty()) {
+        threadEnded_ = true;
+        return;
+      }
     }
-    wake_.wait_for(lock, stop, kPollInterval, [] { return false; });
+    (void)wake_.try_acquire_for(kPollInterval);
   }
 }
 

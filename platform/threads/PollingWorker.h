@@ -1,15 +1,17 @@
 #pragma once
-// One process-wide worker thread for the jobs the audio thread hands off (file writes, process
-// starts): it calls every registered client's Poll about every kPollInterval while at least one
-// client is registered, and exists only then. The audio thread never talks to the worker: a
-// client's Poll takes what the audio thread left in a lock-free buffer of its own.
+// One process-wide worker thread for the jobs the audio thread hands off (file reads and writes,
+// process starts): it calls every registered client's Poll about every kPollInterval, and at once
+// when woken, while at least one client is registered, and exists only then. The audio thread
+// only wakes the worker (Wake never blocks); a client's Poll takes what the audio thread left in
+// a lock-free buffer of its own.
 // Add, Remove and Poll run under one lock, so a client is never removed (or destroyed after its
 // Remove) under a running Poll. Add and Remove from any thread but the audio thread, never from
 // inside a Poll.
 
 #include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
+#include <semaphore>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -40,6 +42,9 @@ class PollingWorker {
   // Waits while the client's Poll runs; the last client takes the thread with it.
   void Remove(Client* client);
   bool IsRegistered(const Client* client) const;
+  // Any thread, the audio thread too: the next round starts now rather than at the interval.
+  // Never blocks, allocates or locks.
+  void Wake();
   bool IsRunning() const;
 
  private:
@@ -48,7 +53,8 @@ class PollingWorker {
   void StartThread();
 
   mutable std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::counting_semaphore<> wake_{0};
+  std::atomic<bool> wakePending_{false};
   std::vector<Client*> clients_;
   std::jthread thread_;
   bool threadEnded_ = false;  // the thread left its loop by itself (every client dropped)

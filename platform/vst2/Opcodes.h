@@ -143,4 +143,7 @@ enum AudioMasterOpcodes : std::int32_t {
 
 inline constexpr std::int32_t kNumAudioMasterOpcodes = audioMasterGetInputSpeakerArrangement + 1;
 
+// audioMasterGetCurrentProcessLevel's answer while the host renders offline.
+inline constexpr std::intptr_t kVstProcessLevelOffline = 4;
+
 }  // namespace quillon::vst2

@@ -40,6 +40,9 @@ class QnAudioMaster;
 
 class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public TimerClient {
  public:
+  bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
+  // (audio) What the host answered for its process level at the start of this block.
+  void SetRendersOffline(bool offline) { offline_.store(offline, std::memory_order_relaxed); }
   static constexpr std::int32_t kAppHandle = -4;
   static constexpr std::int32_t kTimerIntervalMs = 24;
   static constexpr std::u16string_view kDefaultProductText = u"Quillon";
@@ -159,6 +162,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   std::int32_t dspToGuiHighWater_ = 0;
   std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread
+  std::atomic<bool> offline_{false};
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;

@@ -11,6 +11,7 @@
 #include "platform/gui/x11/X11DialogPresenter.h"
 #include "platform/gui/x11/X11FileChooser.h"
 #include "platform/gui/x11/X11MessageBox.h"
+#include "plugin/editor/PanelWindows.h"
 
 namespace quillon {
 
@@ -21,11 +22,12 @@ void LogRefusal(const std::string& why) {
 }
 
 // While an editor of this process is open in an X display, message boxes show there too, and
-// dialogs and file dialogs show there in windows of ours, unless a presenter or chooser was
-// installed already (a test playing the user keeps its own).
+// dialogs, file dialogs and module panels show there in windows of ours, unless a presenter or
+// chooser was installed already (a test playing the user keeps its own).
 int gEditorsOnDisplay = 0;
 std::shared_ptr<platform::X11DialogPresenter> gPresenter;
 std::shared_ptr<platform::X11FileChooser> gChooser;
+std::shared_ptr<PanelWindows> gPanels;
 
 void InstallDialogs() {
   gPresenter = std::make_shared<platform::X11DialogPresenter>();
@@ -36,6 +38,10 @@ void InstallDialogs() {
   if (auto previous = platform::InstallFileChooser(gChooser)) {
     platform::InstallFileChooser(std::move(previous));
   }
+  gPanels = std::make_shared<PanelWindows>();
+  if (auto previous = InstallPanelWindowPresenter(gPanels)) {
+    InstallPanelWindowPresenter(std::move(previous));
+  }
 }
 
 // Removes ours where they are still installed, and ends the dialogs they show.
@@ -44,6 +50,10 @@ void RemoveDialogs() {
     platform::InstallDialogPresenter(std::move(current));
   if (auto current = platform::InstallFileChooser(nullptr); current != gChooser)
     platform::InstallFileChooser(std::move(current));
+  if (auto current = InstallPanelWindowPresenter(nullptr); current != gPanels)
+    InstallPanelWindowPresenter(std::move(current));
+  gPanels->CloseAll();
+  gPanels.reset();
   gPresenter->EndAll();
   gPresenter.reset();
   gChooser.reset();
@@ -126,6 +136,7 @@ void qn_vst_editor::close() {
 
 void qn_vst_editor::idle() {
   if (host_) host_->PumpEvents();
+  if (gPanels) gPanels->Pump();
 }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "plugin/project/ProjectCheck.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -8,11 +9,16 @@
 #include "document/dsp/DocumentDsp.h"
 #include "document/loader/ProjectTree.h"
 #include "engine/handles/HandleRegistry.h"
+#include "document/iterators/it_doc_ob.h"
 #include "engine/module/ug_base.h"
+#include "engine/text/Paths.h"
+#include "hosting/vstplugin/Ctl_VST_Plugin.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "plugin/project/ProjectHeader.h"
+#include "registry/ModuleFactory.h"
 #include "registry/Module_Info.h"
 
 namespace quillon {
@@ -41,6 +47,35 @@ bool HasEnabledStructure(CContainer& root) {
   return false;
 }
 
+// The check loads no hosted plug-in (the project's files are not written out): its boxes about
+// them are dropped, and what is missing is read from the embedded list instead.
+class DropBoxes final : public platform::MessageBoxSink {
+ public:
+  std::optional<int> Show(const platform::MessageBoxRequest&) override { return std::nullopt; }
+};
+
+struct SinkRestore {
+  std::shared_ptr<platform::MessageBoxSink> previous;
+  ~SinkRestore() { platform::InstallMessageBoxSink(std::move(previous)); }
+};
+
+std::vector<std::u16string> PluginFilesMissing(CContainer& root, const EmbeddedFileList& embedded) {
+  std::vector<std::u16string> missing;
+  it_doc_ob_recursive it(root);
+  for (it.First(); !it.IsDone(); it.Next()) {
+    auto* module = dynamic_cast<Ctl_VST_Plugin*>(it.Current());
+    if (!module) continue;
+    const std::u16string wanted = FileNameFromPath(module->PluginFileName());
+    const bool carried = std::any_of(embedded.begin(), embedded.end(), [&](const auto& file) {
+      return ModuleFactory::IsHostedPluginFile(file->Name()) &&
+             ModuleFactory::SameFileName(file->Name(), wanted);
+    });
+    if (!carried && std::find(missing.begin(), missing.end(), wanted) == missing.end())
+      missing.push_back(wanted);
+  }
+  return missing;
+}
+
 bool MakesNoDspObject(CUG& module) {
   const std::unique_ptr<ug_base> made(module.GetModuleType()->CreateDspObject());
   return made == nullptr;
@@ -52,6 +87,7 @@ ProjectCheck CheckProject(std::span<const std::uint8_t> project) {
   InstallRegistryModuleTypeLink();
   ProjectCheck check;
   VersionRestore restore;
+  SinkRestore sink{platform::InstallMessageBoxSink(std::make_shared<DropBoxes>())};
   try {
     platform::CArchive ar(project, "project");
     std::int32_t version = 0;
@@ -72,6 +108,7 @@ ProjectCheck CheckProject(std::span<const std::uint8_t> project) {
       check.refusal = "the project holds no enabled structure";
       return check;
     }
+    check.pluginFilesMissing = PluginFilesMissing(*tree.Root(), embedded);
     check.typesNotBuilt = TypesLackingDsp(*tree.Root(), MakesNoDspObject);
   } catch (const ProjectRefusal& refusal) {
     check.refusal = refusal.Reason();

@@ -91,6 +91,7 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   }
   // One guard for the whole block: the time-info clients run outside the engine's own.
   platform::DenormalGuard denormals;
+  app_.SetRendersOffline(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
   if (timeInfoWanted_.load(std::memory_order_acquire)) {
     if (const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest))
       engine->UpdateTimeInfoClients(*info);

@@ -192,6 +192,25 @@ TEST(NoteSourceTest, BendReachesTheTableAndEveryClone) {
   EXPECT_EQ(r.log.pressures, std::vector<float>(r.Clones(), 127 * 0.007874016f));
 }
 
+// Bend and pressure cost one event per sounding voice, not per voice: a resting voice gets none,
+// and takes the latest of each when its next note starts (here on channel 3, which the note-on's
+// own bend of channel 1 does not cover).
+TEST(NoteSourceTest, ARestingVoiceTakesTheLatestBendAndPressureAtItsNextNote) {
+  NoteRig r;
+  const std::int32_t voices = r.f.top->GetVoiceCount();
+  ASSERT_GT(voices, 1);
+  for (std::int32_t v = 0; v < voices; ++v) r.f.top->SuspendVoice(r.notes.Clock(), v);
+  r.Play({{0xE2, 0x00, 0x50}, {0xE2, 0x00, 0x60}, {0xD2, 90}});
+  EXPECT_TRUE(r.log.bends.empty());
+  EXPECT_TRUE(r.log.pressures.empty());
+
+  r.Play({{0x92, 60, 100}});
+  EXPECT_EQ(r.log.bends, std::vector<float>{0.5f}) << "the voice that woke, at the latest bend";
+  EXPECT_EQ(r.log.pressures, std::vector<float>{90 * 0.007874016f});
+  r.Play({{0xE2, 0x00, 0x20}});
+  EXPECT_EQ(r.log.bends, (std::vector<float>{0.5f, -0.5f})) << "only the sounding voice";
+}
+
 // A message on the wire into the note source is one event for the prototype, which hands it on
 // to each clone once: clones are not wired to the MIDI source (else every clone would read it and
 // pass it to every clone, voices x voices events per message).

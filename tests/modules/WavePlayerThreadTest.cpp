@@ -6,17 +6,20 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/text/FourCC.h"
 #include "modules/samples/ug_wave_in.h"
 #include "platform/text/TextCodec.h"
 #include "platform/threads/Locks.h"
+#include "platform/threads/PollingWorker.h"
 #include "tests/modules/GuiTexts.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"
@@ -298,7 +301,7 @@ TEST(WavePlayerThreadTest, FilesThatCannotPlayAreReportedOnceAndStaySilent) {
       {"0 channels", WavFile(1, 0, 44100, 16, data), notValid},
       {"4 channels", WavFile(1, 4, 44100, 16, data), multi},
       {"7 channels", WavFile(1, 7, 44100, 16, data), multi},
-      {"24-bit PCM", WavFile(1, 1, 44100, 24, data), pcm},
+      {"20-bit PCM", WavFile(1, 1, 44100, 20, data), pcm},
       {"64-bit float", WavFile(3, 1, 44100, 64, data), pcm},
       {"tag 2", WavFile(2, 1, 44100, 16, data), tag},
       {"extensible tag", WavFile(0xFFFE, 2, 44100, 16, data), tag},
@@ -381,6 +384,58 @@ TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudi
     const int k = n + 1 < 80000 ? n + 1 : 60000 + (n + 1 - 60000) % 20000;
     ASSERT_EQ(std::lround(l[n] * 65536.0), k % 30000) << n;
     ASSERT_EQ(std::lround(r[n] * 65536.0), -(k % 29000)) << n;
+  }
+}
+
+// Holds the worker inside a poll until released, so that no stream's ring is filled meanwhile.
+class WorkerStall final : public platform::PollingWorker::Client {
+ public:
+  bool Poll() override {
+    entered.store(true);
+    while (!released.load()) std::this_thread::yield();
+    return false;
+  }
+  std::atomic<bool> entered{false}, released{false};
+};
+
+// 30 s of mono played while the worker is held from the first sample on: in real time whatever
+// its ring did not hold by then (at most 64 KiB read at load and a ring of 256 KiB: 163840
+// frames) plays as silence and the file's shortfall is reported once, however long it lasts;
+// offline the player reads what it lacks from the file itself, every sample.
+TEST(WavePlayerThreadTest, AStalledWorkerCostsSamplesOnlyInRealTimeAndSaysSoOnce) {
+  constexpr std::int32_t kFrames = 30 * 44100, kPlayed = 250000, kHead = 65536 / 2;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  TempFolder folder;
+  WriteFileBytes(folder / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "offline" : "real time");
+    Player p(folder, "long.wav");
+    p.bench.Shell().offline = offline;
+    p.bench.Run(1);  // opens the module, loads the file and starts playing
+    WorkerStall stall;
+    platform::PollingWorker::Instance().Add(&stall);
+    while (!stall.entered.load()) std::this_thread::yield();
+    p.bench.Run(kPlayed - 1);
+    stall.released.store(true);
+    platform::PollingWorker::Instance().Remove(&stall);
+    const std::vector<float>& out = p.bench.Output(kLeft);
+    for (std::int32_t n = 0; n + 1 < kHead; ++n)
+      ASSERT_EQ(out[n], 0.5f * samples[n + 1] / 32768.0f) << n;
+    const std::vector<std::u16string> boxes = p.Boxes();
+    if (offline) {
+      for (std::int32_t n = kHead; n < kPlayed; ++n)
+        ASSERT_EQ(out[n], 0.5f * samples[n + 1] / 32768.0f) << n;
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(p.Stream().Underruns(), 0);
+    } else {
+      EXPECT_EQ(out[kHead + 131072 + 1], 0.0f);
+      EXPECT_EQ(out[kPlayed - 1], 0.0f);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find(u"did not keep up with long.wav"), std::u16string::npos);
+      EXPECT_GT(p.Stream().Underruns(), 1);
+    }
   }
 }
 

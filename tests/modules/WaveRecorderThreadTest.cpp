@@ -4,17 +4,20 @@
 // worker writes the file on its own thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/text/FourCC.h"
 #include "modules/samples/WaveFileHeader.h"
 #include "modules/samples/ug_wave_out.h"
 #include "platform/text/TextCodec.h"
+#include "platform/threads/PollingWorker.h"
 #include "tests/modules/GuiTexts.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/HexBytes.h"
@@ -140,6 +143,71 @@ TEST(WaveRecorderThreadTest, WithoutALengthTheStopEndsAStereoFloatFile) {
     std::memcpy(&rr, file.data() + 48 + 8 * n, 4);
     ASSERT_EQ(l, left[n]);
     ASSERT_EQ(rr, right[n]);
+  }
+}
+
+// Holds the worker inside a poll until released, so that the recorder's ring cannot drain.
+class WorkerStall final : public platform::PollingWorker::Client {
+ public:
+  bool Poll() override {
+    entered.store(true);
+    while (!released.load()) std::this_thread::yield();
+    return false;
+  }
+  std::atomic<bool> entered{false}, released{false};
+};
+
+// 400000 stereo float frames (3.2 MB, six times the ring) while the worker is held from the first
+// frame on. In real time the frames that found the ring full are silence in their own places, so
+// that every frame after them keeps its time and the file its length, and Close tells how many;
+// offline the block writes the ring to the file itself and every frame is there.
+TEST(WaveRecorderThreadTest, AStalledWorkerNeverSplicesTheRecording) {
+  constexpr std::int32_t kFrames = 400000;
+  std::vector<float> left, right;
+  for (std::int32_t n = 0; n < kFrames; ++n)
+    left.push_back(1.0f + n * 1e-6f), right.push_back(-1.0f - n * 1e-6f);
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "offline" : "real time");
+    TempFolder data;
+    Recorder r(data, {{kFileName, "take"}, {kFormat, "1"}, {kTimeLimit, "0"}}, true);
+    r.bench.Shell().offline = offline;
+    r.bench.SetStreaming(kLeft, left);
+    r.bench.SetStreaming(kRight, right);
+    r.bench.Run(1);
+    WorkerStall stall;
+    platform::PollingWorker::Instance().Add(&stall);
+    while (!stall.entered.load()) std::this_thread::yield();
+    r.bench.Run(kFrames - 1);
+    stall.released.store(true);
+    platform::PollingWorker::Instance().Remove(&stall);
+    ScopedMessageBoxRecorder boxes;
+    r.bench.Module().Close();
+    const Bytes file = ReadBytes(data / "take.wav");
+    ASSERT_EQ(file.size(), 44u + 8u * kFrames);
+    EXPECT_EQ(Le(file, 40, 4), 8 * kFrames);
+    std::int32_t silent = 0;
+    for (std::int32_t n = 0; n < kFrames; ++n) {
+      float l, rr;
+      std::memcpy(&l, file.data() + 44 + 8 * n, 4);
+      std::memcpy(&rr, file.data() + 48 + 8 * n, 4);
+      if (l == 0.0f && rr == 0.0f && !offline) {
+        ++silent;
+        continue;
+      }
+      ASSERT_EQ(l, left[n]) << n;
+      ASSERT_EQ(rr, right[n]) << n;
+    }
+    if (offline) {
+      EXPECT_TRUE(boxes->Texts().empty());
+    } else {
+      EXPECT_GT(silent, 0);
+      EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{
+                                    u"Wave Recorder : The file " +
+                                    platform::Utf8ToUtf16((data / "take.wav").string()) +
+                                    u" holds " + platform::Utf8ToUtf16(std::to_string(silent)) +
+                                    u" frames of silence where the sound came faster "
+                                    u"than the disk took it."});
+    }
   }
 }
 

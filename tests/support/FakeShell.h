@@ -44,6 +44,7 @@ class FakeShell : public IQnShellDsp {
   std::optional<std::int32_t> LastTimeInfoFilter() const { return lastTimeInfoFilter_; }
   void SetDataFolder(std::u16string folder) { dataFolder_ = std::move(folder); }
 
+  bool offline = false;  // RendersOffline's answer
   std::int32_t timeInfoRequests = 0;
   std::int32_t restartRequests = 0;
   std::int32_t stopsForRestart = 0;
@@ -57,6 +58,7 @@ class FakeShell : public IQnShellDsp {
     toGui_.AddWaitingClient(client, immediate);
   }
   void RequestTimeInfo() override { ++timeInfoRequests; }
+  bool RendersOffline() const override { return offline; }
   std::u16string ResolveFilename(const std::u16string& name,
                                  const std::u16string& extension) override;
   std::u16string GetPluginDataFolder() override { return dataFolder_; }

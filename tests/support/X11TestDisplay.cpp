@@ -134,17 +134,30 @@ X11TestHost::~X11TestHost() {
   gErrors.erase(display_);
 }
 
-std::vector<unsigned long> X11TestHost::Children() {
+std::vector<unsigned long> X11TestHost::Children() { return ChildrenOf(window_); }
+
+std::vector<unsigned long> X11TestHost::ChildrenOf(unsigned long window) {
   ::Window root = 0;
   ::Window parent = 0;
   ::Window* children = nullptr;
   unsigned count = 0;
   std::vector<unsigned long> ids;
-  if (window_ && XQueryTree(display_, window_, &root, &parent, &children, &count)) {
+  if (window && XQueryTree(display_, window, &root, &parent, &children, &count)) {
     ids.assign(children, children + count);
     XFree(children);
   }
   return ids;
+}
+
+X11TestHost::Placement X11TestHost::PlacementOf(unsigned long window) {
+  XWindowAttributes attributes{};
+  Placement placement;
+  ::Window child = 0;
+  if (!XGetWindowAttributes(display_, window, &attributes)) return placement;
+  XTranslateCoordinates(display_, window, window_, 0, 0, &placement.x, &placement.y, &child);
+  placement.width = attributes.width;
+  placement.height = attributes.height;
+  return placement;
 }
 
 platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {

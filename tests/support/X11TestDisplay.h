@@ -27,8 +27,14 @@ class X11TestHost {
 
   // The host window's id, as a host hands it to effEditOpen.
   void* WindowHandle() const { return reinterpret_cast<void*>(window_); }
-  // The windows inside the host window (the editor's).
+  // The windows inside the host window (the editor's), or inside another window.
   std::vector<unsigned long> Children();
+  std::vector<unsigned long> ChildrenOf(unsigned long window);
+  // A window's place in the host window's coordinates and its size.
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Placement PlacementOf(unsigned long window);
   // What the screen shows in the host window, or in another window.
   platform::Surface Grab(std::int32_t width, std::int32_t height);
   platform::Surface GrabWindow(unsigned long window, std::int32_t width, std::int32_t height);

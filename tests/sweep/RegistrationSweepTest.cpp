@@ -95,9 +95,10 @@ TEST(RegistrationSweep, TheContainerGuiModuleMakesItsPanelGroup) {
   EXPECT_NE(group, nullptr);
 }
 
-// The panel hosts that newer-SDK module types find by class name when they make a GUI.
+// The panel hosts that newer-SDK module types find by class name when they make a GUI, and the
+// placeholder for a type whose library is missing.
 TEST(RegistrationSweep, TheNewerSdkGuiHostsAreFoundByName) {
-  for (const char* name : {"ui_plugin3", "ui_plugin3_hwnd"})
+  for (const char* name : {"ui_plugin3", "ui_plugin3_hwnd", "qnm_gui_placeholder"})
     EXPECT_NE(GuiClassTable::Find(name), nullptr) << name;
 }
 

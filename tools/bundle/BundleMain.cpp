@@ -1,6 +1,6 @@
 // quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT, once the
-// plug-in's own loader has accepted PROJECT. Says which module types of the project are not built
-// yet and what it wrote; exits non-zero with the loader's reason when the project is refused.
+// plug-in's own loader has accepted PROJECT. Says which plug-in files its "VST Plugin" modules name
+// but it does not carry, which module types of the project are not built yet and what it wrote; exits non-zero with the loader's reason when the project is refused.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
                  check.refusal.c_str());
     return 1;
   }
+  if (!check.pluginFilesMissing.empty())
+    std::printf(
+        "Plug-in files the project names but does not carry (their modules stay silent): "
+        "%s\n",
+        Quoted(check.pluginFilesMissing).c_str());
   if (!check.typesNotBuilt.empty())
     std::printf("Module types not built yet (their modules stay silent): %s\n",
                 Quoted(check.typesNotBuilt).c_str());

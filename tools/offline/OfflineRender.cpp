@@ -42,6 +42,7 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
   hosting::HostOptions hostOptions;
   hostOptions.sampleRate = options.sampleRate;
   hostOptions.blockSize = options.blockSize;
+  hostOptions.processLevel = vst2::kVstProcessLevelOffline;
   hosting::Vst2Host host(hostOptions);
   if (!host.load(options.plugin)) {
     error = host.error();

@@ -10,7 +10,7 @@ namespace quillon::projectwriter {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5, kFloat = 6,
-                       kInt = 8;
+                       kInt = 8, kDouble = 3;
 
 constexpr std::int32_t kOscWaveform = 2, kTypeWaveform = 1, kAdsrRelease = 4, kTypeRelease = 4;
 
@@ -46,6 +46,40 @@ std::vector<PinLayout> VcaPins() {
           {u"Volume", kIn, kAudio, 0x1, u"8"},
           {u"Output", kOut, kAudio, 0, u"0"},
           {u"Response Curve", kIn, kEnum, 0, u"1"}};
+}
+
+std::vector<PinLayout> MonitorPins() {
+  return {{u"MIDI In", kIn, kMidi, 0, u""},
+          {u"Channel", kIn, kEnum, 0x3, u"-1"},
+          {u"Signal in", kIn, kAudio, 0x200, u"0"},
+          {u"Signal Out", kOut, kAudio, 0, u""},
+          {u"Print Time", kIn, kDouble, 0x40000, u"0"},
+          {u"Print Input Stat Changes", kIn, kBool, 0x40000, u"1"},
+          {u"Print 'tick' processing", kIn, kBool, 0x40000, u"0"},
+          {u"Disp Mode", kIn, kEnum, 0, u"2"},
+          {u"Use Trace Window", kIn, kBool, 0x40000, u"0"},
+          {u"Engine Overload test", kIn, kBool, 0x40000, u"0"}};
+}
+
+std::vector<PinLayout> CombinerPins() {
+  return {{u"Out", kOut, kAudio, 0, u"0"}, {u"In", kIn, kAudio, 0x280, u"0"}};
+}
+
+// The module that sums the voices on their way out, with its input and output pin indices; null
+// when they go straight out.
+struct Summer {
+  ModuleRecord* module = nullptr;
+  std::size_t in = 0, out = 0;
+};
+
+Summer AddSummer(DocumentRecords& r, ModuleRecord& top, VoiceSum sum, std::int32_t handle) {
+  if (sum == VoiceSum::outputs) return {};
+  const bool monitor = sum == VoiceSum::monitor;
+  auto& type = monitor ? r.Type(u"Monitor", 0x1180, MonitorPins())
+                       : r.Type(u"Voice Combiner", 0x1100, CombinerPins());
+  auto& m = r.Module(type, monitor ? u"Monitor" : u"Voice Combiner", handle);
+  r.AddChild(top, m.record);
+  return monitor ? Summer{&m, 2, 3} : Summer{&m, 1, 0};
 }
 
 }  // namespace
@@ -133,11 +167,17 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
   }
   r.AddChild(top, r.Wire(*adsr.plugs[6], *vca.plugs[1], handle++));
+  const Summer summer = AddSummer(r, top, options.sum, handle++);
+  PlugRecord* voicesOut = vca.plugs[2];
+  if (summer.module) {
+    r.AddChild(top, r.Wire(*vca.plugs[2], *summer.module->plugs[summer.in], handle++));
+    voicesOut = summer.module->plugs[summer.out];
+  }
   for (int c = 0; c < 2; ++c) {
     auto& outerOut = r.AddIoPlug(top, 1, kAudio);
     auto& innerOut = r.AddIoPlug(io, 0, kAudio);
     DocumentRecords::Pair(outerOut, innerOut);
-    r.AddChild(top, r.Wire(*vca.plugs[2], innerOut, handle++));
+    r.AddChild(top, r.Wire(*voicesOut, innerOut, handle++));
   }
   ModuleRecord* notesModule = nullptr;
   if (options.midi) {

@@ -26,6 +26,10 @@ struct SynthParts {
   std::int32_t& handle;  // the next free handle; take with handle++
 };
 
+// How the voices reach the outer outputs: straight from the "VCA", through a "Monitor" (a module
+// that takes the voices without voice mutes), or through a "Voice Combiner" (an adder module).
+enum class VoiceSum { outputs, monitor, combiner };
+
 struct SynthProjectOptions {
   bool midi = true;
   std::int32_t waveform = 1;  // "Oscillator" Waveform: 0 sine, 1 saw, ...
@@ -44,6 +48,7 @@ struct SynthProjectOptions {
   std::function<void(SynthParts&)> addition;
   std::int32_t editorWidth = 400;
   std::int32_t editorHeight = 300;
+  VoiceSum sum = VoiceSum::outputs;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});

@@ -150,6 +150,49 @@ TEST(AdderTest, InputThatStopsStreamingMidBlockIsFoldedIntoTheConstant) {
   EXPECT_TRUE(g.Uses(&ug_adder2::SumInputsPlusConstant));
 }
 
+// Voices starting and ending in any order, as a voice sum sees them: each change updates only
+// its own input, and the sum stays exact: streaming inputs sample by sample, static ones at the
+// value they held when they stopped.
+TEST(AdderTest, InputsStartingAndStoppingInAnyOrderKeepTheSumExact) {
+  AdderGraph g;
+  constexpr std::int32_t kInputs = 6;
+  const auto signal = [](std::int32_t i) {
+    return [i](std::int64_t t) {
+      return 0.1f * std::sin(0.05f * static_cast<float>(t * (i + 1))) + 0.01f * (i + 1);
+    };
+  };
+  struct Change {
+    std::int32_t input;
+    std::int64_t time;
+    std::int32_t state;
+  };
+  const std::vector<Change> changes = {
+      {0, 0, kStateStreaming},  {1, 0, kStateStreaming},  {2, 0, kStateOneOff},
+      {3, 0, kStateStreaming},  {4, 0, kStateOneOff},     {5, 0, kStateStreaming},
+      {1, 10, kStateOneOff},    {3, 20, kStateOneOff},    {1, 30, kStateStreaming},
+      {0, 40, kStateOneOff},    {5, 50, kStateOneOff},    {2, 60, kStateStreaming},
+      {0, 70, kStateStreaming}, {4, 80, kStateStreaming}, {3, 90, kStateStreaming}};
+  std::vector<UPlug*> sources;
+  for (std::int32_t i = 0; i < kInputs; ++i)
+    sources.push_back(g.AddSource(signal(i), changes[static_cast<std::size_t>(i)].state));
+  for (std::size_t c = kInputs; c < changes.size(); ++c)
+    g.Announce(sources[static_cast<std::size_t>(changes[c].input)], changes[c].state,
+               changes[c].time);
+  g.Run(1);
+
+  for (std::int64_t t = 0; t < kBlock; ++t) {
+    float expected = 0.0f;
+    for (std::int32_t i = 0; i < kInputs; ++i) {
+      const Change* last = nullptr;
+      for (const Change& c : changes)
+        if (c.input == i && c.time <= t) last = &c;
+      expected += signal(i)(last->state == kStateStreaming ? t : last->time);
+    }
+    EXPECT_NEAR(g.heard[static_cast<std::size_t>(t)], expected, 1e-6f) << t;
+  }
+  EXPECT_TRUE(g.Uses(&ug_adder2::SumInputsPlusConstant));
+}
+
 TEST(AdderTest, AdderWithoutDrivenInputsOutputsZeroAndSleeps) {
   AdderGraph g;
   g.Run(2);

@@ -95,6 +95,27 @@ TEST(ContainerVoicesTest, PerVoiceModulesAreClonedAndCombined) {
   }
 }
 
+// A single-voice module flagged noVoiceMutes that passes the voices on (a "Monitor" before the
+// outputs) is where they leave, with a voice mute each; one that only watches them (a scope) gets
+// none. Voices that leave only into a watcher are heard by no voice monitor: a note over the
+// polyphony cuts one and plays at once instead of waiting for a silence no one reports.
+TEST(ContainerVoicesTest, VoicesLeaveThroughAModuleThatPassesThemOnNotThroughAWatcher) {
+  for (const bool passesOn : {true, false}) {
+    SCOPED_TRACE(passesOn ? "summed by a pass-through" : "watched only");
+    ContainerFixture f;
+    auto [notes, osc, sink] = MakeVoiceChain(f, 1, 0);
+    auto& summer = f.Thru();
+    summer.AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop);  // single-voice, as watchers are
+    f.Wire(osc, 1, summer, 0);
+    if (passesOn) f.Wire(summer, 1, sink, 0);
+    f.Start();
+    EXPECT_EQ(f.Modules<VoiceMuteStandIn>(*f.top).size(), passesOn ? 1u : 0u);
+    EXPECT_NE(f.top->NoteOn(0, 60, 64, kSoftSteal, -1), nullptr);
+    EXPECT_EQ(f.top->NoteOn(1, 61, 64, kSoftSteal, -1) != nullptr, !passesOn)
+        << "a note waits only for a voice whose end is heard";
+  }
+}
+
 TEST(ContainerVoicesTest, PerVoiceOutputIntoTwoInputsGetsTwoMutesAndTwoAdders) {
   ContainerFixture f;
   auto [notes, osc, sink] = MakeVoiceChain(f, 1, 0);

@@ -28,6 +28,8 @@ TEST(HostedPluginThreadTest, CallsFromAThreadOfThePluginsOwnAreAnsweredAndItsMid
   ASSERT_TRUE(host.load(bundle)) << host.error();
   host.start();
   hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Probe.dll");
+  // The silent block of the resume ran on this thread; the audio thread's calls start now.
+  probe.processThread = std::thread::id();
   probe.callFromOtherThread = true;
   std::vector<std::vector<float>> played;
   std::thread audio([&] {
@@ -50,6 +52,29 @@ TEST(HostedPluginThreadTest, CallsFromAThreadOfThePluginsOwnAreAnsweredAndItsMid
     echoed += e.bytes == std::vector<std::uint8_t>{0x90, 64, 100};
   }
   EXPECT_EQ(echoed, 6u) << "the plug-in's MIDI from the audio thread reaches the host";
+}
+
+// A plug-in that allocates in its first block does so when the engine resumes it, on the thread
+// that resumes it: a silent block of the engine's size runs there, before any audio thread runs.
+TEST(HostedPluginThreadTest, TheFirstBlockRunsSilentlyAtResumeOffTheAudioThread) {
+  TempFolder folder;
+  HostedPluginSetup setup{.fileName = u"Probe.dll", .library = ReadFileBytes(ProbePath(0))};
+  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
+                                    folder.Path(), "FirstBlock.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Probe.dll");
+  const std::int32_t blocksBefore = probe.blocks.load();
+  std::thread resumer([&] { host.start(); });
+  const std::thread::id resumed = resumer.get_id();
+  resumer.join();
+  EXPECT_EQ(probe.blocks.load(), blocksBefore + 1);
+  EXPECT_EQ(probe.processThread.load(), resumed);
+  EXPECT_GT(probe.lastBlockSize.load(), 0);
+  AudioBlock block = host.makeBlock(256);
+  block.inputs[0].assign(256, 0.125f);
+  host.run(block);
+  EXPECT_EQ(block.outputs[1], std::vector<float>(256, 0.125f)) << "the silent block left no sound";
 }
 
 }  // namespace hosted_plugin_threads

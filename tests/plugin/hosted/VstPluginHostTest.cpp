@@ -1,9 +1,11 @@
 // The host side of a hosted VST 2 plug-in: the refusals of libraries that are no plug-in, the
 // answers the plug-in gets (inside its entry call too), the names it gives, program names by
 // version and the editor rectangle.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
@@ -72,6 +75,25 @@ TEST(VstPluginHost, LibrariesThatAreNoPluginAreRefusedWithTheirMessage) {
     const std::u16string end = Wide(c.path) + u").";
     EXPECT_EQ(text.substr(text.size() - end.size()), end);
   }
+}
+
+// The offline host shares the module's loading rules: the same libraries are refused (more than
+// 64 channels too), and a plug-in's exception stops at the host.
+TEST(VstPluginHost, TheOfflineHostRefusesTheSameLibrariesAndStopsThePluginsExceptions) {
+  for (const int variant : {2, 3, 4, 5}) {
+    InProcessHost host;
+    EXPECT_FALSE(host.load(ProbePath(variant))) << ProbePath(variant);
+    EXPECT_EQ(host.effect(), nullptr);
+  }
+  InProcessHost host;
+  EXPECT_FALSE(host.load(ProbePath(5)));
+  EXPECT_THAT(host.error(), ::testing::HasSubstr("more than 64 inputs or outputs"));
+  vst2::AEffect throwing{};
+  throwing.dispatcher = [](vst2::AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*,
+                           float) -> std::intptr_t { throw std::runtime_error("plug-in fault"); };
+  throwing.getParameter = [](vst2::AEffect*, std::int32_t) -> float { throw 1; };
+  EXPECT_EQ(hosting::Vst2Library::Dispatch(&throwing, vst2::effOpen, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(hosting::Vst2Library::GetParameter(&throwing, 0), 0.0f);
 }
 
 TEST(VstPluginHost, ThePluginHearsThisHostFromInsideItsEntryCall) {

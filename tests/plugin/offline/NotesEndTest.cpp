@@ -1,6 +1,6 @@
 // Notes through quillon.so as players and hosts send them: every note starts within a few
 // milliseconds of its note-on and every note ends, at polyphony 6 (3 in reserve) and at 128 + 32
-// voices. The synthesizer voice project plays a sine per voice, so each key is heard at its own
+// voices, with the voices going straight to the outputs and summed by a "Monitor" on their way. The synthesizer voice project plays a sine per voice, so each key is heard at its own
 // frequency; a release of 8 V lasts 0.7 x 2^(8 - 6.667) = 1.76 s from the sustain. Levels are
 // fractions of one voice held at the sustain, 0.5 x the exponential VCA's gain at 7 V.
 #include <gtest/gtest.h>
@@ -124,7 +124,14 @@ class LivePlayer {
 struct VoiceSetting {
   std::int32_t polyphony;
   std::int32_t reserve;
+  VoiceSum sum;
 };
+
+std::string SettingName(const testing::TestParamInfo<VoiceSetting>& info) {
+  static const char* const kSums[] = {"Outputs", "Monitor", "Combiner"};
+  return "Polyphony" + std::to_string(info.param.polyphony) +
+         kSums[static_cast<int>(info.param.sum)];
+}
 
 class NotesEnd : public testing::TestWithParam<VoiceSetting> {
  protected:
@@ -135,8 +142,9 @@ class NotesEnd : public testing::TestWithParam<VoiceSetting> {
                                                .waveform = 0,
                                                .polyphony = v.polyphony,
                                                .reserveVoices = v.reserve,
-                                               .releaseVolts = 8}),
-                            folder_.Path(), "Notes" + std::to_string(v.polyphony) + ".so");
+                                               .releaseVolts = 8,
+                                               .sum = v.sum}),
+                            folder_.Path(), SettingName({v, 0}) + ".so");
   }
   // Ends with every voice gone silent: the release is over and no note is left sounding.
   static void ExpectAllEnded(const std::vector<float>& x, double from) {
@@ -149,10 +157,47 @@ class NotesEnd : public testing::TestWithParam<VoiceSetting> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Voices, NotesEnd,
-                         testing::Values(VoiceSetting{6, 3}, VoiceSetting{128, 32}),
-                         [](const auto& info) {
-                           return "Polyphony" + std::to_string(info.param.polyphony);
-                         });
+                         testing::Values(VoiceSetting{6, 3, VoiceSum::outputs},
+                                         VoiceSetting{128, 32, VoiceSum::outputs},
+                                         VoiceSetting{6, 3, VoiceSum::monitor},
+                                         VoiceSetting{128, 32, VoiceSum::monitor}),
+                         SettingName);
+
+// Every way of summing the voices on their way out, the "Voice Combiner" too.
+class RolledChords : public NotesEnd {};
+INSTANTIATE_TEST_SUITE_P(Voices, RolledChords,
+                         testing::Values(VoiceSetting{6, 3, VoiceSum::outputs},
+                                         VoiceSetting{128, 32, VoiceSum::outputs},
+                                         VoiceSetting{6, 3, VoiceSum::monitor},
+                                         VoiceSetting{128, 32, VoiceSum::monitor},
+                                         VoiceSetting{6, 3, VoiceSum::combiner},
+                                         VoiceSetting{128, 32, VoiceSum::combiner}),
+                         SettingName);
+
+// Renders the notes offline and gives the first channel.
+std::vector<float> Render(const std::filesystem::path& plugin,
+                          const std::vector<tools::NoteSpec>& notes, double seconds) {
+  tools::RenderOptions options;
+  options.plugin = plugin;
+  options.blockSize = kBlock;
+  options.seconds = seconds;
+  options.midi = tools::NotesToMessages(notes, kRate);
+  std::string error;
+  const auto wav = tools::Render(options, error);
+  EXPECT_TRUE(wav) << error;
+  return wav ? Channel(*wav, 0) : std::vector<float>{};
+}
+
+// Sounding 10 ms after its note-on (the attack takes 10 ms more) and by 40 ms, where it was not
+// before.
+void ExpectEveryNoteStarts(const std::vector<float>& x, const std::vector<tools::NoteSpec>& notes) {
+  for (const tools::NoteSpec& n : notes) {
+    const double after = Level(x, n.start + 0.010, n.start + 0.040, n.note);
+    const double before = Level(x, n.start - 0.040, n.start - 0.010, n.note);
+    EXPECT_GT(after, 0.6) << "key " << n.note << " at " << n.start << " s";
+    EXPECT_GT(after - before, 0.3) << "key " << n.note << " at " << n.start << " s";
+  }
+}
 
 // 25 chords of eight keys three semitones apart, each held 0.3 s, one every 0.6 s, so each chord
 // is struck while the last still releases: at polyphony 6 every chord is wider than the polyphony
@@ -167,23 +212,29 @@ TEST_P(NotesEnd, ALongPhraseOfWideChordsStartsEveryNoteOnTimeAndEndsEveryNote) {
       notes.push_back({kFirst + c * kSpacing, kHold, (c % 2 ? 75 : 72) + 6 * i, 100});
   ASSERT_EQ(notes.size(), 200u);
   const double lastOff = kFirst + (kChords - 1) * kSpacing + kHold;
-  tools::RenderOptions options;
-  options.plugin = plugin_;
-  options.blockSize = kBlock;
-  options.seconds = lastOff + kRelease + 0.4;
-  options.midi = tools::NotesToMessages(notes, kRate);
-  std::string error;
-  const auto wav = tools::Render(options, error);
-  ASSERT_TRUE(wav) << error;
-  const std::vector<float> x = Channel(*wav, 0);
+  const std::vector<float> x = Render(plugin_, notes, lastOff + kRelease + 0.4);
+  ExpectEveryNoteStarts(x, notes);
+  EXPECT_TRUE(AllFinite(x));
+  ExpectAllEnded(x, lastOff + kRelease + 0.1);
+}
 
-  // Sounding 10 ms after its note-on (the attack takes 10 ms more), where it was not before.
-  for (const tools::NoteSpec& n : notes) {
-    const double after = Level(x, n.start + 0.010, n.start + 0.040, n.note);
-    const double before = Level(x, n.start - 0.040, n.start - 0.010, n.note);
-    EXPECT_GT(after, 0.6) << "key " << n.note << " at " << n.start << " s";
-    EXPECT_GT(after - before, 0.3) << "key " << n.note << " at " << n.start << " s";
-  }
+// 50 rolled chords of four keys, 30 ms between keys, each held 0.25 s and releasing for 1.76 s,
+// one every 0.5 s: about sixteen notes sound at any time, so at polyphony 6 every chord cuts
+// releasing voices, which must fade and free for the chord after. Two interleaved chords, as
+// above.
+TEST_P(RolledChords, EveryNoteSoundsWithin40MsAndEndsAfterItsRelease) {
+  constexpr std::int32_t kChords = 50;
+  constexpr double kSpacing = 0.5, kHold = 0.25, kRoll = 0.03, kFirst = 0.1;
+  std::vector<tools::NoteSpec> notes;
+  for (std::int32_t c = 0; c < kChords; ++c)
+    for (std::int32_t i = 0; i < 4; ++i)
+      notes.push_back({kFirst + c * kSpacing + i * kRoll, kHold, (c % 2 ? 75 : 72) + 6 * i, 100});
+  const double lastOff = notes.back().start + kHold;
+  const std::vector<float> x = Render(plugin_, notes, lastOff + kRelease + 0.4);
+  ExpectEveryNoteStarts(x, notes);
+  // The last chord rings through its whole release, then nothing sounds.
+  for (std::size_t i = notes.size() - 4; i < notes.size(); ++i)
+    EXPECT_GT(Level(x, lastOff + 0.5, lastOff + 0.6, notes[i].note), 0.2) << notes[i].note;
   EXPECT_TRUE(AllFinite(x));
   ExpectAllEnded(x, lastOff + kRelease + 0.1);
 }

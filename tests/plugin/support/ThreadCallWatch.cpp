@@ -72,6 +72,7 @@ size_t _IO_fread(void* data, size_t size, size_t count, FILE* file);
 size_t _IO_fwrite(const void* data, size_t size, size_t count, FILE* file);
 int __open64(const char* path, int flags, ...);
 ssize_t __read(int fd, void* data, size_t count);
+ssize_t __pread64(int fd, void* data, size_t count, off_t offset);
 ssize_t __write(int fd, const void* data, size_t count);
 }
 
@@ -164,6 +165,14 @@ ssize_t read(int fd, void* data, size_t count) {
   const ssize_t n = __read(fd, data, count);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
   return n;
+}
+ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  const ssize_t n = __pread64(fd, data, count, offset);
+  quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
+  return n;
+}
+ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  return pread(fd, data, count, offset);
 }
 size_t fwrite(const void* data, size_t size, size_t count, FILE* file) {
   const size_t n = _IO_fwrite(data, size, count, file);

@@ -1,6 +1,6 @@
 #pragma once
 // Watches what one thread asks of the C library while a test lets it: the test executable defines
-// malloc, calloc, realloc, aligned_alloc, fopen, open, fread, read, fwrite, write and
+// malloc, calloc, realloc, aligned_alloc, fopen, open, fread, read, pread, fwrite, write and
 // pthread_mutex_lock itself, counts each call made on the watched thread while counting is on, and
 // passes it on to the C library's own. Since the executable's definitions come first, calls from
 // quillon.so and from the C++ run-time are counted too; file reads and writes made inside the C

@@ -56,6 +56,7 @@ PlayThroughOptions HostingProject(const HostedPluginSetup& setup) {
     PlugRecord* midiIn = vst.plugs[ug_vst_plugin::kMidiIn];
     PlugRecord* midiOut = vst.plugs[ug_vst_plugin::kMidiOut];
     PlugRecord* automation = vst.plugs[ug_vst_plugin::kMidiAutomation];
+    PlugRecord* controlsOnPanel = vst.plugs[ug_vst_plugin::kControlsOnPanel];
     for (std::int32_t k = 1; k < setup.inputs; ++k)
       ins.push_back(&p.r.AddPlug(vst, ug_vst_plugin::kSignalIn));
     for (std::int32_t k = 1; k < setup.outputs; ++k) p.r.AddPlug(vst, ug_vst_plugin::kSignalOut);
@@ -64,6 +65,7 @@ PlayThroughOptions HostingProject(const HostedPluginSetup& setup) {
     p.Wire(p.midiIn, *midiIn);
     if (setup.midiOut) p.Wire(*midiOut, *p.midiOut);
     if (setup.midiAutomation) p.Store(*automation, u"1");
+    if (setup.controlsOnPanel) p.Store(*controlsOnPanel, u"1");
   };
   if (!setup.library.empty())
     options.header = [setup](ArchiveModel& model, ProjectHeader& header) {

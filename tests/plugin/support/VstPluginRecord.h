@@ -44,6 +44,7 @@ struct HostedPluginSetup {
   std::int32_t outputs = 1;
   bool midiAutomation = false;
   bool midiOut = false;
+  bool controlsOnPanel = false;  // the module's panel on the project's panel
 };
 PlayThroughOptions HostingProject(const HostedPluginSetup& setup);
 

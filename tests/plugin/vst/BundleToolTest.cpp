@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
@@ -73,6 +74,30 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
       << run.said;
   InProcessHost host;
   EXPECT_TRUE(host.load(output)) << host.error();
+}
+
+// A hosting project that carries its plug-in, as ".so" or ".dll", hears nothing about it; one that
+// names a file it does not carry hears that file's name.
+TEST(BundleTool, NamesOnlyThePluginFilesAProjectDoesNotCarry) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> library = ReadFileBytes(QUILLON_TEST_VST2_PLUGIN);
+  struct Case {
+    const char16_t* name;
+    bool carried;
+  };
+  for (const Case c : {Case{u"Gain.so", true}, Case{u"Gain.DLL", true}, Case{u"Gone.so", false}}) {
+    const HostedPluginSetup setup{.fileName = c.name,
+                                  .library = c.carried ? library : std::vector<std::uint8_t>{}};
+    const auto project = folder / "Hosting.qn1";
+    WriteFileBytes(project, WritePlayThroughProject(HostingProject(setup)));
+    const ToolRun run = RunTool(project, folder / "Hosting.so");
+    ASSERT_EQ(run.status, 0) << run.said;
+    const std::string named =
+        "Plug-in files the project names but does not carry (their modules stay silent): "
+        "\"Gone.so\"\n";
+    EXPECT_EQ(run.said.find("plug-in file of that name"), std::string::npos) << run.said;
+    EXPECT_EQ(run.said.find(named) != std::string::npos, !c.carried) << run.said;
+  }
 }
 
 TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {

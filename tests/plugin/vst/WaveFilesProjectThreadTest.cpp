@@ -220,7 +220,16 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
   std::int64_t othersRead = 0, othersWritten = 0;
   {
     const ThreadCallWatch watch;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (std::int32_t b = 0; b < kBlocks; ++b) {
+      // A host that waits for the worker before each block, never for a guessed time: the bytes
+      // this block may take (up to one refill of the player's buffer past its end) beyond the
+      // 64 KiB read at load have been read by another thread.
+      const std::int64_t needed =
+          std::min<std::int64_t>(2 * kFileFrames, 2 * ((b + 1) * kFrames + 4096)) - 65536;
+      while (watch.OthersReadBytes() < needed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      ASSERT_GE(watch.OthersReadBytes(), needed) << "the worker did not read ahead by block " << b;
       for (std::int32_t i = 0; i < kFrames; ++i)
         block.inputs[0][i] = 0.25f * static_cast<float>(std::sin(0.01 * (b * kFrames + i)));
       {
@@ -228,8 +237,6 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
         host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
       }
       right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
-      // A host's pace, several times real time: the worker keeps its ring ahead.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     counted = watch.Counted();
     othersRead = watch.OthersReadBytes();

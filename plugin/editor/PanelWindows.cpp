@@ -1,0 +1,70 @@
+#include "plugin/editor/PanelWindows.h"
+
+#include <algorithm>
+
+#include "panel/views/CQuillonViewVST.h"
+#include "panel/visual/CVisualOb.h"
+#include "platform/files/MessageLog.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11TopLevel.h"
+
+namespace quillon {
+
+// One panel: the titled frame and, inside it, a top view holding the panel. The view (and with
+// it the panel's windows) goes before the frame.
+class PanelWindows::Shown final : public platform::WindowHandler {
+ public:
+  bool Open(const std::u16string& title, std::unique_ptr<CVisualOb> panel, std::string& why) {
+    const VisualSize size = panel->CalcSize(kMaxSide, kMaxSide);
+    const std::int32_t w = std::clamp(size.cx, kMinSide, kMaxSide);
+    const std::int32_t h = std::clamp(size.cy, kMinSide, kMaxSide);
+    frame_ = platform::OpenX11TopLevel(title, w, h, *this, why);
+    if (!frame_) return false;
+    const platform::RECT client = frame_->ClientRect();
+    view_.AddOwnedChild(panel.release());
+    view_.SetHostWindow(frame_.get());
+    view_.SetRect(client);
+    view_.Show();
+    return true;
+  }
+  ~Shown() override {
+    view_.Hide();
+    view_.DeleteOwnedChildren();
+    view_.SetHostWindow(nullptr);
+  }
+  void Pump() {
+    if (frame_->Exists()) frame_->Connection()->Pump();
+  }
+  bool Closed() const { return closed_ || !frame_->Exists(); }
+  void WmClose() override { closed_ = true; }
+
+ private:
+  std::unique_ptr<platform::X11Window> frame_;
+  CQuillonViewVST view_;
+  bool closed_ = false;
+};
+
+PanelWindows::PanelWindows() = default;
+PanelWindows::~PanelWindows() { CloseAll(); }
+
+void PanelWindows::Present(const std::u16string& title, std::unique_ptr<CVisualOb> panel) {
+  if (!panel) return;
+  auto shown = std::make_unique<Shown>();
+  std::string why;
+  if (!shown->Open(title, std::move(panel), why)) {
+    platform::AppendToMessageLog(platform::MessageLogPath(), "The panel did not open: " + why);
+    return;
+  }
+  shown->Pump();
+  shown_.push_back(std::move(shown));
+}
+
+void PanelWindows::Pump() {
+  // By index: a panel's handler may open another panel.
+  for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i]->Pump();
+  std::erase_if(shown_, [](const std::unique_ptr<Shown>& s) { return s->Closed(); });
+}
+
+void PanelWindows::CloseAll() { shown_.clear(); }
+
+}  // namespace quillon
