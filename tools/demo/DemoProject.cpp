@@ -5,6 +5,7 @@
 
 #include "registry/IPlug.h"
 #include "registry/ModuleFactory.h"
+#include "tools/projectwriter/ControlParameters.h"
 #include "tools/projectwriter/SynthProjects.h"
 
 namespace quillon::demo {
@@ -31,15 +32,28 @@ void Store(SynthParts& p, PlugRecord& plug, const std::u16string& value) {
 }
 
 constexpr std::int32_t kIn = 0, kOut = 1;
-constexpr std::int32_t kFilterResonance = 2, kNotesMidiIn = 0;
+constexpr std::int32_t kFilterPitch = 1, kFilterResonance = 2, kAdsrLevel = 5, kNotesMidiIn = 0;
+// Appearances of a "Slider".
+constexpr const char16_t* kVerticalSlider = u"1";
+constexpr const char16_t* kKnob = u"3";
+
+// A "Slider" on the panel driving `input`, at `volts` in every program.
+projectwriter::StoredControl AddSlider(SynthParts& p, const std::u16string& title,
+                                       const platform::RECT& at, const char16_t* look,
+                                       PlugRecord& input, float volts) {
+  ModuleRecord& slider = Control(p, u"Slider", title, at, "Ctl_Slider");
+  Store(p, RegisteredPin(slider, u"Appearance", kIn), look);
+  p.r.AddChild(p.top, p.r.Wire(RegisteredPin(slider, u"Signal Out", kOut), input, p.handle++));
+  return {slider.record, std::vector<float>(128, volts)};
+}
 
 void AddPanel(SynthParts& p) {
-  // A slider's value starts at 0 until it is moved: the knob sets the filter's resonance, which
-  // leaves the voice as it is at 0.
-  ModuleRecord& resonance = Control(p, u"Slider", u"Resonance", kKnobRect, "Ctl_Slider");
-  Store(p, RegisteredPin(resonance, u"Appearance", kIn), u"3");  // knob
-  p.r.AddChild(p.top, p.r.Wire(RegisteredPin(resonance, u"Signal Out", kOut),
-                               *p.filter->plugs[kFilterResonance], p.handle++));
+  // The sliders' values are the project's patch memory: heard as stored, editor open or not.
+  const std::vector<projectwriter::StoredControl> values{
+      AddSlider(p, u"Cutoff", kCutoffRect, kKnob, *p.filter->plugs[kFilterPitch], 7.0f),
+      AddSlider(p, u"Resonance", kResonanceRect, kKnob, *p.filter->plugs[kFilterResonance], 3.0f),
+      AddSlider(p, u"Volume", kVolumeRect, kVerticalSlider, *p.adsr.plugs[kAdsrLevel], 8.0f)};
+  p.top.patchManager = &projectwriter::ControlParameters(p.r.Model(), values, p.handle);
   ModuleRecord& keys = Control(p, u"KeyBoard", u"Keyboard", kKeysRect, "Ctl_Keyboard2");
   p.r.AddChild(p.top, p.r.Wire(RegisteredPin(keys, u"MIDI Out", kOut),
                                *p.notes->plugs[kNotesMidiIn], p.handle++));

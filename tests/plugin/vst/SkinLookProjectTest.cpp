@@ -103,13 +103,13 @@ class DefaultLookProjectTest : public ::testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(DefaultLookProjectTest, TheDemoShowsItsKeyboardAndKnobInTheDefaultLook) {
+TEST_F(DefaultLookProjectTest, TheDemoShowsItsKeyboardKnobsAndSliderInTheDefaultLook) {
   const platform::Surface screen =
       Screen(demo::WriteDemoProject(), "Demo", demo::kEditorWidth, demo::kEditorHeight);
   const Look look = LookOf(screen);
   EXPECT_GT(look.colours.size(), 50u);
   EXPECT_GT(look.background, demo::kEditorWidth * demo::kEditorHeight / 3);
-  EXPECT_GT(look.text, 20);  // the titles "Resonance" and "Keyboard"
+  EXPECT_GT(look.text, 20);  // the titles "Cutoff", "Resonance", "Volume" and "Keyboard"
   EXPECT_GT(look.knob, 200);
   // The keyboard's white keys.
   int white = 0;

@@ -46,6 +46,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
 #include "tests/support/X11TestDisplay.h"
+#include "tools/projectwriter/ControlParameters.h"
 
 namespace quillon::test {
 namespace {
@@ -100,12 +101,19 @@ std::size_t PinNamed(const ModuleRecord& m, const std::u16string& name, std::int
   return 0;
 }
 
+// A stored slider value for each program: Level's and Tone's in volts.
+struct StoredLevels {
+  float level = 0.0f, tone = 0.0f;
+};
+using StoredPrograms = std::vector<StoredLevels>;
+
 // "Level", a track bar, and "Tone", a knob, summed on the right output (with read-outs or
 // without); "Wave", a drop-down list choosing the left output's waveform; "Empty", a list that
-// nothing feeds.
-std::vector<std::uint8_t> SliderProject(bool readouts = true) {
+// nothing feeds. With `stored`, the project's patch memory holds the sliders' values.
+std::vector<std::uint8_t> SliderProject(bool readouts = true, const StoredPrograms& stored = {}) {
   PlayThroughOptions options;
-  options.addition = [readouts](PlayThroughParts& p) {
+  options.addition = [readouts, stored](PlayThroughParts& p) {
+    std::vector<const ArchiveObject*> sliders;
     TypeRecord& slider = TypeOf(p.r, u"Slider", 0x1180);
     auto control = [&](TypeRecord& type, const std::u16string& title, const platform::RECT& at,
                        const char* className) -> ModuleRecord& {
@@ -117,6 +125,7 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
     for (const auto& [title, rect, look] :
          {std::tuple{u"Level", kLevelRect, u"0"}, {u"Tone", kToneRect, u"3"}}) {
       ModuleRecord& m = control(slider, title, rect, "Ctl_Slider");
+      sliders.push_back(m.record);
       p.Store(*m.plugs[kAppearance], look);
       if (!readouts) p.Store(*m.plugs[kShowReadout], u"0");
       p.Wire(*m.plugs[kSignalOut], *p.after.plugs[0]);
@@ -129,6 +138,13 @@ std::vector<std::uint8_t> SliderProject(bool readouts = true) {
     p.Wire(*wave.plugs[kChoice], *osc.plugs[PinNamed(osc, u"Waveform", 0)]);
     p.Wire(*osc.plugs[PinNamed(osc, u"Audio Out", 1)], *p.thru.plugs[0]);
     control(list, u"Empty", kEmptyRect, "Ctl_Combo");
+    if (stored.empty()) return;
+    std::vector<StoredControl> values(sliders.size());
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+      values[i].owner = sliders[i];
+      for (const StoredLevels& v : stored) values[i].programs.push_back(i == 0 ? v.level : v.tone);
+    }
+    p.top.patchManager = &ControlParameters(p.r.Model(), values, p.handle);
   };
   options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
     const std::int32_t v = kCurrentFileVersion;
@@ -227,6 +243,17 @@ class SliderPanelTest : public ::testing::Test {
  protected:
   TempFolder folder_;
 };
+
+// A host rendering offline never opens the editor: the sliders' values stored in the project's
+// patch memory are heard, 10 V giving a level of 1.
+TEST_F(SliderPanelTest, StoredSliderValuesAreHeardWithTheEditorClosed) {
+  PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, SliderProject(true, {{5.0f, 2.0f}}),
+                                       folder_.Path(), "Stored.so"),
+                         kWidth, kHeight);
+  ASSERT_TRUE(plugin.loaded);
+  plugin.Start(kBlock);
+  EXPECT_NEAR(Settled(plugin).right, 0.7f, 1e-4f);
+}
 
 void EditOnTheHeadlessPanel(const std::filesystem::path& folder);
 
