@@ -162,26 +162,21 @@ StoredSkinImage Slider(const char16_t* name, bool vertical) {
     const int top = f * fh;
     const double travel = (kLong - kHandle) * static_cast<double>(f) / (kSliderFrames - 1);
     const double at = vertical ? kLong - kHandle - travel : travel;  // the handle's near edge
-    const double m = kShort / 2.0;
-    if (vertical) {
-      c.Fill(0, top, fw, fh, RoundRect(m - 2.5, 2, m + 2.5, kLong - 2, 2.5), Plain(kGroove));
-      c.Fill(0, top, fw, fh, RoundRect(m - 1.5, at + kHandle / 2.0, m + 1.5, kLong - 3, 1.5),
-             Plain(kAccent));
-      c.Fill(0, top, fw, fh, RoundRect(1, at, kShort - 1, at + kHandle, 3),
-             [&](double, double y) { return Mix(kBodyLight, kBody, (y - at) / kHandle); });
-      c.Fill(0, top, fw, fh,
-             RoundRect(3, at + kHandle / 2.0 - 1, kShort - 3, at + kHandle / 2.0 + 1, 1),
-             Plain(0xF4F4F4));
-    } else {
-      c.Fill(0, top, fw, fh, RoundRect(2, m - 2.5, kLong - 2, m + 2.5, 2.5), Plain(kGroove));
-      c.Fill(0, top, fw, fh, RoundRect(3, m - 1.5, at + kHandle / 2.0, m + 1.5, 1.5),
-             Plain(kAccent));
-      c.Fill(0, top, fw, fh, RoundRect(at, 1, at + kHandle, kShort - 1, 3),
-             [&](double, double y) { return Mix(kBodyLight, kBody, y / kShort); });
-      c.Fill(0, top, fw, fh,
-             RoundRect(at + kHandle / 2.0 - 1, 3, at + kHandle / 2.0 + 1, kShort - 3, 1),
-             Plain(0xF4F4F4));
-    }
+    const double m = kShort / 2.0, grip = at + kHandle / 2.0;
+    // Rectangles given along the travel and across it.
+    auto box = [&](double a0, double c0, double a1, double c1, double radius) {
+      return vertical ? RoundRect(c0, a0, c1, a1, radius) : RoundRect(a0, c0, a1, c1, radius);
+    };
+    c.Fill(0, top, fw, fh, box(2, m - 2.5, kLong - 2, m + 2.5, 2.5), Plain(kGroove));
+    // The lit part runs from the low end to the handle.
+    c.Fill(0, top, fw, fh,
+           vertical ? box(grip, m - 1.5, kLong - 3, m + 1.5, 1.5)
+                    : box(3, m - 1.5, grip, m + 1.5, 1.5),
+           Plain(kAccent));
+    c.Fill(0, top, fw, fh, box(at, 1, at + kHandle, kShort - 1, 3), [&](double, double y) {
+      return Mix(kBodyLight, kBody, vertical ? (y - at) / kHandle : y / kShort);
+    });
+    c.Fill(0, top, fw, fh, box(grip - 1, 3, grip + 1, kShort - 3, 1), Plain(0xF4F4F4));
   }
   return Image(name, c, vertical ? 0 : 1, fw, fh, kSliderFrames);
 }
@@ -239,7 +234,7 @@ StoredSkin Make() {
                  Style(u"control_label", u"DejaVu Sans", 11, kText, kStyleCentred),
                  Style(u"control_edit", u"DejaVu Sans Mono", 12, kText, 0),
                  Style(u"panel_group", u"DejaVu Sans", 11, kText, kStyleBold),
-                 Style(u"tty", u"DejaVu Sans Mono", 11, kTty, 0),
+                 Style(u"tty", u"Arial", 12, kTty, 0),
                  Style(u"heading 1", u"DejaVu Sans", 18, kHeading, kStyleBold),
                  Style(u"heading 2", u"DejaVu Sans", 15, kHeading, kStyleBold),
                  Style(u"heading 3", u"DejaVu Sans", 13, kText, kStyleBold),

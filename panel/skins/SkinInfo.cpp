@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/text/TextTransforms.h"
+#include "panel/skins/DefaultSkin.h"
 #include "panel/skins/GlobalStyles.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/files/Files.h"
@@ -56,12 +57,16 @@ void SkinInfo::AddStored(const StoredSkin& stored) {
 void SkinInfo::ReadTextStyles() {
   const std::filesystem::path root = owner_.SkinsRoot();
   const std::u16string folder = platform::LastPathComponent(name_);
-  if (root.empty()) return;
   std::optional<std::filesystem::path> path;
-  if (!folder.empty())
+  if (!root.empty() && !folder.empty())
     path = platform::FindIgnoringCase(root / platform::NativePath(folder) / "global.txt");
-  if (!path) path = platform::FindIgnoringCase(root / "default" / "global.txt");
-  if (!path) return;
+  if (!root.empty() && !path) path = platform::FindIgnoringCase(root / "default" / "global.txt");
+  if (!path) {
+    // Without a "default" folder, the plug-in's own default styles stand in for its global.txt.
+    const std::vector<TextStyle>& own = DefaultSkin().styles;
+    styles_.insert(styles_.end(), own.begin(), own.end());
+    return;
+  }
   std::vector<TextStyle> read = ParseGlobalStyles(ReadStyleFile(*path), owner_.InstalledFamilies());
   styles_.insert(styles_.end(), read.begin(), read.end());
 }
@@ -87,6 +92,11 @@ AnimRef SkinInfo::LoadBitmap(std::u16string_view name, std::int32_t kind) {
   const std::u16string key = WithoutExtension(file);
   if (key.empty()) return {};
   std::lock_guard lock(owner_.ImagesLock());
+  return LoadBitmapLocked(file, key, kind);
+}
+
+AnimRef SkinInfo::LoadBitmapLocked(const std::u16string& file, const std::u16string& key,
+                                   std::int32_t kind) {
   for (const AnimRef& cached : bitmaps_)
     if (cached->Name() == key && cached->Kind() == kind) {
       if (!cached->HasPixels() && cached->HasStored()) owner_.DecodeWithinBudget(*cached);
@@ -96,6 +106,11 @@ AnimRef SkinInfo::LoadBitmap(std::u16string_view name, std::int32_t kind) {
   const std::u16string own = platform::LastPathComponent(name_);
   if (own.empty() || !LoadFromFolder(*bitmap, own, file))
     if (own != kDefaultSkin) LoadFromFolder(*bitmap, std::u16string(kDefaultSkin), file);
+  SkinInfo& builtIn = owner_.BuiltIn();
+  if (!bitmap->HasPixels() && this != &builtIn) {
+    // The plug-in's own image of that name, shared with its skin.
+    if (AnimRef own = builtIn.LoadBitmapLocked(file, key, kind)) bitmap = own;
+  }
   bitmaps_.push_back(bitmap);
   return bitmap->HasPixels() ? bitmap : AnimRef{};
 }

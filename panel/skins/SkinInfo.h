@@ -32,6 +32,7 @@ class SkinInfo {
   void AddStored(const StoredSkin& stored);
 
   // The image `name` (any extension; only its last path component counts) of `kind`, or null.
+  // Last of all the plug-in's own default skin is asked (SkinManager::BuiltIn).
   // A project's image is decoded on the first ask, within the manager's budget. From the cache,
   // else from "<root>/<skin>/" and then "<root>/default/" as .png or .bmp with
   // its descriptor. A name that failed is remembered and not tried again.
@@ -53,6 +54,8 @@ class SkinInfo {
 
  private:
   void ReadTextStyles();
+  AnimRef LoadBitmapLocked(const std::u16string& file, const std::u16string& key,
+                           std::int32_t kind);
   bool LoadFromFolder(CAnimBitmap& bitmap, const std::u16string& folder,
                       const std::u16string& file) const;
 

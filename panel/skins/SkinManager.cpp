@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/text/TextTransforms.h"
+#include "panel/skins/DefaultSkin.h"
 #include "platform/files/MessageLog.h"
 #include "platform/text/TextCodec.h"
 
@@ -55,7 +56,18 @@ SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
       fallback = skin.get();
     if (fallback == nullptr) fallback = skin.get();
   }
-  return fallback;
+  return fallback ? fallback : &BuiltIn();
+}
+
+SkinInfo& SkinManager::BuiltIn() {
+  std::call_once(builtInMade_, [this] {
+    const StoredSkin& made = DefaultSkin();
+    // Its styles come as a skin's styles from disk do, after the stored ones (there are none).
+    auto skin = std::make_unique<SkinInfo>(*this, made.name, 0);
+    skin->AddStored({made.name, made.images, {}});
+    builtIn_ = std::move(skin);
+  });
+  return *builtIn_;
 }
 
 void SkinManager::DecodeWithinBudget(CAnimBitmap& bitmap) {
@@ -63,6 +75,7 @@ void SkinManager::DecodeWithinBudget(CAnimBitmap& bitmap) {
   if (CSkinBitmap::HeldPixelBytes() + needed > kSkinImageBudget) {
     std::lock_guard lock(skinsLock_);
     for (const auto& skin : skins_) skin->DropUnlentPixels();
+    if (builtIn_) builtIn_->DropUnlentPixels();
   }
   if (CSkinBitmap::HeldPixelBytes() + needed <= kSkinImageBudget) {
     bitmap.Decode();

@@ -37,8 +37,12 @@ class SkinManager {
 
   // Takes a project's stored skins; a name the manager already holds (ignoring case) is skipped.
   void AddStoredSkins(const std::vector<StoredSkin>& skins);
-  // The skin of that name ignoring case, else "default", else the first skin; null without skins.
+  // The skin of that name ignoring case, else "default", else the first skin; without skins from
+  // projects, the plug-in's own default skin. Never null.
   SkinInfo* FindSkin(std::u16string_view name);
+  // The plug-in's own "default" skin (DefaultSkin.h), made on first use: the last resort for
+  // images and text styles that neither a project nor the skins folder has.
+  SkinInfo& BuiltIn();
   std::size_t SkinCount() const;
 
   CachedFont LookupFont(const TextStyle& style) { return fonts_.Lookup(style); }
@@ -58,6 +62,8 @@ class SkinManager {
   FontCache fonts_;
   mutable std::mutex rootLock_;
   std::filesystem::path root_;
+  std::once_flag builtInMade_;
+  std::unique_ptr<SkinInfo> builtIn_;
   std::once_flag familiesRead_;
   std::vector<std::u16string> families_;
   std::mutex imagesLock_;

@@ -1,6 +1,7 @@
 // Any bytes as a skin image: the PNG reader (both pixel depths) and the BMP reader either refuse
 // them, leaving the caller's image alone, or give exactly width x height pixels within the limits;
-// a decoded image then blends into a paint tile through a skin bitmap.
+// a decoded image then blends into a paint tile through a skin bitmap; as a project's skin image
+// it decodes when first asked for, within the images' budget.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "document/skins/StoredSkins.h"
 #include "panel/skins/CSkinBitmap.h"
+#include "panel/skins/SkinManager.h"
 #include "platform/gfx/BmpRead.h"
 #include "platform/gfx/PngRead.h"
 
@@ -53,5 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dc.SetViewportOrg({-3, 5});
   bitmap.BlendInto(dc, -2, -2, 200, 200, 0, 0);
   bitmap.BlendIntoLinear(dc, 10, 10, 20, 20, 1, 1);
+
+  stored.name = u"fuzz";
+  skins::SkinManager manager;
+  manager.AddStoredSkins({{u"Fuzz", {stored}, {}}});
+  if (const skins::AnimRef lent = manager.FindSkin(u"fuzz")->LoadBitmap(u"fuzz.png", 0)) {
+    if (lent->Width() <= 0 || lent->Height() <= 0) std::abort();
+    lent->BlendInto(dc, 0, 0, 128, 128, 0, 0);
+  }
+  if (skins::CSkinBitmap::HeldPixelBytes() > skins::kSkinImageBudget) std::abort();
   return 0;
 }

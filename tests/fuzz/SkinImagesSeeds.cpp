@@ -1,5 +1,5 @@
 // Seeds of fuzz_skin_images: PNG files of every colour type (interlaced and not, with
-// transparency) and BMP files, written by the tests' own image writers.
+// transparency), large ones, and BMP files, written by the tests' own image writers.
 
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ImageFiles.h"
@@ -30,6 +30,14 @@ int main(int argc, char** argv) {
     const auto png = EncodePng(picture);
     SaveSeed(folder, std::string(k.name) + ".png", std::span(png.data(), png.size()));
   }
+  // Large images: one that decodes to 8 MB, and a header that claims the largest side.
+  PngPicture large;
+  large.width = 2048, large.height = 1024, large.colourType = 0, large.bitDepth = 8;
+  large.samples.assign(2048 * 1024, 200);
+  const auto largePng = EncodePng(large);
+  SaveSeed(folder, "large-grey.png", std::span(largePng.data(), largePng.size()));
+  const auto claim = PngHeaderOnly(32768, 32768);
+  SaveSeed(folder, "largest-claim.png", std::span(claim.data(), claim.size()));
   const auto bmp24 = EncodeBmp24(3, 2, {1, 2, 3, 4, 5, 6});
   SaveSeed(folder, "rgb.bmp", std::span(bmp24.data(), bmp24.size()));
   const auto bmp8 = EncodeBmp8(3, 2, {0, 1, 2, 2, 1, 0}, {0x112233, 0x445566, 0x778899}, true);

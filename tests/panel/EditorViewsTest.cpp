@@ -118,12 +118,14 @@ TEST(EditorViewsTest, PanelLayoutSizesEachChildByItsNaturalSizeAndItsFlags) {
   }
 }
 
-TEST(EditorViewsTest, WithoutAPictureThePanelIsBlack) {
+// No project skin has a picture: the plug-in's own background tiles the panel.
+TEST(EditorViewsTest, WithoutAPictureOfItsOwnThePanelShowsTheDefaultBackground) {
   Editor editor;
-  EXPECT_FALSE(editor.panel->Background());
+  EXPECT_TRUE(editor.panel->Background());
   const platform::Surface& pixels = editor.Repaint({100, 50, 260, 190});
-  EXPECT_EQ(pixels.Pixel(100, 50), 0u);
-  EXPECT_EQ(pixels.Pixel(259, 189), 0u);
+  EXPECT_EQ(pixels.Pixel(100, 50), DefaultBackdrop(100, 50));
+  EXPECT_EQ(pixels.Pixel(259, 189), DefaultBackdrop(259, 189));
+  EXPECT_NE(pixels.Pixel(100, 50), pixels.Pixel(101, 50));  // textured, not one colour
   EXPECT_EQ(pixels.Pixel(99, 50), Editor::kGrey);
   EXPECT_EQ(pixels.Pixel(260, 189), Editor::kGrey);
 }

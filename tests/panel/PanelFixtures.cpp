@@ -1,5 +1,6 @@
 #include "tests/panel/PanelFixtures.h"
 
+#include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/DC.h"
 
@@ -11,6 +12,12 @@ std::string Rect(const platform::RECT& r) {
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 }  // namespace
+
+std::uint32_t DefaultBackdrop(std::int32_t x, std::int32_t y) {
+  const skins::AnimRef tile = skins::SkinManager::Instance().BuiltIn().LoadBitmap(u"background", 0);
+  const platform::Surface& opaque = tile->GetGdiBitmap();
+  return opaque.Pixel(x % opaque.Width(), y % opaque.Height());
+}
 
 std::vector<std::string>& Events() {
   static std::vector<std::string> events;

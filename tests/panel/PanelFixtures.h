@@ -12,6 +12,10 @@
 
 namespace quillon::test {
 
+// What a panel shows where nothing is drawn on it: the plug-in's default background, tiled from
+// the panel's corner (0x00RRGGBB).
+std::uint32_t DefaultBackdrop(std::int32_t x, std::int32_t y);
+
 // Every recorded event, in order.
 std::vector<std::string>& Events();
 

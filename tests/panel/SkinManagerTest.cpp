@@ -55,8 +55,10 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 }
 
 TEST(SkinManagerFind, ByNameIgnoringCaseElseDefaultElseFirst) {
+  // Without any project's skin, the plug-in's own default skin.
   SkinManager none;
-  EXPECT_EQ(none.FindSkin(u"default"), nullptr);
+  EXPECT_EQ(none.FindSkin(u"anything"), &none.BuiltIn());
+  EXPECT_EQ(none.SkinCount(), 0u);
 
   SkinManager manager;
   manager.AddStoredSkins({Skin(u"Alpha"), Skin(u"Default", {Image(u"first")})});
@@ -128,11 +130,49 @@ TEST(SkinManagerBitmaps, CachedByNameAndKindAndLookedForInTheDefaultFolder) {
   EXPECT_EQ(disk->PixelAt(2, 0), 0x00030303u);
 }
 
-TEST(SkinManagerBitmaps, WithoutARootNothingIsReadFromDisk) {
+// Without a root nothing is read from disk: the plug-in's own default skin stands in for the
+// skins folder's "default", for images and styles a project's skin lacks.
+TEST(SkinManagerBitmaps, WithoutARootTheBuiltInDefaultSkinStandsIn) {
   SkinManager manager;
-  manager.AddStoredSkins({Skin(u"default")});
-  EXPECT_FALSE(manager.FindSkin(u"default")->LoadBitmap(u"anything", 0));
-  EXPECT_TRUE(manager.FindSkin(u"default")->Styles().empty());
+  TextStyle own = skins::MakeTextStyle(u"control_label", 0x123456);
+  manager.AddStoredSkins({Skin(u"Mine", {Image(u"knob_med")}, {own})});
+  skins::SkinInfo& skin = *manager.FindSkin(u"mine");
+  EXPECT_FALSE(skin.LoadBitmap(u"anything", 0));
+  EXPECT_EQ(skin.LoadBitmap(u"knob_med", 0)->Width(), 2);  // the project's own first
+  const skins::AnimRef background = skin.LoadBitmap(u"background.png", 0);
+  ASSERT_TRUE(background);
+  EXPECT_EQ(background.get(), manager.BuiltIn().LoadBitmap(u"background", 0).get());
+  EXPECT_EQ(background->mouseResponse, 0);  // tiled
+  EXPECT_EQ(skin.FindStyle(u"control_label").colour, 0x123456);
+  EXPECT_EQ(skin.FindStyle(u"control_edit").face, u"DejaVu Sans Mono");
+  EXPECT_EQ(skin.FindStyle(u"no such style").face, u"Arial");
+}
+
+// The default skin's images are drawn, not blank: every film strip has its frames, each frame
+// differs from the one before, and each has opaque and clear pixels.
+TEST(SkinManagerBitmaps, TheBuiltInImagesAreFilmStripsOfDistinctFrames) {
+  SkinManager manager;
+  for (const char16_t* name :
+       {u"knob_med", u"knob_sm", u"vslider_med", u"hslider_med", u"button", u"button_sm", u"led"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    const skins::AnimRef image = manager.BuiltIn().LoadBitmap(name, 0);
+    ASSERT_TRUE(image);
+    ASSERT_GE(image->lastFrame, 1);
+    const platform::POINT f = image->frameSize;
+    EXPECT_EQ(image->Height(), f.y * (image->lastFrame + 1));
+    auto frame = [&](std::int32_t i) {
+      std::vector<std::uint32_t> pixels;
+      for (std::int32_t y = 0; y < f.y; ++y)
+        for (std::int32_t x = 0; x < f.x; ++x) pixels.push_back(image->PixelAt(x, i * f.y + y));
+      return pixels;
+    };
+    for (std::int32_t i = 1; i <= image->lastFrame; ++i) EXPECT_NE(frame(i), frame(i - 1)) << i;
+    const auto first = frame(0);
+    EXPECT_TRUE(
+        std::any_of(first.begin(), first.end(), [](std::uint32_t p) { return p >> 24 == 0; }));
+    EXPECT_TRUE(
+        std::any_of(first.begin(), first.end(), [](std::uint32_t p) { return p >> 24 == 255; }));
+  }
 }
 
 TEST(GlobalStyles, ParsesCategoriesAndTheirProperties) {

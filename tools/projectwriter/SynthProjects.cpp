@@ -21,6 +21,13 @@ std::vector<PinLayout> AdsrPins() {
           {u"Signal Out", kOut, kAudio, 0, u"0"}};
 }
 
+std::vector<PinLayout> SvFilterPins() {
+  return {{u"Signal", kIn, kAudio, 0x200, u"0"},   {u"Pitch", kIn, kAudio, 0x1, u"5"},
+          {u"Resonance", kIn, kAudio, 0x1, u"5"},  {u"Low Pass", kOut, kAudio, 0, u"0"},
+          {u"Hi Pass", kOut, kAudio, 0, u"0"},     {u"Band Pass", kOut, kAudio, 0, u"0"},
+          {u"Band Reject", kOut, kAudio, 0, u"0"}, {u"Freq Scale", kIn, kEnum, 0x40000, u"0"}};
+}
+
 std::vector<PinLayout> VcaPins() {
   return {{u"Signal", kIn, kAudio, 0x200, u"0"},
           {u"Volume", kIn, kAudio, 0x1, u"8"},
@@ -150,7 +157,15 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.Decorate(*adsr.plugs[kAdsrRelease], "Plug_decorator_default").Wstring(volts);
   }
   for (auto* m : {&osc, &adsr, &vca}) r.AddChild(top, m->record);
-  r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
+  ModuleRecord* filter = nullptr;
+  if (options.filter) {
+    filter = &r.Module(r.Type(u"SV Filter", 0x1100, SvFilterPins()), u"Filter", handle++);
+    r.AddChild(top, filter->record);
+    r.AddChild(top, r.Wire(*osc.plugs[3], *filter->plugs[0], handle++));
+    r.AddChild(top, r.Wire(*filter->plugs[3], *vca.plugs[0], handle++));
+  } else {
+    r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
+  }
   r.AddChild(top, r.Wire(*adsr.plugs[6], *vca.plugs[1], handle++));
   const Summer summer = AddSummer(r, top, options.sum, handle++);
   PlugRecord* voicesOut = vca.plugs[2];
@@ -164,10 +179,12 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     DocumentRecords::Pair(outerOut, innerOut);
     r.AddChild(top, r.Wire(*voicesOut, innerOut, handle++));
   }
+  ModuleRecord* notesModule = nullptr;
   if (options.midi) {
     auto& noteType = r.Type(u"Midi to CV", 0x1160, MidiToCvPins());
     auto& notes = r.Module(noteType, u"Midi to CV", handle++);
     r.AddChild(top, notes.record);
+    notesModule = &notes;
     auto& outerIn = r.AddIoPlug(top, 0, kMidi);
     auto& innerIn = r.AddIoPlug(io, 1, kMidi);
     DocumentRecords::Pair(outerIn, innerIn);
@@ -178,8 +195,14 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
       top.patchManager =
           &VoiceSettings(r.Model(), top.record, options.polyphony, options.reserveVoices);
   }
+  if (options.addition) {
+    SynthParts parts{r, top, osc, adsr, filter, notesModule, handle};
+    options.addition(parts);
+  }
   r.AddChild(root, top.record);
   ProjectHeader header;
+  header.editorWidth = options.editorWidth;
+  header.editorHeight = options.editorHeight;
   header.uniqueId = options.uniqueId;
   header.productText = options.title;
   header.flags = options.instrument ? 1 : 0;

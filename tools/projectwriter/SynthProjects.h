@@ -7,12 +7,24 @@
 // thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::projectwriter {
+
+// What a project's own additions build on: the records and the voice's modules.
+struct SynthParts {
+  DocumentRecords& r;
+  ModuleRecord& top;
+  ModuleRecord& osc;
+  ModuleRecord& adsr;
+  ModuleRecord* filter;  // with `filter`
+  ModuleRecord* notes;   // "Midi to CV", with `midi`
+  std::int32_t& handle;  // the next free handle; take with handle++
+};
 
 // How the voices reach the outer outputs: straight from the "VCA", through a "Monitor" (a module
 // that takes the voices without voice mutes), or through a "Voice Combiner" (an adder module).
@@ -30,6 +42,12 @@ struct SynthProjectOptions {
   std::int32_t reserveVoices = 0;
   // The "ADSR" Release in volts: a release from the sustain of 0.7 lasts 0.7 x 2^(V - 6.667) s.
   std::int32_t releaseVolts = 4;
+  // An "SV Filter" low pass between the oscillator and the VCA.
+  bool filter = false;
+  // Adds modules of its own (a panel's controls), after the voice.
+  std::function<void(SynthParts&)> addition;
+  std::int32_t editorWidth = 400;
+  std::int32_t editorHeight = 300;
   VoiceSum sum = VoiceSum::outputs;
 };
 

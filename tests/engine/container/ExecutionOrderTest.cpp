@@ -100,9 +100,9 @@ TEST(ExecutionOrderTest, ThreeModuleCycleIsReportedClosingWireFirst) {
   EXPECT_EQ(trace.kind, FeedbackTrace::kFeedbackLoop);
   EXPECT_EQ(trace.connections, (std::vector<PlugConnection*>{ca, bc, ab}));
   EXPECT_EQ(trace.Message(),
-            u"This patch contains a FEEDBACK path, Please "
-            u"remove.\nSee 'Tutorials - Tricks and "
-            u"Traps' in the Help File.\n\n");
+            u"This patch contains a FEEDBACK path, Please remove.\nThe engine stays stopped until "
+            u"the loop is broken: remove one of its wires in the project, then bundle the project "
+            u"again.\n\n");
 }
 
 TEST(ExecutionOrderTest, LoopsAreReportedWithTheirOwnWiresOnly) {

@@ -234,9 +234,9 @@ TEST_F(ImageModuleTest, LoadingWritesTheFrameCountToBothPinsAndSizesTheControl) 
   window->AddOwnedChild(control);
   control->SetRect({10, 20, 110, 120});
   control->Show();
-  // The default "knob_sm" is not in this skin.
-  EXPECT_EQ(control->Image(), nullptr);
-  EXPECT_EQ(countOut.GetValue(), 0);
+  // The default "knob_sm" is not in this skin: the plug-in's own, of 32 frames, stands in.
+  ASSERT_NE(control->Image(), nullptr);
+  EXPECT_EQ(countOut.GetValue(), 32);
   // Renamed while visible: loaded, counted, sized to the padded frame (6 + 3) x (5 + 7).
   control->FilenamePin().SetValue(u"strip10");
   control->FilenamePin().OnValueChanged();

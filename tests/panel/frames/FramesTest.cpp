@@ -308,18 +308,22 @@ TEST(FramesTest, AFramedPanelShowsEachMemberWhereItsRectsPutIt) {
   EXPECT_EQ(at(51, 41), 0x3070C0u);
   EXPECT_EQ(at(108, 48), 0xC05030u);  // b's
   EXPECT_EQ(at(131, 81), 0xC05030u);
-  EXPECT_EQ(at(52, 41), 0x000000u);  // frames draw nothing: the panel's black
-  EXPECT_EQ(at(70, 45), 0x000000u);
+  // Frames draw nothing: the panel's background.
+  auto backdrop = [&](std::int32_t x, std::int32_t y) {
+    return DefaultBackdrop(g.left + x - o.x, g.top + y - o.y);
+  };
+  EXPECT_EQ(at(52, 41), backdrop(52, 41));
+  EXPECT_EQ(at(70, 45), backdrop(70, 45));
   // The group's corner is a's control's corner, its far corner b's.
   EXPECT_EQ(s.Pixel(g.left, g.top), 0x3070C0u);
   EXPECT_EQ(s.Pixel(g.right - 1, g.bottom - 1), 0xC05030u);
-  EXPECT_EQ(s.Pixel(g.left - 1, g.top), 0x000000u);
+  EXPECT_EQ(s.Pixel(g.left - 1, g.top), DefaultBackdrop(g.left - 1, g.top));
   // The border: its bevel on its rect's edges, its child inset by 3.
   EXPECT_EQ(s.Pixel(285, 120), frame_colour::kButtonShadow);
   EXPECT_EQ(s.Pixel(220, 155), frame_colour::kBevelLight);
   EXPECT_EQ(s.Pixel(223, 123), 0x40A040u);
   EXPECT_EQ(s.Pixel(282, 152), 0x40A040u);
-  EXPECT_EQ(s.Pixel(222, 122), 0x000000u);
+  EXPECT_EQ(s.Pixel(222, 122), DefaultBackdrop(222, 122));
 }
 
 TEST(FramesTest, TurningControlsOnParentOffSendsTheWindowsAwayAndStopsPaintAndHits) {
@@ -338,7 +342,7 @@ TEST(FramesTest, TurningControlsOnParentOffSendsTheWindowsAwayAndStopsPaintAndHi
   EXPECT_FALSE(p.group->IsShown());
   EXPECT_EQ(child->Headless().RectInParent(), platform::OffsetRect(home, 10000, 10000));
   EXPECT_NE(p.view.FindObjectAt(onA.x, onA.y), p.a);
-  EXPECT_EQ(p.Repaint().Pixel(onA.x, onA.y), 0x000000u);
+  EXPECT_EQ(p.Repaint().Pixel(onA.x, onA.y), DefaultBackdrop(onA.x, onA.y));
 
   p.group->ControlsOnParentIn().SetFromText(u"1");
   EXPECT_TRUE(p.group->IsShown());

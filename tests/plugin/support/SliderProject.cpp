@@ -9,6 +9,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
+#include "tools/projectwriter/ControlParameters.h"
 #include "tools/projectwriter/ProjectWriter.h"
 
 namespace quillon::test {
@@ -57,10 +58,11 @@ std::size_t PinNamed(const ModuleRecord& m, const std::u16string& name, std::int
 
 // "Level", a track bar, and "Tone", a knob, summed on the right output (with read-outs or
 // without); "Wave", a drop-down list choosing the left output's waveform; "Empty", a list that
-// nothing feeds.
-std::vector<std::uint8_t> Write(bool readouts) {
+// nothing feeds. With `stored`, the project's patch memory holds the sliders' values.
+std::vector<std::uint8_t> Write(bool readouts, const StoredSliderPrograms& stored) {
   PlayThroughOptions options;
-  options.addition = [readouts](PlayThroughParts& p) {
+  options.addition = [readouts, stored](PlayThroughParts& p) {
+    std::vector<const ArchiveObject*> sliders;
     TypeRecord& slider = TypeOf(p.r, u"Slider", 0x1180);
     auto control = [&](TypeRecord& type, const std::u16string& title, const platform::RECT& at,
                        const char* className) -> ModuleRecord& {
@@ -72,6 +74,7 @@ std::vector<std::uint8_t> Write(bool readouts) {
     for (const auto& [title, rect, look] :
          {std::tuple{u"Level", kLevelRect, u"0"}, {u"Tone", kToneRect, u"3"}}) {
       ModuleRecord& m = control(slider, title, rect, "Ctl_Slider");
+      sliders.push_back(m.record);
       p.Store(*m.plugs[kAppearance], look);
       if (!readouts) p.Store(*m.plugs[kShowReadout], u"0");
       p.Wire(*m.plugs[kSignalOut], *p.after.plugs[0]);
@@ -84,6 +87,14 @@ std::vector<std::uint8_t> Write(bool readouts) {
     p.Wire(*wave.plugs[kChoice], *osc.plugs[PinNamed(osc, u"Waveform", 0)]);
     p.Wire(*osc.plugs[PinNamed(osc, u"Audio Out", 1)], *p.thru.plugs[0]);
     control(list, u"Empty", kEmptyRect, "Ctl_Combo");
+    if (stored.empty()) return;
+    std::vector<StoredControl> values(sliders.size());
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+      values[i].owner = sliders[i];
+      for (const StoredSliderLevels& v : stored)
+        values[i].programs.push_back(i == 0 ? v.level : v.tone);
+    }
+    p.top.patchManager = &ControlParameters(p.r.Model(), values, p.handle);
   };
   options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
     const std::int32_t v = kCurrentFileVersion;
@@ -119,7 +130,9 @@ float Settled(InProcessHost& host) {
 }  // namespace slider_project
 }  // namespace
 
-std::vector<std::uint8_t> SliderProject(bool readouts) { return slider_project::Write(readouts); }
+std::vector<std::uint8_t> SliderProject(bool readouts, const StoredSliderPrograms& stored) {
+  return slider_project::Write(readouts, stored);
+}
 
 platform::POINT KnobCentre(const platform::Surface& screen) {
   return slider_project::Centre(screen);

@@ -26,7 +26,15 @@ inline constexpr std::int32_t kSaw = 1;  // "Sine, Saw, Ramp, Triangle, Pulse, .
 // The read-outs' text colour.
 inline constexpr std::uint32_t kSliderEditColour = 0x00C000;
 
-std::vector<std::uint8_t> SliderProject(bool readouts = true);
+// A stored slider value for each program: Level's and Tone's in volts.
+struct StoredSliderLevels {
+  float level = 0.0f, tone = 0.0f;
+};
+using StoredSliderPrograms = std::vector<StoredSliderLevels>;
+
+// With `stored`, the project's patch memory holds the sliders' values.
+std::vector<std::uint8_t> SliderProject(bool readouts = true,
+                                        const StoredSliderPrograms& stored = {});
 
 // The centre of the knob's first frame (its colour) in what the screen shows; (-1, -1) when it
 // is not there.

@@ -38,7 +38,8 @@ constexpr double kRate = 44100.0;
 constexpr double kSineHz = 1000.0;
 constexpr platform::RECT kSineRect{10, 10, 227, 110};  // 217 x 100
 constexpr platform::RECT kSilentRect{240, 10, 310, 60};
-constexpr platform::RECT kKeysRect{10, 150, 130, 169};  // 120 x 19: white keys 6 pixels wide
+// 120 wide, white keys 6 pixels wide; the title's row above the keys.
+constexpr platform::RECT kKeysRect{10, 130, 130, 169};
 constexpr std::uint32_t kCurve = 0x00FF00;
 
 // The type record of a built-in type with the pins its class lists.
@@ -233,8 +234,13 @@ void PlayThePanel(const std::filesystem::path& folder) {
   platform::HeadlessWindow& window = plugin.Window();
   const platform::RECT r = sineFace->GetRect();
   const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+  // The stored rect holds the title's row above the face: the face has the rest of it.
+  const platform::RECT titled = sineFace->GetParent()->GetRect();
+  ASSERT_EQ(titled.right - titled.left, 217);
+  ASSERT_EQ(titled.bottom - titled.top, 100);
   ASSERT_EQ(w, 217);
-  ASSERT_EQ(h, 100);
+  ASSERT_EQ(r.bottom, titled.bottom - titled.top);
+  ASSERT_GT(h, 80);
   const Column sine = CurveIn(window.Pixels(), sineFace->MapToScreen(0, 0), r);
   // 10 Hz at the left edge, eleven octaves across: 1 kHz at column 131.
   EXPECT_NEAR(sine.x, std::trunc(w * std::log2(kSineHz / 10.0) / 11.0 + 0.5), 1.0);
@@ -252,11 +258,12 @@ void PlayThePanel(const std::filesystem::path& folder) {
 
   // A press on the fifth white key of the upper octave: E, note 52.
   platform::WindowHandler& keyWindow = keysFace->Wnd()->Handler();
-  keyWindow.WmLButtonDown(1, 55, 15);
+  const std::int32_t whiteKeyRow = keysFace->GetRect().bottom - keysFace->GetRect().top - 4;
+  keyWindow.WmLButtonDown(1, 55, whiteKeyRow);
   EXPECT_TRUE(keys->IsDown(52));
   ExpectPlaying(plugin, 52);
   // Slides past the ends of the keyboard: the lowest and the highest MIDI notes.
-  keyWindow.WmMouseMove(1, -1000, 15);
+  keyWindow.WmMouseMove(1, -1000, whiteKeyRow);
   EXPECT_TRUE(keys->IsDown(0));
   ExpectPlaying(plugin, 0);
   keyWindow.WmMouseMove(1, 100000, 2);

@@ -48,6 +48,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
 #include "tests/support/X11TestDisplay.h"
+#include "tools/projectwriter/ControlParameters.h"
 
 namespace quillon::test {
 namespace {
@@ -139,6 +140,17 @@ class SliderPanelTest : public ::testing::Test {
  protected:
   TempFolder folder_;
 };
+
+// A host rendering offline never opens the editor: the sliders' values stored in the project's
+// patch memory are heard, 10 V giving a level of 1.
+TEST_F(SliderPanelTest, StoredSliderValuesAreHeardWithTheEditorClosed) {
+  PluginInProcess plugin(BundleForTest(QUILLON_PLUGIN, SliderProject(true, {{5.0f, 2.0f}}),
+                                       folder_.Path(), "Stored.so"),
+                         kWidth, kHeight);
+  ASSERT_TRUE(plugin.loaded);
+  plugin.Start(kBlock);
+  EXPECT_NEAR(Settled(plugin).right, 0.7f, 1e-4f);
+}
 
 void EditOnTheHeadlessPanel(const std::filesystem::path& folder);
 

@@ -1,0 +1,206 @@
+// Projects' skins through quillon.so in a real X server. Projects without a skin of their own
+// (the demo project, and a play-through project with a titled knob) draw in the plug-in's own
+// default look (a textured background, titles in light text, the knob's and slider's images),
+// with no file beside the plug-in; never one flat colour. A project whose skin asks for too much
+// (text styles of a million pixels, a hundred images of 64 MB each when decoded) decodes nothing
+// when a host scans it, and with the editor open stays within the images' budget, its text drawn
+// at the largest size a panel shows and the log saying so; memory is the peak resident size of a
+// process of its own.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "platform/gfx/PngDump.h"
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
+#include "tools/demo/DemoProject.h"
+
+namespace quillon::test {
+namespace {
+namespace skin_look_test {
+
+constexpr platform::RECT kKnobRect{40, 40, 130, 150};
+
+// A play-through project with a "Slider" shown as a knob titled "Tone"; no skin unless `header`
+// stores one.
+std::vector<std::uint8_t> KnobProject(
+    std::function<void(ArchiveModel&, projectwriter::ProjectHeader&)> header = {}) {
+  PlayThroughOptions options;
+  options.header = std::move(header);
+  options.addition = [](PlayThroughParts& p) {
+    ModuleRecord& knob =
+        p.r.Module(demo::RegisteredType(p.r, u"Slider", 0x1180), u"Tone", p.handle++, "Ctl_Slider");
+    knob.classFields = [](ArchiveObject& o) {
+      o.Rect(kKnobRect.left, kKnobRect.top, kKnobRect.right, kKnobRect.bottom);
+    };
+    p.r.AddChild(p.top, knob.record);
+    p.Store(demo::RegisteredPin(knob, u"Appearance", 0), u"3");
+    p.Wire(demo::RegisteredPin(knob, u"Signal Out", 1), *p.after.plugs[0]);
+  };
+  return WritePlayThroughProject(options);
+}
+
+std::uint32_t Channel(std::uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+struct Look {
+  std::set<std::uint32_t> colours;
+  int background = 0;  // the slate of the background tile
+  int text = 0;        // the light grey of titles and read-outs
+  int knob = 0;        // the blue-grey of knob bodies and slider handles
+};
+
+Look LookOf(const platform::Surface& screen) {
+  Look look;
+  for (std::int32_t y = 0; y < screen.Height(); ++y)
+    for (std::int32_t x = 0; x < screen.Width(); ++x) {
+      const std::uint32_t p = screen.Pixel(x, y) & 0xFFFFFF;
+      const std::uint32_t r = Channel(p, 16), g = Channel(p, 8), b = Channel(p, 0);
+      look.colours.insert(p);
+      look.background += r >= 0x2A && r <= 0x31 && g >= 0x2F && g <= 0x36 && b >= 0x36 && b <= 0x3D;
+      look.text += r >= 0xD0 && r <= 0xDC && g >= 0xD4 && g <= 0xE0 && b >= 0xD8 && b <= 0xE4;
+      look.knob += r >= 0x5C && r <= 0x8A && b >= r + 0x10 && b <= 0xA2;
+    }
+  return look;
+}
+
+class DefaultLookProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  }
+
+  // The editor of the bundled project as the screen shows it.
+  platform::Surface Screen(const std::vector<std::uint8_t>& project, const std::string& name,
+                           std::int32_t width, std::int32_t height) {
+    InProcessHost host;
+    EXPECT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, project, folder_.Path(), name + ".so")))
+        << host.error();
+    host.start();
+    X11TestHost parent(width, height);
+    EXPECT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
+    platform::Surface screen = parent.Grab(width, height);
+    std::cout << "screenshot: "
+              << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/default_look_" + name + ".png")
+              << '\n';
+    host.dispatch(vst2::effEditClose);
+    return screen;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(DefaultLookProjectTest, TheDemoShowsItsKeyboardKnobsAndSliderInTheDefaultLook) {
+  const platform::Surface screen =
+      Screen(demo::WriteDemoProject(), "Demo", demo::kEditorWidth, demo::kEditorHeight);
+  const Look look = LookOf(screen);
+  EXPECT_GT(look.colours.size(), 50u);
+  EXPECT_GT(look.background, demo::kEditorWidth * demo::kEditorHeight / 3);
+  EXPECT_GT(look.text, 20);  // the titles "Cutoff", "Resonance", "Volume" and "Keyboard"
+  EXPECT_GT(look.knob, 200);
+  // The keyboard's white keys.
+  int white = 0;
+  for (std::int32_t x = demo::kKeysRect.left; x < demo::kKeysRect.right; ++x)
+    white += (screen.Pixel(x, demo::kKeysRect.bottom - 8) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_GT(white, (demo::kKeysRect.right - demo::kKeysRect.left) / 2);
+}
+
+TEST_F(DefaultLookProjectTest, AProjectWithoutASkinDrawsItsPanelInTheDefaultLook) {
+  const platform::Surface screen = Screen(KnobProject(), "NoSkin", 300, 200);
+  const Look look = LookOf(screen);
+  EXPECT_GT(look.colours.size(), 20u);
+  EXPECT_GT(look.background, 300 * 200 / 2);
+  EXPECT_GT(look.text, 5);    // the title "Tone"
+  EXPECT_GT(look.knob, 200);  // the knob's body
+}
+
+constexpr std::int32_t kWidth = 4096, kHeight = 4000;  // 64 MB decoded
+constexpr int kImages = 100;
+constexpr std::int32_t kHugeText = 1000000;
+constexpr long kScanBudgetKb = 64 * 1024;
+// The images' budget (256 MB) and what drawing text and the window take besides.
+constexpr long kEditorBudgetKb = 512 * 1024;
+constexpr char kBundleVariable[] = "QUILLON_LARGE_SKIN_BUNDLE";
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::vector<std::uint8_t> LargeSkinProject() {
+  return KnobProject([](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+    PngPicture grey;
+    grey.width = kWidth, grey.height = kHeight, grey.colourType = 0, grey.bitDepth = 8;
+    grey.samples.assign(static_cast<std::size_t>(kWidth) * kHeight, 90);
+    const std::vector<std::uint8_t> png = EncodePng(grey);
+    const std::int32_t v = kCurrentFileVersion;
+    projectwriter::SkinRecord skin{u"Default", {}, {}};
+    for (int i = 0; i < kImages; ++i) {
+      // The panel asks for the first two; the rest stand in the skin unused.
+      const std::u16string name = i == 0   ? u"background"
+                                  : i == 1 ? u"knob_med"
+                                           : u"large " + std::u16string(1, u'a' + i % 26) +
+                                                 std::u16string(1, u'a' + i / 26);
+      skin.images.push_back(&MakeSkinImage(model, v, name, kWidth, kHeight, 0, png,
+                                           {5, 0, 50, 0, 0, 0, 10, 10, 90, 90, 0, 1}, {}));
+    }
+    for (const char16_t* category : {u"control_label", u"control_edit", u"normal"})
+      skin.styles.push_back(
+          &MakeTextStyle(model, v, category, u"DejaVu Sans", kHugeText, 0xFFFFFF, -1, 1));
+    header.skinFlag = 1;
+    header.skins = {skin};
+  });
+}
+
+TEST(LargeSkinProjectTest, HugeTextAndAHundredLargeImagesStayWithinBudgetScannedAndOpen) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  // Written here; the fresh process below only loads it, so that its peak is the plug-in's.
+  static TempFolder folder;
+  if (std::getenv(kBundleVariable) == nullptr) {
+    const auto bundle =
+        BundleForTest(QUILLON_PLUGIN, LargeSkinProject(), folder.Path(), "Large.so");
+    setenv(kBundleVariable, bundle.c_str(), 1);
+  }
+  InFreshProcess([] {
+    const std::filesystem::path bundle = std::getenv(kBundleVariable);
+    const long base = PeakKb();
+    InProcessHost host;
+    ASSERT_TRUE(host.load(bundle)) << host.error();
+    EXPECT_LT(PeakKb() - base, kScanBudgetKb) << "a scan decodes no image";
+
+    host.start();
+    X11TestHost parent(400, 300);
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
+    const platform::Surface screen = parent.Grab(400, 300);
+    EXPECT_EQ(screen.Pixel(300, 250) & 0xFFFFFF, 0x5A5A5Au);  // the large background, drawn
+    EXPECT_LT(PeakKb() - base, kEditorBudgetKb);
+    host.dispatch(vst2::effEditClose);
+
+    std::ifstream in(bundle.parent_path() / "Large" / "messages.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("\"control_label\" asks for 1000000 px; it is drawn at 1024 px"),
+              std::string::npos)
+        << log.str();
+  });
+}
+
+}  // namespace skin_look_test
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,23 @@
+#pragma once
+// The patch manager a saved project holds for its panel's float controls (a "Slider"'s value):
+// program 0 current, every MIDI channel; one float parameter a control, owned by its module,
+// holding a value for each of the 128 programs. Test and tool threads only.
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/projectwriter/ArchiveWriter.h"
+
+namespace quillon::projectwriter {
+
+struct StoredControl {
+  const ArchiveObject* owner = nullptr;  // the control's module record
+  std::vector<float> programs;           // program p's value; programs past the end hold 0
+  float minimum = 0.0f, maximum = 10.0f;
+};
+
+// `handle` is the next free handle, advanced past the parameters' own.
+ArchiveObject& ControlParameters(ArchiveModel& model, const std::vector<StoredControl>& controls,
+                                 std::int32_t& handle);
+
+}  // namespace quillon::projectwriter
