@@ -151,21 +151,43 @@ TEST_F(OlderSdkProjectTest, ARefusedModuleTypeLeavesItsModuleSilent) {
   EXPECT_NE(text.find("its pin 0 has the unknown datatype 77"), std::string::npos) << text;
 }
 
-// The gain's face: 40 x 20 at the stored panel rectangle's corner (10, 10), blue inside a white
-// frame (the library's GUI part paints it so).
-constexpr platform::RECT kFace{10, 10, 50, 30};
+// The gain's face: 40 x 20, blue inside a white frame (the library's GUI part paints it so), in
+// the stored panel rectangle whose corner is (10, 10), below the module's title row when the
+// panel's look gives titles a height.
+constexpr std::int32_t kFaceWidth = 40, kFaceHeight = 20, kStoredLeft = 10, kStoredTop = 10;
 constexpr std::uint32_t kFaceBlue = 0x2040C0, kFaceWhite = 0xFFFFFF;
 
-// Pixels of the face that differ from what the module paints, the rest of the panel untouched.
-int WrongFacePixels(const platform::Surface& pixels) {
+// The face's top-left corner on the panel: the first white pixel with white to its right and
+// below and blue inside; (-1, -1) when the face is not shown.
+platform::POINT FaceCorner(const platform::Surface& pixels) {
+  const auto at = [&](std::int32_t x, std::int32_t y) { return pixels.Pixel(x, y) & 0xFFFFFF; };
+  for (std::int32_t y = 0; y + 1 < pixels.Height(); ++y)
+    for (std::int32_t x = 0; x + 1 < pixels.Width(); ++x)
+      if (at(x, y) == kFaceWhite && at(x + 1, y) == kFaceWhite && at(x, y + 1) == kFaceWhite &&
+          at(x + 1, y + 1) == kFaceBlue)
+        return {x, y};
+  return {-1, -1};
+}
+
+// Pixels of the face that differ from what the module paints, at its corner.
+int WrongFacePixels(const platform::Surface& pixels, platform::POINT corner) {
+  if (corner.x < 0 || corner.x + kFaceWidth > pixels.Width() ||
+      corner.y + kFaceHeight > pixels.Height())
+    return kFaceWidth * kFaceHeight;
   int wrong = 0;
-  for (std::int32_t y = kFace.top; y < kFace.bottom; ++y)
-    for (std::int32_t x = kFace.left; x < kFace.right; ++x) {
-      const bool edge =
-          x == kFace.left || y == kFace.top || x == kFace.right - 1 || y == kFace.bottom - 1;
-      wrong += pixels.Pixel(x, y) != (edge ? kFaceWhite : kFaceBlue);
+  for (std::int32_t y = 0; y < kFaceHeight; ++y)
+    for (std::int32_t x = 0; x < kFaceWidth; ++x) {
+      const bool edge = x == 0 || y == 0 || x == kFaceWidth - 1 || y == kFaceHeight - 1;
+      wrong +=
+          (pixels.Pixel(corner.x + x, corner.y + y) & 0xFFFFFF) != (edge ? kFaceWhite : kFaceBlue);
     }
   return wrong;
+}
+
+// The face stands at the stored rectangle's left edge, at or below its top.
+void ExpectFaceInItsRectangle(platform::POINT corner) {
+  EXPECT_EQ(corner.x, kStoredLeft);
+  EXPECT_GE(corner.y, kStoredTop);
 }
 
 // The GUI calls the gain's library logged ("G<opcode> ..."), read from the copy the project
@@ -213,14 +235,17 @@ TEST_F(OlderSdkProjectTest, TheGuiPartDrawsItsFaceOnTheEditorsPanelAndHearsTheMo
     ASSERT_TRUE(editor.OpenIn(host));
     auto& window = static_cast<platform::HeadlessWindow&>(*editor.View().Wnd());
     window.Pump();
-    EXPECT_EQ(WrongFacePixels(window.Pixels()), 0);
-    EXPECT_EQ(window.Pixels().Pixel(kFace.right, kFace.top), 0u) << "the panel's black";
+    const platform::POINT face = FaceCorner(window.Pixels());
+    ExpectFaceInItsRectangle(face);
+    EXPECT_EQ(WrongFacePixels(window.Pixels(), face), 0);
+    const std::uint32_t beside = window.Pixels().Pixel(face.x + kFaceWidth, face.y) & 0xFFFFFF;
+    EXPECT_NE(beside, kFaceWhite) << "the panel shows beside the face, not the face";
     EXPECT_EQ(platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/older_sdk_panel.png"),
               "");
 
-    window.Handler().WmLButtonDown(0x1, 15, 12);
-    window.Handler().WmMouseMove(0x1, 20, 14);
-    window.Handler().WmLButtonUp(0, 20, 14);
+    window.Handler().WmLButtonDown(0x1, face.x + 5, face.y + 2);
+    window.Handler().WmMouseMove(0x1, face.x + 10, face.y + 4);
+    window.Handler().WmLButtonUp(0, face.x + 10, face.y + 4);
     window.Handler().WmKeyDown(65, 1, 0);
     window.Handler().WmKeyUp(65, 1, 0);
     editor.close();
@@ -242,7 +267,9 @@ TEST_F(OlderSdkProjectTest, TheFaceShowsInTheHostsX11Window) {
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
   for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
   const platform::Surface screen = parent.Grab(200, 120);
-  EXPECT_EQ(WrongFacePixels(screen), 0)
+  const platform::POINT face = FaceCorner(screen);
+  ExpectFaceInItsRectangle(face);
+  EXPECT_EQ(WrongFacePixels(screen, face), 0)
       << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/older_sdk_screen.png");
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
