@@ -307,7 +307,16 @@ bool ug_wave_in::FillBuffer() {
   }
   std::fill(out + samples, buffer_.data() + kBufferFloats, 0.0f);
   readIndex_ -= wanted;
+  PrefetchNext(wantedBytes);
   return false;
+}
+
+void ug_wave_in::PrefetchNext(std::int64_t bytes) const {
+  // The ring is far larger than the caches: the next refill's bytes, asked for now, are there
+  // by the time it reads them instead of stalling it on memory.
+  const std::uint8_t* from = nullptr;
+  const std::int64_t n = stream_->Peek(readPosition_, bytes, from);
+  for (std::int64_t k = 0; k < n; k += 64) __builtin_prefetch(from + k);
 }
 
 std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {

@@ -65,6 +65,7 @@ class ug_wave_in : public ug_base {
   void StartPlayback(std::int64_t time, float pitch);
   // True at the end of the data.
   bool FillBuffer();
+  void PrefetchNext(std::int64_t bytes) const;
   // The samples of the next `bytes` bytes of "data", converted straight from the stream's memory
   // into `out`; how many.
   std::int32_t ReadSamples(std::int64_t bytes, float* out);
