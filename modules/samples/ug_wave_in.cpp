@@ -57,28 +57,31 @@ void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* _
   });
 }
 
-// Frames of `x` times `scale` onto the two outputs (a mono frame onto both). Out of line, where
-// -O2 vectorises it; inlined into the resampler, it stays one sample at a time.
-template <int Channels>
+// Frames of `x` times `scale` onto the two outputs (a mono frame onto both, unless `Right` is
+// false: then onto the left only). Out of line, where -O2 vectorises it; inlined into the
+// resampler, it stays one sample at a time.
+template <int Channels, bool Right>
 [[gnu::noinline]] void ScaleFrames(const float* __restrict x, float scale, std::int32_t count,
                                    float* __restrict left, float* __restrict right) {
   InRunsOf8(count, [=](std::int32_t k) {
     left[k] = scale * x[k * Channels];
-    right[k] = scale * x[k * Channels + Channels - 1];
+    if constexpr (Right) right[k] = scale * x[k * Channels + Channels - 1];
   });
 }
 
 // The same from 16-bit samples as the file holds them; `scale` includes their 2^-15.
-template <int Channels>
+template <int Channels, bool Right>
 [[gnu::noinline]] void ScaleFrames16(const std::uint8_t* __restrict x, float scale,
                                      std::int32_t count, float* __restrict left,
                                      float* __restrict right) {
   InRunsOf8(count, [=](std::int32_t k) {
     std::int16_t l, r;
     std::memcpy(&l, x + 2 * k * Channels, 2);
-    std::memcpy(&r, x + 2 * (k * Channels + Channels - 1), 2);
     left[k] = scale * static_cast<float>(l);
-    right[k] = scale * static_cast<float>(r);
+    if constexpr (Right) {
+      std::memcpy(&r, x + 2 * (k * Channels + Channels - 1), 2);
+      right[k] = scale * static_cast<float>(r);
+    }
   });
 }
 }  // namespace
@@ -136,6 +139,7 @@ std::int32_t ug_wave_in::Open() {
   }
   sinc_ = GetSineCTable(sincTable_);
   fileMode_ = mode_ == 0;
+  rightWired_ = !Plug(kRight)->connections.empty();
   if (!fileMode_) {
     SetProcessFunction(&ug_base::EmptyProcess);
     TransmitOutputs(Clock(), kStateStreaming);
@@ -469,12 +473,18 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         continue;
       }
       const std::int32_t from = readIndex_ + Channels;
+      // A mono file's copy for an unwired right output is skipped.
+      const bool right = Channels == 2 || rightWired_;
       if (raw_ && from >= history) {
-        ScaleFrames16<Channels>(RawBytes() + 2 * (from - history), centre * (1.0f / 32768.0f), run,
-                                left_ + i, right_ + i);
+        const std::uint8_t* x = RawBytes() + 2 * (from - history);
+        const float scale = centre * (1.0f / 32768.0f);
+        (right ? ScaleFrames16<Channels, true>
+               : ScaleFrames16<Channels, false>)(x, scale, run, left_ + i, right_ + i);
       } else {
         if (raw_) run = std::min(run, (history - from) / Channels);
-        ScaleFrames<Channels>(buffer_.data() + from, centre, run, left_ + i, right_ + i);
+        const float* x = buffer_.data() + from;
+        (right ? ScaleFrames<Channels, true> : ScaleFrames<Channels, false>)(x, centre, run,
+                                                                             left_ + i, right_ + i);
       }
       readIndex_ += run * Channels;
       i += run;
@@ -507,7 +517,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       }
       const float value = (a * sumA + b * sumB) * kResamplerScale;
       if (c == 0) left_[i] = value;
-      if (c == 1 || Channels == 1) right_[i] = value;
+      if (c == 1 || (Channels == 1 && rightWired_)) right_[i] = value;
     }
   }
 }

@@ -92,6 +92,7 @@ class ug_wave_in : public ug_base {
   std::u16string fileName_ = u"Wavefile";
 
   bool fileMode_ = false;
+  bool rightWired_ = true;  // false: nothing hears the right output
   bool gateHigh_ = false;
   std::int32_t gateState_ = 0;  // 0 not set or evaluated, 1 static or one-off, 2 streaming
   std::int32_t pitchState_ = 0;
