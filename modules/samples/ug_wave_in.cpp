@@ -57,14 +57,31 @@ void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* _
   });
 }
 
-// Frames of `x` times `scale` onto the two outputs (a mono frame onto both). Out of line, where
-// -O2 vectorises it; inlined into the resampler, it stays one sample at a time.
-template <int Channels>
+// Frames of `x` times `scale` onto the two outputs (a mono frame onto both, unless `Right` is
+// false: then onto the left only). Out of line, where -O2 vectorises it; inlined into the
+// resampler, it stays one sample at a time.
+template <int Channels, bool Right>
 [[gnu::noinline]] void ScaleFrames(const float* __restrict x, float scale, std::int32_t count,
                                    float* __restrict left, float* __restrict right) {
   InRunsOf8(count, [=](std::int32_t k) {
     left[k] = scale * x[k * Channels];
-    right[k] = scale * x[k * Channels + Channels - 1];
+    if constexpr (Right) right[k] = scale * x[k * Channels + Channels - 1];
+  });
+}
+
+// The same from 16-bit samples as the file holds them; `scale` includes their 2^-15.
+template <int Channels, bool Right>
+[[gnu::noinline]] void ScaleFrames16(const std::uint8_t* __restrict x, float scale,
+                                     std::int32_t count, float* __restrict left,
+                                     float* __restrict right) {
+  InRunsOf8(count, [=](std::int32_t k) {
+    std::int16_t l, r;
+    std::memcpy(&l, x + 2 * k * Channels, 2);
+    left[k] = scale * static_cast<float>(l);
+    if constexpr (Right) {
+      std::memcpy(&r, x + 2 * (k * Channels + Channels - 1), 2);
+      right[k] = scale * static_cast<float>(r);
+    }
   });
 }
 }  // namespace
@@ -122,6 +139,7 @@ std::int32_t ug_wave_in::Open() {
   }
   sinc_ = GetSineCTable(sincTable_);
   fileMode_ = mode_ == 0;
+  rightWired_ = !Plug(kRight)->connections.empty();
   if (!fileMode_) {
     SetProcessFunction(&ug_base::EmptyProcess);
     TransmitOutputs(Clock(), kStateStreaming);
@@ -273,24 +291,28 @@ void ug_wave_in::StartPlayback(std::int64_t time, float pitch) {
   phase_ = 0;
   readPosition_ = 0;
   std::fill(buffer_.end() - 16, buffer_.end(), 0.0f);
-  FillBuffer();
+  raw_ = false;
+  FillBuffer(false);
   readIndex_ = layout_.channels * kHistoryFrames;
   endIndex_ = kBufferFloats - 4 * layout_.channels;
   TransmitOutputs(time, kStateStreaming);
   step_ = static_cast<std::uint32_t>(PitchToStep(pitch, SampleRate(), layout_.sampleRate));
 }
 
-bool ug_wave_in::FillBuffer() {
+bool ug_wave_in::FillBuffer(bool raw) {
   if (readPosition_ >= layout_.dataBytes) {
     inner_ = &ug_wave_in::ProcessSilent;
     ResetStaticCountdown();
     return true;
   }
   const std::int32_t history = layout_.channels * kHistoryFrames;
-  std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
   const std::int32_t wanted = kBufferFloats - history;
+  if (raw_)
+    ConvertSamples(RawBytes() + 2 * (wanted - history), history, buffer_.data());
+  else
+    std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
+  raw_ = raw && layout_.bits == 16;
   const std::int64_t wantedBytes = std::int64_t{wanted} * (layout_.bits / 8);
-  float* out = buffer_.data() + history;
   std::int32_t samples = 0;
   if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd) {
     for (std::int64_t got = 0; got < wantedBytes;) {
@@ -299,19 +321,40 @@ bool ug_wave_in::FillBuffer() {
         stream_->Seek(readPosition_);
       }
       const std::int64_t piece = std::min(wantedBytes - got, layout_.loopEnd - readPosition_);
-      samples += ReadSamples(piece, out + samples);
+      samples += ReadSamples(piece, samples);
       got += piece;
     }
   } else {
-    samples = ReadSamples(std::min(wantedBytes, layout_.dataBytes - readPosition_), out);
+    samples = ReadSamples(std::min(wantedBytes, layout_.dataBytes - readPosition_), 0);
   }
-  std::fill(out + samples, buffer_.data() + kBufferFloats, 0.0f);
+  if (raw_)
+    std::memset(RawBytes() + 2 * samples, 0, 2 * static_cast<std::size_t>(wanted - samples));
+  else
+    std::fill(buffer_.data() + history + samples, buffer_.end(), 0.0f);
   readIndex_ -= wanted;
+  PrefetchNext(wantedBytes);
   return false;
 }
 
-std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
+void ug_wave_in::PrefetchNext(std::int64_t bytes) const {
+  // The ring is far larger than the caches: the next refill's bytes, asked for now, are there
+  // by the time it reads them instead of stalling it on memory.
+  const std::uint8_t* from = nullptr;
+  const std::int64_t n = stream_->Peek(readPosition_, bytes, from);
+  for (std::int64_t k = 0; k < n; k += 64) __builtin_prefetch(from + k);
+}
+
+void ug_wave_in::ConvertRaw() {
+  if (!raw_) return;
+  const std::int32_t history = layout_.channels * kHistoryFrames;
+  ConvertBackwards(RawBytes(), kBufferFloats - history, buffer_.data() + history);
+  raw_ = false;
+}
+
+std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
   const std::int32_t size = layout_.bits / 8;
+  float* out = buffer_.data() + layout_.channels * kHistoryFrames + at;
+  std::uint8_t* raw = RawBytes() + std::int64_t{at} * size;
   const std::int64_t end = readPosition_ + bytes;
   std::int32_t samples = 0;
   bool missed = false;
@@ -323,14 +366,18 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
       const auto rest = static_cast<std::int32_t>((end - readPosition_) / size);
       if (offline) {
         // No deadline: the bytes come from the file, into the floats they become.
-        auto* bytes = reinterpret_cast<std::uint8_t*>(out + samples);
+        auto* bytes = raw_ ? raw + std::int64_t{samples} * size
+                           : reinterpret_cast<std::uint8_t*>(out + samples);
         stream_->ReadDirect(readPosition_, std::int64_t{rest} * size, bytes);
-        ConvertBackwards(bytes, rest, out + samples);
+        if (!raw_) ConvertBackwards(bytes, rest, out + samples);
         samples += rest;
         readPosition_ = end;
         return samples;
       }
-      std::fill_n(out + samples, rest, 0.0f);
+      if (raw_)
+        std::memset(raw + std::int64_t{samples} * size, 0, std::size_t(rest) * size);
+      else
+        std::fill_n(out + samples, rest, 0.0f);
       samples += rest;
       readPosition_ = end;
       missed = true;
@@ -348,7 +395,10 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, float* out) {
       n -= n % size;
     }
     const auto count = static_cast<std::int32_t>(n / size);  // 0 for a part sample at the end
-    ConvertSamples(from, count, out + samples);
+    if (raw_)
+      std::memcpy(raw + std::int64_t{samples} * size, from, std::size_t(count) * size);
+    else
+      ConvertSamples(from, count, out + samples);
     samples += count;
     readPosition_ += n;
   }
@@ -406,27 +456,42 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
   // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
   // are below 1e-17 of it), so each output is a scaled copy of one frame.
   if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
+    // 16-bit data stay as the file holds them until another path needs them as floats: one
+    // pass from them to the outputs.
     const float centre = 0.5f * sinc_[3];
+    const std::int32_t history = Channels * kHistoryFrames;
     for (std::int32_t i = offset; i < offset + count;) {
       // Frames before the refill point, in one run.
-      const std::int32_t run =
-          std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
+      std::int32_t run = std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
       if (run <= 0) {
         readIndex_ += Channels;
-        if (FillBuffer()) {
+        if (FillBuffer(true)) {
           StopAtEnd(i, offset + count - i, i - offset);
           return;
         }
         readIndex_ -= Channels;  // the run below steps onto it
         continue;
       }
-      ScaleFrames<Channels>(buffer_.data() + readIndex_ + Channels, centre, run, left_ + i,
-                            right_ + i);
+      const std::int32_t from = readIndex_ + Channels;
+      // A mono file's copy for an unwired right output is skipped.
+      const bool right = Channels == 2 || rightWired_;
+      if (raw_ && from >= history) {
+        const std::uint8_t* x = RawBytes() + 2 * (from - history);
+        const float scale = centre * (1.0f / 32768.0f);
+        (right ? ScaleFrames16<Channels, true>
+               : ScaleFrames16<Channels, false>)(x, scale, run, left_ + i, right_ + i);
+      } else {
+        if (raw_) run = std::min(run, (history - from) / Channels);
+        const float* x = buffer_.data() + from;
+        (right ? ScaleFrames<Channels, true> : ScaleFrames<Channels, false>)(x, centre, run,
+                                                                             left_ + i, right_ + i);
+      }
       readIndex_ += run * Channels;
       i += run;
     }
     return;
   }
+  ConvertRaw();
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if (pitchState_ == kStateStreaming)
       step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));
@@ -435,7 +500,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       readIndex_ += static_cast<std::int32_t>(phase_ >> 24) * Channels;
       phase_ &= kFractionMask;
     }
-    if (readIndex_ >= endIndex_ && FillBuffer()) {
+    if (readIndex_ >= endIndex_ && FillBuffer(false)) {
       StopAtEnd(i, offset + count - i, i - offset);
       return;
     }
@@ -452,7 +517,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       }
       const float value = (a * sumA + b * sumB) * kResamplerScale;
       if (c == 0) left_[i] = value;
-      if (c == 1 || Channels == 1) right_[i] = value;
+      if (c == 1 || (Channels == 1 && rightWired_)) right_[i] = value;
     }
   }
 }

@@ -63,11 +63,18 @@ class ug_wave_in : public ug_base {
   template <int Channels>
   void Resample(std::int32_t offset, std::int32_t count);
   void StartPlayback(std::int64_t time, float pitch);
-  // True at the end of the data.
-  bool FillBuffer();
-  // The samples of the next `bytes` bytes of "data", converted straight from the stream's memory
-  // into `out`; how many.
-  std::int32_t ReadSamples(std::int64_t bytes, float* out);
+  // True at the end of the data. `raw`: 16-bit data may stay as bytes (raw_).
+  bool FillBuffer(bool raw);
+  void PrefetchNext(std::int64_t bytes) const;
+  // The samples of the next `bytes` bytes of "data" from the stream's memory into the buffer
+  // after the history, from sample `at` on (converted unless raw_); how many.
+  std::int32_t ReadSamples(std::int64_t bytes, std::int32_t at);
+  // Where raw_ data lie: the bytes of the buffer after the history.
+  std::uint8_t* RawBytes() {
+    return reinterpret_cast<std::uint8_t*>(buffer_.data() + layout_.channels * kHistoryFrames);
+  }
+  // Raw data become the floats they stand for.
+  void ConvertRaw();
   void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const;
   // `count` samples whose bytes lie at the start of `out` itself.
   void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const;
@@ -85,6 +92,7 @@ class ug_wave_in : public ug_base {
   std::u16string fileName_ = u"Wavefile";
 
   bool fileMode_ = false;
+  bool rightWired_ = true;  // false: nothing hears the right output
   bool gateHigh_ = false;
   std::int32_t gateState_ = 0;  // 0 not set or evaluated, 1 static or one-off, 2 streaming
   std::int32_t pitchState_ = 0;
@@ -99,6 +107,7 @@ class ug_wave_in : public ug_base {
   SharedTable sincTable_;
   const float* sinc_ = nullptr;
   alignas(16) std::array<float, kBufferFloats> buffer_{};
+  bool raw_ = false;  // the buffer after the history holds the 16-bit samples unconverted
   std::unique_ptr<WaveStream> stream_;
   std::u16string lastName_;    // the name of the file in the stream; capacity from Open
   bool loadWanted_ = false;    // a name waits to be passed to the worker

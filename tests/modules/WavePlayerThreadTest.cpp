@@ -54,9 +54,11 @@ std::vector<std::array<double, 8>> SincRows() {
   return rows;
 }
 
-// One channel's output as the resampler makes it from `frames` at a fixed step.
+// One channel's output as the resampler makes it from `frames` at a fixed step (`later` from
+// output sample `from` on).
 std::vector<double> Resampled(const std::vector<double>& frames, std::uint32_t step,
-                              std::size_t length) {
+                              std::size_t length, std::uint32_t later = 0,
+                              std::size_t from = SIZE_MAX) {
   static const auto rows = SincRows();
   auto x = [&](std::int64_t k) {
     return k >= 0 && k < static_cast<std::int64_t>(frames.size()) ? frames[k] : 0.0;
@@ -65,7 +67,7 @@ std::vector<double> Resampled(const std::vector<double>& frames, std::uint32_t s
   std::int64_t position = 0;
   std::uint64_t phase = 0;
   for (std::size_t n = 0; n < length; ++n) {
-    phase += step;
+    phase += n < from ? step : later;
     position += static_cast<std::int64_t>(phase >> 24);
     phase &= kOne - 1;
     const auto& a = rows[phase >> 19];
@@ -216,6 +218,38 @@ TEST(WavePlayerThreadTest, PitchShiftsInterpolateAsTheSincTableComputedInDouble)
     ExpectNear(mono.bench.Output(kRight), Resampled(l, step, length), 2e-6, "mono right");
     ExpectNear(both.bench.Output(kLeft), Resampled(l, step, length), 2e-6, "left");
     ExpectNear(both.bench.Output(kRight), Resampled(r, step, length), 2e-6, "right");
+  }
+}
+
+// At the file's own pitch 16-bit data go to the outputs unconverted; a shift in the middle of a
+// stream buffer takes them on as the floats they stand for.
+TEST(WavePlayerThreadTest, APitchShiftWhilePlayingAtTheOwnPitchGoesOnFromTheSameFrames) {
+  std::vector<std::int16_t> left, stereo;
+  std::vector<double> l, r;
+  for (int i = 0; i < 12000; ++i) {
+    left.push_back(static_cast<std::int16_t>(std::lround(30000 * std::sin(i * 0.037))));
+    stereo.push_back(left.back());
+    stereo.push_back(static_cast<std::int16_t>(i * 5));
+    l.push_back(left.back() / 32768.0);
+    r.push_back(stereo.back() / 32768.0);
+  }
+  TempFolder folder;
+  WriteFileBytes(folder / "mono.wav", WavFile(1, 1, 44100, 16, Pcm16(left)));
+  WriteFileBytes(folder / "stereo.wav", WavFile(1, 2, 44100, 16, Pcm16(stereo)));
+  const auto step = static_cast<std::uint32_t>(PitchToStep(0.537f, kRate, 44100));
+  for (const std::int64_t at : {3000, 5000, 6100}) {  // before and after a refill of each
+    SCOPED_TRACE(at);
+    const auto length = static_cast<std::size_t>(at + (12000.0 - at - 8) * kOne / step);
+    Player mono(folder, "mono.wav"), both(folder, "stereo.wav");
+    for (Player* p : {&mono, &both}) {
+      p->bench.SetStatic(kPitch, 0.537f, at);
+      p->bench.Run(static_cast<std::int64_t>(length));
+    }
+    const auto at_ = static_cast<std::size_t>(at);
+    ExpectNear(mono.bench.Output(kLeft), Resampled(l, kOne, length, step, at_), 2e-6, "mono");
+    ExpectNear(mono.bench.Output(kRight), Resampled(l, kOne, length, step, at_), 2e-6, "mono r");
+    ExpectNear(both.bench.Output(kLeft), Resampled(l, kOne, length, step, at_), 2e-6, "left");
+    ExpectNear(both.bench.Output(kRight), Resampled(r, kOne, length, step, at_), 2e-6, "right");
   }
 }
 
