@@ -200,8 +200,9 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
   const std::vector<unsigned long> inEditor = parent.ChildrenOf(parent.Children()[0]);
   ASSERT_EQ(inEditor.size(), 1u) << "the table's scroll window";
   const unsigned long table = inEditor[0];
-  // The table on white, its rows 24 pixels apart under the heading: the third, "Gain", in
-  // full-name order, its controller menu from x = 292 (the widths of the columns before it).
+  // The table on white, its rows 28 pixels apart under the heading in the default look: the
+  // third, "Gain", in full-name order, centred at y = 92, its controller menu from x = 292 (the
+  // widths of the columns before it).
   ASSERT_EQ(
       WaitFor(host,
               [&] {
@@ -212,8 +213,8 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
       platform::WritePng(parent.Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/hosted_table.png");
   std::cout << "screenshot: " << png << '\n';
   const std::vector<unsigned long> before = parent.TopLevelWindows();
-  parent.SendButton(table, true, kLeftButton, 320, 68);
-  parent.SendButton(table, false, kLeftButton, 320, 68);
+  parent.SendButton(table, true, kLeftButton, 320, 92);
+  parent.SendButton(table, false, kLeftButton, 320, 92);
   const unsigned long menu = WaitFor(host, [&] { return NewTopLevel(parent, before); });
   ASSERT_NE(menu, 0u) << "no controller menu; see " << png;
   parent.SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);  // "Learn"
