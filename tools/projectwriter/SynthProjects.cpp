@@ -167,10 +167,16 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*osc.plugs[3], *vca.plugs[0], handle++));
   }
   r.AddChild(top, r.Wire(*adsr.plugs[6], *vca.plugs[1], handle++));
-  const Summer summer = AddSummer(r, top, options.sum, handle++);
   PlugRecord* voicesOut = vca.plugs[2];
+  for (std::int32_t k = 0; k < options.chainedVcas; ++k) {
+    auto& next = r.Module(vcaType, u"VCA", handle++);
+    r.AddChild(top, next.record);
+    r.AddChild(top, r.Wire(*voicesOut, *next.plugs[0], handle++));
+    voicesOut = next.plugs[2];
+  }
+  const Summer summer = AddSummer(r, top, options.sum, handle++);
   if (summer.module) {
-    r.AddChild(top, r.Wire(*vca.plugs[2], *summer.module->plugs[summer.in], handle++));
+    r.AddChild(top, r.Wire(*voicesOut, *summer.module->plugs[summer.in], handle++));
     voicesOut = summer.module->plugs[summer.out];
   }
   for (int c = 0; c < 2; ++c) {

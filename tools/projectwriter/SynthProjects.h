@@ -49,6 +49,9 @@ struct SynthProjectOptions {
   std::int32_t editorWidth = 400;
   std::int32_t editorHeight = 300;
   VoiceSum sum = VoiceSum::outputs;
+  // Further "VCA"s chained after the first, each at its default volume: larger voices for
+  // measuring what a voice costs to start and run.
+  std::int32_t chainedVcas = 0;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});
