@@ -86,10 +86,10 @@ std::vector<test::MidiEvent> Chord(std::uint8_t status, std::uint8_t velocity) {
 
 // Args: modules per voice, polyphony, reserve voices.
 void BM_VoiceStart(benchmark::State& state) {
-  Player player(Plugin(static_cast<std::int32_t>(state.range(0)),
-                       static_cast<std::int32_t>(state.range(1)),
-                       static_cast<std::int32_t>(state.range(2))),
-                128);
+  Player player(
+      Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
+             static_cast<std::int32_t>(state.range(2))),
+      128);
   const auto on = Chord(0x90, 100);
   const auto off = Chord(0x80, 0);
   for (std::int32_t b = 0; b < 60; ++b) player.Run();
@@ -119,7 +119,8 @@ void BM_BlockSize(benchmark::State& state) {
   double seconds = 0.0;
   for (auto _ : state)
     for (std::int32_t done = 0; done < kSamples; done += blockSize) seconds += player.Run();
-  state.counters["ns_per_sample"] = seconds / static_cast<double>(state.iterations()) / kSamples * 1e9;
+  state.counters["ns_per_sample"] =
+      seconds / static_cast<double>(state.iterations()) / kSamples * 1e9;
 }
 BENCHMARK(BM_BlockSize)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
 
@@ -176,9 +177,9 @@ double SpawnFreshOpen(const std::filesystem::path& plugin) {
 
 // Args: modules per voice, polyphony, reserve voices.
 void BM_FreshOpen(benchmark::State& state) {
-  const auto plugin = Plugin(static_cast<std::int32_t>(state.range(0)),
-                             static_cast<std::int32_t>(state.range(1)),
-                             static_cast<std::int32_t>(state.range(2)));
+  const auto plugin =
+      Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
+             static_cast<std::int32_t>(state.range(2)));
   for (auto _ : state) state.SetIterationTime(SpawnFreshOpen(plugin));
 }
 BENCHMARK(BM_FreshOpen)

@@ -66,10 +66,10 @@ CDocOb* NewDocumentOf(Module_Info& type) {
 
 #define QUILLON_CLASS_FACTORY_JOIN2_(a, b) a##b
 #define QUILLON_CLASS_FACTORY_JOIN_(a, b) QUILLON_CLASS_FACTORY_JOIN2_(a, b)
-#define QUILLON_REGISTER_DOCUMENT_CLASS(name, factory)                                        \
+#define QUILLON_REGISTER_DOCUMENT_CLASS(name, factory)                                           \
   [[maybe_unused]] static const bool QUILLON_CLASS_FACTORY_JOIN_(kDocumentClass_, __COUNTER__) = \
       ::quillon::DocumentClassTable::Register(name, factory)
-#define QUILLON_REGISTER_GUI_CLASS(name, factory, pins)                                  \
+#define QUILLON_REGISTER_GUI_CLASS(name, factory, pins)                                     \
   [[maybe_unused]] static const bool QUILLON_CLASS_FACTORY_JOIN_(kGuiClass_, __COUNTER__) = \
-      ::quillon::GuiClassTable::Register(name, factory) &&                               \
+      ::quillon::GuiClassTable::Register(name, factory) &&                                  \
       ::quillon::GuiPinTable::Register(name, pins)

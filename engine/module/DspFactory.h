@@ -106,17 +106,17 @@ inline bool RegisterDspFactory(std::u16string_view id, DspFactory factory) {
 
 #define QUILLON_DSP_FACTORY_JOIN2_(a, b) a##b
 #define QUILLON_DSP_FACTORY_JOIN_(a, b) QUILLON_DSP_FACTORY_JOIN2_(a, b)
-#define QUILLON_REGISTER_DSP_FACTORY(id, Module)                                         \
+#define QUILLON_REGISTER_DSP_FACTORY(id, Module)                                            \
   [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kDspFactory_, __COUNTER__) = \
       ::quillon::RegisterDspFactory(id, &::quillon::CreateDsp<Module>)
-#define QUILLON_REGISTER_MODULE(Module, id, nameStringId, groupStringId, flags)          \
+#define QUILLON_REGISTER_MODULE(Module, id, nameStringId, groupStringId, flags)             \
   [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kModuleType_, __COUNTER__) = \
-      ::quillon::DspFactoryTable::Register(                                              \
-          id, &::quillon::CreateDsp<Module>,                                             \
+      ::quillon::DspFactoryTable::Register(                                                 \
+          id, &::quillon::CreateDsp<Module>,                                                \
           ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags})
-#define QUILLON_REGISTER_RECORD_MODULE(Module, id, nameStringId, groupStringId, flags)   \
+#define QUILLON_REGISTER_RECORD_MODULE(Module, id, nameStringId, groupStringId, flags)      \
   [[maybe_unused]] static const bool QUILLON_DSP_FACTORY_JOIN_(kModuleType_, __COUNTER__) = \
-      ::quillon::DspFactoryTable::Register(                                              \
-          id, &::quillon::CreateDsp<Module>,                                             \
-          ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags},                  \
+      ::quillon::DspFactoryTable::Register(                                                 \
+          id, &::quillon::CreateDsp<Module>,                                                \
+          ::quillon::ModuleTypeRow{nameStringId, groupStringId, flags},                     \
           ::quillon::ModuleTypeForm::record)

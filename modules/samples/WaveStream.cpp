@@ -19,7 +19,8 @@ WaveStream::WaveStream()
       loop_(std::make_unique<std::uint8_t[]>(kCacheBytes)) {}
 
 std::int64_t WaveStream::RingBytesFor(const WaveFileLayout& layout, float outputRate) {
-  const double rates = outputRate > 0.0f ? std::max(1.0, static_cast<double>(layout.sampleRate) / outputRate) : 1.0;
+  const double rates =
+      outputRate > 0.0f ? std::max(1.0, static_cast<double>(layout.sampleRate) / outputRate) : 1.0;
   const auto readAhead = static_cast<std::int64_t>(
       std::ceil(kLargestHostBlock * kFastestPitchRatio * rates) * layout.FrameBytes());
   return std::clamp<std::int64_t>(layout.dataBytes - kCacheBytes, kLeastRingBytes, 2 * readAhead);

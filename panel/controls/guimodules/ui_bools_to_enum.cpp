@@ -95,7 +95,8 @@ void ui_bools_to_enum::RebuildBoolPins() {
   } else {
     return;
   }
-  if (CDocOb* parent = GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
+  if (CDocOb* parent = GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
 }
 
 void ui_bools_to_enum::AddBoolPin(const std::u16string& name) {

@@ -66,7 +66,8 @@ void ui_enum_to_bools::RemovePlug(IPlug* plug) {
     Select(0);
   else
     value_.SetValue(0, nullptr);
-  if (CDocOb* parent = GetParent()) parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
+  if (CDocOb* parent = GetParent())
+    parent->NotifyChange(docob_code::kChildPlugsChanged, GetHandle());
 }
 
 }  // namespace quillon
