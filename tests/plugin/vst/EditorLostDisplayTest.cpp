@@ -13,6 +13,7 @@
 #include "tests/plugin/support/SliderProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/LeaksIgnored.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -25,6 +26,8 @@ constexpr std::int32_t kWidth = 320, kHeight = 180;
 TEST(EditorLostDisplayTest, AKilledXServerEndsTheEditorButNotTheHost) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  // What Xlib holds for the lost connection can never be freed: its display cannot be closed.
+  const LeaksIgnored lostConnection;
   TempFolder folder;
   InProcessHost host;
   ASSERT_TRUE(
