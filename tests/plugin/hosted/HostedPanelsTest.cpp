@@ -82,7 +82,7 @@ class HostedPanels : public testing::Test {
 TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar) {
   if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
   // The reverb's editor keeps memory of its own when it is unloaded; ours is checked elsewhere.
-  const LeaksIgnored reverbEditor;
+  [[maybe_unused]] const LeaksIgnored reverbEditor;
   // The reverb's own editor size, asked of it alone.
   InProcessHost alone;
   ASSERT_TRUE(alone.load(kReverb)) << alone.error();

@@ -27,7 +27,7 @@ TEST(EditorLostDisplayTest, AKilledXServerEndsTheEditorButNotTheHost) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   // What Xlib holds for the lost connection can never be freed: its display cannot be closed.
-  const LeaksIgnored lostConnection;
+  [[maybe_unused]] const LeaksIgnored lostConnection;
   TempFolder folder;
   InProcessHost host;
   ASSERT_TRUE(

@@ -14,6 +14,7 @@
 
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
@@ -22,8 +23,7 @@
 namespace quillon::test::wave_offline {
 namespace {
 
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kDouble = 3, kBool = 4,
-                       kAudio = 5;
+constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2;
 constexpr std::int32_t kRate = 44100;
 
 std::string ReadText(const std::filesystem::path& file) {
@@ -31,22 +31,6 @@ std::string ReadText(const std::filesystem::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<PinLayout> PlayerPins() {
-  return {{u"Gate", kIn, kAudio, 0x1, u"10"},
-          {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
-          {u"Left Out", kOut, kAudio},
-          {u"Right Out", kOut, kAudio},
-          {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
-}
-
-std::vector<PinLayout> RecorderPins() {
-  return {
-      {u"Left (Mono)", kIn, kAudio, 0x200},          {u"Right", kIn, kAudio, 0x200},
-      {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
-      {u"Time Limit", kIn, kDouble, 0x40000, u"4"},  {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
-      {u"Report Stats", kIn, kBool, 0x40000, u"0"}};
 }
 
 // Sample k of channel c as the file's format holds it, and the value the documented conversion
@@ -112,7 +96,7 @@ TEST_F(WaveFilesOfflineTest, EveryFrameOfLongFilesReachesTheHostInOrder) {
     const std::string name = "Case" + std::to_string(&c - cases);
     auto players = [&c](PlayThroughParts& p) {
       for (std::int32_t i = 0; i < c.players; ++i) {
-        ModuleRecord& m = p.Add(u"Wave Player", PlayerPins(), u"Player");
+        ModuleRecord& m = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
         p.Store(*m.plugs[1], c.pitch);
         p.Store(*m.plugs[4], u"long.wav");
         p.Wire(*m.plugs[2], *p.after.plugs[0]);
@@ -176,7 +160,7 @@ std::vector<std::int32_t> ReadWithPythonWave(const std::filesystem::path& file,
 TEST_F(WaveFilesOfflineTest, AThirtySecondStereoRecordingReadsBackExactly) {
   constexpr std::int64_t kFrames = 30LL * kRate;
   auto recorder = [](PlayThroughParts& p) {
-    ModuleRecord& m = p.Add(u"Wave Recorder", RecorderPins(), u"Recorder");
+    ModuleRecord& m = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
     p.Store(*m.plugs[2], u"take");
     p.Store(*m.plugs[4], u"30");
     p.Wire(p.audioIn, *m.plugs[0]);
@@ -211,7 +195,7 @@ TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
     std::int32_t fileNamePin;
     const char* fileName;
   } cases[] = {
-      {"Wave", u"Wave Recorder", RecorderPins(), 2, "take.wav"},
+      {"Wave", u"Wave Recorder", WaveRecorderPins(), 2, "take.wav"},
       {"Midi",
        u"MIDI Recorder",
        {{u"File Name", kIn, kText, 0, u"quillon"},

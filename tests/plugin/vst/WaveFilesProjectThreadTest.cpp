@@ -20,6 +20,7 @@
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/RiffFiles.h"
@@ -30,7 +31,7 @@
 namespace quillon::test::wave_projects {
 namespace {
 
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kDouble = 3, kBool = 4, kAudio = 5;
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kAudio = 5;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
 
@@ -72,22 +73,6 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
 }
 
 class WaveFilesProjectThreadTest : public PlayThroughTest {};
-
-std::vector<PinLayout> PlayerPins() {
-  return {{u"Gate", kIn, kAudio, 0x1, u"10"},
-          {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
-          {u"Left Out", kOut, kAudio},
-          {u"Right Out", kOut, kAudio},
-          {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
-}
-
-std::vector<PinLayout> RecorderPins() {
-  return {
-      {u"Left (Mono)", kIn, kAudio, 0x200},          {u"Right", kIn, kAudio, 0x200},
-      {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
-      {u"Time Limit", kIn, kDouble, 0x40000, u"4"},  {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
-      {u"Report Stats", kIn, kBool, 0x40000, u"0"}};
-}
 
 // The host's answers to the plug-in's calls are the host's own work, not counted.
 class WatchedHost : public InProcessHost {
@@ -159,7 +144,7 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = [&c](PlayThroughParts& p) {
-      ModuleRecord& m = p.Add(u"Wave Recorder", RecorderPins(), u"Recorder");
+      ModuleRecord& m = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
       p.Store(*m.plugs[2], u"..\\take");
       p.Store(*m.plugs[4], c.limit);
       p.Wire(*p.thru.plugs[1], *m.plugs[0]);
@@ -197,10 +182,10 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
   for (std::int32_t k = 0; k < kFileFrames; ++k)
     samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
   auto project = [](PlayThroughParts& p) {
-    ModuleRecord& player = p.Add(u"Wave Player", PlayerPins(), u"Player");
+    ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
     p.Store(*player.plugs[4], u"long.wav");
     p.Wire(*player.plugs[2], *p.after.plugs[0]);
-    ModuleRecord& recorder = p.Add(u"Wave Recorder", RecorderPins(), u"Recorder");
+    ModuleRecord& recorder = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
     p.Store(*recorder.plugs[2], u"take");
     p.Store(*recorder.plugs[4], u"0");  // until the engine stops
     p.Wire(*p.thru.plugs[1], *recorder.plugs[0]);
@@ -267,7 +252,7 @@ TEST_F(WaveFilesProjectThreadTest, OneHundredAndSixtyVoicesOfAPlayerStreamTogeth
     samples.push_back(static_cast<std::int16_t>(1 + k % 1000));
   auto project = [](PlayThroughParts& p) {
     ModuleRecord& notes = p.Add(u"Midi to CV", MidiToCvPins(), u"Notes");
-    ModuleRecord& player = p.Add(u"Wave Player", PlayerPins(), u"Player");
+    ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
     p.Store(*player.plugs[4], u"voice.wav");
     p.Wire(p.midiIn, *notes.plugs[0]);
     p.Wire(*notes.plugs[3], *player.plugs[0]);

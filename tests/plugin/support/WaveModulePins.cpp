@@ -1,0 +1,27 @@
+#include "tests/plugin/support/WaveModulePins.h"
+
+namespace quillon::test {
+namespace {
+
+// Directions and datatypes as the archive stores them.
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kDouble = 3, kBool = 4, kAudio = 5;
+
+}  // namespace
+
+std::vector<projectwriter::PinLayout> WavePlayerPins() {
+  return {{u"Gate", kIn, kAudio, 0x1, u"10"},
+          {u"Pitch Shift", kIn, kAudio, 0x1, u"5"},
+          {u"Left Out", kOut, kAudio},
+          {u"Right Out", kOut, kAudio},
+          {u"File Name", kIn, kText, 0x10, u"Wavefile"}};
+}
+
+std::vector<projectwriter::PinLayout> WaveRecorderPins() {
+  return {
+      {u"Left (Mono)", kIn, kAudio, 0x200},          {u"Right", kIn, kAudio, 0x200},
+      {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
+      {u"Time Limit", kIn, kDouble, 0x40000, u"4"},  {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
+      {u"Report Stats", kIn, kBool, 0x40000, u"0"}};
+}
+
+}  // namespace quillon::test
