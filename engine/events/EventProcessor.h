@@ -94,13 +94,15 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
  private:
   static void LinkLaterThan(TimedEvent* anchor, TimedEvent* event);
 
-  // Sentinel of a circular list: `next` from it reaches the latest event, `prev` the earliest.
-  TimedEvent events_;
+  // The run list's walk and insertion read these beside the links above them, so they come
+  // before the (large) event list head.
   DspFlags flags_;
   bool sleeping_ = false;
+  std::int32_t sortOrder_ = -1;
   std::int64_t clock_ = 0;
   IQnAudioMaster* audioMaster_ = nullptr;
-  std::int32_t sortOrder_ = -1;
+  // Sentinel of a circular list: `next` from it reaches the latest event, `prev` the earliest.
+  TimedEvent events_;
 };
 
 namespace detail {

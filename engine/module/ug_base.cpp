@@ -32,6 +32,17 @@ void ug_base::QueueWaitingPinEvents() {
 }
 
 void ug_base::Process(std::int32_t offset, std::int32_t count) {
+  // The usual sub-block has nothing queued: one call, without the event loop's frame.
+  if (pinEventsWaiting_ || HasEvents()) [[unlikely]] {
+    ProcessAtEvents(offset, count);
+    return;
+  }
+  const std::int64_t end = Clock() + count;
+  (this->*processFunction_)(offset, count);
+  SetClock(end);
+}
+
+void ug_base::ProcessAtEvents(std::int32_t offset, std::int32_t count) {
   QueueWaitingPinEvents();
   const std::int64_t end = Clock() + count;
   while (TimedEvent* next = EarliestEvent()) {
@@ -113,7 +124,8 @@ void ug_base::Resume() {
     AudioMaster()->ActivateModule(this);
   }
   if (staticCountdown_ > 0) ResetStaticCountdown();
-  QueuePendingPinEvents();
+  // Only a plug that kept an event sets the flag, so without it there is no plug to look at.
+  if (pinEventsWaiting_) QueuePendingPinEvents();
 }
 
 void ug_base::QueuePendingPinEvents() {

@@ -210,22 +210,25 @@ class ug_base : public EventProcessor {
   void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
 
  private:
+  // Process with events or waiting pin events: the sub-block cut at each event.
+  [[gnu::noinline]] void ProcessAtEvents(std::int32_t offset, std::int32_t count);
   void SetPinState(const TimedEvent& event, std::int32_t state, std::int32_t after);
   // Writes a value of the pin's datatype into its holder; up to 4 bytes come as a padded word.
   void ApplyPinValue(UPlug& plug, const void* payload, std::int32_t size);
   void QueuePendingPinEvents();
   bool InStaticChain() const;
 
+  // What every sub-block reads comes first, next to the event list and clock of the base.
+  ProcessFunction processFunction_ = &ug_base::EmptyProcess;
+  bool pinEventsWaiting_ = false;  // a pin keeps an event the pool could not give yet
+  std::int32_t staticCountdown_ = 0;
   std::int32_t voiceId_ = -1;
   std::vector<std::unique_ptr<UPlug>> plugs_;
   IDspStructure* parent_ = nullptr;
   IDspStructure* parameterOwner_ = nullptr;
-  ProcessFunction processFunction_ = &ug_base::EmptyProcess;
   ug_base* cloneRoot_;
   ug_base* nextClone_ = nullptr;
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
-  std::int32_t staticCountdown_ = 0;
-  bool pinEventsWaiting_ = false;  // a pin keeps an event the pool could not give yet
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
 };

@@ -116,8 +116,21 @@ void Voice::InsertVoiceMutes() {
 }
 
 void Voice::ResumePerVoiceModules() {
-  for (const auto& m : modules)
-    if (IsPerVoice(*m)) m->Resume();
+  // A voice that starts has mostly been idle long enough for its modules to leave the cache:
+  // asking for the modules a few places ahead lets their memory arrive while this one resumes.
+  // Resuming reads a module's first four cache lines (links, flags, clock, event list, process
+  // function).
+  constexpr std::size_t kAhead = 4;
+  constexpr std::size_t kLines = 4;
+  const std::size_t n = modules.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const auto* ahead = reinterpret_cast<const char*>(modules[i + kAhead].get());
+      for (std::size_t line = 0; line < kLines; ++line) __builtin_prefetch(ahead + 64 * line);
+    }
+    ug_base& m = *modules[i];
+    if (IsPerVoice(m)) m.Resume();
+  }
 }
 
 void Voice::Open(IQnAudioMaster* master, bool assign) {
@@ -271,6 +284,10 @@ void VoiceList::ApplyPinDefaultsToFirstVoice() { voices_.front()->ApplyPinDefaul
 
 void VoiceList::OpenVoices(IQnAudioMaster* master, bool assign) {
   for (const auto& voice : voices_) voice->Open(master, assign);
+  // Every voice id is assigned now.
+  activeTargets_.Build(activePins_, GetVoiceCount());
+  voiceIdTargets_.Build(voiceIdPins_, GetVoiceCount());
+  gateTargets_.Build(gatePins_, GetVoiceCount());
 }
 
 void VoiceList::CloseVoices() {

@@ -62,30 +62,38 @@ void VoiceList::AddVoiceControlPin(std::int32_t hostControl, UPlug* pin) {
   }
 }
 
-void VoiceList::SendToVoicePins(const std::vector<UPlug*>& pins, std::int64_t time,
-                                std::int32_t voice, const void* value) {
-  for (UPlug* pin : pins)
-    pin->SendDataToVoice(TranslateTime(pin->owner->Parent(), time), voice, 4, value);
+void VoiceList::SendToVoicePins(const std::vector<UPlug*>& pins, const VoicePinTargets& targets,
+                                std::int64_t time, std::int32_t voice, const void* value) {
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    const UPlug& pin = *pins[i];
+    const std::int64_t at = TranslateTime(pin.owner->Parent(), time);
+    if (!targets.Covers(pins.size(), i, voice)) {
+      pin.SendDataToVoice(at, voice, 4, value);
+      continue;
+    }
+    for (const auto& [module, input] : targets.Of(i, voice))
+      module->QueueDataEvent(at, input, pin.datatype, value, 4);
+  }
 }
 
 void VoiceList::SendActive(std::int64_t time, Voice& voice, float active) {
   const bool changed = !(active == voice.activeValue);  // a NaN always counts as a change
   voice.activeValue = active;
-  if (changed) SendToVoicePins(activePins_, time, voice.index, &active);
+  if (changed) SendToVoicePins(activePins_, activeTargets_, time, voice.index, &active);
 }
 
 void VoiceList::ReleaseVoice(std::int64_t time, Voice& voice, float active) {
   if (active > kKeepActive) SendActive(time, voice, active);
   const float gate = 0.0f;
-  SendToVoicePins(gatePins_, time, voice.index, &gate);
+  SendToVoicePins(gatePins_, gateTargets_, time, voice.index, &gate);
   voice.NoteOff(time);
 }
 
 void VoiceList::SetVoiceControls(std::int64_t time, Voice& voice, float active, float gate,
                                  std::int32_t key) {
   if (active > kKeepActive) SendActive(time, voice, active);
-  if (key >= 0) SendToVoicePins(voiceIdPins_, time, voice.index, &key);
-  if (gate > kKeepGate) SendToVoicePins(gatePins_, time, voice.index, &gate);
+  if (key >= 0) SendToVoicePins(voiceIdPins_, voiceIdTargets_, time, voice.index, &key);
+  if (gate > kKeepGate) SendToVoicePins(gatePins_, gateTargets_, time, voice.index, &gate);
 }
 
 Voice* VoiceList::FindVoiceForKey(std::int16_t key) {

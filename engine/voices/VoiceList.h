@@ -26,6 +26,7 @@
 #include "engine/module/HostControls.h"
 #include "engine/voices/CloneMap.h"
 #include "engine/voices/Voice.h"
+#include "engine/voices/VoicePinTargets.h"
 
 namespace quillon {
 
@@ -217,8 +218,8 @@ class VoiceList : public hasMidiTuning {
   // Keys waiting for a voice, not counting `exceptKey`.
   std::int32_t PendingNoteCount(std::int32_t exceptKey) const;
   void SendActive(std::int64_t time, Voice& voice, float active);
-  void SendToVoicePins(const std::vector<UPlug*>& pins, std::int64_t time, std::int32_t voice,
-                       const void* value);
+  void SendToVoicePins(const std::vector<UPlug*>& pins, const VoicePinTargets& targets,
+                       std::int64_t time, std::int32_t voice, const void* value);
   Voice* VoiceAt(std::int32_t index);
 
   std::vector<std::unique_ptr<Voice>> voices_;
@@ -241,6 +242,9 @@ class VoiceList : public hasMidiTuning {
   std::vector<UPlug*> activePins_;
   std::vector<UPlug*> voiceIdPins_;
   std::vector<UPlug*> gatePins_;
+  VoicePinTargets activeTargets_;
+  VoicePinTargets voiceIdTargets_;
+  VoicePinTargets gateTargets_;
   bool ownsVoices_ = false;
 };
 

@@ -120,7 +120,7 @@ void VoiceList::CutVoicesOfKey(std::int64_t time, std::int32_t key) {
     v->Cut(time);
     SendActive(time, *v, 0.0f);
     const float gate = 0.0f;
-    SendToVoicePins(gatePins_, time, v->index, &gate);
+    SendToVoicePins(gatePins_, gateTargets_, time, v->index, &gate);
     VoiceNoteOff(time, key, kSoftSteal);
   }
 }
