@@ -53,8 +53,10 @@ FakeNoteSource& TestStructure::BuildPolyphonic(std::int32_t polyphony, std::int3
   SetPolyphony(polyphony);
   SetReserveVoices(reserve);
   CreateVoices();
-  OpenVoices(&fx_.engine, true);
+  // Wired before the voices open, as a structure's build does, so that the values go the way
+  // they go in a running engine (through the voices' targets found when opening).
   AttachControlRecorders();
+  OpenVoices(&fx_.engine, true);
   return source;
 }
 
