@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -25,6 +24,7 @@
 #include "tests/support/ModuleBench.h"
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadIo.h"
 
 namespace quillon::test {
 namespace {
@@ -381,16 +381,6 @@ TEST(WavePlayerThreadTest, TruncatedFilesPlayTheWholeSamplesTheyHold) {
   }
 }
 
-// The bytes a thread has read, from the kernel's count for it.
-std::int64_t BytesReadByThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
-
 // 400 KB of stereo through the worker's ring, with a loop far from the start: the same samples as
 // the file, no underrun, and the thread that plays (this one) reads nothing from disk.
 TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudioThread) {
@@ -407,9 +397,9 @@ TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudi
   gate.push_back(0.0f);
   p.bench.SetStreaming(kGate, gate);
   p.bench.Run(96);
-  const std::int64_t before = BytesReadByThisThread();
+  const std::int64_t before = ThisThreadIo().read;
   p.RunStreaming(200000);
-  const std::int64_t read = BytesReadByThisThread() - before;
+  const std::int64_t read = ThisThreadIo().read - before;
   EXPECT_LT(read, 4096) << "the audio thread read from disk";
   EXPECT_EQ(p.Stream().Underruns(), 0);
   const std::vector<float>& l = p.bench.Output(kLeft);
