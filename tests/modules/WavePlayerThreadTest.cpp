@@ -289,6 +289,31 @@ TEST(WavePlayerThreadTest, TheLoopRepeatsWhileTheGateIsHighThenPlaysOnToTheEnd) 
   EXPECT_NE(p.bench.States(kLeft).back().state, kStateStreaming);
 }
 
+// A streaming gate is weighed many samples at a time; each rise still restarts the file at its own
+// sample: inside a group of sixteen, two close together, on a block's edge and on the block's last
+// sample. A fall lets the file play on.
+TEST(WavePlayerThreadTest, EachRiseOfAStreamingGateRestartsTheFileAtItsSample) {
+  std::vector<std::int16_t> ramp;
+  for (int k = 0; k < 12000; ++k) ramp.push_back(static_cast<std::int16_t>(k));
+  TempFolder folder;
+  WriteFileBytes(folder / "ramp.wav", WavFile(1, 1, 44100, 16, Pcm16(ramp)));
+  const std::vector<std::pair<int, int>> highs = {{37, 100},  {263, 270},  {272, 300},
+                                                  {384, 390}, {479, 2000}, {2001, 2002}};
+  std::vector<float> gate(6000, 0.0f);
+  for (const auto& [from, to] : highs) std::fill(gate.begin() + from, gate.begin() + to, 1.0f);
+  Player p(folder, "ramp.wav");
+  p.bench.SetStreaming(kGate, gate);
+  p.bench.Run(6000);
+  const std::vector<float>& out = p.bench.Output(kLeft);
+  for (int n = 0; n < 6000; ++n) {
+    int rise = -1;
+    for (const auto& high : highs)
+      if (high.first <= n) rise = high.first;
+    const int frame = static_cast<int>(std::lround(out[n] * 2.0 * 32768.0));
+    ASSERT_EQ(frame, rise < 0 ? 0 : n - rise + 1) << "sample " << n;
+  }
+}
+
 // Loops that cannot loop (ending at the data's end, of no length, backwards, beyond the data):
 // the file plays once and the block ends, however long the gate stays high.
 TEST(WavePlayerThreadTest, LoopsThatCannotLoopPlayTheFileOnce) {
