@@ -1,12 +1,15 @@
-// 32 voices of one "Wave Player" in one engine, each streaming its own 16-bit stereo file (a loop
-// over nearly all of it, so none runs out) at the file's own pitch through the polling worker,
-// timed beside one plain memcpy a voice and block of the same sample bytes as the file holds them,
-// from a window of 64 KiB that stays in cache as the player's memory of the file does: ns per
-// voice-sample of both, their ratio, the allocations per timed step and the samples the ring
-// could not supply in time. Between timed steps the worker is let catch up,
-// so that every step plays real samples (the bench runs far faster than real time).
+// 32 voices of one "Wave Player" in one engine, each streaming its own stereo file (a loop over
+// nearly all of it, so none runs out) at the file's own pitch through the polling worker, gated by
+// a streaming gate held high; once with 16-bit files, once with 32-bit float files. Timed beside a
+// plain memcpy, per voice and host block, of the bytes the voice plays as the file holds them,
+// from a window of the size of the player's memory of the file (its head cache and its ring),
+// walked as the player walks it, into a block of that voice's own: ns per voice-sample of both,
+// their ratio, the allocations per timed step and the samples the ring could not supply in time.
+// Between timed steps the worker is let catch up, so that every step plays real samples (the
+// bench runs far faster than real time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,58 +35,89 @@ namespace {
 constexpr std::int32_t kVoices = 32;
 constexpr std::int32_t kBlock = 96;
 constexpr std::int32_t kChunk = 960;
-constexpr std::int32_t kFrames = 4 * 44100;  // 700 KB a file: the worker's ring is in use
+constexpr float kRate = 44100.0f;
+constexpr std::int32_t kFrames = 4 * 44100;  // 700 KB or more a file: the worker's ring is in use
 constexpr std::int32_t kLoopStart = 1000, kLoopEnd = kFrames - 1000;
-constexpr std::int32_t kFileName = 4;
+constexpr std::int32_t kGate = 0, kFileName = 4;
 
-std::vector<std::int16_t> FileSamples(int voice) {
-  std::vector<std::int16_t> s;
+test::RiffBytes FileData(int voice, int bits) {
+  std::vector<float> s;
   s.reserve(2 * kFrames);
   for (int k = 0; k < kFrames; ++k) {
-    s.push_back(static_cast<std::int16_t>(std::lround(16000 * std::sin(k * 0.001 * (voice + 1)))));
-    s.push_back(static_cast<std::int16_t>(k * (voice + 3)));
+    s.push_back(0.5f * static_cast<float>(std::sin(k * 0.001 * (voice + 1))));
+    s.push_back(static_cast<float>(k * (voice + 3) % 65536 - 32768) / 32768.0f);
   }
-  return s;
+  if (bits == 32) return test::Float32(s);
+  std::vector<std::int16_t> pcm(s.size());
+  std::transform(s.begin(), s.end(), pcm.begin(),
+                 [](float x) { return static_cast<std::int16_t>(std::lround(x * 32767.0f)); });
+  return test::Pcm16(pcm);
 }
 
-// A real memcpy of the bytes a voice plays in a block, as the file holds them (16-bit stereo
-// frames), from a 64 KiB window of the voice's file.
+// A real memcpy of the bytes each voice plays in a block, as the file holds them, from a window
+// as large as the player's memory of the file: its head cache, then its ring (position modulo the
+// ring's size), looping where the file loops.
 class PlainCopy {
  public:
-  static constexpr std::int32_t kWindowFrames = 16384;
-  void Add(const std::vector<std::int16_t>& file) {
-    voices_.emplace_back(file.begin(), file.begin() + 2 * kWindowFrames);
+  explicit PlainCopy(const WaveFileLayout& layout)
+      : frameBytes_(layout.FrameBytes()),
+        head_(WaveStream::kCacheBytes),
+        ring_(WaveStream::RingBytesFor(layout, kRate)),
+        loopStart_(std::int64_t{kLoopStart} * frameBytes_),
+        loopEnd_(std::int64_t{kLoopEnd} * frameBytes_) {}
+  void Add(const test::RiffBytes& data) {
+    windows_.emplace_back(data.begin(), data.begin() + head_ + ring_);
+    blocks_.emplace_back(static_cast<std::size_t>(kBlock * frameBytes_));
   }
   void Run(std::int32_t samples) {
+    const std::int64_t bytes = std::int64_t{kBlock} * frameBytes_;
     for (std::int32_t b = 0; b < samples; b += kBlock) {
-      for (const auto& frames : voices_) {
-        std::memcpy(out_, frames.data() + 2 * at_, sizeof out_);
-        benchmark::DoNotOptimize(out_);
+      for (std::size_t v = 0; v < windows_.size(); ++v) {
+        std::uint8_t* out = blocks_[v].data();
+        for (std::int64_t at = position_, done = 0; done < bytes;) {
+          const std::int64_t from = at < head_ ? at : head_ + at % ring_;
+          const std::int64_t n =
+              std::min(bytes - done, at < head_ ? head_ - at : ring_ - at % ring_);
+          std::memcpy(out + done, windows_[v].data() + from, static_cast<std::size_t>(n));
+          done += n;
+          at += n;
+        }
+        benchmark::DoNotOptimize(out);
       }
-      at_ += kBlock;
-      if (at_ + kBlock > kWindowFrames) at_ = 0;
+      benchmark::ClobberMemory();
+      position_ += bytes;
+      if (position_ + bytes > loopEnd_) position_ = loopStart_;
     }
   }
 
  private:
-  std::vector<std::vector<std::int16_t>> voices_;
-  std::int16_t out_[2 * kBlock];
-  std::int32_t at_ = 0;
+  std::int64_t frameBytes_, head_, ring_, loopStart_, loopEnd_;
+  std::vector<std::vector<std::uint8_t>> windows_;
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::int64_t position_ = 0;
 };
 
+// state.range(0): bits per sample of the files, 16 or 32 (float).
 void BM_WavePlayers(benchmark::State& state) {
+  const auto bits = static_cast<int>(state.range(0));
+  WaveFileLayout layout;
+  layout.channels = 2;
+  layout.bits = bits;
+  layout.sampleRate = 44100;
+  layout.dataBytes = std::int64_t{kFrames} * layout.FrameBytes();
   test::TempFolder folder;
-  PlainCopy plain;
+  PlainCopy plain(layout);
   for (int v = 0; v < kVoices; ++v) {
-    const std::vector<std::int16_t> samples = FileSamples(v);
-    plain.Add(samples);
+    const test::RiffBytes data = FileData(v, bits);
+    plain.Add(data);
     test::WriteFileBytes(
         folder / ("voice" + std::to_string(v) + ".wav"),
-        test::WavFile(1, 2, 44100, 16, test::Pcm16(samples), std::pair{kLoopStart, kLoopEnd}));
+        test::WavFile(bits == 32 ? 3 : 1, 2, 44100, static_cast<std::uint16_t>(bits), data,
+                      std::pair{kLoopStart, kLoopEnd}));
   }
   test::ModuleBench players(
       std::unique_ptr<ug_base>(ModuleFactory::Instance().CreateDspObject(u"Wave Player")),
-      {.sampleRate = 44100.0f,
+      {.sampleRate = kRate,
        .hostBlock = kBlock,
        .voices = kVoices,
        .capture = false,
@@ -93,6 +127,7 @@ void BM_WavePlayers(benchmark::State& state) {
     players.Voice(v).Plug(kFileName)->connections.front()->from->SetValueFromText(
         "voice" + std::to_string(v) + ".wav");
   players.Shell().SetDataFolder(platform::Utf8ToUtf16(folder.Path().string() + "/"));
+  players.SetStreaming(kGate, {1.0f});
   auto stream = [&](int v) { return static_cast<ug_wave_in&>(players.Voice(v)).Stream(); };
   auto settle = [&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -113,7 +148,7 @@ void BM_WavePlayers(benchmark::State& state) {
   for (int v = 0; v < kVoices; ++v) underruns += static_cast<double>(stream(v)->Underruns());
   state.counters["underruns"] = underruns;
 }
-BENCHMARK(BM_WavePlayers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WavePlayers)->ArgName("bits")->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon

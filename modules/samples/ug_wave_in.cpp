@@ -7,6 +7,8 @@
 #include <limits>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
@@ -32,10 +34,6 @@ inline void InRunsOf8(std::int32_t count, Each each) {
   for (; i < count; ++i) each(i);
 }
 
-void Convert8(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
-  InRunsOf8(count, [=](std::int32_t i) { out[i] = static_cast<float>(from[i] - 127) / 256.0f; });
-}
-
 // A 24-bit sample, x 2^-23 (exact in a float).
 inline float Sample24(const std::uint8_t* p) {
   const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
@@ -45,44 +43,93 @@ inline float Sample24(const std::uint8_t* p) {
   return static_cast<float>(v) * (1.0f / 8388608.0f);
 }
 
-void Convert24(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
-  InRunsOf8(count, [=](std::int32_t i) { out[i] = Sample24(from + 3 * i); });
+// Samples as a file holds them, read as the floats they stand for.
+struct Unsigned8 {
+  static float At(const std::uint8_t* x, std::int32_t i) {
+    return static_cast<float>(x[i] - 127) / 256.0f;
+  }
+};
+struct Signed16 {
+  static float At(const std::uint8_t* x, std::int32_t i) {
+    std::int16_t v;
+    std::memcpy(&v, x + 2 * i, 2);
+    return static_cast<float>(v) * (1.0f / 32768.0f);
+  }
+};
+struct Signed24 {
+  static float At(const std::uint8_t* x, std::int32_t i) { return Sample24(x + 3 * i); }
+};
+struct Float32 {
+  static float At(const std::uint8_t* x, std::int32_t i) {
+    float v;
+    std::memcpy(&v, x + 4 * i, 4);
+    return v;
+  }
+};
+
+template <typename Format>
+void Convert(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
+  InRunsOf8(count, [=](std::int32_t i) { out[i] = Format::At(from, i); });
 }
 
-void Convert16(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
-  InRunsOf8(count, [=](std::int32_t i) {
-    std::int16_t v;
-    std::memcpy(&v, from + 2 * i, 2);
-    out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
-  });
+// The same where the bytes lie at the start of `out` itself: from the last sample back, each float
+// lands on bytes already read.
+template <typename Format>
+void ConvertInPlace(const std::uint8_t* bytes, std::int32_t count, float* out) {
+  for (std::int32_t i = count - 1; i >= 0; --i) out[i] = Format::At(bytes, i);
+}
+
+// `Use<Format>()` for samples of `bits` bits (32: float).
+template <typename Use>
+void ForFormat(std::int32_t bits, Use use) {
+  switch (bits) {
+    case 8:
+      return use.template operator()<Unsigned8>();
+    case 16:
+      return use.template operator()<Signed16>();
+    case 24:
+      return use.template operator()<Signed24>();
+    default:
+      return use.template operator()<Float32>();
+  }
 }
 
 // Frames of `x` times `scale` onto the two outputs (a mono frame onto both, unless `Right` is
 // false: then onto the left only). Out of line, where -O2 vectorises it; inlined into the
 // resampler, it stays one sample at a time.
-template <int Channels, bool Right>
-[[gnu::noinline]] void ScaleFrames(const float* __restrict x, float scale, std::int32_t count,
-                                   float* __restrict left, float* __restrict right) {
+template <typename Format, int Channels, bool Right>
+[[gnu::noinline]] void ScaleFrames(const std::uint8_t* __restrict x, float scale,
+                                   std::int32_t count, float* __restrict left,
+                                   float* __restrict right) {
   InRunsOf8(count, [=](std::int32_t k) {
-    left[k] = scale * x[k * Channels];
-    if constexpr (Right) right[k] = scale * x[k * Channels + Channels - 1];
+    left[k] = scale * Format::At(x, k * Channels);
+    if constexpr (Right) right[k] = scale * Format::At(x, k * Channels + Channels - 1);
   });
 }
 
-// The same from 16-bit samples as the file holds them; `scale` includes their 2^-15.
-template <int Channels, bool Right>
-[[gnu::noinline]] void ScaleFrames16(const std::uint8_t* __restrict x, float scale,
-                                     std::int32_t count, float* __restrict left,
-                                     float* __restrict right) {
-  InRunsOf8(count, [=](std::int32_t k) {
-    std::int16_t l, r;
-    std::memcpy(&l, x + 2 * k * Channels, 2);
-    left[k] = scale * static_cast<float>(l);
-    if constexpr (Right) {
-      std::memcpy(&r, x + 2 * (k * Channels + Channels - 1), 2);
-      right[k] = scale * static_cast<float>(r);
-    }
-  });
+template <typename Format, int Channels>
+void ScaleFramesTo(bool right, const std::uint8_t* x, float scale, std::int32_t count, float* left,
+                   float* rightOut) {
+  (right ? ScaleFrames<Format, Channels, true>
+         : ScaleFrames<Format, Channels, false>)(x, scale, count, left, rightOut);
+}
+
+// The first of gate[from, count) whose (sample > 0) is not `high`, else count. Sixteen samples are
+// weighed at once while they all agree.
+std::int32_t GateRunEnd(const float* gate, std::int32_t from, std::int32_t count, bool high) {
+  const __m128 zero = _mm_setzero_ps();
+  std::int32_t j = from;
+  for (; j + 16 <= count; j += 16) {
+    const __m128 a = _mm_cmpgt_ps(_mm_loadu_ps(gate + j), zero);
+    const __m128 b = _mm_cmpgt_ps(_mm_loadu_ps(gate + j + 4), zero);
+    const __m128 c = _mm_cmpgt_ps(_mm_loadu_ps(gate + j + 8), zero);
+    const __m128 d = _mm_cmpgt_ps(_mm_loadu_ps(gate + j + 12), zero);
+    const bool agree = high ? _mm_movemask_ps(_mm_and_ps(_mm_and_ps(a, b), _mm_and_ps(c, d))) == 0xF
+                            : _mm_movemask_ps(_mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d))) == 0;
+    if (!agree) break;
+  }
+  while (j < count && (gate[j] > 0.0f) == high) ++j;
+  return j;
 }
 }  // namespace
 
@@ -266,10 +313,9 @@ void ug_wave_in::ProcessGate(std::int32_t offset, std::int32_t count) {
     return;
   }
   const std::int64_t start = Clock();
-  std::int32_t i = 0;
-  while (i < count) {
-    std::int32_t j = i;
-    while (j < count && (gate_[offset + j] > 0.0f) == gateHigh_) ++j;
+  const float* gate = gate_ + offset;
+  for (std::int32_t i = 0; i < count;) {
+    const std::int32_t j = GateRunEnd(gate, i, count, gateHigh_);
     if (j > i) {
       SetClock(start + i);
       (this->*inner_)(offset + i, j - i);
@@ -290,16 +336,16 @@ void ug_wave_in::StartPlayback(std::int64_t time, float pitch) {
   inner_ = layout_.channels == 1 ? &ug_wave_in::ResampleMono : &ug_wave_in::ResampleStereo;
   phase_ = 0;
   readPosition_ = 0;
+  direct_ = false;
   std::fill(buffer_.end() - 16, buffer_.end(), 0.0f);
-  raw_ = false;
-  FillBuffer(false);
+  FillBuffer(true);
   readIndex_ = layout_.channels * kHistoryFrames;
   endIndex_ = kBufferFloats - 4 * layout_.channels;
   TransmitOutputs(time, kStateStreaming);
   step_ = static_cast<std::uint32_t>(PitchToStep(pitch, SampleRate(), layout_.sampleRate));
 }
 
-bool ug_wave_in::FillBuffer(bool raw) {
+bool ug_wave_in::FillBuffer(bool direct) {
   if (readPosition_ >= layout_.dataBytes) {
     inner_ = &ug_wave_in::ProcessSilent;
     ResetStaticCountdown();
@@ -307,33 +353,82 @@ bool ug_wave_in::FillBuffer(bool raw) {
   }
   const std::int32_t history = layout_.channels * kHistoryFrames;
   const std::int32_t wanted = kBufferFloats - history;
-  if (raw_)
-    ConvertSamples(RawBytes() + 2 * (wanted - history), history, buffer_.data());
+  if (direct_)
+    ConvertDirect(wanted - history, history, buffer_.data());
   else
     std::copy(buffer_.end() - history, buffer_.end(), buffer_.begin());
-  raw_ = raw && layout_.bits == 16;
+  direct_ = false;
   const std::int64_t wantedBytes = std::int64_t{wanted} * (layout_.bits / 8);
-  std::int32_t samples = 0;
-  if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd) {
-    for (std::int64_t got = 0; got < wantedBytes;) {
-      if (readPosition_ >= layout_.loopEnd) {
-        readPosition_ = layout_.loopStart;
-        stream_->Seek(readPosition_);
+  if (!direct || !FillDirect(wantedBytes)) {
+    std::int32_t samples = 0;
+    if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd) {
+      for (std::int64_t got = 0; got < wantedBytes;) {
+        if (readPosition_ >= layout_.loopEnd) {
+          readPosition_ = layout_.loopStart;
+          stream_->Seek(readPosition_);
+        }
+        const std::int64_t piece = std::min(wantedBytes - got, layout_.loopEnd - readPosition_);
+        samples += ReadSamples(piece, samples);
+        got += piece;
       }
-      const std::int64_t piece = std::min(wantedBytes - got, layout_.loopEnd - readPosition_);
-      samples += ReadSamples(piece, samples);
-      got += piece;
+    } else {
+      samples = ReadSamples(std::min(wantedBytes, layout_.dataBytes - readPosition_), 0);
     }
-  } else {
-    samples = ReadSamples(std::min(wantedBytes, layout_.dataBytes - readPosition_), 0);
-  }
-  if (raw_)
-    std::memset(RawBytes() + 2 * samples, 0, 2 * static_cast<std::size_t>(wanted - samples));
-  else
     std::fill(buffer_.data() + history + samples, buffer_.end(), 0.0f);
+  }
   readIndex_ -= wanted;
-  PrefetchNext(wantedBytes);
+  if (!direct_) PrefetchNext(wantedBytes);
   return false;
+}
+
+bool ug_wave_in::FillDirect(std::int64_t wantedBytes) {
+  // A loop turn inside the fill seeks the stream: its memory before the turn is no longer kept.
+  if (layout_.loopEnd < layout_.dataBytes && gateHigh_ && readPosition_ < layout_.loopEnd &&
+      readPosition_ + wantedBytes > layout_.loopEnd)
+    return false;
+  const std::int32_t size = layout_.bits / 8;
+  const std::int64_t frameBytes = std::int64_t{size} * layout_.channels;
+  const std::int64_t end = readPosition_ + std::min(wantedBytes, layout_.dataBytes - readPosition_);
+  std::int32_t count = 0;
+  for (std::int64_t at = readPosition_; at < end; ++count) {
+    const std::uint8_t* from = nullptr;
+    const std::int64_t n = stream_->Peek(at, end - at, from);
+    // Missing bytes (a shortfall, or a read from the file offline) and frames split between
+    // pieces are the copying fill's.
+    if (n == 0 || n % frameBytes != 0 || count == kMostPieces) return false;
+    pieces_[static_cast<std::size_t>(count)] = {from, static_cast<std::int32_t>(n / size)};
+    at += n;
+  }
+  pieceCount_ = count;
+  direct_ = true;
+  // The worker keeps this fill's bytes until the next fill says it has read past them.
+  stream_->ReadTo(readPosition_, false);
+  readPosition_ = end;
+  return true;
+}
+
+void ug_wave_in::Materialise() {
+  if (!direct_) return;
+  const std::int32_t history = layout_.channels * kHistoryFrames;
+  ConvertDirect(0, kBufferFloats - history, buffer_.data() + history);
+  direct_ = false;
+}
+
+void ug_wave_in::ConvertDirect(std::int32_t from, std::int32_t count, float* out) const {
+  const std::int32_t size = layout_.bits / 8;
+  std::int32_t start = 0;  // of the piece, in samples
+  for (std::int32_t k = 0; k < pieceCount_ && count > 0; ++k) {
+    const Piece& piece = pieces_[static_cast<std::size_t>(k)];
+    const std::int32_t skip = from - start;
+    start += piece.samples;
+    if (skip >= piece.samples) continue;
+    const std::int32_t n = std::min(count, piece.samples - skip);
+    ConvertSamples(piece.bytes + std::int64_t{skip} * size, n, out);
+    out += n;
+    from += n;
+    count -= n;
+  }
+  std::fill_n(out, count, 0.0f);
 }
 
 void ug_wave_in::PrefetchNext(std::int64_t bytes) const {
@@ -344,17 +439,9 @@ void ug_wave_in::PrefetchNext(std::int64_t bytes) const {
   for (std::int64_t k = 0; k < n; k += 64) __builtin_prefetch(from + k);
 }
 
-void ug_wave_in::ConvertRaw() {
-  if (!raw_) return;
-  const std::int32_t history = layout_.channels * kHistoryFrames;
-  ConvertBackwards(RawBytes(), kBufferFloats - history, buffer_.data() + history);
-  raw_ = false;
-}
-
 std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
   const std::int32_t size = layout_.bits / 8;
   float* out = buffer_.data() + layout_.channels * kHistoryFrames + at;
-  std::uint8_t* raw = RawBytes() + std::int64_t{at} * size;
   const std::int64_t end = readPosition_ + bytes;
   std::int32_t samples = 0;
   bool missed = false;
@@ -366,18 +453,14 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
       const auto rest = static_cast<std::int32_t>((end - readPosition_) / size);
       if (offline) {
         // No deadline: the bytes come from the file, into the floats they become.
-        auto* bytes = raw_ ? raw + std::int64_t{samples} * size
-                           : reinterpret_cast<std::uint8_t*>(out + samples);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(out + samples);
         stream_->ReadDirect(readPosition_, std::int64_t{rest} * size, bytes);
-        if (!raw_) ConvertBackwards(bytes, rest, out + samples);
+        ConvertBackwards(bytes, rest, out + samples);
         samples += rest;
         readPosition_ = end;
         return samples;
       }
-      if (raw_)
-        std::memset(raw + std::int64_t{samples} * size, 0, std::size_t(rest) * size);
-      else
-        std::fill_n(out + samples, rest, 0.0f);
+      std::fill_n(out + samples, rest, 0.0f);
       samples += rest;
       readPosition_ = end;
       missed = true;
@@ -395,10 +478,7 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
       n -= n % size;
     }
     const auto count = static_cast<std::int32_t>(n / size);  // 0 for a part sample at the end
-    if (raw_)
-      std::memcpy(raw + std::int64_t{samples} * size, from, std::size_t(count) * size);
-    else
-      ConvertSamples(from, count, out + samples);
+    ConvertSamples(from, count, out + samples);
     samples += count;
     readPosition_ += n;
   }
@@ -408,18 +488,7 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
 }
 
 void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const {
-  // In place from the last sample back: each float lands on bytes already converted.
-  for (std::int32_t i = count - 1; i >= 0; --i) {
-    if (layout_.bits == 8) {
-      out[i] = static_cast<float>(bytes[i] - 127) / 256.0f;
-    } else if (layout_.bits == 16) {
-      std::int16_t v;
-      std::memcpy(&v, bytes + 2 * i, 2);
-      out[i] = static_cast<float>(v) * (1.0f / 32768.0f);
-    } else if (layout_.bits == 24) {
-      out[i] = Sample24(bytes + 3 * i);
-    }
-  }
+  ForFormat(layout_.bits, [&]<typename Format>() { ConvertInPlace<Format>(bytes, count, out); });
 }
 
 void ug_wave_in::ReportShortfall() {
@@ -440,26 +509,20 @@ void ug_wave_in::ReportShortfall() {
 }
 
 void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
-  if (layout_.bits == 8) {
-    Convert8(from, count, out);
-  } else if (layout_.bits == 16) {
-    Convert16(from, count, out);
-  } else if (layout_.bits == 24) {
-    Convert24(from, count, out);
-  } else {
-    std::memcpy(out, from, static_cast<std::size_t>(count) * sizeof(float));
-  }
+  ForFormat(layout_.bits, [&]<typename Format>() { Convert<Format>(from, count, out); });
 }
 
 template <int Channels>
 void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
   // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
-  // are below 1e-17 of it), so each output is a scaled copy of one frame.
+  // are below 1e-17 of it), so each output is a scaled copy of one frame: one pass from where
+  // the samples lie (the stream's memory for a direct fill) to the outputs.
   if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
-    // 16-bit data stay as the file holds them until another path needs them as floats: one
-    // pass from them to the outputs.
     const float centre = 0.5f * sinc_[3];
     const std::int32_t history = Channels * kHistoryFrames;
+    const std::int32_t size = layout_.bits / 8;
+    // A mono file's copy for an unwired right output is skipped.
+    const bool right = Channels == 2 || rightWired_;
     for (std::int32_t i = offset; i < offset + count;) {
       // Frames before the refill point, in one run.
       std::int32_t run = std::min((endIndex_ - 1 - readIndex_) / Channels, offset + count - i);
@@ -473,25 +536,41 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         continue;
       }
       const std::int32_t from = readIndex_ + Channels;
-      // A mono file's copy for an unwired right output is skipped.
-      const bool right = Channels == 2 || rightWired_;
-      if (raw_ && from >= history) {
-        const std::uint8_t* x = RawBytes() + 2 * (from - history);
-        const float scale = centre * (1.0f / 32768.0f);
-        (right ? ScaleFrames16<Channels, true>
-               : ScaleFrames16<Channels, false>)(x, scale, run, left_ + i, right_ + i);
+      const std::uint8_t* x = nullptr;
+      std::int32_t bits = 32;
+      if (direct_ && from >= history) {
+        // The piece that holds the frame, or the silence after the pieces.
+        std::int32_t sample = from - history;
+        std::int32_t k = 0;
+        while (k < pieceCount_ && sample >= pieces_[static_cast<std::size_t>(k)].samples)
+          sample -= pieces_[static_cast<std::size_t>(k++)].samples;
+        if (k < pieceCount_) {
+          const Piece& piece = pieces_[static_cast<std::size_t>(k)];
+          run = std::min(run, (piece.samples - sample) / Channels);
+          x = piece.bytes + std::int64_t{sample} * size;
+          bits = layout_.bits;
+          // The next block's frames are asked for now, as the worker's ring is far larger than
+          // the caches; the bytes after the piece are only a guess, and a prefetch never faults.
+          const std::int64_t bytes = std::int64_t{run} * Channels * size;
+          for (std::int64_t b = 0; b < bytes; b += 64) __builtin_prefetch(x + bytes + b);
+        } else {
+          std::fill_n(left_ + i, run, 0.0f);
+          if (right) std::fill_n(right_ + i, run, 0.0f);
+        }
       } else {
-        if (raw_) run = std::min(run, (history - from) / Channels);
-        const float* x = buffer_.data() + from;
-        (right ? ScaleFrames<Channels, true> : ScaleFrames<Channels, false>)(x, centre, run,
-                                                                             left_ + i, right_ + i);
+        if (direct_) run = std::min(run, (history - from) / Channels);
+        x = reinterpret_cast<const std::uint8_t*>(buffer_.data() + from);
       }
+      if (x)
+        ForFormat(bits, [&]<typename Format>() {
+          ScaleFramesTo<Format, Channels>(right, x, centre, run, left_ + i, right_ + i);
+        });
       readIndex_ += run * Channels;
       i += run;
     }
     return;
   }
-  ConvertRaw();
+  Materialise();
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if (pitchState_ == kStateStreaming)
       step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));

@@ -10,8 +10,10 @@
 // holds, a later name is loaded by the worker while the module stays silent, and the samples
 // come from the file's WaveStream; samples it could not bring in time play as silence, and the
 // first such shortfall of a file is reported. While the host renders offline, samples the stream
-// lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the refill every 4096 samples less the history
-// and the resampler are exactly those of the stream buffer the file was once read into.
+// lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the
+// refill every 4096 samples less the history and the resampler are exactly those of the stream
+// buffer the file was once read into; at the file's own pitch a refill only notes where the
+// stream holds the samples, and they go from there to the outputs in one pass.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; the rest on
 // the audio thread.
@@ -63,18 +65,19 @@ class ug_wave_in : public ug_base {
   template <int Channels>
   void Resample(std::int32_t offset, std::int32_t count);
   void StartPlayback(std::int64_t time, float pitch);
-  // True at the end of the data. `raw`: 16-bit data may stay as bytes (raw_).
-  bool FillBuffer(bool raw);
+  // True at the end of the data. `direct`: the fill may stay where the stream holds it (direct_).
+  bool FillBuffer(bool direct);
+  // The fill as pieces of the stream's memory, when it is there whole, in whole frames, in few
+  // pieces and without a loop turn; false (nothing done) otherwise.
+  bool FillDirect(std::int64_t wantedBytes);
   void PrefetchNext(std::int64_t bytes) const;
   // The samples of the next `bytes` bytes of "data" from the stream's memory into the buffer
-  // after the history, from sample `at` on (converted unless raw_); how many.
+  // after the history, from sample `at` on, converted; how many.
   std::int32_t ReadSamples(std::int64_t bytes, std::int32_t at);
-  // Where raw_ data lie: the bytes of the buffer after the history.
-  std::uint8_t* RawBytes() {
-    return reinterpret_cast<std::uint8_t*>(buffer_.data() + layout_.channels * kHistoryFrames);
-  }
-  // Raw data become the floats they stand for.
-  void ConvertRaw();
+  // A direct fill becomes the floats it stands for.
+  void Materialise();
+  // Samples [from, from + count) of a direct fill as floats into `out`.
+  void ConvertDirect(std::int32_t from, std::int32_t count, float* out) const;
   void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const;
   // `count` samples whose bytes lie at the start of `out` itself.
   void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const;
@@ -107,7 +110,17 @@ class ug_wave_in : public ug_base {
   SharedTable sincTable_;
   const float* sinc_ = nullptr;
   alignas(16) std::array<float, kBufferFloats> buffer_{};
-  bool raw_ = false;  // the buffer after the history holds the 16-bit samples unconverted
+  // A direct fill: the samples after the history are not in buffer_ but where the stream holds
+  // them, in the file's format, in these pieces (whole frames each), then silence. The stream
+  // keeps them until the next fill.
+  struct Piece {
+    const std::uint8_t* bytes;
+    std::int32_t samples;
+  };
+  static constexpr std::int32_t kMostPieces = 4;
+  std::array<Piece, kMostPieces> pieces_{};
+  std::int32_t pieceCount_ = 0;
+  bool direct_ = false;
   std::unique_ptr<WaveStream> stream_;
   std::u16string lastName_;    // the name of the file in the stream; capacity from Open
   bool loadWanted_ = false;    // a name waits to be passed to the worker

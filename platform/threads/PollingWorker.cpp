@@ -1,5 +1,7 @@
 #include "platform/threads/PollingWorker.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace quillon::platform {
@@ -61,6 +63,7 @@ bool PollingWorker::IsRunning() const {
 }
 
 void PollingWorker::Run(std::stop_token stop) {
+  pthread_setname_np(pthread_self(), kThreadName);
   while (!stop.stop_requested()) {
     {
       const std::lock_guard lock(mutex_);

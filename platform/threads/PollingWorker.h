@@ -21,6 +21,8 @@ namespace quillon::platform {
 class PollingWorker {
  public:
   static constexpr std::chrono::milliseconds kPollInterval{5};
+  // The thread's name, as debuggers and the kernel's per-thread counts show it.
+  static constexpr const char* kThreadName = "quillon worker";
 
   class Client {
    public:

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -25,6 +24,7 @@
 #include "tests/support/ModuleBench.h"
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadIo.h"
 
 namespace quillon::test {
 namespace {
@@ -289,6 +289,31 @@ TEST(WavePlayerThreadTest, TheLoopRepeatsWhileTheGateIsHighThenPlaysOnToTheEnd) 
   EXPECT_NE(p.bench.States(kLeft).back().state, kStateStreaming);
 }
 
+// A streaming gate is weighed many samples at a time; each rise still restarts the file at its own
+// sample: inside a group of sixteen, two close together, on a block's edge and on the block's last
+// sample. A fall lets the file play on.
+TEST(WavePlayerThreadTest, EachRiseOfAStreamingGateRestartsTheFileAtItsSample) {
+  std::vector<std::int16_t> ramp;
+  for (int k = 0; k < 12000; ++k) ramp.push_back(static_cast<std::int16_t>(k));
+  TempFolder folder;
+  WriteFileBytes(folder / "ramp.wav", WavFile(1, 1, 44100, 16, Pcm16(ramp)));
+  const std::vector<std::pair<int, int>> highs = {{37, 100},  {263, 270},  {272, 300},
+                                                  {384, 390}, {479, 2000}, {2001, 2002}};
+  std::vector<float> gate(6000, 0.0f);
+  for (const auto& [from, to] : highs) std::fill(gate.begin() + from, gate.begin() + to, 1.0f);
+  Player p(folder, "ramp.wav");
+  p.bench.SetStreaming(kGate, gate);
+  p.bench.Run(6000);
+  const std::vector<float>& out = p.bench.Output(kLeft);
+  for (int n = 0; n < 6000; ++n) {
+    int rise = -1;
+    for (const auto& high : highs)
+      if (high.first <= n) rise = high.first;
+    const int frame = static_cast<int>(std::lround(out[n] * 2.0 * 32768.0));
+    ASSERT_EQ(frame, rise < 0 ? 0 : n - rise + 1) << "sample " << n;
+  }
+}
+
 // Loops that cannot loop (ending at the data's end, of no length, backwards, beyond the data):
 // the file plays once and the block ends, however long the gate stays high.
 TEST(WavePlayerThreadTest, LoopsThatCannotLoopPlayTheFileOnce) {
@@ -381,16 +406,6 @@ TEST(WavePlayerThreadTest, TruncatedFilesPlayTheWholeSamplesTheyHold) {
   }
 }
 
-// The bytes a thread has read, from the kernel's count for it.
-std::int64_t BytesReadByThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
-
 // 400 KB of stereo through the worker's ring, with a loop far from the start: the same samples as
 // the file, no underrun, and the thread that plays (this one) reads nothing from disk.
 TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudioThread) {
@@ -407,9 +422,9 @@ TEST(WavePlayerThreadTest, ALongFileStreamsThroughTheWorkerWithoutReadsOnTheAudi
   gate.push_back(0.0f);
   p.bench.SetStreaming(kGate, gate);
   p.bench.Run(96);
-  const std::int64_t before = BytesReadByThisThread();
+  const std::int64_t before = ThisThreadIo().read;
   p.RunStreaming(200000);
-  const std::int64_t read = BytesReadByThisThread() - before;
+  const std::int64_t read = ThisThreadIo().read - before;
   EXPECT_LT(read, 4096) << "the audio thread read from disk";
   EXPECT_EQ(p.Stream().Underruns(), 0);
   const std::vector<float>& l = p.bench.Output(kLeft);

@@ -24,6 +24,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ModuleBench.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadIo.h"
 
 namespace quillon::test {
 namespace {
@@ -45,16 +46,6 @@ std::int64_t Le(const Bytes& b, std::size_t at, int bytes) {
   std::int64_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= static_cast<std::int64_t>(b[at + i]) << (8 * i);
   return v;
-}
-
-// The bytes a thread has written, from the kernel's count for it.
-std::int64_t BytesWrittenByThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  std::string key;
-  std::int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "wchar:") return value;
-  return -1;
 }
 
 struct Recorder {
@@ -105,9 +96,9 @@ TEST(WaveRecorderThreadTest, ASetLengthRecordsThatManyFramesWrittenByTheWorker) 
     ramp.push_back(static_cast<float>(((n * 37) % 2001 - 1000) / 1000.0));
   r.bench.SetStreaming(kLeft, ramp);
   r.bench.Run(96);
-  const std::int64_t before = BytesWrittenByThisThread();
+  const std::int64_t before = ThisThreadIo().written;
   r.bench.Run(180000 - 96);
-  EXPECT_LT(BytesWrittenByThisThread() - before, 4096) << "the audio thread wrote to disk";
+  EXPECT_LT(ThisThreadIo().written - before, 4096) << "the audio thread wrote to disk";
   r.bench.Module().Close();
   const Bytes file = ReadBytes(data / "take.wav");
   constexpr std::int64_t kFrames = 4 * 44100;

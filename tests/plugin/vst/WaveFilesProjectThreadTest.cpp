@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/threads/Locks.h"
+#include "platform/threads/PollingWorker.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -25,6 +27,7 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadIo.h"
 #include "tools/offline/OfflineRender.h"
 #include "tools/projectwriter/SynthProjects.h"
 
@@ -245,8 +248,13 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
 // "Midi to CV" gates: the 160 clones each load the file, and a burst of 128 note-ons in one block
 // starts 128 of them together, all streaming through the worker past what was read at the start
 // (80 KB a voice, 64 KiB of it read when the name was set). The host hears 128 times the file.
+// A host far faster than real time: it plays on at once, except that half-way through the 64 KiB
+// (well before any voice reaches the rest, well after its refills asked for it) it waits, up to a
+// deadline, until the worker thread has read the rest of the file for each of the 128 voices.
 TEST_F(WaveFilesProjectThreadTest, OneHundredAndSixtyVoicesOfAPlayerStreamTogether) {
   constexpr std::int32_t kFileFrames = 40000, kBlocks = 90, kNotes = 128;
+  constexpr std::int64_t kHeadBytes = 65536, kRestBytes = 2 * kFileFrames - kHeadBytes;
+  constexpr std::int32_t kWaitBlock = kHeadBytes / 2 / 2 / kFrames;
   std::vector<std::int16_t> samples;
   for (std::int32_t k = 0; k < kFileFrames; ++k)
     samples.push_back(static_cast<std::int16_t>(1 + k % 1000));
@@ -269,13 +277,20 @@ TEST_F(WaveFilesProjectThreadTest, OneHundredAndSixtyVoicesOfAPlayerStreamTogeth
   std::vector<MidiEvent> burst;
   for (std::int32_t key = 0; key < kNotes; ++key)
     burst.push_back({0, {0x90, static_cast<std::uint8_t>(key), 100}});
+  const std::int64_t readBefore = ThreadsNamedIo(platform::PollingWorker::kThreadName).read;
+  auto workerRead = [&] {
+    return ThreadsNamedIo(platform::PollingWorker::kThreadName).read - readBefore;
+  };
   std::vector<float> right;
   for (std::int32_t b = 0; b < kBlocks; ++b) {
+    if (b == kWaitBlock) {
+      ASSERT_TRUE(platform::WaitUntil([&] { return workerRead() >= kNotes * kRestBytes; }, 6000,
+                                      std::chrono::milliseconds(5)))
+          << "the worker read " << workerRead() << " bytes of the voices' files by block " << b;
+    }
     AudioBlock block = host.makeBlock(kFrames);
     host.run(block, b == 0 ? burst : std::vector<MidiEvent>{});
     right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
-    // A host's pace, several times real time: the worker keeps 128 rings ahead.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   host.close();
   const auto start = static_cast<std::size_t>(
