@@ -5,6 +5,7 @@
 // destroyed first and refused opens leave no window, no X error and the sound untouched.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -80,14 +81,6 @@ TEST_F(EditorWindowTest, TheHostWindowShowsThePanelAsTheHeadlessBackendPaintsIt)
   EXPECT_EQ(rect->right - rect->left, kWidth);
   EXPECT_EQ(rect->bottom - rect->top, kHeight);
 
-  X11TestHost parent(kWidth, kHeight);
-  ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, parent.WindowHandle()), 1);
-  Idle(host);
-  ASSERT_EQ(parent.Children().size(), 1u);
-  const platform::Surface screen = parent.Grab(kWidth, kHeight);
-  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/editor_window.png");
-  std::cout << "screenshot: " << png << '\n';
-
   // The same project's panel read in this process, on the headless backend.
   LocalProject local(WriteEditorProject({kWidth, kHeight, u""}), folder_.Path());
   ASSERT_TRUE(local.loaded);
@@ -97,11 +90,34 @@ TEST_F(EditorWindowTest, TheHostWindowShowsThePanelAsTheHeadlessBackendPaintsIt)
   ASSERT_TRUE(headless.OpenIn(headlessHost));
   auto& window = static_cast<platform::HeadlessWindow&>(*headless.View().Wnd());
   window.Pump();
+  const auto differing = [&](const platform::Surface& screen) {
+    int differ = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      for (std::int32_t x = 0; x < kWidth; ++x) {
+        differ += screen.Pixel(x, y) != window.Pixels().Pixel(x, y);
+      }
+    }
+    return differ;
+  };
 
-  int differ = 0, notTiled = 0;
+  X11TestHost parent(kWidth, kHeight);
+  ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  Idle(host);
+  ASSERT_EQ(parent.Children().size(), 1u);
+  // The editor paints when the server's expose reaches an idle call; a loaded server may be late.
+  platform::Surface screen = parent.Grab(kWidth, kHeight);
+  int differ = differing(screen);
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+       differ != 0 && std::chrono::steady_clock::now() < until; differ = differing(screen)) {
+    Idle(host, 1);
+    screen = parent.Grab(kWidth, kHeight);
+  }
+  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/editor_window.png");
+  std::cout << "screenshot: " << png << '\n';
+
+  int notTiled = 0;
   for (std::int32_t y = 0; y < kHeight; ++y) {
     for (std::int32_t x = 0; x < kWidth; ++x) {
-      differ += screen.Pixel(x, y) != window.Pixels().Pixel(x, y);
       notTiled +=
           screen.Pixel(x, y) != BackgroundPixel(x % kBackgroundWidth, y % kBackgroundHeight);
     }
