@@ -68,8 +68,8 @@ void AddPatchMenu(PlayThroughParts& p) {
   ModuleRecord& automator = p.r.Module(automatorType, u"Automator", p.handle++, "CUG2");
   p.r.AddChild(p.top, automator.record);
   p.Store(*automator.plugs[kShowOnPanel], u"1");
-  ModuleRecord& button = p.r.Module(
-      p.r.Type(u"Image2", 0x180, {}, ImageGuiPins(u"patch_menu")), u"Patch Menu", p.handle++);
+  ModuleRecord& button = p.r.Module(p.r.Type(u"Image2", 0x180, {}, ImageGuiPins(u"patch_menu")),
+                                    u"Patch Menu", p.handle++);
   p.r.AddChild(p.top, button.record);
   p.Store(*button.plugs[kFilename], u"patch_menu");
   p.Store(*button.plugs[kMenuItems], u"Copy Patch=1,Load Inst,Save Inst,Load Bank,Save Bank");
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> WriteGainPanelProject(bool patchMenu) {
     if (!patchMenu) return;
     header.programCount = 8;
     header.skins[0].images.push_back(
-          &SkinStrip(model, u"patch_menu", 2, [](std::int32_t) { return kPatchMenuColour; }));
+        &SkinStrip(model, u"patch_menu", 2, [](std::int32_t) { return kPatchMenuColour; }));
   };
   return WritePlayThroughProject(options);
 }

@@ -248,9 +248,8 @@ struct PatchDialogsInRealHostThreadTest : ::testing::Test {
     parent = std::make_unique<X11TestHost>(kGainPanelWidth, kGainPanelHeight);
     if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
     ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent->WindowHandle()), 1);
-    editor = IdleUntil(host, [&] {
-      return parent->Children().empty() ? 0ul : parent->Children().front();
-    });
+    editor = IdleUntil(
+        host, [&] { return parent->Children().empty() ? 0ul : parent->Children().front(); });
     ASSERT_NE(editor, 0u);
     button = IdleUntil(host, [&] {
       const platform::POINT at = CentreOf(Screen(), kPatchMenuColour);
@@ -330,8 +329,7 @@ TEST_F(PatchDialogsInRealHostThreadTest, PatchCopyIsUpWhileTheHostGoesOnThenCopi
   for (std::int32_t program = 1; program < 6; ++program) {
     const bool copied = program >= 2 && program <= 4;
     EXPECT_NEAR(KnobIn(program), copied ? 0.7f : 0.0f, 1e-4f) << "program " << program;
-    EXPECT_EQ(host.text(vst2::effGetProgramNameIndexed, program).text.starts_with("(Copy "),
-              copied)
+    EXPECT_EQ(host.text(vst2::effGetProgramNameIndexed, program).text.starts_with("(Copy "), copied)
         << "program " << program;
   }
 }
@@ -364,15 +362,19 @@ TEST_F(PatchDialogsInRealHostThreadTest, TheFileDialogsAreUpWhileTheHostGoesOnTh
 TEST_F(PatchDialogsInRealHostThreadTest, ADamagedProgramFilesMessageBoxIsUpThenOkChangesNothing) {
   std::ofstream(dataFolder / "damaged.fxp") << "CcnK but nothing more";
   host.setParameter(0, 0.3f);
+  const std::vector<unsigned long> before = parent->TopLevelWindows();
   const unsigned long dialog = Command(kLoadInstItemY, "Open");
   ASSERT_NE(dialog, 0u);
-  const std::vector<unsigned long> before = parent->TopLevelWindows();
   parent->TapKey(XK_Tab);
   parent->TapKey(XK_Down);
   parent->TapKey(XK_Down);
   parent->TapKey(XK_Return);
-  ASSERT_TRUE(Gone(dialog));
-  const unsigned long box = IdleUntil(host, [&] { return NewTopLevel(*parent, before); });
+  // The box may take the window id the dialog had (a new connection reuses a closed one's ids):
+  // it is told by its name.
+  const unsigned long box = IdleUntil(host, [&] {
+    const unsigned long w = NewTopLevel(*parent, before);
+    return w && parent->WindowName(w) != "Open" ? w : 0ul;
+  });
   ASSERT_NE(box, 0u) << "the damaged file is reported";
   UpWhileTheHostGoesOn(box);
   parent->MovePointer(box, 10, 10);
