@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "platform/gfx/PngDump.h"
-#include "tests/plugin/support/GainPanelProject.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/GainPanelProject.h"
 #include "tests/plugin/support/SliderProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
