@@ -3,10 +3,22 @@
 #include <iterator>
 
 #include "panel/pins/GuiPinDelegates.h"
+#include "registry/ClassFactories.h"
 
 namespace quillon {
 
 using namespace patch_sel_pin;
+
+namespace {
+
+CVisualOb* NewPatchSelDecorator(Module_Info&) { return new CPatchSelDecorator(); }
+
+// The face of a structure's "QN Patch Automator" on the panel; its pins are registered with the
+// document's (GuiPinTables.cpp).
+[[maybe_unused]] const bool kRegistered =
+    GuiClassTable::Register("CPatchSelDecorator", &NewPatchSelDecorator);
+
+}  // namespace
 
 CPatchSelDecorator::CPatchSelDecorator(std::int32_t programCount, CDocOb* model)
     : CPaintObject(model), programCount_(programCount) {

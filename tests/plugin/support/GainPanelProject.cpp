@@ -7,6 +7,7 @@
 #include "platform/gfx/RectPoint.h"
 #include "registry/Module_Info.h"
 #include "registry/ModuleFactory.h"
+#include "tests/plugin/support/KnobProject.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/PlayThroughProjects.h"
 
@@ -54,6 +55,27 @@ void AddPanel(PlayThroughParts& p) {
   AddControl(p, u"List Entry", "Ctl_Combo", {10, 80, 150, 104});
 }
 
+// The patch commands on an image's menu: its "Menu Selection" is the automator's "File
+// Dropdown", which issues the picked command.
+void AddPatchMenu(PlayThroughParts& p) {
+  constexpr std::size_t kFileDropdown = 12, kFilename = 1, kMenuItems = 3, kMenuSelection = 4;
+  // The command pin stored as the host control "PatchCommands", so that it is bound to it.
+  constexpr std::size_t kCommand = 14, kShowOnPanel = 16;
+  constexpr std::uint32_t kHostControlled = 0x100 | 0x200000;
+  TypeRecord& automatorType = p.r.PatchAutomatorType();
+  automatorType.guiPins[kCommand].name = u"PatchCommands";
+  automatorType.guiPins[kCommand].flags |= kHostControlled;
+  ModuleRecord& automator = p.r.Module(automatorType, u"Automator", p.handle++, "CUG2");
+  p.r.AddChild(p.top, automator.record);
+  p.Store(*automator.plugs[kShowOnPanel], u"1");
+  ModuleRecord& button = p.r.Module(p.r.Type(u"Image2", 0x180, {}, ImageGuiPins(u"patch_menu")),
+                                    u"Patch Menu", p.handle++);
+  p.r.AddChild(p.top, button.record);
+  p.Store(*button.plugs[kFilename], u"patch_menu");
+  p.Store(*button.plugs[kMenuItems], u"Copy Patch=1,Load Inst,Save Inst,Load Bank,Save Bank");
+  p.Wire(*automator.plugs[kFileDropdown], *button.plugs[kMenuSelection]);
+}
+
 }  // namespace gain_panel_project
 }  // namespace
 
@@ -65,12 +87,15 @@ std::uint32_t MeterColour(std::int32_t frame) {
   return 0x10A020u + static_cast<std::uint32_t>(frame) * 0x080008u;
 }
 
-std::vector<std::uint8_t> WriteGainPanelProject() {
+std::vector<std::uint8_t> WriteGainPanelProject(bool patchMenu) {
   using namespace gain_panel_project;
   PlayThroughOptions options;
   options.title = u"Gain Panel";
-  options.addition = &AddPanel;
-  options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+  options.addition = [patchMenu](PlayThroughParts& p) {
+    AddPanel(p);
+    if (patchMenu) AddPatchMenu(p);
+  };
+  options.header = [patchMenu](ArchiveModel& model, projectwriter::ProjectHeader& header) {
     header.editorWidth = kGainPanelWidth;
     header.editorHeight = kGainPanelHeight;
     header.skinFlag = 1;
@@ -79,6 +104,10 @@ std::vector<std::uint8_t> WriteGainPanelProject() {
                       &SkinStrip(model, u"led", 2, [](std::int32_t k) { return LedColour(k); }),
                       &SkinStrip(model, u"bar_graph1", kGainMeterFrames, MeterColour)},
                      {}}};
+    if (!patchMenu) return;
+    header.programCount = 8;
+    header.skins[0].images.push_back(
+        &SkinStrip(model, u"patch_menu", 2, [](std::int32_t) { return kPatchMenuColour; }));
   };
   return WritePlayThroughProject(options);
 }

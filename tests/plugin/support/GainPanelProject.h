@@ -18,6 +18,10 @@ std::uint32_t GainKnobColour(std::int32_t frame);
 std::uint32_t LedColour(bool lit);
 std::uint32_t MeterColour(std::int32_t frame);
 
-std::vector<std::uint8_t> WriteGainPanelProject();
+// With `patchMenu`, also a "QN Patch Automator" and an image all in kPatchMenuColour whose
+// right-click menu lists the patch commands ("Copy Patch", "Load Inst", "Save Inst", "Load Bank",
+// "Save Bank"): a pick runs that command on the project's programs.
+std::vector<std::uint8_t> WriteGainPanelProject(bool patchMenu = false);
+inline constexpr std::uint32_t kPatchMenuColour = 0x6040E0;
 
 }  // namespace quillon::test

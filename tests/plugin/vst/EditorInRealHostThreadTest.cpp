@@ -3,7 +3,11 @@
 // keeps calling idle and its audio thread keeps processing: "Assign Controller" opened from the
 // knob's menu is up while both go on, and its answer assigns the controller; with the focus at
 // PointerRoot (no window manager) the first drag moves the track bar and the first press drops
-// the list down, which stays down.
+// the list down, which stays down. On a panel with a skinned knob, a list, an LED and a meter,
+// the patch commands' menu opens "Patch Copy", the save and open file dialogs and, for a damaged
+// program file, a message box: each is up while idle calls and blocks go on, and the answer the
+// user types takes effect (programs copied, a program file saved and loaded back, nothing changed
+// by the damaged file).
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -12,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -19,6 +25,7 @@
 
 #include "platform/gfx/PngDump.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/GainPanelProject.h"
 #include "tests/plugin/support/SliderProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
@@ -208,6 +215,174 @@ TEST_F(EditorInRealHostThreadTest, WithTheFocusAtPointerRootTheFirstDragAndPress
       << host.getParameter(kWave);
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// ---- The patch commands' dialogs and a message box ----
+
+// The patch commands' menu: "Copy Patch", "Load Inst", "Save Inst", rows of 20 pixels.
+constexpr int kCopyPatchItemY = 10, kLoadInstItemY = 30, kSaveInstItemY = 50;
+
+// The centre of what shows `colour`; (-1, -1) when nothing does.
+platform::POINT CentreOf(const platform::Surface& screen, std::uint32_t colour) {
+  int left = screen.Width(), top = screen.Height(), right = -1, bottom = -1;
+  for (int y = 0; y < screen.Height(); ++y)
+    for (int x = 0; x < screen.Width(); ++x)
+      if ((screen.Pixel(x, y) & 0xFFFFFF) == colour) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {-1, -1};
+  return {(left + right) / 2, (top + bottom) / 2};
+}
+
+struct PatchDialogsInRealHostThreadTest : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+    const auto library =
+        BundleForTest(QUILLON_PLUGIN, WriteGainPanelProject(true), folder.Path(), "Gain.so");
+    ASSERT_TRUE(host.load(library)) << host.error();
+    host.start();
+    dataFolder = library.parent_path() / library.stem();
+    std::filesystem::create_directories(dataFolder);
+    parent = std::make_unique<X11TestHost>(kGainPanelWidth, kGainPanelHeight);
+    if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent->WindowHandle()), 1);
+    editor = IdleUntil(
+        host, [&] { return parent->Children().empty() ? 0ul : parent->Children().front(); });
+    ASSERT_NE(editor, 0u);
+    button = IdleUntil(host, [&] {
+      const platform::POINT at = CentreOf(Screen(), kPatchMenuColour);
+      return at.x < 0 ? std::optional<platform::POINT>() : std::optional(at);
+    });
+    ASSERT_TRUE(button) << "the patch commands' image; see "
+                        << platform::WritePng(Screen(),
+                                              QUILLON_SCREENSHOT_DIR "/patch_commands_panel.png");
+    audio = std::make_unique<AudioThread>(host);
+  }
+  void TearDown() override {
+    audio.reset();
+    if (parent) {
+      host.dispatch(vst2::effEditClose);
+      EXPECT_EQ(parent->Errors(), 0u);
+    }
+  }
+  platform::Surface Screen() { return parent->Grab(kGainPanelWidth, kGainPanelHeight); }
+
+  // Picks the menu row at `itemY` with real presses; the dialog that comes up, named `caption`.
+  unsigned long Command(int itemY, const std::string& caption) {
+    const std::vector<unsigned long> before = parent->TopLevelWindows();
+    Click(*parent, editor, button->x, button->y, kRight);
+    const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(*parent, before); });
+    if (menu == 0) return 0;
+    Click(*parent, menu, 20, itemY);
+    const unsigned long dialog =
+        IdleUntil(host, [&] { return NewTopLevel(*parent, before, menu); });
+    EXPECT_EQ(dialog ? parent->WindowName(dialog) : std::string(), caption);
+    if (dialog) parent->MovePointer(dialog, 10, 10);  // keys go where the pointer is
+    return dialog;
+  }
+  // Whoever waits for `window` holds nobody: idle calls return, call after call, blocks keep
+  // coming, and the window is still up.
+  void UpWhileTheHostGoesOn(unsigned long window) {
+    const int blocks = audio->Blocks();
+    for (int i = 0; i < 20; ++i) host.dispatch(vst2::effEditIdle);
+    EXPECT_TRUE(IdleUntil(host, [&] { return audio->Blocks() > blocks + 5; }));
+    EXPECT_TRUE(Shown(*parent, window)) << "it waits for the user meanwhile";
+  }
+  bool Gone(unsigned long window) {
+    return IdleUntil(host, [&] { return !Shown(*parent, window); });
+  }
+  void Type(const std::string& text) {
+    for (const char c : text) parent->TapKey(static_cast<unsigned char>(c));
+  }
+  // The knob's parameter in `program`, as the host reads it.
+  float KnobIn(std::int32_t program) {
+    host.dispatch(vst2::effSetProgram, 0, program);
+    return host.getParameter(0);
+  }
+
+  TempFolder folder;
+  InProcessHost host;
+  std::filesystem::path dataFolder;
+  std::unique_ptr<X11TestHost> parent;
+  unsigned long editor = 0;
+  std::optional<platform::POINT> button;
+  std::unique_ptr<AudioThread> audio;
+};
+
+TEST_F(PatchDialogsInRealHostThreadTest, PatchCopyIsUpWhileTheHostGoesOnThenCopiesTheRange) {
+  host.setParameter(0, 0.7f);  // program 0's knob
+  const unsigned long dialog = Command(kCopyPatchItemY, "Patch Copy");
+  ASSERT_NE(dialog, 0u);
+  UpWhileTheHostGoesOn(dialog);
+  // The focus starts on Copy; the edits hold 2 (the program after the current one): 3 to 5.
+  parent->TapKey(XK_Tab);
+  parent->TapKey(XK_BackSpace);
+  Type("3");
+  parent->TapKey(XK_Tab);
+  parent->TapKey(XK_BackSpace);
+  Type("5");
+  parent->TapKey(XK_Return);
+  ASSERT_TRUE(Gone(dialog));
+  audio.reset();
+  for (std::int32_t program = 1; program < 6; ++program) {
+    const bool copied = program >= 2 && program <= 4;
+    EXPECT_NEAR(KnobIn(program), copied ? 0.7f : 0.0f, 1e-4f) << "program " << program;
+    EXPECT_EQ(host.text(vst2::effGetProgramNameIndexed, program).text.starts_with("(Copy "), copied)
+        << "program " << program;
+  }
+}
+
+TEST_F(PatchDialogsInRealHostThreadTest, TheFileDialogsAreUpWhileTheHostGoesOnThenSaveAndLoad) {
+  host.setParameter(0, 0.7f);
+  unsigned long dialog = Command(kSaveInstItemY, "Save As");
+  ASSERT_NE(dialog, 0u);
+  UpWhileTheHostGoesOn(dialog);
+  for (int i = 0; i < 80; ++i) parent->TapKey(XK_BackSpace);  // the proposed name
+  Type("kept");
+  parent->TapKey(XK_Return);
+  ASSERT_TRUE(Gone(dialog));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder / "kept.fxp"));
+
+  host.setParameter(0, 0.2f);
+  dialog = Command(kLoadInstItemY, "Open");
+  ASSERT_NE(dialog, 0u);
+  UpWhileTheHostGoesOn(dialog);
+  EXPECT_NEAR(host.getParameter(0), 0.2f, 1e-4f) << "nothing loaded before the user answers";
+  parent->TapKey(XK_Tab);  // from the name to the listing: "..", then the file
+  parent->TapKey(XK_Down);
+  parent->TapKey(XK_Down);
+  parent->TapKey(XK_Return);
+  ASSERT_TRUE(Gone(dialog));
+  EXPECT_TRUE(IdleUntil(host, [&] { return std::abs(host.getParameter(0) - 0.7f) < 1e-4f; }))
+      << "the saved program is back: " << host.getParameter(0);
+}
+
+TEST_F(PatchDialogsInRealHostThreadTest, ADamagedProgramFilesMessageBoxIsUpThenOkChangesNothing) {
+  std::ofstream(dataFolder / "damaged.fxp") << "CcnK but nothing more";
+  host.setParameter(0, 0.3f);
+  const std::vector<unsigned long> before = parent->TopLevelWindows();
+  const unsigned long dialog = Command(kLoadInstItemY, "Open");
+  ASSERT_NE(dialog, 0u);
+  parent->TapKey(XK_Tab);
+  parent->TapKey(XK_Down);
+  parent->TapKey(XK_Down);
+  parent->TapKey(XK_Return);
+  // The box may take the window id the dialog had (a new connection reuses a closed one's ids):
+  // it is told by its name.
+  const unsigned long box = IdleUntil(host, [&] {
+    const unsigned long w = NewTopLevel(*parent, before);
+    return w && parent->WindowName(w) != "Open" ? w : 0ul;
+  });
+  ASSERT_NE(box, 0u) << "the damaged file is reported";
+  UpWhileTheHostGoesOn(box);
+  parent->MovePointer(box, 10, 10);
+  parent->TapKey(XK_Return);  // its only button, OK
+  ASSERT_TRUE(Gone(box));
+  for (int i = 0; i < 10; ++i) host.dispatch(vst2::effEditIdle);
+  EXPECT_NEAR(host.getParameter(0), 0.3f, 1e-4f) << "the program is as it was";
+  EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder / "damaged.fxp"));
 }
 
 }  // namespace editor_in_real_host_test

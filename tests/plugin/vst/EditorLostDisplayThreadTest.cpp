@@ -1,7 +1,6 @@
 // quillon.so's editor on an X server that is killed while the editor is open (the host has closed
 // its own connection): the editor ends, the host process lives on, plays and saves, and a new
-// editor opens on a new server. Single-threaded: the sanitizer run leaves it out, since Xlib's
-// own return from a lost connection unlocks its display lock twice.
+// editor opens on a new server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,13 +16,20 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Xlib's XPending, finding the connection lost, unlocks its display's lock once in its error path
+// and once more on its way out (the exit handler returns, so that the process lives on). That
+// lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\n"; }
+#endif
+
 namespace quillon::test {
 namespace {
 namespace editor_lost_display_test {
 
 constexpr std::int32_t kWidth = 320, kHeight = 180;
 
-TEST(EditorLostDisplayTest, AKilledXServerEndsTheEditorButNotTheHost) {
+TEST(EditorLostDisplayThreadTest, AKilledXServerEndsTheEditorButNotTheHost) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   // What Xlib holds for the lost connection can never be freed: its display cannot be closed.
