@@ -82,7 +82,8 @@ TEST(HostedPluginThreadTest, TheFirstBlockRunsSilentlyAtResumeOffTheAudioThread)
 // The plug-in's own thread is never in step with the host: the close deletes the graph (and the
 // module that runs the plug-in) while the thread still asks. Under the thread sanitizer any read
 // of the deleted module shows; the answers come from what outlives it.
-TEST(HostedPluginThreadTest, AThreadOfThePluginsOwnCallingWhileTheProjectClosesReadsNoDeletedModule) {
+TEST(HostedPluginThreadTest,
+     AThreadOfThePluginsOwnCallingWhileTheProjectClosesReadsNoDeletedModule) {
   TempFolder folder;
   HostedPluginSetup setup{.fileName = u"Probe.dll", .library = ReadFileBytes(ProbePath(0))};
   const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
