@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/module/ModuleDescription.h"
 #include "engine/module/ug_base.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -75,12 +76,9 @@ void CPattSeq::FillBar(std::int32_t pattern, MidiBar& bar) const {
   BuildPatternEvents(pattern, bar);
 }
 
-PatternPlayer* CPattSeq::Player() const { return dynamic_cast<PatternPlayer*>(GetDspObject()); }
-
 ug_base* CPattSeq::CreateDspObject() {
   ug_base* dsp = CUG::CreateDspObject();
   if (!dsp) return nullptr;
-  if (PatternPlayer* player = Player()) player->SetPatternSource(this);
   if (SongMode() && songPosition_ != 0) {
     songPosition_ = 0;
     SetCurrentPattern(SongEntry(0));
@@ -88,6 +86,8 @@ ug_base* CPattSeq::CreateDspObject() {
   SendPattern(CurrentPattern());
   return dsp;
 }
+
+void CPattSeq::Describe(ModuleDescription& description) { description.link = link_; }
 
 void CPattSeq::Refresh() {
   PatternPlayer* player = Player();

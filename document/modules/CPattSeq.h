@@ -3,6 +3,7 @@
 // numbers (a negative entry ends it), a tempo and the pattern being shown. The DSP twin
 // (PatternPlayer) plays from the document through PatternSource on the audio thread while the
 // GUI thread edits: every value it reads is an atomic, and FillBar neither allocates nor locks.
+// The two meet through the PatternLink they share.
 // CDrumSeq and CStepSeq2 say what a pattern sounds like (BuildPatternEvents).
 //
 // Records: CUG's, an ignored int32, the tempo (float), song mode (int32), int32 n and n song
@@ -15,14 +16,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "document/modules/CUG.h"
 #include "engine/sequencer/MidiBar.h"
 #include "engine/sequencer/PatternSequencing.h"
 
 namespace quillon {
-
-class PatternPlayer;
 
 // Appends events at absolute tick times (never decreasing) as the deltas a bar holds.
 class PatternBarWriter {
@@ -47,8 +47,10 @@ class CPattSeq : public CUG, public PatternSource {
   explicit CPattSeq(std::int32_t faceStyle = 0);
 
   void Serialize(platform::CArchive& ar) override;
-  // The twin plays from this document; in song mode the song starts again at its first entry.
+  // In song mode the song starts again at its first entry.
   ug_base* CreateDspObject() override;
+  // The twin gets the link to this document (PatternLink).
+  void Describe(ModuleDescription& description) override;
   // On "refr": the play position, and in song mode the entry the twin plays.
   void Refresh() override;
 
@@ -84,8 +86,8 @@ class CPattSeq : public CUG, public PatternSource {
   static bool IsPattern(std::int32_t pattern) { return pattern >= 0 && pattern < kPatterns; }
 
  protected:
-  // The twin as a player; null without one.
-  PatternPlayer* Player() const;
+  // The twin playing this document; null without one.
+  PatternPlayer* Player() const { return link_->Player(); }
   // Reads an int32 count of elements of `bytesEach` bytes; negative or longer than the archive
   // is damage.
   static std::int32_t ReadCount(platform::CArchive& ar, std::size_t bytesEach);
@@ -104,6 +106,7 @@ class CPattSeq : public CUG, public PatternSource {
   std::int32_t faceStyle_;
   float playPosition_ = 0.0f;
   platform::RECT panelRect_{};
+  std::shared_ptr<PatternLink> link_ = std::make_shared<PatternLink>(*this);
 };
 
 }  // namespace quillon

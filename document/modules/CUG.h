@@ -86,7 +86,8 @@ class CUG : public CDocOb, public Refreshable {
   // The DSP twin set up from this document; null when disabled, the type makes none or the plugs
   // are not the pins the type's class reads (DspRefusal() then says why).
   virtual ug_base* CreateDspObject();
-  // What the DSP twin takes beyond its pins (ModuleDescription.h); the list texts are filled.
+  // What the DSP twin takes beyond its pins (ModuleDescription.h); the list texts are filled. A
+  // module that shares a link with its twin hands it over here (ModuleLink.h).
   virtual void Describe(ModuleDescription& description) {}
   const std::string& DspRefusal() const { return dspRefusal_; }
   virtual void RemovePlug(IPlug* plug);

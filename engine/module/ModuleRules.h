@@ -39,4 +39,5 @@
 // they belong to; MIDI arrives in HandleEvent.
 //
 // Document. A module knows nothing of the document: its pins come from its pin list, and
-// anything more it needs (an enum list) arrives in SetupFromDescription (ModuleDescription.h).
+// anything more it needs (an enum list, the link its document shares with it: ModuleLink.h)
+// arrives in SetupFromDescription (ModuleDescription.h).

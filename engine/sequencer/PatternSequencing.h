@@ -1,9 +1,12 @@
 #pragma once
 // The seam between a pattern sequencer's document and its DSP module. The document holds the
 // patterns and the song and turns a pattern into a bar (PatternSource); the module plays bars at
-// a tempo and reports where it is (PatternPlayer). Neither knows the other's class.
+// a tempo and reports where it is (PatternPlayer); the two meet through the link they share
+// (PatternLink). Neither knows the other's class.
 
 #include <cstdint>
+
+#include "engine/module/ModuleLink.h"
 
 namespace quillon {
 
@@ -30,9 +33,6 @@ class PatternSource {
 class PatternPlayer {
  public:
   virtual ~PatternPlayer() = default;
-  // The document the module plays from (null: none, the module plays empty bars). GUI thread,
-  // before the engine opens the module.
-  virtual void SetPatternSource(const PatternSource* source) = 0;
   // Beats per minute, clamped to 1 to 300 (NaN gives 1). Any thread.
   virtual void SetTempo(float beatsPerMinute) = 0;
   // The next bar is filled again from the document even when its pattern is unchanged.
@@ -40,6 +40,27 @@ class PatternPlayer {
   // 100 during the first 12 ticks of each 48, else 0; the song entry playing. Read on "refr".
   virtual std::int32_t BeatIndicator() const = 0;
   virtual std::int32_t SongPosition() const = 0;
+};
+
+// What a sequencer's document shares with its module (ModuleLink): the source the module plays
+// from, which the document owns and which outlives every module, and the module playing now,
+// which the document steers and reads. GUI thread; the module attaches while the graph is built
+// and detaches when it goes.
+class PatternLink : public ModuleLink {
+ public:
+  explicit PatternLink(const PatternSource& source) : source_(source) {}
+  const PatternSource& Source() const { return source_; }
+  void Attach(PatternPlayer& player) { player_ = &player; }
+  // Nothing when another module attached since.
+  void Detach(const PatternPlayer& player) {
+    if (player_ == &player) player_ = nullptr;
+  }
+  // Null while no module plays.
+  PatternPlayer* Player() const { return player_; }
+
+ private:
+  const PatternSource& source_;
+  PatternPlayer* player_ = nullptr;
 };
 
 }  // namespace quillon

@@ -13,6 +13,7 @@
 #include "panel/views/PanelWindow.h"
 #include "panel/visual/CVisualOb.h"
 #include "hosting/vstplugin/ug_vst_plugin.h"
+#include "engine/module/ModuleDescription.h"
 #include "platform/archive/ArchiveStrings.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
@@ -315,18 +316,7 @@ void Ctl_VST_Plugin::MatchAudioPlugs(std::int32_t direction, std::int32_t count)
 
 bool Ctl_VST_Plugin::IsDisabled() { return !host_.IsLoaded() || CUG::IsDisabled(); }
 
-ug_base* Ctl_VST_Plugin::CreateDspObject() {
-  ug_base* made = CUG::CreateDspObject();
-  auto* module = dynamic_cast<ug_vst_plugin*>(made);
-  if (module) module->Attach(&host_, &controllers_);
-  dsp_.store(module);
-  return made;
-}
-
-void Ctl_VST_Plugin::ForgetDspObject() {
-  dsp_.store(nullptr);
-  CUG::ForgetDspObject();
-}
+void Ctl_VST_Plugin::Describe(ModuleDescription& description) { description.link = link_; }
 
 void Ctl_VST_Plugin::OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
                                    std::int32_t y) {
@@ -524,29 +514,27 @@ void Ctl_VST_Plugin::StopIdle() {
 }
 
 void Ctl_VST_Plugin::OnPluginEvents(const vst2::VstEvents* events) {
-  if (ug_vst_plugin* dsp = dsp_.load()) dsp->SendPluginMidi(events);
+  link_->SendPluginMidi(events);
 }
 
 std::intptr_t Ctl_VST_Plugin::SetHostTime(vst2::VstTimeInfo* info) {
-  ug_vst_plugin* dsp = dsp_.load();
-  return dsp ? dsp->SetHostTime(info) : 0;
+  return link_->SetHostTime(info);
 }
 
 const vst2::VstTimeInfo* Ctl_VST_Plugin::GetHostTimeInfo(std::int32_t filter) {
-  ug_vst_plugin* dsp = dsp_.load();
-  const vst2::VstTimeInfo* info = dsp ? dsp->TimeInfo(filter) : nullptr;
+  const vst2::VstTimeInfo* info = link_->TimeInfo(filter);
   return info ? info : &timeInfo_;
 }
 
 std::int32_t Ctl_VST_Plugin::GetHostSampleRate() {
-  ug_vst_plugin* dsp = dsp_.load();
-  return dsp && dsp->AudioMaster() ? static_cast<std::int32_t>(dsp->SampleRate()) : 44100;
+  const float rate = link_->SampleRate();
+  return rate > 0.0f ? static_cast<std::int32_t>(rate) : 44100;
 }
 
 // The block size the module gave the plug-in while it runs, so both answers agree.
 std::int32_t Ctl_VST_Plugin::GetHostBlockSize() {
-  ug_vst_plugin* dsp = dsp_.load();
-  return dsp && dsp->AudioMaster() ? dsp->AudioMaster()->BlockSize() : kDefaultBlockSize;
+  const std::int32_t block = link_->BlockSize();
+  return block > 0 ? block : kDefaultBlockSize;
 }
 
 std::int32_t Ctl_VST_Plugin::ChooseFile(std::int32_t, const std::u16string& initial,

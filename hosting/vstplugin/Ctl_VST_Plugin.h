@@ -24,11 +24,12 @@
 //
 // Destruction closes the panels that show the plug-in first (they are told code 8), then unloads.
 //
-// Persistent as "Ctl_VST_Plugin", schema 1. GUI thread, except the VST_HostApp services the
-// plug-in calls while it runs, which are served on the thread that runs it (ug_vst_plugin).
+// Persistent as "Ctl_VST_Plugin", schema 1. GUI thread, except the VST_HostApp services, which
+// the plug-in may call on any thread: they are answered through the link shared with the DSP
+// module (VstPluginLink), never from the module itself, which a rebuild or close may delete.
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <thread>
 #include <string>
@@ -40,12 +41,11 @@
 #include "hosting/vstplugin/VstGuiParameters.h"
 #include "hosting/vstplugin/VstParamFiles.h"
 #include "hosting/vstplugin/VstPluginHost.h"
+#include "hosting/vstplugin/VstPluginLink.h"
 #include "patches/IGuiHost.h"
 #include "patches/files/PatchFiles.h"
 
 namespace quillon {
-
-class ug_vst_plugin;
 
 class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, public IGuiHost {
   QUILLON_DECLARE_DYNAMIC(Ctl_VST_Plugin)
@@ -72,8 +72,8 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   // On the panel view the module's panel (ShowInView); elsewhere as any module.
   void BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) override;
   bool IsDisabled() override;
-  ug_base* CreateDspObject() override;
-  void ForgetDspObject() override;
+  // The DSP module gets the link to the plug-in (VstPluginLink.h).
+  void Describe(ModuleDescription& description) override;
   void OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
                      std::int32_t y) override;
   platform::RECT GetRect(std::int32_t viewKind) override;
@@ -172,7 +172,8 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   ControllerMapSlot controllers_;
   platform::RECT panelRect_{};
   vst2::VstTimeInfo timeInfo_{};
-  std::atomic<ug_vst_plugin*> dsp_{nullptr};
+  // Shared with the DSP module; the plug-in's host calls from any thread go through it.
+  std::shared_ptr<VstPluginLink> link_ = std::make_shared<VstPluginLink>(host_, controllers_);
   std::thread::id guiThread_;
 };
 

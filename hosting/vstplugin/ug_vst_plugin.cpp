@@ -5,9 +5,11 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/VstControllerMap.h"
 #include "hosting/vstplugin/VstPluginHost.h"
+#include "hosting/vstplugin/VstPluginLink.h"
 #include "modules/control/ug_midi_device.h"
 #include "platform/vst2/Opcodes.h"
 
@@ -18,20 +20,6 @@ constexpr std::int32_t kHostIoGroup = 32829;
 constexpr float kValue14Scale =
     16256.0f;  // the largest 14-bit value a 7-bit high byte of 127 gives
 constexpr std::int32_t kNone = 0xFFFF;
-
-// Sets the thread the plug-in runs on for the length of one call into it.
-class ProcessingScope {
- public:
-  explicit ProcessingScope(std::atomic<std::thread::id>& slot) : slot_(slot) {
-    slot_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-  }
-  ~ProcessingScope() { slot_.store(std::thread::id(), std::memory_order_relaxed); }
-  ProcessingScope(const ProcessingScope&) = delete;
-  ProcessingScope& operator=(const ProcessingScope&) = delete;
-
- private:
-  std::atomic<std::thread::id>& slot_;
-};
 
 }  // namespace
 
@@ -74,9 +62,16 @@ void ug_vst_plugin::ListInterface(PinList& pins) {
       .Flags(PinFlag::minimised | PinFlag::reserved8000000);
 }
 
-void ug_vst_plugin::Attach(VstPluginHost* host, const ControllerMapSlot* controllers) {
-  host_ = host;
-  controllerSlot_ = controllers;
+ug_vst_plugin::~ug_vst_plugin() {
+  if (link_) link_->Detach(*this);
+}
+
+void ug_vst_plugin::SetupFromDescription(const ModuleDescription& description) {
+  link_ = description.Link<VstPluginLink>();
+  if (!link_) return;
+  host_ = &link_->Host();
+  controllerSlot_ = &link_->Controllers();
+  link_->Attach(*this);
 }
 
 std::int32_t ug_vst_plugin::Open() {
@@ -274,7 +269,7 @@ void ug_vst_plugin::BuildVstEvents(std::int64_t start, std::int32_t n) {
 void ug_vst_plugin::RunPlugin(float** inputs, float** outputs, std::int32_t n, bool replacing) {
   vst2::AEffect* effect = host_ ? host_->Effect() : nullptr;
   if (!effect) return;
-  const ProcessingScope scope(processingThread_);
+  const VstPluginLink::ProcessingScope scope(*link_);
   if (!events_.Empty()) host_->Dispatch(vst2::effProcessEvents, 0, 0, events_.Events());
   hosting::Vst2Library::Process(replacing ? effect->processReplacing : effect->process, effect,
                                 inputs, outputs, n);
@@ -355,9 +350,7 @@ void ug_vst_plugin::ProcessAligned(std::int32_t offset, std::int32_t n, bool rep
     if (float* out = plug->GetSamplePtr()) std::fill_n(out + offset + written, n - written, 0.0f);
 }
 
-bool ug_vst_plugin::OnProcessingThread() const {
-  return processingThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
+bool ug_vst_plugin::OnProcessingThread() const { return link_ && link_->OnProcessingThread(); }
 
 bool ug_vst_plugin::SendPluginMidi(const vst2::VstEvents* events) {
   if (!events || !OnProcessingThread()) return false;

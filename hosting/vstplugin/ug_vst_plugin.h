@@ -15,15 +15,14 @@
 // 32 samples at a time on buffers of its own, with a delay below 32 samples that settles after a
 // few blocks (none when blocks are multiples of 32); samples not produced yet are zero.
 //
-// Threads: the document object makes it and hands it the host (GUI thread, engine stopped);
-// Open and Close on the GUI thread; the rest on the audio thread. The plug-in's MIDI and its time
-// requests are served only on the thread that runs it: calls from any other thread are refused,
-// so nothing here is touched by two threads.
+// Threads: the document object makes it and shares the host with it through a VstPluginLink
+// (GUI thread, engine stopped); Open and Close on the GUI thread; the rest on the audio thread.
+// The plug-in's MIDI and its time requests are served only on the thread that runs it: calls
+// from any other thread are refused, so nothing here is touched by two threads.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "engine/module/ModuleClass.h"
@@ -36,6 +35,7 @@ namespace quillon {
 
 class ControllerMapSlot;
 class VstPluginHost;
+class VstPluginLink;
 struct VstControllerMap;
 
 class ug_vst_plugin : public ug_base {
@@ -59,10 +59,12 @@ class ug_vst_plugin : public ug_base {
   };
 
   ug_vst_plugin();
+  ~ug_vst_plugin() override;
   ug_base* Create() override { return new ug_vst_plugin; }
   void ListInterface(PinList& pins) override;
-  // GUI thread, before Open: the plug-in to run and where its controller bindings are published.
-  void Attach(VstPluginHost* host, const ControllerMapSlot* controllers);
+  // The document's VstPluginLink: the plug-in to run and where its controller bindings are
+  // published; the module answers the plug-in's host calls through it until it goes.
+  void SetupFromDescription(const ModuleDescription& description) override;
 
   std::int32_t Open() override;
   void Close() override;
@@ -115,6 +117,7 @@ class ug_vst_plugin : public ug_base {
   bool controlsOnPanel_ = false;
   bool patchBarOnPanel_ = true;
 
+  std::shared_ptr<VstPluginLink> link_;
   VstPluginHost* host_ = nullptr;
   const ControllerMapSlot* controllerSlot_ = nullptr;
   const VstControllerMap* controllers_ = nullptr;
@@ -133,7 +136,6 @@ class ug_vst_plugin : public ug_base {
   std::uint16_t rpn_ = 0xFFFF;
   std::uint16_t nrpn_ = 0xFFFF;
   std::vector<std::int32_t> values14_;
-  std::atomic<std::thread::id> processingThread_{};
 };
 
 }  // namespace quillon

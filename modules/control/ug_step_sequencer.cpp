@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/events/EventPool.h"
+#include "engine/module/ModuleDescription.h"
 #include "modules/control/ug_midi_device.h"
 
 namespace quillon {
@@ -41,9 +42,23 @@ ug_step_sequencer::ug_step_sequencer() {
   sounding_.fill(kNotSounding);
 }
 
+ug_step_sequencer::~ug_step_sequencer() {
+  if (link_) link_->Detach(*this);
+}
+
+void ug_step_sequencer::SetupFromDescription(const ModuleDescription& description) {
+  link_ = description.Link<PatternLink>();
+  source_ = link_ ? &link_->Source() : nullptr;
+  if (link_) link_->Attach(*this);
+}
+
+// Copies play from the same source; the document steers the original only.
 std::unique_ptr<ug_base> ug_step_sequencer::Clone(CloneMap& map) {
   auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_step_sequencer*>(clone.get())) copy->source_ = source_;
+  if (auto* copy = dynamic_cast<ug_step_sequencer*>(clone.get())) {
+    copy->link_ = link_;
+    copy->source_ = source_;
+  }
   return clone;
 }
 

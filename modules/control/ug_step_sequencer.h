@@ -14,13 +14,14 @@
 // that is not sounding (ended by a stop) is not sent; a key struck again while it sounds under
 // another transposition is ended first.
 //
-// Threads: construction, SetPatternSource and Open on the GUI thread while the graph is built;
+// Threads: construction, SetupFromDescription and Open on the GUI thread while the graph is built;
 // SetTempo and RequestReload from the GUI thread while it plays (atomics); the rest on the audio
 // thread, without allocation.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/sequencer/MidiBar.h"
 #include "engine/sequencer/PatternSequencing.h"
@@ -34,6 +35,7 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   static constexpr std::int32_t kNotSounding = 9999;
 
   ug_step_sequencer();
+  ~ug_step_sequencer() override;
 
   ug_base* Create() override { return new ug_step_sequencer; }
   std::unique_ptr<ug_base> Clone(CloneMap& map) override;
@@ -42,8 +44,10 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   void HandleEvent(TimedEvent* event) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void CountEventDemand(EventDemand& demand) const override;
+  // The document's PatternLink: the source to play from (none: empty bars), and the document
+  // steers this module through it until the module goes.
+  void SetupFromDescription(const ModuleDescription& description) override;
 
-  void SetPatternSource(const PatternSource* source) override { source_ = source; }
   void SetTempo(float beatsPerMinute) override;
   void RequestReload() override { reload_.store(true, std::memory_order_relaxed); }
   std::int32_t BeatIndicator() const override { return beat_.load(std::memory_order_relaxed); }
@@ -74,6 +78,7 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   MidiOutputPin midiOut_;
   std::int16_t channel_ = -1;
   std::int16_t clockSync_ = 0;
+  std::shared_ptr<PatternLink> link_;
   const PatternSource* source_ = nullptr;
   std::atomic<std::int32_t> songPosition_{0};
   std::atomic<std::int32_t> beat_{0};

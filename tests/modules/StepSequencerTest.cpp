@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/module/ModuleDescription.h"
 #include "engine/sequencer/MidiBar.h"
 #include "engine/sequencer/PatternSequencing.h"
 #include "modules/control/ug_step_sequencer.h"
@@ -60,7 +61,9 @@ struct Rig {
     auto made = MakeModule(u"Drum Sequencer");
     sequencer = dynamic_cast<ug_step_sequencer*>(made.get());
     EXPECT_NE(sequencer, nullptr);
-    sequencer->SetPatternSource(&patterns);
+    ModuleDescription description;
+    description.link = std::make_shared<PatternLink>(patterns);
+    sequencer->SetupFromDescription(description);
     bench = std::make_unique<ModuleBench>(std::move(made), options);
   }
   std::vector<SentMidi> Out() const { return bench->Midi(kMidiOut); }

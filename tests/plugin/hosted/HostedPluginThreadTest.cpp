@@ -1,9 +1,11 @@
 // A hosted plug-in inside quillon.so, driven from a GUI thread and an audio thread as hosts do:
 // its audio calls all come from the audio thread, and host calls it makes from a thread of its
 // own while it processes are answered without harm: its MIDI from there is refused, the sound
-// and the MIDI of the audio thread go on.
+// and the MIDI of the audio thread go on. A thread of its own that keeps calling while the
+// project closes touches nothing the close deletes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -75,6 +77,33 @@ TEST(HostedPluginThreadTest, TheFirstBlockRunsSilentlyAtResumeOffTheAudioThread)
   block.inputs[0].assign(256, 0.125f);
   host.run(block);
   EXPECT_EQ(block.outputs[1], std::vector<float>(256, 0.125f)) << "the silent block left no sound";
+}
+
+// The plug-in's own thread is never in step with the host: the close deletes the graph (and the
+// module that runs the plug-in) while the thread still asks. Under the thread sanitizer any read
+// of the deleted module shows; the answers come from what outlives it.
+TEST(HostedPluginThreadTest,
+     AThreadOfThePluginsOwnCallingWhileTheProjectClosesReadsNoDeletedModule) {
+  TempFolder folder;
+  HostedPluginSetup setup{.fileName = u"Probe.dll", .library = ReadFileBytes(ProbePath(0))};
+  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
+                                    folder.Path(), "Closing.so");
+  InProcessHost host({.sampleRate = 48000.0});
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  host.start();
+  hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Probe.dll");
+  probe.keepCalling = true;
+  AudioBlock block = host.makeBlock(256);
+  host.run(block);
+  probe.keepCalling = false;
+  // Waits for a round of calls while the graph stands, without putting the thread in step.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (probe.keptSampleRate.load(std::memory_order_relaxed) != 48000 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_EQ(probe.keptSampleRate.load(std::memory_order_relaxed), 48000)
+      << "the plug-in's thread was told the running engine's rate";
+  host.close();
 }
 
 }  // namespace hosted_plugin_threads

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/module/ModuleDescription.h"
 #include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/VST_HostApp.h"
 #include "hosting/vstplugin/VstGuiParameters.h"
 #include "hosting/vstplugin/VstControllerMap.h"
 #include "hosting/vstplugin/VstPluginHost.h"
+#include "hosting/vstplugin/VstPluginLink.h"
 #include "hosting/vstplugin/ug_vst_plugin.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/support/ModuleBench.h"
@@ -57,7 +59,9 @@ struct HostedBench {
     owner.module = made.get();
     controllerCodes.resize(hostedprobe::kParams, -1);
     controllers.Publish(BuildControllerMap(controllerCodes));
-    made->Attach(&host, &controllers);
+    ModuleDescription description;
+    description.link = std::make_shared<VstPluginLink>(host, controllers);
+    made->SetupFromDescription(description);
     // One plug per pin: the audio pins are the plug-made kind the bench leaves to the document.
     PinList pins;
     made->ListInterface(pins);

@@ -13,6 +13,7 @@
 
 #include "document/docob/ModuleTypeLink.h"
 #include "document/docob/RegistryModuleTypeLink.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/ControlClient_automation2.h"
@@ -262,7 +263,9 @@ TEST_F(VstPluginTableTest, AControllerLearntInTheTableThenMovesTheParameter) {
   ASSERT_NE(table, nullptr);
   constexpr std::int32_t kGainRow = 3, kGain = 0;
   auto dsp = std::make_unique<ug_vst_plugin>();
-  dsp->Attach(&module_->Host(), &module_->Controllers());
+  ModuleDescription description;
+  module_->Describe(description);
+  dsp->SetupFromDescription(description);
   PinList pins;
   dsp->ListInterface(pins);
   for (const PinDescription& d : pins.Pins()) dsp->AddPlug(std::make_unique<UPlug>(dsp.get(), d));

@@ -34,6 +34,8 @@ struct Probe {
   std::array<std::array<float, kParams>, kPrograms> values{};
   std::array<std::string, kPrograms> names;
   const VstEvents* pending = nullptr;
+  std::thread caller;
+  std::atomic<bool> stopCaller{false};
 };
 
 Probe* Of(AEffect* e) { return static_cast<Probe*>(e->object); }
@@ -120,6 +122,8 @@ std::intptr_t Dispatch(AEffect* e, std::int32_t opcode, std::int32_t index, std:
   Probe& p = *Of(e);
   switch (opcode) {
     case effClose:
+      p.stopCaller = true;
+      if (p.caller.joinable()) p.caller.join();
       delete &p;
       return 0;
     case effSetProgram:
@@ -195,11 +199,9 @@ float GetParameter(AEffect* e, std::int32_t index) {
   return Of(e)->values[static_cast<std::size_t>(Of(e)->program)][static_cast<std::size_t>(index)];
 }
 
-// A host call from a thread of the plug-in's own while the block runs.
-void CallFromOtherThread(Probe& p) {
-  std::thread other([&p] {
-    VstEvents events{};
-    VstMidiEvent note{};
+// A note-on of key 60, velocity 1, as MIDI the plug-in sends from a thread of its own.
+struct OtherThreadNote {
+  OtherThreadNote() {
     note.type = kVstMidiType;
     note.byteSize = sizeof(VstMidiEvent);
     note.midiData[0] = static_cast<char>(0x90);
@@ -207,13 +209,37 @@ void CallFromOtherThread(Probe& p) {
     note.midiData[2] = 1;
     events.numEvents = 1;
     eventAt(events, 0) = reinterpret_cast<VstEvent*>(&note);
-    p.host(&p.effect, audioMasterProcessEvents, 0, 0, &events, 0.0f);
+  }
+  VstEvents events{};
+  VstMidiEvent note{};
+};
+
+// A host call from a thread of the plug-in's own while the block runs.
+void CallFromOtherThread(Probe& p) {
+  std::thread other([&p] {
+    OtherThreadNote note;
+    p.host(&p.effect, audioMasterProcessEvents, 0, 0, &note.events, 0.0f);
     p.host(&p.effect, audioMasterGetTime, 0, 0, nullptr, 0.0f);
     p.host(&p.effect, audioMasterAutomate, 0, 0, nullptr, 0.5f);
     p.host(&p.effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
     ++record.otherThreadCalls;
   });
   other.join();
+}
+
+// Rounds of host calls from a thread of the plug-in's own until the plug-in is closed.
+void StartCaller(Probe& p) {
+  p.caller = std::thread([&p] {
+    OtherThreadNote note;
+    while (!p.stopCaller.load(std::memory_order_relaxed)) {
+      p.host(&p.effect, audioMasterGetTime, 0, 0, nullptr, 0.0f);
+      record.keptSampleRate.store(p.host(&p.effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f),
+                                  std::memory_order_relaxed);
+      p.host(&p.effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
+      p.host(&p.effect, audioMasterProcessEvents, 0, 0, &note.events, 0.0f);
+      std::this_thread::yield();
+    }
+  });
 }
 
 void Run(AEffect* e, float** inputs, float** outputs, std::int32_t frames, bool replacing) {
@@ -233,6 +259,7 @@ void Run(AEffect* e, float** inputs, float** outputs, std::int32_t frames, bool 
     p.host(e, audioMasterProcessEvents, 0, 0, const_cast<VstEvents*>(p.pending), 0.0f);
   p.pending = nullptr;
   if (record.callFromOtherThread) CallFromOtherThread(p);
+  if (record.keepCalling && !p.caller.joinable()) StartCaller(p);
 }
 
 void ProcessReplacing(AEffect* e, float** in, float** out, std::int32_t frames) {

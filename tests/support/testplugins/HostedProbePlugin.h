@@ -60,6 +60,12 @@ struct ProbeRecord {
   // host, time info, automation) and waits for it; then the answers it got.
   std::atomic<bool> callFromOtherThread{false};
   std::atomic<std::int32_t> otherThreadCalls{0};
+  // Set by the test: the next process call starts a thread of the plug-in's own that keeps
+  // calling the host (time, sample rate, block size, MIDI) until the plug-in is closed, as an
+  // editor's timer does; then the last sample rate it was told. Relaxed: nothing here puts the
+  // thread in step with the host, as nothing does in a real plug-in.
+  std::atomic<bool> keepCalling{false};
+  std::atomic<std::intptr_t> keptSampleRate{0};
   // Set by the test: the echo of events to the host is skipped.
   std::atomic<bool> quiet{false};
   // The editor (variant 6): the window effEditOpen was given, calls, and the window the editor
