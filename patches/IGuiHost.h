@@ -54,8 +54,8 @@ class IGuiHostParameter {
 
 // An enum, bool or int field (datatypes 0, 4, 8) widened to int32, a field of one byte as
 // unsigned; 0 for another datatype or when the field holds nothing.
-inline std::int32_t IntFieldOf(IGuiHostParameter& parameter, std::int32_t field,
-                               std::int32_t voice, std::int32_t patch) {
+inline std::int32_t IntFieldOf(IGuiHostParameter& parameter, std::int32_t field, std::int32_t voice,
+                               std::int32_t patch) {
   const std::int32_t type = parameter.GetFieldDatatype(field);
   if (type != 0 && type != 4 && type != 8) return 0;
   const FieldBytes bytes = parameter.GetField(field, voice, patch);

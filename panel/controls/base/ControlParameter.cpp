@@ -56,8 +56,7 @@ void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, const std::
                         static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kVoice, patch);
 }
 
-bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field,
-                 IGuiPin& pin) {
+bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin) {
   GuiPatchAutomator* automator = parameter ? FindPatchAutomator(panel) : nullptr;
   return automator && automator->AddPin(parameter->GetHandle(), field, pin, false);
 }

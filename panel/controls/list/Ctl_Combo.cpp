@@ -48,8 +48,9 @@ void Ctl_Combo::SetIntValue(std::int32_t patch, std::int32_t value) {
 
 std::int32_t Ctl_Combo::GetIntValue(std::int32_t patch) {
   IGuiHostParameter* parameter = ValueParameter();
-  return parameter ? static_cast<std::int16_t>(IntFieldOf(*parameter, patch_field::kValue, kVoice, patch))
-                   : 0;
+  return parameter
+             ? static_cast<std::int16_t>(IntFieldOf(*parameter, patch_field::kValue, kVoice, patch))
+             : 0;
 }
 
 IPlug* Ctl_Combo::ChoiceTarget() {

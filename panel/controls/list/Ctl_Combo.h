@@ -21,7 +21,6 @@
 
 namespace quillon {
 
-
 namespace plug_code {
 inline constexpr std::int32_t kSetValueFromText = 47;
 }  // namespace plug_code

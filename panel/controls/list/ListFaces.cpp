@@ -72,10 +72,7 @@ std::vector<Item> Items(Ctl_Combo& control) {
 class FaceBuilder {
  public:
   FaceBuilder(Ctl_Combo& control, CVisualOb& panel, CGroupStack& stack)
-      : control_(control),
-        panel_(panel),
-        stack_(stack),
-        parameter_(control.ValueParameter()) {}
+      : control_(control), panel_(panel), stack_(stack), parameter_(control.ValueParameter()) {}
 
   void DropDown() {
     TakeOneRow();
