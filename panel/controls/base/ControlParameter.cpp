@@ -10,7 +10,7 @@
 namespace quillon {
 
 namespace {
-constexpr std::int32_t kVoice = 0;
+constexpr std::int32_t kControlVoice = 0;
 }  // namespace
 
 IPatchParameter* FindModuleParameter(CUG& module, std::int32_t parameterId) {
@@ -26,7 +26,8 @@ IGuiHostParameter* ControlParameterFields(CUG& module, IPlug* plug) {
 
 float FloatField(IGuiHostParameter* parameter, std::int32_t field, std::int32_t patch,
                  float fallback) {
-  const FieldBytes bytes = parameter ? parameter->GetField(field, kVoice, patch) : std::nullopt;
+  const FieldBytes bytes =
+      parameter ? parameter->GetField(field, kControlVoice, patch) : std::nullopt;
   if (!bytes || bytes->size() != sizeof(float)) return fallback;
   float value;
   std::memcpy(&value, bytes->data(), sizeof value);
@@ -35,7 +36,7 @@ float FloatField(IGuiHostParameter* parameter, std::int32_t field, std::int32_t 
 
 std::u16string TextOfValue(IGuiHostParameter* parameter, std::int32_t patch) {
   const FieldBytes bytes =
-      parameter ? parameter->GetField(patch_field::kValue, kVoice, patch) : std::nullopt;
+      parameter ? parameter->GetField(patch_field::kValue, kControlVoice, patch) : std::nullopt;
   if (!bytes) return {};
   std::u16string text(bytes->size() / sizeof(char16_t), u'\0');
   if (!text.empty()) std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
@@ -43,17 +44,20 @@ std::u16string TextOfValue(IGuiHostParameter* parameter, std::int32_t patch) {
 }
 
 void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, float value) {
-  if (parameter) parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
+  if (parameter)
+    parameter->SetField(patch_field::kValue, &value, sizeof value, kControlVoice, patch);
 }
 
 void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, std::int32_t value) {
-  if (parameter) parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
+  if (parameter)
+    parameter->SetField(patch_field::kValue, &value, sizeof value, kControlVoice, patch);
 }
 
 void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, const std::u16string& text) {
   if (parameter)
     parameter->SetField(patch_field::kValue, text.data(),
-                        static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kVoice, patch);
+                        static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kControlVoice,
+                        patch);
 }
 
 bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin) {
@@ -77,7 +81,7 @@ void ParameterFollower::Register(IGuiHost* host, IGuiHostParameter* parameter) {
 
 void ParameterFollower::OnParameterFieldChanged(std::int32_t handle, std::int32_t field,
                                                 std::int32_t voice, const void*, std::int32_t) {
-  if (handle_ >= 0 && handle == handle_ && field == patch_field::kValue && voice == kVoice)
+  if (handle_ >= 0 && handle == handle_ && field == patch_field::kValue && voice == kControlVoice)
     changed_();
 }
 
