@@ -101,6 +101,7 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   // -1: every parameter of the owner.
   void RemoveModuleParameters(CDocOb* owner, std::int32_t parameterId);
   void RegisterHandles(HandleRegistry& registry, bool flag = false) override;
+  IGuiHost* GuiHost() override { return this; }
   const ParameterMap& Parameters() const { return parameters_; }
   // Map order.
   std::vector<PatchParameter_base*> ParameterList() const;

@@ -52,6 +52,20 @@ class IGuiHostParameter {
   virtual bool IsHostedPluginParameter() const { return false; }
 };
 
+// An enum, bool or int field (datatypes 0, 4, 8) widened to int32, a field of one byte as
+// unsigned; 0 for another datatype or when the field holds nothing.
+inline std::int32_t IntFieldOf(IGuiHostParameter& parameter, std::int32_t field, std::int32_t voice,
+                               std::int32_t patch) {
+  const std::int32_t type = parameter.GetFieldDatatype(field);
+  if (type != 0 && type != 4 && type != 8) return 0;
+  const FieldBytes bytes = parameter.GetField(field, voice, patch);
+  if (!bytes || bytes->empty()) return 0;
+  if (bytes->size() < sizeof(std::int32_t)) return (*bytes)[0];
+  std::int32_t value = 0;
+  std::memcpy(&value, bytes->data(), sizeof value);
+  return value;
+}
+
 class IGuiHost {
  public:
   virtual ~IGuiHost() = default;

@@ -272,14 +272,7 @@ std::int32_t PatchParameter_base::GetFieldDatatype(std::int32_t field) const {
 
 std::int32_t PatchParameter_base::GetIntField(std::int32_t field, std::int32_t voice,
                                               std::int32_t patch) {
-  const std::int32_t type = GetFieldDatatype(field);
-  if (type != 0 && type != 4 && type != 8) return 0;
-  const FieldBytes bytes = GetField(field, voice, patch);
-  if (!bytes || bytes->empty()) return 0;
-  if (bytes->size() < 4) return (*bytes)[0];
-  std::int32_t value = 0;
-  std::memcpy(&value, bytes->data(), 4);
-  return value;
+  return IntFieldOf(*this, field, voice, patch);
 }
 
 void PatchParameter_base::NotifyFieldChanged(std::int32_t field, std::int32_t voice) {

@@ -84,6 +84,7 @@ class PatchParameter_base : public ui_msg_target,
   void SetEnumList(const std::u16string& list) override;
   std::u16string GetValueText() override { return ValueText(); }
   bool SetValueText(const std::u16string& text) override;
+  IGuiHostParameter* GuiParameter() override { return this; }
 
   // ---- Per class ----
   virtual bool HasDspTwin() const { return true; }

@@ -23,6 +23,8 @@ class CObject;
 class CContainer;
 class CUG;
 class HandleRegistry;
+class IGuiHost;
+class IGuiHostParameter;
 class IPlug;
 class ug_container;
 struct ParameterDescription;
@@ -46,6 +48,9 @@ class IPatchParameter {
   // A text parameter's value of voice 0 in the current program takes the text (sent on to the
   // DSP side and announced as any value change); false, changing nothing, for other datatypes.
   virtual bool SetValueText(const std::u16string& /*text*/) { return false; }
+  // The same parameter as GUI objects reach it: numbered fields (patches/IGuiHost.h); null for
+  // one that has none.
+  virtual IGuiHostParameter* GuiParameter() { return nullptr; }
 };
 
 class IPatchManager {
@@ -75,6 +80,9 @@ class IPatchManager {
   virtual void RemoveModuleParameters(CUG& owner, std::int32_t parameterId) = 0;
   // Enters every parameter's handle in the registry.
   virtual void RegisterHandles(HandleRegistry& registry, bool flag) = 0;
+  // The same manager as GUI objects reach it: parameters by handle, and notices of their field
+  // changes (patches/IGuiHost.h); null for one that offers none.
+  virtual IGuiHost* GuiHost() { return nullptr; }
 
   // ---- Engine ----
   // Gives the DSP structure its DspPatchManager with the twins of every parameter.

@@ -6,7 +6,7 @@
 
 #include "document/structure/CContainer.h"
 #include "engine/text/NumberText.h"
-#include "patches/PatchParameter_base.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "platform/text/TextCodec.h"
 #include "registry/IPlug.h"
 
@@ -126,12 +126,8 @@ std::u16string CControl::PlugText(const std::u16string& name) const {
   return plug ? plug->GetValueText() : std::u16string();
 }
 
-PatchParameter_base* CControl::ParameterOfPlug(std::int32_t pinIndex) {
-  IPatchManager* manager = GetPatchManager();
-  if (!manager) return nullptr;
-  IPlug* plug = FindPlugById(pinIndex);
-  const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
-  return dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, id));
+IGuiHostParameter* CControl::ParameterOfPlug(std::int32_t pinIndex) {
+  return ControlParameterFields(*this, FindPlugById(pinIndex));
 }
 
 }  // namespace quillon

@@ -11,7 +11,7 @@
 // controls). The value itself lives where each subclass keeps it.
 //
 // Persistent as "CControl", schema 1, reading nothing; subclasses read their own forms.
-// GUI thread only.
+// GUI thread only. Writing a control: docs/panel-controls.md.
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@
 
 namespace quillon {
 
-class PatchParameter_base;
+class IGuiHostParameter;
 
 namespace control_code {
 inline constexpr std::int32_t kValueChanged = 31;  // to the generic_parameter's observers
@@ -90,9 +90,9 @@ class CControl : public CUG, public generic_parameter, public IPanelControl {
   void NotifyParentAndRefresh();
   // The value text of the plug of that name; empty without one.
   std::u16string PlugText(const std::u16string& name) const;
-  // The patch parameter behind the plug with that pin index (parameter 0 when the plug names
-  // none); null outside a structure with patch memory.
-  PatchParameter_base* ParameterOfPlug(std::int32_t pinIndex);
+  // The fields of the patch parameter behind the plug with that pin index (parameter 0 when the
+  // plug names none); null outside a structure with patch memory (ControlParameter.h).
+  IGuiHostParameter* ParameterOfPlug(std::int32_t pinIndex);
 
   // ---- generic_parameter ----
   std::u16string GetValueText() override { return ValueToText(-1); }

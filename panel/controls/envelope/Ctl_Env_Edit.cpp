@@ -1,9 +1,7 @@
 #include "panel/controls/envelope/Ctl_Env_Edit.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "document/patchlink/IPatchManager.h"
 #include "engine/module/ModuleDescription.h"
 #include "patches/PatchParameter_base.h"
 
@@ -19,10 +17,7 @@ Ctl_Env_Edit::Ctl_Env_Edit(Module_Info* type) : Ctl_SelfDrawing(type) {
   editor_.Segments().Parse(EnvelopeSegments::kDefaultText);
 }
 
-Ctl_Env_Edit::~Ctl_Env_Edit() {
-  // The manager belongs to this structure or one around it, which outlives its children.
-  if (watched_) watched_->UnregisterGuiClient(this);
-}
+Ctl_Env_Edit::~Ctl_Env_Edit() = default;
 
 void Ctl_Env_Edit::Serialize(platform::CArchive& ar) {
   Ctl_SelfDrawing::Serialize(ar);
@@ -31,27 +26,18 @@ void Ctl_Env_Edit::Serialize(platform::CArchive& ar) {
 
 void Ctl_Env_Edit::ConnectParameters(bool connect) {
   Ctl_SelfDrawing::ConnectParameters(connect);
-  IGuiHost* manager = dynamic_cast<IGuiHost*>(GetPatchManager());
-  if (manager != watched_) {
-    if (watched_) watched_->UnregisterGuiClient(this);
-    watched_ = ValueParameter() ? manager : nullptr;
-    if (watched_) watched_->RegisterGuiClient(this);
-  }
+  follower_.Follow(*this, ValueParameter());
   ParseSegments();
 }
 
-PatchParameter_base* Ctl_Env_Edit::ValueParameter() {
-  IPatchManager* manager = GetPatchManager();
-  auto* parameter =
-      manager ? dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, 0)) : nullptr;
-  return parameter && parameter->Datatype() == module_datatype::kText ? parameter : nullptr;
+IGuiHostParameter* Ctl_Env_Edit::ValueParameter() {
+  IGuiHostParameter* parameter = ControlParameterFields(*this, nullptr);
+  return parameter && parameter->GetFieldDatatype(patch_field::kValue) == module_datatype::kText
+             ? parameter
+             : nullptr;
 }
 
-void Ctl_Env_Edit::OnParameterFieldChanged(std::int32_t handle, std::int32_t field,
-                                           std::int32_t voice, const void*, std::int32_t) {
-  PatchParameter_base* parameter = ValueParameter();
-  if (!parameter || handle != parameter->GetHandle() || field != patch_field::kValue || voice != 0)
-    return;
+void Ctl_Env_Edit::OnValueChanged() {
   NotifyFlag31(true);
   SendSegmentsToDsp();
 }
@@ -79,21 +65,16 @@ std::int32_t Ctl_Env_Edit::ProgramOf(std::int32_t patch) {
 }
 
 std::u16string Ctl_Env_Edit::ValueToText(std::int32_t patch) {
-  PatchParameter_base* parameter = ValueParameter();
+  IGuiHostParameter* parameter = ValueParameter();
   if (!parameter) return texts_[static_cast<std::size_t>(ProgramOf(patch))];
-  const FieldBytes bytes = parameter->GetField(patch_field::kValue, 0, patch < 0 ? -1 : patch);
-  std::u16string text(bytes ? bytes->size() / sizeof(char16_t) : 0, u'\0');
-  if (!text.empty()) std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
+  const std::u16string text = TextOfValue(parameter, patch < 0 ? -1 : patch);
   return text.empty() ? std::u16string(EnvelopeSegments::kDefaultText) : text;
 }
 
 void Ctl_Env_Edit::SetFromText(std::int32_t patch, const std::u16string& text) {
-  if (PatchParameter_base* parameter = ValueParameter()) {
-    // The manager tells of the change (OnParameterFieldChanged) when it is the current program's.
-    if (ValueToText(patch) != text)
-      parameter->SetField(patch_field::kValue, text.data(),
-                          static_cast<std::int32_t>(text.size() * sizeof(char16_t)), 0,
-                          patch < 0 ? -1 : patch);
+  if (IGuiHostParameter* parameter = ValueParameter()) {
+    // The follower tells of the change (OnValueChanged) when it is the current program's.
+    if (ValueToText(patch) != text) SetValueField(parameter, patch < 0 ? -1 : patch, text);
     return;
   }
   const std::int32_t program = ProgramOf(patch);

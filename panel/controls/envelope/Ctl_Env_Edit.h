@@ -16,15 +16,13 @@
 #include <string>
 
 #include "engine/module/EnvelopeShapes.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
-#include "patches/IGuiHost.h"
 #include "panel/controls/envelope/EnvelopeEditor.h"
 
 namespace quillon {
 
-class PatchParameter_base;
-
-class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host, private IGuiHostClient {
+class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
   QUILLON_DECLARE_DYNAMIC(Ctl_Env_Edit)
 
  public:
@@ -82,14 +80,14 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host, priva
   void StopIdle() override { CancelIdle(); }
   std::int32_t ProgramOf(std::int32_t patch);
   // The module's text parameter holding the value, or null.
-  PatchParameter_base* ValueParameter();
-  void OnParameterFieldChanged(std::int32_t handle, std::int32_t field, std::int32_t voice,
-                               const void* data, std::int32_t size) override;
+  IGuiHostParameter* ValueParameter();
+  // The value changed in the patch memory (the current program's, from anywhere).
+  void OnValueChanged();
 
   EnvelopeEditor editor_{*this};
   std::shared_ptr<EnvelopeShapeList> shapes_ = std::make_shared<EnvelopeShapeList>();
   std::array<std::u16string, kPrograms> texts_;  // without a parameter
-  IGuiHost* watched_ = nullptr;                  // the patch manager telling of its changes
+  ParameterFollower follower_{[this] { OnValueChanged(); }};
 };
 
 }  // namespace quillon

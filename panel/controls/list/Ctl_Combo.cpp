@@ -3,10 +3,9 @@
 #include "document/plugs/IPlug.h"
 #include "engine/text/EnumList.h"
 #include "engine/text/NumberText.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/list/ListFaces.h"
 #include "panel/groups/CGroup.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/GuiPinDelegates.h"
 #include "patches/PatchParameter_base.h"
 
@@ -41,19 +40,16 @@ Ctl_Combo::Ctl_Combo(Module_Info* type) : CControl(type) {
 Ctl_Combo::~Ctl_Combo() = default;
 
 void Ctl_Combo::SetIntValue(std::int32_t patch, std::int32_t value) {
-  const std::int32_t stored = static_cast<std::int16_t>(value);
-  if (PatchParameter_base* parameter = ValueParameter()) {
-    writing_ = true;
-    parameter->SetField(patch_field::kValue, &stored, sizeof stored, kVoice, patch);
-    writing_ = false;
-  }
+  writing_ = true;
+  SetValueField(ValueParameter(), patch, std::int32_t{static_cast<std::int16_t>(value)});
+  writing_ = false;
   NotifyFlag31(true);
 }
 
 std::int32_t Ctl_Combo::GetIntValue(std::int32_t patch) {
-  PatchParameter_base* parameter = ValueParameter();
+  IGuiHostParameter* parameter = ValueParameter();
   return parameter
-             ? static_cast<std::int16_t>(parameter->GetIntField(patch_field::kValue, kVoice, patch))
+             ? static_cast<std::int16_t>(IntFieldOf(*parameter, patch_field::kValue, kVoice, patch))
              : 0;
 }
 
@@ -94,15 +90,8 @@ void Ctl_Combo::ConnectParameters(bool connect) {
     CUG::OnPlugNotification(FindPlugByName(u"Choice"), target, docob_code::kPlugValue);
 }
 
-void Ctl_Combo::FollowValue(CVisualOb* panel) {
-  PatchParameter_base* parameter = ValueParameter();
-  GuiPatchAutomator* automator = FindPatchAutomator(panel);
-  if (parameter && automator)
-    automator->AddPin(parameter->GetHandle(), patch_field::kValue, valuePin_, false);
-}
-
 void Ctl_Combo::BuildPanelView(CVisualOb* panel) {
-  FollowValue(panel);
+  BindToField(panel, ValueParameter(), patch_field::kValue, valuePin_);
   auto* stack = new CGroupStack();
   stack->SetSpacing(0, 0);
   stack->SetFlags(kStackFlags, true);

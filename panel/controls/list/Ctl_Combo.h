@@ -21,8 +21,6 @@
 
 namespace quillon {
 
-class PatchParameter_base;
-
 namespace plug_code {
 inline constexpr std::int32_t kSetValueFromText = 47;
 }  // namespace plug_code
@@ -53,12 +51,11 @@ class Ctl_Combo : public CControl {
 
   // "Appearance" as a decimal integer; 0 without the plug.
   std::int32_t Appearance();
-  PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
+  IGuiHostParameter* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
   // The plug at the far end of the first wire of "Choice"; null without one.
   IPlug* ChoiceTarget();
-  void FollowValue(CVisualOb* panel);
 
   // Bound to the value field by the panel's automation: a change from the host or the DSP side
   // reaches the faces.

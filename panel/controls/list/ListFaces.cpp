@@ -9,6 +9,7 @@
 
 #include "engine/text/EnumList.h"
 #include "engine/text/NumberText.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/bitmap/CMyBmpCtrl.h"
 #include "panel/controls/labels/CMyTextLabel.h"
 #include "panel/controls/list/Ctl_Combo.h"
@@ -19,8 +20,6 @@
 #include "panel/groups/GroupLoose.h"
 #include "panel/lines/MultiLine.h"
 #include "panel/mappers/control_mapper_bmc_enum.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/pins/GuiPatchAutomator.h"
 #include "panel/skins/SkinInfo.h"
 #include "patches/PatchParameter_base.h"
 
@@ -73,11 +72,7 @@ std::vector<Item> Items(Ctl_Combo& control) {
 class FaceBuilder {
  public:
   FaceBuilder(Ctl_Combo& control, CVisualOb& panel, CGroupStack& stack)
-      : control_(control),
-        panel_(panel),
-        stack_(stack),
-        automator_(FindPatchAutomator(&panel)),
-        parameter_(control.ValueParameter()) {}
+      : control_(control), panel_(panel), stack_(stack), parameter_(control.ValueParameter()) {}
 
   void DropDown() {
     TakeOneRow();
@@ -144,9 +139,7 @@ class FaceBuilder {
   // The panel object keeps a one-row face to its width, as the stack does.
   void TakeOneRow() { panel_.SetFlags(kFillColumn | kKeepWidth, true); }
 
-  void Bind(std::int32_t field, IGuiPin& pin) {
-    if (automator_ && parameter_) automator_->AddPin(parameter_->GetHandle(), field, pin, false);
-  }
+  void Bind(std::int32_t field, IGuiPin& pin) { BindToField(&panel_, parameter_, field, pin); }
 
   CMyBmpCtrl* StepButton(const char16_t* image, std::int32_t kind) {
     auto* button = new CMyBmpCtrl(
@@ -172,8 +165,7 @@ class FaceBuilder {
   Ctl_Combo& control_;
   CVisualOb& panel_;
   CGroupStack& stack_;
-  GuiPatchAutomator* automator_;
-  PatchParameter_base* parameter_;
+  IGuiHostParameter* parameter_;
 };
 
 // The knob (centred on the origin), then per item its tick and name; the whole drawing is then

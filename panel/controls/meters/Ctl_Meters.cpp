@@ -1,14 +1,9 @@
 #include "panel/controls/meters/Ctl_Meters.h"
 
-#include <cstring>
-
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/meters/VoltMeterLabel.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/pins/GuiPatchAutomator.h"
-#include "patches/CPatchManager.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "patches/PatchParameter_base.h"
-#include "registry/IPlug.h"
 
 namespace quillon {
 
@@ -28,21 +23,8 @@ Ctl_Display::Ctl_Display() : Ctl_Display(nullptr) {}
 
 Ctl_Display::Ctl_Display(Module_Info* type) : CControl(type) { SetPatchCountField(1); }
 
-PatchParameter_base* Ctl_Display::ValueParameter() {
-  IPatchManager* manager = GetPatchManager();
-  if (!manager) return nullptr;
-  IPlug* plug = FindPlugById(kValuePin);
-  const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
-  return dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, id));
-}
-
 float Ctl_Display::StoredValue() {
-  PatchParameter_base* parameter = ValueParameter();
-  if (!parameter) return 0.0f;
-  const FieldBytes bytes = parameter->GetField(patch_field::kValue, 0, -1);
-  float value = 0.0f;
-  if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
-  return value;
+  return FloatField(ValueParameter(), patch_field::kValue, -1, 0.0f);
 }
 
 float Ctl_Display::GetFloatValue(std::int32_t /*patch*/) { return StoredValue(); }
@@ -50,10 +32,7 @@ float Ctl_Display::GetFloatValue(std::int32_t /*patch*/) { return StoredValue();
 void Ctl_Display::BuildImageFace(CVisualOb* panel, const char16_t* image) {
   auto* face = new CMyBmpCtrl3;
   face->FilenamePin().SetFromText(image);
-  if (PatchParameter_base* parameter = ValueParameter())
-    if (GuiPatchAutomator* automator = FindPatchAutomator(panel))
-      automator->AddPin(parameter->GetHandle(), patch_field::kNormalized, face->PositionPin(),
-                        false);
+  BindToField(panel, ValueParameter(), patch_field::kNormalized, face->PositionPin());
   panel->AddOwnedChild(face);
   // Displays only: a press changes nothing.
   face->SetFlags(vflag::kReadOnly, true);
@@ -64,10 +43,10 @@ float Ctl_PeakMeter::GetFloatValue(std::int32_t patch) {
 }
 
 void Ctl_VoltMeter::BuildPanelView(CVisualOb* panel) {
-  auto* label = new VoltMeterLabel(dynamic_cast<CPatchManager*>(GetPatchManager()));
+  auto* label = new VoltMeterLabel;
   panel->AddOwnedChild(label);
   label->Attach(&Parameter());
-  label->FollowParameter(ValueParameter());
+  label->FollowParameter(*this, ValueParameter());
 }
 
 }  // namespace quillon

@@ -17,8 +17,6 @@
 
 namespace quillon {
 
-class PatchParameter_base;
-
 // The common part of the three displays.
 class Ctl_Display : public CControl {
   QUILLON_DECLARE_DYNAMIC(Ctl_Display)
@@ -32,7 +30,7 @@ class Ctl_Display : public CControl {
   void Serialize(platform::CArchive& ar) override { SerializeWithRect(ar, true); }
   float GetFloatValue(std::int32_t patch) override;
   // The parameter behind pin 6; null outside a structure with patch memory.
-  PatchParameter_base* ValueParameter();
+  IGuiHostParameter* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  protected:
   // The value as stored (current program: the displays have one).

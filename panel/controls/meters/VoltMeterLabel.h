@@ -1,37 +1,26 @@
 #pragma once
 // The volt meter's face: a black text label showing its control's value text. The DSP side writes
-// the value into a patch parameter, so the label listens to the patch manager for that parameter's
-// value field and re-reads the control's text on each change. It registers for its own lifetime;
-// the panel (and with it this face) goes before the document and its patch manager.
-// GUI thread only.
+// the value into a patch parameter, so the label follows that parameter's value and re-reads the
+// control's text on each change, for its own lifetime; the panel (and with it this face) goes
+// before the document and its patch manager. GUI thread only.
 
-#include <cstdint>
-
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/labels/CMyTextLabel.h"
-#include "patches/IGuiHost.h"
 
 namespace quillon {
 
-class CPatchManager;
-class PatchParameter_base;
-
-class VoltMeterLabel final : public CMyTextLabel, public IGuiHostClient {
+class VoltMeterLabel final : public CMyTextLabel {
  public:
-  // Null `manager`: the label shows the value only when told through its watcher.
-  explicit VoltMeterLabel(CPatchManager* manager);
-  ~VoltMeterLabel() override;
-  VoltMeterLabel(const VoltMeterLabel&) = delete;
-  VoltMeterLabel& operator=(const VoltMeterLabel&) = delete;
+  // Without a followed parameter the label shows the value only when told through its watcher.
+  VoltMeterLabel();
 
-  // The parameter whose value changes refresh the text; null follows nothing.
-  void FollowParameter(PatchParameter_base* parameter);
-
-  void OnParameterFieldChanged(std::int32_t handle, std::int32_t field, std::int32_t voice,
-                               const void* data, std::int32_t size) override;
+  // The parameter of `control` whose value changes refresh the text; null follows nothing.
+  void FollowParameter(CUG& control, IGuiHostParameter* parameter) {
+    follower_.Follow(control, parameter);
+  }
 
  private:
-  CPatchManager* manager_;
-  std::int32_t handle_ = -1;
+  ParameterFollower follower_{[this] { OnParameterChanged(); }};
 };
 
 }  // namespace quillon

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/text/NumberText.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/native/CMyButton.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/controls/native/CMySliderCtrl.h"
 #include "panel/controls/slider/SliderFaces.h"
 #include "panel/groups/CGroup.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/pins/GuiPinDelegates.h"
-#include "panel/pins/GuiPatchAutomator.h"
 #include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
@@ -23,7 +21,6 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_Slider, CControl, 1)
 
 namespace {
 
-constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kNormalizedDecimals = 3;
 // The face stack: hint from the parent, owned by the parent, layout bit 0x4.
 constexpr std::uint32_t kStackFlags = 0x80104;
@@ -34,13 +31,6 @@ constexpr std::int32_t kReadoutChars = 5;
 
 std::int16_t PlugInt16(const std::u16string& text) {
   return static_cast<std::int16_t>(StringToInt(text, 10));
-}
-
-float FloatOf(const FieldBytes& bytes, float fallback) {
-  if (!bytes || bytes->size() != sizeof(float)) return fallback;
-  float value;
-  std::memcpy(&value, bytes->data(), sizeof value);
-  return value;
 }
 
 }  // namespace
@@ -58,8 +48,7 @@ Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {
 Ctl_Slider::~Ctl_Slider() = default;
 
 float Ctl_Slider::RangeField(std::int32_t field, float fallback) {
-  PatchParameter_base* parameter = ValueParameter();
-  return parameter ? FloatOf(parameter->GetField(field, kVoice, -1), fallback) : fallback;
+  return FloatField(ValueParameter(), field, -1, fallback);
 }
 
 float Ctl_Slider::Minimum() { return RangeField(patch_field::kRangeMinimum, kDefaultMinimum); }
@@ -67,18 +56,15 @@ float Ctl_Slider::Minimum() { return RangeField(patch_field::kRangeMinimum, kDef
 float Ctl_Slider::Maximum() { return RangeField(patch_field::kRangeMaximum, kDefaultMaximum); }
 
 float Ctl_Slider::StoredValue(std::int32_t patch) {
-  PatchParameter_base* parameter = ValueParameter();
-  return parameter ? FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f) : 0.0f;
+  return FloatField(ValueParameter(), patch_field::kValue, patch, 0.0f);
 }
 
 void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
   // An infinite or undefined value would reach the DSP side and the host as it is.
   if (!std::isfinite(value)) return;
-  if (PatchParameter_base* parameter = ValueParameter()) {
-    writing_ = true;
-    parameter->SetField(patch_field::kValue, &value, sizeof value, kVoice, patch);
-    writing_ = false;
-  }
+  writing_ = true;
+  SetValueField(ValueParameter(), patch, value);
+  writing_ = false;
   NotifyFlag31(true);
 }
 
@@ -135,13 +121,10 @@ CVisualOb* Ctl_Slider::MakeBitmapFace(CVisualOb* panel, const SliderFace& look) 
   auto* face = new CMyBmpCtrl3();
   face->latching = look.latching;
   face->FilenamePin().SetFromText(std::u16string(look.image));
-  PatchParameter_base* parameter = ValueParameter();
-  if (GuiPatchAutomator* automator = FindPatchAutomator(panel); automator && parameter) {
-    const std::int32_t handle = parameter->GetHandle();
-    automator->AddPin(handle, patch_field::kNormalized, face->PositionPin(), false);
-    automator->AddPin(handle, patch_field::kMenuItems, face->MenuItemsPin(), false);
-    automator->AddPin(handle, patch_field::kMenuSelection, face->MenuSelectionPin(), false);
-  }
+  IGuiHostParameter* parameter = ValueParameter();
+  BindToField(panel, parameter, patch_field::kNormalized, face->PositionPin());
+  BindToField(panel, parameter, patch_field::kMenuItems, face->MenuItemsPin());
+  BindToField(panel, parameter, patch_field::kMenuSelection, face->MenuSelectionPin());
   face->HintPin().SetFromText(GetHintText());
   return face;
 }
@@ -167,15 +150,8 @@ CVisualOb* Ctl_Slider::MakeFace(CVisualOb* panel) {
   return nullptr;
 }
 
-void Ctl_Slider::FollowValue(CVisualOb* panel) {
-  PatchParameter_base* parameter = ValueParameter();
-  GuiPatchAutomator* automator = FindPatchAutomator(panel);
-  if (parameter && automator)
-    automator->AddPin(parameter->GetHandle(), patch_field::kValue, valuePin_, false);
-}
-
 void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
-  FollowValue(panel);
+  BindToField(panel, ValueParameter(), patch_field::kValue, valuePin_);
   auto* stack = new CGroupStack();
   stack->SetSpacing(0, 0);
   stack->SetFlags(kStackFlags, true);

@@ -25,7 +25,6 @@
 
 namespace quillon {
 
-class PatchParameter_base;
 struct SliderFace;
 
 class Ctl_Slider : public CControl {
@@ -60,10 +59,9 @@ class Ctl_Slider : public CControl {
   float Minimum();
   float Maximum();
   // The patch parameter that holds the value; null outside a structure with patch memory.
-  PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
+  IGuiHostParameter* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
-  void FollowValue(CVisualOb* panel);
   CVisualOb* MakeFace(CVisualOb* panel);
   CVisualOb* MakeBitmapFace(CVisualOb* panel, const SliderFace& look);
   float StoredValue(std::int32_t patch);

@@ -1,15 +1,14 @@
 #include "panel/controls/soundfont/Ctl_Soundfont_base.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "document/docob/IDocument.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/soundfont/SoundFontLink.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/ownerdrawn/DropMark.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/TextStyleScope.h"
-#include "patches/PatchParameter_base.h"
 #include "platform/files/Files.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
@@ -24,7 +23,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
 namespace {
 
-constexpr std::int32_t kVoice = 0, kCurrentPatch = -1;
+constexpr std::int32_t kCurrentPatch = -1;
 constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
@@ -76,31 +75,22 @@ bool Ctl_Soundfont_base::HasDspSide() { return GetDspObject() && IsDspSideActive
 
 // ---- The parameter ----
 
-PatchParameter_base* Ctl_Soundfont_base::FileParameter() {
+IGuiHostParameter* Ctl_Soundfont_base::FileParameter() {
   IPlug* plug = FindPlugByName(u"File Name");
-  return plug ? ParameterOfPlug(plug->GetPinIndex()) : nullptr;
+  return plug ? ControlParameterFields(*this, plug) : nullptr;
 }
 
 // The patch parameter holds the text; a project that left it empty may name the file in the
 // plug's stored value instead.
 std::u16string Ctl_Soundfont_base::ParameterText() {
-  if (PatchParameter_base* parameter = FileParameter()) {
-    const FieldBytes bytes = parameter->GetField(patch_field::kValue, kVoice, kCurrentPatch);
-    if (bytes && bytes->size() >= sizeof(char16_t)) {
-      std::u16string text(bytes->size() / sizeof(char16_t), u'\0');
-      std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
-      return text;
-    }
-  }
+  const std::u16string text = TextOfValue(FileParameter(), kCurrentPatch);
+  if (!text.empty()) return text;
   IPlug* plug = FindPlugByName(u"File Name");
   return plug ? plug->GetDefault() : std::u16string();
 }
 
 void Ctl_Soundfont_base::SetFromText(std::int32_t /*patch*/, const std::u16string& text) {
-  if (PatchParameter_base* parameter = FileParameter())
-    parameter->SetField(patch_field::kValue, text.data(),
-                        static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kVoice,
-                        kCurrentPatch);
+  SetValueField(FileParameter(), kCurrentPatch, text);
   if (IPlug* plug = FindPlugByName(u"File Name")) plug->SetDefaultQuietly(text);
   NotifyFlag31(true);
 }

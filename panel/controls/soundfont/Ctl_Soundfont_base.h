@@ -29,7 +29,7 @@
 
 namespace quillon {
 
-class PatchParameter_base;
+class IGuiHostParameter;
 class SoundFontBank;
 class SoundFontLink;
 
@@ -117,7 +117,7 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
 
  private:
   // The patch parameter behind "File Name"; null outside a structure with patch memory.
-  PatchParameter_base* FileParameter();
+  IGuiHostParameter* FileParameter();
   void ApplyParameter();
   void LoadFile(const std::u16string& path);
   void ApplyChannelTable(const std::u16string& text);

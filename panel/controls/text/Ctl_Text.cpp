@@ -1,13 +1,10 @@
 #include "panel/controls/text/Ctl_Text.h"
 
-#include <cstring>
-
 #include "document/iterators/it_plug_destinations.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/native/CMyBrowseButton2.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/groups/CGroup.h"
-#include "panel/patchauto/PatchAutomationDecorator_ui.h"
-#include "panel/pins/GuiPatchAutomator.h"
 #include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
@@ -17,7 +14,6 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_Text, CControl, 1)
 
 namespace {
 
-constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kEditMode = 1;
 constexpr std::uint32_t kFaceFlags = vflag::kOwned | vflag::kFillColumn | vflag::kKeepWidth;
 constexpr std::int32_t kBrowseNameField = patch_field::kValue;
@@ -30,20 +26,12 @@ Ctl_Text::Ctl_Text() : Ctl_Text(nullptr) {}
 Ctl_Text::Ctl_Text(Module_Info* type) : CControl(type) { SetDatatype(module_datatype::kText); }
 
 void Ctl_Text::SetFromText(std::int32_t patch, const std::u16string& text) {
-  if (PatchParameter_base* parameter = ValueParameter())
-    parameter->SetField(patch_field::kValue, text.data(),
-                        static_cast<std::int32_t>(text.size() * sizeof(char16_t)), kVoice, patch);
+  SetValueField(ValueParameter(), patch, text);
   NotifyFlag31(true);
 }
 
 std::u16string Ctl_Text::ValueToText(std::int32_t patch) {
-  PatchParameter_base* parameter = ValueParameter();
-  if (!parameter) return {};
-  const FieldBytes bytes = parameter->GetField(patch_field::kValue, kVoice, patch);
-  if (!bytes) return {};
-  std::u16string text(bytes->size() / sizeof(char16_t), u'\0');
-  if (!text.empty()) std::memcpy(text.data(), bytes->data(), text.size() * sizeof(char16_t));
-  return text;
+  return TextOfValue(ValueParameter(), patch);
 }
 
 void Ctl_Text::SetDisplayText(const std::u16string& text) {
@@ -86,12 +74,9 @@ void Ctl_Text::BuildPanelView(CVisualOb* panel) {
   browse->SetFlags(vflag::kOwned, true);
   group->AddMember(browse, 0, 1);
   group->SetFlags(kFaceFlags, true);
-  if (PatchParameter_base* parameter = ValueParameter())
-    if (GuiPatchAutomator* automator = FindPatchAutomator(panel)) {
-      automator->AddPin(parameter->GetHandle(), kBrowseNameField, browse->fileName, false);
-      automator->AddPin(parameter->GetHandle(), kBrowseExtensionField, browse->fileExtension,
-                        false);
-    }
+  IGuiHostParameter* parameter = ValueParameter();
+  BindToField(panel, parameter, kBrowseNameField, browse->fileName);
+  BindToField(panel, parameter, kBrowseExtensionField, browse->fileExtension);
   panel->AddOwnedChild(group);
 }
 

@@ -17,8 +17,6 @@
 
 namespace quillon {
 
-class PatchParameter_base;
-
 class Ctl_Text : public CControl {
   QUILLON_DECLARE_DYNAMIC(Ctl_Text)
 
@@ -45,7 +43,7 @@ class Ctl_Text : public CControl {
   // True when the first pin "Text Out" reaches through its wires is a file-name pin.
   bool TextOutIsFileName();
   // The parameter behind pin 9; null outside a structure with patch memory.
-  PatchParameter_base* ValueParameter() { return ParameterOfPlug(kValuePin); }
+  IGuiHostParameter* ValueParameter() { return ParameterOfPlug(kValuePin); }
 
  private:
   bool IsProgramName() { return GetTitle() == kProgramNameTitle; }

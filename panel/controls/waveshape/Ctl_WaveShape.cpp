@@ -1,6 +1,7 @@
 #include "panel/controls/waveshape/Ctl_WaveShape.h"
 
 #include "document/patchlink/IPatchManager.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "document/plugs/IPlug.h"
 #include "engine/text/Evaluator.h"
 #include "panel/visual/CVisualOb.h"
@@ -35,8 +36,7 @@ void Ctl_WaveShape::BuildPanelView(CVisualOb* panel) {
 
 IPatchParameter* Ctl_WaveShape::ShapeParameter() {
   IPlug* plug = FindPlugByName(u"shape");
-  IPatchManager* manager = plug ? GetPatchManager() : nullptr;
-  return manager ? manager->FindParameter(*this, plug->GetParameterId()) : nullptr;
+  return plug ? FindModuleParameter(*this, plug->GetParameterId()) : nullptr;
 }
 
 std::u16string Ctl_WaveShape::GetShapeText() {

@@ -57,7 +57,7 @@ class ListControlTest : public ::testing::Test, public GuiModuleFixture {
   void Look(const char16_t* appearance) {
     list.FindPlugByName(u"Appearance")->SetDefault(appearance);
   }
-  std::int32_t Stored() { return list.ValueParameter()->GetIntField(patch_field::kValue, 0, -1); }
+  std::int32_t Stored() { return IntFieldOf(*list.ValueParameter(), patch_field::kValue, 0, -1); }
 
   TestCombo list;
 };
