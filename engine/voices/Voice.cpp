@@ -47,13 +47,6 @@ void Voice::Deactivate(std::int64_t time) {
   if (owner) owner->OnVoiceDeactivated(time);
 }
 
-void Voice::RestUnplayed() {
-  if (state != kActive || releaseTime != 0) return;
-  for (const auto& m : modules)
-    if (m->Flags() & DspFlag::perVoice) m->Suspend(0);
-  state = kFree;
-}
-
 bool Voice::SetNoteSourceIfNone(ug_base* module) {
   if (noteSource) return true;
   noteSource = module;

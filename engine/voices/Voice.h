@@ -43,9 +43,6 @@ class Voice {
   void Cut(std::int64_t time);
   // After silence: per-voice modules suspended, state free; a pending note may start then.
   void Deactivate(std::int64_t time);
-  // A voice that never sounded goes straight to where its monitor would bring it after its
-  // first silent block: per-voice modules suspended, state free. Nothing else changes.
-  void RestUnplayed();
   // The module becomes the note source when there is none; true when there already was one.
   bool SetNoteSourceIfNone(ug_base* module);
   // Queues an event on the note source; nothing without one.

@@ -270,16 +270,7 @@ void VoiceList::ConnectVoicesLikeOriginal(VoiceList& prototype, CloneMap& map) {
 void VoiceList::ApplyPinDefaultsToFirstVoice() { voices_.front()->ApplyPinDefaults(); }
 
 void VoiceList::OpenVoices(IQnAudioMaster* master, bool assign) {
-  const ug_base* source = voices_.front()->noteSource;
-  // Voices cloned for notes, whose end a monitor hears, rest until their first note instead of
-  // running a block of silence first: their first note resumes them, as it resumes a voice the
-  // monitor ended.
-  const bool rest =
-      voicesEndBySilence_ && source && (source->Flags() & DspFlag::clonedPerVoice);
-  for (const auto& voice : voices_) {
-    voice->Open(master, assign);
-    if (rest) voice->RestUnplayed();
-  }
+  for (const auto& voice : voices_) voice->Open(master, assign);
 }
 
 void VoiceList::CloseVoices() {
