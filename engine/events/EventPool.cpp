@@ -81,9 +81,8 @@ void EventPool::Provide(const EventDemand& demand) {
 
 void EventPool::RequestGrowth(std::int32_t events) {
   std::int32_t asked = wanted_.load(std::memory_order_relaxed);
-  while (events > asked &&
-         !wanted_.compare_exchange_weak(asked, events, std::memory_order_release,
-                                        std::memory_order_relaxed)) {
+  while (events > asked && !wanted_.compare_exchange_weak(asked, events, std::memory_order_release,
+                                                          std::memory_order_relaxed)) {
   }
 }
 
@@ -111,8 +110,7 @@ void EventPool::AdoptGrowth() {
   adopted_ = std::move(growth);
 }
 
-bool EventPool::HasRoom(std::int32_t events, std::int32_t payloadSize,
-                        std::int32_t reserve) const {
+bool EventPool::HasRoom(std::int32_t events, std::int32_t payloadSize, std::int32_t reserve) const {
   if (std::int64_t{freeEvents_} < std::int64_t{events} + reserve) return false;
   if (payloadSize <= 4) return true;
   std::int64_t blocks = 0;

@@ -43,8 +43,9 @@ class ug_vst_in : public ug_base {
   // Host MIDI messages one block takes in. A player or a sequencer sends far fewer; a MIDI cable
   // carries about one a millisecond.
   static constexpr std::int32_t kHostEventsPerBlock = 2048;
-  // Room for a burst of 32,767 short messages (16-byte records) beyond the block's allowance.
-  static constexpr std::int32_t kSpillBytes = 32768 * 16;
+  // Room for a burst of 16,383 short messages (16-byte records) beyond the block's allowance:
+  // 256 KiB, touched when the graph opens.
+  static constexpr std::int32_t kSpillBytes = 16384 * 16;
 
  private:
   void Copy(std::int32_t offset, std::int32_t count);

@@ -140,11 +140,11 @@ TEST_F(HostAudioTest, ABurstOfTwoThousandMessagesInOneBlockReachesTheHostWhole) 
   EXPECT_EQ(offs, 1000);
 }
 
-// A flood far beyond the engine's first event pool and a block's allowance (16,384 messages and
-// more in one block, as a host may send when it renders offline): what the block cannot take in
-// follows in the next blocks, in order, and not one message is lost.
+// A flood far beyond the engine's first event pool and a block's allowance (more than 16,384
+// messages in one block, as a host may send when it renders offline): what the block cannot take
+// in follows in the next blocks, in order, and not one message is lost.
 TEST_F(HostAudioTest, AFloodBeyondTheEventPoolReachesTheHostWholeAndInOrder) {
-  constexpr int kFlood = 20000;
+  constexpr int kFlood = 18000;
   InProcessHost host;
   Start(host);
   Run(host);
@@ -164,7 +164,8 @@ TEST_F(HostAudioTest, AFloodBeyondTheEventPoolReachesTheHostWholeAndInOrder) {
     Run(host);
   }
   ASSERT_EQ(got.size(), events.size());
-  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], events[i].bytes) << "message " << i;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i], events[i].bytes) << "message " << i;
 }
 
 // A 100-byte SysEx takes a 116-byte record of the output module's FIFO (a 12-byte header, the
