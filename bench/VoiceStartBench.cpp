@@ -4,11 +4,14 @@
 //   only sounds; the counter gives the cost of one note-on, for voices of 16, 64 and 68 modules
 //   at 6 and at 128 + 32 voices.
 // - FreshOpen: effOpen to the end of the first 512-sample block in a new process (this program
-//   started again for each iteration), so that the heap and page tables start empty.
+//   started again for each iteration), so that the heap and page tables start empty; counters
+//   give the first block alone, and the page faults and CPU time from effOpen to the block's end
+//   (steadier than the wall time on a busy machine).
 // - BlockSize: a held 6-note chord of the 4-module voice rendered in blocks of 32 to 512 samples;
 //   the counter gives the cost per sample.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,30 +127,56 @@ void BM_BlockSize(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockSize)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
 
-// In the child: seconds from effOpen to the end of the first block, printed, then the process
-// ends before the benchmark library starts.
-double OpenToFirstBlock(const std::filesystem::path& plugin) {
+// Seconds from effOpen to the end of the first block, and of the first block alone.
+struct FreshTimes {
+  double openToFirstBlock = 0.0;
+  double firstBlock = 0.0;
+  double pageFaults = 0.0;
+  double cpuSeconds = 0.0;
+};
+
+rusage Usage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage;
+}
+
+double CpuSeconds(const rusage& u) {
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// In the child: the times printed, then the process ends before the benchmark library starts.
+FreshTimes OpenToFirstBlock(const std::filesystem::path& plugin) {
   constexpr std::int32_t kBlock = 512;
   test::InProcessHost host(test::HostOptions{.sampleRate = 44100.0});
   if (!host.load(plugin)) throw std::runtime_error(host.error());
+  const rusage before = Usage();
   const auto start = std::chrono::steady_clock::now();
   host.start();
   test::AudioBlock block = host.makeBlock(kBlock);
+  const auto blockStart = std::chrono::steady_clock::now();
   host.run(block);
   const auto end = std::chrono::steady_clock::now();
+  const rusage after = Usage();
   benchmark::DoNotOptimize(block.outputs[0][kBlock - 1]);
-  return std::chrono::duration<double>(end - start).count();
+  return {std::chrono::duration<double>(end - start).count(),
+          std::chrono::duration<double>(end - blockStart).count(),
+          static_cast<double>(after.ru_minflt - before.ru_minflt),
+          CpuSeconds(after) - CpuSeconds(before)};
 }
 
 const bool kChild = [] {
   const char* plugin = std::getenv(kFreshOpenVariable);
   if (!plugin) return false;
-  std::printf("%.9f\n", OpenToFirstBlock(plugin));
+  const FreshTimes times = OpenToFirstBlock(plugin);
+  std::printf("%.9f %.9f %.0f %.9f\n", times.openToFirstBlock, times.firstBlock, times.pageFaults,
+              times.cpuSeconds);
   std::fflush(stdout);
   std::_Exit(0);
 }();
 
-double SpawnFreshOpen(const std::filesystem::path& plugin) {
+FreshTimes SpawnFreshOpen(const std::filesystem::path& plugin) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -170,9 +199,12 @@ double SpawnFreshOpen(const std::filesystem::path& plugin) {
   for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
   close(fds[0]);
   int status = 0;
-  if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0 || out.empty())
+  FreshTimes times;
+  if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0 ||
+      std::sscanf(out.c_str(), "%lf %lf %lf %lf", &times.openToFirstBlock, &times.firstBlock,
+                  &times.pageFaults, &times.cpuSeconds) != 4)
     throw std::runtime_error("the child that opens the plug-in failed");
-  return std::stod(out);
+  return times;
 }
 
 // Args: modules per voice, polyphony, reserve voices.
@@ -180,7 +212,18 @@ void BM_FreshOpen(benchmark::State& state) {
   const auto plugin =
       Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
              static_cast<std::int32_t>(state.range(2)));
-  for (auto _ : state) state.SetIterationTime(SpawnFreshOpen(plugin));
+  FreshTimes sum;
+  for (auto _ : state) {
+    const FreshTimes times = SpawnFreshOpen(plugin);
+    state.SetIterationTime(times.openToFirstBlock);
+    sum.firstBlock += times.firstBlock;
+    sum.pageFaults += times.pageFaults;
+    sum.cpuSeconds += times.cpuSeconds;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_block_ms"] = sum.firstBlock / n * 1e3;
+  state.counters["page_faults"] = sum.pageFaults / n;
+  state.counters["cpu_ms"] = sum.cpuSeconds / n * 1e3;
 }
 BENCHMARK(BM_FreshOpen)
     ->ArgNames({"modules", "poly", "reserve"})

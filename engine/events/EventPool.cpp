@@ -32,7 +32,7 @@ EventPool::EventPool(std::int32_t events) {
   Reserve(events);
 }
 
-EventPool::~EventPool() = default;
+EventPool::~EventPool() { delete prepared_.exchange(nullptr); }
 
 void EventPool::AddBlocks(PayloadClass& pc, std::int32_t count) {
   if (count <= 0) return;
@@ -44,17 +44,27 @@ void EventPool::AddBlocks(PayloadClass& pc, std::int32_t count) {
     pc.free = data;
   }
   pc.blocks += count;
+  pc.freeBlocks += count;
   pc.storage.push_back(std::move(storage));
+}
+
+// Constructing every event writes it, so its pages are in place before the audio thread uses it.
+std::unique_ptr<TimedEvent[]> EventPool::MakeSlab(std::int32_t count, TimedEvent*& last) {
+  auto slab = std::make_unique<TimedEvent[]>(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    slab[i].pool_ = this;
+    slab[i].next = i + 1 < count ? &slab[i + 1] : nullptr;
+  }
+  last = &slab[count - 1];
+  return slab;
 }
 
 void EventPool::Reserve(std::int32_t moreEvents) {
   if (moreEvents <= 0) return;
-  auto slab = std::make_unique<TimedEvent[]>(static_cast<std::size_t>(moreEvents));
-  for (std::int32_t i = 0; i < moreEvents; ++i) {
-    slab[i].pool_ = this;
-    slab[i].next = freeList_;
-    freeList_ = &slab[i];
-  }
+  TimedEvent* last = nullptr;
+  auto slab = MakeSlab(moreEvents, last);
+  last->next = freeList_;
+  freeList_ = slab.get();
   freeEvents_ += moreEvents;
   totalEvents_ += moreEvents;
   slabs_.push_back(std::move(slab));
@@ -69,11 +79,52 @@ void EventPool::Provide(const EventDemand& demand) {
   if (blocks > large.blocks) AddBlocks(large, static_cast<std::int32_t>(blocks - large.blocks));
 }
 
+void EventPool::RequestGrowth(std::int32_t events) {
+  std::int32_t asked = wanted_.load(std::memory_order_relaxed);
+  while (events > asked && !wanted_.compare_exchange_weak(asked, events, std::memory_order_release,
+                                                          std::memory_order_relaxed)) {
+  }
+}
+
+void EventPool::PrepareGrowth() {
+  // The slab before is not taken in yet: the ask waits for the next call.
+  if (prepared_.load(std::memory_order_acquire) != nullptr) return;
+  constexpr std::int32_t kMostAtOnce = 1 << 20;
+  const std::int32_t asked = wanted_.exchange(0, std::memory_order_acquire);
+  if (asked <= 0) return;
+  auto growth = std::make_unique<Growth>();
+  growth->count = std::clamp(asked, kDefaultEvents, kMostAtOnce);
+  TimedEvent* last = nullptr;
+  growth->slab = MakeSlab(growth->count, last);
+  prepared_.store(growth.release(), std::memory_order_release);
+}
+
+void EventPool::AdoptGrowth() {
+  std::unique_ptr<Growth> growth(prepared_.exchange(nullptr, std::memory_order_acquire));
+  if (!growth) return;
+  growth->slab[growth->count - 1].next = freeList_;
+  freeList_ = growth->slab.get();
+  freeEvents_ += growth->count;
+  totalEvents_ += growth->count;
+  growth->next = std::move(adopted_);
+  adopted_ = std::move(growth);
+}
+
+bool EventPool::HasRoom(std::int32_t events, std::int32_t payloadSize, std::int32_t reserve) const {
+  if (std::int64_t{freeEvents_} < std::int64_t{events} + reserve) return false;
+  if (payloadSize <= 4) return true;
+  std::int64_t blocks = 0;
+  for (const auto& pc : payloads_)
+    if (payloadSize <= pc.blockSize) blocks += pc.freeBlocks;
+  return blocks >= events;
+}
+
 TimedEvent* EventPool::Make(std::int64_t time, std::int32_t type, std::int32_t parm1,
                             std::int32_t parm2, std::int32_t parm3, std::int32_t parm4) {
   TimedEvent* e = freeList_;
   if (!e) {
     ++failures_;
+    RequestGrowth(std::max(totalEvents_, kDefaultEvents));
     return nullptr;
   }
   freeList_ = e->next;
@@ -107,6 +158,7 @@ bool EventPool::MakePayload(Payload& payload, const void* bytes, std::int32_t si
     if (total > pc.blockSize || !pc.free) continue;
     std::byte* block = pc.free;
     std::memcpy(&pc.free, block, sizeof(void*));
+    --pc.freeBlocks;
     if (size > 0) std::memcpy(block, bytes, static_cast<std::size_t>(size));
     if (size2 > 0) std::memcpy(block + size, bytes2, static_cast<std::size_t>(size2));
     refsOf(block) = 1;
@@ -144,6 +196,7 @@ void EventPool::Unref(std::byte* data, std::int32_t payloadClass) {
   auto& pc = payloads_[static_cast<std::size_t>(payloadClass)];
   std::memcpy(data, &pc.free, sizeof(void*));
   pc.free = data;
+  ++pc.freeBlocks;
 }
 
 void EventPool::ReleasePayload(TimedEvent& event) {

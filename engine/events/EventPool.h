@@ -5,10 +5,14 @@
 // no event (the poster's event is then not queued, as for any failed event allocation) and counts
 // the loss; the audio master tells the user once.
 // Thread: one at a time, the thread that drives the engine (GUI thread while the graph is built
-// and the engine is stopped, the audio thread while it runs). Every event must be released before
+// and the engine is stopped, the audio thread while it runs), except the growth hand-over: the
+// audio thread asks (RequestGrowth, or an empty pool), the GUI thread builds and touches a slab of
+// events (PrepareGrowth) and the audio thread takes it in at a block boundary (AdoptGrowth), lock
+// free, so that it neither allocates nor meets a fresh page. Every event must be released before
 // its pool is destroyed.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,8 +69,19 @@ class EventPool {
   // Grows the pool, never shrinks it, until it holds what the demand names (events in use
   // count as held). Not while the engine processes.
   void Provide(const EventDemand& demand);
+  // Audio thread: asks the GUI thread for at least `events` more (the largest ask stands).
+  void RequestGrowth(std::int32_t events);
+  // GUI thread: builds what was asked for, unless the last slab is still waiting. Never blocks.
+  void PrepareGrowth();
+  // Audio thread, between blocks: the prepared events join the free list. Never allocates.
+  void AdoptGrowth();
+  // Audio thread: room for `events` more events, each with a payload of `payloadSize` bytes when
+  // that is more than 4, with `reserve` events to spare.
+  bool HasRoom(std::int32_t events, std::int32_t payloadSize, std::int32_t reserve) const;
   std::int32_t FreeEvents() const { return freeEvents_; }
   std::int32_t TotalEvents() const { return totalEvents_; }
+  // A loss the pool did not see itself (a message with no room anywhere), reported with its own.
+  void CountLoss() { ++failures_; }
   // Events and payloads that could not be given since construction.
   std::int64_t Failures() const { return failures_; }
 
@@ -74,11 +89,20 @@ class EventPool {
   struct PayloadClass {
     std::int32_t blockSize = 0;
     std::int32_t blocks = 0;
+    std::int32_t freeBlocks = 0;
     std::vector<std::unique_ptr<std::byte[]>> storage;
     std::byte* free = nullptr;  // blocks linked through their first bytes
   };
 
+  // Events made on the GUI thread, linked into a chain for the audio thread to splice in.
+  struct Growth {
+    std::unique_ptr<TimedEvent[]> slab;
+    std::int32_t count = 0;
+    std::unique_ptr<Growth> next;  // the slabs taken in before, kept until the pool goes
+  };
+
   static void AddBlocks(PayloadClass& pc, std::int32_t count);
+  std::unique_ptr<TimedEvent[]> MakeSlab(std::int32_t count, TimedEvent*& last);
   void ReleaseOne(TimedEvent* event);
   void ReleasePayload(TimedEvent& event);
   void Unref(std::byte* data, std::int32_t payloadClass);
@@ -89,6 +113,9 @@ class EventPool {
   std::int32_t totalEvents_ = 0;
   std::array<PayloadClass, 6> payloads_;
   std::int64_t failures_ = 0;
+  std::atomic<std::int32_t> wanted_{0};
+  std::atomic<Growth*> prepared_{nullptr};
+  std::unique_ptr<Growth> adopted_;
 };
 
 }  // namespace quillon

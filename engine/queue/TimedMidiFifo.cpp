@@ -56,17 +56,13 @@ std::int64_t TimedMidiFifo::PeekTime() const {
                                    static_cast<std::uint64_t>(getWord(readIndex_ + 4)) << 32);
 }
 
-std::int32_t TimedMidiFifo::Read(Record& record) {
+std::int32_t TimedMidiFifo::Peek(Record& record) const {
   record = Record{};
   if (IsEmpty()) return 0;
   const auto length = static_cast<std::int32_t>(getWord(readIndex_ + 8));
   const std::int32_t used = capacity_ - 1 - FreeSpace();
   // The length is bounded before RecordSize, which would overflow for a huge one.
-  if (length < 0 || length > used || RecordSize(length) > used) {
-    // Not a record we wrote: drop everything rather than read past the data.
-    readIndex_ = writeIndex_;
-    return 0;
-  }
+  if (length < 0 || length > used || RecordSize(length) > used) return 0;
   record.time = PeekTime();
   record.length = length;
   const std::int32_t start = wrap(readIndex_ + 12);
@@ -74,8 +70,18 @@ std::int32_t TimedMidiFifo::Read(Record& record) {
   record.firstSize = std::min(length, capacity_ - start);
   record.secondSize = length - record.firstSize;
   if (record.secondSize > 0) record.second = buffer_.get();
-  readIndex_ = start;
-  return RecordSize(length) - 12;
+  return RecordSize(length);
+}
+
+std::int32_t TimedMidiFifo::Read(Record& record) {
+  const std::int32_t size = Peek(record);
+  if (size == 0) {
+    // Not a record we wrote: drop everything rather than read past the data.
+    readIndex_ = writeIndex_;
+    return 0;
+  }
+  readIndex_ = wrap(readIndex_ + 12);
+  return size - 12;
 }
 
 void TimedMidiFifo::Advance(std::int32_t bytes) {

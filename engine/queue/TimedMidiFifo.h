@@ -36,6 +36,9 @@ class TimedMidiFifo {
   // Fills `record` and moves past its time and length words; returns the bytes to Advance()
   // over the message and its padding, or 0 (record cleared) when empty.
   std::int32_t Read(Record& record);
+  // Fills `record` as Read does but moves nothing; returns the whole record's bytes to Advance()
+  // over, or 0 (record cleared) when empty or not a record this FIFO wrote.
+  std::int32_t Peek(Record& record) const;
   // Moves on by `bytes`, bounded to the bytes written.
   void Advance(std::int32_t bytes);
   std::int32_t FreeSpace() const;

@@ -107,6 +107,8 @@ bool CQuillonAppBase::OnTimerTick() {
   toGui_.ReadAndDispatch(*this);
   idleMailbox_.Drain([this](IdleClient* client) { AddIdleClient(client); });
   WalkIdleClients();
+  // The audio thread takes these in at its next block.
+  if (engine_) engine_->Events().PrepareGrowth();
   OnGuiTick();
   timerBusy_ = false;
   return true;

@@ -9,6 +9,8 @@
 namespace quillon {
 namespace {
 constexpr std::int32_t kHostIoGroup = 32829;
+// Events the graph keeps for its own work while host MIDI floods in.
+constexpr std::int32_t kEventsKeptFree = 1024;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, kHostIoGroup, ModuleFlag::carried8);
@@ -22,6 +24,7 @@ std::int32_t ug_vst_in::Open() {
   port_ = dynamic_cast<IHostIoPort*>(AudioMaster()->Shell());
   if (port_ != nullptr) port_->RegisterVstInput(this, true);
   ug_base::Open();
+  if (!spill_) spill_ = std::make_unique<TimedMidiFifo>(kSpillBytes);
   audio_.clear();
   for (const auto& plug : Plugs())
     if (plug->IsOutput() && plug->datatype == kDtAudio) audio_.push_back(plug.get());
@@ -58,6 +61,42 @@ void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
       std::fill_n(out + offset, count, 0.0f);
     }
   }
+}
+
+bool ug_vst_in::Deliver(std::int64_t time, const void* bytes, std::int32_t length,
+                        const void* bytes2, std::int32_t length2) {
+  const UPlug* midi = midiOut_.plug;
+  const auto wires = midi != nullptr ? static_cast<std::int32_t>(midi->connections.size()) : 0;
+  if (wires == 0) return true;  // nothing reads it
+  if (deliveredThisBlock_ >= kHostEventsPerBlock ||
+      !Events().HasRoom(wires, length + length2, kEventsKeptFree))
+    return false;
+  midiOut_.Send(time, bytes, length, bytes2, length2);
+  ++deliveredThisBlock_;
+  return true;
+}
+
+void ug_vst_in::BeginHostBlock(std::int64_t now) {
+  deliveredThisBlock_ = 0;
+  if (!spill_) return;
+  TimedMidiFifo::Record record;
+  while (const std::int32_t size = spill_->Peek(record)) {
+    if (!Deliver(std::max(record.time, now), record.first, record.firstSize, record.second,
+                 record.secondSize)) {
+      Events().RequestGrowth(kHostEventsPerBlock);
+      return;
+    }
+    spill_->Advance(size);
+  }
+}
+
+bool ug_vst_in::SendMidi(std::int64_t time, const void* bytes, std::int32_t length) {
+  if ((!spill_ || spill_->IsEmpty()) && Deliver(time, bytes, length, nullptr, 0)) return true;
+  if (!spill_) return false;
+  Events().RequestGrowth(kHostEventsPerBlock);
+  if (spill_->Write(time, bytes, length)) return true;
+  Events().CountLoss();
+  return false;
 }
 
 void ug_vst_in::CountEventDemand(EventDemand& demand) const {

@@ -100,6 +100,8 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
     vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
   if (vstIn_ != nullptr)
     vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
+  // Events the GUI thread made since the last block; then the spilled MIDI, then this block's.
+  engine->Events().AdoptGrowth();
   SendHostEventsIntoGraph(sampleFrames);
   const bool ran = engine->Process(sampleFrames);
   eventListCount_.store(0, std::memory_order_relaxed);
@@ -116,9 +118,10 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 
 // A SysEx whose count or bytes the host got wrong is skipped.
 void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
-  const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
-  if (lists == 0 || vstIn_ == nullptr) return;
+  if (vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
+  vstIn_->BeginHostBlock(now);
+  const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
   for (std::int32_t l = 0; l < lists; ++l) {
     VstEvents* events = eventLists_[static_cast<std::size_t>(l)];
     for (std::int32_t i = 0; i < events->numEvents; ++i) {

@@ -140,6 +140,34 @@ TEST_F(HostAudioTest, ABurstOfTwoThousandMessagesInOneBlockReachesTheHostWhole) 
   EXPECT_EQ(offs, 1000);
 }
 
+// A flood far beyond the engine's first event pool and a block's allowance (more than 16,384
+// messages in one block, as a host may send when it renders offline): what the block cannot take
+// in follows in the next blocks, in order, and not one message is lost.
+TEST_F(HostAudioTest, AFloodBeyondTheEventPoolReachesTheHostWholeAndInOrder) {
+  constexpr int kFlood = 18000;
+  InProcessHost host;
+  Start(host);
+  Run(host);
+  std::vector<MidiEvent> events;
+  for (int i = 0; i < kFlood; ++i) {
+    const auto status = static_cast<std::uint8_t>((i % 2 == 0 ? 0x90 : 0x80) | (i / 16256) % 16);
+    events.push_back({i * kFrames / kFlood,
+                      {status, static_cast<std::uint8_t>(i % 128),
+                       static_cast<std::uint8_t>((i / 128) % 127 + 1)}});
+  }
+  host.clearRecords();
+  Run(host, events);
+  std::vector<std::vector<std::uint8_t>> got;
+  for (int block = 0; block < 40 && got.size() < events.size(); ++block) {
+    for (const MidiEvent& e : host.midiFromPlugin()) got.push_back(e.bytes);
+    host.clearRecords();
+    Run(host);
+  }
+  ASSERT_EQ(got.size(), events.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(got[i], events[i].bytes) << "message " << i;
+}
+
 // A 100-byte SysEx takes a 116-byte record of the output module's FIFO (a 12-byte header, the
 // bytes, padding), so one record of a run of them has its bytes wrap around the FIFO's end: it
 // reaches the host cut to 64 bytes, the others whole.
