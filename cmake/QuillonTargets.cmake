@@ -65,12 +65,28 @@ function(quillon_thread_test_sources list)
   endif()
 endfunction()
 
+# quillon_add_test_precompiled(): the one precompiled header of the test framework and the standard
+#   library that every test executable includes (these make up most of what a test source
+#   compiles), made once: made for each executable, it cost under clang about as much CPU as a
+#   batch of eight test sources. Its host compiles as the test executables do (position independent
+#   executable code, -O1 in the optimised preset), as a header made otherwise would be refused.
+function(quillon_add_test_precompiled)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/quillon_test_precompiled.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Hosts the tests' shared precompiled header.\n")
+  add_library(quillon_test_precompiled OBJECT ${source})
+  target_link_libraries(quillon_test_precompiled PRIVATE GTest::gmock quillon_warnings)
+  set_target_properties(quillon_test_precompiled PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(quillon_test_precompiled
+    PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE} $<$<CONFIG:Release>:-O1>)
+  target_precompile_headers(quillon_test_precompiled PRIVATE ${QUILLON_TEST_PRECOMPILED_HEADERS})
+endfunction()
+
 # quillon_add_test_area(AREA SOURCES ... [DEPS ...])
-#   One test executable per area, registered with CTest under the label AREA. Its sources share
-#   one precompiled header of the test framework and the standard library: these make up most of
-#   what a test source compiles. With QUILLON_UNITY_TESTS they also compile eight to a unit, which
-#   compiles an area two to three times faster; the helpers of a test source then need names of
-#   their own (a namespace named after the source where they would clash, as the modules' tests,
+#   One test executable per area, registered with CTest under the label AREA. Its sources include
+#   the tests' shared precompiled header (quillon_add_test_precompiled). With QUILLON_UNITY_TESTS
+#   they also compile sixteen to a unit, which compiles an area two to three times faster (sixteen
+#   take a fifth less CPU than two units of eight: each unit reads our own headers once); the
+#   helpers of a test source then need names of their own (a namespace named after the source where they would clash, as the modules' tests,
 #   which all name their pins kIn, kOut...).
 #   CTest runs each test in a process of its own; with QUILLON_TEST_SHARDS (CI) it runs the area in
 #   that many processes instead, each one shard of its tests: a test program of ours takes a tenth
@@ -88,12 +104,9 @@ function(quillon_add_test_area area)
   # The test code itself builds at -O1, a third quicker than -O2; the libraries under test keep
   # their optimisation.
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
-  list(LENGTH ARG_SOURCES count)
-  if(count GREATER 2)  # over one or two sources, making the header costs what it saves
-    target_precompile_headers(${target} PRIVATE ${QUILLON_TEST_PRECOMPILED_HEADERS})
-  endif()
+  target_precompile_headers(${target} REUSE_FROM quillon_test_precompiled)
   if(QUILLON_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
   if(QUILLON_TEST_SHARDS GREATER 0)
     math(EXPR last "${QUILLON_TEST_SHARDS} - 1")
@@ -117,29 +130,15 @@ function(quillon_add_bench name)
   set_property(GLOBAL APPEND PROPERTY QUILLON_BENCH_TARGETS bench_${name})
 endfunction()
 
-# quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...] [SEED_SOURCES ... SEED_DEPS ...])
-#   A libFuzzer executable fuzz_NAME (asan preset, clang). With SEED_SOURCES, a small program
-#   fuzz_NAME_seeds is built and run to write its seed files into corpus/NAME, ready for
-#   `fuzz_NAME corpus/NAME`. The target fuzz_all builds every target and its seeds.
+# quillon_add_fuzz_target(NAME SOURCES ... [DEPS ...])
+#   A libFuzzer executable fuzz_NAME (asan preset, clang). The target fuzz_all builds every one and
+#   their seeds (tests/fuzz: one program writes them all, each target's into corpus/NAME).
 function(quillon_add_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEED_SOURCES;SEED_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} quillon_warnings)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name})
-  if(ARG_SEED_SOURCES)
-    add_executable(fuzz_${name}_seeds ${ARG_SEED_SOURCES})
-    target_link_libraries(fuzz_${name}_seeds PRIVATE ${ARG_SEED_DEPS} quillon_warnings)
-    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
-    add_custom_command(OUTPUT ${corpus}/.made
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${corpus}
-      COMMAND fuzz_${name}_seeds ${corpus}
-      COMMAND ${CMAKE_COMMAND} -E touch ${corpus}/.made
-      DEPENDS fuzz_${name}_seeds
-      COMMENT "Writing the seeds of fuzz_${name}")
-    add_custom_target(fuzz_${name}_corpus ALL DEPENDS ${corpus}/.made)
-    set_property(GLOBAL APPEND PROPERTY QUILLON_FUZZ_TARGETS fuzz_${name}_corpus)
-  endif()
 endfunction()
 
 # quillon_add_vst2_plugin(NAME SOURCES ... [DEPS ...] [ENTRY_NAMES VSTPluginMain main])

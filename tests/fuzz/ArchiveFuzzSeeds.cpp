@@ -31,12 +31,8 @@ ArchiveObject& Tree(ArchiveModel& m) {
 }
 
 }  // namespace
-}  // namespace quillon::test
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto dir = SeedFolder(argc, argv);
-  if (dir.empty()) return 2;
+bool WriteArchiveReaderSeeds(const std::filesystem::path& dir) {
   for (const TagForm form : {TagForm::shortest, TagForm::big}) {
     const std::string suffix = form == TagForm::big ? "-big" : "";
     ArchiveModel m;
@@ -56,5 +52,7 @@ int main(int argc, char** argv) {
     port.UInt16(1).Null().Count(2).Ref(&MakeToyNode(m, {})).Null();
     SaveSeed(dir, "port" + suffix, WriteToyArchive(quillon::kCurrentFileVersion, &port, {}, form));
   }
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -8,11 +8,10 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tools/projectwriter/ProjectWriter.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
+namespace quillon::test {
+
+bool WriteEmbeddedFilesSeeds(const std::filesystem::path& folder) {
   using namespace quillon::projectwriter;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
   for (std::int32_t version : {83, quillon::kCurrentFileVersion}) {
     ArchiveModel model;
     ProjectHeader header;
@@ -30,5 +29,7 @@ int main(int argc, char** argv) {
     WriteProjectHeader(writer, header);
     SaveSeed(folder, "header-" + std::to_string(version), writer.TakeBytes());
   }
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

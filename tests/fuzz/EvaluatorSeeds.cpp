@@ -1,16 +1,14 @@
 // Writes the seed files of fuzz_evaluator (formulas and curve texts) into the folder given as the
 // only argument.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
+#include "tests/fuzz/FuzzSeeds.h"
+
+namespace quillon::test {
+
+bool WriteEvaluatorSeeds(const std::filesystem::path& folder) {
   const char* const seeds[] = {
       "5 * sin(x/PI)",
       "a = 2^-x % 3",
@@ -27,5 +25,7 @@ int main(int argc, char** argv) {
   };
   int n = 0;
   for (const char* seed : seeds) std::ofstream(folder / ("seed-" + std::to_string(n++))) << seed;
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -1,8 +1,8 @@
 #pragma once
-// What every seed writer of the fuzz targets shares: the folder argument and saving one file.
+// What every seed writer of the fuzz targets shares: saving one file, and the writers themselves,
+// which one program (FuzzSeedsMain.cpp) runs.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -24,14 +24,30 @@ inline void SaveSeed(const std::filesystem::path& folder, const std::string& nam
            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-// The seed folder from the command line, created; empty (after a usage line) when missing.
-inline std::filesystem::path SeedFolder(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argc > 0 ? argv[0] : "seeds");
-    return {};
-  }
-  std::filesystem::create_directories(argv[1]);
-  return argv[1];
-}
+// The seed writers, one a fuzz target (each in a ...Seeds.cpp of its own), each writing
+// into the folder given, which exists; false when the seeds could not be made.
+bool WriteArchiveReaderSeeds(const std::filesystem::path& folder);
+bool WriteEmbeddedFilesSeeds(const std::filesystem::path& folder);
+bool WriteEvaluatorSeeds(const std::filesystem::path& folder);
+bool WriteModuleXmlSeeds(const std::filesystem::path& folder);
+bool WritePatchFileSeeds(const std::filesystem::path& folder);
+bool WritePatchMemorySeeds(const std::filesystem::path& folder);
+bool WritePatchValuesSeeds(const std::filesystem::path& folder);
+bool WritePluginChunkSeeds(const std::filesystem::path& folder);
+bool WritePluginProjectSeeds(const std::filesystem::path& folder);
+bool WritePresetXmlSeeds(const std::filesystem::path& folder);
+bool WriteProjectPlaySeeds(const std::filesystem::path& folder);
+bool WriteProjectTreeSeeds(const std::filesystem::path& folder);
+bool WriteProjectTypesSeeds(const std::filesystem::path& folder);
+bool WriteQueueFramesSeeds(const std::filesystem::path& folder);
+bool WriteResourceBlockSeeds(const std::filesystem::path& folder);
+bool WriteRiffWaveSeeds(const std::filesystem::path& folder);
+bool WriteSkinImagesSeeds(const std::filesystem::path& folder);
+bool WriteSkinTextsSeeds(const std::filesystem::path& folder);
+bool WriteSoundFontBankSeeds(const std::filesystem::path& folder);
+bool WriteStandardMidiFileSeeds(const std::filesystem::path& folder);
+bool WriteTextCodecsSeeds(const std::filesystem::path& folder);
+bool WriteTimedMidiFifoSeeds(const std::filesystem::path& folder);
+bool WriteTuningSysexSeeds(const std::filesystem::path& folder);
 
 }  // namespace quillon::test

@@ -4,10 +4,9 @@
 
 #include "tests/fuzz/FuzzSeeds.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteModuleXmlSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "gui-module",
            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
            "<PluginList>\n"
@@ -40,5 +39,7 @@ int main(int argc, char** argv) {
       "<Pin id=\"1\"/><Pin name=\"no id\"/></Audio>"
       "<GUI><Pin id=\"0\" parameterId=\"9\" direction=\"out\" default=\"1\"/></GUI></Plugin>"
       "<Plugin id=\"Synth\"><Audio/></Plugin></PluginList>");
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -5,10 +5,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/fuzz/PatchFileFuzzRig.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon;
-  const auto folder = test::SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WritePatchFileSeeds(const std::filesystem::path& folder) {
   test::PatchFileFuzzRig rig;
   for (const bool program : {true, false}) {
     fxfile::FxFileHeader header{rig.GetPresetFileId(), 0, 128, u"Seed"};
@@ -19,5 +18,7 @@ int main(int argc, char** argv) {
     test::SaveSeed(folder, "generic" + kind,
                    fxfile::WriteFxFile(program, header, rig.SavePatchMemory(program)));
   }
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -1,20 +1,15 @@
 // Writes the seed files of fuzz_patch_memory into the folder given as the only argument: a
 // program and a bank of the current version and hand-written blocks of the older ones.
 
-#include <cstdio>
 #include <filesystem>
 
+#include "tests/fuzz/FuzzSeeds.h"
 #include "tests/fuzz/PatchMemoryFuzzRig.h"
 #include "tests/support/TempFolder.h"
 
-int main(int argc, char** argv) {
-  using quillon::test::BlockWriter;
-  using quillon::test::WriteFileBytes;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
+namespace quillon::test {
+
+bool WritePatchMemorySeeds(const std::filesystem::path& folder) {
   quillon::test::PatchMemoryFuzzRig rig;
   WriteFileBytes(folder / "preset-852174", rig.manager.SavePatchMemory(true));
   WriteFileBytes(folder / "bank-852174", rig.manager.SavePatchMemory(false));
@@ -67,5 +62,7 @@ int main(int argc, char** argv) {
   WriteFileBytes(
       folder / "bank-852218",
       BlockWriter().Int(852218).Int(1).Text(u"File").Int(1).Text(u"A").Text(u"x").Take());
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

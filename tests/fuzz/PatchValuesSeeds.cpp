@@ -10,11 +10,9 @@
 #include "tests/engine/queue/QueTestSupport.h"
 #include "tests/fuzz/FuzzSeeds.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon;
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WritePatchValuesSeeds(const std::filesystem::path& folder) {
   const float f = 0.75f;
   const std::u16string text = u"A text value";
   const std::vector<std::uint8_t> blob{0, 1, 2, 250, 251, 252};
@@ -32,5 +30,7 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "base64", Base64Encode(blob.data(), static_cast<std::int32_t>(blob.size())));
   SaveSeed(folder, "base64-lines", "AAEC\n+vv8\r\n");
   SaveSeed(folder, "number", "-1.5e3");
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

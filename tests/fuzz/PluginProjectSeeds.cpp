@@ -26,9 +26,9 @@ std::vector<std::uint8_t> Join(const ProjectHeader& header, const std::vector<st
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WritePluginProjectSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "sound-chain", Join(ProjectHeader{}, SoundChainProject()));
   for (std::int32_t version : {83, 94959, 110000, 119080, 120909, quillon::kCurrentFileVersion}) {
     DocumentRecords records(version);
@@ -62,5 +62,7 @@ int main(int argc, char** argv) {
     header.skins = {skin};
     SaveSeed(folder, "large-skin", records.Write(root, header));
   }
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

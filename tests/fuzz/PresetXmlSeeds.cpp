@@ -7,11 +7,9 @@
 #include "tests/engine/patch/PatchRig.h"
 #include "tests/fuzz/FuzzSeeds.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon;
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WritePresetXmlSeeds(const std::filesystem::path& folder) {
   PatchRig rig;
   rig.Twin<DspParameterFloat>(22, 10).SetValueFromText("0.5", 0, 0);
   rig.Twin<DspParameterInt>(24, 11).SetValueFromText("7", 0, 0);
@@ -24,5 +22,7 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "commented",
            "<?xml version='1.0' encoding='UTF-8'?>\n<!-- a comment -->\n<Parameters>"
            "<Param id='10' val='0.25'><![CDATA[<x>]]></Param><Unknown/></Parameters>");
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -11,11 +11,10 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tools/projectwriter/SynthProjects.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
+namespace quillon::test {
+
+bool WriteProjectPlaySeeds(const std::filesystem::path& folder) {
   using namespace quillon::projectwriter;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
   SaveSeed(folder, "host", WriteHostProject());
   SaveSeed(folder, "synth", WriteSynthProject());
   SaveSeed(folder, "skin", WritePlayThroughProject({{}, true}));
@@ -29,5 +28,7 @@ int main(int argc, char** argv) {
         p.Add(u"List Entry", {{u"Choice", kOut, 0}}, u"L");
         p.Wire(*p.Add(u"Line", {{u"Signal Out", kOut, kAudio}}, u"W").plugs[0], *p.after.plugs[0]);
       }}));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

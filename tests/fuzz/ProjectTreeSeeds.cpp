@@ -1,12 +1,12 @@
 // Writes the seed files of fuzz_project_tree into the folder given as the only argument: a sound
 // project and each damaged project of the document tests, each after its int32 file version.
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/archive/LoadingFileVersion.h"
+#include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/DamagedProjects.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,16 +22,14 @@ std::vector<std::uint8_t> WithVersion(std::vector<std::uint8_t> tree) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  const std::filesystem::path folder = argv[1];
+namespace quillon::test {
+
+bool WriteProjectTreeSeeds(const std::filesystem::path& folder) {
   WriteFileBytes(folder / "sound-chain", WithVersion(SoundChainProject()));
   int n = 0;
   for (const DamagedProject& damaged : DamagedProjects())
     WriteFileBytes(folder / ("damaged-" + std::to_string(n++)), WithVersion(damaged.write()));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -8,11 +8,10 @@
 #include "tools/projectwriter/ArchiveWriter.h"
 #include "tools/projectwriter/ModuleTypeRecords.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
+namespace quillon::test {
+
+bool WriteProjectTypesSeeds(const std::filesystem::path& folder) {
   using namespace quillon::projectwriter;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
   // Index into the fuzz target's version table, and the version itself.
   const std::pair<std::uint8_t, std::int32_t> versions[] = {
       {2, 118000}, {5, 120260}, {6, quillon::kCurrentFileVersion}};
@@ -33,5 +32,7 @@ int main(int argc, char** argv) {
     bytes.insert(bytes.begin(), index);
     SaveSeed(folder, "project-" + std::to_string(version), bytes);
   }
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

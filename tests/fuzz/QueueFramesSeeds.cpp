@@ -20,11 +20,9 @@ void PatchValue(my_output_stream& out, std::int32_t handle, PatchValueForm form,
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
 
+bool WriteQueueFramesSeeds(const std::filesystem::path& folder) {
   ByteSink dsp;
   dsp.bytes.push_back(0x87);  // real ring, pieces of 8 bytes
   WriteIntMessage(dsp, 7, kMsgSetProgram, 3);
@@ -63,5 +61,7 @@ int main(int argc, char** argv) {
   WritePatchValuesEnd(gui);
   WriteTextMessage(gui, -4, kMsgPrint, u"printed");
   SaveSeed(folder, "to-gui", gui.bytes);
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -3,12 +3,13 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ResourceImages.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteResourceBlockSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "sample", ImageWithResources(64, SampleResources()));
   SaveSeed(folder, "empty-block", ImageWithResources(16, {}));
   SaveSeed(folder, "one-entry", ImageWithResources(0, {{"QN1", 165, {1, 2, 3, 4}}}));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -7,10 +7,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/RiffFiles.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteRiffWaveSeeds(const std::filesystem::path& folder) {
   const RiffBytes data = Pcm16({0, 1000, -1000, 32767, -32768, 5, 6, 7});
   SaveSeed(folder, "pcm16_mono", WavFile(1, 1, 44100, 16, data));
   SaveSeed(folder, "pcm8_stereo_loop",
@@ -27,5 +26,7 @@ int main(int argc, char** argv) {
            Riff("WAVE", {FmtChunk(1, 1, 44100, 16), Chunk("data", data, 0xFFFFFFF0)}));
   SaveSeed(folder, "form_size_lies",
            Riff("WAVE", {FmtChunk(1, 1, 44100, 16), Chunk("data", data)}, 0xFFFFFFFF));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

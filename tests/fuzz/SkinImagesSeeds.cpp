@@ -4,10 +4,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/ImageFiles.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteSkinImagesSeeds(const std::filesystem::path& folder) {
   struct Kind {
     const char* name;
     int colourType, bitDepth;
@@ -42,5 +41,7 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "rgb.bmp", std::span(bmp24.data(), bmp24.size()));
   const auto bmp8 = EncodeBmp8(3, 2, {0, 1, 2, 2, 1, 0}, {0x112233, 0x445566, 0x778899}, true);
   SaveSeed(folder, "palette.bmp", std::span(bmp8.data(), bmp8.size()));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

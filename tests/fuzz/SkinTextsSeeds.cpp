@@ -2,10 +2,9 @@
 
 #include "tests/fuzz/FuzzSeeds.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteSkinTextsSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "knob", "type knob\nframe_size 64,64\npadding 1 2 3 4\nmouse_response r\n");
   SaveSeed(
       folder, "slider",
@@ -17,5 +16,7 @@ int main(int argc, char** argv) {
            "#0000FF\n"
            "font-weight 300\nbackground-color 255\ntext-align centre\ntext-decoration "
            "underline\nfont-style italic\n");
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -8,10 +8,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/SoundFontFiles.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteSoundFontBankSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "one_sine", SoundFontFile(OneSineBank()));
   Sf2Contents split = OneSineBank();
   Sf2Sample left = split.samples[0], right = split.samples[0];
@@ -30,5 +29,7 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "size_lies",
            Riff("sfbk", {List("sdta", {Chunk("smpl", {1, 2, 3, 4}, 0xFFFFFFF0)})}));
   SaveSeed(folder, "overlapping_64k", OverlappingSoundFont(64 << 10));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -7,10 +7,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/MidiFileWriter.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteStandardMidiFileSeeds(const std::filesystem::path& folder) {
   const std::vector<std::uint8_t> notes = {0x00, 0x90, 60,   100,  0x60, 62,   90,   0x00,
                                            0xFF, 0x51, 3,    0x0F, 0x42, 0x40, 0x60, 0x80,
                                            60,   0,    0x00, 0xFF, 0x2F, 0x00};
@@ -19,5 +18,7 @@ int main(int argc, char** argv) {
   SaveSeed(folder, "format0", MidiFile(0, 96, {notes}));
   SaveSeed(folder, "format1", MidiFile(1, 480, {notes, sysex}));
   SaveSeed(folder, "smpte", MidiFile(0, 0xE728, {sysex}));  // 25 frames per second, 40 ticks each
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -6,16 +6,16 @@
 #include "platform/text/TextCodec.h"
 #include "tests/fuzz/FuzzSeeds.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon;
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteTextCodecsSeeds(const std::filesystem::path& folder) {
   const std::u16string text = u"\x1F Caf\u00E9 \u20AC \U0001F3B9 \uFFFD end";
   SaveSeed(folder, "utf8", platform::Utf16ToUtf8(text));
   SaveSeed(folder, "cp1252", platform::Utf16ToCp1252(text));
   SaveSeed(folder, "utf16",
            std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
   SaveSeed(folder, "malformed", "\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x82");
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

@@ -16,10 +16,9 @@ void Write(std::vector<std::uint8_t>& s, std::int64_t time, std::vector<std::uin
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteTimedMidiFifoSeeds(const std::filesystem::path& folder) {
   std::vector<std::uint8_t> notes{16};  // 68 bytes
   for (int i = 0; i < 12; ++i) {
     Write(notes, 100 * i, {0x90, static_cast<std::uint8_t>(60 + i), 100});
@@ -32,5 +31,7 @@ int main(int argc, char** argv) {
   Write(sysex, 1, std::vector<std::uint8_t>(100, 0x42));
   sysex.insert(sysex.end(), {0x80, 0x80, 0x80, 0xF8, 0x03, 0x80});
   SaveSeed(folder, "sysex-and-wrong-advance", sysex);
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test

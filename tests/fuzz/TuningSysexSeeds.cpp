@@ -7,10 +7,9 @@
 #include "tests/fuzz/FuzzSeeds.h"
 #include "tests/support/TuningMessages.h"
 
-int main(int argc, char** argv) {
-  using namespace quillon::test;
-  const auto folder = SeedFolder(argc, argv);
-  if (folder.empty()) return 2;
+namespace quillon::test {
+
+bool WriteTuningSysexSeeds(const std::filesystem::path& folder) {
   SaveSeed(folder, "single-note",
            std::vector<std::uint8_t>{0xF0, 0x7F, 0x00, 0x08, 0x02, 0x00, 0x02, 60, 61, 0x10, 0x00,
                                      64, 64, 0x7F, 0x7F, 0xF7});
@@ -19,5 +18,7 @@ int main(int argc, char** argv) {
                                      0x00, 0xF7});
   SaveSeed(folder, "bulk-dump", ReversedTuningDump(0x01, 22));
   SaveSeed(folder, "key-based-dump", ReversedTuningDump(0x04, 23));
-  return 0;
+  return true;
 }
+
+}  // namespace quillon::test
