@@ -8,7 +8,7 @@ namespace {
 std::atomic<const ModuleViewLink*> gLink{nullptr};
 }  // namespace
 
-void SetModuleViewLink(const ModuleViewLink* link) { gLink.store(link); }
+const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) { return gLink.exchange(link); }
 
 const ModuleViewLink* GetModuleViewLink() { return gLink.load(); }
 

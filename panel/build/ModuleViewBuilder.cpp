@@ -306,9 +306,9 @@ void AddObjectToView(CDocOb& object, CVisualOb& view) {
   }
 }
 
-namespace {
-const ModuleViewBuilder kBuilder;
-[[maybe_unused]] const bool kInstalled = (SetModuleViewLink(&kBuilder), true);
-}  // namespace
+const ModuleViewLink& PanelModuleViewLink() {
+  static const ModuleViewBuilder builder;
+  return builder;
+}
 
 }  // namespace quillon
