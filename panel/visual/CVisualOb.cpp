@@ -12,6 +12,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -467,9 +468,9 @@ void CVisualOb::NotifyActivated(bool byMouse) {
 }
 
 void CVisualOb::OnCharTab(std::uint32_t character) {
-  if (character == kKeyTab)
+  if (character == platform::vk::kTab)
     OnTabKey((platform::Modifiers() & platform::kModShift) == 0);
-  else if (character == kKeyEnter)
+  else if (character == platform::vk::kReturn)
     OnTabKey(true);
 }
 

@@ -42,8 +42,6 @@ inline constexpr std::int32_t kSendToBack = 55;
 }  // namespace visual_code
 
 inline constexpr std::uint32_t kDoubleClickMs = 200;
-inline constexpr std::uint32_t kKeyTab = 9;
-inline constexpr std::uint32_t kKeyEnter = 13;
 
 class CVisualOb : public Notifiable {
  public:

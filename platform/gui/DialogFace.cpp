@@ -19,7 +19,6 @@ namespace {
 
 using controls::DrawText;
 using controls::FrameRect;
-namespace vk = controls::vk;
 
 constexpr std::uint32_t kButtonFace = 0xE1E1E1, kButtonPushed = 0xCCE4F7, kButtonFrame = 0xADADAD,
                         kArrow = 0x404040;

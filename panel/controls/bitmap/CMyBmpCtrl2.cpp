@@ -8,6 +8,7 @@
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -200,14 +201,14 @@ void CMyBmpCtrl2::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::ui
   if (r == response::kVertical || r == response::kHorizontal || r == response::kRotary) {
     if (const std::int32_t delta = bitmap_face::ArrowDelta(key))
       MoveTo(position_ + static_cast<float>(delta) * 0.01f);
-  } else if (r == response::kButton && key == bitmap_face::kKeySpace) {
+  } else if (r == response::kButton && key == bitmap_face::platform::vk::kSpace) {
     MoveTo(1.0f);
   }
   CPaintObject::HandleKeyDown(key, repeat, flags);
 }
 
 void CMyBmpCtrl2::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
-  if (Response() == response::kButton && key == bitmap_face::kKeySpace) MoveTo(0.0f);
+  if (Response() == response::kButton && key == bitmap_face::platform::vk::kSpace) MoveTo(0.0f);
   CPaintObject::HandleKeyUp(key, repeat, flags);
 }
 

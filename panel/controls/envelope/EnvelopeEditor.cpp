@@ -9,6 +9,7 @@
 #include "panel/skins/TextStyleScope.h"
 #include "panel/visual/CVisualOb.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 namespace {
@@ -22,10 +23,6 @@ constexpr std::int32_t kZoomRows = 12, kZoomColumns = 24, kZoomOutColumns = 12;
 constexpr std::int32_t kEdge = 10;  // the band that scrolls a dragged point, pixels
 constexpr float kZoomOutFactor = 1.1f, kZoomInFactor = 0.9090909f;
 constexpr std::int32_t kMenuGroup = 100;
-
-constexpr std::uint32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-// Key-message flag: the key was already down (an auto-repeat).
-constexpr std::uint32_t kKeyWasDown = 0x4000;
 
 std::int32_t Trunc(double v) {
   return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
@@ -194,27 +191,27 @@ void EnvelopeEditor::MouseUp() {
 }
 
 void EnvelopeEditor::KeyDown(CVisualOb& face, std::uint32_t key, std::uint32_t flags) {
-  if ((flags & kKeyWasDown) || segments_.Selected() == EnvelopeSegments::kNone) return;
+  if ((flags & platform::vk::kWasDownFlag) || segments_.Selected() == EnvelopeSegments::kNone) return;
   const platform::RECT r = face.GetClientRect();
   const auto w = static_cast<float>(std::max(r.right - r.left, 1));
   const auto h = static_cast<float>(std::max(r.bottom - r.top, 1));
   const std::int32_t selected = segments_.Selected();
   switch (key) {
-    case kKeyTab: {
+    case platform::vk::kTab: {
       const bool back = platform::Modifiers() & (platform::kModShift | platform::kModControl);
       if (segments_.Select(selected + (back ? -1 : 1))) host_.RedrawFaces();
       return;
     }
-    case kKeyLeft:
+    case platform::vk::kLeft:
       segments_.MovePoint(-span_ / w, 0.0f);
       break;
-    case kKeyRight:
+    case platform::vk::kRight:
       segments_.MovePoint(span_ / w, 0.0f);
       break;
-    case kKeyUp:
+    case platform::vk::kUp:
       segments_.MovePoint(0.0f, -2.0f / h);
       break;
-    case kKeyDown:
+    case platform::vk::kDown:
       segments_.MovePoint(0.0f, 2.0f / h);
       break;
     default:

@@ -10,6 +10,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "registry/ClassFactories.h"
 #include "registry/InterfaceObject.h"
 
@@ -298,7 +299,7 @@ void CMyBmpCtrl3::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::ui
         SetPosition(position_ + static_cast<float>(delta) * 0.01f);
       return;
     case response::kButton:
-      if (key == bitmap_face::kKeySpace)
+      if (key == bitmap_face::platform::vk::kSpace)
         SetPosition(latching ? (position_ != 0.0f ? 0.0f : 1.0f) : 1.0f);
       return;
     default:
@@ -308,7 +309,7 @@ void CMyBmpCtrl3::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::ui
 
 void CMyBmpCtrl3::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CPaintObject::HandleKeyUp(key, repeat, flags);
-  if (Momentary() && key == bitmap_face::kKeySpace) SetPosition(0.0f);
+  if (Momentary() && key == bitmap_face::platform::vk::kSpace) SetPosition(0.0f);
 }
 
 void CMyBmpCtrl3::OnFilenameChanged() {

@@ -1,5 +1,7 @@
 #include "panel/controls/native/CEditBase.h"
 
+#include "platform/gui/VirtualKeys.h"
+
 namespace quillon {
 
 namespace {
@@ -45,13 +47,13 @@ void CEditBase::MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t
 
 void CEditBase::MsgChar(std::uint32_t character) {
   const bool writable = !edit_.ReadOnly();
-  if (character == kKeyEnter && MultiLine()) {
+  if (character == platform::vk::kReturn && MultiLine()) {
     edit_.Char(character);
     pending_ = pending_ || writable;
     return;
   }
   OnCharTab(character);
-  if (character == kKeyEnter || character == kKeyTab) return;
+  if (character == platform::vk::kReturn || character == platform::vk::kTab) return;
   edit_.Char(character);
   pending_ = pending_ || writable;
 }

@@ -10,6 +10,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11Tooltip.h"
@@ -24,7 +25,6 @@ constexpr std::int32_t kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight 
                        kTextWidth = 400, kMinWidth = 200;
 constexpr std::uint32_t kFace = 0xF0F0F0, kText = 0x000000, kButtonFace = 0xE1E1E1,
                         kButtonFrame = 0xADADAD, kDefaultFrame = 0x0078D7;
-constexpr std::uint32_t kKeyEnter = 13, kKeyEscape = 27;
 
 // One box on the screen: lays itself out, paints, and takes the user's answer.
 class Box final : public WindowHandler {
@@ -108,8 +108,8 @@ class Box final : public WindowHandler {
     pressed_.reset();
   }
   void WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
-    if (key == kKeyEnter) answer_ = DefaultAnswer(type_);
-    if (key == kKeyEscape) answer_ = EscapeAnswer();
+    if (key == vk::kReturn) answer_ = DefaultAnswer(type_);
+    if (key == vk::kEscape) answer_ = EscapeAnswer();
   }
   void WmClose() override { answer_ = EscapeAnswer(); }
 

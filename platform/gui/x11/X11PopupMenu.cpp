@@ -7,6 +7,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Window.h"
 
@@ -20,7 +21,6 @@ constexpr std::int32_t kMarkWidth = 16;  // room for the check mark left of the 
 constexpr std::int32_t kMinWidth = 60;
 constexpr std::uint32_t kFace = 0xF0F0F0, kBorder = 0x808080, kTextColour = 0x000000,
                         kGreyText = 0x808080;
-constexpr std::uint32_t kKeyEscape = 27;
 
 }  // namespace
 
@@ -138,7 +138,7 @@ void X11PopupMenu::WmContextMenu(POINT screen) {
 }
 
 void X11PopupMenu::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
-  if (key == kKeyEscape) open_ = false;
+  if (key == vk::kEscape) open_ = false;
 }
 
 }  // namespace quillon::platform
