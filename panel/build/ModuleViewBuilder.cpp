@@ -36,7 +36,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kUnbounded = 20000;
 // The title group stacks its members without gaps; hint from the parent, not hit, owned.
 constexpr std::uint32_t kTitleGroupFlags = 0x81100;
 constexpr std::int32_t kScrollSizeMode = 3;

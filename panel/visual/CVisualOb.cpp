@@ -56,7 +56,7 @@ void CVisualOb::ForEachChild(F&& f) {
 
 void CVisualOb::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
   switch (code) {
-    case docob_code::kDestroyed:
+    case Notifier::kDestroyed:
       source->Detach(this);
       if (model_ && source == static_cast<Notifier*>(model_)) {
         model_ = nullptr;  // going away: the destructor must not detach from it

@@ -42,6 +42,8 @@ inline constexpr std::int32_t kSendToBack = 55;
 }  // namespace visual_code
 
 inline constexpr std::uint32_t kDoubleClickMs = 200;
+// The room offered to CalcSize for a visual's natural size.
+inline constexpr std::int32_t kUnbounded = 20000;
 
 class CVisualOb : public Notifiable {
  public:

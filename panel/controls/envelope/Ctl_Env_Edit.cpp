@@ -14,7 +14,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_Env_Edit, Ctl_SelfDrawing, 1)
 Ctl_Env_Edit::Ctl_Env_Edit() : Ctl_Env_Edit(nullptr) {}
 
 Ctl_Env_Edit::Ctl_Env_Edit(Module_Info* type) : Ctl_SelfDrawing(type) {
-  SetDatatype(module_datatype::kText);
+  SetDatatype(kDtText);
   texts_.fill(std::u16string(EnvelopeSegments::kDefaultText));
   editor_.Segments().Parse(EnvelopeSegments::kDefaultText);
 }
@@ -44,7 +44,7 @@ PatchParameter_base* Ctl_Env_Edit::ValueParameter() {
   IPatchManager* manager = GetPatchManager();
   auto* parameter =
       manager ? dynamic_cast<PatchParameter_base*>(manager->FindParameter(*this, 0)) : nullptr;
-  return parameter && parameter->Datatype() == module_datatype::kText ? parameter : nullptr;
+  return parameter && parameter->Datatype() == kDtText ? parameter : nullptr;
 }
 
 void Ctl_Env_Edit::OnParameterFieldChanged(std::int32_t handle, std::int32_t field,

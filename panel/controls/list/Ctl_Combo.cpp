@@ -30,7 +30,7 @@ bool HasEntries(const std::u16string& list) {
 Ctl_Combo::Ctl_Combo() : Ctl_Combo(nullptr) {}
 
 Ctl_Combo::Ctl_Combo(Module_Info* type) : CControl(type) {
-  SetDatatype(module_datatype::kEnum);
+  SetDatatype(kDtEnum);
   valuePin_.AddDelegate(new GuiPinUpdateDelegate_D(
       [this](std::int32_t, std::int32_t, std::int32_t) {
         if (!writing_) NotifyFlag31(true);

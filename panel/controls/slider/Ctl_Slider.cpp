@@ -100,7 +100,7 @@ float Ctl_Slider::GetFloatValue(std::int32_t patch) {
 }
 
 float Ctl_Slider::GetNormalized() {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::GetNormalized();
+  if (GetDatatype() != kDtDouble) return CControl::GetNormalized();
   const float minimum = Minimum(), span = Maximum() - minimum;
   if (span == 0.0f) return 0.0f;
   const float x = (GetFloatValue(-1) - minimum) / span;
@@ -108,13 +108,13 @@ float Ctl_Slider::GetNormalized() {
 }
 
 void Ctl_Slider::SetNormalized(float x) {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::SetNormalized(x);
+  if (GetDatatype() != kDtDouble) return CControl::SetNormalized(x);
   const float minimum = Minimum();
   SetFloatValue(-1, minimum + (Maximum() - minimum) * x);
 }
 
 std::u16string Ctl_Slider::NormalizedToText(float x) {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::NormalizedToText(x);
+  if (GetDatatype() != kDtDouble) return CControl::NormalizedToText(x);
   const float minimum = Minimum();
   return FloatToString(minimum + (Maximum() - minimum) * x, kNormalizedDecimals);
 }

@@ -63,7 +63,7 @@ Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
 
 Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type)
     : Ctl_SelfDrawing(type), link_(std::make_shared<SoundFontLink>()) {
-  SetDatatype(module_datatype::kText);
+  SetDatatype(kDtText);
 }
 
 Ctl_Soundfont_base::~Ctl_Soundfont_base() = default;
