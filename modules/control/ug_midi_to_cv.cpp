@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleClass.h"
 #include "engine/midi/hasMidiTuning.h"
 #include "engine/voices/VoiceList.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr std::int32_t kBendRange = 2, kGate = 3, kPitch = 4, kVelocity = 5, kAftertouch = 6,
                        kMonoMode = 7, kPortamentoTime = 9, kVoiceActive = 14;
 constexpr float kPerSemitone = 0.008333334f;  // 1/12 V in volts/10
-constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kGateDelay = 3;
 constexpr float kShortestGlide = 0.00001f;  // seconds
 constexpr std::int16_t kAllKeys = -1;
@@ -144,7 +144,7 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   const bool glide = mono && (autoGlide_ == 0 || gate_.Value() > 0.0f);
   if (mode == kMonoRetrigger || !mono) gate_.SetValueRamped(now, 0.0f, 0);
 
-  const float v = velocity * kPerUnit127;
+  const float v = velocity * midi::kPerUnit127;
   if (firstNote_) {
     velocity_.SetValueRamped(now, v, 0);
   } else {

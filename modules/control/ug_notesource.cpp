@@ -2,6 +2,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
 #include "engine/module/PlugConnection.h"
@@ -11,10 +12,8 @@
 namespace quillon {
 namespace {
 
-constexpr float kPerUnit127 = 0.007874016f;
 constexpr float kBendRangeUnit = 1.0f / 128.0f;
 constexpr std::int16_t kAllKeys = -1;
-constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kPriorityShift = 8;
 constexpr std::int32_t kMidiIn = 0;
 
@@ -87,7 +86,7 @@ void ug_notesource::HandleEvent(TimedEvent* event) {
       break;
     case kEventAftertouch:
       if (event->parm2 == 0) applied_.pressure = event->parm1;
-      OnAftertouch(static_cast<float>(event->parm1) * kPerUnit127);
+      OnAftertouch(static_cast<float>(event->parm1) * midi::kPerUnit127);
       break;
     case kEventTuningChange:
       OnTuningChange((static_cast<float>(event->parm1) / hasMidiTuning::kSemitone - 69.0f) *
@@ -117,7 +116,7 @@ void ug_notesource::OnMidiData(std::int64_t time, std::span<const std::uint8_t> 
   switch (kind) {
     case 0x80:
       if (voices)
-        voices->NoteOff(time, d1, static_cast<float>(d2) * kPerUnit127, GetVoiceAllocationMode());
+        voices->NoteOff(time, d1, static_cast<float>(d2) * midi::kPerUnit127, GetVoiceAllocationMode());
       break;
     case 0x90:
       if (voices) voices->NoteOn(time, d1, d2, GetVoiceAllocationMode(), -1);
@@ -153,7 +152,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
   VoiceList* voices = Voices();
   switch (number) {
     case kCcBankSelect:
-      OnBankSelect(channel, channel == kDrumChannel && value == 0 ? 128 : value);
+      OnBankSelect(channel, channel == midi::kDrumChannel && value == 0 ? 128 : value);
       break;
     case kCcDataEntry:
     case kCcDataEntryLsb:
@@ -218,7 +217,7 @@ void ug_notesource::CatchUp() {
   }
   if (atResume_.pressure != kNone && atResume_.pressure != applied_.pressure) {
     applied_.pressure = atResume_.pressure;
-    OnAftertouch(static_cast<float>(atResume_.pressure) * kPerUnit127);
+    OnAftertouch(static_cast<float>(atResume_.pressure) * midi::kPerUnit127);
   }
 }
 

@@ -10,21 +10,8 @@ namespace {
 
 constexpr std::int32_t kUnused = 0, kBank = 1, kPatch = 2, kGate = 3, kPitch = 4, kVelocity = 5,
                        kLeft = 6, kRight = 7;
-constexpr std::int32_t kNotifySelection = 1, kNotifyFile = 9;
 constexpr float kOneOver120 = 0.008333334f;
 constexpr PinFlags kInputMark = PinFlag::audioInputMark;
-constexpr PinFlags kFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
-                                    PinFlag::isPrivate | PinFlag::gui | PinFlag::parameter |
-                                    PinFlag::parameterPrivate;
-constexpr const char16_t* kChoiceNotes =
-    u"Provides external choice of %. NOTE: Changing % via external control only works while "
-    u"audio engine is running";
-
-std::u16string ChoiceNotes(std::u16string_view what) {
-  std::u16string notes = kChoiceNotes;
-  for (std::size_t at; (at = notes.find(u'%')) != std::u16string::npos;) notes.replace(at, 1, what);
-  return notes;
-}
 
 }  // namespace
 
@@ -41,8 +28,8 @@ void ug_osc_sf::ListInterface(PinList& pins) {
       .List(u"sf2")
       .Flags(PinFlag::ignorePatchChange | PinFlag::filename | PinFlag::isPrivate)
       .Notes(u"A Soundfont-2 (*.sf2) file. (Use a 'Audio In' module for wave files, *.wav)");
-  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"bank"));
-  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"patch"));
+  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"bank"));
+  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"patch"));
   pins.AudioIn(u"Gate", &gate_)
       .Default(u"0")
       .Flags(kInputMark)
@@ -62,7 +49,7 @@ void ug_osc_sf::ListInterface(PinList& pins) {
   pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_)
       .Default(u"1")
       .Flags(PinFlag::isPrivate | PinFlag::minimised);
-  pins.TextOut(u"File Name").List(u"sf2").Flags(kFileParameter);
+  pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
 void ug_osc_sf::SetupFromDescription(const ModuleDescription& description) {
@@ -134,7 +121,7 @@ void ug_osc_sf::SelectionChanged(std::int64_t time) {
 }
 
 void ug_osc_sf::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == kNotifySelection) {
+  if (code == soundfont_notice::kSelection) {
     SoundFontBank* bank = Bank();
     if (!bank || !link_) return;
     const SoundFontBank::ChannelSelection wanted = link_->TableEntry(0);
@@ -143,7 +130,7 @@ void ug_osc_sf::OnGuiNotify(std::int32_t code, std::int32_t value) {
     bank->SetChannelOn(0, wanted.on != 0);
     link_->ReportSelections(*bank);
     SendRefreshToGui();
-  } else if (code == kNotifyFile) {
+  } else if (code == soundfont_notice::kFile) {
     TransmitOutputs(Clock(), kStateStatic);
     playing_ = false;
     ChooseProcess();

@@ -12,16 +12,7 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kLeft = 1, kRight = 2, kBank = 3, kPatch = 4;
-constexpr std::int32_t kNotifySelection = 1, kNotifyFile = 9;
 constexpr float kVoltsPerTimecent = 10.0f * 8.333333e-5f;  // a 12000-timecent span is 10 V
-constexpr PinFlags kFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
-                                    PinFlag::isPrivate | PinFlag::gui | PinFlag::parameter |
-                                    PinFlag::parameterPrivate;
-
-std::u16string ChoiceNotes(const std::u16string& what) {
-  return u"Provides external choice of " + what + u". NOTE: Changing " + what +
-         u" via external control only works while audio engine is running";
-}
 
 }  // namespace
 
@@ -41,15 +32,15 @@ void ug_sample_player2::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");
   pins.AudioOut(u"Left Out", &left_);
   pins.AudioOut(u"Right Out", &right_);
-  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"bank"));
-  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"patch"));
+  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"bank"));
+  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"patch"));
   pins.IntIn(u"Polyphony", &polyphony_)
       .Default(u"6")
       .Flags(PinFlag::isPrivate | PinFlag::noAutomation);
   pins.IntIn(u"Polyphony Reserve", &reserve_)
       .Default(u"3")
       .Flags(PinFlag::isPrivate | PinFlag::noAutomation);
-  pins.TextOut(u"File Name").List(u"sf2").Flags(kFileParameter);
+  pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
 void ug_sample_player2::SetupFromDescription(const ModuleDescription& description) {
@@ -110,12 +101,12 @@ void ug_sample_player2::ApplyChannel(std::int32_t channel) {
 }
 
 void ug_sample_player2::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == kNotifySelection) {
+  if (code == soundfont_notice::kSelection) {
     if (!Bank() || !link_ || !IsFirstClone()) return;
     for (std::int32_t ch = 0; ch < SoundFontBank::kChannels; ++ch) ApplyChannel(ch);
     link_->ReportSelections(*Bank());
     SendRefreshToGui();
-  } else if (code == kNotifyFile) {
+  } else if (code == soundfont_notice::kFile) {
     SetProcessFunction(&ug_sample_player2::ProcessFinishing);
     if (VoiceList* voices = Voices()) voices->ClearVoiceKeyOfModule(this);
     stage_ = kIdle;

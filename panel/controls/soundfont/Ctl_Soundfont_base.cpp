@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/docob/IDocument.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/soundfont/SoundFontLink.h"
 #include "panel/controls/ownerdrawn/DropMark.h"
@@ -25,7 +26,6 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 namespace {
 
 constexpr std::int32_t kVoice = 0, kCurrentPatch = -1;
-constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
 constexpr std::int32_t kPresets = 128;
@@ -141,7 +141,7 @@ void Ctl_Soundfont_base::LoadFile(const std::u16string& path) {
   } else {
     loadedPath_ = path;
     link_->Publish(std::move(bank));
-    SendNotiMessage(kNotifyFile, 0);
+    SendNotiMessage(soundfont_notice::kFile, 0);
   }
   NotifyChange(kRedraw, 0);
 }
@@ -153,17 +153,17 @@ void Ctl_Soundfont_base::ApplyChannelTable(const std::u16string& text) {
   if (text == tableText_ || !bank) return;
   tableText_ = text;
   const bool full = ParseChannelTable(text, table_);
-  if (!full) table_[kDrumChannel].bank = kDrumBank;
+  if (!full) table_[midi::kDrumChannel].bank = kDrumBank;
   PublishTable();
   if (HasDspSide()) {
-    SendNotiMessage(kNotifySelection, 0);
+    SendNotiMessage(soundfont_notice::kSelection, 0);
   } else {
     for (std::int32_t ch = 0; ch < (MultiChannel() ? SoundFontBank::kChannels : 1); ++ch) {
       bank->SetChannelBank(ch, table_[ch].bank);
       bank->SetChannelProgram(ch, table_[ch].program);
       bank->SetChannelOn(ch, table_[ch].on != 0);
     }
-    if (!full) bank->SetChannelBank(kDrumChannel, kDrumBank);
+    if (!full) bank->SetChannelBank(midi::kDrumChannel, kDrumBank);
   }
   if (!connecting_) {
     UpdateBankPlug();
@@ -235,7 +235,7 @@ void Ctl_Soundfont_base::OnMenuCommand(std::int32_t viewType, std::int32_t comma
     NotifyChange(kRedraw, 0);
     UpdateBankPlug();
     UpdatePatchPlug();
-    SendNotiMessage(kNotifyFile, 0);
+    SendNotiMessage(soundfont_notice::kFile, 0);
     return;
   }
   const std::int32_t c = commandId - kFirstSelectCommand;
@@ -250,7 +250,7 @@ void Ctl_Soundfont_base::OnMenuCommand(std::int32_t viewType, std::int32_t comma
       SelectProgram(c);
     if (HasDspSide()) {
       PublishTable();
-      SendNotiMessage(kNotifySelection, 0);
+      SendNotiMessage(soundfont_notice::kSelection, 0);
     }
   }
   NotifyChange(kRedraw, 0);
@@ -381,7 +381,7 @@ std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std:
     e.on = !e.on;
     PublishTable();
     if (HasDspSide())
-      SendNotiMessage(kNotifySelection, 0);
+      SendNotiMessage(soundfont_notice::kSelection, 0);
     else
       bank->SetChannelOn(selectedChannel_, e.on != 0);
     StoreChannelTable();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "document/docob/CDocOb.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
 #include "panel/controls/soundfont/SoundFontChannelTable.h"
 
@@ -40,8 +41,6 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
  public:
   static constexpr std::int32_t kUnloadCommand = 34924;
   static constexpr std::int32_t kFirstSelectCommand = 34927;  // + channel, bank or preset
-  static constexpr std::int32_t kNotifySelection = 1;
-  static constexpr std::int32_t kNotifyFile = 9;
   static constexpr std::int32_t kRedraw = docob_code::kRedrawFaces;
   enum class MenuMode : std::int32_t { channel = 0, bank = 1, patch = 2 };
   enum class Status : std::int32_t { none = 0, romSample = 1 };
