@@ -7,6 +7,7 @@
 #include "plugin/io/HostIoPort.h"
 
 namespace quillon {
+
 QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, 32829, ModuleFlag::carried8);
 
 void ug_vst_in::ListInterface(PinList& pins) {

@@ -7,6 +7,7 @@
 #include "plugin/io/HostIoPort.h"
 
 namespace quillon {
+
 QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, 32829, ModuleFlag::carried8);
 
 ug_vst_out::ug_vst_out() { AddFlags(DspFlag::polyStop); }
