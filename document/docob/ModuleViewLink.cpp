@@ -5,11 +5,11 @@
 namespace quillon {
 
 namespace {
-std::atomic<const ModuleViewLink*> gLink{nullptr};
+std::atomic<const ModuleViewLink*> gViewLink{nullptr};
 }  // namespace
 
-const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) { return gLink.exchange(link); }
+const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) { return gViewLink.exchange(link); }
 
-const ModuleViewLink* GetModuleViewLink() { return gLink.load(); }
+const ModuleViewLink* GetModuleViewLink() { return gViewLink.load(); }
 
 }  // namespace quillon
