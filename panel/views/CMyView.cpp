@@ -11,6 +11,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/VisualFlags.h"
+#include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 
@@ -20,8 +21,7 @@ namespace {
 
 constexpr std::uint32_t kViewFlags = 0x10990;
 constexpr std::int32_t kPanelGrid = 8;
-// The panel's own background and the system's window colour (white), as surface pixels.
-constexpr std::uint32_t kPanelBackground = 0x000000;
+// The system's window colour (white), as a surface pixel.
 constexpr std::uint32_t kSystemWindowColour = 0xFFFFFF;
 
 // A window colour 0x00BBGGRR as the surface pixel 0x00RRGGBB.

@@ -1,5 +1,6 @@
 #include "panel/controls/native/CMyEdit.h"
 
+#include "document/docob/CDocOb.h"
 #include "document/features/generic_parameter.h"
 #include "engine/module/PinDatatype.h"
 #include "panel/skins/SkinInfo.h"
@@ -8,7 +9,6 @@ namespace quillon {
 
 namespace {
 constexpr const char16_t* kStyle = u"control_edit";
-constexpr std::int32_t kStructureView = 256;
 }  // namespace
 
 CMyEdit::CMyEdit(std::int32_t mode) : kind_(mode) {

@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kHighlightColour = 0x0078D7;
 inline constexpr std::uint32_t kTextColour = 0x000000;
 inline constexpr std::uint32_t kHighlightTextColour = 0xFFFFFF;
 inline constexpr std::uint32_t kGreyTextColour = 0x6D6D6D;
+inline constexpr std::uint32_t kButtonFaceColour = 0xE1E1E1;
+inline constexpr std::uint32_t kButtonFrameColour = 0xADADAD;
 
 class ControlCore {
  public:
