@@ -1,6 +1,6 @@
 #pragma once
 // MIDI status bytes (the kind in the high nibble, the channel in the low one), the drum channel,
-// and the scale of a 7-bit value. Any thread.
+// and the scales of a 7-bit value and of a pitch bend. Any thread.
 
 #include <cstdint>
 
@@ -15,5 +15,7 @@ inline constexpr std::int32_t kDrumChannel = 9;
 
 // 1 / 127: a 7-bit value (velocity, pressure) as 0 to 1.
 inline constexpr float kPerUnit127 = 0.007874016f;
+// 1 / 8192: a pitch bend's offset from its centre as -1 to 1.
+inline constexpr float kPerBendUnit = 1.0f / 8192.0f;
 
 }  // namespace quillon::midi

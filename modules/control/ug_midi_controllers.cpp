@@ -8,7 +8,6 @@ namespace quillon {
 namespace {
 constexpr std::int32_t kFirstOutputPin = 6;
 constexpr std::int32_t kLowBytesFrom = 32, kLowBytesBelow = 64;
-constexpr float kBendScale = 1.0f / 8192.0f;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_controllers, u"Controllers", 431, 292, ModuleFlag::onStructure);
@@ -61,7 +60,7 @@ void ug_midi_controllers::OnMidiData(std::int64_t time, std::span<const std::uin
       break;
     case 0xE0:
       if (message.size() > 2)
-        SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * kBendScale);
+        SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * midi::kPerBendUnit);
       break;
     default:
       break;

@@ -11,12 +11,14 @@
 
 namespace quillon {
 namespace {
+namespace notesource {
 
 constexpr float kBendRangeUnit = 1.0f / 128.0f;
 constexpr std::int16_t kAllKeys = -1;
 constexpr std::int32_t kPriorityShift = 8;
 constexpr std::int32_t kMidiIn = 0;
 
+}  // namespace notesource
 }  // namespace
 
 ug_notesource::ug_notesource() {
@@ -160,7 +162,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
       dataEntry_ = number == kCcDataEntry
                        ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
                        : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
-      if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
+      if (channels_) channels_[channel].bendRange = dataEntry_ * notesource::kBendRangeUnit;
       break;
     case kCcHoldPedal:
     case kCcHold2:
@@ -178,7 +180,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
       break;
     case kCcAllSoundOff:
     case kCcAllNotesOff:
-      if (voices) voices->ReleaseVoiceForKey(time, kAllKeys);
+      if (voices) voices->ReleaseVoiceForKey(time, notesource::kAllKeys);
       break;
     default:
       break;
@@ -236,7 +238,7 @@ void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std:
 
 void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
   ug_base::ConnectLikeOriginal(prototype, map);
-  if (UPlug* midiIn = Plug(kMidiIn)) {
+  if (UPlug* midiIn = Plug(notesource::kMidiIn)) {
     while (!midiIn->connections.empty()) {
       PlugConnection* wire = midiIn->connections.back();
       wire->Detach();
@@ -248,7 +250,7 @@ void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
 void ug_notesource::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   if (IsFirstClone() && plug == Plug(1) && midiChannel_ != lastChannel_) {
     if (VoiceList* voices = Voices())
-      voices->ReleaseVoiceForKey(AudioMaster()->SubBlockEndClock(), kAllKeys);
+      voices->ReleaseVoiceForKey(AudioMaster()->SubBlockEndClock(), notesource::kAllKeys);
     OnChannelChanged();
     lastChannel_ = midiChannel_;
   }
@@ -262,7 +264,7 @@ std::int32_t ug_notesource::GetVoiceAllocationMode() {
     return patches ? patches->GetVoiceAllocationMode() : 0;
   }
   if (monoMode_ != 0)
-    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) + (monoNotePriority_ << kPriorityShift);
+    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) + (monoNotePriority_ << notesource::kPriorityShift);
   return polyphonyMode_;
 }
 

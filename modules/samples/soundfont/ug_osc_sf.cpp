@@ -7,12 +7,14 @@
 
 namespace quillon {
 namespace {
+namespace osc_sf {
 
 constexpr std::int32_t kUnused = 0, kBank = 1, kPatch = 2, kGate = 3, kPitch = 4, kVelocity = 5,
                        kLeft = 6, kRight = 7;
 constexpr float kOneOver120 = 0.008333334f;
 constexpr PinFlags kInputMark = PinFlag::audioInputMark;
 
+}  // namespace osc_sf
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_osc_sf, u"Soundfont Oscillator", 514, 144,
@@ -32,17 +34,17 @@ void ug_osc_sf::ListInterface(PinList& pins) {
   pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"patch"));
   pins.AudioIn(u"Gate", &gate_)
       .Default(u"0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"Triggers the sample when greater then 0 V ");
   pins.AudioIn(u"Pitch", &pitch_)
       .Default(u"5")
       .Range(u"100, 0, 10, 0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
   pins.AudioIn(u"Velocity", &velocity_)
       .Default(u"8")
       .Range(u"100, 0, 10, 0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"Chooses between velocity-split samples in soundfont file (if any)");
   pins.AudioOut(u"Left (mono)", &left_);
   pins.AudioOut(u"Right", &right_);
@@ -83,27 +85,27 @@ std::int32_t ug_osc_sf::VelocityOf(float velocity) {
 }
 
 void ug_osc_sf::TransmitOutputs(std::int64_t time, std::int32_t state) {
-  Plug(kLeft)->TransmitState(time, state);
-  Plug(kRight)->TransmitState(time, state);
+  Plug(osc_sf::kLeft)->TransmitState(time, state);
+  Plug(osc_sf::kRight)->TransmitState(time, state);
 }
 
 void ug_osc_sf::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   SoundFontBank* bank = Bank();
   switch (plug->id) {
-    case kGate:
+    case osc_sf::kGate:
       if (state == kStateStreaming) return ChooseProcess();
       gateHigh_ = plug->GetValue() > 0.0f;
-      if (gateHigh_) StartNoteAt(time, Plug(kPitch)->GetValue(), Plug(kVelocity)->GetValue());
+      if (gateHigh_) StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
       ChooseProcess();
       break;
-    case kPitch:
+    case osc_sf::kPitch:
       ChooseProcess();
       break;
-    case kBank:
-    case kPatch:
+    case osc_sf::kBank:
+    case osc_sf::kPatch:
       if (!bank) return;
       SetRomFlag(false);
-      if (plug->id == kBank)
+      if (plug->id == osc_sf::kBank)
         bank->SetChannelBank(0, bank_);
       else
         bank->SetChannelProgram(0, static_cast<std::uint16_t>(patch_));
@@ -182,7 +184,7 @@ void ug_osc_sf::StartNoteAt(std::int64_t time, float pitch, float velocity) {
           0.01f +
       static_cast<float>(SoundFontBank::GetGenerator(zone, G::kCoarseTune)) +
       static_cast<float>(key - root);
-  reference_ = static_cast<float>(key - 69) * kOneOver120 + 0.5f - tune * kOneOver120;
+  reference_ = static_cast<float>(key - 69) * osc_sf::kOneOver120 + 0.5f - tune * osc_sf::kOneOver120;
   rateRatio_ = static_cast<double>(sample.sampleRate) / SampleRate();
   ug_soundfont_user::StartNote(StepFor(pitch));
   playing_ = true;
@@ -201,11 +203,11 @@ void ug_osc_sf::EndNote(std::int64_t time) {
 void ug_osc_sf::RestartNote(std::int64_t time) {
   if (!playing_) return;
   EndNote(time);
-  StartNoteAt(time, Plug(kPitch)->GetValue(), Plug(kVelocity)->GetValue());
+  StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
 }
 
 void ug_osc_sf::ChooseProcess() {
-  const bool pitchStreams = Plug(kPitch)->streamState == kStateStreaming;
+  const bool pitchStreams = Plug(osc_sf::kPitch)->streamState == kStateStreaming;
   if (!playing_) {
     saved_ = static_cast<ProcessFunction>(&ug_osc_sf::ProcessSilence);
     ResetStaticCountdown();
@@ -213,11 +215,11 @@ void ug_osc_sf::ChooseProcess() {
     saved_ = IsStereo() ? static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<true, true>)
                         : static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<false, true>);
   } else {
-    SetStep(StepFor(Plug(kPitch)->GetValue()));
+    SetStep(StepFor(Plug(osc_sf::kPitch)->GetValue()));
     saved_ = IsStereo() ? static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<true, false>)
                         : static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<false, false>);
   }
-  if (Plug(kGate)->streamState == kStateStreaming)
+  if (Plug(osc_sf::kGate)->streamState == kStateStreaming)
     SetProcessFunction(&ug_osc_sf::ProcessGateSplit);
   else
     SetProcessFunction(static_cast<void (ug_osc_sf::*)(std::int32_t, std::int32_t)>(saved_));
@@ -227,7 +229,7 @@ void ug_osc_sf::ProcessSilence(std::int32_t offset, std::int32_t count) {
   std::fill_n(left_ + offset, count, 0.0f);
   std::fill_n(right_ + offset, count, 0.0f);
   // A streaming gate keeps the module awake for the next rise.
-  if (Plug(kGate)->streamState != kStateStreaming && CountDownStatic(count))
+  if (Plug(osc_sf::kGate)->streamState != kStateStreaming && CountDownStatic(count))
     SetProcessFunction(&ug_base::SleepProcess);
 }
 

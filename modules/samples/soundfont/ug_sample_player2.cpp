@@ -10,10 +10,12 @@
 
 namespace quillon {
 namespace {
+namespace sample_player2 {
 
 constexpr std::int32_t kLeft = 1, kRight = 2, kBank = 3, kPatch = 4;
 constexpr float kVoltsPerTimecent = 10.0f * 8.333333e-5f;  // a 12000-timecent span is 10 V
 
+}  // namespace sample_player2
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_sample_player2, u"Soundfont Player", 486, 144,
@@ -67,8 +69,8 @@ std::int32_t ug_sample_player2::Open() {
 }
 
 void ug_sample_player2::TransmitOutputs(std::int64_t time, std::int32_t state) {
-  Plug(kLeft)->TransmitState(time, state);
-  Plug(kRight)->TransmitState(time, state);
+  Plug(sample_player2::kLeft)->TransmitState(time, state);
+  Plug(sample_player2::kRight)->TransmitState(time, state);
 }
 
 void ug_sample_player2::SetRomFlag(bool rom) {
@@ -78,13 +80,13 @@ void ug_sample_player2::SetRomFlag(bool rom) {
 }
 
 void ug_sample_player2::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->id != kBank && plug->id != kPatch)
+  if (plug->id != sample_player2::kBank && plug->id != sample_player2::kPatch)
     return ug_notesource::OnPlugStateChange(time, plug, state);
   SoundFontBank* bank = Bank();
   if (!IsFirstClone() || !bank || !link_) return;
   const std::int32_t channel = link_->selectedChannel.load();
   SetRomFlag(false);
-  if (plug->id == kBank)
+  if (plug->id == sample_player2::kBank)
     bank->SetChannelBank(channel, bank_);
   else
     bank->SetChannelProgram(channel, static_cast<std::uint16_t>(patch_));
@@ -177,7 +179,7 @@ void ug_sample_player2::OnNoteOn(std::int16_t key, std::int16_t velocity, std::i
   using G = SoundFontBank::Generator;
   auto volts = [this](std::int32_t op) {
     return static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), op) + 8000) *
-           kVoltsPerTimecent;
+           sample_player2::kVoltsPerTimecent;
   };
   attack_ = volts(G::kAttackVolEnv);
   decay_ = volts(G::kDecayVolEnv);
