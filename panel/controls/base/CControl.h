@@ -31,6 +31,8 @@ class CControl : public CUG, public generic_parameter, public IPanelControl {
 
  public:
   static constexpr std::int32_t kPatchCount = 128;
+  // The voice a control reads and writes its parameter's fields on.
+  static constexpr std::int32_t kVoice = 0;
   static constexpr char16_t kUnsupportedText[] = u"UnSupported Datatype";
 
   CControl();

@@ -13,6 +13,7 @@
 
 namespace quillon {
 namespace {
+namespace envelope_editor {
 
 constexpr std::uint32_t kGridColour = 0x006400;  // surface words 0x00RRGGBB
 constexpr std::uint32_t kCurveColour = 0x00FF00;
@@ -113,6 +114,7 @@ void ClippedLine(platform::DC& dc, const Box& box, double x0, double y0, double 
   dc.LineTo(Trunc(x1), Trunc(y1), colour);
 }
 
+}  // namespace envelope_editor
 }  // namespace
 
 std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_t x,
@@ -121,9 +123,9 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   const double mx = x - offset_ * s;
   const auto& points = segments_.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::int32_t left = Trunc(points[i].time * s - kHalfMarker);
-    const std::int32_t top = Trunc(LevelRow(points[i].level, h) - kHalfMarker);
-    if (mx >= left && mx < left + 2 * kHalfMarker + 1 && y >= top && y < top + 2 * kHalfMarker + 1)
+    const std::int32_t left = envelope_editor::Trunc(points[i].time * s - envelope_editor::kHalfMarker);
+    const std::int32_t top = envelope_editor::Trunc(envelope_editor::LevelRow(points[i].level, h) - envelope_editor::kHalfMarker);
+    if (mx >= left && mx < left + 2 * envelope_editor::kHalfMarker + 1 && y >= top && y < top + 2 * envelope_editor::kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
   }
   return EnvelopeSegments::kNone;
@@ -145,10 +147,10 @@ void EnvelopeEditor::MouseDown(CVisualOb& face, std::int32_t x, std::int32_t y) 
     scrollStep_ = span_ * 5.0f / static_cast<float>(width_);
     return;
   }
-  if (y < kZoomRows && x > width_ - kZoomColumns) {
-    const bool out = x > width_ - kZoomOutColumns;
+  if (y < envelope_editor::kZoomRows && x > width_ - envelope_editor::kZoomColumns) {
+    const bool out = x > width_ - envelope_editor::kZoomOutColumns;
     repeat_ = out ? Repeat::zoomOut : Repeat::zoomIn;
-    Zoom(out ? kZoomOutFactor : kZoomInFactor);
+    Zoom(out ? envelope_editor::kZoomOutFactor : envelope_editor::kZoomInFactor);
     host_.RedrawFaces();
     host_.StartIdle();
   }
@@ -164,13 +166,13 @@ void EnvelopeEditor::MouseMove(CVisualOb& face, std::int32_t x, std::int32_t y) 
     return;
   }
   if (segments_.Selected() == EnvelopeSegments::kNone) return;
-  if (x < kEdge && last_.x > kEdge - 1) {
+  if (x < envelope_editor::kEdge && last_.x > envelope_editor::kEdge - 1) {
     repeat_ = Repeat::scrollLeft;
     host_.StartIdle();
-  } else if (x > width_ - kEdge && last_.x < width_ - kEdge + 1) {
+  } else if (x > width_ - envelope_editor::kEdge && last_.x < width_ - envelope_editor::kEdge + 1) {
     repeat_ = Repeat::scrollRight;
     host_.StartIdle();
-  } else if (x > kEdge && x < width_ - kEdge + 1) {
+  } else if (x > envelope_editor::kEdge && x < width_ - envelope_editor::kEdge + 1) {
     repeat_ = Repeat::none;
   }
   const float time = segments_.Points()[segments_.Selected()].time;
@@ -225,10 +227,10 @@ bool EnvelopeEditor::Idle() {
     case Repeat::none:
       return false;
     case Repeat::zoomOut:
-      Zoom(kZoomOutFactor);
+      Zoom(envelope_editor::kZoomOutFactor);
       break;
     case Repeat::zoomIn:
-      Zoom(kZoomInFactor);
+      Zoom(envelope_editor::kZoomInFactor);
       break;
     case Repeat::scrollLeft:
     case Repeat::scrollRight: {
@@ -256,9 +258,9 @@ void EnvelopeEditor::BuildMenu(CUG* target, CVisualOb& face, ContextMenuBuilder&
   if (hit == EnvelopeSegments::kNone) return;
   segments_.Select(hit);
   if (!segments_.IsLast(hit))
-    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", kMenuGroup, MenuItemKind::plain);
-  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", kMenuGroup, MenuItemKind::plain);
-  builder.AddCommandItem(target, kSustainSegment, u"Sustain Seg", kMenuGroup,
+    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", envelope_editor::kMenuGroup, MenuItemKind::plain);
+  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", envelope_editor::kMenuGroup, MenuItemKind::plain);
+  builder.AddCommandItem(target, kSustainSegment, u"Sustain Seg", envelope_editor::kMenuGroup,
                          segments_.Sustain() == hit ? MenuItemKind::checked : MenuItemKind::plain);
 }
 
@@ -284,14 +286,14 @@ bool EnvelopeEditor::MenuCommand(std::int32_t id) {
 void EnvelopeEditor::Paint(platform::DC& dc, std::int32_t w, std::int32_t h,
                            skins::SkinInfo* skin) const {
   w = std::max(w, 1);
-  dc.FillRect({0, 0, w, h}, kBackground);
+  dc.FillRect({0, 0, w, h}, envelope_editor::kBackground);
   PaintGrid(dc, w, h, skin);
   PaintCurve(dc, w, h);
   dc.MoveTo(0, 0);
-  dc.LineTo(w - 1, 0, kGridColour);
-  dc.LineTo(w - 1, h - 1, kGridColour);
-  dc.LineTo(0, h - 1, kGridColour);
-  dc.LineTo(0, 0, kGridColour);
+  dc.LineTo(w - 1, 0, envelope_editor::kGridColour);
+  dc.LineTo(w - 1, h - 1, envelope_editor::kGridColour);
+  dc.LineTo(0, h - 1, envelope_editor::kGridColour);
+  dc.LineTo(0, 0, envelope_editor::kGridColour);
   PaintZoomButtons(dc, w);
 }
 
@@ -299,9 +301,9 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
                                skins::SkinInfo* skin) const {
   const std::int32_t zero = h / 2;
   dc.MoveTo(0, zero);
-  dc.LineTo(w, zero, kGridColour);
+  dc.LineTo(w, zero, envelope_editor::kGridColour);
   dc.MoveTo(w / 2, 0);
-  dc.LineTo(w / 2, h, kGridColour);
+  dc.LineTo(w / 2, h, envelope_editor::kGridColour);
 
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
@@ -309,23 +311,23 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
   const bool fine = s > 400.0;
   const double d = fine ? 0.01 : 0.1;
   const std::int32_t precision = fine ? 4 : 3;
-  const std::int32_t m = std::max(5 * ((Trunc(50.0 / (d * s)) + 3) / 5), 1);
+  const std::int32_t m = std::max(5 * ((envelope_editor::Trunc(50.0 / (d * s)) + 3) / 5), 1);
   // Ticks left of the face are not drawn: start at the first one that can show.
   const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(-offset_ / d)));
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignBottom);
   for (std::int64_t k = first;; ++k) {
     const double xd = (offset_ + static_cast<double>(k) * d) * s;
     if (!(xd < w)) break;
-    const std::int32_t x = Trunc(xd);
+    const std::int32_t x = envelope_editor::Trunc(xd);
     const std::int32_t reach = k % 10 == 0 ? 4 : 2;
     dc.MoveTo(x, zero - reach);
-    dc.LineTo(x, zero + reach + 1, kGridColour);
-    if (k % m == 0) dc.TextOut(x, zero - reach, General(static_cast<double>(k) * d, precision));
+    dc.LineTo(x, zero + reach + 1, envelope_editor::kGridColour);
+    if (k % m == 0) dc.TextOut(x, zero - reach, envelope_editor::General(static_cast<double>(k) * d, precision));
   }
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   for (std::int32_t v = -10; v <= 10; v += 5) {
-    const std::u16string label = General(v, 3);
-    const std::int32_t y = Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
+    const std::u16string label = envelope_editor::General(v, 3);
+    const std::int32_t y = envelope_editor::Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
     dc.TextOut(w / 2 + 2, y, label);
   }
   style.Restore(dc);
@@ -335,21 +337,21 @@ void EnvelopeEditor::PaintCurve(platform::DC& dc, std::int32_t w, std::int32_t h
   const double s = w / static_cast<double>(span_);
   // Points may lie far outside when zoomed in or when a text holds huge numbers: lines are cut
   // to the face (with a margin for the markers) so that none is drawn pixel by pixel out there.
-  const Box box{-kMargin, -kMargin, w + kMargin, h + kMargin};
+  const envelope_editor::Box box{-envelope_editor::kMargin, -envelope_editor::kMargin, w + envelope_editor::kMargin, h + envelope_editor::kMargin};
   double px = offset_ * s, py = h / 2.0;
   const auto& points = segments_.Points();
   for (std::int32_t i = 0; i < segments_.Count(); ++i) {
     const double x = (offset_ + points[i].time) * s;
-    const double y = LevelRow(points[i].level, h);
-    const std::uint32_t colour = i == segments_.Selected() ? kSelectedColour : kCurveColour;
-    ClippedLine(dc, box, px, py, x, y, colour);
+    const double y = envelope_editor::LevelRow(points[i].level, h);
+    const std::uint32_t colour = i == segments_.Selected() ? envelope_editor::kSelectedColour : envelope_editor::kCurveColour;
+    envelope_editor::ClippedLine(dc, box, px, py, x, y, colour);
     if (box.Holds(x, y)) {
-      const std::int32_t cx = Trunc(x), cy = Trunc(y);
-      Square(dc, cx, cy, colour);
+      const std::int32_t cx = envelope_editor::Trunc(x), cy = envelope_editor::Trunc(y);
+      envelope_editor::Square(dc, cx, cy, colour);
       if (i == segments_.Sustain()) {
         // 8 pixels above the square, or below it near the top edge.
-        const std::int32_t top = cy - kHalfMarker, bottom = cy + kHalfMarker;
-        SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
+        const std::int32_t top = cy - envelope_editor::kHalfMarker, bottom = cy + envelope_editor::kHalfMarker;
+        envelope_editor::SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
       }
     }
     px = x;

@@ -15,7 +15,6 @@ namespace quillon {
 QUILLON_IMPLEMENT_SERIAL(Ctl_Combo, CControl, 1)
 
 namespace {
-constexpr std::int32_t kVoice = 0;
 // The face stack: hint from the parent, owned by the parent; one row kept to its width.
 constexpr std::uint32_t kStackFlags = vflag::kOwned | vflag::kHintFromParent;
 constexpr std::uint32_t kOneRowFlags = vflag::kFillColumn | vflag::kKeepWidth;

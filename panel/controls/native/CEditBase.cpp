@@ -5,7 +5,9 @@
 namespace quillon {
 
 namespace {
+namespace edit_base {
 constexpr std::int32_t kMargin = 1;
+}  // namespace edit_base
 }
 
 CEditBase::CEditBase() : CNativeControl(edit_) {
@@ -24,7 +26,7 @@ void CEditBase::ShowEdit(std::shared_ptr<platform::Font> font, bool multiLine,
   edit_.SetMultiLine(multiLine, multiLine);
   edit_.SetAlign(align);
   edit_.SetFont(std::move(font));
-  edit_.SetMargins(kMargin, kMargin);
+  edit_.SetMargins(edit_base::kMargin, edit_base::kMargin);
   CWndOb::Show();
 }
 

@@ -22,8 +22,8 @@ namespace quillon {
 QUILLON_IMPLEMENT_SERIAL(Ctl_Slider, CControl, 1)
 
 namespace {
+namespace slider {
 
-constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kNormalizedDecimals = 3;
 // The face stack: hint from the parent, owned by the parent, layout bit 0x4.
 constexpr std::uint32_t kStackFlags = 0x80104;
@@ -43,6 +43,7 @@ float FloatOf(const FieldBytes& bytes, float fallback) {
   return value;
 }
 
+}  // namespace slider
 }  // namespace
 
 Ctl_Slider::Ctl_Slider() : Ctl_Slider(nullptr) {}
@@ -59,7 +60,7 @@ Ctl_Slider::~Ctl_Slider() = default;
 
 float Ctl_Slider::RangeField(std::int32_t field, float fallback) {
   PatchParameter_base* parameter = ValueParameter();
-  return parameter ? FloatOf(parameter->GetField(field, kVoice, -1), fallback) : fallback;
+  return parameter ? slider::FloatOf(parameter->GetField(field, kVoice, -1), fallback) : fallback;
 }
 
 float Ctl_Slider::Minimum() { return RangeField(patch_field::kRangeMinimum, kDefaultMinimum); }
@@ -68,7 +69,7 @@ float Ctl_Slider::Maximum() { return RangeField(patch_field::kRangeMaximum, kDef
 
 float Ctl_Slider::StoredValue(std::int32_t patch) {
   PatchParameter_base* parameter = ValueParameter();
-  return parameter ? FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f) : 0.0f;
+  return parameter ? slider::FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f) : 0.0f;
 }
 
 void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {
@@ -116,17 +117,17 @@ void Ctl_Slider::SetNormalized(float x) {
 std::u16string Ctl_Slider::NormalizedToText(float x) {
   if (GetDatatype() != kDtDouble) return CControl::NormalizedToText(x);
   const float minimum = Minimum();
-  return FloatToString(minimum + (Maximum() - minimum) * x, kNormalizedDecimals);
+  return FloatToString(minimum + (Maximum() - minimum) * x, slider::kNormalizedDecimals);
 }
 
 std::int16_t Ctl_Slider::Appearance() {
   IPlug* plug = FindPlugByName(u"Appearance");
-  return plug ? PlugInt16(plug->GetValueText()) : 0;
+  return plug ? slider::PlugInt16(plug->GetValueText()) : 0;
 }
 
 bool Ctl_Slider::ShowsReadout() {
   IPlug* plug = FindPlugByName(u"Show Readout");
-  return !plug || PlugInt16(plug->GetValueText()) == 1;
+  return !plug || slider::PlugInt16(plug->GetValueText()) == 1;
 }
 
 // A bitmap face follows the parameter through the panel's patch automation: its position is the
@@ -178,18 +179,18 @@ void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
   FollowValue(panel);
   auto* stack = new CGroupStack();
   stack->SetSpacing(0, 0);
-  stack->SetFlags(kStackFlags, true);
+  stack->SetFlags(slider::kStackFlags, true);
   panel->AddOwnedChild(stack);
   if (CVisualOb* face = MakeFace(panel)) {
     stack->AddOwnedChild(face);
-    face->SetTabIndex(kFaceTabIndex);
+    face->SetTabIndex(slider::kFaceTabIndex);
   }
   if (!ShowsReadout()) return;
-  auto* readout = new CMyEdit(kReadoutMode);
-  readout->SetWidthChars(kReadoutChars);
+  auto* readout = new CMyEdit(slider::kReadoutMode);
+  readout->SetWidthChars(slider::kReadoutChars);
   stack->AddOwnedChild(readout);
   readout->Attach(&Parameter());
-  readout->SetTabIndex(kReadoutTabIndex);
+  readout->SetTabIndex(slider::kReadoutTabIndex);
 }
 
 }  // namespace quillon

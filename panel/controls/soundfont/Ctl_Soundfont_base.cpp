@@ -25,7 +25,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 
 namespace {
 
-constexpr std::int32_t kVoice = 0, kCurrentPatch = -1;
+constexpr std::int32_t kCurrentPatch = -1;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
 constexpr std::int32_t kPresets = 128;

@@ -17,7 +17,6 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_Text, CControl, 1)
 
 namespace {
 
-constexpr std::int32_t kVoice = 0;
 constexpr std::int32_t kEditMode = 1;
 constexpr std::uint32_t kFaceFlags = vflag::kOwned | vflag::kFillColumn | vflag::kKeepWidth;
 constexpr std::int32_t kBrowseNameField = patch_field::kValue;
