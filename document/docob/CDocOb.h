@@ -39,10 +39,10 @@ inline constexpr std::int32_t kChildPlugsChanged = 25;  // the child, sent to th
 inline constexpr std::int32_t kPlugValue = 27;
 inline constexpr std::int32_t kProgramList = 28;  // from a structure
 inline constexpr std::int32_t kRedrawFaces = 28;  // from a module: its faces must repaint
-inline constexpr std::int32_t kPlugList = 29;    // the module
-inline constexpr std::int32_t kGrab = 31;        // 1 started, 0 ended
-inline constexpr std::int32_t kRect = 35;        // the view kind
-inline constexpr std::int32_t kOptionByte = 44;  // the byte
+inline constexpr std::int32_t kPlugList = 29;     // the module
+inline constexpr std::int32_t kGrab = 31;         // 1 started, 0 ended
+inline constexpr std::int32_t kRect = 35;         // the view kind
+inline constexpr std::int32_t kOptionByte = 44;   // the byte
 inline constexpr std::int32_t kGuiLinkRemoved = 54;
 inline constexpr std::int32_t kExternalGuiData = 60;
 }  // namespace docob_code

@@ -8,7 +8,9 @@ namespace {
 std::atomic<const ModuleViewLink*> gViewLink{nullptr};
 }  // namespace
 
-const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) { return gViewLink.exchange(link); }
+const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) {
+  return gViewLink.exchange(link);
+}
 
 const ModuleViewLink* GetModuleViewLink() { return gViewLink.load(); }
 

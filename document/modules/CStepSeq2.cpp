@@ -101,7 +101,8 @@ void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     const MelodicStep step = Step(pattern, s);
     time = std::int64_t{kTicksPerStep} * s;
     if (s == 0 || step.modulation != modulation)
-      out.At(time, PackMidi(0xB0, step_seq2::kModulationController, step_seq2::DataByte(step.modulation)));
+      out.At(time, PackMidi(0xB0, step_seq2::kModulationController,
+                            step_seq2::DataByte(step.modulation)));
     modulation = step.modulation;
     if (step.note < 0) {
       if (holding) out.At(time, step_seq2::NoteOff(held));

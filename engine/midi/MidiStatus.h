@@ -7,8 +7,8 @@
 namespace quillon::midi {
 
 inline constexpr std::uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kPolyPressure = 0xA0,
-                              kControlChange = 0xB0, kProgramChange = 0xC0,
-                              kChannelPressure = 0xD0, kPitchBend = 0xE0, kSystem = 0xF0;
+                              kControlChange = 0xB0, kProgramChange = 0xC0, kChannelPressure = 0xD0,
+                              kPitchBend = 0xE0, kSystem = 0xF0;
 
 // The General MIDI drum channel, counted from 0.
 inline constexpr std::int32_t kDrumChannel = 9;

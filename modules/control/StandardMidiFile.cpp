@@ -5,7 +5,6 @@
 namespace quillon {
 namespace {
 
-
 void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
@@ -35,7 +34,8 @@ std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t>
   std::uint8_t status = message[0];
   const std::uint8_t kind = status & 0xF0;
   if (kind == midi::kSystem) return 0;
-  const std::size_t dataBytes = kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
+  const std::size_t dataBytes =
+      kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
   if (message.size() < 1 + dataBytes) return 0;
   for (std::size_t i = 1; i <= dataBytes; ++i)
     if (message[i] >= 0x80) return 0;

@@ -18,7 +18,7 @@ QUILLON_REGISTER_MODULE(ug_cv_midi, u"Trigger to MIDI", 484, 292, ModuleFlag::on
 std::int32_t PitchToMidiNote(float pitch, FreqScale scale) {
   const float volts = pitch * 10.0f;
   const float note = scale == kVoltPerKHz ? 12.0f * std::log2(volts * kKhzPerA440) + 69.0f
-                                                    : (volts - 5.0f) * 12.0f + 69.5f;
+                                          : (volts - 5.0f) * 12.0f + 69.5f;
   if (!std::isfinite(note)) return 0;
   if (note <= 0.0f) return 0;
   if (note >= 127.0f) return 127;

@@ -138,7 +138,8 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   Run();
   // The bend of channel 1 whatever the channel: other channels reach voices as bend events.
   const MidiChannelState* channels = Channels();
-  bendTarget_ = bendValue_ = channels ? bendRange_ * channels[0].bend * midi_to_cv::kPerSemitone : 0.0f;
+  bendTarget_ = bendValue_ =
+      channels ? bendRange_ * channels[0].bend * midi_to_cv::kPerSemitone : 0.0f;
   bendIncrement_ = 0.0f;
 
   const std::int32_t mode = GetVoiceAllocationMode() & 0xFF;
@@ -157,7 +158,8 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   AddTimedCall<&ug_midi_to_cv::GateOn>(now + midi_to_cv::kGateDelay);
 
   pitchTarget_ =
-      (static_cast<float>(tuning) / hasMidiTuning::kSemitone - 69.0f) * midi_to_cv::kPerSemitone + 0.5f;
+      (static_cast<float>(tuning) / hasMidiTuning::kSemitone - 69.0f) * midi_to_cv::kPerSemitone +
+      0.5f;
   glideIncrement_ = 0.0f;
   const UPlug* time = Plug(midi_to_cv::kPortamentoTime);
   const float t = glide && time->GetSamplePtr() ? time->GetValue() : 0.0f;

@@ -34,7 +34,9 @@ std::int32_t ug_monostable::Open() {
   return ug_base::Open();
 }
 
-void ug_monostable::AnnounceOutput() { Plug(monostable::kSignalOut)->TransmitState(Clock(), kStateOneOff); }
+void ug_monostable::AnnounceOutput() {
+  Plug(monostable::kSignalOut)->TransmitState(Clock(), kStateOneOff);
+}
 
 void ug_monostable::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   // The pulse length is read when a pulse starts.

@@ -118,7 +118,8 @@ void ug_notesource::OnMidiData(std::int64_t time, std::span<const std::uint8_t> 
   switch (kind) {
     case 0x80:
       if (voices)
-        voices->NoteOff(time, d1, static_cast<float>(d2) * midi::kPerUnit127, GetVoiceAllocationMode());
+        voices->NoteOff(time, d1, static_cast<float>(d2) * midi::kPerUnit127,
+                        GetVoiceAllocationMode());
       break;
     case 0x90:
       if (voices) voices->NoteOn(time, d1, d2, GetVoiceAllocationMode(), -1);
@@ -264,7 +265,8 @@ std::int32_t ug_notesource::GetVoiceAllocationMode() {
     return patches ? patches->GetVoiceAllocationMode() : 0;
   }
   if (monoMode_ != 0)
-    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) + (monoNotePriority_ << notesource::kPriorityShift);
+    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) +
+           (monoNotePriority_ << notesource::kPriorityShift);
   return polyphonyMode_;
 }
 

@@ -133,7 +133,8 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
       Send(time, kVoiceGate + a, 0.0f);
       return;
     case 0xA0:
-      if (a >= 0 && b >= 0) Send(time, kVoiceAftertouch + a, static_cast<float>(b) * midi::kPerUnit127);
+      if (a >= 0 && b >= 0)
+        Send(time, kVoiceAftertouch + a, static_cast<float>(b) * midi::kPerUnit127);
       return;
     case 0xB0:
       if (a >= 0 && b >= 0)

@@ -77,8 +77,9 @@ void ug_step_sequencer::SetTempo(float beatsPerMinute) {
   const float tempo = !(beatsPerMinute > 1.0f)     ? 1.0f
                       : !(beatsPerMinute < 300.0f) ? 300.0f
                                                    : beatsPerMinute;
-  samplesPerTick_.store(SampleRate() / (tempo * step_sequencer::kPerMinute * static_cast<float>(kTicksPerQuarter)),
-                        std::memory_order_relaxed);
+  samplesPerTick_.store(
+      SampleRate() / (tempo * step_sequencer::kPerMinute * static_cast<float>(kTicksPerQuarter)),
+      std::memory_order_relaxed);
 }
 
 std::int32_t ug_step_sequencer::Open() {
@@ -115,14 +116,16 @@ void ug_step_sequencer::ScheduleTick(std::int64_t time) {
 
 void ug_step_sequencer::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
   // Switched to the internal clock while nothing drives the ticks: they start now.
-  if (plug->index == step_sequencer::kClockSyncPin && started_ && clockSync_ == step_sequencer::kInternalClock && !tickScheduled_)
+  if (plug->index == step_sequencer::kClockSyncPin && started_ &&
+      clockSync_ == step_sequencer::kInternalClock && !tickScheduled_)
     ScheduleTick(time);
 }
 
 void ug_step_sequencer::CountEventDemand(EventDemand& demand) const {
   ug_base::CountEventDemand(demand);
   if (const UPlug* out = midiOut_.plug)
-    demand.events += step_sequencer::kMessagesPerTick * static_cast<std::int64_t>(out->connections.size());
+    demand.events +=
+        step_sequencer::kMessagesPerTick * static_cast<std::int64_t>(out->connections.size());
   demand.events += 1;  // the pending tick
 }
 
@@ -233,7 +236,8 @@ void ug_step_sequencer::Restart() {
 void ug_step_sequencer::AllNotesOff() {
   for (std::size_t k = 0; k < sounding_.size(); ++k) {
     if (sounding_[k] >= kNotSounding) continue;
-    Send(0x80 | OutputChannel(), step_sequencer::ClampKey(static_cast<std::int32_t>(k) + sounding_[k]), 0);
+    Send(0x80 | OutputChannel(),
+         step_sequencer::ClampKey(static_cast<std::int32_t>(k) + sounding_[k]), 0);
     sounding_[k] = kNotSounding;
   }
 }
@@ -250,8 +254,10 @@ void ug_step_sequencer::SendBarMessage(std::uint32_t message) {
       data1 = step_sequencer::ClampKey(static_cast<std::int32_t>(key) + transposition_);
       // Struck again under another transposition: the key it sounds on now would never end.
       const std::int32_t before = sounding_[key];
-      if (before < kNotSounding && step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before) != data1)
-        Send(0x80 | (status & 0x0F), step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before), 0);
+      if (before < kNotSounding &&
+          step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before) != data1)
+        Send(0x80 | (status & 0x0F),
+             step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before), 0);
       sounding_[key] = transposition_;
     } else if ((status & 0xF0) == 0x80) {
       if (sounding_[key] >= kNotSounding) return;

@@ -95,7 +95,8 @@ QUILLON_REGISTER_MODULE(ug_wave_player, u"Wave Player", 522, 323, ModuleFlag::on
 std::int32_t PitchToStep(float pitch, float outputRate, std::uint32_t fileRate) {
   constexpr long double kLargest = 2147483647.0L;
   const auto ratio = static_cast<float>(std::pow(2.0, (static_cast<double>(pitch) - 0.5) * 10.0));
-  const long double step = static_cast<long double>(ratio) / outputRate * wave_in::kPhaseOne * fileRate;
+  const long double step =
+      static_cast<long double>(ratio) / outputRate * wave_in::kPhaseOne * fileRate;
   // Beyond 2^31 (or not a number): the fastest step, never a wrapped slow one.
   if (!(step < kLargest)) return static_cast<std::int32_t>(kLargest);
   return static_cast<std::int32_t>(std::trunc(step));
@@ -433,7 +434,8 @@ void ug_wave_in::ReportShortfall() {
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
   std::int64_t last = lastShown.load(std::memory_order_relaxed);
-  if ((last != std::numeric_limits<std::int64_t>::min() && now - last < wave_in::kShortfallQuietMs) ||
+  if ((last != std::numeric_limits<std::int64_t>::min() &&
+       now - last < wave_in::kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
   MessageBoxToGui(u"The disk did not keep up with " + fileName_ +
@@ -485,8 +487,8 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
       } else {
         if (raw_) run = std::min(run, (history - from) / Channels);
         const float* x = buffer_.data() + from;
-        (right ? wave_in::ScaleFrames<Channels, true> : wave_in::ScaleFrames<Channels, false>)(x, centre, run,
-                                                                             left_ + i, right_ + i);
+        (right ? wave_in::ScaleFrames<Channels, true>
+               : wave_in::ScaleFrames<Channels, false>)(x, centre, run, left_ + i, right_ + i);
       }
       readIndex_ += run * Channels;
       i += run;

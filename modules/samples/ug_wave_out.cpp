@@ -211,7 +211,8 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
     const std::int32_t n = std::min(count, wave_out::kChunkFrames);
     for (std::int32_t i = 0; i < n; ++i) {
       frames[i * Channels] = wave_out::Converted<Sample>(left_[offset + i]);
-      if constexpr (Channels == 2) frames[i * 2 + 1] = wave_out::Converted<Sample>(right_[offset + i]);
+      if constexpr (Channels == 2)
+        frames[i * 2 + 1] = wave_out::Converted<Sample>(right_[offset + i]);
     }
     Put(frames.data(), n, offline);
     offset += n;
@@ -350,8 +351,9 @@ void ug_wave_out::Close() {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
     const double took = wave_out::StatsSeconds() - started_;
     // A clock that has not moved divides as a microsecond, never by zero.
-    ShowNow(wave_out::Number(rendered) + u" seconds of sound rendered in " + wave_out::Number(took) +
-            u"s.  Efficiency = " + wave_out::Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
+    ShowNow(wave_out::Number(rendered) + u" seconds of sound rendered in " +
+            wave_out::Number(took) + u"s.  Efficiency = " +
+            wave_out::Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
   }
   ug_base::Close();
 }

@@ -30,16 +30,18 @@ QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, ModuleFlag::
 QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, ModuleFlag::onStructure);
 
 void ug_math_mult::ListInterface(PinList& pins) {
-  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"The 2 inputs are Multiplied");
+  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput,
+                              u"The 2 inputs are Multiplied");
 }
 
 void ug_math_div::ListInterface(PinList& pins) {
-  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"Input 1 is Divided by Input 2");
+  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput,
+                              u"Input 1 is Divided by Input 2");
 }
 
 void ug_math_sub::ListInterface(PinList& pins) {
   math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::audioInputMark,
-                u"Input 2 is Subtracted from Input 1");
+                              u"Input 2 is Subtracted from Input 1");
 }
 
 void ug_multiplier::ListInterface(PinList& pins) {
@@ -64,8 +66,8 @@ void ug_quantiser::ListInterface(PinList& pins) {
 
 void ug_quantiser::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   const UPlug* step = Plug(math_modules::kStep);
-  if (Plug(math_modules::kInput)->streamState == kStateStreaming && step->streamState < kStateStreaming &&
-      step->GetValue() <= 0.0f) {
+  if (Plug(math_modules::kInput)->streamState == kStateStreaming &&
+      step->streamState < kStateStreaming && step->GetValue() <= 0.0f) {
     SetProcessFunction(&ug_quantiser::PassThrough);
     Plug(math_modules::kOutput)->TransmitState(time, kStateStreaming);
     return;

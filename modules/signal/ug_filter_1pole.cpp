@@ -38,7 +38,8 @@ std::int32_t ug_filter_1pole::Open() {
 }
 
 void ug_filter_1pole::InitStateFromInput() {
-  if (Plug(one_pole::kSignal)->streamState != kStateStreaming) y_ = Plug(one_pole::kSignal)->GetValue();
+  if (Plug(one_pole::kSignal)->streamState != kStateStreaming)
+    y_ = Plug(one_pole::kSignal)->GetValue();
 }
 
 void ug_filter_1pole::SetCoefficient(float pitch) {
@@ -46,9 +47,11 @@ void ug_filter_1pole::SetCoefficient(float pitch) {
 }
 
 void ug_filter_1pole::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == one_pole::kPitch || plug->index == one_pole::kFreqScale) SetCoefficient(Plug(one_pole::kPitch)->GetValue());
+  if (plug->index == one_pole::kPitch || plug->index == one_pole::kFreqScale)
+    SetCoefficient(Plug(one_pole::kPitch)->GetValue());
   // The output turns static only by settling.
-  if (plug->index == one_pole::kSignal) Plug(one_pole::kOutput)->TransmitState(time, kStateStreaming);
+  if (plug->index == one_pole::kSignal)
+    Plug(one_pole::kOutput)->TransmitState(time, kStateStreaming);
 
   const bool pitchStreams = Plug(one_pole::kPitch)->streamState == kStateStreaming;
   const bool signalStreams = Plug(one_pole::kSignal)->streamState == kStateStreaming;

@@ -12,7 +12,7 @@ namespace {
 namespace allpass {
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kFreqScale };
 }  // namespace allpass
-}
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_allpass, u"All Pass", 467, 301, ModuleFlag::onStructure);
 
@@ -43,7 +43,8 @@ void ug_filter_allpass::SetCoefficients(float pitch, float resonance) {
 }
 
 void ug_filter_allpass::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == allpass::kPitch || plug->index == allpass::kResonance || plug->index == allpass::kFreqScale)
+  if (plug->index == allpass::kPitch || plug->index == allpass::kResonance ||
+      plug->index == allpass::kFreqScale)
     SetCoefficients(Plug(allpass::kPitch)->GetValue(), Plug(allpass::kResonance)->GetValue());
   if (plug->index == allpass::kSignal) Plug(allpass::kOutput)->TransmitState(time, kStateStreaming);
   if (Plug(allpass::kPitch)->streamState == kStateStreaming ||

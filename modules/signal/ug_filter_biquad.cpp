@@ -60,7 +60,8 @@ void ug_filter_biquad::SetCoefficients(float pitch, float resonance) {
 }
 
 void ug_filter_biquad::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == biquad::kPitch || plug->index == biquad::kResonance || plug->index == biquad::kFreqScale)
+  if (plug->index == biquad::kPitch || plug->index == biquad::kResonance ||
+      plug->index == biquad::kFreqScale)
     SetCoefficients(Plug(biquad::kPitch)->GetValue(), Plug(biquad::kResonance)->GetValue());
   if (plug->index == biquad::kSignal) Plug(biquad::kOutput)->TransmitState(time, kStateStreaming);
   if (Plug(biquad::kPitch)->streamState == kStateStreaming ||
@@ -88,8 +89,8 @@ void ug_filter_biquad::CheckState() {
   }
   if (std::fabs(s.oldx) < biquad::kTiny) {
     s.oldx = 0.0f;
-    const bool zeroY4 =
-        s.y4 != 0.0f && std::fabs(s.y4) < biquad::kTiny && Plug(biquad::kSignal)->GetValue() == 0.0f;
+    const bool zeroY4 = s.y4 != 0.0f && std::fabs(s.y4) < biquad::kTiny &&
+                        Plug(biquad::kSignal)->GetValue() == 0.0f;
     if (zeroY4) s.y4 = 0.0f;
     biquad::FlushTiny(s.y1);
     biquad::FlushTiny(s.y2);

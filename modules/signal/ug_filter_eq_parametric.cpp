@@ -50,10 +50,13 @@ void ug_filter_eq_parametric::SetCoefficients(float pitch, float resonance, floa
 
 void ug_filter_eq_parametric::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
   const std::int32_t pin = plug->index;
-  if (pin == eq_parametric::kBoostCut || pin == eq_parametric::kResonance || pin == eq_parametric::kPitch || pin == eq_parametric::kFreqScale)
-    SetCoefficients(Plug(eq_parametric::kPitch)->GetValue(), Plug(eq_parametric::kResonance)->GetValue(),
+  if (pin == eq_parametric::kBoostCut || pin == eq_parametric::kResonance ||
+      pin == eq_parametric::kPitch || pin == eq_parametric::kFreqScale)
+    SetCoefficients(Plug(eq_parametric::kPitch)->GetValue(),
+                    Plug(eq_parametric::kResonance)->GetValue(),
                     Plug(eq_parametric::kBoostCut)->GetValue());
-  if (pin == eq_parametric::kSignal) Plug(eq_parametric::kOutput)->TransmitState(time, kStateStreaming);
+  if (pin == eq_parametric::kSignal)
+    Plug(eq_parametric::kOutput)->TransmitState(time, kStateStreaming);
   // Any wake restarts the check, so a filter woken by a control change sleeps again once settled.
   if (settled_ && pin != eq_parametric::kMode) {
     settled_ = false;
@@ -72,7 +75,8 @@ void ug_filter_eq_parametric::CheckState() {
   if (settled_) return;
   if (Plug(eq_parametric::kSignal)->streamState != kStateStreaming) {
     const float x = Plug(eq_parametric::kSignal)->GetValue();
-    if (eq_parametric::Near(h.x1, x) && eq_parametric::Near(h.x2, x) && eq_parametric::Near(h.y1, x) && eq_parametric::Near(h.y2, x)) {
+    if (eq_parametric::Near(h.x1, x) && eq_parametric::Near(h.x2, x) &&
+        eq_parametric::Near(h.y1, x) && eq_parametric::Near(h.y2, x)) {
       settledValue_ = x;
       settled_ = true;
       ResetStaticCountdown();

@@ -68,10 +68,13 @@ float ug_filter_sv::CutoffFromPitch(float pitch) const {
 
 void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   const std::int32_t pin = plug->index;
-  if ((pin == state_variable::kResonance || pin == state_variable::kPitch || pin == state_variable::kFreqScale) && state != kStateStreaming)
+  if ((pin == state_variable::kResonance || pin == state_variable::kPitch ||
+       pin == state_variable::kFreqScale) &&
+      state != kStateStreaming)
     UpdateFixedCoefficients();
   if (pin == state_variable::kSignal)
-    for (const std::int32_t out : {state_variable::kLowPass, state_variable::kHighPass, state_variable::kBandPass, state_variable::kBandReject})
+    for (const std::int32_t out : {state_variable::kLowPass, state_variable::kHighPass,
+                                   state_variable::kBandPass, state_variable::kBandReject})
       Plug(out)->TransmitState(time, kStateStreaming);
   ChooseProcessFunction();
   if (settled_) {
@@ -81,7 +84,8 @@ void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_
 }
 
 void ug_filter_sv::UpdateFixedCoefficients() {
-  const SvDamping d = SvDampingFor(limitTable_.Data(), Plug(state_variable::kResonance)->GetValue());
+  const SvDamping d =
+      SvDampingFor(limitTable_.Data(), Plug(state_variable::kResonance)->GetValue());
   q_ = d.q;
   limit_ = d.limit;
   f_ = CutoffFromPitch(Plug(state_variable::kPitch)->GetValue());
@@ -178,7 +182,9 @@ void ug_filter_sv::ProcessStatic(std::int32_t offset, std::int32_t count) {
   std::fill_n(bandReject_ + offset, count, b_);
   std::fill_n(highPass_ + offset, count, 0.0f);
   std::fill_n(bandPass_ + offset, count, 0.0f);
-  CountDownHold(*this, count, {state_variable::kLowPass, state_variable::kHighPass, state_variable::kBandPass, state_variable::kBandReject});
+  CountDownHold(*this, count,
+                {state_variable::kLowPass, state_variable::kHighPass, state_variable::kBandPass,
+                 state_variable::kBandReject});
 }
 
 }  // namespace quillon

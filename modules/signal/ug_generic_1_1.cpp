@@ -7,7 +7,7 @@ namespace {
 namespace generic_1_1 {
 constexpr std::int32_t kOutput = 1;
 }  // namespace generic_1_1
-}
+}  // namespace
 
 void ug_generic_1_1::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark);

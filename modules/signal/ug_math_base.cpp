@@ -7,7 +7,7 @@ namespace {
 namespace math_base {
 constexpr std::int32_t kInput1 = 0, kInput2 = 1, kOutput = 2;
 }  // namespace math_base
-}
+}  // namespace
 
 bool ug_math_base::IsStaticZero(std::int32_t plug) const {
   const UPlug* p = Plug(plug);
@@ -18,7 +18,8 @@ std::int32_t ug_math_base::ChooseVariant() {
   const std::int32_t s1 = Plug(math_base::kInput1)->streamState;
   const std::int32_t s2 = Plug(math_base::kInput2)->streamState;
   std::int32_t s = std::max(s1, s2);
-  if (zeroInputShortcut_ && (IsStaticZero(math_base::kInput1) || IsStaticZero(math_base::kInput2))) s = kStateOneOff;
+  if (zeroInputShortcut_ && (IsStaticZero(math_base::kInput1) || IsStaticZero(math_base::kInput2)))
+    s = kStateOneOff;
   if (s == kStateStreaming) {
     if (s1 <= kStateOneOff)
       SetProcessFunction(&ug_math_base::ProcessInput1Static);

@@ -7,7 +7,7 @@ namespace {
 namespace peak_det {
 constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
 }  // namespace peak_det
-}
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, ModuleFlag::onStructure);
 

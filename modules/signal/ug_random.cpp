@@ -27,7 +27,9 @@ std::atomic<std::uint64_t> gRandomState{
 }  // namespace
 
 std::int32_t NextRandom15() {
-  const std::uint64_t state = random_module::gRandomState.fetch_add(random_module::kGolden, std::memory_order_relaxed) + random_module::kGolden;
+  const std::uint64_t state =
+      random_module::gRandomState.fetch_add(random_module::kGolden, std::memory_order_relaxed) +
+      random_module::kGolden;
   return static_cast<std::int32_t>(random_module::Mix(state) >> 49);
 }
 

@@ -5,7 +5,7 @@ namespace {
 namespace sample_hold {
 constexpr std::int32_t kAudio = 0, kHold = 1, kOut = 2;
 }  // namespace sample_hold
-}
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_sample_hold, u"Sample and Hold", 465, 303, ModuleFlag::onStructure);
 
@@ -20,7 +20,8 @@ void ug_sample_hold::ListInterface(PinList& pins) {
 
 void ug_sample_hold::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   if (plug->index == sample_hold::kHold) Plug(sample_hold::kOut)->TransmitState(time, state);
-  if (Plug(sample_hold::kAudio)->streamState == kStateStreaming || Plug(sample_hold::kHold)->streamState == kStateStreaming) {
+  if (Plug(sample_hold::kAudio)->streamState == kStateStreaming ||
+      Plug(sample_hold::kHold)->streamState == kStateStreaming) {
     SetProcessFunction(&ug_sample_hold::ProcessStreaming);
   } else {
     ResetStaticCountdown();

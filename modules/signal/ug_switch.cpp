@@ -85,7 +85,8 @@ void ug_switch::ProcessCopy(std::int32_t offset, std::int32_t count) {
 
 void ug_switch::ProcessCopyAndSilence(std::int32_t offset, std::int32_t count) {
   bool silencing = false;
-  for (std::int32_t k = switch_module::kFirstRouted; k < outputCount_ + switch_module::kFirstRouted; ++k) {
+  for (std::int32_t k = switch_module::kFirstRouted; k < outputCount_ + switch_module::kFirstRouted;
+       ++k) {
     std::int32_t& counter = Counter(k);
     if (k == selectedIndex_ || counter <= 0) continue;
     std::fill_n(Plug(k)->GetSamplePtr() + offset, count, 0.0f);
@@ -127,7 +128,8 @@ void ug_switch2::SelectInput() {
   selectedIndex_ = ChoiceToIndex(choice_, inputCount_);
   selectedIn_ = Plug(selectedIndex_ + switch_module::kFirstRouted)->GetSamplePtr();
   const std::int32_t state = inputStates_[static_cast<std::size_t>(selectedIndex_)];
-  Plug(switch_module::kOutput)->TransmitState(Clock(), std::max(state, static_cast<std::int32_t>(kStateOneOff)));
+  Plug(switch_module::kOutput)
+      ->TransmitState(Clock(), std::max(state, static_cast<std::int32_t>(kStateOneOff)));
 }
 
 void ug_switch2::UpdateProcess() {

@@ -75,8 +75,10 @@ std::int32_t ug_volt_meter::Open() {
 
 void ug_volt_meter::SelectMeasure() {
   // Modes outside the list keep the measurement chosen before (DC from the start).
-  if (mode_ == volt_meter::kModeDc) measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureDc);
-  if (mode_ == volt_meter::kModeAcRms) measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureAcRms);
+  if (mode_ == volt_meter::kModeDc)
+    measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureDc);
+  if (mode_ == volt_meter::kModeAcRms)
+    measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureAcRms);
   SetProcessFunction(measure_);
 }
 

@@ -16,7 +16,6 @@ class generic_parameter;
 
 class ParamWatcher {
  public:
-
   ParamWatcher() : helper_(*this) {}
   ParamWatcher(const ParamWatcher&) = delete;
   ParamWatcher& operator=(const ParamWatcher&) = delete;

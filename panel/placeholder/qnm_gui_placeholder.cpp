@@ -18,7 +18,8 @@ CVisualOb* NewPlaceholder(Module_Info&) { return new qnm_gui_placeholder(); }
 }  // namespace
 
 // Module types whose library is missing make it by this name.
-QUILLON_REGISTER_GUI_CLASS("qnm_gui_placeholder", &placeholder::NewPlaceholder, &placeholder::NoPins);
+QUILLON_REGISTER_GUI_CLASS("qnm_gui_placeholder", &placeholder::NewPlaceholder,
+                           &placeholder::NoPins);
 
 qnm_gui_placeholder::qnm_gui_placeholder() { SetFlags(placeholder::kFlags, true); }
 

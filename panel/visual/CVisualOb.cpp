@@ -126,10 +126,10 @@ void CVisualOb::OnKillFocus() { Panel().focusOwner = nullptr; }
 void CVisualOb::ConstrainChild(CVisualOb* child) {
   const RECT c = GetClientRect();
   const RECT r = child->GetRect();
-  const std::int32_t dx =
-      std::max(0, c.left - r.right + visual_ob::kKeepInside) - std::max(0, r.left - c.right + visual_ob::kKeepInside);
-  const std::int32_t dy =
-      std::max(0, c.top - r.bottom + visual_ob::kKeepInside) - std::max(0, r.top - c.bottom + visual_ob::kKeepInside);
+  const std::int32_t dx = std::max(0, c.left - r.right + visual_ob::kKeepInside) -
+                          std::max(0, r.left - c.right + visual_ob::kKeepInside);
+  const std::int32_t dy = std::max(0, c.top - r.bottom + visual_ob::kKeepInside) -
+                          std::max(0, r.top - c.bottom + visual_ob::kKeepInside);
   if (dx != 0 || dy != 0) child->MoveBy(dx, dy);
 }
 

@@ -127,7 +127,9 @@ PngResult ReadPngFile(const std::filesystem::path& path, DecodedImage& out, Pixe
 
 PngResult ReadPngMemory(std::span<const std::uint8_t> data, DecodedImage& out, PixelDepth depth) {
   png_read::MemorySource source{data.data(), data.size()};
-  return png_read::Run([&](png_structp png) { png_set_read_fn(png, &source, png_read::ReadFromMemory); }, out, depth);
+  return png_read::Run(
+      [&](png_structp png) { png_set_read_fn(png, &source, png_read::ReadFromMemory); }, out,
+      depth);
 }
 
 void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height,

@@ -123,7 +123,7 @@ TEST_F(VisualObTest, TabOrderMovesForwardBackwardWrapsAndClimbs) {
       {tab[0], platform::vk::kTab, 0, tab[1]},
       {tab[1], platform::vk::kTab, platform::kModShift, tab[0]},
       {tab[1], platform::vk::kReturn, 0, tab[2]},
-      {tab[2], platform::vk::kTab, 0, tab[0]},                    // wraps: the group has no tab index
+      {tab[2], platform::vk::kTab, 0, tab[0]},  // wraps: the group has no tab index
       {tab[0], platform::vk::kTab, platform::kModShift, tab[2]},  // wraps backward
       {tab[0], 'a', 0, tab[0]},
   };

@@ -95,7 +95,8 @@ void ug_osc_sf::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t s
     case osc_sf::kGate:
       if (state == kStateStreaming) return ChooseProcess();
       gateHigh_ = plug->GetValue() > 0.0f;
-      if (gateHigh_) StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
+      if (gateHigh_)
+        StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
       ChooseProcess();
       break;
     case osc_sf::kPitch:
@@ -184,7 +185,8 @@ void ug_osc_sf::StartNoteAt(std::int64_t time, float pitch, float velocity) {
           0.01f +
       static_cast<float>(SoundFontBank::GetGenerator(zone, G::kCoarseTune)) +
       static_cast<float>(key - root);
-  reference_ = static_cast<float>(key - 69) * osc_sf::kOneOver120 + 0.5f - tune * osc_sf::kOneOver120;
+  reference_ =
+      static_cast<float>(key - 69) * osc_sf::kOneOver120 + 0.5f - tune * osc_sf::kOneOver120;
   rateRatio_ = static_cast<double>(sample.sampleRate) / SampleRate();
   ug_soundfont_user::StartNote(StepFor(pitch));
   playing_ = true;

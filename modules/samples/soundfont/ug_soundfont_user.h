@@ -24,9 +24,9 @@ namespace quillon {
 
 // The flags of a SoundFont module's file-name pin: a private GUI parameter that ignores program
 // changes.
-inline constexpr PinFlags kSoundFontFileParameter =
-    PinFlag::ignorePatchChange | PinFlag::filename | PinFlag::isPrivate | PinFlag::gui |
-    PinFlag::parameter | PinFlag::parameterPrivate;
+inline constexpr PinFlags kSoundFontFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
+                                                    PinFlag::isPrivate | PinFlag::gui |
+                                                    PinFlag::parameter | PinFlag::parameterPrivate;
 
 // The notes of a SoundFont module's bank or patch choice pin (`what`: "bank", "patch").
 std::u16string SoundFontChoiceNotes(std::u16string_view what);

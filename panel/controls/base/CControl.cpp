@@ -32,9 +32,7 @@ std::u16string FloatText(float value) {
   return platform::Utf8ToUtf16(out.str());
 }
 
-bool IsFloat(std::int32_t datatype) {
-  return datatype == kDtDouble || datatype == kDtFloat;
-}
+bool IsFloat(std::int32_t datatype) { return datatype == kDtDouble || datatype == kDtFloat; }
 
 }  // namespace
 

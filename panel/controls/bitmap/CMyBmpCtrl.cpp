@@ -200,8 +200,7 @@ void CMyBmpCtrl::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uin
       if (delta != 0) MoveTo(Clamp100(value_ + static_cast<float>(delta)));
       break;
     case response::kButton:
-      if (key == platform::vk::kSpace)
-        MoveTo(latching ? (value_ == 0.0f ? 100.0f : 0.0f) : 100.0f);
+      if (key == platform::vk::kSpace) MoveTo(latching ? (value_ == 0.0f ? 100.0f : 0.0f) : 100.0f);
       break;
     default:
       break;

@@ -200,7 +200,8 @@ void CMyBmpCtrl2::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y)
 
 void CMyBmpCtrl2::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   const std::int32_t r = Response();
-  if (r == bmp_ctrl2::response::kVertical || r == bmp_ctrl2::response::kHorizontal || r == bmp_ctrl2::response::kRotary) {
+  if (r == bmp_ctrl2::response::kVertical || r == bmp_ctrl2::response::kHorizontal ||
+      r == bmp_ctrl2::response::kRotary) {
     if (const std::int32_t delta = bitmap_face::ArrowDelta(key))
       MoveTo(position_ + static_cast<float>(delta) * 0.01f);
   } else if (r == bmp_ctrl2::response::kButton && key == platform::vk::kSpace) {

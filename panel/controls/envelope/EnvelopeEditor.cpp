@@ -123,9 +123,12 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   const double mx = x - offset_ * s;
   const auto& points = segments_.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::int32_t left = envelope_editor::Trunc(points[i].time * s - envelope_editor::kHalfMarker);
-    const std::int32_t top = envelope_editor::Trunc(envelope_editor::LevelRow(points[i].level, h) - envelope_editor::kHalfMarker);
-    if (mx >= left && mx < left + 2 * envelope_editor::kHalfMarker + 1 && y >= top && y < top + 2 * envelope_editor::kHalfMarker + 1)
+    const std::int32_t left =
+        envelope_editor::Trunc(points[i].time * s - envelope_editor::kHalfMarker);
+    const std::int32_t top = envelope_editor::Trunc(envelope_editor::LevelRow(points[i].level, h) -
+                                                    envelope_editor::kHalfMarker);
+    if (mx >= left && mx < left + 2 * envelope_editor::kHalfMarker + 1 && y >= top &&
+        y < top + 2 * envelope_editor::kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
   }
   return EnvelopeSegments::kNone;
@@ -193,7 +196,8 @@ void EnvelopeEditor::MouseUp() {
 }
 
 void EnvelopeEditor::KeyDown(CVisualOb& face, std::uint32_t key, std::uint32_t flags) {
-  if ((flags & platform::vk::kWasDownFlag) || segments_.Selected() == EnvelopeSegments::kNone) return;
+  if ((flags & platform::vk::kWasDownFlag) || segments_.Selected() == EnvelopeSegments::kNone)
+    return;
   const platform::RECT r = face.GetClientRect();
   const auto w = static_cast<float>(std::max(r.right - r.left, 1));
   const auto h = static_cast<float>(std::max(r.bottom - r.top, 1));
@@ -258,8 +262,10 @@ void EnvelopeEditor::BuildMenu(CUG* target, CVisualOb& face, ContextMenuBuilder&
   if (hit == EnvelopeSegments::kNone) return;
   segments_.Select(hit);
   if (!segments_.IsLast(hit))
-    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", envelope_editor::kMenuGroup, MenuItemKind::plain);
-  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", envelope_editor::kMenuGroup, MenuItemKind::plain);
+    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", envelope_editor::kMenuGroup,
+                           MenuItemKind::plain);
+  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", envelope_editor::kMenuGroup,
+                         MenuItemKind::plain);
   builder.AddCommandItem(target, kSustainSegment, u"Sustain Seg", envelope_editor::kMenuGroup,
                          segments_.Sustain() == hit ? MenuItemKind::checked : MenuItemKind::plain);
 }
@@ -322,12 +328,14 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
     const std::int32_t reach = k % 10 == 0 ? 4 : 2;
     dc.MoveTo(x, zero - reach);
     dc.LineTo(x, zero + reach + 1, envelope_editor::kGridColour);
-    if (k % m == 0) dc.TextOut(x, zero - reach, envelope_editor::General(static_cast<double>(k) * d, precision));
+    if (k % m == 0)
+      dc.TextOut(x, zero - reach, envelope_editor::General(static_cast<double>(k) * d, precision));
   }
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   for (std::int32_t v = -10; v <= 10; v += 5) {
     const std::u16string label = envelope_editor::General(v, 3);
-    const std::int32_t y = envelope_editor::Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
+    const std::int32_t y =
+        envelope_editor::Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
     dc.TextOut(w / 2 + 2, y, label);
   }
   style.Restore(dc);
@@ -337,20 +345,23 @@ void EnvelopeEditor::PaintCurve(platform::DC& dc, std::int32_t w, std::int32_t h
   const double s = w / static_cast<double>(span_);
   // Points may lie far outside when zoomed in or when a text holds huge numbers: lines are cut
   // to the face (with a margin for the markers) so that none is drawn pixel by pixel out there.
-  const envelope_editor::Box box{-envelope_editor::kMargin, -envelope_editor::kMargin, w + envelope_editor::kMargin, h + envelope_editor::kMargin};
+  const envelope_editor::Box box{-envelope_editor::kMargin, -envelope_editor::kMargin,
+                                 w + envelope_editor::kMargin, h + envelope_editor::kMargin};
   double px = offset_ * s, py = h / 2.0;
   const auto& points = segments_.Points();
   for (std::int32_t i = 0; i < segments_.Count(); ++i) {
     const double x = (offset_ + points[i].time) * s;
     const double y = envelope_editor::LevelRow(points[i].level, h);
-    const std::uint32_t colour = i == segments_.Selected() ? envelope_editor::kSelectedColour : envelope_editor::kCurveColour;
+    const std::uint32_t colour = i == segments_.Selected() ? envelope_editor::kSelectedColour
+                                                           : envelope_editor::kCurveColour;
     envelope_editor::ClippedLine(dc, box, px, py, x, y, colour);
     if (box.Holds(x, y)) {
       const std::int32_t cx = envelope_editor::Trunc(x), cy = envelope_editor::Trunc(y);
       envelope_editor::Square(dc, cx, cy, colour);
       if (i == segments_.Sustain()) {
         // 8 pixels above the square, or below it near the top edge.
-        const std::int32_t top = cy - envelope_editor::kHalfMarker, bottom = cy + envelope_editor::kHalfMarker;
+        const std::int32_t top = cy - envelope_editor::kHalfMarker,
+                           bottom = cy + envelope_editor::kHalfMarker;
         envelope_editor::SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
       }
     }

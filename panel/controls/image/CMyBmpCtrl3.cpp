@@ -85,7 +85,9 @@ std::int32_t CMyBmpCtrl3::Response() const {
   return image_ ? image_->mouseResponse : bmp_ctrl3::response::kNone;
 }
 
-bool CMyBmpCtrl3::Momentary() const { return Response() == bmp_ctrl3::response::kButton && !latching; }
+bool CMyBmpCtrl3::Momentary() const {
+  return Response() == bmp_ctrl3::response::kButton && !latching;
+}
 
 bool CMyBmpCtrl3::IsMouseTarget() {
   if (!image_) return false;
@@ -126,9 +128,9 @@ void CMyBmpCtrl3::LoadImageFromPin() {
   if (!name.empty())
     if (skins::SkinInfo* skin = GetSkin()) image_ = skin->LoadBitmap(name, GetImageKind());
   const std::int32_t count = image_ ? image_->lastFrame + 1 : 0;
-  const platform::POINT padded = image_
-                                     ? image_->GetPaddedFrameSize()
-                                     : platform::POINT{bmp_ctrl3::kSizeWithoutImage.cx, bmp_ctrl3::kSizeWithoutImage.cy};
+  const platform::POINT padded =
+      image_ ? image_->GetPaddedFrameSize()
+             : platform::POINT{bmp_ctrl3::kSizeWithoutImage.cx, bmp_ctrl3::kSizeWithoutImage.cy};
   if (TestFlags(vflag::kVisible)) {
     const RECT r = GetRect();
     SetRect({r.left, r.top, r.left + padded.x, r.top + padded.y});

@@ -96,7 +96,8 @@ CMyBmpCtrl3Tinted::CMyBmpCtrl3Tinted()
 }
 
 void CMyBmpCtrl3Tinted::UpdateTint() {
-  tint_ = TintColour(tinted::Component(*hueOut_, *hueIn_), tinted::Component(*saturationOut_, *saturationIn_),
+  tint_ = TintColour(tinted::Component(*hueOut_, *hueIn_),
+                     tinted::Component(*saturationOut_, *saturationIn_),
                      tinted::Component(*brightnessOut_, *brightnessIn_));
   ForceRedraw(tinted::kRedraw);
   UpdateOffset();

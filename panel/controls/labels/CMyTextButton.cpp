@@ -5,8 +5,7 @@
 
 namespace quillon {
 
-namespace {
-}
+namespace {}
 
 CMyTextButton::CMyTextButton(std::u16string text, const RECT& rect, std::uint32_t offColour,
                              std::uint32_t onColour)

@@ -143,7 +143,9 @@ void ui_menu_popup::OnContextCommand(std::int32_t id, std::int32_t x, std::int32
 
 void ui_menu_popup::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CPaintObject::HandleKeyUp(key, repeat, flags);
-  if (key == platform::vk::kReturn || key == platform::vk::kSpace || key == platform::vk::kUp || key == platform::vk::kDown) BeginEdit();
+  if (key == platform::vk::kReturn || key == platform::vk::kSpace || key == platform::vk::kUp ||
+      key == platform::vk::kDown)
+    BeginEdit();
 }
 
 void ui_menu_popup::PaintSelf(platform::DC& dc) { PaintText(dc, heading_->GetValue()); }

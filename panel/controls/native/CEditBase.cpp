@@ -8,7 +8,7 @@ namespace {
 namespace edit_base {
 constexpr std::int32_t kMargin = 1;
 }  // namespace edit_base
-}
+}  // namespace
 
 CEditBase::CEditBase() : CNativeControl(edit_) {
   edit_.onChange = [this] { pending_ = true; };

@@ -69,7 +69,8 @@ float Ctl_Slider::Maximum() { return RangeField(patch_field::kRangeMaximum, kDef
 
 float Ctl_Slider::StoredValue(std::int32_t patch) {
   PatchParameter_base* parameter = ValueParameter();
-  return parameter ? slider::FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f) : 0.0f;
+  return parameter ? slider::FloatOf(parameter->GetField(patch_field::kValue, kVoice, patch), 0.0f)
+                   : 0.0f;
 }
 
 void Ctl_Slider::SetFloatValue(std::int32_t patch, float value) {

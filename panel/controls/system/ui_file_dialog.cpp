@@ -34,7 +34,8 @@ QUILLON_REGISTER_GUI_CLASS("ui_file_dialog", &NewFileDialog, &FileDialogPin);
 ui_file_dialog::ui_file_dialog() {
   fileName_.Connect(*this, file_dialog_pin::kFileName, nullptr);
   fileExtension_.Connect(*this, file_dialog_pin::kFileExtension, nullptr);
-  trigger_.Connect(*this, file_dialog_pin::kTrigger, new GuiPinUpdateDelegate_A([this] { OnTrigger(); }));
+  trigger_.Connect(*this, file_dialog_pin::kTrigger,
+                   new GuiPinUpdateDelegate_A([this] { OnTrigger(); }));
   saveMode_.Connect(*this, file_dialog_pin::kSaveMode, nullptr);
   SetFlags(kInitialFlags, true);
 }

@@ -43,7 +43,8 @@ ui_text_entry3::ui_text_entry3()
       greyed_(AddEntryInput<bool>(*this, text_entry_pin::kGreyed, nullptr, true)),
       hint_(AddEntryInput<std::u16string>(*this, text_entry_pin::kHint, nullptr, false)),
       menuItems_(AddEntryInput<std::u16string>(*this, text_entry_pin::kMenuItems, nullptr, false)),
-      menuSelection_(AddEntryInput<std::int32_t>(*this, text_entry_pin::kMenuSelection, nullptr, false)),
+      menuSelection_(
+          AddEntryInput<std::int32_t>(*this, text_entry_pin::kMenuSelection, nullptr, false)),
       mouseDown_(new GuiPinOut<bool>()) {
   AddPin(text_entry_pin::kMouseDown, mouseDown_, true);
   SetFlags(kInitialFlags, true);

@@ -55,9 +55,10 @@ std::int32_t WaveShapeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32
                                       std::int32_t y) const {
   const double c = h * 0.01, d = w * 0.01;
   for (std::int32_t i = wave_shape::kLast; i >= 0; --i) {
-    const std::int32_t px = wave_shape::Trunc(points_[i].x * d), py = wave_shape::Trunc(points_[i].y * c);
-    if (x >= px - wave_shape::kHalfMarker && x < px + wave_shape::kHalfMarker && y >= py - wave_shape::kHalfMarker &&
-        y < py + wave_shape::kHalfMarker)
+    const std::int32_t px = wave_shape::Trunc(points_[i].x * d),
+                       py = wave_shape::Trunc(points_[i].y * c);
+    if (x >= px - wave_shape::kHalfMarker && x < px + wave_shape::kHalfMarker &&
+        y >= py - wave_shape::kHalfMarker && y < py + wave_shape::kHalfMarker)
       return i;
   }
   return kNone;
@@ -122,7 +123,8 @@ void WaveShapeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h
   style.Begin(skin, dc, u"tty", -1);
   for (const std::int32_t v : {-5, -3, 1, 3, 5}) {
     const std::u16string label = wave_shape::Fixed1(v);
-    const std::int32_t y = cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
+    const std::int32_t y =
+        cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
     dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
     dc.TextOut(cx + 5, y, label);
   }
@@ -138,9 +140,11 @@ void WaveShapeEditor::PaintPoints(platform::DC& dc, std::int32_t w, std::int32_t
                                   skins::SkinInfo* skin) const {
   PaintGrid(dc, w, h, skin, kPointGridScale);
   const double c = h * 0.01, d = w * 0.01;
-  dc.MoveTo(wave_shape::Trunc(points_[wave_shape::kLast].x * d), wave_shape::Trunc(points_[wave_shape::kLast].y * c));
+  dc.MoveTo(wave_shape::Trunc(points_[wave_shape::kLast].x * d),
+            wave_shape::Trunc(points_[wave_shape::kLast].y * c));
   for (std::int32_t i = wave_shape::kLast - 1; i >= 0; --i)
-    dc.LineTo(wave_shape::Trunc(points_[i].x * d), wave_shape::Trunc(points_[i].y * c), wave_shape::kCurveColour);
+    dc.LineTo(wave_shape::Trunc(points_[i].x * d), wave_shape::Trunc(points_[i].y * c),
+              wave_shape::kCurveColour);
   for (const WavePoint& p : points_) {
     const std::int32_t x = wave_shape::Trunc(p.x * d), y = wave_shape::Trunc(p.y * c);
     dc.MoveTo(x - wave_shape::kHalfMarker, y - wave_shape::kHalfMarker);
@@ -153,7 +157,9 @@ void WaveShapeEditor::PaintPoints(platform::DC& dc, std::int32_t w, std::int32_t
   const WavePoint& p = points_[static_cast<std::size_t>(selected_)];
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
-  dc.TextOut(0, 0, wave_shape::Pair(wave_shape::Trunc(p.x) * 0.1 - 5.0, 5.0 - wave_shape::Trunc(p.y) * 0.1));
+  dc.TextOut(
+      0, 0,
+      wave_shape::Pair(wave_shape::Trunc(p.x) * 0.1 - 5.0, 5.0 - wave_shape::Trunc(p.y) * 0.1));
   style.Restore(dc);
 }
 

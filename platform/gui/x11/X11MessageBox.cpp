@@ -91,7 +91,8 @@ class Box final : public WindowHandler {
     const int byDefault = DefaultAnswer(type_);
     dc.SetTextAlign(kTextAlignCenter | kTextAlignTop);
     for (const auto& [answer, r] : buttons_) {
-      dc.FillRect(r, answer == byDefault ? controls::kHighlightColour : controls::kButtonFrameColour);
+      dc.FillRect(r,
+                  answer == byDefault ? controls::kHighlightColour : controls::kButtonFrameColour);
       const std::int32_t inset = answer == byDefault ? 2 : 1;
       dc.FillRect(InflateRect(r, -inset, -inset), controls::kButtonFaceColour);
       const std::int32_t textTop = r.top + (kButtonHeight - lineHeight_) / 2;
