@@ -17,13 +17,9 @@ function(quillon_add_library area)
     target_precompile_headers(quillon_${area} PRIVATE ${QUILLON_LIBRARY_PRECOMPILED_HEADERS})
   endif()
   if(QUILLON_UNITY_LIBRARIES)
+    # Every source batches with any other of its library: file-local names are distinct within
+    # a library (a named inner namespace where a short name would repeat).
     set_target_properties(quillon_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # Sources whose file-local names clash with another source's compile on their own (some
-    # libraries gain their sources later, so every listed file is marked, by full path).
-    file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/UnitySkips.txt skips REGEX "^[^#]")
-    list(TRANSFORM skips PREPEND ${PROJECT_SOURCE_DIR}/)
-    set_source_files_properties(${skips} TARGET_DIRECTORY quillon_${area}
-      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   if(ARG_WHOLE_ARCHIVE)
     add_library(quillon_${area}_whole INTERFACE)

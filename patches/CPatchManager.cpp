@@ -28,15 +28,7 @@ namespace quillon {
 
 QUILLON_IMPLEMENT_SERIAL(CPatchManager, platform::CObject, 1)
 
-namespace {
-
-// Structures read or made while the plug-in runs get this manager.
-[[maybe_unused]] const bool kFactoryInstalled = [] {
-  InstallPatchManagerFactory([](CContainer&) -> IPatchManager* { return new CPatchManager; });
-  return true;
-}();
-
-}  // namespace
+IPatchManager* NewPatchManager(CContainer&) { return new CPatchManager; }
 
 CPatchManager::CPatchManager() = default;
 

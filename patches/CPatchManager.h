@@ -178,4 +178,8 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   std::unique_ptr<IPlugAutomation> plugAutomation_;
 };
 
+// The patch layer's patch-manager factory (PatchManagerFactory), for the start-up wiring to
+// install: a fresh manager, not yet linked to the structure. GUI thread only.
+IPatchManager* NewPatchManager(CContainer& structure);
+
 }  // namespace quillon

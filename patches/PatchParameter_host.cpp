@@ -208,7 +208,7 @@ void PatchParameter_host_ProgramName::OnProgramChange(std::int32_t) {
 
 namespace {
 // Every class registers, whatever an earlier one answered.
-[[maybe_unused]] const bool kRegistered = [] {
+[[maybe_unused]] const bool kHostParametersRegistered = [] {
   bool all = true;
   all = RegisterPersistentClass<PatchParameter_host_Program>(25) && all;
   all = RegisterPersistentClass<PatchParameter_host_ProgramName>(26) && all;

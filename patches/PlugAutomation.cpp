@@ -1,11 +1,15 @@
 #include "patches/PlugAutomation.h"
 
+#include <utility>
+
 namespace quillon {
 namespace {
 constinit PlugAutomationMaker plugAutomationMaker = nullptr;
 }  // namespace
 
-void InstallPlugAutomation(PlugAutomationMaker maker) { plugAutomationMaker = maker; }
+PlugAutomationMaker InstallPlugAutomation(PlugAutomationMaker maker) {
+  return std::exchange(plugAutomationMaker, maker);
+}
 PlugAutomationMaker InstalledPlugAutomation() { return plugAutomationMaker; }
 
 }  // namespace quillon

@@ -1,6 +1,6 @@
 #pragma once
-// How a patch manager binds the GUI plugs of older-SDK module GUIs to its parameters. The panel
-// library installs the maker: the object it makes for a manager holds that manager's GUI patch
+// How a patch manager binds the GUI plugs of older-SDK module GUIs to its parameters. The start-up
+// wiring installs the panel's maker: the object it makes for a manager holds that manager's GUI patch
 // automator and makes one patch-memory mapper per plug it connects. Without a maker (a build
 // without the panel) plugs stay unbound. GUI thread only.
 
@@ -22,8 +22,9 @@ class IPlugAutomation {
 };
 
 using PlugAutomationMaker = std::unique_ptr<IPlugAutomation> (*)(CPatchManager& manager);
-// Called at library load; null removes the maker.
-void InstallPlugAutomation(PlugAutomationMaker maker);
+// Makes `maker` the one in use and answers the one before; null removes it. Called by the
+// start-up wiring (WireServices).
+PlugAutomationMaker InstallPlugAutomation(PlugAutomationMaker maker);
 PlugAutomationMaker InstalledPlugAutomation();
 
 }  // namespace quillon

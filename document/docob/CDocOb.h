@@ -27,19 +27,22 @@ class CVisualOb;
 class IDocument;
 class Module_Info;
 
-// Notification codes of document objects (data in brackets).
+// Notification codes of document objects (data in brackets); 8 is Notifier::kDestroyed. A code
+// may mean one thing from a structure and another from a module (28).
 namespace docob_code {
-inline constexpr std::int32_t kDestroyed = 8;
 inline constexpr std::int32_t kSelection = 9;           // the new selected byte
 inline constexpr std::int32_t kTitle = 10;              // read the title from the source
 inline constexpr std::int32_t kChildAdded = 17;         // the child
+inline constexpr std::int32_t kChildRemoved = 18;       // the child's handle
+inline constexpr std::int32_t kAppearance = 20;         // skin or look changed
 inline constexpr std::int32_t kChildPlugsChanged = 25;  // the child, sent to the parent
 inline constexpr std::int32_t kPlugValue = 27;
-inline constexpr std::int32_t kProgramList = 28;
-inline constexpr std::int32_t kPlugList = 29;    // the module
-inline constexpr std::int32_t kGrab = 31;        // 1 started, 0 ended
-inline constexpr std::int32_t kRect = 35;        // the view kind
-inline constexpr std::int32_t kOptionByte = 44;  // the byte
+inline constexpr std::int32_t kProgramList = 28;  // from a structure
+inline constexpr std::int32_t kRedrawFaces = 28;  // from a module: its faces must repaint
+inline constexpr std::int32_t kPlugList = 29;     // the module
+inline constexpr std::int32_t kGrab = 31;         // 1 started, 0 ended
+inline constexpr std::int32_t kRect = 35;         // the view kind
+inline constexpr std::int32_t kOptionByte = 44;   // the byte
 inline constexpr std::int32_t kGuiLinkRemoved = 54;
 inline constexpr std::int32_t kExternalGuiData = 60;
 }  // namespace docob_code

@@ -7,12 +7,12 @@
 namespace quillon {
 
 namespace {
-std::atomic<const ModuleTypeLink*> gLink{nullptr};
+std::atomic<const ModuleTypeLink*> gTypeLink{nullptr};
 }  // namespace
 
-void SetModuleTypeLink(const ModuleTypeLink* link) { gLink.store(link); }
+void SetModuleTypeLink(const ModuleTypeLink* link) { gTypeLink.store(link); }
 
-const ModuleTypeLink* GetModuleTypeLink() { return gLink.load(); }
+const ModuleTypeLink* GetModuleTypeLink() { return gTypeLink.load(); }
 
 Module_Info* ReadModuleTypeReference(platform::CArchive& ar) {
   using platform::CArchiveException;

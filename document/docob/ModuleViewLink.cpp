@@ -5,11 +5,13 @@
 namespace quillon {
 
 namespace {
-std::atomic<const ModuleViewLink*> gLink{nullptr};
+std::atomic<const ModuleViewLink*> gViewLink{nullptr};
 }  // namespace
 
-void SetModuleViewLink(const ModuleViewLink* link) { gLink.store(link); }
+const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link) {
+  return gViewLink.exchange(link);
+}
 
-const ModuleViewLink* GetModuleViewLink() { return gLink.load(); }
+const ModuleViewLink* GetModuleViewLink() { return gViewLink.load(); }
 
 }  // namespace quillon

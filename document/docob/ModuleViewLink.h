@@ -2,7 +2,7 @@
 // What document objects need of the panel to put themselves on a view: a module's frame, title
 // and controls (AddToView), the module's own controls inside its frame (BuildPanelVisual), and a
 // structure's whole panel tree under a top view (ShowInView). The document cannot reach the panel,
-// so the panel library installs one builder at start-up; without it nothing is put on any view.
+// so the start-up wiring (WireServices) installs the panel's builder; without it nothing is put on any view.
 //
 // The GUI-pin map is the panel's: the document only hands it on. GUI thread only.
 
@@ -23,8 +23,9 @@ class ModuleViewLink {
   virtual void ShowInView(CContainer& structure, CVisualOb& topView) const = 0;
 };
 
-// The builder in use; null removes it. The builder must outlive its use.
-void SetModuleViewLink(const ModuleViewLink* link);
+// Makes `link` the builder in use and answers the one before; null removes it. The builder must
+// outlive its use.
+const ModuleViewLink* SetModuleViewLink(const ModuleViewLink* link);
 const ModuleViewLink* GetModuleViewLink();
 
 }  // namespace quillon

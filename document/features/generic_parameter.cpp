@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/module/PinDatatype.h"
 #include "engine/text/EnumList.h"
 #include "engine/text/NumberText.h"
 
 namespace quillon {
 
 namespace {
-constexpr std::int32_t kEnum = 0;
-constexpr std::int32_t kDouble = 3;
-constexpr std::int32_t kBool = 4;
-
 std::u16string boolText(bool on) { return on ? u"true" : u"false"; }
 
 // A normalised position within 0..1; NaN counts as 0.
@@ -27,11 +24,11 @@ generic_parameter::~generic_parameter() { NotifySafely(kDestroyed, 0); }
 
 float generic_parameter::GetNormalized() {
   switch (GetDatatype()) {
-    case kEnum:
+    case kDtEnum:
       return EnumValueToNormalized(GetListText(), decimalValue(GetValueText()));
-    case kDouble:
+    case kDtDouble:
       return static_cast<float>(StringToDouble(GetValueText()) * 0.1);
-    case kBool:
+    case kDtBool:
       return GetValueText() == u"1" ? 1.0f : 0.0f;
     default:
       return 0.0f;
@@ -40,10 +37,10 @@ float generic_parameter::GetNormalized() {
 
 void generic_parameter::SetNormalized(float x) {
   switch (GetDatatype()) {
-    case kBool:
+    case kDtBool:
       SetValueText(x > 0.5f ? u"1" : u"0");
       return;
-    case kEnum: {
+    case kDtEnum: {
       const std::u16string list = GetListText();
       EnumListCursor it(list);
       const double index = std::floor((it.Size() - 0.00001) * clampedUnit(x));
@@ -57,9 +54,9 @@ void generic_parameter::SetNormalized(float x) {
 
 std::u16string generic_parameter::NormalizedToText(float x) {
   switch (GetDatatype()) {
-    case kBool:
+    case kDtBool:
       return boolText(x > 0.5f);
-    case kEnum: {
+    case kDtEnum: {
       const std::u16string list = GetListText();
       EnumListCursor it(list);
       const std::int32_t n = it.Size();
@@ -73,9 +70,9 @@ std::u16string generic_parameter::NormalizedToText(float x) {
 
 std::u16string generic_parameter::GetDisplayText() {
   switch (GetDatatype()) {
-    case kEnum:
+    case kDtEnum:
       return EnumValueToText(GetListText(), decimalValue(GetValueText()));
-    case kBool:
+    case kDtBool:
       return boolText(GetValueText() == u"1");
     default:
       return GetValueText();

@@ -16,7 +16,10 @@ namespace quillon {
 
 class generic_parameter : public Notifier {
  public:
-  static constexpr std::int32_t kGrab = 31;
+  // Notices to the parameter's observers: its value changed or a grab started (data 1) or
+  // ended (0); its access changed.
+  static constexpr std::int32_t kChanged = 31;
+  static constexpr std::int32_t kAccessChanged = 38;
 
   generic_parameter() = default;
   // Notifies observers code 8, then the Notifier part detaches those left.
@@ -48,8 +51,8 @@ class generic_parameter : public Notifier {
   // The hint a face shows as its tooltip; empty for none.
   virtual std::u16string GetHintText() { return {}; }
 
-  void SendGrabStart() { Notify(kGrab, 1); }
-  void SendGrabEnd() { Notify(kGrab, 0); }
+  void SendGrabStart() { Notify(kChanged, 1); }
+  void SendGrabEnd() { Notify(kChanged, 0); }
 };
 
 }  // namespace quillon

@@ -48,7 +48,6 @@ class CPlugin2 : public CPlugin {
   static constexpr std::int32_t kFaceKeepsLargerSize = 0x1;
   static constexpr std::int32_t kFaceOnPanelOnly = 0x2;
   // The notification that makes the views redraw the module's faces.
-  static constexpr std::int32_t kRedrawFacesCode = 28;
 
   CPlugin2() = default;
   explicit CPlugin2(Module_Info* type) : CPlugin(type) {}

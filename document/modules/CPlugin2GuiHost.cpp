@@ -51,7 +51,7 @@ std::intptr_t CPlugin2::OnGuiHostCall(std::int32_t opcode, std::intptr_t index, 
 }
 
 std::intptr_t CPlugin2::Redraw(std::intptr_t, std::intptr_t, void*, float) {
-  Notify(kRedrawFacesCode, 0);
+  Notify(docob_code::kRedrawFaces, 0);
   return 0;
 }
 

@@ -10,6 +10,7 @@ QUILLON_IMPLEMENT_SERIAL(CStepSeq2, CPattSeq, 1)
 QUILLON_IMPLEMENT_SERIAL(CStepSeq, CUG, 1)
 
 namespace {
+namespace step_seq2 {
 
 constexpr std::int32_t kFaceStyle = 0;
 constexpr std::int32_t kDefaultLength = 16;
@@ -28,15 +29,16 @@ std::uint32_t NoteOff(const MelodicStep& s) {
   return PackMidi(0x80, DataByte(s.note), DataByte(s.velocity));
 }
 
+}  // namespace step_seq2
 }  // namespace
 
-CStepSeq2::CStepSeq2() : CPattSeq(kFaceStyle) {
-  for (std::int32_t p = 0; p < kPatterns; ++p) SetStoredLength(p, kDefaultLength);
+CStepSeq2::CStepSeq2() : CPattSeq(step_seq2::kFaceStyle) {
+  for (std::int32_t p = 0; p < kPatterns; ++p) SetStoredLength(p, step_seq2::kDefaultLength);
   InitCurrentPattern(1);
 }
 
 MelodicStep CStepSeq2::Step(std::int32_t pattern, std::int32_t step) const {
-  if (!IsPattern(pattern) || !IsStep(step)) return {};
+  if (!IsPattern(pattern) || !step_seq2::IsStep(step)) return {};
   const SharedStep& s = steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)];
   constexpr auto relaxed = std::memory_order_relaxed;
   return {s.note.load(relaxed), s.velocity.load(relaxed), s.extra.load(relaxed),
@@ -44,7 +46,7 @@ MelodicStep CStepSeq2::Step(std::int32_t pattern, std::int32_t step) const {
 }
 
 void CStepSeq2::SetStep(std::int32_t pattern, std::int32_t step, const MelodicStep& value) {
-  if (!IsPattern(pattern) || !IsStep(step)) return;
+  if (!IsPattern(pattern) || !step_seq2::IsStep(step)) return;
   SharedStep& s = steps_[static_cast<std::size_t>(pattern)][static_cast<std::size_t>(step)];
   constexpr auto relaxed = std::memory_order_relaxed;
   s.note.store(value.note, relaxed);
@@ -99,16 +101,17 @@ void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     const MelodicStep step = Step(pattern, s);
     time = std::int64_t{kTicksPerStep} * s;
     if (s == 0 || step.modulation != modulation)
-      out.At(time, PackMidi(0xB0, kModulationController, DataByte(step.modulation)));
+      out.At(time, PackMidi(0xB0, step_seq2::kModulationController,
+                            step_seq2::DataByte(step.modulation)));
     modulation = step.modulation;
     if (step.note < 0) {
-      if (holding) out.At(time, NoteOff(held));
+      if (holding) out.At(time, step_seq2::NoteOff(held));
       holding = false;
       continue;
     }
     if (!holding || held.note != step.note) {
-      out.At(time, NoteOn(step));
-      if (holding) out.At(time, NoteOff(held));
+      out.At(time, step_seq2::NoteOn(step));
+      if (holding) out.At(time, step_seq2::NoteOff(held));
       holding = false;
     }
     if (step.tie) {
@@ -118,13 +121,13 @@ void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     }
     // A tied note that this step carries on ends with it, so that a later step of the same note
     // starts again.
-    out.At(time + kNoteTicks, NoteOff(step));
+    out.At(time + step_seq2::kNoteTicks, step_seq2::NoteOff(step));
     holding = false;
   }
   bar.length = std::int64_t{kTicksPerStep} * length;
   if (holding) {
-    out.At(time + kLastTieTicks, NoteOff(held));
-    bar.length = time + kLastTieTicks;
+    out.At(time + step_seq2::kLastTieTicks, step_seq2::NoteOff(held));
+    bar.length = time + step_seq2::kLastTieTicks;
   }
 }
 

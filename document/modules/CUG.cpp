@@ -143,7 +143,7 @@ void CUG::Delete() {
   // Boundary plugs take their partners on the other side of the structure with them.
   const std::vector<IPlug*> plugs = plugs_;
   for (IPlug* plug : plugs) plug->OnPlugRemoving();
-  DetachAll(docob_code::kDestroyed);
+  DetachAll(Notifier::kDestroyed);
   CDocOb::Delete();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the document needs of a structure's editor-side patch memory, and how it gets one. The
 // patch manager (patches/) implements IPatchManager and its parameters IPatchParameter; it
-// installs its factory once at library load (InstallPatchManagerFactory) and registers its
+// has its factory installed by the start-up wiring (InstallPatchManagerFactory) and registers its
 // persistent class under the archive name "CPatchManager". The document never names the class:
 // a structure reads its patch manager by that archive name and makes a missing one through the
 // factory. Without a factory no patch manager is made, and structures keep their settings'
@@ -109,8 +109,9 @@ class IPatchManager {
 // Makes the patch manager of a structure (not yet linked to it); installed by the patch layer.
 using PatchManagerFactory = IPatchManager* (*)(CContainer& structure);
 
-// The factory in use; null removes it. Installed at library load, before any project is read.
-void InstallPatchManagerFactory(PatchManagerFactory factory);
+// Makes `factory` the one in use and answers the one before; null removes it. Installed by the
+// start-up wiring (WireServices), before any project is read.
+PatchManagerFactory InstallPatchManagerFactory(PatchManagerFactory factory);
 // A new patch manager for the structure; null when no factory is installed.
 std::unique_ptr<IPatchManager> MakePatchManager(CContainer& structure);
 

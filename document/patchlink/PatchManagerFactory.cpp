@@ -9,7 +9,9 @@ namespace {
 std::atomic<PatchManagerFactory> gFactory{nullptr};
 }  // namespace
 
-void InstallPatchManagerFactory(PatchManagerFactory factory) { gFactory.store(factory); }
+PatchManagerFactory InstallPatchManagerFactory(PatchManagerFactory factory) {
+  return gFactory.exchange(factory);
+}
 
 std::unique_ptr<IPatchManager> MakePatchManager(CContainer& structure) {
   const PatchManagerFactory factory = gFactory.load();

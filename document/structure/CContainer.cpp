@@ -60,7 +60,7 @@ CContainer::CContainer() = default;
 CContainer::CContainer(Module_Info* type) : CUG(type) {}
 
 CContainer::~CContainer() {
-  DetachAll(docob_code::kDestroyed);
+  DetachAll(Notifier::kDestroyed);
   // The document is reached through the parents, which outlive their children.
   IDocument* document = GetDocument();
   HandleRegistry* registry = document ? &document->GetHandleRegistry() : nullptr;
@@ -235,7 +235,7 @@ void CContainer::ShowInView(CVisualOb* view) {
 }
 
 void CContainer::RemoveChild(CDocOb* object) {
-  object->DetachAll(docob_code::kDestroyed);
+  object->DetachAll(Notifier::kDestroyed);
   const auto it = std::find(children_.begin(), children_.end(), object);
   if (it != children_.end()) children_.erase(it);
 }

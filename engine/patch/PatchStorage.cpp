@@ -9,17 +9,6 @@ namespace {
 
 std::int32_t nonNegative(std::int32_t n) { return n < 0 ? 0 : n; }
 
-void skipBytes(my_input_stream& in, std::int32_t count) {
-  std::uint8_t scratch[64];
-  for (std::int32_t left = std::min(count, in.Remaining()); left > 0;) {
-    const std::int32_t n = std::min<std::int32_t>(left, sizeof scratch);
-    in.Read(scratch, n);
-    left -= n;
-  }
-}
-
-void skipRest(my_input_stream& in) { skipBytes(in, in.Remaining()); }
-
 // Reads a variable-size value's byte count; false (rest of the message skipped) when the count
 // is missing, negative or larger than what the stream still holds.
 bool readByteCount(my_input_stream& in, std::int32_t& count) {
@@ -27,11 +16,11 @@ bool readByteCount(my_input_stream& in, std::int32_t& count) {
   if (in.Remaining() >= static_cast<std::int32_t>(sizeof count))
     in >> count;
   else {
-    skipRest(in);
+    in.SkipRest();
     return false;
   }
   if (count >= 0 && count <= in.Remaining()) return true;
-  skipRest(in);
+  in.SkipRest();
   return false;
 }
 
@@ -48,11 +37,11 @@ PatchStorageFixedSize::PatchStorageFixedSize(std::int32_t count, std::int32_t va
 
 bool PatchStorageFixedSize::ReadValue(my_input_stream& in, std::int32_t program) {
   if (in.Remaining() < valueSize_) {
-    skipRest(in);
+    in.SkipRest();
     return false;
   }
   if (!InRange(program)) {
-    skipBytes(in, valueSize_);
+    in.Skip(valueSize_);
     return false;
   }
   in.Read(slot(program), valueSize_);
@@ -110,7 +99,7 @@ bool PatchStorageVariableSize::ReadValue(my_input_stream& in, std::int32_t progr
   std::int32_t count = 0;
   if (!readByteCount(in, count)) return false;
   if (!InRange(program)) {
-    skipBytes(in, count);
+    in.Skip(count);
     return false;
   }
   Slot& slot = slots_[static_cast<std::size_t>(program)];

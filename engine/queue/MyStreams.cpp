@@ -1,5 +1,6 @@
 #include "engine/queue/MyStreams.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace quillon {
@@ -15,22 +16,21 @@ void my_output_stream::WriteBlob(const MpBlob& blob) {
   Write(blob.GetData(), blob.GetSize());
 }
 
-namespace {
-void skipRest(my_input_stream& in) {
+void my_input_stream::Skip(std::int32_t count) {
   std::uint8_t scratch[64];
-  while (in.Remaining() > 0) {
-    const std::int32_t n = in.Remaining() < 64 ? in.Remaining() : 64;
-    in.Read(scratch, n);
+  for (std::int32_t left = std::min(count, Remaining()); left > 0;) {
+    const std::int32_t n = std::min<std::int32_t>(left, sizeof scratch);
+    Read(scratch, n);
+    left -= n;
   }
 }
-}  // namespace
 
 void my_input_stream::ReadWstring(std::u16string& text) {
   std::int32_t count = 0;
   *this >> count;
   if (count < 0 || count > Remaining() / 2) {
     text.clear();
-    skipRest(*this);
+    SkipRest();
     return;
   }
   text.resize(static_cast<std::size_t>(count));
@@ -42,7 +42,7 @@ void my_input_stream::ReadBlob(MpBlob& blob) {
   *this >> size;
   if (size < 0 || size > Remaining()) {
     blob.Assign(nullptr, 0);
-    skipRest(*this);
+    SkipRest();
     return;
   }
   std::vector<std::uint8_t> temp(static_cast<std::size_t>(size));

@@ -34,6 +34,9 @@ class my_input_stream {
   virtual void Read(void* data, std::int32_t count) = 0;
   // Bytes still readable in the current message; bounds counts read from the stream.
   virtual std::int32_t Remaining() const = 0;
+  // Reads and drops up to `count` bytes (no more than remain); SkipRest drops all that remain.
+  void Skip(std::int32_t count);
+  void SkipRest() { Skip(Remaining()); }
 
   template <typename T>
   my_input_stream& operator>>(T& value) {

@@ -9,7 +9,8 @@
 // published just before (an Acquire may have read that one before the last Publish).
 //
 // The channel table is what the document wants selected; a DSP object applies it to its bank on
-// the audio thread (notification 1), so a channel never changes tables while a note looks one up.
+// the audio thread (soundfont_notice::kSelection), so a channel never changes tables while a note
+// looks one up.
 //
 // Threads: Publish, FreeUnused and the document's accessors on the GUI thread; Acquire, Release,
 // TableEntry and the ROM flag on any thread, lock-free and without allocation.
@@ -23,6 +24,13 @@
 #include "engine/soundfont/SoundFontBank.h"
 
 namespace quillon {
+
+// What a SoundFont module's document tells its DSP objects: the channel table changed, the file
+// changed.
+namespace soundfont_notice {
+inline constexpr std::int32_t kSelection = 1;
+inline constexpr std::int32_t kFile = 9;
+}  // namespace soundfont_notice
 
 class SoundFontLink {
  public:

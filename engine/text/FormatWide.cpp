@@ -5,6 +5,7 @@
 
 #include "engine/text/CodePages.h"
 #include "engine/text/NumberText.h"
+#include "engine/text/TextTransforms.h"
 
 namespace quillon {
 namespace {
@@ -18,11 +19,9 @@ struct FieldFormat {
   char16_t conversion = 0;
 };
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 int readNumber(std::u16string_view format, std::size_t& i) {
   int n = 0;
-  for (; i < format.size() && isDigit(format[i]); ++i)
+  for (; i < format.size() && IsCDigit(format[i]); ++i)
     n = std::min(n * 10 + (format[i] - u'0'), kMaxWidth);
   return n;
 }
@@ -140,7 +139,7 @@ void appendFloat(std::u16string& out, const FieldFormat& field, double value) {
   } else if (field.blank) {
     lead = u" ";
   }
-  const bool finite = !text.empty() && isDigit(static_cast<char16_t>(text[0]));
+  const bool finite = !text.empty() && IsCDigit(static_cast<char16_t>(text[0]));
   appendField(out, field, lead, widen(text), finite);
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::int64_t kExponentCap = 1'000'000'000;
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 std::size_t skipSpace(std::u16string_view text) {
   std::size_t i = 0;
   while (i < text.size() && IsCSpace(text[i])) ++i;
@@ -33,7 +31,7 @@ T parseDecimal(std::u16string_view text) {
   if (negative) number.push_back('-');
   std::int64_t intDigits = 0, digitCount = 0, firstNonZero = -1;
   auto takeDigits = [&](bool integerPart) {
-    for (; i < text.size() && isDigit(text[i]); ++i) {
+    for (; i < text.size() && IsCDigit(text[i]); ++i) {
       if (firstNonZero < 0 && text[i] != u'0') firstNonZero = digitCount;
       number.push_back(static_cast<char>(text[i]));
       ++digitCount;
@@ -53,8 +51,8 @@ T parseDecimal(std::u16string_view text) {
     std::size_t j = i + 1;
     const bool expNegative = text[j] == u'-';
     if (text[j] == u'+' || text[j] == u'-') ++j;
-    if (j < text.size() && isDigit(text[j])) {
-      for (; j < text.size() && isDigit(text[j]); ++j)
+    if (j < text.size() && IsCDigit(text[j])) {
+      for (; j < text.size() && IsCDigit(text[j]); ++j)
         exponent = std::min(exponent * 10 + (text[j] - u'0'), kExponentCap);
       if (expNegative) exponent = -exponent;
       number += 'e' + std::to_string(exponent);

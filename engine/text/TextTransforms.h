@@ -10,6 +10,8 @@ namespace quillon {
 
 // White space of the "C" locale: space, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool IsCSpace(char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r'); }
+// An ASCII decimal digit.
+constexpr bool IsCDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 void TrimLeft(std::u16string& text);
 void TrimRight(std::u16string& text);

@@ -16,14 +16,13 @@
 namespace quillon {
 namespace {
 
-constexpr std::int32_t kHostIoGroup = 32829;
 constexpr float kValue14Scale =
     16256.0f;  // the largest 14-bit value a 7-bit high byte of 127 gives
 constexpr std::int32_t kNone = 0xFFFF;
 
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_plugin, u"VST Plugin", 440, kHostIoGroup,
+QUILLON_REGISTER_MODULE(ug_vst_plugin, u"VST Plugin", 440, 32829,
                         ModuleFlag::onStructure | ModuleFlag::onPanel | ModuleFlag::carried8);
 
 ug_vst_plugin::ug_vst_plugin() { AddFlags(DspFlag::polyStop); }

@@ -4,12 +4,12 @@
 
 #include "engine/events/TimedEvent.h"
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 
 namespace quillon {
 namespace {
 constexpr std::size_t kSysexShown = 10;
 constexpr std::size_t kNameShown = 20;
-constexpr std::uint32_t kNoteOff = 0x80, kNoteOn = 0x90;
 }  // namespace
 
 MonitoredMidi::MonitoredMidi(std::span<const std::uint8_t> message) : bytes(message) {
@@ -19,7 +19,7 @@ MonitoredMidi::MonitoredMidi(std::span<const std::uint8_t> message) : bytes(mess
   d1 = b1 & 0x7F;
   d2 = b2 & 0x7F;
   kind = b0 & 0xF0;
-  if (kind == kNoteOn && d2 == 0) kind = kNoteOff;
+  if (kind == midi::kNoteOn && d2 == 0) kind = midi::kNoteOff;
 }
 
 std::span<const std::uint8_t> MonitoredMidi::BytesOf(const TimedEvent& event) {

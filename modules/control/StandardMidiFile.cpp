@@ -1,10 +1,9 @@
 #include "modules/control/StandardMidiFile.h"
 
+#include "engine/midi/MidiStatus.h"
+
 namespace quillon {
 namespace {
-
-constexpr std::uint8_t kNoteOff = 0x80, kNoteOn = 0x90, kProgramChange = 0xC0,
-                       kChannelPressure = 0xD0, kSystem = 0xF0;
 
 void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
@@ -34,13 +33,14 @@ std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t>
   if (message.empty() || message[0] < 0x80) return 0;
   std::uint8_t status = message[0];
   const std::uint8_t kind = status & 0xF0;
-  if (kind == kSystem) return 0;
-  const std::size_t dataBytes = kind == kProgramChange || kind == kChannelPressure ? 1 : 2;
+  if (kind == midi::kSystem) return 0;
+  const std::size_t dataBytes =
+      kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
   if (message.size() < 1 + dataBytes) return 0;
   for (std::size_t i = 1; i <= dataBytes; ++i)
     if (message[i] >= 0x80) return 0;
-  if (kind == kNoteOn && message[2] == 0)
-    status = static_cast<std::uint8_t>(kNoteOff | (status & 0x0F));
+  if (kind == midi::kNoteOn && message[2] == 0)
+    status = static_cast<std::uint8_t>(midi::kNoteOff | (status & 0x0F));
   std::int32_t n = WriteVariableLength(deltaMs, out);
   out[n++] = status;
   for (std::size_t i = 1; i <= dataBytes; ++i) out[n++] = message[i];

@@ -17,8 +17,8 @@ QUILLON_REGISTER_MODULE(ug_cv_midi, u"Trigger to MIDI", 484, 292, ModuleFlag::on
 
 std::int32_t PitchToMidiNote(float pitch, FreqScale scale) {
   const float volts = pitch * 10.0f;
-  const float note = scale == FreqScale::voltPerKhz ? 12.0f * std::log2(volts * kKhzPerA440) + 69.0f
-                                                    : (volts - 5.0f) * 12.0f + 69.5f;
+  const float note = scale == kVoltPerKHz ? 12.0f * std::log2(volts * kKhzPerA440) + 69.0f
+                                          : (volts - 5.0f) * 12.0f + 69.5f;
   if (!std::isfinite(note)) return 0;
   if (note <= 0.0f) return 0;
   if (note >= 127.0f) return 127;
@@ -81,7 +81,7 @@ void ug_cv_midi::SetGate(bool high) {
   const auto channel = static_cast<std::uint8_t>(channel_ > 0 && channel_ < 16 ? channel_ : 0);
   if (high) {
     lastNote_ = PitchToMidiNote(ValueNow(*Plug(kPitch)),
-                                freqScale_ == 1 ? FreqScale::voltPerKhz : FreqScale::voltPerOctave);
+                                freqScale_ == kVoltPerKHz ? kVoltPerKHz : kVoltPerOctave);
     const std::uint8_t on[3] = {
         static_cast<std::uint8_t>(0x90 + channel), static_cast<std::uint8_t>(lastNote_),
         static_cast<std::uint8_t>(LevelToVelocity(ValueNow(*Plug(kVelocity))))};

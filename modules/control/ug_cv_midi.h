@@ -13,10 +13,9 @@
 
 #include "engine/module/ModuleClass.h"
 #include "engine/module/PlugConnection.h"
+#include "modules/signal/FreqScale.h"
 
 namespace quillon {
-
-enum class FreqScale : std::int16_t { voltPerOctave = 0, voltPerKhz = 1 };
 
 // Key number of a pitch (volts / 10), limited to 0..127; 0 for a non-finite result.
 std::int32_t PitchToMidiNote(float pitch, FreqScale scale);

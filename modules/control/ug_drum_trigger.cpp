@@ -7,6 +7,7 @@
 #include "engine/container/ModuleSetup.h"
 #include "engine/container/ug_container.h"
 #include "engine/master/IQnAudioMaster.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/PlugConnection.h"
 #include "engine/text/BitsAndTime.h"
 #include "engine/voices/VoiceList.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::int32_t kHiHatDecay = 11;
 constexpr std::int32_t kClosedHat = 42, kPedalHat = 44, kOpenHat = 46;
-constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kReleasedByEngine = 0x8000;
 // Destinations shared by every voice: a drum feeding only these still needs a module of its own
 // voice.
@@ -248,7 +248,7 @@ void ug_drum_trigger::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int
   const std::int64_t now = Clock();
   const auto index = static_cast<std::int32_t>(g - groups_.data());
   SetTrigger(index, 0.0f);  // a struck drum drops at once, so a retrigger shows
-  g->velocity.SetValue(now, static_cast<float>(velocity) * kPerUnit127);
+  g->velocity.SetValue(now, static_cast<float>(velocity) * midi::kPerUnit127);
   g->onTime = now;
   QueueTrigger(now + kTriggerDelay, index, kTriggerOn);
 }

@@ -1,14 +1,13 @@
 #include "modules/control/ug_midi_controllers.h"
 
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/midi/MidiValues.h"
 
 namespace quillon {
 namespace {
 constexpr std::int32_t kFirstOutputPin = 6;
 constexpr std::int32_t kLowBytesFrom = 32, kLowBytesBelow = 64;
-constexpr float kPerUnit127 = 0.007874016f;
-constexpr float kBendScale = 1.0f / 8192.0f;
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_controllers, u"Controllers", 431, 292, ModuleFlag::onStructure);
@@ -57,11 +56,11 @@ void ug_midi_controllers::OnMidiData(std::int64_t time, std::span<const std::uin
       if (message.size() > 2) OnController(time, d1, d2);
       break;
     case 0xD0:
-      SetOutput(time, kAftertouch, static_cast<float>(d1) * kPerUnit127);
+      SetOutput(time, kAftertouch, static_cast<float>(d1) * midi::kPerUnit127);
       break;
     case 0xE0:
       if (message.size() > 2)
-        SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * kBendScale);
+        SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * midi::kPerBendUnit);
       break;
     default:
       break;

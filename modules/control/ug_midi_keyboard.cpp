@@ -2,9 +2,10 @@
 
 #include "modules/control/ug_midi_device.h"
 
+#include "engine/midi/MidiStatus.h"
+
 namespace quillon {
 namespace {
-constexpr std::uint8_t kNoteOn = 0x90, kNoteOff = 0x80;
 constexpr std::uint8_t kOnVelocity = 0x5A, kOffVelocity = 0x40;
 }  // namespace
 
@@ -24,9 +25,9 @@ void ug_midi_keyboard::ListInterface(PinList& pins) {
 
 void ug_midi_keyboard::OnGuiNotify(std::int32_t code, std::int32_t value) {
   if (code == kKeyDown) {
-    Queue(kNoteOn, value, kOnVelocity);
+    Queue(midi::kNoteOn, value, kOnVelocity);
   } else if (code == kKeyUp) {
-    if (value >= 0) Queue(kNoteOff, value, kOffVelocity);
+    if (value >= 0) Queue(midi::kNoteOff, value, kOffVelocity);
   } else {
     ug_base::OnGuiNotify(code, value);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/midi/MidiStatus.h"
 #include "modules/control/ConsoleText.h"
 #include "modules/control/MonitoredMidi.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::int32_t kWrapAt = 40;
 constexpr std::int32_t kWrapIndent = 28;
-constexpr float kBendScale = 0.0001220703125f;  // 1 / 8192
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
@@ -96,7 +96,7 @@ void FormatChannelMessage(const MonitoredMidi& m, ConsoleText& text) {
           static_cast<std::int32_t>(m.d1) + (static_cast<std::int32_t>(m.d2) - 64) * 128;
       text << "Bender  (";
       text.Int(v) << ") ";
-      text.Float(static_cast<float>(v) * kBendScale);
+      text.Float(static_cast<float>(v) * midi::kPerBendUnit);
       break;
     }
     default:  // 0x10 to 0x70: data bytes where a status belongs

@@ -4,28 +4,30 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleClass.h"
 #include "engine/midi/hasMidiTuning.h"
 #include "engine/voices/VoiceList.h"
 
 namespace quillon {
 namespace {
+namespace midi_to_cv {
 constexpr std::int32_t kBendRange = 2, kGate = 3, kPitch = 4, kVelocity = 5, kAftertouch = 6,
                        kMonoMode = 7, kPortamentoTime = 9, kVoiceActive = 14;
 constexpr float kPerSemitone = 0.008333334f;  // 1/12 V in volts/10
-constexpr float kPerUnit127 = 0.007874016f;
 constexpr std::int32_t kGateDelay = 3;
 constexpr float kShortestGlide = 0.00001f;  // seconds
 constexpr std::int16_t kAllKeys = -1;
 constexpr DspFlags kFlagsOfNoteVoiceAllocator =
     DspFlag::clonedPerVoice | DspFlag::noteSourceSetsMuteMode;
+}  // namespace midi_to_cv
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_to_cv, u"Midi to CV", 409, 292,
                         ModuleFlag::voiceAllocator | ModuleFlag::ownDspContainer |
                             ModuleFlag::onStructure);
 
-ug_midi_to_cv::ug_midi_to_cv() { AddFlags(kFlagsOfNoteVoiceAllocator); }
+ug_midi_to_cv::ug_midi_to_cv() { AddFlags(midi_to_cv::kFlagsOfNoteVoiceAllocator); }
 
 void ug_midi_to_cv::ListInterface(PinList& pins) {
   ug_notesource::ListInterface(pins);
@@ -83,10 +85,10 @@ void ug_midi_to_cv::ListInterface(PinList& pins) {
 
 std::int32_t ug_midi_to_cv::Open() {
   const std::int32_t result = ug_notesource::Open();
-  Plug(kPitch)->TransmitState(Clock(), kStateOneOff);
-  velocity_.Open(Plug(kVelocity));
-  aftertouch_.Open(Plug(kAftertouch));
-  gate_.Open(Plug(kGate));
+  Plug(midi_to_cv::kPitch)->TransmitState(Clock(), kStateOneOff);
+  velocity_.Open(Plug(midi_to_cv::kVelocity));
+  aftertouch_.Open(Plug(midi_to_cv::kAftertouch));
+  gate_.Open(Plug(midi_to_cv::kGate));
   return result;
 }
 
@@ -126,7 +128,7 @@ void ug_midi_to_cv::OnMidiData(std::int64_t time, std::span<const std::uint8_t> 
 
 void ug_midi_to_cv::SetPitchStream(std::int64_t time) {
   const bool moving = glideIncrement_ != 0.0f || bendIncrement_ != 0.0f;
-  Plug(kPitch)->TransmitState(time, moving ? kStateStreaming : kStateOneOff);
+  Plug(midi_to_cv::kPitch)->TransmitState(time, moving ? kStateStreaming : kStateOneOff);
   ResetStaticCountdown();
 }
 
@@ -136,7 +138,8 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   Run();
   // The bend of channel 1 whatever the channel: other channels reach voices as bend events.
   const MidiChannelState* channels = Channels();
-  bendTarget_ = bendValue_ = channels ? bendRange_ * channels[0].bend * kPerSemitone : 0.0f;
+  bendTarget_ = bendValue_ =
+      channels ? bendRange_ * channels[0].bend * midi_to_cv::kPerSemitone : 0.0f;
   bendIncrement_ = 0.0f;
 
   const std::int32_t mode = GetVoiceAllocationMode() & 0xFF;
@@ -144,7 +147,7 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
   const bool glide = mono && (autoGlide_ == 0 || gate_.Value() > 0.0f);
   if (mode == kMonoRetrigger || !mono) gate_.SetValueRamped(now, 0.0f, 0);
 
-  const float v = velocity * kPerUnit127;
+  const float v = velocity * midi::kPerUnit127;
   if (firstNote_) {
     velocity_.SetValueRamped(now, v, 0);
   } else {
@@ -152,18 +155,19 @@ void ug_midi_to_cv::OnNoteOn(std::int16_t key, std::int16_t velocity, std::int32
         now, v, static_cast<std::int32_t>((std::fabs(v - velocity_.Value()) + 1.0f) * 60.0f));
   }
   firstNote_ = false;
-  AddTimedCall<&ug_midi_to_cv::GateOn>(now + kGateDelay);
+  AddTimedCall<&ug_midi_to_cv::GateOn>(now + midi_to_cv::kGateDelay);
 
   pitchTarget_ =
-      (static_cast<float>(tuning) / hasMidiTuning::kSemitone - 69.0f) * kPerSemitone + 0.5f;
+      (static_cast<float>(tuning) / hasMidiTuning::kSemitone - 69.0f) * midi_to_cv::kPerSemitone +
+      0.5f;
   glideIncrement_ = 0.0f;
-  const UPlug* time = Plug(kPortamentoTime);
+  const UPlug* time = Plug(midi_to_cv::kPortamentoTime);
   const float t = glide && time->GetSamplePtr() ? time->GetValue() : 0.0f;
   const float seconds =
       t == 0.0f
           ? 0.0f
           : static_cast<float>(std::exp2(((10.0 * t - 2.0) * 12000.0 * 0.1 - 8000.0) / 1200.0));
-  if (glide && seconds >= kShortestGlide) {
+  if (glide && seconds >= midi_to_cv::kShortestGlide) {
     const float samples = seconds * SampleRate();
     if (portamentoRate_ == 0)
       glideIncrement_ = (pitchTarget_ - glideValue_) / samples;
@@ -185,7 +189,7 @@ void ug_midi_to_cv::GateOn() {
 void ug_midi_to_cv::OnNoteOff(std::int16_t, std::int16_t) {
   Wake();
   Run();
-  AddTimedCall<&ug_midi_to_cv::GateOff>(Clock() + kGateDelay);
+  AddTimedCall<&ug_midi_to_cv::GateOff>(Clock() + midi_to_cv::kGateDelay);
 }
 
 void ug_midi_to_cv::GateOff() {
@@ -201,12 +205,12 @@ void ug_midi_to_cv::OnPitchBend(float bend) {
   Wake();
   const bool wasSlewing = bendIncrement_ != 0.0f;
   lastBend_ = bend;
-  bendTarget_ = bendRange_ * bend * kPerSemitone;
+  bendTarget_ = bendRange_ * bend * midi_to_cv::kPerSemitone;
   bendIncrement_ = (bendTarget_ - bendValue_) / (SampleRate() * 0.016666668f);
   if (!wasSlewing && bendIncrement_ != 0.0f) {
     Run();
     ResetStaticCountdown();
-    Plug(kPitch)->TransmitState(Clock(), kStateStreaming);
+    Plug(midi_to_cv::kPitch)->TransmitState(Clock(), kStateStreaming);
   }
 }
 
@@ -216,7 +220,7 @@ void ug_midi_to_cv::OnTuningChange(float pitch) {
   glideIncrement_ = 0.0f;
   Run();
   ResetStaticCountdown();
-  Plug(kPitch)->TransmitState(Clock(), kStateOneOff);
+  Plug(midi_to_cv::kPitch)->TransmitState(Clock(), kStateOneOff);
 }
 
 void ug_midi_to_cv::OnAftertouch(float pressure) {
@@ -225,10 +229,10 @@ void ug_midi_to_cv::OnAftertouch(float pressure) {
 }
 
 void ug_midi_to_cv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->index == kVoiceActive) firstNote_ = true;
-  if (plug->index == kBendRange) OnPitchBend(lastBend_);
-  if (plug->index == kMonoMode && IsFirstClone() && monoMode_ != 0)
-    if (VoiceList* voices = Voices()) voices->ReleaseVoiceForKey(Clock(), kAllKeys);
+  if (plug->index == midi_to_cv::kVoiceActive) firstNote_ = true;
+  if (plug->index == midi_to_cv::kBendRange) OnPitchBend(lastBend_);
+  if (plug->index == midi_to_cv::kMonoMode && IsFirstClone() && monoMode_ != 0)
+    if (VoiceList* voices = Voices()) voices->ReleaseVoiceForKey(Clock(), midi_to_cv::kAllKeys);
   ug_notesource::OnPlugStateChange(time, plug, state);
 }
 
@@ -268,7 +272,7 @@ void ug_midi_to_cv::RenderSlew(std::int32_t offset, std::int32_t count) {
       bendValue_ = bendTarget_;
     }
     if ((glideEnds || bendEnds) && glideIncrement_ == 0.0f && bendIncrement_ == 0.0f)
-      Plug(kPitch)->TransmitState(start + done + 1, kStateOneOff);
+      Plug(midi_to_cv::kPitch)->TransmitState(start + done + 1, kStateOneOff);
   }
   for (std::int32_t i = done; i < count; ++i) pitch_[offset + i] = glideValue_ + bendValue_;
 }

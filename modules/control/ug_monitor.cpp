@@ -12,6 +12,7 @@
 
 namespace quillon {
 namespace {
+namespace monitor {
 
 constexpr std::int32_t kPrintTime = 4, kSignalIn = 2, kSignalOut = 3, kOverload = 9;
 constexpr std::int16_t kShowVoltage = 2, kShowDenormals = 3;
@@ -57,6 +58,7 @@ void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   }
 }
 
+}  // namespace monitor
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_monitor, u"Monitor", 420, 150,
@@ -109,7 +111,7 @@ void FormatMonitorMidi(std::span<const std::uint8_t> message, ConsoleText& text)
       text.Int(m.d1) << ')';
       break;
     case 0xF0:
-      FormatSystem(m, text);
+      monitor::FormatSystem(m, text);
       break;
     default:  // 0x10 to 0x70: data bytes where a status belongs
       text << "Byte = ";
@@ -225,13 +227,13 @@ void ug_monitor::ProcessPassThrough(std::int32_t offset, std::int32_t count) {
 
 void ug_monitor::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   switch (plug->index) {
-    case kSignalIn:
+    case monitor::kSignalIn:
       OnInputState(state);
       break;
-    case kPrintTime:
+    case monitor::kPrintTime:
       StartPrintTimer();
       break;
-    case kOverload:
+    case monitor::kOverload:
       // Deliberate: the user asked to stall the engine once, for a bounded time.
       if (overloadTest_)
         std::this_thread::sleep_for(std::chrono::milliseconds(kOverloadMilliseconds));
@@ -244,11 +246,11 @@ void ug_monitor::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state
 void ug_monitor::OnInputState(std::int32_t state) {
   const std::int32_t old = status_;
   status_ = state == kStateStatic ? kStateOneOff : state;
-  UPlug* in = Plug(kSignalIn);
+  UPlug* in = Plug(monitor::kSignalIn);
   if (printStateChanges_) {
     SendTimeStamp(Clock());
     ConsoleText text;
-    text << "Inp " << StreamStateName(state) << ".   ";
+    text << "Inp " << monitor::StreamStateName(state) << ".   ";
     text.Float(in->GetValue() * 10.0f) << " V";
     SendPrint(*this, text);
     reportedState_ = state;
@@ -266,18 +268,18 @@ void ug_monitor::OnInputState(std::int32_t state) {
     }
     lastOneOff_ = v;
   }
-  Plug(kSignalOut)->TransmitState(Clock(), state);
+  Plug(monitor::kSignalOut)->TransmitState(Clock(), state);
 }
 
 void ug_monitor::OnPrintTimer() {
   ConsoleText text;
-  if (displayMode_ == kShowVoltage) {
-    const float v = Plug(kSignalIn)->GetValue();
+  if (displayMode_ == monitor::kShowVoltage) {
+    const float v = Plug(monitor::kSignalIn)->GetValue();
     if (!(v == lastPrintedVoltage_)) {
       lastPrintedVoltage_ = v;
       text.Double(static_cast<double>(v) * 10.0) << " Volts\n";
     }
-  } else if (displayMode_ == kShowDenormals && denormals_ != lastPrintedCount_) {
+  } else if (displayMode_ == monitor::kShowDenormals && denormals_ != lastPrintedCount_) {
     lastPrintedCount_ = denormals_;
     text.Int(denormals_) << " Denormals\n";
   }

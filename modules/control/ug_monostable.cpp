@@ -8,8 +8,10 @@
 
 namespace quillon {
 namespace {
+namespace monostable {
 constexpr std::int32_t kSignalIn = 0, kPulseLength = 1, kSignalOut = 2;
 constexpr double kLongestPulse = 2147483647.0;
+}  // namespace monostable
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_monostable, u"Monostable", 489, 325, ModuleFlag::onStructure);
@@ -32,11 +34,13 @@ std::int32_t ug_monostable::Open() {
   return ug_base::Open();
 }
 
-void ug_monostable::AnnounceOutput() { Plug(kSignalOut)->TransmitState(Clock(), kStateOneOff); }
+void ug_monostable::AnnounceOutput() {
+  Plug(monostable::kSignalOut)->TransmitState(Clock(), kStateOneOff);
+}
 
 void ug_monostable::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   // The pulse length is read when a pulse starts.
-  if (plug->index != kSignalIn) return;
+  if (plug->index != monostable::kSignalIn) return;
   inputState_ = state;
   if (state == kStateStreaming)
     SetProcessFunction(&ug_monostable::ProcessSignal);
@@ -46,7 +50,7 @@ void ug_monostable::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t st
 
 void ug_monostable::OnInputEdge() {
   const bool was = level_;
-  level_ = SchmittLevel(level_, Plug(kSignalIn)->GetValue());
+  level_ = SchmittLevel(level_, Plug(monostable::kSignalIn)->GetValue());
   if (level_ && !was && value_ == 0.0f) StartPulse();
 }
 
@@ -55,10 +59,10 @@ void ug_monostable::StartPulse() {
   value_ = kLogicHigh;
   SetProcessFunction(&ug_monostable::ProcessSignal);
   ResetStaticCountdown();
-  Plug(kSignalOut)->TransmitState(t, kStateOneOff);
-  double n = static_cast<double>(Plug(kPulseLength)->GetValue()) * SampleRate();
+  Plug(monostable::kSignalOut)->TransmitState(t, kStateOneOff);
+  double n = static_cast<double>(Plug(monostable::kPulseLength)->GetValue()) * SampleRate();
   if (!(n > 1.0)) n = 1.0;  // NaN too
-  n = std::min(n, kLongestPulse);
+  n = std::min(n, monostable::kLongestPulse);
   pulseEnd_ = t + static_cast<std::int64_t>(n);
   // A pulse of a block or more could outlast the module's wakefulness; the call ends it on time.
   if (n >= AudioMaster()->BlockSize()) AddTimedCall<&ug_monostable::EndPulse>(pulseEnd_);
@@ -74,7 +78,7 @@ void ug_monostable::EndPulseAt(std::int64_t time) {
   value_ = kLogicLow;
   SetProcessFunction(&ug_monostable::ProcessSignal);
   ResetStaticCountdown();
-  Plug(kSignalOut)->TransmitState(time, kStateOneOff);
+  Plug(monostable::kSignalOut)->TransmitState(time, kStateOneOff);
 }
 
 std::int32_t ug_monostable::WaitForEdge(const float* in, float* out, std::int32_t n) const {

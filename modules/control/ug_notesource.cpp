@@ -2,6 +2,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
 #include "engine/module/PlugConnection.h"
@@ -10,14 +11,14 @@
 
 namespace quillon {
 namespace {
+namespace notesource {
 
-constexpr float kPerUnit127 = 0.007874016f;
 constexpr float kBendRangeUnit = 1.0f / 128.0f;
 constexpr std::int16_t kAllKeys = -1;
-constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kPriorityShift = 8;
 constexpr std::int32_t kMidiIn = 0;
 
+}  // namespace notesource
 }  // namespace
 
 ug_notesource::ug_notesource() {
@@ -87,7 +88,7 @@ void ug_notesource::HandleEvent(TimedEvent* event) {
       break;
     case kEventAftertouch:
       if (event->parm2 == 0) applied_.pressure = event->parm1;
-      OnAftertouch(static_cast<float>(event->parm1) * kPerUnit127);
+      OnAftertouch(static_cast<float>(event->parm1) * midi::kPerUnit127);
       break;
     case kEventTuningChange:
       OnTuningChange((static_cast<float>(event->parm1) / hasMidiTuning::kSemitone - 69.0f) *
@@ -117,7 +118,8 @@ void ug_notesource::OnMidiData(std::int64_t time, std::span<const std::uint8_t> 
   switch (kind) {
     case 0x80:
       if (voices)
-        voices->NoteOff(time, d1, static_cast<float>(d2) * kPerUnit127, GetVoiceAllocationMode());
+        voices->NoteOff(time, d1, static_cast<float>(d2) * midi::kPerUnit127,
+                        GetVoiceAllocationMode());
       break;
     case 0x90:
       if (voices) voices->NoteOn(time, d1, d2, GetVoiceAllocationMode(), -1);
@@ -153,7 +155,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
   VoiceList* voices = Voices();
   switch (number) {
     case kCcBankSelect:
-      OnBankSelect(channel, channel == kDrumChannel && value == 0 ? 128 : value);
+      OnBankSelect(channel, channel == midi::kDrumChannel && value == 0 ? 128 : value);
       break;
     case kCcDataEntry:
     case kCcDataEntryLsb:
@@ -161,7 +163,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
       dataEntry_ = number == kCcDataEntry
                        ? static_cast<std::uint16_t>((dataEntry_ & 0x7F) + value * 128)
                        : static_cast<std::uint16_t>((dataEntry_ & 0x3F80) + value);
-      if (channels_) channels_[channel].bendRange = dataEntry_ * kBendRangeUnit;
+      if (channels_) channels_[channel].bendRange = dataEntry_ * notesource::kBendRangeUnit;
       break;
     case kCcHoldPedal:
     case kCcHold2:
@@ -179,7 +181,7 @@ void ug_notesource::OnController(std::int64_t time, std::int32_t channel, std::i
       break;
     case kCcAllSoundOff:
     case kCcAllNotesOff:
-      if (voices) voices->ReleaseVoiceForKey(time, kAllKeys);
+      if (voices) voices->ReleaseVoiceForKey(time, notesource::kAllKeys);
       break;
     default:
       break;
@@ -218,7 +220,7 @@ void ug_notesource::CatchUp() {
   }
   if (atResume_.pressure != kNone && atResume_.pressure != applied_.pressure) {
     applied_.pressure = atResume_.pressure;
-    OnAftertouch(static_cast<float>(atResume_.pressure) * kPerUnit127);
+    OnAftertouch(static_cast<float>(atResume_.pressure) * midi::kPerUnit127);
   }
 }
 
@@ -237,7 +239,7 @@ void ug_notesource::QueueOnEveryClone(std::int64_t time, std::int32_t type, std:
 
 void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
   ug_base::ConnectLikeOriginal(prototype, map);
-  if (UPlug* midiIn = Plug(kMidiIn)) {
+  if (UPlug* midiIn = Plug(notesource::kMidiIn)) {
     while (!midiIn->connections.empty()) {
       PlugConnection* wire = midiIn->connections.back();
       wire->Detach();
@@ -249,7 +251,7 @@ void ug_notesource::ConnectLikeOriginal(ug_base& prototype, CloneMap& map) {
 void ug_notesource::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   if (IsFirstClone() && plug == Plug(1) && midiChannel_ != lastChannel_) {
     if (VoiceList* voices = Voices())
-      voices->ReleaseVoiceForKey(AudioMaster()->SubBlockEndClock(), kAllKeys);
+      voices->ReleaseVoiceForKey(AudioMaster()->SubBlockEndClock(), notesource::kAllKeys);
     OnChannelChanged();
     lastChannel_ = midiChannel_;
   }
@@ -263,7 +265,8 @@ std::int32_t ug_notesource::GetVoiceAllocationMode() {
     return patches ? patches->GetVoiceAllocationMode() : 0;
   }
   if (monoMode_ != 0)
-    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) + (monoNotePriority_ << kPriorityShift);
+    return (retrigger_ != 0 ? kMonoRetrigger : kMonoLegato) +
+           (monoNotePriority_ << notesource::kPriorityShift);
   return polyphonyMode_;
 }
 

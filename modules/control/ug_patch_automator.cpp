@@ -8,6 +8,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/QnAudioMaster.h"
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/DspFactory.h"
 #include "engine/module/IDspPatchManager.h"
 #include "engine/module/IDspStructure.h"
@@ -23,7 +24,6 @@ namespace {
 
 enum Pin : std::int32_t { kChannelPin, kMidiInPin, kMidiOutPin, kHiddenOutPin, kSendAllPin };
 
-constexpr float kOneOver127 = 0.007874016f;
 constexpr float kOneOver16383 = 6.1038882e-05f;
 constexpr float kOneOver16256 = 6.1515748e-05f;
 constexpr float kOneOver255 = 0.0039215689f;
@@ -123,17 +123,18 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
       if (b > 0) {
         Send(time, kVoiceGate + a, 1.0f);
         Send(time, kVoicePitch + a, PitchOfKey(a));
-        Send(time, kVoiceVelocityOn + a, static_cast<float>(b) * kOneOver127);
+        Send(time, kVoiceVelocityOn + a, static_cast<float>(b) * midi::kPerUnit127);
         return;
       }
       [[fallthrough]];
     case 0x80:
       if (a < 0 || b < 0) return;
-      Send(time, kVoiceVelocityOff + a, static_cast<float>(b) * kOneOver127);
+      Send(time, kVoiceVelocityOff + a, static_cast<float>(b) * midi::kPerUnit127);
       Send(time, kVoiceGate + a, 0.0f);
       return;
     case 0xA0:
-      if (a >= 0 && b >= 0) Send(time, kVoiceAftertouch + a, static_cast<float>(b) * kOneOver127);
+      if (a >= 0 && b >= 0)
+        Send(time, kVoiceAftertouch + a, static_cast<float>(b) * midi::kPerUnit127);
       return;
     case 0xB0:
       if (a >= 0 && b >= 0)
@@ -144,7 +145,7 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
         if (IDspPatchManager* patches = Patches()) patches->SetProgram(a);
       return;
     case 0xD0:
-      if (a >= 0) Send(time, kChannelPressure, static_cast<float>(a) * kOneOver127);
+      if (a >= 0) Send(time, kChannelPressure, static_cast<float>(a) * midi::kPerUnit127);
       return;
     case 0xE0:
       if (a >= 0 && b >= 0) Send(time, kBender, static_cast<float>(b * 128 + a) * kOneOver16383);

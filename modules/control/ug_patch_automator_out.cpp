@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/midi/MidiControllers.h"
+#include "engine/midi/MidiStatus.h"
 #include "modules/control/AutomationCodes.h"
 #include "modules/control/ug_patch_automator.h"
 
@@ -23,7 +24,8 @@ bool IsKey(std::int32_t key) { return key >= 0 && key < 128; }
 }  // namespace
 
 ug_patch_automator_out::ug_patch_automator_out() {
-  for (std::size_t k = 0; k < pitch_.size(); ++k) pitch_[k] = static_cast<float>(k) * 0.007874016f;
+  for (std::size_t k = 0; k < pitch_.size(); ++k)
+    pitch_[k] = static_cast<float>(k) * midi::kPerUnit127;
   velocityOn_.fill(0.5f);
   velocityOff_.fill(0.5f);
   SetProcessFunction(&ug_base::SleepProcess);

@@ -9,6 +9,7 @@
 
 namespace quillon {
 namespace {
+namespace step_sequencer {
 
 constexpr std::int32_t kClockSyncPin = 4;
 constexpr std::int32_t kInternalClock = 0;
@@ -30,6 +31,7 @@ std::uint8_t ClampKey(std::int32_t key) {
   return static_cast<std::uint8_t>(std::clamp(key, 0, 127));
 }
 
+}  // namespace step_sequencer
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_step_sequencer, u"Step Sequencer", 444, 32829,
@@ -90,13 +92,14 @@ void ug_step_sequencer::SetTempo(float beatsPerMinute) {
   const float tempo = !(beatsPerMinute > 1.0f)     ? 1.0f
                       : !(beatsPerMinute < 300.0f) ? 300.0f
                                                    : beatsPerMinute;
-  samplesPerTick_.store(SampleRate() / (tempo * kPerMinute * static_cast<float>(kTicksPerQuarter)),
-                        std::memory_order_relaxed);
+  samplesPerTick_.store(
+      SampleRate() / (tempo * step_sequencer::kPerMinute * static_cast<float>(kTicksPerQuarter)),
+      std::memory_order_relaxed);
 }
 
 std::int32_t ug_step_sequencer::Open() {
   ug_base::Open();
-  samplesPerTick_.store(SampleRate() * kTicksAt120, std::memory_order_relaxed);
+  samplesPerTick_.store(SampleRate() * step_sequencer::kTicksAt120, std::memory_order_relaxed);
   tickRemainder_ = 0.0f;
   currentBar_ = &bars_[0];
   songPosition_.store(0, std::memory_order_relaxed);
@@ -112,8 +115,8 @@ std::int32_t ug_step_sequencer::Open() {
 void ug_step_sequencer::Start() {
   started_ = true;
   LoadNextBar();
-  if (clockSync_ != kInternalClock) return;
-  SendRealtime(kStart);
+  if (clockSync_ != step_sequencer::kInternalClock) return;
+  SendRealtime(step_sequencer::kStart);
   Tick();
 }
 
@@ -128,14 +131,16 @@ void ug_step_sequencer::ScheduleTick(std::int64_t time) {
 
 void ug_step_sequencer::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
   // Switched to the internal clock while nothing drives the ticks: they start now.
-  if (plug->index == kClockSyncPin && started_ && clockSync_ == kInternalClock && !tickScheduled_)
+  if (plug->index == step_sequencer::kClockSyncPin && started_ &&
+      clockSync_ == step_sequencer::kInternalClock && !tickScheduled_)
     ScheduleTick(time);
 }
 
 void ug_step_sequencer::CountEventDemand(EventDemand& demand) const {
   ug_base::CountEventDemand(demand);
   if (const UPlug* out = midiOut_.plug)
-    demand.events += kMessagesPerTick * static_cast<std::int64_t>(out->connections.size());
+    demand.events +=
+        step_sequencer::kMessagesPerTick * static_cast<std::int64_t>(out->connections.size());
   demand.events += 1;  // the pending tick
 }
 
@@ -155,23 +160,23 @@ void ug_step_sequencer::OnMidi(std::int64_t, std::uint32_t message) {
   const std::uint32_t status = message & 0xFF;
   if (status < 0x80) return;
   if (status >= 0xF0) {
-    if (clockSync_ != kMidiClock) return;
+    if (clockSync_ != step_sequencer::kMidiClock) return;
     switch (status) {
-      case kClock:
+      case step_sequencer::kClock:
         if (clockRunning_) Tick();
         break;
-      case kStart:
+      case step_sequencer::kStart:
         clockRunning_ = true;
         Restart();
-        SendRealtime(kStart);
+        SendRealtime(step_sequencer::kStart);
         break;
-      case kContinue:
+      case step_sequencer::kContinue:
         clockRunning_ = true;
-        SendRealtime(kContinue);
+        SendRealtime(step_sequencer::kContinue);
         break;
-      case kStop:
+      case step_sequencer::kStop:
         clockRunning_ = false;
-        SendRealtime(kStop);
+        SendRealtime(step_sequencer::kStop);
         AllNotesOff();
         break;
       default:
@@ -184,15 +189,15 @@ void ug_step_sequencer::OnMidi(std::int64_t, std::uint32_t message) {
 }
 
 void ug_step_sequencer::Tick() {
-  SendRealtime(kClock);
+  SendRealtime(step_sequencer::kClock);
   for (MidiBarCursor* cursor : {&cursors_[1], &cursors_[0]})
     for (std::uint32_t message = 0; cursor->TakeDue(message);) SendBarMessage(message);
-  const std::int64_t inCycle = tickPosition_ % kBeatCycle;
-  if (inCycle == 0) SetBeat(kBeatOn);
-  if (inCycle == kBeatOffTick) SetBeat(0);
+  const std::int64_t inCycle = tickPosition_ % step_sequencer::kBeatCycle;
+  if (inCycle == 0) SetBeat(step_sequencer::kBeatOn);
+  if (inCycle == step_sequencer::kBeatOffTick) SetBeat(0);
   // At or past the end: a bar of length 0 ends after its one tick.
   if (++tickPosition_ >= currentBar_->length) LoadNextBar();
-  if (clockSync_ != kInternalClock) return;
+  if (clockSync_ != step_sequencer::kInternalClock) return;
   const float x = SamplesPerTick() + tickRemainder_;
   ScheduleTick(Clock() + static_cast<std::int64_t>(x));
   tickRemainder_ = x - std::floor(x);
@@ -228,7 +233,7 @@ void ug_step_sequencer::LoadNextBar() {
       if (source_) {
         source_->FillBar(pattern, *currentBar_);
       } else {
-        currentBar_->length = kEmptyBarTicks;
+        currentBar_->length = step_sequencer::kEmptyBarTicks;
       }
       currentBar_->pattern = pattern;
     }
@@ -246,7 +251,8 @@ void ug_step_sequencer::Restart() {
 void ug_step_sequencer::AllNotesOff() {
   for (std::size_t k = 0; k < sounding_.size(); ++k) {
     if (sounding_[k] >= kNotSounding) continue;
-    Send(0x80 | OutputChannel(), ClampKey(static_cast<std::int32_t>(k) + sounding_[k]), 0);
+    Send(0x80 | OutputChannel(),
+         step_sequencer::ClampKey(static_cast<std::int32_t>(k) + sounding_[k]), 0);
     sounding_[k] = kNotSounding;
   }
 }
@@ -260,15 +266,17 @@ void ug_step_sequencer::SendBarMessage(std::uint32_t message) {
     status |= OutputChannel();
     const std::size_t key = data1 & 0x7F;
     if ((status & 0xF0) == 0x90) {
-      data1 = ClampKey(static_cast<std::int32_t>(key) + transposition_);
+      data1 = step_sequencer::ClampKey(static_cast<std::int32_t>(key) + transposition_);
       // Struck again under another transposition: the key it sounds on now would never end.
       const std::int32_t before = sounding_[key];
-      if (before < kNotSounding && ClampKey(static_cast<std::int32_t>(key) + before) != data1)
-        Send(0x80 | (status & 0x0F), ClampKey(static_cast<std::int32_t>(key) + before), 0);
+      if (before < kNotSounding &&
+          step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before) != data1)
+        Send(0x80 | (status & 0x0F),
+             step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before), 0);
       sounding_[key] = transposition_;
     } else if ((status & 0xF0) == 0x80) {
       if (sounding_[key] >= kNotSounding) return;
-      data1 = ClampKey(static_cast<std::int32_t>(key) + sounding_[key]);
+      data1 = step_sequencer::ClampKey(static_cast<std::int32_t>(key) + sounding_[key]);
       sounding_[key] = kNotSounding;
     }
   }

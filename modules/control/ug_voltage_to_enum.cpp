@@ -8,9 +8,11 @@
 
 namespace quillon {
 namespace {
+namespace voltage_to_enum {
 constexpr std::int32_t kSignalIn = 0, kListOut = 1;
 constexpr float kOpenEnd = 1.0e8f;
 constexpr std::int16_t kNothingSent = -32768;
+}  // namespace voltage_to_enum
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_voltage_to_enum, u"Voltage To List", 499, 299, ModuleFlag::onStructure);
@@ -29,13 +31,13 @@ void ug_voltage_to_enum::ListInterface(PinList& pins) {
 }
 
 void ug_voltage_to_enum::SetupFromDescription(const ModuleDescription& description) {
-  listText_ = description.ListText(kListOut);
+  listText_ = description.ListText(voltage_to_enum::kListOut);
 }
 
 std::int32_t ug_voltage_to_enum::Open() {
   ug_base::Open();
-  lower_ = upper_ = kOpenEnd;
-  current_ = kNothingSent;
+  lower_ = upper_ = voltage_to_enum::kOpenEnd;
+  current_ = voltage_to_enum::kNothingSent;
   values_.clear();
   it_enum_list entries(listText_);
   for (entries.First(); !entries.IsDone(); entries.Next())
@@ -44,7 +46,7 @@ std::int32_t ug_voltage_to_enum::Open() {
 }
 
 void ug_voltage_to_enum::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->index != kSignalIn) return;
+  if (plug->index != voltage_to_enum::kSignalIn) return;
   if (state == kStateStreaming) {
     SetProcessFunction(&ug_voltage_to_enum::Scan);
     return;
@@ -68,12 +70,12 @@ void ug_voltage_to_enum::SetFromValue(std::int64_t time, float x) {
   const std::int16_t v = values_[static_cast<std::size_t>(i)];
   if (v == current_) return;
   current_ = v;
-  SendPinValue(time, Plug(kListOut));
+  SendPinValue(time, Plug(voltage_to_enum::kListOut));
   // The window of the chosen entry; the outer entries are open towards their ends (also when the
   // input lies beyond them, so it does not re-run the choice at every sample).
   const float w = 1.0f / static_cast<float>(n);
-  lower_ = i == 0 ? -kOpenEnd : static_cast<float>(i) * w - w / 3.0f;
-  upper_ = i == n - 1 ? kOpenEnd : static_cast<float>(i + 1) * w + w / 3.0f;
+  lower_ = i == 0 ? -voltage_to_enum::kOpenEnd : static_cast<float>(i) * w - w / 3.0f;
+  upper_ = i == n - 1 ? voltage_to_enum::kOpenEnd : static_cast<float>(i + 1) * w + w / 3.0f;
 }
 
 }  // namespace quillon

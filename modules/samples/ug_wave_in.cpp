@@ -16,6 +16,7 @@
 
 namespace quillon {
 namespace {
+namespace wave_in {
 constexpr std::int32_t kGate = 0, kPitch = 1, kLeft = 2, kRight = 3, kFileName = 4, kMode = 5;
 constexpr std::int64_t kLatestPinValueTime = 5;  // pin values up to here are the project's own
 constexpr std::uint32_t kPhaseOne = 1u << 24;
@@ -131,6 +132,7 @@ std::int32_t GateRunEnd(const float* gate, std::int32_t from, std::int32_t count
   while (j < count && (gate[j] > 0.0f) == high) ++j;
   return j;
 }
+}  // namespace wave_in
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_wave_in, u"Audio In", 429, 323,
@@ -140,7 +142,8 @@ QUILLON_REGISTER_MODULE(ug_wave_player, u"Wave Player", 522, 323, ModuleFlag::on
 std::int32_t PitchToStep(float pitch, float outputRate, std::uint32_t fileRate) {
   constexpr long double kLargest = 2147483647.0L;
   const auto ratio = static_cast<float>(std::pow(2.0, (static_cast<double>(pitch) - 0.5) * 10.0));
-  const long double step = static_cast<long double>(ratio) / outputRate * kPhaseOne * fileRate;
+  const long double step =
+      static_cast<long double>(ratio) / outputRate * wave_in::kPhaseOne * fileRate;
   // Beyond 2^31 (or not a number): the fastest step, never a wrapped slow one.
   if (!(step < kLargest)) return static_cast<std::int32_t>(kLargest);
   return static_cast<std::int32_t>(std::trunc(step));
@@ -165,7 +168,7 @@ void ug_wave_in::ListPins(PinList& pins, const char16_t* gateDefault, bool withM
       .Default(u"Wavefile")
       .List(u"wav")
       .Filename()
-      .Notes(kFileNameNotes);
+      .Notes(wave_in::kFileNameNotes);
   if (withMode)
     pins.EnumIn(u"Mode", &mode_)
         .Default(u"1")
@@ -180,13 +183,13 @@ void ug_wave_player::ListInterface(PinList& pins) { ListPins(pins, u"10", false)
 std::int32_t ug_wave_in::Open() {
   ug_base::Open();
   // The engine sends pin values only once it runs; their sources hold them already.
-  for (const std::int32_t pin : {kFileName, kMode}) {
+  for (const std::int32_t pin : {wave_in::kFileName, wave_in::kMode}) {
     UPlug* plug = Plug(pin);
     if (plug && !plug->connections.empty()) plug->CopyValueFrom(*plug->connections.front()->from);
   }
   sinc_ = GetSineCTable(sincTable_);
   fileMode_ = mode_ == 0;
-  rightWired_ = !Plug(kRight)->connections.empty();
+  rightWired_ = !Plug(wave_in::kRight)->connections.empty();
   if (!fileMode_) {
     SetProcessFunction(&ug_base::EmptyProcess);
     TransmitOutputs(Clock(), kStateStreaming);
@@ -207,24 +210,24 @@ void ug_wave_in::Close() {
 }
 
 void ug_wave_in::TransmitOutputs(std::int64_t time, std::int32_t state) {
-  Plug(kLeft)->TransmitState(time, state);
-  Plug(kRight)->TransmitState(time, state);
+  Plug(wave_in::kLeft)->TransmitState(time, state);
+  Plug(wave_in::kRight)->TransmitState(time, state);
 }
 
 void ug_wave_in::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   const std::int32_t pin = plug->id;
-  if (pin == kMode) {
-    if (Clock() > kLatestPinValueTime && VoiceId() <= 1)
+  if (pin == wave_in::kMode) {
+    if (Clock() > wave_in::kLatestPinValueTime && VoiceId() <= 1)
       MessageBoxToGui(u"For change to take effect, Restart sound", platform::MB_OK);
     return;
   }
   if (!fileMode_) {
-    if (pin == kGate) gateState_ = state == kStateStreaming ? 2 : 1;
-    if (pin == kPitch) pitchState_ = state;
+    if (pin == wave_in::kGate) gateState_ = state == kStateStreaming ? 2 : 1;
+    if (pin == wave_in::kPitch) pitchState_ = state;
     return;
   }
   switch (pin) {
-    case kFileName:
+    case wave_in::kFileName:
       if (fileName_ == lastName_) return;
       reported_ = false;
       ResetStaticCountdown();
@@ -234,13 +237,13 @@ void ug_wave_in::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t 
       TransmitOutputs(time, kStateStatic);
       SetProcessFunction(&ug_wave_in::ProcessLoading);
       break;
-    case kPitch:
+    case wave_in::kPitch:
       pitchState_ = state;
       if (hasFile_)
         step_ = static_cast<std::uint32_t>(
             PitchToStep(plug->GetValue(), SampleRate(), layout_.sampleRate));
       break;
-    case kGate:
+    case wave_in::kGate:
       gateState_ = state == kStateStreaming ? 2 : 1;
       if (loadWanted_ || awaitingLoad_) return;  // the answer picks the process
       if (hasFile_) {
@@ -293,7 +296,7 @@ void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time
   shortfallReported_ = false;
   if (hasFile_)
     step_ = static_cast<std::uint32_t>(
-        PitchToStep(Plug(kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
+        PitchToStep(Plug(wave_in::kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
   inner_ = &ug_wave_in::ProcessSilent;
   SetProcessFunction(&ug_wave_in::ProcessGate);
 }
@@ -315,7 +318,7 @@ void ug_wave_in::ProcessGate(std::int32_t offset, std::int32_t count) {
   const std::int64_t start = Clock();
   const float* gate = gate_ + offset;
   for (std::int32_t i = 0; i < count;) {
-    const std::int32_t j = GateRunEnd(gate, i, count, gateHigh_);
+    const std::int32_t j = wave_in::GateRunEnd(gate, i, count, gateHigh_);
     if (j > i) {
       SetClock(start + i);
       (this->*inner_)(offset + i, j - i);
@@ -488,7 +491,7 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
 }
 
 void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const {
-  ForFormat(layout_.bits, [&]<typename Format>() { ConvertInPlace<Format>(bytes, count, out); });
+  wave_in::ForFormat(layout_.bits, [&]<typename Format>() { wave_in::ConvertInPlace<Format>(bytes, count, out); });
 }
 
 void ug_wave_in::ReportShortfall() {
@@ -500,7 +503,8 @@ void ug_wave_in::ReportShortfall() {
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count();
   std::int64_t last = lastShown.load(std::memory_order_relaxed);
-  if ((last != std::numeric_limits<std::int64_t>::min() && now - last < kShortfallQuietMs) ||
+  if ((last != std::numeric_limits<std::int64_t>::min() &&
+       now - last < wave_in::kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
   MessageBoxToGui(u"The disk did not keep up with " + fileName_ +
@@ -509,7 +513,7 @@ void ug_wave_in::ReportShortfall() {
 }
 
 void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
-  ForFormat(layout_.bits, [&]<typename Format>() { Convert<Format>(from, count, out); });
+  wave_in::ForFormat(layout_.bits, [&]<typename Format>() { wave_in::Convert<Format>(from, count, out); });
 }
 
 template <int Channels>
@@ -517,7 +521,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
   // At the file's own rate the phase stays 0: only the centre tap of row 0 counts (the others
   // are below 1e-17 of it), so each output is a scaled copy of one frame: one pass from where
   // the samples lie (the stream's memory for a direct fill) to the outputs.
-  if (pitchState_ != kStateStreaming && step_ == kPhaseOne && phase_ == 0) {
+  if (pitchState_ != kStateStreaming && step_ == wave_in::kPhaseOne && phase_ == 0) {
     const float centre = 0.5f * sinc_[3];
     const std::int32_t history = Channels * kHistoryFrames;
     const std::int32_t size = layout_.bits / 8;
@@ -562,8 +566,8 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         x = reinterpret_cast<const std::uint8_t*>(buffer_.data() + from);
       }
       if (x)
-        ForFormat(bits, [&]<typename Format>() {
-          ScaleFramesTo<Format, Channels>(right, x, centre, run, left_ + i, right_ + i);
+        wave_in::ForFormat(bits, [&]<typename Format>() {
+          wave_in::ScaleFramesTo<Format, Channels>(right, x, centre, run, left_ + i, right_ + i);
         });
       readIndex_ += run * Channels;
       i += run;
@@ -575,9 +579,9 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
     if (pitchState_ == kStateStreaming)
       step_ = static_cast<std::uint32_t>(PitchToStep(pitch_[i], SampleRate(), layout_.sampleRate));
     phase_ += step_;
-    if (phase_ > kFractionMask) {
+    if (phase_ > wave_in::kFractionMask) {
       readIndex_ += static_cast<std::int32_t>(phase_ >> 24) * Channels;
-      phase_ &= kFractionMask;
+      phase_ &= wave_in::kFractionMask;
     }
     if (readIndex_ >= endIndex_ && FillBuffer(false)) {
       StopAtEnd(i, offset + count - i, i - offset);
@@ -594,7 +598,7 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         sumA += rowA[t] * x[t * Channels];
         sumB += rowB[t] * x[t * Channels];
       }
-      const float value = (a * sumA + b * sumB) * kResamplerScale;
+      const float value = (a * sumA + b * sumB) * wave_in::kResamplerScale;
       if (c == 0) left_[i] = value;
       if (c == 1 || (Channels == 1 && rightWired_)) right_[i] = value;
     }

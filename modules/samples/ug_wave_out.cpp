@@ -17,6 +17,7 @@
 
 namespace quillon {
 namespace {
+namespace wave_out {
 constexpr std::int64_t kLatestPinValueTime = 5;
 constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
@@ -54,13 +55,14 @@ Sample Converted(float x) {
     return WaveSample16(x);
   }
 }
+}  // namespace wave_out
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_wave_out, u"Audio Out", 401, 323,
                         ModuleFlag::onStructure | ModuleFlag::carried8);
 QUILLON_REGISTER_MODULE(ug_wave_recorder, u"Wave Recorder", 523, 323, ModuleFlag::onStructure);
 
-void ug_wave_out::SetStatsClock(StatsClock clock) { gStatsClock = clock; }
+void ug_wave_out::SetStatsClock(StatsClock clock) { wave_out::gStatsClock = clock; }
 
 std::int16_t WaveSample16(float x) {
   // The default rounding mode rounds ties to even.
@@ -82,7 +84,7 @@ void ug_wave_out::ListPins(PinList& pins, bool recorder) {
       .Default(u"Wavefile")
       .List(u"wav")
       .Filename()
-      .Notes(kFileNameNotes);
+      .Notes(wave_out::kFileNameNotes);
   auto format = [&] {
     pins.EnumIn(u"Format", &format_)
         .Default(u"0")
@@ -95,7 +97,7 @@ void ug_wave_out::ListPins(PinList& pins, bool recorder) {
     pins.DoubleIn(u"Time Limit", &seconds_)
         .Default(u"4")
         .Flags(PinFlag::minimised)
-        .Notes(kLengthNotes);
+        .Notes(wave_out::kLengthNotes);
   } else {
     pins.EnumIn(u"Mode", &mode_)
         .Default(u"1")
@@ -106,7 +108,7 @@ void ug_wave_out::ListPins(PinList& pins, bool recorder) {
     pins.DoubleIn(u"Sample Time", &seconds_)
         .Default(u"4")
         .Flags(PinFlag::minimised)
-        .Notes(kLengthNotes);
+        .Notes(wave_out::kLengthNotes);
   }
   pins.BoolIn(u"Play Wavefile", &play_)
       .Default(u"0")
@@ -155,7 +157,7 @@ std::int32_t ug_wave_out::Open() {
   }
   if (mode_ == 1) channels_ = 2;
   if (mode_ != 1) {
-    started_ = StatsSeconds();
+    started_ = wave_out::StatsSeconds();
     const auto length = static_cast<std::int64_t>(std::trunc(SampleRate() * seconds_));
     // At `length` the frames 0 to length - 1 are in: exactly the length asked for.
     if (length > 0) AddTimedCall<&ug_wave_out::StopRecording>(Clock() + length);
@@ -170,7 +172,7 @@ void ug_wave_out::StartFile() {
     SetProcessFunction(&ug_base::EmptyProcess);
     return;
   }
-  if (!EndsWithWav(name)) name += u".wav";
+  if (!wave_out::EndsWithWav(name)) name += u".wav";
   // The data folder exists once the plug-in has written anything; a first take may make it.
   std::error_code ignored;
   std::filesystem::create_directories(
@@ -191,7 +193,7 @@ void ug_wave_out::StartFile() {
 }
 
 void ug_wave_out::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
-  if (Clock() <= kLatestPinValueTime) return;  // the project's own values, taken at Open
+  if (Clock() <= wave_out::kLatestPinValueTime) return;  // the project's own values, taken at Open
   if (plug->id == kFileName || plug->id == kModeOrFormat)
     MessageBoxToGui(u"For change to take effect, Restart sound", platform::MB_OK);
 }
@@ -204,12 +206,13 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
     return;
   }
   const bool offline = AudioMaster()->Shell()->RendersOffline();
-  std::array<Sample, kChunkFrames * Channels> frames;
+  std::array<Sample, wave_out::kChunkFrames * Channels> frames;
   while (count > 0) {
-    const std::int32_t n = std::min(count, kChunkFrames);
+    const std::int32_t n = std::min(count, wave_out::kChunkFrames);
     for (std::int32_t i = 0; i < n; ++i) {
-      frames[i * Channels] = Converted<Sample>(left_[offset + i]);
-      if constexpr (Channels == 2) frames[i * 2 + 1] = Converted<Sample>(right_[offset + i]);
+      frames[i * Channels] = wave_out::Converted<Sample>(left_[offset + i]);
+      if constexpr (Channels == 2)
+        frames[i * 2 + 1] = wave_out::Converted<Sample>(right_[offset + i]);
     }
     Put(frames.data(), n, offline);
     offset += n;
@@ -218,12 +221,12 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
 }
 
 void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
-  static constexpr std::array<std::uint8_t, kChunkFrames * 8> kSilence{};
+  static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
   const std::int32_t frameBytes = channels_ * bits_ / 8;
   // Frames that found no room earlier go in first as silence: what follows keeps its time.
   std::int64_t gap = gapFrames_.load(std::memory_order_relaxed);
   while (gap > 0) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(gap, kChunkFrames));
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(gap, wave_out::kChunkFrames));
     if (!MakeRoom(n * frameBytes, offline)) break;
     ring_.Write(n * frameBytes, kSilence.data());
     ring_.Publish();
@@ -244,7 +247,7 @@ bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
   if (ring_.FreeSpace() >= bytes) return true;
   if (!offline) return false;
   // No deadline offline: the disk work is done here, or the worker is doing it right now.
-  const auto deadline = std::chrono::steady_clock::now() + kLongestOfflineWait;
+  const auto deadline = std::chrono::steady_clock::now() + wave_out::kLongestOfflineWait;
   while (ring_.FreeSpace() < bytes) {
     if (ClaimFile()) {
       WriteOut();
@@ -311,7 +314,7 @@ void ug_wave_out::FinishFile() {
   if (!file_.IsOpen()) return;
   WriteOut();
   // Frames still missing at the end are silence too: the file keeps the length it was given.
-  static constexpr std::array<std::uint8_t, kChunkFrames * 8> kSilence{};
+  static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
   const std::int64_t frameBytes = channels_ * bits_ / 8;
   for (std::int64_t gap = gapFrames_.exchange(0) * frameBytes; gap > 0;) {
     const std::int64_t n = std::min<std::int64_t>(gap, kSilence.size() / frameBytes * frameBytes);
@@ -346,10 +349,11 @@ void ug_wave_out::Close() {
   }
   if (stats_ && mode_ != 1) {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
-    const double took = StatsSeconds() - started_;
+    const double took = wave_out::StatsSeconds() - started_;
     // A clock that has not moved divides as a microsecond, never by zero.
-    ShowNow(Number(rendered) + u" seconds of sound rendered in " + Number(took) +
-            u"s.  Efficiency = " + Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
+    ShowNow(wave_out::Number(rendered) + u" seconds of sound rendered in " +
+            wave_out::Number(took) + u"s.  Efficiency = " +
+            wave_out::Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
   }
   ug_base::Close();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/master/SharedTable.h"
+#include "modules/signal/FreqScale.h"
 
 namespace quillon {
 
@@ -22,9 +23,6 @@ class ug_base;
 // 2 pi and pi as the filters' coefficient formulas take them (single precision).
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kPi = 3.1415927f;
-
-// "Freq Scale": 1 V per octave (5 V = 440 Hz) or 1 V per kHz.
-enum FreqScale : std::int16_t { kVoltPerOctave = 0, kVoltPerKHz = 1 };
 
 // Notes texts the filters' pins share.
 inline constexpr char16_t kSwitchablePitchNotes[] =

@@ -6,6 +6,7 @@
 
 namespace quillon {
 namespace {
+namespace math_modules {
 
 constexpr std::int32_t kInput = 0, kStep = 1, kOutput = 2;
 
@@ -18,6 +19,7 @@ void ListTwoInputs(PinList& pins, float** in1, float** in2, float** out, PinFlag
   pins.AudioOut(u"Output", out).Default(u"0");
 }
 
+}  // namespace math_modules
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_math_mult, u"Multiply", 506, 312, ModuleFlag::onStructure);
@@ -28,16 +30,18 @@ QUILLON_REGISTER_MODULE(ug_multiplier, u"Ring Modulator", 461, 317, ModuleFlag::
 QUILLON_REGISTER_MODULE(ug_quantiser, u"Quantiser", 503, 303, ModuleFlag::onStructure);
 
 void ug_math_mult::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"The 2 inputs are Multiplied");
+  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput,
+                              u"The 2 inputs are Multiplied");
 }
 
 void ug_math_div::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput, u"Input 1 is Divided by Input 2");
+  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::linearInput,
+                              u"Input 1 is Divided by Input 2");
 }
 
 void ug_math_sub::ListInterface(PinList& pins) {
-  ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::audioInputMark,
-                u"Input 2 is Subtracted from Input 1");
+  math_modules::ListTwoInputs(pins, &in1_, &in2_, &out_, PinFlag::audioInputMark,
+                              u"Input 2 is Subtracted from Input 1");
 }
 
 void ug_multiplier::ListInterface(PinList& pins) {
@@ -61,11 +65,11 @@ void ug_quantiser::ListInterface(PinList& pins) {
 }
 
 void ug_quantiser::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  const UPlug* step = Plug(kStep);
-  if (Plug(kInput)->streamState == kStateStreaming && step->streamState < kStateStreaming &&
-      step->GetValue() <= 0.0f) {
+  const UPlug* step = Plug(math_modules::kStep);
+  if (Plug(math_modules::kInput)->streamState == kStateStreaming &&
+      step->streamState < kStateStreaming && step->GetValue() <= 0.0f) {
     SetProcessFunction(&ug_quantiser::PassThrough);
-    Plug(kOutput)->TransmitState(time, kStateStreaming);
+    Plug(math_modules::kOutput)->TransmitState(time, kStateStreaming);
     return;
   }
   ug_math_base::OnPlugStateChange(time, plug, state);

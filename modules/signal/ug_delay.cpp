@@ -7,8 +7,10 @@
 
 namespace quillon {
 namespace {
+namespace delay {
 constexpr std::int32_t kIn = 0, kModulation = 1, kOut = 2, kTime = 3, kFeedback = 5;
 constexpr float kMaxSeconds = 10.0f;
+}  // namespace delay
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_delay, u"Delay", 417, 32829, ModuleFlag::onStructure);
@@ -50,16 +52,16 @@ std::int32_t ug_delay::LineLength(float seconds, float sampleRate) {
   // Compared in floating point: a NaN or huge time never reaches an integer conversion.
   const float n = sampleRate * seconds;
   if (!(n >= 1.0f)) return 1;
-  if (std::trunc(n) > kMaxSeconds * sampleRate)
-    return static_cast<std::int32_t>(kMaxSeconds * std::trunc(sampleRate));
+  if (std::trunc(n) > delay::kMaxSeconds * sampleRate)
+    return static_cast<std::int32_t>(delay::kMaxSeconds * std::trunc(sampleRate));
   return static_cast<std::int32_t>(n);
 }
 
 std::int32_t ug_delay::Open() {
   ug_base::Open();
-  Plug(kOut)->TransmitState(Clock(), kStateStreaming);
+  Plug(delay::kOut)->TransmitState(Clock(), kStateStreaming);
   // Room for the longest line at this rate (the engine restarts when the rate changes).
-  const auto capacity = static_cast<std::int32_t>(kMaxSeconds * SampleRate()) + 1;
+  const auto capacity = static_cast<std::int32_t>(delay::kMaxSeconds * SampleRate()) + 1;
   if (!line_ || capacity_ != capacity) {
     line_.reset(
         static_cast<float*>(std::calloc(static_cast<std::size_t>(capacity), sizeof(float))));
@@ -122,25 +124,25 @@ ug_base::ProcessFunction ug_delay::ChooseLineProcess() const {
        {&ug_delay::ProcessLine<false, true, false>, &ug_delay::ProcessLine<false, true, true>}},
       {{&ug_delay::ProcessLine<true, false, false>, &ug_delay::ProcessLine<true, false, true>},
        {&ug_delay::ProcessLine<true, true, false>, &ug_delay::ProcessLine<true, true, true>}}};
-  const bool modulationStreams = Plug(kModulation)->streamState == kStateStreaming;
-  const bool feedbackStreams = Plug(kFeedback)->streamState == kStateStreaming;
+  const bool modulationStreams = Plug(delay::kModulation)->streamState == kStateStreaming;
+  const bool feedbackStreams = Plug(delay::kFeedback)->streamState == kStateStreaming;
   return static_cast<ProcessFunction>(
       kVariants[interpolate_ ? 1 : 0][modulationStreams ? 1 : 0][feedbackStreams ? 1 : 0]);
 }
 
 void ug_delay::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == kTime) {
+  if (plug->index == delay::kTime) {
     ResetLine();
     return;
   }
   const ProcessFunction chosen = ChooseLineProcess();
   SetProcessFunction(chosen);
-  if (plug->index == kIn) {
+  if (plug->index == delay::kIn) {
     // At least a block, so a sleeping output's whole block is silent.
     silentCountdown_ = std::max(length_, AudioMaster()->BlockSize());
-    Plug(kOut)->TransmitState(time, kStateStreaming);
+    Plug(delay::kOut)->TransmitState(time, kStateStreaming);
   }
-  if (Plug(kIn)->streamState != kStateStreaming) {
+  if (Plug(delay::kIn)->streamState != kStateStreaming) {
     lineProcess_ = chosen;
     SetProcessFunction(&ug_delay::ProcessUntilSilent);
   }
@@ -155,7 +157,7 @@ void ug_delay::ProcessUntilSilent(std::int32_t offset, std::int32_t count) {
   }
   if ((silentCountdown_ -= count) > 0) return;
   SetProcessFunction(&ug_base::SleepProcess);
-  Plug(kOut)->TransmitState(Clock() + count, kStateOneOff);
+  Plug(delay::kOut)->TransmitState(Clock() + count, kStateOneOff);
 }
 
 }  // namespace quillon

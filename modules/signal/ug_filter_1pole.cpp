@@ -9,11 +9,13 @@
 
 namespace quillon {
 namespace {
+namespace one_pole {
 
 enum Pin : std::int32_t { kSignal, kPitch, kOutput, kFreqScale };
 // Values below this are flushed by adding and subtracting it.
 constexpr double kFlush = 1e-18;
 
+}  // namespace one_pole
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_1pole, u"1 Pole LP", 458, 301, ModuleFlag::onStructure);
@@ -36,7 +38,8 @@ std::int32_t ug_filter_1pole::Open() {
 }
 
 void ug_filter_1pole::InitStateFromInput() {
-  if (Plug(kSignal)->streamState != kStateStreaming) y_ = Plug(kSignal)->GetValue();
+  if (Plug(one_pole::kSignal)->streamState != kStateStreaming)
+    y_ = Plug(one_pole::kSignal)->GetValue();
 }
 
 void ug_filter_1pole::SetCoefficient(float pitch) {
@@ -44,12 +47,14 @@ void ug_filter_1pole::SetCoefficient(float pitch) {
 }
 
 void ug_filter_1pole::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == kPitch || plug->index == kFreqScale) SetCoefficient(Plug(kPitch)->GetValue());
+  if (plug->index == one_pole::kPitch || plug->index == one_pole::kFreqScale)
+    SetCoefficient(Plug(one_pole::kPitch)->GetValue());
   // The output turns static only by settling.
-  if (plug->index == kSignal) Plug(kOutput)->TransmitState(time, kStateStreaming);
+  if (plug->index == one_pole::kSignal)
+    Plug(one_pole::kOutput)->TransmitState(time, kStateStreaming);
 
-  const bool pitchStreams = Plug(kPitch)->streamState == kStateStreaming;
-  const bool signalStreams = Plug(kSignal)->streamState == kStateStreaming;
+  const bool pitchStreams = Plug(one_pole::kPitch)->streamState == kStateStreaming;
+  const bool signalStreams = Plug(one_pole::kSignal)->streamState == kStateStreaming;
   if (pitchStreams)
     SetProcessFunction(lowPass_ ? &ug_filter_1pole::ProcessLpModulated
                                 : &ug_filter_1pole::ProcessHpModulated);
@@ -95,7 +100,7 @@ void ug_filter_1pole::ProcessLp(std::int32_t offset, std::int32_t count) {
   const double a = a_;
   for (std::int32_t i = offset; i < offset + count; ++i) {
     const double x = signal_[i];
-    y = (y - x) * a + x + kFlush - kFlush;
+    y = (y - x) * a + x + one_pole::kFlush - one_pole::kFlush;
     output_[i] = static_cast<float>(y);
   }
   y_ = static_cast<float>(y);
@@ -130,7 +135,7 @@ void ug_filter_1pole::Settle(float x0, bool settled) {
 
 void ug_filter_1pole::ProcessStatic(std::int32_t offset, std::int32_t count) {
   std::fill_n(output_ + offset, count, lowPass_ ? y_ : 0.0f);
-  CountDownHold(*this, count, {kOutput});
+  CountDownHold(*this, count, {one_pole::kOutput});
 }
 
 }  // namespace quillon

@@ -9,8 +9,10 @@
 
 namespace quillon {
 namespace {
+namespace allpass {
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kFreqScale };
-}
+}  // namespace allpass
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_allpass, u"All Pass", 467, 301, ModuleFlag::onStructure);
 
@@ -41,11 +43,12 @@ void ug_filter_allpass::SetCoefficients(float pitch, float resonance) {
 }
 
 void ug_filter_allpass::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == kPitch || plug->index == kResonance || plug->index == kFreqScale)
-    SetCoefficients(Plug(kPitch)->GetValue(), Plug(kResonance)->GetValue());
-  if (plug->index == kSignal) Plug(kOutput)->TransmitState(time, kStateStreaming);
-  if (Plug(kPitch)->streamState == kStateStreaming ||
-      Plug(kResonance)->streamState == kStateStreaming)
+  if (plug->index == allpass::kPitch || plug->index == allpass::kResonance ||
+      plug->index == allpass::kFreqScale)
+    SetCoefficients(Plug(allpass::kPitch)->GetValue(), Plug(allpass::kResonance)->GetValue());
+  if (plug->index == allpass::kSignal) Plug(allpass::kOutput)->TransmitState(time, kStateStreaming);
+  if (Plug(allpass::kPitch)->streamState == kStateStreaming ||
+      Plug(allpass::kResonance)->streamState == kStateStreaming)
     SetProcessFunction(&ug_filter_allpass::ProcessModulated);
   else
     SetProcessFunction(&ug_filter_allpass::ProcessFixed);
@@ -58,8 +61,8 @@ void ug_filter_allpass::OnPlugStateChange(std::int64_t time, UPlug* plug, std::i
 void ug_filter_allpass::CheckState() {
   ZeroIfNotFinite(z1_, z2_);
   if (settled_) return;
-  if (Plug(kSignal)->streamState != kStateStreaming) {
-    const float x = Plug(kSignal)->GetValue();
+  if (Plug(allpass::kSignal)->streamState != kStateStreaming) {
+    const float x = Plug(allpass::kSignal)->GetValue();
     if (a1_ * z1_ + x - a2_ * z2_ == z1_ || std::fabs(z1_ - z2_) < 1.5e-6f) {
       z1_ = z2_ = x;
       settled_ = true;
@@ -92,7 +95,7 @@ void ug_filter_allpass::ProcessFixed(std::int32_t offset, std::int32_t count) {
 
 void ug_filter_allpass::ProcessStatic(std::int32_t offset, std::int32_t count) {
   std::fill_n(output_ + offset, count, z1_);
-  CountDownHold(*this, count, {kOutput});
+  CountDownHold(*this, count, {allpass::kOutput});
 }
 
 }  // namespace quillon

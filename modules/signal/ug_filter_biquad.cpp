@@ -8,6 +8,7 @@
 
 namespace quillon {
 namespace {
+namespace biquad {
 
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kMode, kBoostCut, kFreqScale };
 constexpr float kTiny = 1.5e-6f;
@@ -22,6 +23,7 @@ void FlushTiny(float& v) {
   if (std::fabs(v) < kTiny) v = 0.0f;
 }
 
+}  // namespace biquad
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_biquad, u"Moog Filter", 448, 301, ModuleFlag::onStructure);
@@ -58,17 +60,18 @@ void ug_filter_biquad::SetCoefficients(float pitch, float resonance) {
 }
 
 void ug_filter_biquad::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == kPitch || plug->index == kResonance || plug->index == kFreqScale)
-    SetCoefficients(Plug(kPitch)->GetValue(), Plug(kResonance)->GetValue());
-  if (plug->index == kSignal) Plug(kOutput)->TransmitState(time, kStateStreaming);
-  if (Plug(kPitch)->streamState == kStateStreaming ||
-      Plug(kResonance)->streamState == kStateStreaming)
+  if (plug->index == biquad::kPitch || plug->index == biquad::kResonance ||
+      plug->index == biquad::kFreqScale)
+    SetCoefficients(Plug(biquad::kPitch)->GetValue(), Plug(biquad::kResonance)->GetValue());
+  if (plug->index == biquad::kSignal) Plug(biquad::kOutput)->TransmitState(time, kStateStreaming);
+  if (Plug(biquad::kPitch)->streamState == kStateStreaming ||
+      Plug(biquad::kResonance)->streamState == kStateStreaming)
     SetProcessFunction(&ug_filter_biquad::ProcessModulated);
   else
     SetProcessFunction(&ug_filter_biquad::ProcessFixed);
   if (idle_) {
     idle_ = false;
-    AddTimedCall<&ug_filter_biquad::CheckState>(Clock() + kFirstCheckDelay);
+    AddTimedCall<&ug_filter_biquad::CheckState>(Clock() + biquad::kFirstCheckDelay);
   }
 }
 
@@ -80,20 +83,20 @@ void ug_filter_biquad::CheckState() {
   LadderState& s = state_;
   if (!std::isfinite(s.y4)) s = LadderState{};
   if (idle_) return;
-  if (Plug(kSignal)->streamState == kStateStreaming) {
+  if (Plug(biquad::kSignal)->streamState == kStateStreaming) {
     AddTimedCall<&ug_filter_biquad::CheckState>(Clock() + static_cast<std::int64_t>(SampleRate()));
     return;
   }
-  if (std::fabs(s.oldx) < kTiny) {
+  if (std::fabs(s.oldx) < biquad::kTiny) {
     s.oldx = 0.0f;
-    const bool zeroY4 =
-        s.y4 != 0.0f && std::fabs(s.y4) < kTiny && Plug(kSignal)->GetValue() == 0.0f;
+    const bool zeroY4 = s.y4 != 0.0f && std::fabs(s.y4) < biquad::kTiny &&
+                        Plug(biquad::kSignal)->GetValue() == 0.0f;
     if (zeroY4) s.y4 = 0.0f;
-    FlushTiny(s.y1);
-    FlushTiny(s.y2);
-    FlushTiny(s.y3);
+    biquad::FlushTiny(s.y1);
+    biquad::FlushTiny(s.y2);
+    biquad::FlushTiny(s.y3);
     if (zeroY4) {
-      CheckAgainAfterBlocks(kStaticCheckBlocks);
+      CheckAgainAfterBlocks(biquad::kStaticCheckBlocks);
       return;
     }
   }
@@ -102,11 +105,11 @@ void ug_filter_biquad::CheckState() {
   bool constant = true;
   for (std::int32_t i = 1; i < blockSize && constant; ++i) constant = output_[i] == first;
   if (!constant) {
-    CheckAgainAfterBlocks(kStaticCheckBlocks);
+    CheckAgainAfterBlocks(biquad::kStaticCheckBlocks);
     return;
   }
   idle_ = true;
-  Plug(kOutput)->TransmitState(Clock(), kStateStatic);
+  Plug(biquad::kOutput)->TransmitState(Clock(), kStateStatic);
   SetProcessFunction(&ug_base::SleepProcess);
 }
 
@@ -115,7 +118,7 @@ void ug_filter_biquad::ProcessModulated(std::int32_t offset, std::int32_t count)
     SetCoefficients(pitch_[i], resonance_[i]);
     output_[i] = LadderStep(state_, signal_[i], r_, coefficients_.p, coefficients_.k);
   }
-  ResetIfNotFinite(state_);
+  biquad::ResetIfNotFinite(state_);
 }
 
 void ug_filter_biquad::ProcessFixed(std::int32_t offset, std::int32_t count) {
@@ -124,7 +127,7 @@ void ug_filter_biquad::ProcessFixed(std::int32_t offset, std::int32_t count) {
   for (std::int32_t i = offset; i < offset + count; ++i)
     output_[i] = LadderStep(s, signal_[i], r, p, k);
   state_ = s;
-  ResetIfNotFinite(state_);
+  biquad::ResetIfNotFinite(state_);
 }
 
 }  // namespace quillon

@@ -8,12 +8,14 @@
 
 namespace quillon {
 namespace {
+namespace eq_parametric {
 
 enum Pin : std::int32_t { kSignal, kPitch, kResonance, kOutput, kMode, kBoostCut, kFreqScale };
 constexpr float kTiny = 1.5e-6f;
 
 bool Near(float a, float b) { return std::fabs(a - b) < kTiny; }
 
+}  // namespace eq_parametric
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_eq_parametric, u"Parametric EQ", 509, 32829,
@@ -48,17 +50,20 @@ void ug_filter_eq_parametric::SetCoefficients(float pitch, float resonance, floa
 
 void ug_filter_eq_parametric::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
   const std::int32_t pin = plug->index;
-  if (pin == kBoostCut || pin == kResonance || pin == kPitch || pin == kFreqScale)
-    SetCoefficients(Plug(kPitch)->GetValue(), Plug(kResonance)->GetValue(),
-                    Plug(kBoostCut)->GetValue());
-  if (pin == kSignal) Plug(kOutput)->TransmitState(time, kStateStreaming);
+  if (pin == eq_parametric::kBoostCut || pin == eq_parametric::kResonance ||
+      pin == eq_parametric::kPitch || pin == eq_parametric::kFreqScale)
+    SetCoefficients(Plug(eq_parametric::kPitch)->GetValue(),
+                    Plug(eq_parametric::kResonance)->GetValue(),
+                    Plug(eq_parametric::kBoostCut)->GetValue());
+  if (pin == eq_parametric::kSignal)
+    Plug(eq_parametric::kOutput)->TransmitState(time, kStateStreaming);
   // Any wake restarts the check, so a filter woken by a control change sleeps again once settled.
-  if (settled_ && pin != kMode) {
+  if (settled_ && pin != eq_parametric::kMode) {
     settled_ = false;
     AddTimedCall<&ug_filter_eq_parametric::CheckState>(Clock() +
                                                        static_cast<std::int64_t>(SampleRate()));
   }
-  if (Plug(kPitch)->streamState == kStateStreaming)
+  if (Plug(eq_parametric::kPitch)->streamState == kStateStreaming)
     SetProcessFunction(&ug_filter_eq_parametric::ProcessModulated);
   else
     SetProcessFunction(&ug_filter_eq_parametric::ProcessFixed);
@@ -68,9 +73,10 @@ void ug_filter_eq_parametric::CheckState() {
   BiquadHistory& h = history_;
   if (!std::isfinite(h.y1)) h = BiquadHistory{};
   if (settled_) return;
-  if (Plug(kSignal)->streamState != kStateStreaming) {
-    const float x = Plug(kSignal)->GetValue();
-    if (Near(h.x1, x) && Near(h.x2, x) && Near(h.y1, x) && Near(h.y2, x)) {
+  if (Plug(eq_parametric::kSignal)->streamState != kStateStreaming) {
+    const float x = Plug(eq_parametric::kSignal)->GetValue();
+    if (eq_parametric::Near(h.x1, x) && eq_parametric::Near(h.x2, x) &&
+        eq_parametric::Near(h.y1, x) && eq_parametric::Near(h.y2, x)) {
       settledValue_ = x;
       settled_ = true;
       ResetStaticCountdown();
@@ -100,7 +106,7 @@ void ug_filter_eq_parametric::ProcessFixed(std::int32_t offset, std::int32_t cou
 
 void ug_filter_eq_parametric::ProcessStatic(std::int32_t offset, std::int32_t count) {
   std::fill_n(output_ + offset, count, settledValue_);
-  CountDownHold(*this, count, {kOutput});
+  CountDownHold(*this, count, {eq_parametric::kOutput});
 }
 
 }  // namespace quillon

@@ -10,6 +10,7 @@
 
 namespace quillon {
 namespace {
+namespace state_variable {
 enum Pin : std::int32_t {
   kSignal,
   kPitch,
@@ -20,6 +21,7 @@ enum Pin : std::int32_t {
   kBandReject,
   kFreqScale
 };
+}  // namespace state_variable
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_filter_sv, u"SV Filter", 412, 144, ModuleFlag::onStructure);
@@ -45,15 +47,15 @@ std::int32_t ug_filter_sv::Open() {
   SetProcessFunction(&ug_filter_sv::ProcessFull);
   lowPassOnly_ = highPassOnly_ = false;
   const auto unwired = [this](std::int32_t pin) { return !Plug(pin)->HasRealConnection(); };
-  if (unwired(kBandPass) && unwired(kBandReject)) {
-    lowPassOnly_ = unwired(kHighPass);
-    highPassOnly_ = unwired(kLowPass);
+  if (unwired(state_variable::kBandPass) && unwired(state_variable::kBandReject)) {
+    lowPassOnly_ = unwired(state_variable::kHighPass);
+    highPassOnly_ = unwired(state_variable::kLowPass);
   }
   return 0;
 }
 
 void ug_filter_sv::InitStateFromInput() {
-  if (!Streams(kSignal)) b_ = Plug(kSignal)->GetValue();
+  if (!Streams(state_variable::kSignal)) b_ = Plug(state_variable::kSignal)->GetValue();
 }
 
 bool ug_filter_sv::Streams(std::int32_t pin) const {
@@ -66,10 +68,13 @@ float ug_filter_sv::CutoffFromPitch(float pitch) const {
 
 void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   const std::int32_t pin = plug->index;
-  if ((pin == kResonance || pin == kPitch || pin == kFreqScale) && state != kStateStreaming)
+  if ((pin == state_variable::kResonance || pin == state_variable::kPitch ||
+       pin == state_variable::kFreqScale) &&
+      state != kStateStreaming)
     UpdateFixedCoefficients();
-  if (pin == kSignal)
-    for (const std::int32_t out : {kLowPass, kHighPass, kBandPass, kBandReject})
+  if (pin == state_variable::kSignal)
+    for (const std::int32_t out : {state_variable::kLowPass, state_variable::kHighPass,
+                                   state_variable::kBandPass, state_variable::kBandReject})
       Plug(out)->TransmitState(time, kStateStreaming);
   ChooseProcessFunction();
   if (settled_) {
@@ -79,15 +84,16 @@ void ug_filter_sv::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_
 }
 
 void ug_filter_sv::UpdateFixedCoefficients() {
-  const SvDamping d = SvDampingFor(limitTable_.Data(), Plug(kResonance)->GetValue());
+  const SvDamping d =
+      SvDampingFor(limitTable_.Data(), Plug(state_variable::kResonance)->GetValue());
   q_ = d.q;
   limit_ = d.limit;
-  f_ = CutoffFromPitch(Plug(kPitch)->GetValue());
+  f_ = CutoffFromPitch(Plug(state_variable::kPitch)->GetValue());
 }
 
 void ug_filter_sv::ChooseProcessFunction() {
-  const bool pitchStreams = Streams(kPitch);
-  if (Streams(kResonance))
+  const bool pitchStreams = Streams(state_variable::kPitch);
+  if (Streams(state_variable::kResonance))
     SetProcessFunction(&ug_filter_sv::ProcessFull);
   else if (lowPassOnly_)
     SetProcessFunction(pitchStreams ? &ug_filter_sv::ProcessLowPassModulated
@@ -103,8 +109,8 @@ void ug_filter_sv::ChooseProcessFunction() {
 void ug_filter_sv::CheckState() {
   ZeroIfNotFinite(b_, c_);
   if (settled_) return;
-  if (!Streams(kSignal)) {
-    const float x = Plug(kSignal)->GetValue();
+  if (!Streams(state_variable::kSignal)) {
+    const float x = Plug(state_variable::kSignal)->GetValue();
     const std::int32_t o = BlockOffset();
     const std::int32_t before = o == 0 ? AudioMaster()->BlockSize() - 1 : o - 1;
     // The high-pass-only loop never writes "Low Pass", so there the buffer proves nothing.
@@ -176,7 +182,9 @@ void ug_filter_sv::ProcessStatic(std::int32_t offset, std::int32_t count) {
   std::fill_n(bandReject_ + offset, count, b_);
   std::fill_n(highPass_ + offset, count, 0.0f);
   std::fill_n(bandPass_ + offset, count, 0.0f);
-  CountDownHold(*this, count, {kLowPass, kHighPass, kBandPass, kBandReject});
+  CountDownHold(*this, count,
+                {state_variable::kLowPass, state_variable::kHighPass, state_variable::kBandPass,
+                 state_variable::kBandReject});
 }
 
 }  // namespace quillon

@@ -4,8 +4,10 @@
 
 namespace quillon {
 namespace {
+namespace generic_1_1 {
 constexpr std::int32_t kOutput = 1;
-}
+}  // namespace generic_1_1
+}  // namespace
 
 void ug_generic_1_1::ListInterface(PinList& pins) {
   pins.AudioIn(u"Signal in", &in_).Default(u"0").Flags(PinFlag::audioInputMark);
@@ -18,7 +20,7 @@ std::int32_t ug_generic_1_1::Open() {
 }
 
 void ug_generic_1_1::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t state) {
-  Plug(kOutput)->TransmitState(time, state);
+  Plug(generic_1_1::kOutput)->TransmitState(time, state);
   if (state == kStateStreaming) {
     SetProcessFunction(&ug_generic_1_1::CallProcessBlock);
   } else {

@@ -4,8 +4,10 @@
 
 namespace quillon {
 namespace {
+namespace math_base {
 constexpr std::int32_t kInput1 = 0, kInput2 = 1, kOutput = 2;
-}
+}  // namespace math_base
+}  // namespace
 
 bool ug_math_base::IsStaticZero(std::int32_t plug) const {
   const UPlug* p = Plug(plug);
@@ -13,10 +15,11 @@ bool ug_math_base::IsStaticZero(std::int32_t plug) const {
 }
 
 std::int32_t ug_math_base::ChooseVariant() {
-  const std::int32_t s1 = Plug(kInput1)->streamState;
-  const std::int32_t s2 = Plug(kInput2)->streamState;
+  const std::int32_t s1 = Plug(math_base::kInput1)->streamState;
+  const std::int32_t s2 = Plug(math_base::kInput2)->streamState;
   std::int32_t s = std::max(s1, s2);
-  if (zeroInputShortcut_ && (IsStaticZero(kInput1) || IsStaticZero(kInput2))) s = kStateOneOff;
+  if (zeroInputShortcut_ && (IsStaticZero(math_base::kInput1) || IsStaticZero(math_base::kInput2)))
+    s = kStateOneOff;
   if (s == kStateStreaming) {
     if (s1 <= kStateOneOff)
       SetProcessFunction(&ug_math_base::ProcessInput1Static);
@@ -32,12 +35,12 @@ std::int32_t ug_math_base::ChooseVariant() {
 }
 
 void ug_math_base::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
-  Plug(kOutput)->TransmitState(time, ChooseVariant());
+  Plug(math_base::kOutput)->TransmitState(time, ChooseVariant());
 }
 
 bool ug_math_base::HasPolyphonicInput() {
-  return (Plug(kInput1)->flags & PlugFlag::polyphonic) &&
-         (Plug(kInput2)->flags & PlugFlag::polyphonic);
+  return (Plug(math_base::kInput1)->flags & PlugFlag::polyphonic) &&
+         (Plug(math_base::kInput2)->flags & PlugFlag::polyphonic);
 }
 
 void ug_math_base::ComputeOnce(std::int32_t offset, std::int32_t count) {

@@ -4,8 +4,10 @@
 
 namespace quillon {
 namespace {
+namespace peak_det {
 constexpr std::int32_t kIn = 0, kAttack = 1, kDecay = 2, kOut = 3;
-}
+}  // namespace peak_det
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_peak_det, u"Peak Follower", 441, 303, ModuleFlag::onStructure);
 
@@ -26,21 +28,21 @@ void ug_peak_det::ListInterface(PinList& pins) {
 }
 
 void ug_peak_det::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t) {
-  if (plug->index == kAttack)
+  if (plug->index == peak_det::kAttack)
     attackCoefficient_ = PeakFollowerCoefficient(plug->GetValue(), SampleRate());
-  else if (plug->index == kDecay)
+  else if (plug->index == peak_det::kDecay)
     decayCoefficient_ = PeakFollowerCoefficient(plug->GetValue(), SampleRate());
 
-  if (Plug(kAttack)->streamState == kStateStreaming ||
-      Plug(kDecay)->streamState == kStateStreaming) {
+  if (Plug(peak_det::kAttack)->streamState == kStateStreaming ||
+      Plug(peak_det::kDecay)->streamState == kStateStreaming) {
     SetProcessFunction(&ug_peak_det::ProcessStreamingRates);
   } else {
     ResetStaticCountdown();
-    SetProcessFunction(Plug(kIn)->streamState == kStateStreaming
+    SetProcessFunction(Plug(peak_det::kIn)->streamState == kStateStreaming
                            ? &ug_peak_det::ProcessStreamingInput
                            : &ug_peak_det::ProcessStaticInput);
   }
-  Plug(kOut)->TransmitState(time, kStateStreaming);
+  Plug(peak_det::kOut)->TransmitState(time, kStateStreaming);
 }
 
 void ug_peak_det::ProcessStreamingInput(std::int32_t offset, std::int32_t count) {
@@ -72,7 +74,7 @@ void ug_peak_det::ProcessSettled(std::int32_t offset, std::int32_t count) {
   std::fill_n(out_ + offset, count, std::fabs(in_[offset]));
   if (CountDownStatic(count)) {
     SetProcessFunction(&ug_base::SleepProcess);
-    Plug(kOut)->TransmitState(Clock() + count, kStateStatic);
+    Plug(peak_det::kOut)->TransmitState(Clock() + count, kStateStatic);
   }
 }
 

@@ -5,6 +5,7 @@
 
 namespace quillon {
 namespace {
+namespace random_module {
 
 constexpr std::int32_t kOutput = 1;
 constexpr std::int32_t kDefaultRamp = 4;
@@ -22,16 +23,19 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 std::atomic<std::uint64_t> gRandomState{
     Mix(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()))};
 
+}  // namespace random_module
 }  // namespace
 
 std::int32_t NextRandom15() {
-  const std::uint64_t state = gRandomState.fetch_add(kGolden, std::memory_order_relaxed) + kGolden;
-  return static_cast<std::int32_t>(Mix(state) >> 49);
+  const std::uint64_t state =
+      random_module::gRandomState.fetch_add(random_module::kGolden, std::memory_order_relaxed) +
+      random_module::kGolden;
+  return static_cast<std::int32_t>(random_module::Mix(state) >> 49);
 }
 
 QUILLON_REGISTER_MODULE(ug_random, u"random", 148, 324, ModuleFlag::onStructure);
 
-ug_random::ug_random() : output_(SmoothedOutput::kLinear, kDefaultRamp) {}
+ug_random::ug_random() : output_(SmoothedOutput::kLinear, random_module::kDefaultRamp) {}
 
 void ug_random::ListInterface(PinList& pins) {
   pins.BoolIn(u"Trigger in", &trigger_).Default(u"1").Flags(PinFlag::audioInputMark);
@@ -40,7 +44,7 @@ void ug_random::ListInterface(PinList& pins) {
 
 std::int32_t ug_random::Open() {
   ug_base::Open();
-  output_.Open(Plug(kOutput));
+  output_.Open(Plug(random_module::kOutput));
   // Writes the starting 0 and sleeps, should no trigger ever come.
   SetProcessFunction(&ug_random::ProcessOutput);
   return 0;
@@ -53,7 +57,7 @@ void ug_random::Resume() {
 
 void ug_random::OnPlugStateChange(std::int64_t time, UPlug*, std::int32_t) {
   if (!trigger_) return;
-  output_.SetValueRamped(time, static_cast<float>(NextRandom15()) * kScale, 1);
+  output_.SetValueRamped(time, static_cast<float>(NextRandom15()) * random_module::kScale, 1);
   SetProcessFunction(&ug_random::ProcessOutput);
 }
 

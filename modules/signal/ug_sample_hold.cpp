@@ -2,8 +2,10 @@
 
 namespace quillon {
 namespace {
+namespace sample_hold {
 constexpr std::int32_t kAudio = 0, kHold = 1, kOut = 2;
-}
+}  // namespace sample_hold
+}  // namespace
 
 QUILLON_REGISTER_MODULE(ug_sample_hold, u"Sample and Hold", 465, 303, ModuleFlag::onStructure);
 
@@ -17,8 +19,9 @@ void ug_sample_hold::ListInterface(PinList& pins) {
 }
 
 void ug_sample_hold::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->index == kHold) Plug(kOut)->TransmitState(time, state);
-  if (Plug(kAudio)->streamState == kStateStreaming || Plug(kHold)->streamState == kStateStreaming) {
+  if (plug->index == sample_hold::kHold) Plug(sample_hold::kOut)->TransmitState(time, state);
+  if (Plug(sample_hold::kAudio)->streamState == kStateStreaming ||
+      Plug(sample_hold::kHold)->streamState == kStateStreaming) {
     SetProcessFunction(&ug_sample_hold::ProcessStreaming);
   } else {
     ResetStaticCountdown();

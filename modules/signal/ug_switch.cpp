@@ -6,11 +6,13 @@
 
 namespace quillon {
 namespace {
+namespace switch_module {
 constexpr std::int32_t kChoice = 0, kInput = 1, kOutput = 1, kFirstRouted = 2;
 constexpr char16_t kChoiceNotes[] =
     u"Chooses which output to route the input signal to.  Connect to a 'List Entry' module.";
 // Spare pins: auto-rename, auto-duplicate, made by the document.
 constexpr PinFlags kSparePin = PinFlag::autoRename | PinFlag::autoDuplicate | PinFlag::fromPlug;
+}  // namespace switch_module
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_switch, u"Switch (1->Many)", 438, 239, ModuleFlag::onStructure);
@@ -19,14 +21,14 @@ QUILLON_REGISTER_MODULE(ug_switch2, u"Switch (Many->1)", 439, 239, ModuleFlag::o
 // ---- Switch (1->Many) ----
 
 void ug_switch::ListInterface(PinList& pins) {
-  pins.EnumIn(u"Choice", &choice_).Default(u"0").List(u"{AUTO}").Notes(kChoiceNotes);
+  pins.EnumIn(u"Choice", &choice_).Default(u"0").List(u"{AUTO}").Notes(switch_module::kChoiceNotes);
   pins.AudioIn(u"Input", &in_).Default(u"0").Linear();
-  pins.AudioOut(u"Spare Output").Flags(kSparePin);
+  pins.AudioOut(u"Spare Output").Flags(switch_module::kSparePin);
 }
 
 std::int32_t ug_switch::Open() {
   ug_base::Open();
-  outputCount_ = static_cast<std::int32_t>(Plugs().size()) - kFirstRouted;
+  outputCount_ = static_cast<std::int32_t>(Plugs().size()) - switch_module::kFirstRouted;
   silenceCounters_.assign(static_cast<std::size_t>(std::max(outputCount_, 0)),
                           AudioMaster()->BlockSize());
   return 0;
@@ -44,7 +46,7 @@ void ug_switch::SelectOutput() {
     Counter(selectedIndex_) = AudioMaster()->BlockSize();
     selected_->TransmitState(Clock(), kStateOneOff);
   }
-  selectedIndex_ = ChoiceToIndex(choice_, outputCount_) + kFirstRouted;
+  selectedIndex_ = ChoiceToIndex(choice_, outputCount_) + switch_module::kFirstRouted;
   selected_ = Plug(selectedIndex_);
   selectedOut_ = selected_->GetSamplePtr();
   selected_->TransmitState(Clock(), inputState_ == kStateStatic ? kStateOneOff : inputState_);
@@ -55,9 +57,9 @@ void ug_switch::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state)
   const bool first = selectedIndex_ < 0;
   if (first)
     for (std::int32_t k = 0; k < outputCount_; ++k)
-      if (k != choice_) Plug(k + kFirstRouted)->TransmitState(Clock(), kStateOneOff);
-  if (plug->index == kChoice || first) SelectOutput();
-  if (plug->index == kInput) {
+      if (k != choice_) Plug(k + switch_module::kFirstRouted)->TransmitState(Clock(), kStateOneOff);
+  if (plug->index == switch_module::kChoice || first) SelectOutput();
+  if (plug->index == switch_module::kInput) {
     inputState_ = state;
     if (selected_) selected_->TransmitState(Clock(), state);
   }
@@ -83,7 +85,8 @@ void ug_switch::ProcessCopy(std::int32_t offset, std::int32_t count) {
 
 void ug_switch::ProcessCopyAndSilence(std::int32_t offset, std::int32_t count) {
   bool silencing = false;
-  for (std::int32_t k = kFirstRouted; k < outputCount_ + kFirstRouted; ++k) {
+  for (std::int32_t k = switch_module::kFirstRouted; k < outputCount_ + switch_module::kFirstRouted;
+       ++k) {
     std::int32_t& counter = Counter(k);
     if (k == selectedIndex_ || counter <= 0) continue;
     std::fill_n(Plug(k)->GetSamplePtr() + offset, count, 0.0f);
@@ -104,14 +107,14 @@ void ug_switch::ProcessStatic(std::int32_t offset, std::int32_t count) {
 // ---- Switch (Many->1) ----
 
 void ug_switch2::ListInterface(PinList& pins) {
-  pins.EnumIn(u"Choice", &choice_).Default(u"0").List(u"{AUTO}").Notes(kChoiceNotes);
+  pins.EnumIn(u"Choice", &choice_).Default(u"0").List(u"{AUTO}").Notes(switch_module::kChoiceNotes);
   pins.AudioOut(u"Output", &out_);
-  pins.AudioIn(u"Spare Input").Flags(kSparePin | PinFlag::linearInput);
+  pins.AudioIn(u"Spare Input").Flags(switch_module::kSparePin | PinFlag::linearInput);
 }
 
 std::int32_t ug_switch2::Open() {
   ug_base::Open();
-  inputCount_ = static_cast<std::int32_t>(Plugs().size()) - kFirstRouted;
+  inputCount_ = static_cast<std::int32_t>(Plugs().size()) - switch_module::kFirstRouted;
   inputStates_.assign(static_cast<std::size_t>(std::max(inputCount_, 0)), kStateStatic);
   SelectInput();
   return 0;
@@ -119,13 +122,14 @@ std::int32_t ug_switch2::Open() {
 
 void ug_switch2::SelectInput() {
   if (inputCount_ <= 0) {
-    Plug(kOutput)->TransmitState(Clock(), kStateOneOff);
+    Plug(switch_module::kOutput)->TransmitState(Clock(), kStateOneOff);
     return;
   }
   selectedIndex_ = ChoiceToIndex(choice_, inputCount_);
-  selectedIn_ = Plug(selectedIndex_ + kFirstRouted)->GetSamplePtr();
+  selectedIn_ = Plug(selectedIndex_ + switch_module::kFirstRouted)->GetSamplePtr();
   const std::int32_t state = inputStates_[static_cast<std::size_t>(selectedIndex_)];
-  Plug(kOutput)->TransmitState(Clock(), std::max(state, static_cast<std::int32_t>(kStateOneOff)));
+  Plug(switch_module::kOutput)
+      ->TransmitState(Clock(), std::max(state, static_cast<std::int32_t>(kStateOneOff)));
 }
 
 void ug_switch2::UpdateProcess() {
@@ -141,16 +145,16 @@ void ug_switch2::UpdateProcess() {
 }
 
 void ug_switch2::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
-  if (plug->index == kChoice) {
+  if (plug->index == switch_module::kChoice) {
     if (inputCount_ > 0) SelectInput();
     UpdateProcess();
     return;
   }
-  const std::int32_t input = plug->index - kFirstRouted;
+  const std::int32_t input = plug->index - switch_module::kFirstRouted;
   if (input < 0 || input >= inputCount_) return;
   inputStates_[static_cast<std::size_t>(input)] = state;
   if (input != selectedIndex_) return;
-  Plug(kOutput)->TransmitState(Clock(), state);
+  Plug(switch_module::kOutput)->TransmitState(Clock(), state);
   UpdateProcess();
 }
 

@@ -5,6 +5,7 @@
 
 namespace quillon {
 namespace {
+namespace volt_meter {
 
 constexpr std::int32_t kSignalIn = 0, kMode = 1, kReport = 5;
 constexpr std::int16_t kModeDc = 0, kModeAcRms = 1;
@@ -26,20 +27,21 @@ float SumOf(const float* x, std::int32_t n) {
   return total;
 }
 
+}  // namespace volt_meter
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_volt_meter, u"Volt Meter", 500, 32828,
                         ModuleFlag::onPanel | ModuleFlag::onStructure);
 
 float VoltMeterDcStep(float value, const float* x, std::int32_t n) {
-  const float mean = SumOf<false>(x, n) / static_cast<float>(n);
-  return (value - mean) * kDcKeep + mean;
+  const float mean = volt_meter::SumOf<false>(x, n) / static_cast<float>(n);
+  return (value - mean) * volt_meter::kDcKeep + mean;
 }
 
 float VoltMeterRmsStep(float value, const float* x, std::int32_t n) {
-  const float squares = SumOf<true>(x, n);
-  if (n >= kRmsWindow) return squares / static_cast<float>(n);
-  return (static_cast<float>(kRmsWindow - n) * value + squares) * 0.001f;
+  const float squares = volt_meter::SumOf<true>(x, n);
+  if (n >= volt_meter::kRmsWindow) return squares / static_cast<float>(n);
+  return (static_cast<float>(volt_meter::kRmsWindow - n) * value + squares) * 0.001f;
 }
 
 ug_volt_meter::ug_volt_meter() { AddFlags(DspFlag::noVoiceMutes | DspFlag::polyStop); }
@@ -58,8 +60,8 @@ void ug_volt_meter::ListInterface(PinList& pins) {
       .Notes(u"Chooses how often the display is updated");
   pins.MidiIn(u"MIDI In").Default(u"0").Private();
   pins.MidiOut(u"MIDI Out").Private();
-  pins.FloatOut(u"patchValue", &output_).Default(u"0").Flags(kReportPin);
-  pins.FloatOut(u"patchValue").Flags(kReportPin | PinFlag::gui);
+  pins.FloatOut(u"patchValue", &output_).Default(u"0").Flags(volt_meter::kReportPin);
+  pins.FloatOut(u"patchValue").Flags(volt_meter::kReportPin | PinFlag::gui);
 }
 
 std::int32_t ug_volt_meter::Open() {
@@ -73,20 +75,22 @@ std::int32_t ug_volt_meter::Open() {
 
 void ug_volt_meter::SelectMeasure() {
   // Modes outside the list keep the measurement chosen before (DC from the start).
-  if (mode_ == kModeDc) measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureDc);
-  if (mode_ == kModeAcRms) measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureAcRms);
+  if (mode_ == volt_meter::kModeDc)
+    measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureDc);
+  if (mode_ == volt_meter::kModeAcRms)
+    measure_ = static_cast<ProcessFunction>(&ug_volt_meter::MeasureAcRms);
   SetProcessFunction(measure_);
 }
 
 std::int32_t ug_volt_meter::Interval() const {
   // A rate outside the list (0, negative) would give no interval or a negative one.
-  const std::int32_t rate = updateRate_ > 0 ? updateRate_ : kRegular;
+  const std::int32_t rate = updateRate_ > 0 ? updateRate_ : volt_meter::kRegular;
   return std::max(static_cast<std::int32_t>(SampleRate()) / rate, 1);
 }
 
 void ug_volt_meter::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   Wake();
-  if (plug->index == kMode) {
+  if (plug->index == volt_meter::kMode) {
     SelectMeasure();
     state = std::max(state, static_cast<std::int32_t>(kStateOneOff));
   }
@@ -105,7 +109,7 @@ void ug_volt_meter::Tick() {
     if (std::isfinite(value_) || std::isfinite(lastReading_)) {
       lastReading_ = value_;
       output_ = value_ * 10.0f;
-      SendPinValue(Clock(), Plug(kReport));
+      SendPinValue(Clock(), Plug(volt_meter::kReport));
       reported = true;
     } else {
       value_ = 0.0f;
@@ -118,7 +122,7 @@ void ug_volt_meter::Tick() {
     SetProcessFunction(measure_);
     AddTimedCall<&ug_volt_meter::Tick>(Clock() + Interval());
   }
-  if (Plug(kSignalIn)->streamState != kStateStreaming) inputStatic_ = true;
+  if (Plug(volt_meter::kSignalIn)->streamState != kStateStreaming) inputStatic_ = true;
 }
 
 void ug_volt_meter::MeasureDc(std::int32_t offset, std::int32_t count) {

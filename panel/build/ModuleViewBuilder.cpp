@@ -36,7 +36,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kUnbounded = 20000;
 // The title group stacks its members without gaps; hint from the parent, not hit, owned.
 constexpr std::uint32_t kTitleGroupFlags = 0x81100;
 constexpr std::int32_t kScrollSizeMode = 3;
@@ -306,9 +305,9 @@ void AddObjectToView(CDocOb& object, CVisualOb& view) {
   }
 }
 
-namespace {
-const ModuleViewBuilder kBuilder;
-[[maybe_unused]] const bool kInstalled = (SetModuleViewLink(&kBuilder), true);
-}  // namespace
+const ModuleViewLink& PanelModuleViewLink() {
+  static const ModuleViewBuilder builder;
+  return builder;
+}
 
 }  // namespace quillon

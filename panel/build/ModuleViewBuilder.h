@@ -1,6 +1,6 @@
 #pragma once
 // The panel library's builder of document objects on views (installed as the document's
-// ModuleViewLink when the library loads):
+// ModuleViewLink by the start-up wiring):
 //   - AddToView: a module on the panel (128) stands in a control_frame_grab at its panel
 //     rectangle, holding a CGroupStack with its title (CUGWndTitle, or a blank label where the
 //     module keeps its title off the panel) and its controls; without a title group the frame
@@ -28,6 +28,9 @@ class ModuleViewBuilder final : public ModuleViewLink {
   void BuildPanelVisual(CUG& module, CVisualOb& view, GuiPinMap& pins) const override;
   void ShowInView(CContainer& structure, CVisualOb& topView) const override;
 };
+
+// The one builder, for the start-up wiring to install. Any thread.
+const ModuleViewLink& PanelModuleViewLink();
 
 // Files `moduleView` under the module's handle in `pins`, gives it a GUI pin for every GUI plug
 // of the module that it lacks (owned by it), binds parameter and host-control plugs through the

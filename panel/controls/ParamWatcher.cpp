@@ -21,10 +21,10 @@ void ParamWatcher::Helper::OnNotify(Notifier* source, std::int32_t code, std::in
       owner_.Attach(nullptr);
       source->Detach(this);
       return;
-    case kValueChanged:
+    case generic_parameter::kChanged:
       owner_.OnParameterChanged();
       return;
-    case kAccessChanged:
+    case generic_parameter::kAccessChanged:
       owner_.OnAccessChanged();
       return;
     default:

@@ -16,9 +16,6 @@ class generic_parameter;
 
 class ParamWatcher {
  public:
-  static constexpr std::int32_t kValueChanged = 31;
-  static constexpr std::int32_t kAccessChanged = 38;
-
   ParamWatcher() : helper_(*this) {}
   ParamWatcher(const ParamWatcher&) = delete;
   ParamWatcher& operator=(const ParamWatcher&) = delete;

@@ -20,7 +20,7 @@ void Ctl_Wnd::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
     if (data == GetViewType()) CBorder::SetRect(module_->GetRect(data));
     return;
   }
-  if (code == docob_code::kDestroyed && source == static_cast<Notifier*>(module_))
+  if (code == Notifier::kDestroyed && source == static_cast<Notifier*>(module_))
     module_ = nullptr;  // the base may delete this frame next
   CBorder::OnNotify(source, code, data);
 }

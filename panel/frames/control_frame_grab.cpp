@@ -8,7 +8,6 @@
 namespace quillon {
 
 namespace {
-constexpr std::int32_t kUnbounded = 20000;
 constexpr std::uint32_t kKeepSize = vflag::kKeepWidth | vflag::kKeepHeight;
 }  // namespace
 

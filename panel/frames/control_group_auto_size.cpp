@@ -12,8 +12,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kUnbounded = 20000;
-
 CVisualOb* NewContainerGroup(Module_Info&) { return new control_group_auto_size(nullptr, 0, 0); }
 
 // The pins of this class are registered with the document's (GuiPinTables.cpp).

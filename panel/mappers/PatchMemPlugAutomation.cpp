@@ -1,6 +1,5 @@
-// The plug automation of a patch manager on the panel side: the manager's own GUI patch
-// automator, and a patch-memory mapper for each plug it connects. Installed when the panel
-// library loads.
+#include "panel/mappers/PatchMemPlugAutomation.h"
+
 #include <memory>
 
 #include "panel/mappers/control_mapper_sdk2_patchmem.h"
@@ -25,14 +24,10 @@ class PatchMemPlugAutomation final : public IPlugAutomation {
   GuiPatchAutomator automator_;
 };
 
-std::unique_ptr<IPlugAutomation> Make(CPatchManager& manager) {
+}  // namespace
+
+std::unique_ptr<IPlugAutomation> MakePatchMemPlugAutomation(CPatchManager& manager) {
   return std::make_unique<PatchMemPlugAutomation>(manager);
 }
 
-[[maybe_unused]] const bool kInstalled = [] {
-  InstallPlugAutomation(&Make);
-  return true;
-}();
-
-}  // namespace
 }  // namespace quillon

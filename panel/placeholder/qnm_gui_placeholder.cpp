@@ -8,17 +8,20 @@
 namespace quillon {
 
 namespace {
+namespace placeholder {
 // Keep width and height, fill the group's row and column.
 constexpr std::uint32_t kFlags = 0x832;
 
 bool NoPins(std::int32_t, StaticPinRecord&) { return false; }
 CVisualOb* NewPlaceholder(Module_Info&) { return new qnm_gui_placeholder(); }
+}  // namespace placeholder
 }  // namespace
 
 // Module types whose library is missing make it by this name.
-QUILLON_REGISTER_GUI_CLASS("qnm_gui_placeholder", &NewPlaceholder, &NoPins);
+QUILLON_REGISTER_GUI_CLASS("qnm_gui_placeholder", &placeholder::NewPlaceholder,
+                           &placeholder::NoPins);
 
-qnm_gui_placeholder::qnm_gui_placeholder() { SetFlags(kFlags, true); }
+qnm_gui_placeholder::qnm_gui_placeholder() { SetFlags(placeholder::kFlags, true); }
 
 VisualSize qnm_gui_placeholder::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
   // Clamped to a minimum and a maximum of 20 on each axis: always 20 x 20.

@@ -10,6 +10,8 @@
 #include "panel/build/ModuleViewBuilder.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
+#include "panel/visual/VisualFlags.h"
+#include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 
@@ -17,19 +19,9 @@ namespace quillon {
 
 namespace {
 
-// Layout bits of a child: keep a width (height) wider than the natural one, and fill the row.
-constexpr std::uint32_t kKeepWidth = 0x2;
-constexpr std::uint32_t kFillColumn = 0x10;
-constexpr std::uint32_t kKeepHeight = 0x20;
 constexpr std::uint32_t kViewFlags = 0x10990;
-constexpr std::int32_t kChildAdded = 17;
-constexpr std::int32_t kChildRemoved = 18;
-constexpr std::int32_t kChildRebuilt = 25;
-constexpr std::int32_t kAppearanceChanged = 20;
-constexpr std::int32_t kUnbounded = 20000;
 constexpr std::int32_t kPanelGrid = 8;
-// The panel's own background and the system's window colour (white), as surface pixels.
-constexpr std::uint32_t kPanelBackground = 0x000000;
+// The system's window colour (white), as a surface pixel.
 constexpr std::uint32_t kSystemWindowColour = 0xFFFFFF;
 
 // A window colour 0x00BBGGRR as the surface pixel 0x00RRGGBB.
@@ -90,18 +82,18 @@ void CMyView_base::RebuildChild(std::int32_t handle) {
 void CMyView_base::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
   const bool fromStructure = source == structure_ && structure_;
   switch (code) {
-    case kChildAdded:
+    case docob_code::kChildAdded:
       if (!fromStructure) return CPaintObject::OnNotify(source, code, data);
       if (CDocOb* object = ChildObject(data)) AddObjectToView(*object, *this);
       return;
-    case kChildRemoved:
+    case docob_code::kChildRemoved:
       DeleteChildOf(data);
       return;
-    case kChildRebuilt:
+    case docob_code::kChildPlugsChanged:
       if (!fromStructure) return CPaintObject::OnNotify(source, code, data);
       RebuildChild(data);
       return;
-    case kAppearanceChanged: {
+    case docob_code::kAppearance: {
       const std::list<CVisualOb*> shown = children_;
       for (CVisualOb* child : shown) {
         if (!child->TestFlags(vflag::kVisible)) continue;
@@ -143,10 +135,10 @@ void CMyView_base::LayOutChildren() {
       const VisualSize s = child->CalcSize(r.right - r.left, r.bottom - r.top);
       const std::int32_t w = r.right - r.left;
       const std::int32_t h = r.bottom - r.top;
-      if (w < s.cx || (w > s.cx && !child->TestFlags(kKeepWidth))) r.right = r.left + s.cx;
-      if (h < s.cy || (h > s.cy && !child->TestFlags(kKeepHeight))) r.bottom = r.top + s.cy;
+      if (w < s.cx || (w > s.cx && !child->TestFlags(vflag::kKeepWidth))) r.right = r.left + s.cx;
+      if (h < s.cy || (h > s.cy && !child->TestFlags(vflag::kKeepHeight))) r.bottom = r.top + s.cy;
     }
-    if (child->TestFlags(kFillColumn)) r.right = r.left + viewWidth + 16;
+    if (child->TestFlags(vflag::kFillColumn)) r.right = r.left + viewWidth + 16;
     child->SetRect(r);
   }
 }
@@ -154,7 +146,7 @@ void CMyView_base::LayOutChildren() {
 CMyView::CMyView(CContainer* structure) : CMyView_base(structure) { SetFlags(kViewFlags, true); }
 
 void CMyView::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
-  if (code == kAppearanceChanged) LoadBackground();
+  if (code == docob_code::kAppearance) LoadBackground();
   CMyView_base::OnNotify(source, code, data);
 }
 

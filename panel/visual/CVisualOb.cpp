@@ -12,6 +12,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -19,6 +20,7 @@ using platform::OffsetRect;
 using platform::PtInRect;
 
 namespace {
+namespace visual_ob {
 // Rounds toward minus infinity.
 std::int32_t FloorTo(std::int32_t v, std::int32_t g) {
   const std::int32_t q = v / g;
@@ -28,6 +30,7 @@ std::int32_t FloorTo(std::int32_t v, std::int32_t g) {
 constexpr std::int32_t kOwnCommandsFirst = 35300;
 constexpr std::int32_t kOwnCommandsLast = 38300;
 constexpr std::int32_t kKeepInside = 8;
+}  // namespace visual_ob
 }  // namespace
 
 CVisualOb::CVisualOb(CDocOb* model) : model_(model) {}
@@ -55,7 +58,7 @@ void CVisualOb::ForEachChild(F&& f) {
 
 void CVisualOb::OnNotify(Notifier* source, std::int32_t code, std::int32_t data) {
   switch (code) {
-    case docob_code::kDestroyed:
+    case Notifier::kDestroyed:
       source->Detach(this);
       if (model_ && source == static_cast<Notifier*>(model_)) {
         model_ = nullptr;  // going away: the destructor must not detach from it
@@ -123,10 +126,10 @@ void CVisualOb::OnKillFocus() { Panel().focusOwner = nullptr; }
 void CVisualOb::ConstrainChild(CVisualOb* child) {
   const RECT c = GetClientRect();
   const RECT r = child->GetRect();
-  const std::int32_t dx =
-      std::max(0, c.left - r.right + kKeepInside) - std::max(0, r.left - c.right + kKeepInside);
-  const std::int32_t dy =
-      std::max(0, c.top - r.bottom + kKeepInside) - std::max(0, r.top - c.bottom + kKeepInside);
+  const std::int32_t dx = std::max(0, c.left - r.right + visual_ob::kKeepInside) -
+                          std::max(0, r.left - c.right + visual_ob::kKeepInside);
+  const std::int32_t dy = std::max(0, c.top - r.bottom + visual_ob::kKeepInside) -
+                          std::max(0, r.top - c.bottom + visual_ob::kKeepInside);
   if (dx != 0 || dy != 0) child->MoveBy(dx, dy);
 }
 
@@ -152,8 +155,8 @@ std::int32_t CVisualOb::GetViewType() { return parent_ ? parent_->GetViewType() 
 void CVisualOb::MoveOnGrid(std::int32_t dx, std::int32_t dy) {
   const std::int32_t g = std::max(parent_ ? parent_->GetGridSize() : 1, 1);
   const std::int32_t centre = (rect_.left + rect_.right) / 2;
-  const std::int32_t mx = FloorTo(centre + dx, g) - centre;
-  const std::int32_t my = FloorTo(rect_.top + dy, g) - rect_.top;
+  const std::int32_t mx = visual_ob::FloorTo(centre + dx, g) - centre;
+  const std::int32_t my = visual_ob::FloorTo(rect_.top + dy, g) - rect_.top;
   if (mx != 0 || my != 0) MoveBy(mx, my);
 }
 
@@ -256,7 +259,7 @@ void CVisualOb::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, st
 }
 
 void CVisualOb::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
-  if (id < kOwnCommandsFirst || id > kOwnCommandsLast) {
+  if (id < visual_ob::kOwnCommandsFirst || id > visual_ob::kOwnCommandsLast) {
     if (auto* module = dynamic_cast<CUG*>(model_)) {
       module->OnMenuCommand(GetViewType(), id, -1, -1);
       return;
@@ -467,9 +470,9 @@ void CVisualOb::NotifyActivated(bool byMouse) {
 }
 
 void CVisualOb::OnCharTab(std::uint32_t character) {
-  if (character == kKeyTab)
+  if (character == platform::vk::kTab)
     OnTabKey((platform::Modifiers() & platform::kModShift) == 0);
-  else if (character == kKeyEnter)
+  else if (character == platform::vk::kReturn)
     OnTabKey(true);
 }
 

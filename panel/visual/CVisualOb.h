@@ -42,8 +42,8 @@ inline constexpr std::int32_t kSendToBack = 55;
 }  // namespace visual_code
 
 inline constexpr std::uint32_t kDoubleClickMs = 200;
-inline constexpr std::uint32_t kKeyTab = 9;
-inline constexpr std::uint32_t kKeyEnter = 13;
+// The room offered to CalcSize for a visual's natural size.
+inline constexpr std::int32_t kUnbounded = 20000;
 
 class CVisualOb : public Notifiable {
  public:

@@ -13,7 +13,6 @@ namespace quillon {
 using platform::OffsetRect;
 
 namespace {
-constexpr std::uint32_t kPanelBackground = 0x000000;
 constexpr std::int32_t kTipMaxWidth = 128;
 // Tool flags: no status help on a press, and keep the tool.
 constexpr std::uint32_t kToolFlags = 0x80000000u | 0x8000u;

@@ -12,6 +12,9 @@
 
 namespace quillon {
 
+// The panel's own background, as a surface pixel.
+inline constexpr std::uint32_t kPanelBackground = 0x000000;
+
 class CWndOb : public CVisualOb, public platform::WindowHandler {
  public:
   // Counts a living window object (the tile exists while one does).

@@ -9,6 +9,7 @@
 #include "engine/midi/MidiControllers.h"
 #include "engine/patch/PatchValue.h"
 #include "engine/text/CodePages.h"
+#include "engine/text/NumberText.h"
 #include "patches/PatchParameter_base.h"
 
 namespace quillon {
@@ -68,12 +69,6 @@ std::u16string SysexStored(const std::u16string& typed) {
 
 }  // namespace controller_code
 
-namespace {
-
-std::u16string NumberText(std::int32_t n) { return Utf8StringToWstring(std::to_string(n)); }
-
-}  // namespace
-
 platform::DialogTemplate AssignControllerDialog::Template() const {
   using K = platform::DialogControlKind;
   platform::DialogControl ok{K::button, kOk, u"OK", 195, 7, 50, 14};
@@ -104,7 +99,7 @@ void AssignControllerDialog::OnInitDialog() {
   const std::int32_t index = TypeIndexOfCode(openedCode_);
   SetSelection(kTypeList, index < 0 ? 0 : index);
   const std::int32_t number = NumberShown(SelectedType(), openedCode_, 0);
-  SetItemText(kNumberEdit, NumberText(number));
+  SetItemText(kNumberEdit, IntToString(number));
   SetSelection(kNameList,
                number < static_cast<std::int32_t>(ControllerNames().size()) ? number : -1);
   SetItemText(kSysexEdit, SysexShown(openedSysex_));

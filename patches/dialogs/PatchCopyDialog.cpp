@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/text/CodePages.h"
+#include "engine/text/NumberText.h"
 #include "patches/files/PatchFiles.h"
 #include "platform/gui/MessageBox.h"
 
@@ -13,8 +14,6 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kPrograms = 128;
-
-std::u16string NumberText(std::int32_t n) { return Utf8StringToWstring(std::to_string(n)); }
 
 }  // namespace
 
@@ -55,7 +54,7 @@ platform::DialogTemplate PatchCopyDialog::Template() const {
 }
 
 void PatchCopyDialog::OnInitDialog() {
-  const std::u16string next = NumberText(std::min(owner_.GetCurrentProgram() + 2, kPrograms));
+  const std::u16string next = IntToString(std::min(owner_.GetCurrentProgram() + 2, kPrograms));
   SetItemText(kFromEdit, next);
   SetItemText(kToEdit, next);
   SetRange(kFromSpin, 1, kPrograms);

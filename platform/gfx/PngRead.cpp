@@ -10,6 +10,7 @@
 namespace quillon::platform {
 
 namespace {
+namespace png_read {
 
 struct MemorySource {
   const std::uint8_t* next;
@@ -115,17 +116,20 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+}  // namespace png_read
 }  // namespace
 
 PngResult ReadPngFile(const std::filesystem::path& path, DecodedImage& out, PixelDepth depth) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, png_read::FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return PngResult::undecodable;
-  return Run([&](png_structp png) { png_init_io(png, file.get()); }, out, depth);
+  return png_read::Run([&](png_structp png) { png_init_io(png, file.get()); }, out, depth);
 }
 
 PngResult ReadPngMemory(std::span<const std::uint8_t> data, DecodedImage& out, PixelDepth depth) {
-  MemorySource source{data.data(), data.size()};
-  return Run([&](png_structp png) { png_set_read_fn(png, &source, ReadFromMemory); }, out, depth);
+  png_read::MemorySource source{data.data(), data.size()};
+  return png_read::Run(
+      [&](png_structp png) { png_set_read_fn(png, &source, png_read::ReadFromMemory); }, out,
+      depth);
 }
 
 void ConvertPngRows(const std::uint8_t* const* rows, std::int32_t width, std::int32_t height,

@@ -19,10 +19,8 @@ namespace {
 
 using controls::DrawText;
 using controls::FrameRect;
-namespace vk = controls::vk;
 
-constexpr std::uint32_t kButtonFace = 0xE1E1E1, kButtonPushed = 0xCCE4F7, kButtonFrame = 0xADADAD,
-                        kArrow = 0x404040;
+constexpr std::uint32_t kButtonPushed = 0xCCE4F7, kArrow = 0x404040;
 constexpr std::int32_t kInset = 3;  // text inside an edit or a list
 constexpr std::int32_t kWheelRows = 3;
 constexpr char16_t kAverageText[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -406,10 +404,10 @@ void DialogFace::PaintEdit(DC& dc, const Control& c) const {
 void DialogFace::PaintButton(DC& dc, const Control& c) const {
   const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
   const bool framed = c.item.defaultButton || focused;
-  dc.FillRect(c.rect, framed ? controls::kHighlightColour : kButtonFrame);
+  dc.FillRect(c.rect, framed ? controls::kHighlightColour : controls::kButtonFrameColour);
   const std::int32_t inset = framed ? 2 : 1;
   dc.FillRect(InflateRect(c.rect, -inset, -inset),
-              pressed_ == c.item.id ? kButtonPushed : kButtonFace);
+              pressed_ == c.item.id ? kButtonPushed : controls::kButtonFaceColour);
   if (!font_) return;
   const std::u16string text = TextOf(c);
   const POINT extent = font_->TextExtent(text);
@@ -440,8 +438,8 @@ void DialogFace::PaintSpin(DC& dc, const Control& c) const {
   const std::int32_t middle = (c.rect.top + c.rect.bottom) / 2;
   for (const RECT& half : {RECT{c.rect.left, c.rect.top, c.rect.right, middle},
                            RECT{c.rect.left, middle, c.rect.right, c.rect.bottom}}) {
-    dc.FillRect(half, kButtonFrame);
-    dc.FillRect(InflateRect(half, -1, -1), kButtonFace);
+    dc.FillRect(half, controls::kButtonFrameColour);
+    dc.FillRect(InflateRect(half, -1, -1), controls::kButtonFaceColour);
   }
   // An arrow up in the upper half, down in the lower.
   const std::int32_t cx = (c.rect.left + c.rect.right) / 2;

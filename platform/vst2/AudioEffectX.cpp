@@ -66,7 +66,7 @@ std::intptr_t canDo(AudioEffectX& effect, const Args& args) {
   return effect.canDo(readHostText(args.ptr, scratch));
 }
 
-constexpr DispatchEntry<AudioEffectX> kEntries[] = {
+constexpr DispatchEntry<AudioEffectX> kExtendedEntries[] = {
     {effProcessEvents,
      [](AudioEffectX& e, const Args& a) -> std::intptr_t {
        return a.ptr != nullptr ? e.processEvents(static_cast<VstEvents*>(a.ptr)) : 0;
@@ -103,13 +103,13 @@ constexpr DispatchEntry<AudioEffectX> kEntries[] = {
     {effGetSpeakerArrangement, getSpeakerArrangement},
 };
 
-constexpr auto kTable = makeDispatchTable(kEntries);
+constexpr auto kExtendedTable = makeDispatchTable(kExtendedEntries);
 
 }  // namespace
 
 std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                        void* ptr, float opt) {
-  const DispatchHandler<AudioEffectX> handler = findHandler(kTable, opcode);
+  const DispatchHandler<AudioEffectX> handler = findHandler(kExtendedTable, opcode);
   if (handler == nullptr) return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
   return handler(*this, Args{index, value, ptr, opt});
 }

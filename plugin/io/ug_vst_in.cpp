@@ -8,12 +8,11 @@
 
 namespace quillon {
 namespace {
-constexpr std::int32_t kHostIoGroup = 32829;
 // Events the graph keeps for its own work while host MIDI floods in.
 constexpr std::int32_t kEventsKeptFree = 1024;
 }  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, kHostIoGroup, ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_vst_in, u"VST Input", 494, 32829, ModuleFlag::carried8);
 
 void ug_vst_in::ListInterface(PinList& pins) {
   pins.MidiOut(u"MIDI Out", &midiOut_).Default(u"0");

@@ -7,11 +7,8 @@
 #include "plugin/io/HostIoPort.h"
 
 namespace quillon {
-namespace {
-constexpr std::int32_t kHostIoGroup = 32829;
-}  // namespace
 
-QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, kHostIoGroup, ModuleFlag::carried8);
+QUILLON_REGISTER_MODULE(ug_vst_out, u"VST Output", 495, 32829, ModuleFlag::carried8);
 
 ug_vst_out::ug_vst_out() { AddFlags(DspFlag::polyStop); }
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "document/docob/IDocument.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/dsp/DocumentDsp.h"
 #include "document/loader/ProjectTree.h"
 #include "engine/handles/HandleRegistry.h"
@@ -18,6 +17,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "plugin/project/ProjectHeader.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info.h"
 
@@ -84,7 +84,7 @@ bool MakesNoDspObject(CUG& module) {
 }  // namespace
 
 ProjectCheck CheckProject(std::span<const std::uint8_t> project) {
-  InstallRegistryModuleTypeLink();
+  WireServices();
   ProjectCheck check;
   VersionRestore restore;
   SinkRestore sink{platform::InstallMessageBoxSink(std::make_shared<DropBoxes>())};

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <new>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/vst2/Opcodes.h"
+#include "plugin/services/Services.h"
 #include "plugin/vst/QnVst.h"
 
 namespace quillon {
@@ -14,7 +14,7 @@ vst2::AEffect* CreatePlugin(vst2::audioMasterCallback host, ProjectTreeReader tr
     return nullptr;
   static std::once_flag setUp;
   std::call_once(setUp, [treeReader] {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     SetProjectTreeReader(treeReader);
   });
   bool failed = false;

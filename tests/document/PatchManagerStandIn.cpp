@@ -45,10 +45,10 @@ bool PatchManagerStandIn::LoadPatchMemory(platform::CArchive& ar, bool) {
   return true;
 }
 
-PatchManagerStandInScope::PatchManagerStandInScope() {
-  InstallPatchManagerFactory([](CContainer&) -> IPatchManager* { return new PatchManagerStandIn; });
-}
+PatchManagerStandInScope::PatchManagerStandInScope()
+    : previous_(InstallPatchManagerFactory(
+          [](CContainer&) -> IPatchManager* { return new PatchManagerStandIn; })) {}
 
-PatchManagerStandInScope::~PatchManagerStandInScope() { InstallPatchManagerFactory(nullptr); }
+PatchManagerStandInScope::~PatchManagerStandInScope() { InstallPatchManagerFactory(previous_); }
 
 }  // namespace quillon::test

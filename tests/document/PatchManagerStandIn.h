@@ -72,11 +72,16 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   std::int32_t nextHandle = 5000;
 };
 
-// Installs the stand-in's factory (and removes it again).
+// Installs the stand-in's factory, and puts back the one it replaced (the wired one, if any).
 class PatchManagerStandInScope {
  public:
   PatchManagerStandInScope();
   ~PatchManagerStandInScope();
+  PatchManagerStandInScope(const PatchManagerStandInScope&) = delete;
+  PatchManagerStandInScope& operator=(const PatchManagerStandInScope&) = delete;
+
+ private:
+  PatchManagerFactory previous_;
 };
 
 }  // namespace quillon::test

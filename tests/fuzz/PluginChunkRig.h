@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/archive/CArchive.h"
 #include "platform/gui/MessageBox.h"
 #include "plugin/project/CQuillonDocBase.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/app/TestApp.h"
 #include "tests/plugin/support/ParameterProject.h"
@@ -24,7 +24,7 @@ class SilentMessageBoxes final : public platform::MessageBoxSink {
 
 struct PluginChunkRig {
   PluginChunkRig() {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     SetProjectTreeReader(ReadContainerProject);
     platform::InstallMessageBoxSink(std::make_shared<SilentMessageBoxes>());
     registry.SetProjectInstalled();

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/gui/MessageBox.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/services/Services.h"
 
 namespace quillon::fuzz {
 namespace {
@@ -19,7 +19,7 @@ class SilentBoxes final : public platform::MessageBoxSink {
 
 void SetUpProjectReading() {
   static const bool setUp = [] {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     SetProjectTreeReader(ReadContainerProject);
     platform::InstallMessageBoxSink(std::make_shared<SilentBoxes>());
     return true;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "document/docob/ModuleTypeLink.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/modules/CDrumSeq.h"
 #include "document/structure/CContainer.h"
 #include "document/features/GuiFeatureTypes.h"
@@ -27,6 +26,7 @@
 #include "panel/pins/HasGuiPins.h"
 #include "panel/views/CMyView.h"
 #include "panel/views/CQuillonViewBase.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test {
@@ -69,7 +69,7 @@ struct ThreeModules {
 // Module flags are read through the registry's link, which each test leaves as it found it.
 class ModuleViewsTest : public ::testing::Test {
  protected:
-  void SetUp() override { InstallRegistryModuleTypeLink(); }
+  void SetUp() override { WireServices(); }
   void TearDown() override { SetModuleTypeLink(nullptr); }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/docob/ModuleTypeLink.h"
 #include "document/modules/CPlugin.h"
 #include "document/plugs/IPlug.h"
 #include "engine/notify/Notifier.h"
@@ -69,6 +70,7 @@ class OlderSdkGui : public testing::Test {
   }
   ~OlderSdkGui() override {
     if (library_) dlclose(library_);
+    SetModuleTypeLink(wiredTypes_);
   }
   std::vector<std::string> Log() {
     auto log = reinterpret_cast<const char* (*)()>(dlsym(library_, "quillonTestLog"));
@@ -82,6 +84,13 @@ class OlderSdkGui : public testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
+  // The module types are the fixture's own registry's: the wired link to the process registry
+  // is lent out for the test.
+  const ModuleTypeLink* wiredTypes_ = [] {
+    const ModuleTypeLink* wired = GetModuleTypeLink();
+    SetModuleTypeLink(nullptr);
+    return wired;
+  }();
   ScopedMessageBoxRecorder boxes_;  // the library's refused module tells the user once
   ModuleFactory registry_;
   skins::SkinManager skins_;

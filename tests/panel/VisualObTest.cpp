@@ -6,6 +6,7 @@
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/DC.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "tests/panel/PanelFixtures.h"
 
 namespace quillon::test {
@@ -119,11 +120,11 @@ TEST_F(VisualObTest, TabOrderMovesForwardBackwardWrapsAndClimbs) {
     Box* to;
   };
   const Case cases[] = {
-      {tab[0], kKeyTab, 0, tab[1]},
-      {tab[1], kKeyTab, platform::kModShift, tab[0]},
-      {tab[1], kKeyEnter, 0, tab[2]},
-      {tab[2], kKeyTab, 0, tab[0]},                    // wraps: the group has no tab index
-      {tab[0], kKeyTab, platform::kModShift, tab[2]},  // wraps backward
+      {tab[0], platform::vk::kTab, 0, tab[1]},
+      {tab[1], platform::vk::kTab, platform::kModShift, tab[0]},
+      {tab[1], platform::vk::kReturn, 0, tab[2]},
+      {tab[2], platform::vk::kTab, 0, tab[0]},  // wraps: the group has no tab index
+      {tab[0], platform::vk::kTab, platform::kModShift, tab[2]},  // wraps backward
       {tab[0], 'a', 0, tab[0]},
   };
   for (const Case& c : cases) {
@@ -138,7 +139,7 @@ TEST_F(VisualObTest, TabOrderMovesForwardBackwardWrapsAndClimbs) {
   next->SetTabIndex(1);
   tab[2]->SetFocus();
   modifiers = 0;
-  tab[2]->OnChar(kKeyTab, 1, 0);
+  tab[2]->OnChar(platform::vk::kTab, 1, 0);
   EXPECT_EQ(Panel().focusOwner, next);
 }
 

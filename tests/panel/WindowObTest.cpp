@@ -7,6 +7,7 @@
 #include "platform/gfx/PngDump.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "tests/panel/PanelFixtures.h"
 
 namespace quillon::test {
@@ -113,7 +114,7 @@ TEST_F(WindowObTest, KeysGoToTheFocusOwnerElseTheWindow) {
   Box* next = window.Add(new Box("next", {50, 50, 60, 60}));
   edit->SetTabIndex(0);
   next->SetTabIndex(1);
-  window.WmChar(kKeyTab, 1, 0);  // the character reaches the focus owner, which tabs on
+  window.WmChar(platform::vk::kTab, 1, 0);  // the character reaches the focus owner, which tabs on
   EXPECT_EQ(Panel().focusOwner, next);
 }
 

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "document/docob/IDocument.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/loader/ProjectTree.h"
 #include "document/structure/CContainer.h"
 #include "engine/container/ug_container.h"
@@ -16,6 +15,7 @@
 #include "engine/patch/dsp_patch_parameter.h"
 #include "patches/PatchParameter.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "plugin/services/Services.h"
 #include "tests/patches/PatchTestSupport.h"
 #include "tools/projectwriter/DocumentRecords.h"
 #include "tests/support/FakeShell.h"
@@ -44,7 +44,7 @@ class EngineDocument final : public IDocument {
 };
 
 TEST(ProjectPatchMemoryTest, StoredPatchManagerLoadsAndItsValuesReachTheDspGraph) {
-  InstallRegistryModuleTypeLink();
+  WireServices();
   DocumentRecords records(kVersion);
   ModuleRecord& main = records.Structure(u"Main", 1);
   main.patchManager = &PatchManagerRecord(records.Model(), main.record);

@@ -65,13 +65,13 @@ TEST_F(ControlLayerTest, EditBoxTypesSelectsScrollsAndStopsAtItsLimit) {
 
   // Shift+Left twice selects two characters; typing replaces them; Ctrl+A then Backspace empties.
   platform::SetModifierSource([] { return platform::kModShift; });
-  h.WmKeyDown(vk::kLeft, 1, 0);
-  h.WmKeyDown(vk::kLeft, 1, 0);
+  h.WmKeyDown(platform::vk::kLeft, 1, 0);
+  h.WmKeyDown(platform::vk::kLeft, 1, 0);
   platform::SetModifierSource([] { return 0u; });
   EXPECT_EQ(edit.Selection(), (std::pair<std::int32_t, std::int32_t>{22, 24}));
   Type(h, u"X");
   EXPECT_EQ(edit.Text(), u"hello world, a long liX");
-  h.WmKeyDown(vk::kHome, 1, 0);
+  h.WmKeyDown(platform::vk::kHome, 1, 0);
   EXPECT_EQ(edit.ScrollX(), 0);
   Type(h, u"\x01\b");
   EXPECT_EQ(edit.Text(), u"");
@@ -99,14 +99,14 @@ TEST_F(ControlLayerTest, MultiLineReadOnlyAlignmentAndMargins) {
   EXPECT_EQ(edit.Text(), u"ab\ncd\ne");
   // Two rows of 10 pixels fit: the third line scrolled the first out of view.
   EXPECT_EQ(edit.FirstLine(), 1);
-  h.WmKeyDown(vk::kUp, 1, 0);
-  h.WmKeyDown(vk::kUp, 1, 0);
+  h.WmKeyDown(platform::vk::kUp, 1, 0);
+  h.WmKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_EQ(edit.Caret(), 1);
   EXPECT_EQ(edit.FirstLine(), 0);
 
   edit.SetReadOnly(true);
   Type(h, u"zz\b");
-  h.WmKeyDown(vk::kDelete, 1, 0);
+  h.WmKeyDown(platform::vk::kDelete, 1, 0);
   EXPECT_EQ(edit.Text(), u"ab\ncd\ne");
 
   // Centred text in a single line: "ab" (12 wide) in 60 - 2 margins.
@@ -149,14 +149,14 @@ TEST_F(ControlLayerTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoice)
   EXPECT_FALSE(combo.DroppedDown());
   EXPECT_EQ(parent.Children().size(), 1u);
   // Arrows move the selection and notify; at the ends nothing changes.
-  h.WmKeyDown(vk::kUp, 1, 0);
+  h.WmKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_EQ(combo.GetCurSel(), 3);
   EXPECT_EQ(notices, 2);
   combo.SetCurSel(29);
-  h.WmKeyDown(vk::kDown, 1, 0);
+  h.WmKeyDown(platform::vk::kDown, 1, 0);
   EXPECT_EQ(notices, 2);
   // Escape and a lost focus close the list.
-  h.WmKeyDown(vk::kF4, 1, 0);
+  h.WmKeyDown(platform::vk::kF4, 1, 0);
   EXPECT_TRUE(combo.DroppedDown());
   platform::SetFocusWindow(&parent);
   EXPECT_FALSE(combo.DroppedDown());
@@ -183,15 +183,15 @@ TEST_F(ControlLayerTest, PushButtonClicksOnReleaseOverItAndFromTheSpaceBar) {
     EXPECT_EQ(clicks, c.clicks);
   }
   clicks = 0;
-  h.WmKeyDown(vk::kSpace, 1, 0);
-  h.WmKeyDown(vk::kSpace, 1, 0);  // auto-repeat
+  h.WmKeyDown(platform::vk::kSpace, 1, 0);
+  h.WmKeyDown(platform::vk::kSpace, 1, 0);  // auto-repeat
   EXPECT_TRUE(box.Control().Pushed());
-  h.WmKeyUp(vk::kSpace, 1, 0);
+  h.WmKeyUp(platform::vk::kSpace, 1, 0);
   EXPECT_EQ(clicks, 1);
   // Focus lost while held: out without a click.
-  h.WmKeyDown(vk::kSpace, 1, 0);
+  h.WmKeyDown(platform::vk::kSpace, 1, 0);
   platform::SetFocusWindow(&parent);
-  h.WmKeyUp(vk::kSpace, 1, 0);
+  h.WmKeyUp(platform::vk::kSpace, 1, 0);
   EXPECT_FALSE(box.Control().Pushed());
   EXPECT_EQ(clicks, 1);
 }
@@ -221,9 +221,9 @@ TEST_F(ControlLayerTest, TrackBarReportsDragsPagesAndKeysButNotSetPos) {
   h.WmLButtonDown(1, thumb.left + 2, bar.YOf(5));  // above the thumb: a page up
   h.WmLButtonUp(0, thumb.left + 2, bar.YOf(5));
   EXPECT_EQ(bar.GetPos(), 40);
-  h.WmKeyDown(vk::kDown, 1, 0);
-  h.WmKeyUp(vk::kDown, 1, 0);
-  h.WmKeyDown(vk::kEnd, 1, 0);
+  h.WmKeyDown(platform::vk::kDown, 1, 0);
+  h.WmKeyUp(platform::vk::kDown, 1, 0);
+  h.WmKeyDown(platform::vk::kEnd, 1, 0);
   EXPECT_EQ(bar.GetPos(), 100);
   EXPECT_EQ(notes.size(), 5u);
   EXPECT_EQ(notes[0].first, ScrollCode::pageUp);

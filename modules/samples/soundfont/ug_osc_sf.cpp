@@ -7,25 +7,14 @@
 
 namespace quillon {
 namespace {
+namespace osc_sf {
 
 constexpr std::int32_t kUnused = 0, kBank = 1, kPatch = 2, kGate = 3, kPitch = 4, kVelocity = 5,
                        kLeft = 6, kRight = 7;
-constexpr std::int32_t kNotifySelection = 1, kNotifyFile = 9;
 constexpr float kOneOver120 = 0.008333334f;
 constexpr PinFlags kInputMark = PinFlag::audioInputMark;
-constexpr PinFlags kFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
-                                    PinFlag::isPrivate | PinFlag::gui | PinFlag::parameter |
-                                    PinFlag::parameterPrivate;
-constexpr const char16_t* kChoiceNotes =
-    u"Provides external choice of %. NOTE: Changing % via external control only works while "
-    u"audio engine is running";
 
-std::u16string ChoiceNotes(std::u16string_view what) {
-  std::u16string notes = kChoiceNotes;
-  for (std::size_t at; (at = notes.find(u'%')) != std::u16string::npos;) notes.replace(at, 1, what);
-  return notes;
-}
-
+}  // namespace osc_sf
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_osc_sf, u"Soundfont Oscillator", 514, 144,
@@ -41,28 +30,28 @@ void ug_osc_sf::ListInterface(PinList& pins) {
       .List(u"sf2")
       .Flags(PinFlag::ignorePatchChange | PinFlag::filename | PinFlag::isPrivate)
       .Notes(u"A Soundfont-2 (*.sf2) file. (Use a 'Audio In' module for wave files, *.wav)");
-  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"bank"));
-  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"patch"));
+  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"bank"));
+  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"patch"));
   pins.AudioIn(u"Gate", &gate_)
       .Default(u"0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"Triggers the sample when greater then 0 V ");
   pins.AudioIn(u"Pitch", &pitch_)
       .Default(u"5")
       .Range(u"100, 0, 10, 0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"1 Volt per Octave, 5V = Middle A");
   pins.AudioIn(u"Velocity", &velocity_)
       .Default(u"8")
       .Range(u"100, 0, 10, 0")
-      .Flags(kInputMark)
+      .Flags(osc_sf::kInputMark)
       .Notes(u"Chooses between velocity-split samples in soundfont file (if any)");
   pins.AudioOut(u"Left (mono)", &left_);
   pins.AudioOut(u"Right", &right_);
   pins.BoolIn(u"Ignore Program Change", &ignoreProgramChange_)
       .Default(u"1")
       .Flags(PinFlag::isPrivate | PinFlag::minimised);
-  pins.TextOut(u"File Name").List(u"sf2").Flags(kFileParameter);
+  pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
 void ug_osc_sf::SetupFromDescription(const ModuleDescription& description) {
@@ -96,27 +85,28 @@ std::int32_t ug_osc_sf::VelocityOf(float velocity) {
 }
 
 void ug_osc_sf::TransmitOutputs(std::int64_t time, std::int32_t state) {
-  Plug(kLeft)->TransmitState(time, state);
-  Plug(kRight)->TransmitState(time, state);
+  Plug(osc_sf::kLeft)->TransmitState(time, state);
+  Plug(osc_sf::kRight)->TransmitState(time, state);
 }
 
 void ug_osc_sf::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
   SoundFontBank* bank = Bank();
   switch (plug->id) {
-    case kGate:
+    case osc_sf::kGate:
       if (state == kStateStreaming) return ChooseProcess();
       gateHigh_ = plug->GetValue() > 0.0f;
-      if (gateHigh_) StartNoteAt(time, Plug(kPitch)->GetValue(), Plug(kVelocity)->GetValue());
+      if (gateHigh_)
+        StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
       ChooseProcess();
       break;
-    case kPitch:
+    case osc_sf::kPitch:
       ChooseProcess();
       break;
-    case kBank:
-    case kPatch:
+    case osc_sf::kBank:
+    case osc_sf::kPatch:
       if (!bank) return;
       SetRomFlag(false);
-      if (plug->id == kBank)
+      if (plug->id == osc_sf::kBank)
         bank->SetChannelBank(0, bank_);
       else
         bank->SetChannelProgram(0, static_cast<std::uint16_t>(patch_));
@@ -134,7 +124,7 @@ void ug_osc_sf::SelectionChanged(std::int64_t time) {
 }
 
 void ug_osc_sf::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == kNotifySelection) {
+  if (code == soundfont_notice::kSelection) {
     SoundFontBank* bank = Bank();
     if (!bank || !link_) return;
     const SoundFontBank::ChannelSelection wanted = link_->TableEntry(0);
@@ -143,7 +133,7 @@ void ug_osc_sf::OnGuiNotify(std::int32_t code, std::int32_t value) {
     bank->SetChannelOn(0, wanted.on != 0);
     link_->ReportSelections(*bank);
     SendRefreshToGui();
-  } else if (code == kNotifyFile) {
+  } else if (code == soundfont_notice::kFile) {
     TransmitOutputs(Clock(), kStateStatic);
     playing_ = false;
     ChooseProcess();
@@ -195,7 +185,8 @@ void ug_osc_sf::StartNoteAt(std::int64_t time, float pitch, float velocity) {
           0.01f +
       static_cast<float>(SoundFontBank::GetGenerator(zone, G::kCoarseTune)) +
       static_cast<float>(key - root);
-  reference_ = static_cast<float>(key - 69) * kOneOver120 + 0.5f - tune * kOneOver120;
+  reference_ =
+      static_cast<float>(key - 69) * osc_sf::kOneOver120 + 0.5f - tune * osc_sf::kOneOver120;
   rateRatio_ = static_cast<double>(sample.sampleRate) / SampleRate();
   ug_soundfont_user::StartNote(StepFor(pitch));
   playing_ = true;
@@ -214,11 +205,11 @@ void ug_osc_sf::EndNote(std::int64_t time) {
 void ug_osc_sf::RestartNote(std::int64_t time) {
   if (!playing_) return;
   EndNote(time);
-  StartNoteAt(time, Plug(kPitch)->GetValue(), Plug(kVelocity)->GetValue());
+  StartNoteAt(time, Plug(osc_sf::kPitch)->GetValue(), Plug(osc_sf::kVelocity)->GetValue());
 }
 
 void ug_osc_sf::ChooseProcess() {
-  const bool pitchStreams = Plug(kPitch)->streamState == kStateStreaming;
+  const bool pitchStreams = Plug(osc_sf::kPitch)->streamState == kStateStreaming;
   if (!playing_) {
     saved_ = static_cast<ProcessFunction>(&ug_osc_sf::ProcessSilence);
     ResetStaticCountdown();
@@ -226,11 +217,11 @@ void ug_osc_sf::ChooseProcess() {
     saved_ = IsStereo() ? static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<true, true>)
                         : static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<false, true>);
   } else {
-    SetStep(StepFor(Plug(kPitch)->GetValue()));
+    SetStep(StepFor(Plug(osc_sf::kPitch)->GetValue()));
     saved_ = IsStereo() ? static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<true, false>)
                         : static_cast<ProcessFunction>(&ug_osc_sf::ProcessNote<false, false>);
   }
-  if (Plug(kGate)->streamState == kStateStreaming)
+  if (Plug(osc_sf::kGate)->streamState == kStateStreaming)
     SetProcessFunction(&ug_osc_sf::ProcessGateSplit);
   else
     SetProcessFunction(static_cast<void (ug_osc_sf::*)(std::int32_t, std::int32_t)>(saved_));
@@ -240,7 +231,7 @@ void ug_osc_sf::ProcessSilence(std::int32_t offset, std::int32_t count) {
   std::fill_n(left_ + offset, count, 0.0f);
   std::fill_n(right_ + offset, count, 0.0f);
   // A streaming gate keeps the module awake for the next rise.
-  if (Plug(kGate)->streamState != kStateStreaming && CountDownStatic(count))
+  if (Plug(osc_sf::kGate)->streamState != kStateStreaming && CountDownStatic(count))
     SetProcessFunction(&ug_base::SleepProcess);
 }
 

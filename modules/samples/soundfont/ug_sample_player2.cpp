@@ -10,19 +10,12 @@
 
 namespace quillon {
 namespace {
+namespace sample_player2 {
 
 constexpr std::int32_t kLeft = 1, kRight = 2, kBank = 3, kPatch = 4;
-constexpr std::int32_t kNotifySelection = 1, kNotifyFile = 9;
 constexpr float kVoltsPerTimecent = 10.0f * 8.333333e-5f;  // a 12000-timecent span is 10 V
-constexpr PinFlags kFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
-                                    PinFlag::isPrivate | PinFlag::gui | PinFlag::parameter |
-                                    PinFlag::parameterPrivate;
 
-std::u16string ChoiceNotes(const std::u16string& what) {
-  return u"Provides external choice of " + what + u". NOTE: Changing " + what +
-         u" via external control only works while audio engine is running";
-}
-
+}  // namespace sample_player2
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_sample_player2, u"Soundfont Player", 486, 144,
@@ -41,15 +34,15 @@ void ug_sample_player2::ListInterface(PinList& pins) {
   pins.MidiIn(u"MIDI In").Default(u"0");
   pins.AudioOut(u"Left Out", &left_);
   pins.AudioOut(u"Right Out", &right_);
-  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"bank"));
-  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(ChoiceNotes(u"patch"));
+  pins.EnumIn(u"Bank", &bank_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"bank"));
+  pins.EnumIn(u"Patch", &patch_).Default(u"0").List(u"1,2,3").Notes(SoundFontChoiceNotes(u"patch"));
   pins.IntIn(u"Polyphony", &polyphony_)
       .Default(u"6")
       .Flags(PinFlag::isPrivate | PinFlag::noAutomation);
   pins.IntIn(u"Polyphony Reserve", &reserve_)
       .Default(u"3")
       .Flags(PinFlag::isPrivate | PinFlag::noAutomation);
-  pins.TextOut(u"File Name").List(u"sf2").Flags(kFileParameter);
+  pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
 void ug_sample_player2::SetupFromDescription(const ModuleDescription& description) {
@@ -76,8 +69,8 @@ std::int32_t ug_sample_player2::Open() {
 }
 
 void ug_sample_player2::TransmitOutputs(std::int64_t time, std::int32_t state) {
-  Plug(kLeft)->TransmitState(time, state);
-  Plug(kRight)->TransmitState(time, state);
+  Plug(sample_player2::kLeft)->TransmitState(time, state);
+  Plug(sample_player2::kRight)->TransmitState(time, state);
 }
 
 void ug_sample_player2::SetRomFlag(bool rom) {
@@ -87,13 +80,13 @@ void ug_sample_player2::SetRomFlag(bool rom) {
 }
 
 void ug_sample_player2::OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) {
-  if (plug->id != kBank && plug->id != kPatch)
+  if (plug->id != sample_player2::kBank && plug->id != sample_player2::kPatch)
     return ug_notesource::OnPlugStateChange(time, plug, state);
   SoundFontBank* bank = Bank();
   if (!IsFirstClone() || !bank || !link_) return;
   const std::int32_t channel = link_->selectedChannel.load();
   SetRomFlag(false);
-  if (plug->id == kBank)
+  if (plug->id == sample_player2::kBank)
     bank->SetChannelBank(channel, bank_);
   else
     bank->SetChannelProgram(channel, static_cast<std::uint16_t>(patch_));
@@ -110,12 +103,12 @@ void ug_sample_player2::ApplyChannel(std::int32_t channel) {
 }
 
 void ug_sample_player2::OnGuiNotify(std::int32_t code, std::int32_t value) {
-  if (code == kNotifySelection) {
+  if (code == soundfont_notice::kSelection) {
     if (!Bank() || !link_ || !IsFirstClone()) return;
     for (std::int32_t ch = 0; ch < SoundFontBank::kChannels; ++ch) ApplyChannel(ch);
     link_->ReportSelections(*Bank());
     SendRefreshToGui();
-  } else if (code == kNotifyFile) {
+  } else if (code == soundfont_notice::kFile) {
     SetProcessFunction(&ug_sample_player2::ProcessFinishing);
     if (VoiceList* voices = Voices()) voices->ClearVoiceKeyOfModule(this);
     stage_ = kIdle;
@@ -186,7 +179,7 @@ void ug_sample_player2::OnNoteOn(std::int16_t key, std::int16_t velocity, std::i
   using G = SoundFontBank::Generator;
   auto volts = [this](std::int32_t op) {
     return static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), op) + 8000) *
-           kVoltsPerTimecent;
+           sample_player2::kVoltsPerTimecent;
   };
   attack_ = volts(G::kAttackVolEnv);
   decay_ = volts(G::kDecayVolEnv);

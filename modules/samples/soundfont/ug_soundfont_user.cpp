@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/midi/MidiStatus.h"
+
 namespace quillon {
 namespace {
 
 constexpr std::int32_t kTaps = 8;
-constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 
 // A fine generator plus its coarse one in units of 32768 samples.
@@ -18,6 +19,12 @@ std::int64_t Offset(const SoundFontBank::Zone& zone, std::int32_t fine, std::int
 
 }  // namespace
 
+std::u16string SoundFontChoiceNotes(std::u16string_view what) {
+  const std::u16string w(what);
+  return u"Provides external choice of " + w + u". NOTE: Changing " + w +
+         u" via external control only works while audio engine is running";
+}
+
 ug_soundfont_user::~ug_soundfont_user() { LetGo(); }
 
 void ug_soundfont_user::HoldCurrentBank(SoundFontLink* link) {
@@ -25,7 +32,7 @@ void ug_soundfont_user::HoldCurrentBank(SoundFontLink* link) {
   hold_ = link ? link->Acquire() : nullptr;
   if (!hold_) return;
   samples_ = hold_->bank->Samples();
-  hold_->bank->SetChannelBank(kDrumChannel, kDrumBank);
+  hold_->bank->SetChannelBank(midi::kDrumChannel, kDrumBank);
 }
 
 void ug_soundfont_user::LetGo() {

@@ -13,11 +13,23 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
+#include "engine/module/PinDescription.h"
 #include "engine/soundfont/SoundFontBank.h"
 #include "engine/soundfont/SoundFontLink.h"
 
 namespace quillon {
+
+// The flags of a SoundFont module's file-name pin: a private GUI parameter that ignores program
+// changes.
+inline constexpr PinFlags kSoundFontFileParameter = PinFlag::ignorePatchChange | PinFlag::filename |
+                                                    PinFlag::isPrivate | PinFlag::gui |
+                                                    PinFlag::parameter | PinFlag::parameterPrivate;
+
+// The notes of a SoundFont module's bank or patch choice pin (`what`: "bank", "patch").
+std::u16string SoundFontChoiceNotes(std::u16string_view what);
 
 class ug_soundfont_user {
  public:

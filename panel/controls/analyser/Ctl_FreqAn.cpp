@@ -14,7 +14,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_FreqAn, Ctl_SelfDrawing, 1)
 Ctl_FreqAn::Ctl_FreqAn() : Ctl_FreqAn(nullptr) {}
 
 Ctl_FreqAn::Ctl_FreqAn(Module_Info* type) : Ctl_SelfDrawing(type, FaceWindow::windowless) {
-  SetDatatype(module_datatype::kEnum);
+  SetDatatype(kDtEnum);
   linear_.fill(spectrum_display::kSilence);
   log_.fill(spectrum_display::kSilence);
 }

@@ -32,9 +32,7 @@ std::u16string FloatText(float value) {
   return platform::Utf8ToUtf16(out.str());
 }
 
-bool IsFloat(std::int32_t datatype) {
-  return datatype == module_datatype::kFloat || datatype == module_datatype::kFloatRanged;
-}
+bool IsFloat(std::int32_t datatype) { return datatype == kDtDouble || datatype == kDtFloat; }
 
 }  // namespace
 
@@ -81,18 +79,18 @@ void CControl::OnPropertyChanged(IPlug& plug) {
 }
 
 void CControl::NotifyFlag31(bool edited) {
-  generic_parameter::Notify(control_code::kValueChanged, edited ? 0 : 1);
+  generic_parameter::Notify(generic_parameter::kChanged, edited ? 0 : 1);
 }
 
 void CControl::SetFromText(std::int32_t patch, const std::u16string& text) {
-  if (datatype_ == module_datatype::kEnum)
+  if (datatype_ == kDtEnum)
     SetIntValue(patch, StringToInt(text, 10));
   else if (IsFloat(datatype_))
     SetFloatValue(patch, StringToFloat(text));
 }
 
 std::u16string CControl::ValueToText(std::int32_t patch) {
-  if (datatype_ == module_datatype::kEnum) return IntToString(GetIntValue(patch));
+  if (datatype_ == kDtEnum) return IntToString(GetIntValue(patch));
   if (IsFloat(datatype_)) return FloatText(GetFloatValue(patch));
   return kUnsupportedText;
 }

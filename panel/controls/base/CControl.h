@@ -18,6 +18,7 @@
 
 #include "document/features/generic_parameter.h"
 #include "document/modules/CUG.h"
+#include "engine/module/PinDatatype.h"
 #include "panel/controls/base/IPanelControl.h"
 #include "panel/controls/base/PanelRect.h"
 
@@ -25,23 +26,13 @@ namespace quillon {
 
 class IGuiHostParameter;
 
-namespace control_code {
-inline constexpr std::int32_t kValueChanged = 31;  // to the generic_parameter's observers
-inline constexpr std::int32_t kRedrawFaces = 28;   // to the module's observers
-}  // namespace control_code
-
-namespace module_datatype {
-inline constexpr std::int32_t kEnum = 0;
-inline constexpr std::int32_t kText = 1;
-inline constexpr std::int32_t kFloat = 3;
-inline constexpr std::int32_t kFloatRanged = 6;
-}  // namespace module_datatype
-
 class CControl : public CUG, public generic_parameter, public IPanelControl {
   QUILLON_DECLARE_DYNAMIC(CControl)
 
  public:
   static constexpr std::int32_t kPatchCount = 128;
+  // The voice a control reads and writes its parameter's fields on.
+  static constexpr std::int32_t kVoice = 0;
   static constexpr char16_t kUnsupportedText[] = u"UnSupported Datatype";
 
   CControl();
@@ -114,7 +105,7 @@ class CControl : public CUG, public generic_parameter, public IPanelControl {
 
  private:
   std::int32_t patchCount_ = kPatchCount;
-  std::int32_t datatype_ = module_datatype::kFloat;
+  std::int32_t datatype_ = kDtDouble;
   PanelRect panelRect_;
 };
 

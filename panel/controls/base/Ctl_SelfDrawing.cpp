@@ -1,5 +1,6 @@
 #include "panel/controls/base/Ctl_SelfDrawing.h"
 
+#include "document/docob/CDocOb.h"
 #include "platform/archive/LoadingFileVersion.h"
 
 namespace quillon {
@@ -19,7 +20,7 @@ void Ctl_SelfDrawing::Serialize(platform::CArchive& ar) {
   SerializeWithRect(ar, LoadingFileVersion() >= kFirstVersionWithControlRect);
 }
 
-void Ctl_SelfDrawing::Refresh() { CDocOb::Notify(control_code::kRedrawFaces, 0); }
+void Ctl_SelfDrawing::Refresh() { CDocOb::Notify(docob_code::kRedrawFaces, 0); }
 
 Ctl_SelfDrawing2::Ctl_SelfDrawing2() : Ctl_SelfDrawing2(nullptr) {}
 
@@ -42,6 +43,6 @@ void Ctl_SelfDrawing2::SetRect(std::int32_t viewKind, const platform::RECT& rect
     CUG::SetRect(viewKind, rect);
 }
 
-void Ctl_SelfDrawing2::Refresh() { Notify(control_code::kRedrawFaces, 0); }
+void Ctl_SelfDrawing2::Refresh() { Notify(docob_code::kRedrawFaces, 0); }
 
 }  // namespace quillon

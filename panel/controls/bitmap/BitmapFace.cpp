@@ -4,15 +4,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/gui/VirtualKeys.h"
+
 namespace quillon::bitmap_face {
 
 std::int32_t ArrowDelta(std::uint32_t key) {
   switch (key) {
-    case kKeyUp:
-    case kKeyRight:
+    case platform::vk::kUp:
+    case platform::vk::kRight:
       return 1;
-    case kKeyDown:
-    case kKeyLeft:
+    case platform::vk::kDown:
+    case platform::vk::kLeft:
       return -1;
     default:
       return 0;

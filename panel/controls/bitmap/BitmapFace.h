@@ -21,12 +21,6 @@ inline constexpr std::int32_t kRotary = 3;
 inline constexpr std::int32_t kStepping = 4;
 }  // namespace response
 
-inline constexpr std::uint32_t kKeySpace = 32;
-inline constexpr std::uint32_t kKeyLeft = 37;
-inline constexpr std::uint32_t kKeyUp = 38;
-inline constexpr std::uint32_t kKeyRight = 39;
-inline constexpr std::uint32_t kKeyDown = 40;
-
 // +1 for the Up and Right arrows, -1 for Down and Left, 0 for any other key.
 std::int32_t ArrowDelta(std::uint32_t key);
 

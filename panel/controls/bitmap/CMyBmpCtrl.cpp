@@ -6,6 +6,7 @@
 #include "panel/controls/bitmap/BitmapDrag.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -199,8 +200,7 @@ void CMyBmpCtrl::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uin
       if (delta != 0) MoveTo(Clamp100(value_ + static_cast<float>(delta)));
       break;
     case response::kButton:
-      if (key == bitmap_face::kKeySpace)
-        MoveTo(latching ? (value_ == 0.0f ? 100.0f : 0.0f) : 100.0f);
+      if (key == platform::vk::kSpace) MoveTo(latching ? (value_ == 0.0f ? 100.0f : 0.0f) : 100.0f);
       break;
     default:
       break;
@@ -209,7 +209,7 @@ void CMyBmpCtrl::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uin
 }
 
 void CMyBmpCtrl::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
-  if (Momentary() && key == bitmap_face::kKeySpace) MoveTo(0.0f);
+  if (Momentary() && key == platform::vk::kSpace) MoveTo(0.0f);
   CPaintObject::HandleKeyUp(key, repeat, flags);
 }
 

@@ -8,10 +8,12 @@
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
 namespace {
+namespace bmp_ctrl2 {
 namespace response = bitmap_face::response;
 using bitmap_face::ClampUnit;
 using skins::AnimType;
@@ -19,6 +21,7 @@ using skins::AnimType;
 constexpr VisualSize kSizeWithoutImage{20, 20};
 constexpr std::int32_t kFloat = 6, kText = 1, kBool = 4, kInt = 8;
 constexpr std::uint8_t kInvisible = 255;
+}  // namespace bmp_ctrl2
 }  // namespace
 
 CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(0x8E004, true); }
@@ -26,16 +29,16 @@ CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(0x8E004, true); }
 bool CMyBmpCtrl2::DescribeFeature(std::int32_t index, FeatureDescription& out) {
   switch (index) {
     case 0:
-      out.Set(u"Animation Position", &animationPosition, kFloat, u"", 1, 0);
+      out.Set(u"Animation Position", &animationPosition, bmp_ctrl2::kFloat, u"", 1, 0);
       return true;
     case 1:
-      out.Set(u"Filename", &filename, kText, u"bmp", 0, 0);
+      out.Set(u"Filename", &filename, bmp_ctrl2::kText, u"bmp", 0, 0);
       return true;
     case 2:
-      out.Set(u"Mouse Down", &mouseDown, kBool, u"", 0, 0);
+      out.Set(u"Mouse Down", &mouseDown, bmp_ctrl2::kBool, u"", 0, 0);
       return true;
     case 3:
-      out.Set(u"Frame Count", &frameCount, kInt, u"", 1, 0);
+      out.Set(u"Frame Count", &frameCount, bmp_ctrl2::kInt, u"", 1, 0);
       return true;
     default:
       return false;
@@ -44,7 +47,7 @@ bool CMyBmpCtrl2::DescribeFeature(std::int32_t index, FeatureDescription& out) {
 
 void CMyBmpCtrl2::OnFeatureChanged(generic_feature* feature) {
   if (feature == &animationPosition) {
-    position_ = ClampUnit(animationPosition.GetValue());
+    position_ = bmp_ctrl2::ClampUnit(animationPosition.GetValue());
     if (image_) UpdateOffset();
   } else if (feature == &filename && TestFlags(vflag::kVisible)) {
     image_.Reset();
@@ -56,7 +59,7 @@ void CMyBmpCtrl2::OnFeatureChanged(generic_feature* feature) {
 }
 
 std::int32_t CMyBmpCtrl2::Response() const {
-  return image_ ? image_->mouseResponse : response::kNone;
+  return image_ ? image_->mouseResponse : bmp_ctrl2::response::kNone;
 }
 
 void CMyBmpCtrl2::LoadImage() {
@@ -68,14 +71,14 @@ void CMyBmpCtrl2::LoadImage() {
 
 bool CMyBmpCtrl2::IsMouseTarget() {
   if (!image_) return true;
-  return image_->type != static_cast<std::int32_t>(AnimType::barGraph) &&
-         image_->mouseResponse != response::kNone;
+  return image_->type != static_cast<std::int32_t>(bmp_ctrl2::AnimType::barGraph) &&
+         image_->mouseResponse != bmp_ctrl2::response::kNone;
 }
 
 void CMyBmpCtrl2::Show() {
   LoadImage();
   CPaintObject::Show();
-  position_ = ClampUnit(animationPosition.GetValue());
+  position_ = bmp_ctrl2::ClampUnit(animationPosition.GetValue());
   frameOffset_ = ComputeOffset();
 }
 
@@ -85,10 +88,10 @@ bool CMyBmpCtrl2::HitTest(POINT point) {
   const platform::POINT origin = image_->GetPaddingOffset();
   const std::int32_t c = point.x - origin.x, r = point.y - origin.y;
   if (c < 0 || r < 0 || c >= image_->frameSize.x || r >= image_->frameSize.y) return false;
-  switch (static_cast<AnimType>(image_->type)) {
-    case AnimType::knob:
-      return (image_->PixelAt(c, r + frameOffset_) >> 24) < kInvisible;
-    case AnimType::barGraph:
+  switch (static_cast<bmp_ctrl2::AnimType>(image_->type)) {
+    case bmp_ctrl2::AnimType::knob:
+      return (image_->PixelAt(c, r + frameOffset_) >> 24) < bmp_ctrl2::kInvisible;
+    case bmp_ctrl2::AnimType::barGraph:
       return image_->PixelAt(c, r) != 0;
     default:
       return false;
@@ -97,7 +100,7 @@ bool CMyBmpCtrl2::HitTest(POINT point) {
 
 VisualSize CMyBmpCtrl2::GetMinimumSize() {
   LoadImage();
-  if (!image_) return kSizeWithoutImage;
+  if (!image_) return bmp_ctrl2::kSizeWithoutImage;
   const platform::POINT padded = image_->GetPaddedFrameSize();
   return {padded.x, padded.y};
 }
@@ -110,12 +113,12 @@ VisualSize CMyBmpCtrl2::CalcSize(std::int32_t, std::int32_t) {
 std::int32_t CMyBmpCtrl2::ComputeOffset() const {
   if (!image_) return 0;
   const float p = position_;
-  switch (static_cast<AnimType>(image_->type)) {
-    case AnimType::knob:
+  switch (static_cast<bmp_ctrl2::AnimType>(image_->type)) {
+    case bmp_ctrl2::AnimType::knob:
       return static_cast<std::int32_t>(
                  std::floor(static_cast<float>(image_->lastFrame) * p + 0.5f)) *
              image_->frameSize.y;
-    case AnimType::barGraph: {
+    case bmp_ctrl2::AnimType::barGraph: {
       const platform::POINT range = image_->GetHandleRange();
       const auto lit = static_cast<std::int32_t>(static_cast<float>(image_->segmentCount + 1) * p);
       return lit * range.y + range.x - 1;
@@ -133,7 +136,7 @@ void CMyBmpCtrl2::UpdateOffset() {
 }
 
 void CMyBmpCtrl2::MoveTo(float position) {
-  const float p = ClampUnit(position);
+  const float p = bmp_ctrl2::ClampUnit(position);
   if (p == position_) return;
   position_ = p;
   if (TestFlags(vflag::kVisible)) animationPosition.SetValue(p, nullptr);
@@ -146,10 +149,10 @@ void CMyBmpCtrl2::PaintSelf(platform::DC& dc) {
     return;
   }
   const platform::POINT origin = image_->GetPaddingOffset();
-  if (image_->type == static_cast<std::int32_t>(AnimType::knob))
+  if (image_->type == static_cast<std::int32_t>(bmp_ctrl2::AnimType::knob))
     bitmap_face::PaintFilmStrip(*image_, dc, origin, frameOffset_,
                                 &skins::CSkinBitmap::BlendIntoLinear);
-  else if (image_->type == static_cast<std::int32_t>(AnimType::barGraph))
+  else if (image_->type == static_cast<std::int32_t>(bmp_ctrl2::AnimType::barGraph))
     bitmap_face::PaintBarGraph(*image_, dc, origin, frameOffset_,
                                &skins::CSkinBitmap::BlendIntoLinear);
 }
@@ -159,10 +162,10 @@ void CMyBmpCtrl2::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::in
   if (image_ && !TestFlags(vflag::kReadOnly)) {
     SetCapture();
     switch (Response()) {
-      case response::kButton:
+      case bmp_ctrl2::response::kButton:
         MoveTo(position_ == 0.0f ? 1.0f : 0.0f);
         break;
-      case response::kStepping: {
+      case bmp_ctrl2::response::kStepping: {
         const std::int32_t last = image_->lastFrame;
         const std::int32_t start = frameOffset_;
         // A single frame has nowhere to step to; frames that look alike end after one round.
@@ -186,7 +189,7 @@ void CMyBmpCtrl2::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::in
 void CMyBmpCtrl2::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
   if (!bitmap_face::EndDrag(*this)) return;
   mouseDown.SetValue(false, nullptr);
-  if (Response() == response::kButton) MoveTo(0.0f);
+  if (Response() == bmp_ctrl2::response::kButton) MoveTo(0.0f);
 }
 
 void CMyBmpCtrl2::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
@@ -197,17 +200,18 @@ void CMyBmpCtrl2::HandleMouseMove(std::uint32_t, std::int32_t x, std::int32_t y)
 
 void CMyBmpCtrl2::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   const std::int32_t r = Response();
-  if (r == response::kVertical || r == response::kHorizontal || r == response::kRotary) {
+  if (r == bmp_ctrl2::response::kVertical || r == bmp_ctrl2::response::kHorizontal ||
+      r == bmp_ctrl2::response::kRotary) {
     if (const std::int32_t delta = bitmap_face::ArrowDelta(key))
       MoveTo(position_ + static_cast<float>(delta) * 0.01f);
-  } else if (r == response::kButton && key == bitmap_face::kKeySpace) {
+  } else if (r == bmp_ctrl2::response::kButton && key == platform::vk::kSpace) {
     MoveTo(1.0f);
   }
   CPaintObject::HandleKeyDown(key, repeat, flags);
 }
 
 void CMyBmpCtrl2::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
-  if (Response() == response::kButton && key == bitmap_face::kKeySpace) MoveTo(0.0f);
+  if (Response() == bmp_ctrl2::response::kButton && key == platform::vk::kSpace) MoveTo(0.0f);
   CPaintObject::HandleKeyUp(key, repeat, flags);
 }
 

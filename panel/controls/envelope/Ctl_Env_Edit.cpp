@@ -12,7 +12,7 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_Env_Edit, Ctl_SelfDrawing, 1)
 Ctl_Env_Edit::Ctl_Env_Edit() : Ctl_Env_Edit(nullptr) {}
 
 Ctl_Env_Edit::Ctl_Env_Edit(Module_Info* type) : Ctl_SelfDrawing(type) {
-  SetDatatype(module_datatype::kText);
+  SetDatatype(kDtText);
   texts_.fill(std::u16string(EnvelopeSegments::kDefaultText));
   editor_.Segments().Parse(EnvelopeSegments::kDefaultText);
 }
@@ -32,7 +32,7 @@ void Ctl_Env_Edit::ConnectParameters(bool connect) {
 
 IGuiHostParameter* Ctl_Env_Edit::ValueParameter() {
   IGuiHostParameter* parameter = ControlParameterFields(*this, nullptr);
-  return parameter && parameter->GetFieldDatatype(patch_field::kValue) == module_datatype::kText
+  return parameter && parameter->GetFieldDatatype(patch_field::kValue) == kDtText
              ? parameter
              : nullptr;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "document/docob/CDocOb.h"
 #include "engine/module/EnvelopeShapes.h"
 #include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
@@ -74,7 +75,7 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
   EnvelopeShapeList& Shapes() { return *shapes_; }
 
  private:
-  void RedrawFaces() override { CDocOb::Notify(owner_drawn::kRedrawFaces, 0); }
+  void RedrawFaces() override { CDocOb::Notify(docob_code::kRedrawFaces, 0); }
   void PublishSegments() override { SendSegmentsToDsp(); }
   void StartIdle() override { RequestIdle(); }
   void StopIdle() override { CancelIdle(); }

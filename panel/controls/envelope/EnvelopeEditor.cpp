@@ -9,9 +9,11 @@
 #include "panel/skins/TextStyleScope.h"
 #include "panel/visual/CVisualOb.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 namespace {
+namespace envelope_editor {
 
 constexpr std::uint32_t kGridColour = 0x006400;  // surface words 0x00RRGGBB
 constexpr std::uint32_t kCurveColour = 0x00FF00;
@@ -22,10 +24,6 @@ constexpr std::int32_t kZoomRows = 12, kZoomColumns = 24, kZoomOutColumns = 12;
 constexpr std::int32_t kEdge = 10;  // the band that scrolls a dragged point, pixels
 constexpr float kZoomOutFactor = 1.1f, kZoomInFactor = 0.9090909f;
 constexpr std::int32_t kMenuGroup = 100;
-
-constexpr std::uint32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-// Key-message flag: the key was already down (an auto-repeat).
-constexpr std::uint32_t kKeyWasDown = 0x4000;
 
 std::int32_t Trunc(double v) {
   return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
@@ -116,6 +114,7 @@ void ClippedLine(platform::DC& dc, const Box& box, double x0, double y0, double 
   dc.LineTo(Trunc(x1), Trunc(y1), colour);
 }
 
+}  // namespace envelope_editor
 }  // namespace
 
 std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_t x,
@@ -124,9 +123,12 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   const double mx = x - offset_ * s;
   const auto& points = segments_.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::int32_t left = Trunc(points[i].time * s - kHalfMarker);
-    const std::int32_t top = Trunc(LevelRow(points[i].level, h) - kHalfMarker);
-    if (mx >= left && mx < left + 2 * kHalfMarker + 1 && y >= top && y < top + 2 * kHalfMarker + 1)
+    const std::int32_t left =
+        envelope_editor::Trunc(points[i].time * s - envelope_editor::kHalfMarker);
+    const std::int32_t top = envelope_editor::Trunc(envelope_editor::LevelRow(points[i].level, h) -
+                                                    envelope_editor::kHalfMarker);
+    if (mx >= left && mx < left + 2 * envelope_editor::kHalfMarker + 1 && y >= top &&
+        y < top + 2 * envelope_editor::kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
   }
   return EnvelopeSegments::kNone;
@@ -148,10 +150,10 @@ void EnvelopeEditor::MouseDown(CVisualOb& face, std::int32_t x, std::int32_t y) 
     scrollStep_ = span_ * 5.0f / static_cast<float>(width_);
     return;
   }
-  if (y < kZoomRows && x > width_ - kZoomColumns) {
-    const bool out = x > width_ - kZoomOutColumns;
+  if (y < envelope_editor::kZoomRows && x > width_ - envelope_editor::kZoomColumns) {
+    const bool out = x > width_ - envelope_editor::kZoomOutColumns;
     repeat_ = out ? Repeat::zoomOut : Repeat::zoomIn;
-    Zoom(out ? kZoomOutFactor : kZoomInFactor);
+    Zoom(out ? envelope_editor::kZoomOutFactor : envelope_editor::kZoomInFactor);
     host_.RedrawFaces();
     host_.StartIdle();
   }
@@ -167,13 +169,13 @@ void EnvelopeEditor::MouseMove(CVisualOb& face, std::int32_t x, std::int32_t y) 
     return;
   }
   if (segments_.Selected() == EnvelopeSegments::kNone) return;
-  if (x < kEdge && last_.x > kEdge - 1) {
+  if (x < envelope_editor::kEdge && last_.x > envelope_editor::kEdge - 1) {
     repeat_ = Repeat::scrollLeft;
     host_.StartIdle();
-  } else if (x > width_ - kEdge && last_.x < width_ - kEdge + 1) {
+  } else if (x > width_ - envelope_editor::kEdge && last_.x < width_ - envelope_editor::kEdge + 1) {
     repeat_ = Repeat::scrollRight;
     host_.StartIdle();
-  } else if (x > kEdge && x < width_ - kEdge + 1) {
+  } else if (x > envelope_editor::kEdge && x < width_ - envelope_editor::kEdge + 1) {
     repeat_ = Repeat::none;
   }
   const float time = segments_.Points()[segments_.Selected()].time;
@@ -194,27 +196,28 @@ void EnvelopeEditor::MouseUp() {
 }
 
 void EnvelopeEditor::KeyDown(CVisualOb& face, std::uint32_t key, std::uint32_t flags) {
-  if ((flags & kKeyWasDown) || segments_.Selected() == EnvelopeSegments::kNone) return;
+  if ((flags & platform::vk::kWasDownFlag) || segments_.Selected() == EnvelopeSegments::kNone)
+    return;
   const platform::RECT r = face.GetClientRect();
   const auto w = static_cast<float>(std::max(r.right - r.left, 1));
   const auto h = static_cast<float>(std::max(r.bottom - r.top, 1));
   const std::int32_t selected = segments_.Selected();
   switch (key) {
-    case kKeyTab: {
+    case platform::vk::kTab: {
       const bool back = platform::Modifiers() & (platform::kModShift | platform::kModControl);
       if (segments_.Select(selected + (back ? -1 : 1))) host_.RedrawFaces();
       return;
     }
-    case kKeyLeft:
+    case platform::vk::kLeft:
       segments_.MovePoint(-span_ / w, 0.0f);
       break;
-    case kKeyRight:
+    case platform::vk::kRight:
       segments_.MovePoint(span_ / w, 0.0f);
       break;
-    case kKeyUp:
+    case platform::vk::kUp:
       segments_.MovePoint(0.0f, -2.0f / h);
       break;
-    case kKeyDown:
+    case platform::vk::kDown:
       segments_.MovePoint(0.0f, 2.0f / h);
       break;
     default:
@@ -228,10 +231,10 @@ bool EnvelopeEditor::Idle() {
     case Repeat::none:
       return false;
     case Repeat::zoomOut:
-      Zoom(kZoomOutFactor);
+      Zoom(envelope_editor::kZoomOutFactor);
       break;
     case Repeat::zoomIn:
-      Zoom(kZoomInFactor);
+      Zoom(envelope_editor::kZoomInFactor);
       break;
     case Repeat::scrollLeft:
     case Repeat::scrollRight: {
@@ -259,9 +262,11 @@ void EnvelopeEditor::BuildMenu(CUG* target, CVisualOb& face, ContextMenuBuilder&
   if (hit == EnvelopeSegments::kNone) return;
   segments_.Select(hit);
   if (!segments_.IsLast(hit))
-    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", kMenuGroup, MenuItemKind::plain);
-  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", kMenuGroup, MenuItemKind::plain);
-  builder.AddCommandItem(target, kSustainSegment, u"Sustain Seg", kMenuGroup,
+    builder.AddCommandItem(target, kDeleteSegment, u"Del Segment", envelope_editor::kMenuGroup,
+                           MenuItemKind::plain);
+  builder.AddCommandItem(target, kInsertSegment, u"Ins Segment", envelope_editor::kMenuGroup,
+                         MenuItemKind::plain);
+  builder.AddCommandItem(target, kSustainSegment, u"Sustain Seg", envelope_editor::kMenuGroup,
                          segments_.Sustain() == hit ? MenuItemKind::checked : MenuItemKind::plain);
 }
 
@@ -287,14 +292,14 @@ bool EnvelopeEditor::MenuCommand(std::int32_t id) {
 void EnvelopeEditor::Paint(platform::DC& dc, std::int32_t w, std::int32_t h,
                            skins::SkinInfo* skin) const {
   w = std::max(w, 1);
-  dc.FillRect({0, 0, w, h}, kBackground);
+  dc.FillRect({0, 0, w, h}, envelope_editor::kBackground);
   PaintGrid(dc, w, h, skin);
   PaintCurve(dc, w, h);
   dc.MoveTo(0, 0);
-  dc.LineTo(w - 1, 0, kGridColour);
-  dc.LineTo(w - 1, h - 1, kGridColour);
-  dc.LineTo(0, h - 1, kGridColour);
-  dc.LineTo(0, 0, kGridColour);
+  dc.LineTo(w - 1, 0, envelope_editor::kGridColour);
+  dc.LineTo(w - 1, h - 1, envelope_editor::kGridColour);
+  dc.LineTo(0, h - 1, envelope_editor::kGridColour);
+  dc.LineTo(0, 0, envelope_editor::kGridColour);
   PaintZoomButtons(dc, w);
 }
 
@@ -302,9 +307,9 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
                                skins::SkinInfo* skin) const {
   const std::int32_t zero = h / 2;
   dc.MoveTo(0, zero);
-  dc.LineTo(w, zero, kGridColour);
+  dc.LineTo(w, zero, envelope_editor::kGridColour);
   dc.MoveTo(w / 2, 0);
-  dc.LineTo(w / 2, h, kGridColour);
+  dc.LineTo(w / 2, h, envelope_editor::kGridColour);
 
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
@@ -312,23 +317,25 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
   const bool fine = s > 400.0;
   const double d = fine ? 0.01 : 0.1;
   const std::int32_t precision = fine ? 4 : 3;
-  const std::int32_t m = std::max(5 * ((Trunc(50.0 / (d * s)) + 3) / 5), 1);
+  const std::int32_t m = std::max(5 * ((envelope_editor::Trunc(50.0 / (d * s)) + 3) / 5), 1);
   // Ticks left of the face are not drawn: start at the first one that can show.
   const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(-offset_ / d)));
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignBottom);
   for (std::int64_t k = first;; ++k) {
     const double xd = (offset_ + static_cast<double>(k) * d) * s;
     if (!(xd < w)) break;
-    const std::int32_t x = Trunc(xd);
+    const std::int32_t x = envelope_editor::Trunc(xd);
     const std::int32_t reach = k % 10 == 0 ? 4 : 2;
     dc.MoveTo(x, zero - reach);
-    dc.LineTo(x, zero + reach + 1, kGridColour);
-    if (k % m == 0) dc.TextOut(x, zero - reach, General(static_cast<double>(k) * d, precision));
+    dc.LineTo(x, zero + reach + 1, envelope_editor::kGridColour);
+    if (k % m == 0)
+      dc.TextOut(x, zero - reach, envelope_editor::General(static_cast<double>(k) * d, precision));
   }
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   for (std::int32_t v = -10; v <= 10; v += 5) {
-    const std::u16string label = General(v, 3);
-    const std::int32_t y = Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
+    const std::u16string label = envelope_editor::General(v, 3);
+    const std::int32_t y =
+        envelope_editor::Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
     dc.TextOut(w / 2 + 2, y, label);
   }
   style.Restore(dc);
@@ -338,21 +345,24 @@ void EnvelopeEditor::PaintCurve(platform::DC& dc, std::int32_t w, std::int32_t h
   const double s = w / static_cast<double>(span_);
   // Points may lie far outside when zoomed in or when a text holds huge numbers: lines are cut
   // to the face (with a margin for the markers) so that none is drawn pixel by pixel out there.
-  const Box box{-kMargin, -kMargin, w + kMargin, h + kMargin};
+  const envelope_editor::Box box{-envelope_editor::kMargin, -envelope_editor::kMargin,
+                                 w + envelope_editor::kMargin, h + envelope_editor::kMargin};
   double px = offset_ * s, py = h / 2.0;
   const auto& points = segments_.Points();
   for (std::int32_t i = 0; i < segments_.Count(); ++i) {
     const double x = (offset_ + points[i].time) * s;
-    const double y = LevelRow(points[i].level, h);
-    const std::uint32_t colour = i == segments_.Selected() ? kSelectedColour : kCurveColour;
-    ClippedLine(dc, box, px, py, x, y, colour);
+    const double y = envelope_editor::LevelRow(points[i].level, h);
+    const std::uint32_t colour = i == segments_.Selected() ? envelope_editor::kSelectedColour
+                                                           : envelope_editor::kCurveColour;
+    envelope_editor::ClippedLine(dc, box, px, py, x, y, colour);
     if (box.Holds(x, y)) {
-      const std::int32_t cx = Trunc(x), cy = Trunc(y);
-      Square(dc, cx, cy, colour);
+      const std::int32_t cx = envelope_editor::Trunc(x), cy = envelope_editor::Trunc(y);
+      envelope_editor::Square(dc, cx, cy, colour);
       if (i == segments_.Sustain()) {
         // 8 pixels above the square, or below it near the top edge.
-        const std::int32_t top = cy - kHalfMarker, bottom = cy + kHalfMarker;
-        SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
+        const std::int32_t top = cy - envelope_editor::kHalfMarker,
+                           bottom = cy + envelope_editor::kHalfMarker;
+        envelope_editor::SustainMark(dc, cx - 3, top < 7 ? bottom + 2 : top - 8, colour);
       }
     }
     px = x;

@@ -7,7 +7,9 @@ namespace quillon {
 QUILLON_REGISTER_GUI_MODULE(ui_enum_to_bools);
 
 namespace {
+namespace enum_to_bools {
 constexpr std::size_t kFirstBoolPin = 1;
+}  // namespace enum_to_bools
 }  // namespace
 
 ui_enum_to_bools::ui_enum_to_bools() { MapPin(0, &value_); }
@@ -21,9 +23,9 @@ ui_enum_to_bools::BoolInput* ui_enum_to_bools::BoolAt(std::size_t position) cons
 void ui_enum_to_bools::OnControlValueChanged(generic_control* control) {
   auto* bit = dynamic_cast<BoolInput*>(control);
   if (!bit || !bit->GetValue()) return;
-  for (std::size_t position = kFirstBoolPin; position < Plugs().size(); ++position)
+  for (std::size_t position = enum_to_bools::kFirstBoolPin; position < Plugs().size(); ++position)
     if (BoolAt(position) == bit) {
-      value_.SetValueQuiet(static_cast<std::int16_t>(position - kFirstBoolPin));
+      value_.SetValueQuiet(static_cast<std::int16_t>(position - enum_to_bools::kFirstBoolPin));
       current_ = bit;
       return;
     }
@@ -32,9 +34,9 @@ void ui_enum_to_bools::OnControlValueChanged(generic_control* control) {
 void ui_enum_to_bools::ConnectParameters(bool connect) {
   GuiModule::ConnectParameters(connect);
   if (!connect) return;
-  for (std::size_t position = kFirstBoolPin; position < Plugs().size(); ++position)
+  for (std::size_t position = enum_to_bools::kFirstBoolPin; position < Plugs().size(); ++position)
     if (BoolInput* bit = BoolAt(position); bit && bit->GetValue()) {
-      value_.SetValueQuiet(static_cast<std::int16_t>(position - kFirstBoolPin));
+      value_.SetValueQuiet(static_cast<std::int16_t>(position - enum_to_bools::kFirstBoolPin));
       current_ = bit;
       return;
     }
@@ -47,7 +49,7 @@ void ui_enum_to_bools::OnFeatureChanged(generic_feature* feature) {
 
 void ui_enum_to_bools::Select(std::int32_t value) {
   if (value < 0) return;
-  const std::size_t position = kFirstBoolPin + static_cast<std::size_t>(value);
+  const std::size_t position = enum_to_bools::kFirstBoolPin + static_cast<std::size_t>(value);
   IPlug* plug = GetPlug(position);
   // A spare is the unwired duplicating pin: it stands for no value yet.
   if (!plug || (plug->AutoDuplicates() && plug->GetLineCount() == 0)) return;

@@ -10,12 +10,14 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "registry/ClassFactories.h"
 #include "registry/InterfaceObject.h"
 
 namespace quillon {
 
 namespace {
+namespace bmp_ctrl3 {
 namespace response = bitmap_face::response;
 using bitmap_face::ClampUnit;
 using skins::AnimType;
@@ -38,9 +40,10 @@ bool ImagePin(std::int32_t index, StaticPinRecord& pin) {
 
 CVisualOb* NewImage(Module_Info&) { return new CMyBmpCtrl3(); }
 
+}  // namespace bmp_ctrl3
 }  // namespace
 
-QUILLON_REGISTER_GUI_CLASS("CMyBmpCtrl3", &NewImage, &ImagePin);
+QUILLON_REGISTER_GUI_CLASS("CMyBmpCtrl3", &bmp_ctrl3::NewImage, &bmp_ctrl3::ImagePin);
 
 StaticPinRecord ImagePinRecord(std::int32_t index, const char16_t* filename) {
   switch (index) {
@@ -55,11 +58,11 @@ StaticPinRecord ImagePinRecord(std::int32_t index, const char16_t* filename) {
     case image_pin::kMenuSelection:
       return {u"Menu Selection", kDirIn, kDtInt, nullptr, nullptr, PinFlags(), nullptr};
     case image_pin::kMouseDownOut:
-      return {u"Mouse Down", kDirOut, kDtBool, nullptr, nullptr, kPrivate, nullptr};
+      return {u"Mouse Down", kDirOut, kDtBool, nullptr, nullptr, bmp_ctrl3::kPrivate, nullptr};
     case image_pin::kMouseDownIn:
       return {u"Mouse Down", kDirIn, kDtBool, nullptr, nullptr, PinFlags(), nullptr};
     case image_pin::kFrameCountIn:
-      return {u"Frame Count", kDirIn, kDtInt, nullptr, nullptr, kPrivate, nullptr};
+      return {u"Frame Count", kDirIn, kDtInt, nullptr, nullptr, bmp_ctrl3::kPrivate, nullptr};
     default:
       return {u"Frame Count", kDirOut, kDtInt, nullptr, nullptr, PinFlags(), nullptr};
   }
@@ -79,15 +82,17 @@ CMyBmpCtrl3::CMyBmpCtrl3(const char16_t* defaultFilename)
 }
 
 std::int32_t CMyBmpCtrl3::Response() const {
-  return image_ ? image_->mouseResponse : response::kNone;
+  return image_ ? image_->mouseResponse : bmp_ctrl3::response::kNone;
 }
 
-bool CMyBmpCtrl3::Momentary() const { return Response() == response::kButton && !latching; }
+bool CMyBmpCtrl3::Momentary() const {
+  return Response() == bmp_ctrl3::response::kButton && !latching;
+}
 
 bool CMyBmpCtrl3::IsMouseTarget() {
   if (!image_) return false;
-  return image_->type != static_cast<std::int32_t>(AnimType::barGraph) &&
-         image_->mouseResponse != response::kNone;
+  return image_->type != static_cast<std::int32_t>(bmp_ctrl3::AnimType::barGraph) &&
+         image_->mouseResponse != bmp_ctrl3::response::kNone;
 }
 
 platform::POINT CMyBmpCtrl3::GetDrawOrigin() {
@@ -100,20 +105,20 @@ void CMyBmpCtrl3::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x, 
   // (or "range" text) of millions of entries is looked at only so far.
   std::int32_t looked = 0;
   it_enum_list it(menuItemsPin_->GetValue());
-  for (it.First(); !it.IsDone() && looked < kMostItemsLooked; it.Next(), ++looked) {
-    if (it.value() < 0 || it.value() > kHighestItemValue) continue;
+  for (it.First(); !it.IsDone() && looked < bmp_ctrl3::kMostItemsLooked; it.Next(), ++looked) {
+    if (it.value() < 0 || it.value() > bmp_ctrl3::kHighestItemValue) continue;
     builder.AddVisualItem(this, it.value(), std::u16string(it.label()), kMenuGroup,
                           MenuItemKind::plain);
   }
 }
 
 void CMyBmpCtrl3::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
-  if (id < kFirstItemCommand || id > kLastItemCommand) {
+  if (id < bmp_ctrl3::kFirstItemCommand || id > bmp_ctrl3::kLastItemCommand) {
     CPaintObject::OnContextCommand(id, x, y);
     return;
   }
   // A command: the value, then back to 0 so that choosing the same item again is heard.
-  menuSelectionPin_->SetValue(id - kFirstItemCommand);
+  menuSelectionPin_->SetValue(id - bmp_ctrl3::kFirstItemCommand);
   menuSelectionPin_->SetValue(0);
 }
 
@@ -123,9 +128,9 @@ void CMyBmpCtrl3::LoadImageFromPin() {
   if (!name.empty())
     if (skins::SkinInfo* skin = GetSkin()) image_ = skin->LoadBitmap(name, GetImageKind());
   const std::int32_t count = image_ ? image_->lastFrame + 1 : 0;
-  const platform::POINT padded = image_
-                                     ? image_->GetPaddedFrameSize()
-                                     : platform::POINT{kSizeWithoutImage.cx, kSizeWithoutImage.cy};
+  const platform::POINT padded =
+      image_ ? image_->GetPaddedFrameSize()
+             : platform::POINT{bmp_ctrl3::kSizeWithoutImage.cx, bmp_ctrl3::kSizeWithoutImage.cy};
   if (TestFlags(vflag::kVisible)) {
     const RECT r = GetRect();
     SetRect({r.left, r.top, r.left + padded.x, r.top + padded.y});
@@ -139,7 +144,7 @@ void CMyBmpCtrl3::Show() {
   if (image_) SetFlags(vflag::kNoHitTest, !IsMouseTarget());
   CPaintObject::Show();
   if (!image_) return;
-  position_ = ClampUnit(positionPin_->GetValue());
+  position_ = bmp_ctrl3::ClampUnit(positionPin_->GetValue());
   UpdateOffset();
 }
 
@@ -149,14 +154,14 @@ bool CMyBmpCtrl3::HitTest(POINT point) {
   const POINT origin = GetDrawOrigin();
   const std::int32_t c = point.x - origin.x, r = point.y - origin.y;
   if (c < 0 || r < 0 || c >= image_->frameSize.x || r >= image_->frameSize.y) return false;
-  switch (static_cast<AnimType>(image_->type)) {
-    case AnimType::slider:
+  switch (static_cast<bmp_ctrl3::AnimType>(image_->type)) {
+    case bmp_ctrl3::AnimType::slider:
       return true;
-    case AnimType::knob:
+    case bmp_ctrl3::AnimType::knob:
       return image_->Kind() == skins::kCoverageKind
                  ? image_->BytePixelAt(c, r + frameOffset_) > 0
-                 : (image_->PixelAt(c, r + frameOffset_) >> 24) < kInvisible;
-    case AnimType::barGraph:
+                 : (image_->PixelAt(c, r + frameOffset_) >> 24) < bmp_ctrl3::kInvisible;
+    case bmp_ctrl3::AnimType::barGraph:
       return image_->PixelAt(c, r) != 0;
     default:
       return false;
@@ -165,7 +170,7 @@ bool CMyBmpCtrl3::HitTest(POINT point) {
 
 VisualSize CMyBmpCtrl3::CalcSize(std::int32_t, std::int32_t) {
   LoadImageFromPin();
-  VisualSize size = kSizeWithoutImage;
+  VisualSize size = bmp_ctrl3::kSizeWithoutImage;
   if (image_) {
     const platform::POINT padded = image_->GetPaddedFrameSize();
     size = {padded.x, padded.y};
@@ -179,16 +184,16 @@ std::int32_t CMyBmpCtrl3::ComputeOffset() const {
   const float p = position_;
   const platform::POINT range = image_->GetHandleRange();
   const float lo = static_cast<float>(range.x), hi = static_cast<float>(range.y);
-  switch (static_cast<AnimType>(image_->type)) {
-    case AnimType::slider:
-      return image_->mouseResponse == response::kVertical
+  switch (static_cast<bmp_ctrl3::AnimType>(image_->type)) {
+    case bmp_ctrl3::AnimType::slider:
+      return image_->mouseResponse == bmp_ctrl3::response::kVertical
                  ? static_cast<std::int32_t>(hi - (hi - lo) * p + 0.5f)
                  : static_cast<std::int32_t>((hi - lo) * p + lo + 0.5f);
-    case AnimType::knob:
+    case bmp_ctrl3::AnimType::knob:
       return static_cast<std::int32_t>(
                  std::floor(static_cast<float>(image_->lastFrame) * p + 0.5f)) *
              image_->frameSize.y;
-    case AnimType::barGraph: {
+    case bmp_ctrl3::AnimType::barGraph: {
       const float lit = std::floor(static_cast<float>(image_->segmentCount + 1) * p + 0.5f);
       return static_cast<std::int32_t>(lo - 1 + lit * hi + 0.5f);
     }
@@ -205,7 +210,7 @@ void CMyBmpCtrl3::UpdateOffset() {
 }
 
 void CMyBmpCtrl3::SetPosition(float p) {
-  const float clamped = ClampUnit(p);
+  const float clamped = bmp_ctrl3::ClampUnit(p);
   if (clamped == position_) return;
   position_ = clamped;
   if (!TestFlags(vflag::kVisible)) return;
@@ -220,15 +225,15 @@ void CMyBmpCtrl3::PaintSelf(platform::DC& dc) {
     return;
   }
   const POINT origin = GetDrawOrigin();
-  switch (static_cast<AnimType>(image_->type)) {
-    case AnimType::slider:
+  switch (static_cast<bmp_ctrl3::AnimType>(image_->type)) {
+    case bmp_ctrl3::AnimType::slider:
       bitmap_face::PaintSlider(*image_, dc, origin, frameOffset_);
       return;
-    case AnimType::knob:
+    case bmp_ctrl3::AnimType::knob:
       bitmap_face::PaintFilmStrip(*image_, dc, origin, frameOffset_,
                                   &skins::CSkinBitmap::BlendIntoLinear);
       return;
-    case AnimType::barGraph:
+    case bmp_ctrl3::AnimType::barGraph:
       bitmap_face::PaintBarGraph(*image_, dc, origin, frameOffset_,
                                  &skins::CSkinBitmap::BlendIntoLinear);
       return;
@@ -261,10 +266,10 @@ void CMyBmpCtrl3::HandleLButtonDown(std::uint32_t flags, std::int32_t x, std::in
   if (image_ && !TestFlags(vflag::kReadOnly)) {
     SetCapture();
     switch (Response()) {
-      case response::kButton:
+      case bmp_ctrl3::response::kButton:
         SetPosition(position_ == 0.0f ? 1.0f : 0.0f);
         break;
-      case response::kStepping:
+      case bmp_ctrl3::response::kStepping:
         StepFrame();
         break;
       default:
@@ -291,14 +296,14 @@ void CMyBmpCtrl3::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::ui
   CPaintObject::HandleKeyDown(key, repeat, flags);
   if (!image_) return;
   switch (Response()) {
-    case response::kVertical:
-    case response::kHorizontal:
-    case response::kRotary:
+    case bmp_ctrl3::response::kVertical:
+    case bmp_ctrl3::response::kHorizontal:
+    case bmp_ctrl3::response::kRotary:
       if (const std::int32_t delta = bitmap_face::ArrowDelta(key))
         SetPosition(position_ + static_cast<float>(delta) * 0.01f);
       return;
-    case response::kButton:
-      if (key == bitmap_face::kKeySpace)
+    case bmp_ctrl3::response::kButton:
+      if (key == platform::vk::kSpace)
         SetPosition(latching ? (position_ != 0.0f ? 0.0f : 1.0f) : 1.0f);
       return;
     default:
@@ -308,7 +313,7 @@ void CMyBmpCtrl3::HandleKeyDown(std::uint32_t key, std::uint32_t repeat, std::ui
 
 void CMyBmpCtrl3::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CPaintObject::HandleKeyUp(key, repeat, flags);
-  if (Momentary() && key == bitmap_face::kKeySpace) SetPosition(0.0f);
+  if (Momentary() && key == platform::vk::kSpace) SetPosition(0.0f);
 }
 
 void CMyBmpCtrl3::OnFilenameChanged() {
@@ -324,7 +329,7 @@ void CMyBmpCtrl3::OnFilenameChanged() {
 void CMyBmpCtrl3::OnGuiPinUpdate(std::int32_t index, std::int32_t) {
   if (index == image_pin::kAnimationPosition) {
     if (!image_) return;
-    position_ = ClampUnit(positionPin_->GetValue());
+    position_ = bmp_ctrl3::ClampUnit(positionPin_->GetValue());
     UpdateOffset();
   } else if (index == image_pin::kFilename) {
     OnFilenameChanged();

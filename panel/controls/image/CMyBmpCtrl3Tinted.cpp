@@ -11,6 +11,7 @@
 namespace quillon {
 
 namespace {
+namespace tinted {
 
 // Below any real offset: the next UpdateOffset always repaints.
 constexpr std::int32_t kRedraw = -9999999;
@@ -46,9 +47,10 @@ float Component(GuiPinOut<float>& out, GuiPinIn<float>& in) {
   return bitmap_face::ClampUnit(out.HasObservers() ? out.GetValue() : in.GetValue());
 }
 
+}  // namespace tinted
 }  // namespace
 
-QUILLON_REGISTER_GUI_CLASS("CMyBmpCtrl3Tinted", &NewTinted, &TintedPin);
+QUILLON_REGISTER_GUI_CLASS("CMyBmpCtrl3Tinted", &tinted::NewTinted, &tinted::TintedPin);
 
 std::uint32_t TintColour(float hue, float saturation, float value) {
   const float h = bitmap_face::ClampUnit(hue), s = bitmap_face::ClampUnit(saturation),
@@ -80,23 +82,24 @@ std::uint32_t TintColour(float hue, float saturation, float value) {
         break;
     }
   }
-  return Channel(r) | Channel(g) << 8 | Channel(b) << 16;
+  return tinted::Channel(r) | tinted::Channel(g) << 8 | tinted::Channel(b) << 16;
 }
 
 CMyBmpCtrl3Tinted::CMyBmpCtrl3Tinted()
     : hueOut_(AddOutput<float>(image_pin::kHueOut)),
       saturationOut_(AddOutput<float>(image_pin::kSaturationOut)),
       brightnessOut_(AddOutput<float>(image_pin::kBrightnessOut)),
-      hueIn_(AddInput<float>(image_pin::kHueIn, kTintPins[3].defaultText)),
-      saturationIn_(AddInput<float>(image_pin::kSaturationIn, kTintPins[4].defaultText)),
-      brightnessIn_(AddInput<float>(image_pin::kBrightnessIn, kTintPins[5].defaultText)) {
+      hueIn_(AddInput<float>(image_pin::kHueIn, tinted::kTintPins[3].defaultText)),
+      saturationIn_(AddInput<float>(image_pin::kSaturationIn, tinted::kTintPins[4].defaultText)),
+      brightnessIn_(AddInput<float>(image_pin::kBrightnessIn, tinted::kTintPins[5].defaultText)) {
   UpdateTint();
 }
 
 void CMyBmpCtrl3Tinted::UpdateTint() {
-  tint_ = TintColour(Component(*hueOut_, *hueIn_), Component(*saturationOut_, *saturationIn_),
-                     Component(*brightnessOut_, *brightnessIn_));
-  ForceRedraw(kRedraw);
+  tint_ = TintColour(tinted::Component(*hueOut_, *hueIn_),
+                     tinted::Component(*saturationOut_, *saturationIn_),
+                     tinted::Component(*brightnessOut_, *brightnessIn_));
+  ForceRedraw(tinted::kRedraw);
   UpdateOffset();
 }
 

@@ -3,6 +3,7 @@
 #include "panel/skins/TextStyleScope.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::int32_t kLatchCorner = 10;  // the switch: x and y both at most this
 constexpr std::uint32_t kLatchOn = 0x00F000, kLatchOff = 0x646464;  // window colours 0x00BBGGRR
-// Key-message flag: the key was already down (an auto-repeat).
-constexpr std::uint32_t kKeyWasDown = 0x4000;
 
 bool ModifierHeld() {
   return (platform::Modifiers() & (platform::kModShift | platform::kModControl)) != 0;
@@ -106,7 +105,7 @@ void Ctl_Keyboard2::OnFaceLButtonUp(CVisualOb*, std::uint32_t, std::int32_t, std
 
 void Ctl_Keyboard2::OnFaceKeyDown(CVisualOb*, std::uint32_t key, std::uint32_t,
                                   std::uint32_t flags) {
-  if ((flags & kKeyWasDown) || ModifierHeld()) return;
+  if ((flags & platform::vk::kWasDownFlag) || ModifierHeld()) return;
   const std::int32_t note = keyboard_layout::NoteOfKey(key);
   if (note != keyboard_layout::kNoNote) Strike(note);
 }

@@ -1,12 +1,11 @@
 #include "panel/controls/labels/CMyTextButton.h"
 
 #include "document/features/generic_parameter.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
-namespace {
-constexpr std::uint32_t kKeySpace = 32;
-}
+namespace {}
 
 CMyTextButton::CMyTextButton(std::u16string text, const RECT& rect, std::uint32_t offColour,
                              std::uint32_t onColour)
@@ -39,11 +38,11 @@ void CMyTextButton::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
 }
 
 void CMyTextButton::HandleKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
-  if (key == kKeySpace) Write(1.0f);
+  if (key == platform::vk::kSpace) Write(1.0f);
 }
 
 void CMyTextButton::HandleKeyUp(std::uint32_t key, std::uint32_t, std::uint32_t) {
-  if (key == kKeySpace) Write(0.0f);
+  if (key == platform::vk::kSpace) Write(0.0f);
 }
 
 }  // namespace quillon

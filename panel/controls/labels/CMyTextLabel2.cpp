@@ -8,6 +8,7 @@
 #include "panel/skins/SkinInfo.h"
 #include "panel/skins/TextStyleScope.h"
 #include "platform/gfx/DrawText.h"
+#include "platform/gui/VirtualKeys.h"
 
 namespace quillon {
 
@@ -99,7 +100,7 @@ void CMyTextLabel2::HandleLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
 }
 
 void CMyTextLabel2::HandleChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) {
-  if (character == kKeyEnter && IsEditable()) {
+  if (character == platform::vk::kReturn && IsEditable()) {
     BeginEdit();
     return;
   }

@@ -37,7 +37,7 @@ void CUGWndTitle::OnNotify(Notifier* source, std::int32_t code, std::int32_t dat
     case docob_code::kOptionByte:
       SetStyleBit(kOptionBit, FirstByte(data));
       return;
-    case docob_code::kDestroyed:
+    case Notifier::kDestroyed:
       if (source == static_cast<Notifier*>(module_)) module_ = nullptr;
       break;
     default:

@@ -14,7 +14,6 @@ namespace quillon {
 QUILLON_IMPLEMENT_SERIAL(Ctl_Combo, CControl, 1)
 
 namespace {
-constexpr std::int32_t kVoice = 0;
 // The face stack: hint from the parent, owned by the parent; one row kept to its width.
 constexpr std::uint32_t kStackFlags = vflag::kOwned | vflag::kHintFromParent;
 constexpr std::uint32_t kOneRowFlags = vflag::kFillColumn | vflag::kKeepWidth;
@@ -29,7 +28,7 @@ bool HasEntries(const std::u16string& list) {
 Ctl_Combo::Ctl_Combo() : Ctl_Combo(nullptr) {}
 
 Ctl_Combo::Ctl_Combo(Module_Info* type) : CControl(type) {
-  SetDatatype(module_datatype::kEnum);
+  SetDatatype(kDtEnum);
   valuePin_.AddDelegate(new GuiPinUpdateDelegate_D(
       [this](std::int32_t, std::int32_t, std::int32_t) {
         if (!writing_) NotifyFlag31(true);

@@ -7,6 +7,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/DrawText.h"
+#include "platform/gui/VirtualKeys.h"
 #include "registry/ClassFactories.h"
 #include "registry/InterfaceObject.h"
 
@@ -15,10 +16,6 @@ namespace quillon {
 namespace {
 namespace pin = list_entry_pin;
 
-constexpr std::uint32_t kKeyReturn = 13;
-constexpr std::uint32_t kKeySpace = 32;
-constexpr std::uint32_t kKeyUp = 38;
-constexpr std::uint32_t kKeyDown = 40;
 constexpr std::int32_t kEntriesGroup = 100;
 
 bool PickerPin(std::int32_t index, StaticPinRecord& out, std::int32_t count) {
@@ -146,7 +143,9 @@ void ui_menu_popup::OnContextCommand(std::int32_t id, std::int32_t x, std::int32
 
 void ui_menu_popup::HandleKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {
   CPaintObject::HandleKeyUp(key, repeat, flags);
-  if (key == kKeyReturn || key == kKeySpace || key == kKeyUp || key == kKeyDown) BeginEdit();
+  if (key == platform::vk::kReturn || key == platform::vk::kSpace || key == platform::vk::kUp ||
+      key == platform::vk::kDown)
+    BeginEdit();
 }
 
 void ui_menu_popup::PaintSelf(platform::DC& dc) { PaintText(dc, heading_->GetValue()); }

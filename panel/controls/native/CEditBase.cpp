@@ -1,10 +1,14 @@
 #include "panel/controls/native/CEditBase.h"
 
+#include "platform/gui/VirtualKeys.h"
+
 namespace quillon {
 
 namespace {
+namespace edit_base {
 constexpr std::int32_t kMargin = 1;
-}
+}  // namespace edit_base
+}  // namespace
 
 CEditBase::CEditBase() : CNativeControl(edit_) {
   edit_.onChange = [this] { pending_ = true; };
@@ -22,7 +26,7 @@ void CEditBase::ShowEdit(std::shared_ptr<platform::Font> font, bool multiLine,
   edit_.SetMultiLine(multiLine, multiLine);
   edit_.SetAlign(align);
   edit_.SetFont(std::move(font));
-  edit_.SetMargins(kMargin, kMargin);
+  edit_.SetMargins(edit_base::kMargin, edit_base::kMargin);
   CWndOb::Show();
 }
 
@@ -45,13 +49,13 @@ void CEditBase::MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t
 
 void CEditBase::MsgChar(std::uint32_t character) {
   const bool writable = !edit_.ReadOnly();
-  if (character == kKeyEnter && MultiLine()) {
+  if (character == platform::vk::kReturn && MultiLine()) {
     edit_.Char(character);
     pending_ = pending_ || writable;
     return;
   }
   OnCharTab(character);
-  if (character == kKeyEnter || character == kKeyTab) return;
+  if (character == platform::vk::kReturn || character == platform::vk::kTab) return;
   edit_.Char(character);
   pending_ = pending_ || writable;
 }

@@ -60,12 +60,12 @@ void CMyButton::MsgLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y
 }
 
 void CMyButton::MsgKeyDown(std::uint32_t key) {
-  if (key == platform::controls::vk::kSpace) Write(1.0f);
+  if (key == platform::vk::kSpace) Write(1.0f);
   CNativeControl::MsgKeyDown(key);
 }
 
 void CMyButton::MsgKeyUp(std::uint32_t key) {
-  if (key == platform::controls::vk::kSpace) Write(0.0f);
+  if (key == platform::vk::kSpace) Write(0.0f);
   CNativeControl::MsgKeyUp(key);
 }
 

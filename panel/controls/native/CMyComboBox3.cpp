@@ -10,6 +10,7 @@
 namespace quillon {
 
 namespace {
+namespace combo_box3 {
 constexpr std::uint32_t kFlags = 0x10800;
 constexpr std::int32_t kListRoom = 100;
 constexpr VisualSize kMinimum{4, 4};
@@ -17,10 +18,11 @@ constexpr std::int32_t kEdges = 4;
 constexpr std::int32_t kMenuGroup = 101;
 constexpr std::int32_t kLastMenuCommand = 42299;
 enum Pin : std::int32_t { kValue, kList, kStyle, kMenuItems, kMenuSelection, kHint };
+}  // namespace combo_box3
 }  // namespace
 
 CMyComboBox3::CMyComboBox3() : CNativeControl(combo_) {
-  SetFlags(kFlags, true);
+  SetFlags(combo_box3::kFlags, true);
   IGuiPin* pins[] = {&value, &listOfValues, &style, &menuItems, &menuSelection, &hint};
   for (std::int32_t i = 0; i < 6; ++i)
     pins[i]->Connect(*this, i, new GuiPinUpdateDelegate_C(*this, i));
@@ -28,8 +30,8 @@ CMyComboBox3::CMyComboBox3() : CNativeControl(combo_) {
 }
 
 void CMyComboBox3::OnGuiPinUpdate(std::int32_t index, std::int32_t) {
-  if (index == kValue) SelectByValue();
-  if (index == kList && Wnd()) Fill();
+  if (index == combo_box3::kValue) SelectByValue();
+  if (index == combo_box3::kList && Wnd()) Fill();
 }
 
 void CMyComboBox3::Fill() {
@@ -65,7 +67,7 @@ void CMyComboBox3::Show() {
   CWndOb* owner = OwningWindowObject();
   combo_.SetListParent(owner ? owner->Wnd() : nullptr);
   const RECT r = GetRect();
-  combo_.SetDropHeight(r.bottom - r.top + kListRoom);
+  combo_.SetDropHeight(r.bottom - r.top + combo_box3::kListRoom);
   if (skins::SkinInfo* skin = GetSkin()) combo_.SetFont(skin->GetFontByName(style.GetValue()));
   Fill();
   SetFlags(vflag::kTooltip, true);
@@ -75,7 +77,7 @@ void CMyComboBox3::Show() {
 
 void CMyComboBox3::SetRect(const RECT& rect) {
   CWndOb::SetRect(rect);
-  combo_.SetDropHeight(rect.bottom - rect.top + kListRoom);
+  combo_.SetDropHeight(rect.bottom - rect.top + combo_box3::kListRoom);
   if (platform::Window* window = Wnd()) window->InvalidateAll(true);
 }
 
@@ -84,12 +86,12 @@ void CMyComboBox3::BuildContextMenu(ContextMenuBuilder& builder, std::int32_t x,
   it_enum_list it(menuItems.GetValue());
   std::int32_t count = 0;
   for (it.First(); !it.IsDone() && count < kMaxComboItems; it.Next(), ++count)
-    builder.AddVisualItem(this, it.value(), std::u16string(it.label()), kMenuGroup,
+    builder.AddVisualItem(this, it.value(), std::u16string(it.label()), combo_box3::kMenuGroup,
                           MenuItemKind::plain);
 }
 
 void CMyComboBox3::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_t y) {
-  if (id < menu_command::kFirstRunning || id > kLastMenuCommand) {
+  if (id < menu_command::kFirstRunning || id > combo_box3::kLastMenuCommand) {
     CNativeControl::OnContextCommand(id, x, y);
     return;
   }
@@ -98,8 +100,8 @@ void CMyComboBox3::OnContextCommand(std::int32_t id, std::int32_t x, std::int32_
 }
 
 VisualSize CMyComboBox3::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
-  const VisualSize size = ClampSize(SampleTextSize(GetSkin(), style.GetValue(), kEdges),
-                                    {maxWidth, maxHeight}, kMinimum);
+  const VisualSize size = ClampSize(SampleTextSize(GetSkin(), style.GetValue(), combo_box3::kEdges),
+                                    {maxWidth, maxHeight}, combo_box3::kMinimum);
   StoreCalcSize(size);
   return size;
 }

@@ -1,5 +1,6 @@
 #include "panel/controls/native/CMyEdit.h"
 
+#include "document/docob/CDocOb.h"
 #include "document/features/generic_parameter.h"
 #include "engine/module/PinDatatype.h"
 #include "panel/skins/SkinInfo.h"
@@ -7,8 +8,9 @@
 namespace quillon {
 
 namespace {
+namespace edit {
 constexpr const char16_t* kStyle = u"control_edit";
-constexpr std::int32_t kStructureView = 256;
+}  // namespace edit
 }  // namespace
 
 CMyEdit::CMyEdit(std::int32_t mode) : kind_(mode) {
@@ -39,7 +41,7 @@ std::u16string CMyEdit::GetHintText() {
 
 void CMyEdit::Show() {
   skins::SkinInfo* skin = GetSkin();
-  ShowEdit(skin ? skin->GetFontByName(kStyle) : nullptr, false,
+  ShowEdit(skin ? skin->GetFontByName(edit::kStyle) : nullptr, false,
            platform::controls::TextAlign::left);
   OnAccessChanged();
   if (generic_parameter* p = GetParameter()) PutText(p->GetValueText());
@@ -47,7 +49,7 @@ void CMyEdit::Show() {
 
 VisualSize CMyEdit::GetMinimumSize() {
   skins::SkinInfo* skin = GetSkin();
-  return EditSize(skin ? skin->GetTextMetrics(kStyle) : POINT{}, kind_ == kDtText ? 6 : 4);
+  return EditSize(skin ? skin->GetTextMetrics(edit::kStyle) : POINT{}, kind_ == kDtText ? 6 : 4);
 }
 
 VisualSize CMyEdit::CalcSize(std::int32_t, std::int32_t) {

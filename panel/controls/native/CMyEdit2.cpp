@@ -11,16 +11,18 @@ namespace quillon {
 using platform::controls::TextAlign;
 
 namespace {
+namespace edit2 {
 constexpr std::uint32_t kFlags = 0x10010;
 constexpr std::int32_t kCharacters = 6;
 constexpr VisualSize kMinimum{4, 4};
 
 std::u16string CategoryName(std::int16_t number) { return skins::StyleCategoryName(number); }
 
+}  // namespace edit2
 }  // namespace
 
 CMyEdit2::CMyEdit2() {
-  SetFlags(kFlags, true);
+  SetFlags(edit2::kFlags, true);
   SetActivateOrder(Activate::beforeDefault);
 }
 
@@ -44,18 +46,18 @@ void CMyEdit2::OnControlValueChanged(generic_control* control) {
 
 void CMyEdit2::Show() {
   skins::SkinInfo* skin = GetSkin();
-  ShowEdit(skin ? skin->GetFontByName(CategoryName(style.GetValue())) : nullptr,
+  ShowEdit(skin ? skin->GetFontByName(edit2::CategoryName(style.GetValue())) : nullptr,
            multiLine.GetValue(), TextAlign::left);
   PutText(text.GetValue());
 }
 
 VisualSize CMyEdit2::GetMinimumSize() {
   skins::SkinInfo* skin = GetSkin();
-  return EditSize(skin ? skin->GetTextMetrics(CategoryName(style.GetValue())) : POINT{},
-                  kCharacters);
+  return EditSize(skin ? skin->GetTextMetrics(edit2::CategoryName(style.GetValue())) : POINT{},
+                  edit2::kCharacters);
 }
 
-CMyEdit3::CMyEdit3() { SetFlags(kFlags, true); }
+CMyEdit3::CMyEdit3() { SetFlags(edit2::kFlags, true); }
 
 void CMyEdit3::OnControlValueChanged(generic_control* control) {
   if (control == &text && Wnd()) PutText(text.GetValue());
@@ -78,12 +80,12 @@ void CMyEdit3::Show() {
 
 VisualSize CMyEdit3::GetMinimumSize() {
   skins::SkinInfo* skin = GetSkin();
-  return EditSize(skin ? skin->GetTextMetrics(styleName.GetValue()) : POINT{}, kCharacters);
+  return EditSize(skin ? skin->GetTextMetrics(styleName.GetValue()) : POINT{}, edit2::kCharacters);
 }
 
 VisualSize CMyEdit3::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
   const VisualSize size = ClampSize(SampleTextSize(GetSkin(), styleName.GetValue(), 2),
-                                    {maxWidth, maxHeight}, kMinimum);
+                                    {maxWidth, maxHeight}, edit2::kMinimum);
   StoreCalcSize(size);
   return size;
 }

@@ -1,12 +1,13 @@
 #include "panel/controls/ownerdrawn/OwnerDrawnFace.h"
 
+#include "document/docob/CDocOb.h"
 #include "engine/notify/Notifier.h"
 
 namespace quillon {
 
 bool OwnerDrawnFace::OwnerNotice(CVisualOb& self, Notifier* source, std::int32_t code) {
   if (!owner_ || source != notifier_) return false;
-  if (code == owner_drawn::kRedrawFaces) {
+  if (code == docob_code::kRedrawFaces) {
     RedrawFace();
     return true;
   }

@@ -17,8 +17,6 @@ class Notifier;
 class ContextMenuBuilder;
 
 namespace owner_drawn {
-// The owner's notice that its faces must repaint.
-inline constexpr std::int32_t kRedrawFaces = 28;
 // A face's flags: menu to the parent and fill the group cell; a panel that keeps its width or
 // height passes that on.
 inline constexpr std::uint32_t kFaceFlags =

@@ -12,7 +12,7 @@ namespace quillon {
 
 namespace {
 using namespace program_box;
-constexpr char16_t kStyle[] = u"tty";
+constexpr char16_t kBoxStyle[] = u"tty";
 constexpr char16_t kEdit[] = u"EDIT";
 constexpr std::int32_t kEditTop = 20;
 
@@ -53,7 +53,7 @@ void ProgramBox::OnNotify(Notifier* source, std::int32_t code, std::int32_t data
 void ProgramBox::PaintFace(CVisualOb* face, platform::DC& dc) {
   if (!structure_) return;
   skins::TextStyleScope style;
-  style.Begin(face->GetSkin(), dc, kStyle, -1);
+  style.Begin(face->GetSkin(), dc, kBoxStyle, -1);
   dc.TextOut(
       0, 0,
       Number(structure_->GetCurrentProgram() + 1) + u" " + structure_->GetCurrentProgramName());

@@ -20,6 +20,7 @@ namespace quillon {
 QUILLON_IMPLEMENT_SERIAL(Ctl_Slider, CControl, 1)
 
 namespace {
+namespace slider {
 
 constexpr std::int32_t kNormalizedDecimals = 3;
 // The face stack: hint from the parent, owned by the parent, layout bit 0x4.
@@ -33,6 +34,7 @@ std::int16_t PlugInt16(const std::u16string& text) {
   return static_cast<std::int16_t>(StringToInt(text, 10));
 }
 
+}  // namespace slider
 }  // namespace
 
 Ctl_Slider::Ctl_Slider() : Ctl_Slider(nullptr) {}
@@ -86,7 +88,7 @@ float Ctl_Slider::GetFloatValue(std::int32_t patch) {
 }
 
 float Ctl_Slider::GetNormalized() {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::GetNormalized();
+  if (GetDatatype() != kDtDouble) return CControl::GetNormalized();
   const float minimum = Minimum(), span = Maximum() - minimum;
   if (span == 0.0f) return 0.0f;
   const float x = (GetFloatValue(-1) - minimum) / span;
@@ -94,25 +96,25 @@ float Ctl_Slider::GetNormalized() {
 }
 
 void Ctl_Slider::SetNormalized(float x) {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::SetNormalized(x);
+  if (GetDatatype() != kDtDouble) return CControl::SetNormalized(x);
   const float minimum = Minimum();
   SetFloatValue(-1, minimum + (Maximum() - minimum) * x);
 }
 
 std::u16string Ctl_Slider::NormalizedToText(float x) {
-  if (GetDatatype() != module_datatype::kFloat) return CControl::NormalizedToText(x);
+  if (GetDatatype() != kDtDouble) return CControl::NormalizedToText(x);
   const float minimum = Minimum();
-  return FloatToString(minimum + (Maximum() - minimum) * x, kNormalizedDecimals);
+  return FloatToString(minimum + (Maximum() - minimum) * x, slider::kNormalizedDecimals);
 }
 
 std::int16_t Ctl_Slider::Appearance() {
   IPlug* plug = FindPlugByName(u"Appearance");
-  return plug ? PlugInt16(plug->GetValueText()) : 0;
+  return plug ? slider::PlugInt16(plug->GetValueText()) : 0;
 }
 
 bool Ctl_Slider::ShowsReadout() {
   IPlug* plug = FindPlugByName(u"Show Readout");
-  return !plug || PlugInt16(plug->GetValueText()) == 1;
+  return !plug || slider::PlugInt16(plug->GetValueText()) == 1;
 }
 
 // A bitmap face follows the parameter through the panel's patch automation: its position is the
@@ -154,18 +156,18 @@ void Ctl_Slider::BuildPanelView(CVisualOb* panel) {
   BindToField(panel, ValueParameter(), patch_field::kValue, valuePin_);
   auto* stack = new CGroupStack();
   stack->SetSpacing(0, 0);
-  stack->SetFlags(kStackFlags, true);
+  stack->SetFlags(slider::kStackFlags, true);
   panel->AddOwnedChild(stack);
   if (CVisualOb* face = MakeFace(panel)) {
     stack->AddOwnedChild(face);
-    face->SetTabIndex(kFaceTabIndex);
+    face->SetTabIndex(slider::kFaceTabIndex);
   }
   if (!ShowsReadout()) return;
-  auto* readout = new CMyEdit(kReadoutMode);
-  readout->SetWidthChars(kReadoutChars);
+  auto* readout = new CMyEdit(slider::kReadoutMode);
+  readout->SetWidthChars(slider::kReadoutChars);
   stack->AddOwnedChild(readout);
   readout->Attach(&Parameter());
-  readout->SetTabIndex(kReadoutTabIndex);
+  readout->SetTabIndex(slider::kReadoutTabIndex);
 }
 
 }  // namespace quillon

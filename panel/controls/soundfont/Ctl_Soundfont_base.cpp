@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "document/docob/IDocument.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/soundfont/SoundFontLink.h"
 #include "panel/controls/base/ControlParameter.h"
@@ -24,7 +25,6 @@ QUILLON_IMPLEMENT_SERIAL(Ctl_SamplePlay2, Ctl_Soundfont_base, 1)
 namespace {
 
 constexpr std::int32_t kCurrentPatch = -1;
-constexpr std::int32_t kDrumChannel = 9;
 constexpr std::int32_t kDrumBank = 128;
 constexpr std::int32_t kLastBank = 128;
 constexpr std::int32_t kPresets = 128;
@@ -62,7 +62,7 @@ Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
 
 Ctl_Soundfont_base::Ctl_Soundfont_base(Module_Info* type)
     : Ctl_SelfDrawing(type), link_(std::make_shared<SoundFontLink>()) {
-  SetDatatype(module_datatype::kText);
+  SetDatatype(kDtText);
 }
 
 Ctl_Soundfont_base::~Ctl_Soundfont_base() = default;
@@ -131,7 +131,7 @@ void Ctl_Soundfont_base::LoadFile(const std::u16string& path) {
   } else {
     loadedPath_ = path;
     link_->Publish(std::move(bank));
-    SendNotiMessage(kNotifyFile, 0);
+    SendNotiMessage(soundfont_notice::kFile, 0);
   }
   NotifyChange(kRedraw, 0);
 }
@@ -143,17 +143,17 @@ void Ctl_Soundfont_base::ApplyChannelTable(const std::u16string& text) {
   if (text == tableText_ || !bank) return;
   tableText_ = text;
   const bool full = ParseChannelTable(text, table_);
-  if (!full) table_[kDrumChannel].bank = kDrumBank;
+  if (!full) table_[midi::kDrumChannel].bank = kDrumBank;
   PublishTable();
   if (HasDspSide()) {
-    SendNotiMessage(kNotifySelection, 0);
+    SendNotiMessage(soundfont_notice::kSelection, 0);
   } else {
     for (std::int32_t ch = 0; ch < (MultiChannel() ? SoundFontBank::kChannels : 1); ++ch) {
       bank->SetChannelBank(ch, table_[ch].bank);
       bank->SetChannelProgram(ch, table_[ch].program);
       bank->SetChannelOn(ch, table_[ch].on != 0);
     }
-    if (!full) bank->SetChannelBank(kDrumChannel, kDrumBank);
+    if (!full) bank->SetChannelBank(midi::kDrumChannel, kDrumBank);
   }
   if (!connecting_) {
     UpdateBankPlug();
@@ -225,7 +225,7 @@ void Ctl_Soundfont_base::OnMenuCommand(std::int32_t viewType, std::int32_t comma
     NotifyChange(kRedraw, 0);
     UpdateBankPlug();
     UpdatePatchPlug();
-    SendNotiMessage(kNotifyFile, 0);
+    SendNotiMessage(soundfont_notice::kFile, 0);
     return;
   }
   const std::int32_t c = commandId - kFirstSelectCommand;
@@ -240,7 +240,7 @@ void Ctl_Soundfont_base::OnMenuCommand(std::int32_t viewType, std::int32_t comma
       SelectProgram(c);
     if (HasDspSide()) {
       PublishTable();
-      SendNotiMessage(kNotifySelection, 0);
+      SendNotiMessage(soundfont_notice::kSelection, 0);
     }
   }
   NotifyChange(kRedraw, 0);
@@ -371,7 +371,7 @@ std::optional<Ctl_Soundfont_base::FaceMenu> Ctl_Soundfont_base::OnFaceClick(std:
     e.on = !e.on;
     PublishTable();
     if (HasDspSide())
-      SendNotiMessage(kNotifySelection, 0);
+      SendNotiMessage(soundfont_notice::kSelection, 0);
     else
       bank->SetChannelOn(selectedChannel_, e.on != 0);
     StoreChannelTable();

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "document/docob/CDocOb.h"
+#include "engine/soundfont/SoundFontLink.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
 #include "panel/controls/soundfont/SoundFontChannelTable.h"
 
@@ -39,9 +41,7 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
  public:
   static constexpr std::int32_t kUnloadCommand = 34924;
   static constexpr std::int32_t kFirstSelectCommand = 34927;  // + channel, bank or preset
-  static constexpr std::int32_t kNotifySelection = 1;
-  static constexpr std::int32_t kNotifyFile = 9;
-  static constexpr std::int32_t kRedraw = control_code::kRedrawFaces;
+  static constexpr std::int32_t kRedraw = docob_code::kRedrawFaces;
   enum class MenuMode : std::int32_t { channel = 0, bank = 1, patch = 2 };
   enum class Status : std::int32_t { none = 0, romSample = 1 };
 

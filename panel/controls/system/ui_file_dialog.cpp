@@ -13,7 +13,6 @@
 namespace quillon {
 
 namespace {
-namespace pin = file_dialog_pin;
 
 bool FileDialogPin(std::int32_t index, StaticPinRecord& out) {
   static constexpr StaticPinRecord kPins[] = {
@@ -22,7 +21,7 @@ bool FileDialogPin(std::int32_t index, StaticPinRecord& out) {
       {u"Trigger", kDirOut, kDtBool, nullptr, nullptr, PinFlags(), nullptr},
       {u"Save Mode", kDirIn, kDtBool, nullptr, nullptr, PinFlags(), nullptr},
   };
-  if (index < 0 || index > pin::kSaveMode) return false;
+  if (index < 0 || index > file_dialog_pin::kSaveMode) return false;
   out = kPins[index];
   return true;
 }
@@ -33,10 +32,11 @@ CVisualOb* NewFileDialog(Module_Info&) { return new ui_file_dialog(); }
 QUILLON_REGISTER_GUI_CLASS("ui_file_dialog", &NewFileDialog, &FileDialogPin);
 
 ui_file_dialog::ui_file_dialog() {
-  fileName_.Connect(*this, pin::kFileName, nullptr);
-  fileExtension_.Connect(*this, pin::kFileExtension, nullptr);
-  trigger_.Connect(*this, pin::kTrigger, new GuiPinUpdateDelegate_A([this] { OnTrigger(); }));
-  saveMode_.Connect(*this, pin::kSaveMode, nullptr);
+  fileName_.Connect(*this, file_dialog_pin::kFileName, nullptr);
+  fileExtension_.Connect(*this, file_dialog_pin::kFileExtension, nullptr);
+  trigger_.Connect(*this, file_dialog_pin::kTrigger,
+                   new GuiPinUpdateDelegate_A([this] { OnTrigger(); }));
+  saveMode_.Connect(*this, file_dialog_pin::kSaveMode, nullptr);
   SetFlags(kInitialFlags, true);
 }
 

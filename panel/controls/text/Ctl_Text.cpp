@@ -23,7 +23,7 @@ constexpr std::int32_t kBrowseExtensionField = patch_field::kFileExtension;
 
 Ctl_Text::Ctl_Text() : Ctl_Text(nullptr) {}
 
-Ctl_Text::Ctl_Text(Module_Info* type) : CControl(type) { SetDatatype(module_datatype::kText); }
+Ctl_Text::Ctl_Text(Module_Info* type) : CControl(type) { SetDatatype(kDtText); }
 
 void Ctl_Text::SetFromText(std::int32_t patch, const std::u16string& text) {
   SetValueField(ValueParameter(), patch, text);

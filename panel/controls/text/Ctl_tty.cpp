@@ -17,7 +17,7 @@ constexpr std::u16string_view kClear = u"<CLS>";
 
 Ctl_tty::Ctl_tty() : Ctl_tty(nullptr) {}
 
-Ctl_tty::Ctl_tty(Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(module_datatype::kEnum); }
+Ctl_tty::Ctl_tty(Module_Info* type) : Ctl_SelfDrawing(type) { SetDatatype(kDtEnum); }
 
 void Ctl_tty::OnQueMessage(std::int32_t id, my_input_stream& stream) {
   if (id != kMsgPrint) return Ctl_SelfDrawing::OnQueMessage(id, stream);

@@ -12,7 +12,6 @@
 namespace quillon {
 
 namespace {
-namespace pin = text_entry_pin;
 
 bool TextEntryPin(std::int32_t index, StaticPinRecord& out) {
   static constexpr StaticPinRecord kPins[] = {
@@ -26,7 +25,7 @@ bool TextEntryPin(std::int32_t index, StaticPinRecord& out) {
       {u"Menu Selection", kDirIn, kDtInt, nullptr, nullptr, PinFlags(), nullptr},
       {u"Mouse Down", kDirOut, kDtBool, nullptr, nullptr, PinFlags(), nullptr},
   };
-  if (index < 0 || index > pin::kMouseDown) return false;
+  if (index < 0 || index > text_entry_pin::kMouseDown) return false;
   out = kPins[index];
   return true;
 }
@@ -37,16 +36,17 @@ CVisualOb* NewTextEntry(Module_Info&) { return new ui_text_entry3(); }
 QUILLON_REGISTER_GUI_CLASS("ui_text_entry3", &NewTextEntry, &TextEntryPin);
 
 ui_text_entry3::ui_text_entry3()
-    : text_(AddEntryInput<std::u16string>(*this, pin::kText, nullptr, true)),
-      style_(AddEntryInput<std::u16string>(*this, pin::kStyle, u"normal", true)),
-      multiline_(AddEntryInput<bool>(*this, pin::kMultiline, nullptr, true)),
-      writeable_(AddEntryInput<bool>(*this, pin::kWriteable, u"1", true)),
-      greyed_(AddEntryInput<bool>(*this, pin::kGreyed, nullptr, true)),
-      hint_(AddEntryInput<std::u16string>(*this, pin::kHint, nullptr, false)),
-      menuItems_(AddEntryInput<std::u16string>(*this, pin::kMenuItems, nullptr, false)),
-      menuSelection_(AddEntryInput<std::int32_t>(*this, pin::kMenuSelection, nullptr, false)),
+    : text_(AddEntryInput<std::u16string>(*this, text_entry_pin::kText, nullptr, true)),
+      style_(AddEntryInput<std::u16string>(*this, text_entry_pin::kStyle, u"normal", true)),
+      multiline_(AddEntryInput<bool>(*this, text_entry_pin::kMultiline, nullptr, true)),
+      writeable_(AddEntryInput<bool>(*this, text_entry_pin::kWriteable, u"1", true)),
+      greyed_(AddEntryInput<bool>(*this, text_entry_pin::kGreyed, nullptr, true)),
+      hint_(AddEntryInput<std::u16string>(*this, text_entry_pin::kHint, nullptr, false)),
+      menuItems_(AddEntryInput<std::u16string>(*this, text_entry_pin::kMenuItems, nullptr, false)),
+      menuSelection_(
+          AddEntryInput<std::int32_t>(*this, text_entry_pin::kMenuSelection, nullptr, false)),
       mouseDown_(new GuiPinOut<bool>()) {
-  AddPin(pin::kMouseDown, mouseDown_, true);
+  AddPin(text_entry_pin::kMouseDown, mouseDown_, true);
   SetFlags(kInitialFlags, true);
 }
 

@@ -1,5 +1,6 @@
 #include "panel/controls/waveshape/Ctl_WaveShape.h"
 
+#include "document/docob/CDocOb.h"
 #include "document/patchlink/IPatchManager.h"
 #include "panel/controls/base/ControlParameter.h"
 #include "document/plugs/IPlug.h"
@@ -51,7 +52,7 @@ void Ctl_WaveShape::SetShapeText(const std::u16string& text) {
 
 void Ctl_WaveShape::LoadPoints() {
   editor_.Load(GetShapeText());
-  Notify(owner_drawn::kRedrawFaces, 0);
+  Notify(docob_code::kRedrawFaces, 0);
 }
 
 void Ctl_WaveShape::OnFaceLButtonDown(CVisualOb* face, std::uint32_t, std::int32_t x,
@@ -71,7 +72,7 @@ void Ctl_WaveShape::OnFaceLButtonDown(CVisualOb* face, std::uint32_t, std::int32
 void Ctl_WaveShape::OnFaceLButtonUp(CVisualOb* face, std::uint32_t, std::int32_t, std::int32_t) {
   if (editor_.Selected() == WaveShapeEditor::kNone) return;
   face->ReleaseCapture();
-  Notify(owner_drawn::kRedrawFaces, 0);
+  Notify(docob_code::kRedrawFaces, 0);
   editor_.Select(WaveShapeEditor::kNone);
 }
 

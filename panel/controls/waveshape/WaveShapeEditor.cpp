@@ -10,6 +10,7 @@
 
 namespace quillon {
 namespace {
+namespace wave_shape {
 
 constexpr std::uint32_t kGridColour = 0x006400;  // surface words 0x00RRGGBB
 constexpr std::uint32_t kCurveColour = 0x00FF00;
@@ -37,6 +38,7 @@ std::string_view Utf8Formula(std::u16string_view text,
   return {utf8.data(), std::min(length, utf8.size())};
 }
 
+}  // namespace wave_shape
 }  // namespace
 
 void WaveShapeEditor::Load(std::u16string_view text) {
@@ -45,29 +47,30 @@ void WaveShapeEditor::Load(std::u16string_view text) {
 
 std::u16string WaveShapeEditor::Text(const Points& points) {
   std::u16string text;
-  for (const WavePoint& p : points) text += Pair(p.x * 0.1 - 5.0, 5.0 - p.y * 0.1);
+  for (const WavePoint& p : points) text += wave_shape::Pair(p.x * 0.1 - 5.0, 5.0 - p.y * 0.1);
   return text;
 }
 
 std::int32_t WaveShapeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_t x,
                                       std::int32_t y) const {
   const double c = h * 0.01, d = w * 0.01;
-  for (std::int32_t i = kLast; i >= 0; --i) {
-    const std::int32_t px = Trunc(points_[i].x * d), py = Trunc(points_[i].y * c);
-    if (x >= px - kHalfMarker && x < px + kHalfMarker && y >= py - kHalfMarker &&
-        y < py + kHalfMarker)
+  for (std::int32_t i = wave_shape::kLast; i >= 0; --i) {
+    const std::int32_t px = wave_shape::Trunc(points_[i].x * d),
+                       py = wave_shape::Trunc(points_[i].y * c);
+    if (x >= px - wave_shape::kHalfMarker && x < px + wave_shape::kHalfMarker &&
+        y >= py - wave_shape::kHalfMarker && y < py + wave_shape::kHalfMarker)
       return i;
   }
   return kNone;
 }
 
 void WaveShapeEditor::Drag(std::int32_t w, std::int32_t h, std::int32_t dx, std::int32_t dy) {
-  if (selected_ < 0 || selected_ > kLast || w <= 0 || h <= 0) return;
+  if (selected_ < 0 || selected_ > wave_shape::kLast || w <= 0 || h <= 0) return;
   const auto i = static_cast<std::size_t>(selected_);
   float lower = i == 0 ? 0.0f : points_[i - 1].x + 1.0f;
-  float upper = selected_ == kLast ? 100.0f : points_[i + 1].x - 1.0f;
+  float upper = selected_ == wave_shape::kLast ? 100.0f : points_[i + 1].x - 1.0f;
   if (i == 0) upper = 0.0f;
-  if (selected_ == kLast) lower = 100.0f;
+  if (selected_ == wave_shape::kLast) lower = 100.0f;
   WavePoint& p = points_[i];
   p.x = std::min(std::max(p.x + static_cast<float>(dx / (w * 0.02)), lower), upper);
   p.y = std::clamp(p.y + static_cast<float>(dy / (h * 0.02)), 0.0f, 100.0f);
@@ -79,13 +82,13 @@ double WaveShapeEditor::EvaluateFormula(std::u16string_view formula, double x) {
   evaluator.SetVariable("x", x);
   double result = 0.0;
   std::int32_t assigned = 0;
-  evaluator.Evaluate(Utf8Formula(formula, utf8), result, assigned);
+  evaluator.Evaluate(wave_shape::Utf8Formula(formula, utf8), result, assigned);
   return std::isnan(result) ? 0.0 : result;
 }
 
 std::int32_t WaveShapeEditor::CheckFormula(std::u16string_view formula) {
   std::array<char, Evaluator::kMaxTextLength + 1> utf8{};
-  const std::string_view text = Utf8Formula(formula, utf8);
+  const std::string_view text = wave_shape::Utf8Formula(formula, utf8);
   Evaluator evaluator;
   for (std::int32_t i = 0; i <= 512; ++i) {
     evaluator.SetVariable("x", (i * (1.0 / 512.0) - 0.5) * 10.0);
@@ -99,34 +102,35 @@ std::int32_t WaveShapeEditor::CheckFormula(std::u16string_view formula) {
 
 void WaveShapeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
                                 skins::SkinInfo* skin, float k) {
-  dc.FillRect({0, 0, w, h}, kBackground);
+  dc.FillRect({0, 0, w, h}, wave_shape::kBackground);
   const std::int32_t cx = w / 2, cy = h / 2;
   dc.MoveTo(0, cy);
-  dc.LineTo(w, cy, kGridColour);
+  dc.LineTo(w, cy, wave_shape::kGridColour);
   dc.MoveTo(cx, 0);
-  dc.LineTo(cx, h, kGridColour);
+  dc.LineTo(cx, h, wave_shape::kGridColour);
   dc.MoveTo(0, h - 1);
-  dc.LineTo(w - 1, 0, kGridColour);
+  dc.LineTo(w - 1, 0, wave_shape::kGridColour);
   for (std::int32_t v = -5; v <= 5; ++v) {
     const std::int32_t reach = v == 0 || v == 5 || v == -5 ? 4 : 2;
-    const std::int32_t x = cx + Trunc(v / 5.0 * k * w / 2.0);
-    const std::int32_t y = cy - Trunc(v / 5.0 * k * h / 2.0);
+    const std::int32_t x = cx + wave_shape::Trunc(v / 5.0 * k * w / 2.0);
+    const std::int32_t y = cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0);
     dc.MoveTo(x, cy - reach);
-    dc.LineTo(x, cy + reach + 1, kGridColour);
+    dc.LineTo(x, cy + reach + 1, wave_shape::kGridColour);
     dc.MoveTo(cx - reach, y);
-    dc.LineTo(cx + reach + 1, y, kGridColour);
+    dc.LineTo(cx + reach + 1, y, wave_shape::kGridColour);
   }
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
   for (const std::int32_t v : {-5, -3, 1, 3, 5}) {
-    const std::u16string label = Fixed1(v);
-    const std::int32_t y = cy - Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
+    const std::u16string label = wave_shape::Fixed1(v);
+    const std::int32_t y =
+        cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
     dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
     dc.TextOut(cx + 5, y, label);
   }
   for (const std::int32_t v : {-4, -2, 0, 2, 4}) {
     dc.SetTextAlign(platform::kTextAlignCenter | platform::kTextAlignTop);
-    dc.TextOut(cx + Trunc(v / 5.0 * k * w / 2.0), cy + 5, Fixed1(v));
+    dc.TextOut(cx + wave_shape::Trunc(v / 5.0 * k * w / 2.0), cy + 5, wave_shape::Fixed1(v));
   }
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   style.Restore(dc);
@@ -136,22 +140,26 @@ void WaveShapeEditor::PaintPoints(platform::DC& dc, std::int32_t w, std::int32_t
                                   skins::SkinInfo* skin) const {
   PaintGrid(dc, w, h, skin, kPointGridScale);
   const double c = h * 0.01, d = w * 0.01;
-  dc.MoveTo(Trunc(points_[kLast].x * d), Trunc(points_[kLast].y * c));
-  for (std::int32_t i = kLast - 1; i >= 0; --i)
-    dc.LineTo(Trunc(points_[i].x * d), Trunc(points_[i].y * c), kCurveColour);
+  dc.MoveTo(wave_shape::Trunc(points_[wave_shape::kLast].x * d),
+            wave_shape::Trunc(points_[wave_shape::kLast].y * c));
+  for (std::int32_t i = wave_shape::kLast - 1; i >= 0; --i)
+    dc.LineTo(wave_shape::Trunc(points_[i].x * d), wave_shape::Trunc(points_[i].y * c),
+              wave_shape::kCurveColour);
   for (const WavePoint& p : points_) {
-    const std::int32_t x = Trunc(p.x * d), y = Trunc(p.y * c);
-    dc.MoveTo(x - kHalfMarker, y - kHalfMarker);
-    dc.LineTo(x + kHalfMarker, y - kHalfMarker, kCurveColour);
-    dc.LineTo(x + kHalfMarker, y + kHalfMarker, kCurveColour);
-    dc.LineTo(x - kHalfMarker, y + kHalfMarker, kCurveColour);
-    dc.LineTo(x - kHalfMarker, y - kHalfMarker, kCurveColour);
+    const std::int32_t x = wave_shape::Trunc(p.x * d), y = wave_shape::Trunc(p.y * c);
+    dc.MoveTo(x - wave_shape::kHalfMarker, y - wave_shape::kHalfMarker);
+    dc.LineTo(x + wave_shape::kHalfMarker, y - wave_shape::kHalfMarker, wave_shape::kCurveColour);
+    dc.LineTo(x + wave_shape::kHalfMarker, y + wave_shape::kHalfMarker, wave_shape::kCurveColour);
+    dc.LineTo(x - wave_shape::kHalfMarker, y + wave_shape::kHalfMarker, wave_shape::kCurveColour);
+    dc.LineTo(x - wave_shape::kHalfMarker, y - wave_shape::kHalfMarker, wave_shape::kCurveColour);
   }
-  if (selected_ < 0 || selected_ > kLast) return;
+  if (selected_ < 0 || selected_ > wave_shape::kLast) return;
   const WavePoint& p = points_[static_cast<std::size_t>(selected_)];
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
-  dc.TextOut(0, 0, Pair(Trunc(p.x) * 0.1 - 5.0, 5.0 - Trunc(p.y) * 0.1));
+  dc.TextOut(
+      0, 0,
+      wave_shape::Pair(wave_shape::Trunc(p.x) * 0.1 - 5.0, 5.0 - wave_shape::Trunc(p.y) * 0.1));
   style.Restore(dc);
 }
 
@@ -162,11 +170,11 @@ void WaveShapeEditor::PaintFormula(platform::DC& dc, std::int32_t w, std::int32_
   for (std::int32_t i = 0; i < w; ++i) {
     const double v = 10.0 / (0.95 * w) * (i - w / 2);
     const double f = EvaluateFormula(formula, v);
-    const std::int32_t row = Trunc(h / 2 - f * 0.2 * 0.475 * h + 0.5);
+    const std::int32_t row = wave_shape::Trunc(h / 2 - f * 0.2 * 0.475 * h + 0.5);
     if (i == 0)
       dc.MoveTo(i, row);
     else
-      dc.LineTo(i, row, kCurveColour);
+      dc.LineTo(i, row, wave_shape::kCurveColour);
   }
 }
 

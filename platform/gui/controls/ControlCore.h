@@ -10,6 +10,7 @@
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
+#include "platform/gui/VirtualKeys.h"
 #include "platform/gui/Window.h"
 
 namespace quillon::platform::controls {
@@ -25,13 +26,8 @@ inline constexpr std::uint32_t kHighlightColour = 0x0078D7;
 inline constexpr std::uint32_t kTextColour = 0x000000;
 inline constexpr std::uint32_t kHighlightTextColour = 0xFFFFFF;
 inline constexpr std::uint32_t kGreyTextColour = 0x6D6D6D;
-
-// Virtual keys the controls answer.
-namespace vk {
-inline constexpr std::uint32_t kBack = 8, kTab = 9, kReturn = 13, kEscape = 27, kSpace = 32,
-                               kPrior = 33, kNext = 34, kEnd = 35, kHome = 36, kLeft = 37, kUp = 38,
-                               kRight = 39, kDown = 40, kDelete = 46, kF4 = 0x73;
-}
+inline constexpr std::uint32_t kButtonFaceColour = 0xE1E1E1;
+inline constexpr std::uint32_t kButtonFrameColour = 0xADADAD;
 
 class ControlCore {
  public:

@@ -10,6 +10,8 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/ControlCore.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11Tooltip.h"
@@ -21,10 +23,7 @@ namespace quillon::platform {
 namespace {
 
 constexpr std::int32_t kMargin = 12, kGap = 8, kButtonWidth = 75, kButtonHeight = 23,
-                       kTextWidth = 400, kMinWidth = 200;
-constexpr std::uint32_t kFace = 0xF0F0F0, kText = 0x000000, kButtonFace = 0xE1E1E1,
-                        kButtonFrame = 0xADADAD, kDefaultFrame = 0x0078D7;
-constexpr std::uint32_t kKeyEnter = 13, kKeyEscape = 27;
+                       kTextWidth = 400, kMinBoxWidth = 200;
 
 // One box on the screen: lays itself out, paints, and takes the user's answer.
 class Box final : public WindowHandler {
@@ -49,7 +48,7 @@ class Box final : public WindowHandler {
     const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
     // A text of any length keeps the box on the screen (it is cut; the buttons stay).
     const std::int32_t width = std::min(
-        std::max({textWidth + 2 * kMargin, rowWidth + 2 * kMargin, kMinWidth}), screenWidth);
+        std::max({textWidth + 2 * kMargin, rowWidth + 2 * kMargin, kMinBoxWidth}), screenWidth);
     const std::int64_t textHeight =
         static_cast<std::int64_t>(lineHeight_) * static_cast<std::int64_t>(lines_.size());
     const auto height = static_cast<std::int32_t>(std::min<std::int64_t>(
@@ -83,18 +82,19 @@ class Box final : public WindowHandler {
   }
 
   void WmPaint(DC& dc) override {
-    dc.FillRect(window_->ClientRect(), kFace);
+    dc.FillRect(window_->ClientRect(), controls::kFaceColour);
     dc.SelectFont(font_);
     dc.SetBkMode(BackgroundMode::transparent);
-    dc.SetTextColor(kText);
+    dc.SetTextColor(controls::kTextColour);
     for (std::size_t i = 0; i < lines_.size(); ++i)
       dc.TextOut(kMargin, kMargin + static_cast<std::int32_t>(i) * lineHeight_, lines_[i]);
     const int byDefault = DefaultAnswer(type_);
     dc.SetTextAlign(kTextAlignCenter | kTextAlignTop);
     for (const auto& [answer, r] : buttons_) {
-      dc.FillRect(r, answer == byDefault ? kDefaultFrame : kButtonFrame);
+      dc.FillRect(r,
+                  answer == byDefault ? controls::kHighlightColour : controls::kButtonFrameColour);
       const std::int32_t inset = answer == byDefault ? 2 : 1;
-      dc.FillRect(InflateRect(r, -inset, -inset), kButtonFace);
+      dc.FillRect(InflateRect(r, -inset, -inset), controls::kButtonFaceColour);
       const std::int32_t textTop = r.top + (kButtonHeight - lineHeight_) / 2;
       dc.TextOut((r.left + r.right) / 2, textTop, ButtonLabel(answer));
     }
@@ -108,8 +108,8 @@ class Box final : public WindowHandler {
     pressed_.reset();
   }
   void WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
-    if (key == kKeyEnter) answer_ = DefaultAnswer(type_);
-    if (key == kKeyEscape) answer_ = EscapeAnswer();
+    if (key == vk::kReturn) answer_ = DefaultAnswer(type_);
+    if (key == vk::kEscape) answer_ = EscapeAnswer();
   }
   void WmClose() override { answer_ = EscapeAnswer(); }
 

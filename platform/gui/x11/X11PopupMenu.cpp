@@ -7,6 +7,8 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Rects.h"
+#include "platform/gui/VirtualKeys.h"
+#include "platform/gui/controls/ControlCore.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Window.h"
 
@@ -17,10 +19,8 @@ namespace {
 constexpr std::int32_t kColumnGap = 2;
 constexpr std::int32_t kIndent = 12;
 constexpr std::int32_t kMarkWidth = 16;  // room for the check mark left of the text
-constexpr std::int32_t kMinWidth = 60;
-constexpr std::uint32_t kFace = 0xF0F0F0, kBorder = 0x808080, kTextColour = 0x000000,
-                        kGreyText = 0x808080;
-constexpr std::uint32_t kKeyEscape = 27;
+constexpr std::int32_t kMinMenuWidth = 60;
+constexpr std::uint32_t kMenuBorder = 0x808080, kMenuGreyText = 0x808080;
 
 }  // namespace
 
@@ -36,8 +36,8 @@ X11PopupMenu::X11PopupMenu(std::shared_ptr<X11Connection> connection,
   Lay(*menu_, 0, at, columnWidth, width, height);
   // The last column's entries take its width.
   for (Entry& e : entries_)
-    if (e.rect.left == at.x) e.rect.right = at.x + std::max(columnWidth, kMinWidth);
-  width = std::max(width, at.x + std::max(columnWidth, kMinWidth)) + 1;
+    if (e.rect.left == at.x) e.rect.right = at.x + std::max(columnWidth, kMinMenuWidth);
+  width = std::max(width, at.x + std::max(columnWidth, kMinMenuWidth)) + 1;
   height = std::max(height, kItemHeight) + 1;
 
   ::Display* d = connection_->Display();
@@ -92,25 +92,25 @@ RECT X11PopupMenu::ItemRect(std::int32_t id) const {
 
 void X11PopupMenu::WmPaint(DC& dc) {
   const RECT all = window_->ClientRect();
-  dc.FillRect(all, kFace);
-  dc.FillRect({0, 0, all.right, 1}, kBorder);
-  dc.FillRect({0, all.bottom - 1, all.right, all.bottom}, kBorder);
-  dc.FillRect({0, 0, 1, all.bottom}, kBorder);
-  dc.FillRect({all.right - 1, 0, all.right, all.bottom}, kBorder);
+  dc.FillRect(all, controls::kFaceColour);
+  dc.FillRect({0, 0, all.right, 1}, kMenuBorder);
+  dc.FillRect({0, all.bottom - 1, all.right, all.bottom}, kMenuBorder);
+  dc.FillRect({0, 0, 1, all.bottom}, kMenuBorder);
+  dc.FillRect({all.right - 1, 0, all.right, all.bottom}, kMenuBorder);
   dc.SelectFont(font_);
   dc.SetBkMode(BackgroundMode::transparent);
   for (const Entry& e : entries_) {
     const MenuItem& item = *e.item;
     if (item.separator) {
       const std::int32_t y = (e.rect.top + e.rect.bottom) / 2;
-      dc.FillRect({e.rect.left + 2, y, e.rect.right - 2, y + 1}, kBorder);
+      dc.FillRect({e.rect.left + 2, y, e.rect.right - 2, y + 1}, kMenuBorder);
       continue;
     }
     const std::int32_t x = e.rect.left + e.indent + kMarkWidth;
     const std::int32_t y = e.rect.top + 3;
-    if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, kTextColour);
+    if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, controls::kTextColour);
     // Window colours are 0x00BBGGRR; both colours here read the same either way.
-    dc.SetTextColor(item.greyed || item.submenu ? kGreyText : kTextColour);
+    dc.SetTextColor(item.greyed || item.submenu ? kMenuGreyText : controls::kTextColour);
     dc.TextOut(x, y, item.text);
   }
 }
@@ -138,7 +138,7 @@ void X11PopupMenu::WmContextMenu(POINT screen) {
 }
 
 void X11PopupMenu::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
-  if (key == kKeyEscape) open_ = false;
+  if (key == vk::kEscape) open_ = false;
 }
 
 }  // namespace quillon::platform

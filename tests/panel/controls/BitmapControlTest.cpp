@@ -10,6 +10,7 @@
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "tests/panel/controls/AnimImageFixture.h"
 
 namespace quillon::test {
@@ -239,9 +240,9 @@ TEST_F(BitmapControlTest, LatchingButtonsToggleAndMomentaryButtonsFollowThePress
   Release(25, 5);
   EXPECT_EQ(momentary->Value(), 0.0f);
   Panel().focusOwner = momentary;
-  window->WmKeyDown(bitmap_face::kKeySpace, 1, 0);
+  window->WmKeyDown(platform::vk::kSpace, 1, 0);
   EXPECT_EQ(momentary->Value(), 100.0f);
-  window->WmKeyUp(bitmap_face::kKeySpace, 1, 0);
+  window->WmKeyUp(platform::vk::kSpace, 1, 0);
   EXPECT_EQ(momentary->Value(), 0.0f);
   // A press whose capture is lost (the window cancels it) ends like a release.
   Press(25, 5);
@@ -263,7 +264,7 @@ TEST_F(BitmapControlTest, SteppingAdvancesToTheNextFrameAndWrapsButNeverWithOneF
   EXPECT_EQ(seen, (std::vector<float>{33, 66, 100, 0}));
   // Arrow keys do nothing on a stepping image.
   Panel().focusOwner = step;
-  window->WmKeyDown(bitmap_face::kKeyUp, 1, 0);
+  window->WmKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_EQ(step->Value(), 0.0f);
   Panel().focusOwner = nullptr;
 
@@ -294,12 +295,12 @@ TEST_F(BitmapControlTest, SteppingEndsAfterOneRoundWhenTheFrameNeverChanges) {
 TEST_F(BitmapControlTest, ArrowKeysStepByOneWithinTheRange) {
   CMyBmpCtrl* slider = Control(u"hslider", {0, 0, 100, 10}, 0.99f);
   Panel().focusOwner = slider;
-  window->WmKeyDown(bitmap_face::kKeyUp, 1, 0);
+  window->WmKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_FLOAT_EQ(slider->Value(), 100.0f);
-  window->WmKeyDown(bitmap_face::kKeyRight, 1, 0);
+  window->WmKeyDown(platform::vk::kRight, 1, 0);
   EXPECT_FLOAT_EQ(slider->Value(), 100.0f);
-  window->WmKeyDown(bitmap_face::kKeyLeft, 1, 0);
-  window->WmKeyDown(bitmap_face::kKeyDown, 1, 0);
+  window->WmKeyDown(platform::vk::kLeft, 1, 0);
+  window->WmKeyDown(platform::vk::kDown, 1, 0);
   EXPECT_FLOAT_EQ(slider->Value(), 98.0f);
   Panel().focusOwner = nullptr;
 }
@@ -402,7 +403,7 @@ TEST_F(FeatureBitmapTest, DragsKeysButtonsAndSteppingMoveThePosition) {
   }
   modifiers = 0;
   Panel().focusOwner = knob;
-  window->WmKeyDown(bitmap_face::kKeyDown, 1, 0);
+  window->WmKeyDown(platform::vk::kDown, 1, 0);
   EXPECT_NEAR(knob->Position(), 0.30f, 1e-5);
   Panel().focusOwner = nullptr;
 

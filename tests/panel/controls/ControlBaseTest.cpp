@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "document/docob/ModuleTypeLink.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/module/ModuleClass.h"
 #include "panel/controls/base/CControl.h"
 #include "panel/controls/base/Ctl_SelfDrawing.h"
@@ -17,6 +16,7 @@
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"
+#include "plugin/services/Services.h"
 #include "registry/IPlug.h"
 #include "registry/Module_Info.h"
 #include "tools/projectwriter/ArchiveWriter.h"
@@ -220,7 +220,7 @@ std::vector<std::uint8_t> ControlRecord(const std::string& className, std::int32
 // Module-type references read through the process registry while it lives; the link that was
 // there before comes back.
 struct RegistryLinkScope {
-  RegistryLinkScope() { InstallRegistryModuleTypeLink(); }
+  RegistryLinkScope() { WireServices(); }
   ~RegistryLinkScope() { SetModuleTypeLink(previous); }
   const ModuleTypeLink* previous = GetModuleTypeLink();
 };

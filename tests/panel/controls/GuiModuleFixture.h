@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "document/docob/IDocument.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/features/GuiFeatureTypes.h"
 #include "document/plugs/IPlug.h"
 #include "document/structure/CContainer.h"
 #include "engine/handles/HandleRegistry.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon::test::gui_module_fixture {
@@ -53,7 +53,7 @@ class ListedEnum final : public EnumValue {
 class GuiModuleFixture {
  public:
   GuiModuleFixture() {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     root.SetDocument(&document);
   }
 

@@ -17,6 +17,7 @@
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/VirtualKeys.h"
 #include "registry/InterfaceObject.h"
 #include "registry/ModuleFactory.h"
 #include "tests/panel/controls/AnimImageFixture.h"
@@ -351,9 +352,9 @@ TEST_F(ImageModuleTest, ButtonsLatchOrReturnAndStepsWrapButASingleFrameNeverStep
   EXPECT_EQ(momentary->Position(), 1.0f);
   Release(1, 1);
   EXPECT_EQ(momentary->Position(), 0.0f);
-  momentary->OnKeyDown(bitmap_face::kKeySpace, 1, 0);
+  momentary->OnKeyDown(platform::vk::kSpace, 1, 0);
   EXPECT_EQ(momentary->Position(), 1.0f);
-  momentary->OnKeyUp(bitmap_face::kKeySpace, 1, 0);
+  momentary->OnKeyUp(platform::vk::kSpace, 1, 0);
   EXPECT_EQ(momentary->Position(), 0.0f);
   window->DeleteChild(momentary);
 
@@ -387,14 +388,14 @@ TEST_F(ImageModuleTest, ButtonsLatchOrReturnAndStepsWrapButASingleFrameNeverStep
 
 TEST_F(ImageModuleTest, ArrowKeysStepAHundredthAndStopAtTheEnds) {
   CMyBmpCtrl3* control = Make(u"hslider", {0, 0, 100, 10});
-  for (int i = 0; i < 3; ++i) control->OnKeyDown(bitmap_face::kKeyUp, 1, 0);
+  for (int i = 0; i < 3; ++i) control->OnKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_NEAR(control->Position(), 0.03f, 1e-6f);
-  control->OnKeyDown(bitmap_face::kKeyLeft, 1, 0);
+  control->OnKeyDown(platform::vk::kLeft, 1, 0);
   EXPECT_NEAR(control->Position(), 0.02f, 1e-6f);
-  for (int i = 0; i < 5; ++i) control->OnKeyDown(bitmap_face::kKeyDown, 1, 0);
+  for (int i = 0; i < 5; ++i) control->OnKeyDown(platform::vk::kDown, 1, 0);
   EXPECT_EQ(control->Position(), 0.0f);
   CMyBmpCtrl3* stepping = Make(u"step4", {0, 0, 4, 3});
-  stepping->OnKeyDown(bitmap_face::kKeyUp, 1, 0);
+  stepping->OnKeyDown(platform::vk::kUp, 1, 0);
   EXPECT_EQ(stepping->Position(), 0.0f);
 }
 

@@ -28,7 +28,7 @@ class Normalised final : public generic_parameter {
   void SetNormalized(float x) override {
     writes.push_back(x);
     value = x;
-    Notify(ParamWatcher::kValueChanged, 0);
+    Notify(generic_parameter::kChanged, 0);
   }
   std::u16string GetValueText() override { return {}; }
   void SetValueText(const std::u16string&) override {}
@@ -76,7 +76,7 @@ TEST_F(NativeControlsTest, TheTrackBarShowsTheParameterSilentlyAndWritesOnlyTheU
   for (const auto& [norm, pos] : {std::pair{0.0f, 100}, {1.0f, 0}, {0.333f, 67}, {0.996f, 0}}) {
     p.writes.clear();
     p.value = norm;
-    p.Notify(ParamWatcher::kValueChanged, 0);
+    p.Notify(generic_parameter::kChanged, 0);
     EXPECT_EQ(slider->Bar().GetPos(), pos) << norm;
     EXPECT_TRUE(p.writes.empty());
   }

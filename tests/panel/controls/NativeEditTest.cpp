@@ -38,7 +38,7 @@ class Parameter final : public generic_parameter {
   // A change from the host or the DSP side.
   void FromHost(const std::u16string& text) {
     value_ = text;
-    Notify(ParamWatcher::kValueChanged, 0);
+    Notify(generic_parameter::kChanged, 0);
   }
   std::int32_t GetDatatype() override { return datatype_; }
   std::u16string GetListText() override { return {}; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/controls/ownerdrawn/CMyOwnerDrawn.h"
+#include "document/docob/CDocOb.h"
 #include "panel/controls/ownerdrawn/CMyOwnerDrawn2.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gfx/Rects.h"
@@ -219,14 +220,14 @@ TEST_F(OwnerDrawnTest, NoticeTwentyEightRepaintsTheFaces) {
   window.Headless().Pump();
   child->Pump();
 
-  windowless.Notify(owner_drawn::kRedrawFaces, 0);
+  windowless.Notify(docob_code::kRedrawFaces, 0);
   EXPECT_EQ(window.Headless().InvalidArea(), kFaceRect);
-  windowed.Notify(owner_drawn::kRedrawFaces, 0);
+  windowed.Notify(docob_code::kRedrawFaces, 0);
   EXPECT_EQ(child->InvalidArea(), (RECT{0, 0, 40, 40}));
   EXPECT_TRUE(child->EraseRequested());
   // Without its window the notice does nothing.
   own->Hide();
-  windowed.Notify(owner_drawn::kRedrawFaces, 0);
+  windowed.Notify(docob_code::kRedrawFaces, 0);
   EXPECT_EQ(own->Wnd(), nullptr);
 }
 

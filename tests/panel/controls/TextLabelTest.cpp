@@ -21,6 +21,7 @@
 #include "platform/gfx/PngDump.h"
 #include "platform/gfx/PngRead.h"
 #include "platform/gui/HeadlessWindow.h"
+#include "platform/gui/VirtualKeys.h"
 #include "tests/panel/PanelFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestFont.h"
@@ -390,7 +391,7 @@ void Type(CVisualOb* editor, std::u16string_view text) {
 TEST_F(Label2Test, EnterOpensTheEditorAndClickingElsewhereCommitsOnceAndRemovesIt) {
   CMyTextLabel2* label = Label({10, 0, 70, 20});
   label->SetFocus();
-  window->WmChar(kKeyEnter, 1, 0);
+  window->WmChar(platform::vk::kReturn, 1, 0);
   auto* editor = dynamic_cast<CMyEdit2*>(label->Editor());
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetRect(), (RECT{0, 0, 60, 20}));  // over the label, in its coordinates
@@ -427,7 +428,7 @@ TEST_F(Label2Test, AClickOpensTheEditorUnlessTheLabelIsReadOnly) {
   modeFeature.SetValue(CMyTextLabel2::kModeReadOnly, nullptr);
   window->WmLButtonDown(1, 20, 5);
   window->WmLButtonUp(1, 20, 5);
-  label->OnChar(kKeyEnter, 1, 0);
+  label->OnChar(platform::vk::kReturn, 1, 0);
   EXPECT_EQ(label->Editor(), nullptr);
   EXPECT_FALSE(label->CanTakeFocus());
 }

@@ -23,7 +23,7 @@ class FakeParameter : public generic_parameter {
   void SetValueText(const std::u16string& text) override {
     value_ = text;
     ++writes;
-    Notify(ParamWatcher::kValueChanged, 0);
+    Notify(generic_parameter::kChanged, 0);
   }
   std::int32_t GetDatatype() override { return 0; }
   std::u16string GetListText() override { return list_; }
@@ -46,8 +46,8 @@ TEST(ParamWatcherTest, AttachShowsAtOnceAndNoticesArriveByCode) {
   CountingWatcher watcher;
   watcher.Attach(&parameter);
   EXPECT_EQ(watcher.calls.size(), 1u);
-  parameter.Notify(ParamWatcher::kValueChanged, 1);
-  parameter.Notify(ParamWatcher::kAccessChanged, 0);
+  parameter.Notify(generic_parameter::kChanged, 1);
+  parameter.Notify(generic_parameter::kAccessChanged, 0);
   parameter.Notify(20, 0);  // ignored
   EXPECT_EQ(watcher.calls.size(), 2u);
   EXPECT_EQ(watcher.access, 1);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "document/docob/ModuleTypeLink.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "hosting/vstplugin/Ctl_VST_Plugin.h"
 #include "hosting/vstplugin/VstParamFiles.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/VstPluginRecord.h"
@@ -32,7 +32,7 @@ constexpr std::int32_t kEnd = 0x5E71;
 class VstPluginDocumentTest : public testing::Test {
  protected:
   void SetUp() override {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     // The probe as a module file of the project, in a data folder of its own.
     std::filesystem::copy_file(ProbePath(0), folder_ / "Probe.dll");
     ModuleFactory::Instance().SetLibraryFolder(folder_.Path());

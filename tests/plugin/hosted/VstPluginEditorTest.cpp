@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "document/docob/ModuleTypeLink.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "hosting/vstplugin/CControlClient_vst2.h"
 #include "hosting/vstplugin/Ctl_VST_Plugin.h"
 #include "hosting/vstplugin/VST_HostApp.h"
@@ -17,6 +16,7 @@
 #include "panel/window/CWndOb.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/gui/HostWindow.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/support/TempFolder.h"
@@ -130,7 +130,7 @@ TEST(VstPluginEditor, ClosingThePanelKeepsTheModuleIdlingOnlyWhenThePlugInAskedF
 class VstPluginPanelTest : public testing::Test {
  protected:
   void SetUp() override {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     std::filesystem::copy_file(ProbePath(kEditorProbe), folder_ / "Editor.dll");
     std::filesystem::copy_file(ProbePath(0), folder_ / "Plain.dll");
     ModuleFactory::Instance().SetLibraryFolder(folder_.Path());

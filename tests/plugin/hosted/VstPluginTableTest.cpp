@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "document/docob/ModuleTypeLink.h"
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
@@ -33,6 +32,7 @@
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/gui/HostWindow.h"
+#include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/support/ModuleBench.h"
@@ -79,7 +79,7 @@ constexpr platform::RECT kRect{0, 0, kWidth, kHeight};
 class VstPluginTableTest : public testing::Test {
  protected:
   void SetUp() override {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     std::filesystem::copy_file(ProbePath(0), folder_ / "Plain.dll");
     ModuleFactory::Instance().SetLibraryFolder(folder_.Path());
     ModuleFactory::Instance().LoadModuleFile(u"", u"Plain.dll", u"");

@@ -1,17 +1,17 @@
 #include "tests/plugin/support/LocalProject.h"
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "document/structure/CContainer.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/archive/CArchive.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/services/Services.h"
 
 namespace quillon::test {
 
 LocalProject::LocalProject(const std::vector<std::uint8_t>& project,
                            const std::filesystem::path& folder)
     : previousReader_(GetProjectTreeReader()), app_(folder / "Local.so") {
-  InstallRegistryModuleTypeLink();
+  WireServices();
   SetProjectTreeReader(ReadContainerProject);
   registry_.SetProjectInstalled();
   app_.UseModuleRegistry(registry_);

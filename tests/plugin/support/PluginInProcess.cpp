@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/services/Services.h"
 #include "plugin/vst/QnVst.h"
 
 namespace quillon::test {
@@ -39,7 +39,7 @@ PluginInProcess::PluginInProcess(const std::filesystem::path& library, std::int3
     : previousReader_(GetProjectTreeReader()),
       hostWindow_(nullptr, {0, 0, editorWidth, editorHeight}, nobody_) {
   Automations().clear();
-  InstallRegistryModuleTypeLink();
+  WireServices();
   SetProjectTreeReader(ReadContainerProject);
   bool failed = false;
   plugin_ = std::make_unique<QnVst>(host ? host : &QuietHost, &failed, library);

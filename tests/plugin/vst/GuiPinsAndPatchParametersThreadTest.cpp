@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/GuiPinDelegates.h"
 #include "panel/pins/GuiPinIn.h"
@@ -18,6 +17,7 @@
 #include "patches/PatchParameter_base.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/project/ContainerProject.h"
+#include "plugin/services/Services.h"
 #include "plugin/vst/QnVst.h"
 #include "tests/plugin/support/ProbeProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -46,7 +46,7 @@ class ProbeInProcess {
  public:
   explicit ProbeInProcess(const std::filesystem::path& folder)
       : previousReader_(GetProjectTreeReader()) {
-    InstallRegistryModuleTypeLink();
+    WireServices();
     SetProjectTreeReader(ReadContainerProject);
     const auto library = BundleForTest(QUILLON_PROBE_PLUGIN, WriteProbeProject(), folder, "P.so");
     bool failed = false;

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "document/docob/RegistryModuleTypeLink.h"
 #include "engine/module/PinList.h"
 #include "engine/module/ug_base.h"
 #include "platform/files/ModulePath.h"
@@ -24,6 +23,7 @@
 #include "plugin/editor/qn_vst_editor.h"
 #include "plugin/project/ContainerProject.h"
 #include "plugin/project/HostStructure.h"
+#include "plugin/services/Services.h"
 #include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -448,7 +448,7 @@ std::intptr_t QuietHost(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::
 // level its audio half sent on the panel, and the panel is written as a PNG.
 void DrawOnTheHeadlessPanelInProcess(const fs::path& folder) {
   ScopedMessageBoxRecorder boxes;
-  InstallRegistryModuleTypeLink();
+  WireServices();
   const ProjectTreeReader previousReader = GetProjectTreeReader();
   SetProjectTreeReader(ReadContainerProject);
   const fs::path bundle = BundleForTest(
