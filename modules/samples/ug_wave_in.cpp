@@ -491,7 +491,8 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
 }
 
 void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const {
-  wave_in::ForFormat(layout_.bits, [&]<typename Format>() { wave_in::ConvertInPlace<Format>(bytes, count, out); });
+  wave_in::ForFormat(
+      layout_.bits, [&]<typename Format>() { wave_in::ConvertInPlace<Format>(bytes, count, out); });
 }
 
 void ug_wave_in::ReportShortfall() {
@@ -513,7 +514,8 @@ void ug_wave_in::ReportShortfall() {
 }
 
 void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
-  wave_in::ForFormat(layout_.bits, [&]<typename Format>() { wave_in::Convert<Format>(from, count, out); });
+  wave_in::ForFormat(layout_.bits,
+                     [&]<typename Format>() { wave_in::Convert<Format>(from, count, out); });
 }
 
 template <int Channels>

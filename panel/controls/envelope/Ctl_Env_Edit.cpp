@@ -32,9 +32,8 @@ void Ctl_Env_Edit::ConnectParameters(bool connect) {
 
 IGuiHostParameter* Ctl_Env_Edit::ValueParameter() {
   IGuiHostParameter* parameter = ControlParameterFields(*this, nullptr);
-  return parameter && parameter->GetFieldDatatype(patch_field::kValue) == kDtText
-             ? parameter
-             : nullptr;
+  return parameter && parameter->GetFieldDatatype(patch_field::kValue) == kDtText ? parameter
+                                                                                  : nullptr;
 }
 
 void Ctl_Env_Edit::OnValueChanged() {
