@@ -20,11 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/module/ModuleLink.h"
 #include "engine/soundfont/SoundFontBank.h"
 
 namespace quillon {
 
-class SoundFontLink {
+class SoundFontLink : public ModuleLink {
  public:
   struct Hold {
     std::unique_ptr<SoundFontBank> bank;
