@@ -100,7 +100,7 @@ void BM_SoundFontPlayers(benchmark::State& state) {
   for (std::int32_t v = 0; v < kVoices; ++v) {
     std::unique_ptr<ug_base> player(ModuleFactory::Instance().CreateDspObject(u"Soundfont Player"));
     ModuleDescription description;
-    description.soundFont = link;
+    description.link = link;
     player->SetupFromDescription(description);
     voices.push_back(std::make_unique<test::ModuleBench>(
         std::move(player), test::ModuleBench::Options{.hostBlock = kBlock, .capture = false}));

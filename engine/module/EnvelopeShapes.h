@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/module/ModuleLink.h"
+
 namespace quillon {
 
 enum EnvNodeType : std::int32_t { kEnvNodePlain = 0, kEnvNodeSustain = 1, kEnvNodeEnd = 2 };
@@ -31,7 +33,7 @@ struct ug_env_seg_pointer {
   std::vector<env_node> nodes;
 };
 
-class EnvelopeShapeList {
+class EnvelopeShapeList : public ModuleLink {
  public:
   // The end node an editor's list closes with, appended to a published list that has none.
   static constexpr env_node kClosingNode{0.0f, 10.0f, kEnvNodeEnd};

@@ -14,23 +14,12 @@
 
 namespace quillon {
 
-class EnvelopeShapeList;
-class SoundFontLink;
-
 struct ModuleDescription {
   // Per DSP pin, in pin order: the enum list an enum pin offers or takes from its wire ("" for
   // other datatypes and unwired automatic lists).
   std::vector<std::u16string> listTexts;
   // What the document module shares with its DSP module (null: nothing).
   std::shared_ptr<ModuleLink> link;
-  // The segment lists the envelope editor of a "Multistage Env" publishes (null: none).
-  std::shared_ptr<EnvelopeShapeList> envelopeShapes;
-  // The bank a SoundFont module's document loaded, with its channel table (null: none).
-  std::shared_ptr<SoundFontLink> soundFont;
-  // The spectrum buffers of a "Freq Analyser" module's display, which outlives the module: its
-  // linear display values and its bands (null: none).
-  float* spectrumDisplay = nullptr;
-  float* spectrumBands = nullptr;
 
   // The link as the type the DSP module expects; null when there is none or it is another kind.
   template <class T>

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/module/ModuleLink.h"
 #include "engine/soundfont/SoundFontBank.h"
 
 namespace quillon {
@@ -32,7 +33,7 @@ inline constexpr std::int32_t kSelection = 1;
 inline constexpr std::int32_t kFile = 9;
 }  // namespace soundfont_notice
 
-class SoundFontLink {
+class SoundFontLink : public ModuleLink {
  public:
   struct Hold {
     std::unique_ptr<SoundFontBank> bank;

@@ -36,7 +36,7 @@ void ug_envelope_ms::ListInterface(PinList& pins) {
 }
 
 void ug_envelope_ms::SetupFromDescription(const ModuleDescription& description) {
-  shapes_ = description.envelopeShapes;
+  shapes_ = description.Link<EnvelopeShapeList>();
 }
 
 std::unique_ptr<ug_base> ug_envelope_ms::Clone(CloneMap& map) {

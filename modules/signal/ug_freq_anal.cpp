@@ -18,6 +18,8 @@ constexpr float kFloor = 1e-11f;
 constexpr float kBandScale = 0.1025390625f;
 constexpr float kDisplayScale = 0.0083984379f;
 constexpr std::int32_t kTopBin = ug_freq_anal::kFrame / 2;
+static_assert(ug_freq_anal::kDisplayBins <= SpectrumLink::kLinearValues);
+static_assert(ug_freq_anal::kBands == SpectrumLink::kBands);
 
 float ToDecibels(float v, float scale) {
   return static_cast<float>(10.0 * std::log10(static_cast<double>(std::max(v, kFloor) * scale)));
@@ -48,8 +50,8 @@ void ug_freq_anal::ListInterface(PinList& pins) {
 
 void ug_freq_anal::SetupFromDescription(const ModuleDescription& description) {
   ug_base::SetupFromDescription(description);
-  if (description.spectrumDisplay || description.spectrumBands)
-    SetOutputBuffers(description.spectrumDisplay, description.spectrumBands);
+  link_ = description.Link<SpectrumLink>();
+  if (link_) SetOutputBuffers(link_->Linear(), link_->Bands());
 }
 
 std::int32_t ug_freq_anal::Open() {

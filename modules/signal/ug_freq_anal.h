@@ -5,8 +5,8 @@
 // 1/48 octave from 10 Hz over 11 octaves. Then it asks the GUI to redraw ("refr"). One run after
 // each full buffer is skipped. Open sends the sample rate ("srte").
 //
-// The buffers belong to the module's panel control, which hands them over while the graph is
-// built (SetOutputBuffers, or its module description) and owns this module while the engine exists, so they outlive it.
+// The buffers live in the link the module's panel control shares with it (SpectrumLink.h), which
+// the module holds, so they outlive it; a bench may hand in buffers of its own (SetOutputBuffers).
 // They are written on the audio thread without a lock; a repaint may show a partly updated
 // spectrum. Without a display buffer nothing is sent to the GUI; without a band buffer the bands
 // are skipped. "Freq Scale" is the panel's choice only.
@@ -16,8 +16,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "engine/module/ModuleClass.h"
+#include "engine/module/SpectrumLink.h"
 
 namespace quillon {
 
@@ -31,7 +33,7 @@ class ug_freq_anal : public ug_base {
   ug_base* Create() override { return new ug_freq_anal; }
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
-  // The display's buffers, when its document describes them.
+  // The display's link, when its document shares one.
   void SetupFromDescription(const ModuleDescription& description) override;
 
   // `display` takes kDisplayBins floats, `bands` kBands; either may be null.
@@ -49,6 +51,7 @@ class ug_freq_anal : public ug_base {
   void WriteBands();
   float Interpolate(float position) const;
 
+  std::shared_ptr<SpectrumLink> link_;
   float* in_ = nullptr;
   std::int16_t freqScale_ = 0;
   float* display_ = nullptr;

@@ -38,7 +38,7 @@ std::shared_ptr<SoundFontLink> LinkTo(const Sf2Contents& contents) {
 std::unique_ptr<ug_base> OscillatorWith(const std::shared_ptr<SoundFontLink>& link) {
   auto module = MakeModule(u"Soundfont Oscillator");
   ModuleDescription description;
-  description.soundFont = link;
+  description.link = link;
   module->SetupFromDescription(description);
   return module;
 }

@@ -63,7 +63,7 @@ struct PlayerRig {
     f.registry.RegisterModule(std::make_unique<Module_Info>(
         u"Player Probe", 0, 0, nullptr, &CreateDsp<PlayerProbe>, ModuleFlag::onStructure));
     ModuleDescription description;
-    description.soundFont = link;
+    description.link = link;
     player.SetupFromDescription(description);
     auto& probe = f.Make<PlayerProbe>(u"Player Probe");
     f.Wire(player, 1, probe, 0);

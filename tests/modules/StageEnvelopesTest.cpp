@@ -107,7 +107,7 @@ TEST(EightStageEnv, ListPinsChooseTheSustainAndEndSegments) {
 std::unique_ptr<ug_base> MultistageWith(const std::shared_ptr<EnvelopeShapeList>& shapes) {
   auto module = MakeModule(u"Multistage Env");
   ModuleDescription description;
-  description.envelopeShapes = shapes;
+  description.link = shapes;
   module->SetupFromDescription(description);
   return module;
 }
@@ -236,7 +236,7 @@ TEST(MultistageEnv, EveryOneOf160VoicesTakesTheNewListAndGivesBackTheOld) {
   shapes->Publish(kAds);
   ModuleBench bench(MultistageWith(shapes), {.voices = kVoices});
   ModuleDescription description;
-  description.envelopeShapes = shapes;
+  description.link = shapes;
   for (std::int32_t v = 1; v < kVoices; ++v) bench.Voice(v).SetupFromDescription(description);
   bench.Run(10000);
   for (int n = 0; n < 3; ++n)

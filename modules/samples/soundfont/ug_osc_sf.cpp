@@ -55,7 +55,7 @@ void ug_osc_sf::ListInterface(PinList& pins) {
 }
 
 void ug_osc_sf::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.soundFont;
+  link_ = description.Link<SoundFontLink>();
 }
 
 std::unique_ptr<ug_base> ug_osc_sf::Clone(CloneMap& map) {

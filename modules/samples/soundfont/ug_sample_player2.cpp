@@ -46,7 +46,7 @@ void ug_sample_player2::ListInterface(PinList& pins) {
 }
 
 void ug_sample_player2::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.soundFont;
+  link_ = description.Link<SoundFontLink>();
 }
 
 std::unique_ptr<ug_base> ug_sample_player2::Clone(CloneMap& map) {

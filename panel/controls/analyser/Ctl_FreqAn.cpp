@@ -15,8 +15,6 @@ Ctl_FreqAn::Ctl_FreqAn() : Ctl_FreqAn(nullptr) {}
 
 Ctl_FreqAn::Ctl_FreqAn(Module_Info* type) : Ctl_SelfDrawing(type, FaceWindow::windowless) {
   SetDatatype(kDtEnum);
-  linear_.fill(spectrum_display::kSilence);
-  log_.fill(spectrum_display::kSilence);
 }
 
 void Ctl_FreqAn::ConnectParameters(bool connect) {
@@ -26,10 +24,7 @@ void Ctl_FreqAn::ConnectParameters(bool connect) {
   if (engine) sampleRate_ = static_cast<std::int32_t>(engine->SampleRate());
 }
 
-void Ctl_FreqAn::Describe(ModuleDescription& description) {
-  description.spectrumDisplay = linear_.data();
-  description.spectrumBands = log_.data();
-}
+void Ctl_FreqAn::Describe(ModuleDescription& description) { description.link = link_; }
 
 void Ctl_FreqAn::OnQueMessage(std::int32_t id, my_input_stream& stream) {
   if (id != kMsgSampleRate) return Ctl_SelfDrawing::OnQueMessage(id, stream);
@@ -59,7 +54,7 @@ spectrum_display::Axis Ctl_FreqAn::Axis() const {
 void Ctl_FreqAn::PaintFace(CVisualOb* face, platform::DC& dc) {
   const platform::RECT r = face->GetClientRect();
   spectrum_display::Paint(dc, r.right - r.left, r.bottom - r.top, face->GetSkin(), Axis(),
-                          {linear_.data(), log_.data(), sampleRate_});
+                          {link_->Linear(), link_->Bands(), sampleRate_});
 }
 
 }  // namespace quillon

@@ -47,9 +47,7 @@ ug_base* Ctl_Env_Edit::CreateDspObject() {
   return made;
 }
 
-void Ctl_Env_Edit::Describe(ModuleDescription& description) {
-  description.envelopeShapes = shapes_;
-}
+void Ctl_Env_Edit::Describe(ModuleDescription& description) { description.link = shapes_; }
 
 void Ctl_Env_Edit::OnMenuCommand(std::int32_t viewType, std::int32_t commandId, std::int32_t x,
                                  std::int32_t y) {

@@ -69,7 +69,7 @@ Ctl_Soundfont_base::~Ctl_Soundfont_base() = default;
 
 SoundFontBank* Ctl_Soundfont_base::Bank() const { return link_->Current(); }
 
-void Ctl_Soundfont_base::Describe(ModuleDescription& description) { description.soundFont = link_; }
+void Ctl_Soundfont_base::Describe(ModuleDescription& description) { description.link = link_; }
 
 bool Ctl_Soundfont_base::HasDspSide() { return GetDspObject() && IsDspSideActive(); }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/module/ModuleDescription.h"
+#include "engine/module/SpectrumLink.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "modules/signal/ug_freq_anal.h"
@@ -104,11 +107,10 @@ TEST(SpectrumDisplay, SilenceAndUnreadableValuesDrawNoCurveInsideTheFace) {
   }
 }
 
-// The display's buffers filled by a real analyser from a sine of `hertz`.
-void Analyse(Ctl_FreqAn& display, double hertz, float rate, float amplitude = 0.5f) {
+// A real analyser set up from `description` runs a sine of `hertz` (0: NaN samples).
+void AnalyseWith(const ModuleDescription& description, double hertz, float rate,
+                 float amplitude = 0.5f) {
   std::unique_ptr<ug_base> module(ModuleFactory::Instance().CreateDspObject(u"Freq Analyser"));
-  ModuleDescription description;
-  display.Describe(description);
   module->SetupFromDescription(description);
   ModuleBench bench(std::move(module), {.sampleRate = rate});
   std::vector<float> sine(8192);
@@ -117,6 +119,13 @@ void Analyse(Ctl_FreqAn& display, double hertz, float rate, float amplitude = 0.
   if (hertz == 0) sine.assign(sine.size(), std::numeric_limits<float>::quiet_NaN());
   bench.SetStreaming(0, sine);
   bench.Run(static_cast<std::int64_t>(sine.size()));
+}
+
+// The display's spectra filled by a real analyser.
+void Analyse(Ctl_FreqAn& display, double hertz, float rate) {
+  ModuleDescription description;
+  display.Describe(description);
+  AnalyseWith(description, hertz, rate);
 }
 
 TEST(SpectrumDisplay, ASineDrawsItsPeakWhereEachAxisPutsItsFrequency) {
@@ -134,6 +143,18 @@ TEST(SpectrumDisplay, ASineDrawsItsPeakWhereEachAxisPutsItsFrequency) {
   EXPECT_NEAR(linear.PeakColumn(), std::trunc(2.0 * w * 1000.0 / 44100.0), 1.0);
   std::string png = QUILLON_PANEL_PNG_DIR;
   platform::WritePng(log.surface, png.append("/freq_analyser.png"));
+}
+
+TEST(SpectrumDisplay, TheAnalyserKeepsWritingItsSpectraWhenTheDisplayGoesFirst) {
+  auto display = std::make_unique<Ctl_FreqAn>();
+  ModuleDescription description;
+  display->Describe(description);
+  const auto link = description.Link<SpectrumLink>();
+  ASSERT_NE(link, nullptr);
+  display.reset();
+  AnalyseWith(description, 1000.0, 44100.0f);
+  const float* linear = link->Linear();
+  EXPECT_EQ(std::max_element(linear, linear + 512) - linear, 23);  // 1 kHz x 1024 / 44100
 }
 
 TEST(SpectrumDisplay, NaNFedToTheAnalyserDrawsAsSilence) {
