@@ -57,11 +57,11 @@ T& Holder(void* holder) {
 UPlug::UPlug(ug_base* o, const PinDescription& description)
     : owner(o),
       valueHolder(description.GetBinding()),
-      bufferVariable(description.GetSampleBinding()),
       direction(description.GetDirection()),
       datatype(description.GetDatatype()),
       flags(PlugFlagsFor(description.GetFlags())),
-      id(description.GetPinIndex()) {
+      id(description.GetPinIndex()),
+      bufferVariable(description.GetSampleBinding()) {
   if (description.GetFlags() & PinFlag::invertedParameter)
     direction = direction == kDirIn ? kDirOut : kDirIn;
 }
@@ -255,18 +255,15 @@ class SharedValue {
 
 void UPlug::SendData(std::int64_t time, std::int32_t size, const void* bytes) const {
   const SharedValue shared(*this, size, bytes);
-  for (const PlugConnection* c : connections)
-    c->to->owner->QueueDataEvent(time, c->to->index, datatype, bytes, size, nullptr, 0,
-                                 shared.Get());
+  for (const DrivenInput& d : drivenInputs)
+    d.module->QueueDataEvent(time, d.input, datatype, bytes, size, nullptr, 0, shared.Get());
 }
 
 void UPlug::SendDataToVoice(std::int64_t time, std::int32_t voiceId, std::int32_t size,
                             const void* bytes) const {
-  for (const PlugConnection* c : connections) {
-    ug_base* driven = c->to->owner;
-    if ((driven->Flags() & DspFlag::perVoice) && driven->VoiceId() == voiceId)
-      driven->QueueDataEvent(time, c->to->index, datatype, bytes, size);
-  }
+  for (const DrivenInput& d : drivenInputs)
+    if ((d.module->Flags() & DspFlag::perVoice) && d.module->VoiceId() == voiceId)
+      d.module->QueueDataEvent(time, d.input, datatype, bytes, size);
 }
 
 void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
@@ -275,14 +272,12 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
   streamState = state;
   const std::int32_t type =
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
-  for (const PlugConnection* c : connections) {
-    ug_base* driven = c->to->owner;
-    TimedEvent* e =
-        driven->IsSuspended() ? nullptr : driven->Events().Make(time, type, c->to->index);
+  for (const DrivenInput& d : drivenInputs) {
+    TimedEvent* e = d.module->IsSuspended() ? nullptr : d.module->Events().Make(time, type, d.input);
     if (e)
-      driven->AddEvent(e);
+      d.module->AddEvent(e);
     else  // suspended, or no room in the pool: the pin keeps it
-      driven->KeepPendingPinEvent(time, c->to->index, type);
+      d.module->KeepPendingPinEvent(time, d.input, type);
   }
   if (state == kStateOneOff) {
     lastOneOffTime = time;

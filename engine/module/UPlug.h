@@ -39,6 +39,12 @@ using PlugFlags = FlagSet<PlugFlag>;
 
 enum StreamState : std::int32_t { kStateStatic = 0, kStateOneOff = 1, kStateStreaming = 2 };
 
+// The far end of one wire from an output.
+struct DrivenInput {
+  ug_base* module;
+  std::int32_t input;  // the driven pin's index on that module
+};
+
 class UPlug {
  public:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
@@ -91,13 +97,21 @@ class UPlug {
   // pins this one drove.
   void DisconnectAll();
 
+  // What the audio thread reads to send a value or state sits in the first cache line.
   ug_base* owner;
   void* valueHolder = nullptr;
-  float** bufferVariable = nullptr;
+  // An output's wires as the module and input each drives, in wiring order, kept beside
+  // `connections` so that a send reads neither the wire nor the driven pin.
+  std::vector<DrivenInput> drivenInputs;
   std::int32_t direction;
   std::int32_t datatype;
-  UPlug* partner = nullptr;
   PlugFlags flags;
+  std::int32_t streamState = kStateStatic;
+  std::int64_t lastOneOffTime = kNever;
+  std::int32_t id = -1;
+  std::int32_t index = -1;
+  float** bufferVariable = nullptr;
+  UPlug* partner = nullptr;
   UPlug* proxy = nullptr;
   std::vector<PlugConnection*> connections;
   // The pin's own storage: a 4-byte value, or an audio input's driving block.
@@ -108,14 +122,10 @@ class UPlug {
     float floatValue;
     bool boolValue;
   } ownedValue{};
-  std::int32_t streamState = kStateStatic;
-  std::int64_t lastOneOffTime = kNever;
   // A suspended owner's latest pin event, kept here instead of in the pool (0: none); its value
   // is already in the holder. Queued as an event when the owner resumes.
   std::int32_t pendingEventType = 0;
   std::int64_t pendingEventTime = 0;
-  std::int32_t id = -1;
-  std::int32_t index = -1;
 
  private:
   void* OwnedSlot();

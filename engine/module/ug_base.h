@@ -149,6 +149,15 @@ class ug_base : public EventProcessor {
   UPlug* GetPlugById(std::int32_t id) const;
   UPlug* GetPlugByName(std::u16string_view name);
   void AllocateAllPlugBuffers();
+  // Ask for the memory a voice start reads beyond the module itself, a step at a time (each step
+  // reads what the one before fetched), so that it arrives while other modules resume.
+  void PrefetchPinList() const { __builtin_prefetch(plugs_.data()); }
+  void PrefetchPins() const {
+    for (const auto& plug : plugs_) __builtin_prefetch(plug.get());
+  }
+  void PrefetchDrivenInputs() const {
+    for (const auto& plug : plugs_) __builtin_prefetch(plug->drivenInputs.data());
+  }
   // Queues a value (datatype other than MIDI) or MIDI message for the pin: up to 4 bytes travel in
   // the event, more in pooled extra data (`shared`, when it is of this module's pool and holds
   // the same bytes, is used instead of a copy). A suspended module takes a value at once and keeps

@@ -116,19 +116,25 @@ void Voice::InsertVoiceMutes() {
 }
 
 void Voice::ResumePerVoiceModules() {
-  // A voice that starts has mostly been idle long enough for its modules to leave the cache:
-  // asking for the modules a few places ahead lets their memory arrive while this one resumes.
-  // Resuming reads a module's first four cache lines (links, flags, clock, event list, process
-  // function).
-  constexpr std::size_t kAhead = 4;
+  // A voice that starts has mostly been idle long enough for its memory to leave the cache. Its
+  // modules are asked for a few places ahead, their pin lists nearer, their pins nearer still and
+  // the pins' driven-input lists last, so that each arrives before it is read (the block that
+  // follows reads the pins and lists). Resuming reads a module's first four cache lines (links,
+  // flags, clock, event list, process function).
+  constexpr std::size_t kModuleAhead = 6;
+  constexpr std::size_t kPinListAhead = 4;
+  constexpr std::size_t kPinsAhead = 2;
   constexpr std::size_t kLines = 4;
   const std::size_t n = modules.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) {
-      const auto* ahead = reinterpret_cast<const char*>(modules[i + kAhead].get());
+    if (i + kModuleAhead < n) {
+      const auto* ahead = reinterpret_cast<const char*>(modules[i + kModuleAhead].get());
       for (std::size_t line = 0; line < kLines; ++line) __builtin_prefetch(ahead + 64 * line);
     }
+    if (i + kPinListAhead < n) modules[i + kPinListAhead]->PrefetchPinList();
+    if (i + kPinsAhead < n) modules[i + kPinsAhead]->PrefetchPins();
     ug_base& m = *modules[i];
+    m.PrefetchDrivenInputs();
     if (IsPerVoice(m)) m.Resume();
   }
 }
