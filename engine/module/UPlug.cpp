@@ -273,7 +273,8 @@ void UPlug::TransmitState(std::int64_t time, std::int32_t state) {
   const std::int32_t type =
       state == kStateStreaming ? UET_EVENT_STREAMING_START : UET_EVENT_STREAMING_STOP;
   for (const DrivenInput& d : drivenInputs) {
-    TimedEvent* e = d.module->IsSuspended() ? nullptr : d.module->Events().Make(time, type, d.input);
+    TimedEvent* e =
+        d.module->IsSuspended() ? nullptr : d.module->Events().Make(time, type, d.input);
     if (e)
       d.module->AddEvent(e);
     else  // suspended, or no room in the pool: the pin keeps it
