@@ -85,8 +85,7 @@ class Voice {
   // place the voice never ends by itself.
   bool HeardEnding() const { return heardEnding_; }
 
-  std::vector<std::unique_ptr<ug_base>> modules;
-  ug_base* noteSource = nullptr;
+  // What choosing a voice reads of every voice comes first: one cache line a voice.
   std::int64_t releaseTime = 0;  // kHeld while held, 0 never sounded or deactivated
   std::int64_t noteOnTime = 0;
   std::int16_t key = 0;
@@ -97,6 +96,8 @@ class Voice {
   bool opened = false;
   bool pedalHeld = false;
   IQnAudioMaster* audioMaster = nullptr;
+  ug_base* noteSource = nullptr;
+  std::vector<std::unique_ptr<ug_base>> modules;
 
  private:
   // One pass of AttachVoiceMonitor; `endOfChain` selects the second pass's rule.

@@ -92,6 +92,9 @@ Voice* VoiceList::Allocate(std::int64_t time, std::int64_t struck, std::int32_t 
   if (IsMono(mode)) {
     candidate = voices_.front().get();
   } else {
+    // Every voice is read below and most have been idle: asking for them all first lets their
+    // memory arrive together instead of one voice at a time.
+    for (const auto& v : voices_) __builtin_prefetch(v.get());
     const std::int32_t low = LowByte(mode);
     const std::int32_t voiceCount = GetVoiceCount();
     roundRobin_ = (roundRobin_ + 1) % voiceCount;
