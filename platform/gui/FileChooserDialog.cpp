@@ -107,6 +107,7 @@ void FileChooserDialog::Browse(fs::path folder) {
   SetSelection(kList, -1);
   SetItemText(kFolderLabel, Utf8ToUtf16(folder_.string()));
   SetItemText(kMessageLabel, {});
+  replacing_.clear();
 }
 
 const FileChooserDialog::Entry* FileChooserDialog::Selected() const {
@@ -165,6 +166,11 @@ void FileChooserDialog::Accept() {
   }
   if (!request_.open && fs::exists(status) && !fs::is_regular_file(status)) {
     SetItemText(kMessageLabel, kNotAFile);
+    return;
+  }
+  if (!request_.open && fs::exists(status) && path != replacing_) {
+    replacing_ = path;
+    SetItemText(kMessageLabel, kReplace);
     return;
   }
   chosen_ = path;

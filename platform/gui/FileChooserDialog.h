@@ -6,7 +6,8 @@
 // no name typed, browses into it. OK takes the typed name only as a name within the folder being
 // browsed: a name with a path separator, "." or ".." is refused with a line in the dialog; a
 // name without an extension gets the requested one. Opening takes only a regular file that is
-// there; saving takes a new name or a regular file. The thread that runs the dialog.
+// there; saving takes a new name, or a regular file once OK is pressed a second time for it (the
+// first press says that it would be replaced). The thread that runs the dialog.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,7 @@ class FileChooserDialog : public ModalDialog {
   static constexpr char16_t kNameRefused[] = u"Type a file name only, without a folder.";
   static constexpr char16_t kNotFound[] = u"File not found. Check the file name and try again.";
   static constexpr char16_t kNotAFile[] = u"This name is taken by something that is not a file.";
+  static constexpr char16_t kReplace[] = u"File exists. Save again to replace it.";
 
   // `folder` is where browsing starts (when it is not a folder: its nearest existing parent).
   FileChooserDialog(const FileDialogRequest& request, std::filesystem::path folder);
@@ -54,6 +56,7 @@ class FileChooserDialog : public ModalDialog {
   std::filesystem::path folder_;
   std::vector<Entry> entries_;
   std::optional<std::filesystem::path> chosen_;
+  std::filesystem::path replacing_;  // the existing file the last Save press asked about
 };
 
 // Where a dialog for `request` starts: the folder of a proposed full path when it exists, else

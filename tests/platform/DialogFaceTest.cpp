@@ -266,9 +266,29 @@ TEST_F(FileChooserDialogTest, SaveTakesANewNameOrAFileButNeverALinkOrAFolder) {
   EXPECT_EQ(d.GetItemText(FileChooserDialog::kMessageLabel), FileChooserDialog::kNotAFile);
   Ok(d, u"new");
   EXPECT_EQ(d.Chosen(), root / "new.fxp");
-  Opened over = Open(false);
-  Ok(over, u"a.fxp");
-  EXPECT_EQ(over.Chosen(), root / "a.fxp");
+}
+
+TEST_F(FileChooserDialogTest, SaveOverAFileAsksFirstAndReplacesOnlyWhenSavedAgain) {
+  const fs::path root = fs::canonical(folder.Path());
+  Opened d = Open(false);
+  Ok(d, u"a.fxp");
+  EXPECT_FALSE(d.HasEnded());
+  EXPECT_EQ(d.GetItemText(FileChooserDialog::kMessageLabel), FileChooserDialog::kReplace);
+  Ok(d, u"b.FXP");  // another file: asked about anew
+  EXPECT_FALSE(d.HasEnded());
+  // Browsing away and back forgets the question.
+  d.SetSelection(FileChooserDialog::kList, IndexOf(d, u"sub/"));
+  d.OnDoubleClick(FileChooserDialog::kList);
+  d.SetSelection(FileChooserDialog::kList, IndexOf(d, u".."));
+  d.OnDoubleClick(FileChooserDialog::kList);
+  Ok(d, u"b.FXP");
+  EXPECT_FALSE(d.HasEnded());
+  // A double click on the file asked about is the second press.
+  d.SetSelection(FileChooserDialog::kList, IndexOf(d, u"b.FXP"));
+  d.OnDoubleClick(FileChooserDialog::kList);
+  EXPECT_TRUE(d.HasEnded());
+  EXPECT_EQ(d.Chosen(), root / "b.FXP");
+  EXPECT_EQ(fs::file_size(root / "b.FXP"), 1u);  // the dialog chose it; nothing was written
 }
 
 TEST_F(FileChooserDialogTest, FoldersAreBrowsedByDoubleClickOrOkAndFilesChosenThere) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -357,6 +358,25 @@ TEST_F(PatchDialogsInRealHostThreadTest, TheFileDialogsAreUpWhileTheHostGoesOnTh
   ASSERT_TRUE(Gone(dialog));
   EXPECT_TRUE(IdleUntil(host, [&] { return std::abs(host.getParameter(0) - 0.7f) < 1e-4f; }))
       << "the saved program is back: " << host.getParameter(0);
+
+  // Saving over it asks first: after one Save the dialog is up and the file as it was; the
+  // second replaces it.
+  const auto bytes = [&] {
+    std::ifstream in(dataFolder / "kept.fxp", std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<char> kept = bytes();
+  host.setParameter(0, 0.4f);
+  dialog = Command(kSaveInstItemY, "Save As");
+  ASSERT_NE(dialog, 0u);
+  for (int i = 0; i < 80; ++i) parent->TapKey(XK_BackSpace);
+  Type("kept");
+  parent->TapKey(XK_Return);
+  UpWhileTheHostGoesOn(dialog);
+  EXPECT_EQ(bytes(), kept);
+  parent->TapKey(XK_Return);
+  ASSERT_TRUE(Gone(dialog));
+  EXPECT_NE(bytes(), kept);
 }
 
 TEST_F(PatchDialogsInRealHostThreadTest, ADamagedProgramFilesMessageBoxIsUpThenOkChangesNothing) {
