@@ -100,6 +100,8 @@ void EventPool::PrepareGrowth() {
 }
 
 void EventPool::AdoptGrowth() {
+  // Looked at every block: a plain load first spares the locked exchange while there is none.
+  if (!prepared_.load(std::memory_order_relaxed)) return;
   std::unique_ptr<Growth> growth(prepared_.exchange(nullptr, std::memory_order_acquire));
   if (!growth) return;
   growth->slab[growth->count - 1].next = freeList_;

@@ -85,7 +85,7 @@ class Voice {
   // place the voice never ends by itself.
   bool HeardEnding() const { return heardEnding_; }
 
-  // What choosing a voice reads of every voice comes first: one cache line a voice.
+  // What choosing a voice reads of every voice comes first, within its first 48 bytes.
   std::int64_t releaseTime = 0;  // kHeld while held, 0 never sounded or deactivated
   std::int64_t noteOnTime = 0;
   std::int16_t key = 0;
