@@ -1,7 +1,5 @@
 #include "engine/voices/VoicePinTargets.h"
 
-#include "engine/module/PlugConnection.h"
-#include "engine/module/UPlug.h"
 #include "engine/module/ug_base.h"
 
 namespace quillon {
@@ -15,18 +13,15 @@ void VoicePinTargets::Build(const std::vector<UPlug*>& pins, std::int32_t voiceC
     for (std::int32_t v = 0; v < voiceCount; ++v) {
       starts_.push_back(static_cast<std::uint32_t>(targets_.size()));
       // The modules UPlug::SendDataToVoice would reach for this voice.
-      for (const PlugConnection* c : pin->connections) {
-        ug_base* driven = c->to->owner;
-        if ((driven->Flags() & DspFlag::perVoice) && driven->VoiceId() == v)
-          targets_.push_back({driven, c->to->index});
-      }
+      for (const DrivenInput& d : pin->drivenInputs)
+        if ((d.module->Flags() & DspFlag::perVoice) && d.module->VoiceId() == v)
+          targets_.push_back(d);
     }
   }
   starts_.push_back(static_cast<std::uint32_t>(targets_.size()));
 }
 
-std::span<const VoicePinTargets::Target> VoicePinTargets::Of(std::size_t pin,
-                                                             std::int32_t voice) const {
+std::span<const DrivenInput> VoicePinTargets::Of(std::size_t pin, std::int32_t voice) const {
   const std::size_t group =
       pin * static_cast<std::size_t>(voiceCount_) + static_cast<std::size_t>(voice);
   return {targets_.data() + starts_[group], targets_.data() + starts_[group + 1]};

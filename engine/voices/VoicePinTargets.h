@@ -9,18 +9,12 @@
 #include <span>
 #include <vector>
 
-namespace quillon {
+#include "engine/module/UPlug.h"
 
-class UPlug;
-class ug_base;
+namespace quillon {
 
 class VoicePinTargets {
  public:
-  struct Target {
-    ug_base* module;
-    std::int32_t pin;
-  };
-
   // Groups the per-voice inputs wired to each of `pins` by voice id, 0 to voiceCount - 1, in
   // wiring order.
   void Build(const std::vector<UPlug*>& pins, std::int32_t voiceCount);
@@ -29,12 +23,12 @@ class VoicePinTargets {
   bool Covers(std::size_t pinCount, std::size_t pin, std::int32_t voice) const {
     return pinCount == pinCount_ && voice >= 0 && voice < voiceCount_ && pin < pinCount_;
   }
-  std::span<const Target> Of(std::size_t pin, std::int32_t voice) const;
+  std::span<const DrivenInput> Of(std::size_t pin, std::int32_t voice) const;
 
  private:
   std::size_t pinCount_ = 0;
   std::int32_t voiceCount_ = 0;
-  std::vector<Target> targets_;
+  std::vector<DrivenInput> targets_;
   // Start of each (pin, voice) group in targets_, pin-major; one more entry ends the last group.
   std::vector<std::uint32_t> starts_;
 };
