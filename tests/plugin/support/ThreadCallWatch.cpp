@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "tests/support/SanitizerBuild.h"
 
@@ -21,6 +22,7 @@ ThreadCalls gCounted;
 std::atomic<bool> gWatching{false};
 std::atomic<std::int64_t> gOthersRead{0};
 std::atomic<std::int64_t> gOthersWritten{0};
+std::atomic<std::int64_t> gWorkerLocks{0};
 thread_local bool tWatchedThread = false;
 thread_local bool tCounting = false;
 
@@ -33,6 +35,7 @@ ThreadCallWatch::ThreadCallWatch() {
   thread_call_watch::gCounted = {};
   thread_call_watch::gOthersRead = 0;
   thread_call_watch::gOthersWritten = 0;
+  thread_call_watch::gWorkerLocks = 0;
   thread_call_watch::tWatchedThread = true;
   thread_call_watch::gWatching = true;
 }
@@ -56,6 +59,9 @@ std::int64_t ThreadCallWatch::OthersReadBytes() const {
 }
 std::int64_t ThreadCallWatch::OthersWrittenBytes() const {
   return thread_call_watch::gOthersWritten.load();
+}
+std::int64_t ThreadCallWatch::WorkerLocks() const {
+  return thread_call_watch::gWorkerLocks.load(std::memory_order_acquire);
 }
 
 }  // namespace quillon::test
@@ -89,6 +95,15 @@ void CountBytes(std::int64_t ThreadCalls::*field, long long bytes) {
   if (bytes <= 0 || tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
   (field == &ThreadCalls::reads ? gOthersRead : gOthersWritten)
       .fetch_add(bytes, std::memory_order_relaxed);
+}
+
+// The thread's name is read on each lock while watching (a thread is named after it starts).
+void CountWorkerLock() {
+  if (tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
+  char name[16] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
+      std::string_view(name) == "quillon worker")
+    gWorkerLocks.fetch_add(1, std::memory_order_release);
 }
 
 using MutexLock = int (*)(pthread_mutex_t*);
@@ -186,6 +201,7 @@ ssize_t write(int fd, const void* data, size_t count) {
 }
 int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
   quillon_watch::Count(&ThreadCallCounts::locks);
+  quillon_watch::CountWorkerLock();
   return quillon_watch::RealMutexLock()(mutex);
 }
 }

@@ -56,6 +56,10 @@ class ThreadCallWatch {
   // Bytes read and written by other threads since the watch began.
   std::int64_t OthersReadBytes() const;
   std::int64_t OthersWrittenBytes() const;
+  // Mutexes the engine's polling worker (the thread named "quillon worker") has taken since the
+  // watch began. It takes none between reading a file and handing the bytes over, and takes its
+  // own at the start of every pass, so a count that grew after a read shows the read handed over.
+  std::int64_t WorkerLocks() const;
 };
 
 }  // namespace quillon::test

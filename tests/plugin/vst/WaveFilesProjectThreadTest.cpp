@@ -209,6 +209,7 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
   {
     const ThreadCallWatch watch;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::int64_t handedOver = 0;  // bytes the worker read and has handed to the player
     for (std::int32_t b = 0; b < kBlocks; ++b) {
       // A host that waits for the worker before each block, never for a guessed time: the bytes
       // this block may take (up to one refill of the player's buffer past its end) beyond the
@@ -218,6 +219,15 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
       while (watch.OthersReadBytes() < needed && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
       ASSERT_GE(watch.OthersReadBytes(), needed) << "the worker did not read ahead by block " << b;
+      // Bytes read are the player's once the worker has handed them over: it takes a lock again
+      // only after that.
+      if (const std::int64_t read = watch.OthersReadBytes(); read > handedOver) {
+        const std::int64_t locks = watch.WorkerLocks();
+        while (watch.WorkerLocks() == locks && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::yield();
+        ASSERT_GT(watch.WorkerLocks(), locks) << "the worker's read for block " << b << " hung";
+        handedOver = read;
+      }
       for (std::int32_t i = 0; i < kFrames; ++i)
         block.inputs[0][i] = 0.25f * static_cast<float>(std::sin(0.01 * (b * kFrames + i)));
       {
