@@ -44,7 +44,7 @@ projectwriter::StoredControl AddSlider(SynthParts& p, const std::u16string& titl
   ModuleRecord& slider = Control(p, u"Slider", title, at, "Ctl_Slider");
   Store(p, RegisteredPin(slider, u"Appearance", kIn), look);
   p.r.AddChild(p.top, p.r.Wire(RegisteredPin(slider, u"Signal Out", kOut), input, p.handle++));
-  return {slider.record, std::vector<float>(128, volts)};
+  return {&slider, std::vector<float>(128, volts)};
 }
 
 void AddPanel(SynthParts& p) {

@@ -1,18 +1,20 @@
 #pragma once
 // The patch manager a saved project holds for its panel's float controls (a "Slider"'s value):
 // program 0 current, every MIDI channel; one float parameter a control, owned by its module,
-// holding a value for each of the 128 programs. Test and tool threads only.
+// holding a value for each of the 128 programs and named as its module is titled: the host lists
+// the control under the name the panel shows above it. Test and tool threads only.
 
 #include <cstdint>
 #include <vector>
 
 #include "tools/projectwriter/ArchiveWriter.h"
+#include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::projectwriter {
 
 struct StoredControl {
-  const ArchiveObject* owner = nullptr;  // the control's module record
-  std::vector<float> programs;           // program p's value; programs past the end hold 0
+  const ModuleRecord* owner = nullptr;  // the control's module
+  std::vector<float> programs;          // program p's value; programs past the end hold 0
   float minimum = 0.0f, maximum = 10.0f;
 };
 

@@ -1,7 +1,7 @@
 // quillon.so ships as one file: it needs no library beyond the C and C++ run-time, exports only its
 // entry names and carries no debug information (that lies in quillon.so.debug beside it).
 // The demo project, bundled, plays in a child process whose environment is empty, and a host
-// lists it among its instruments.
+// lists it among its instruments under its name, with its controls' names.
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -213,6 +213,12 @@ TEST(ShippedPluginTest, TheBundledDemoPlaysWithAnEmptyEnvironmentAndIsAnInstrume
   ASSERT_TRUE(host.load(bundle)) << host.error();
   EXPECT_EQ(host.dispatch(vst2::effGetPlugCategory), vst2::kPlugCategSynth);
   EXPECT_NE(host.effect()->flags & vst2::effFlagsIsSynth, 0);
+  // Hosts list it, and title its automation lanes, by the names README gives.
+  EXPECT_EQ(host.text(vst2::effGetEffectName).text, "Quillon Demo");
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
+    names.push_back(host.text(vst2::effGetParamName, i).text);
+  EXPECT_EQ(names, (std::vector<std::string>{"Cutoff", "Resonance", "Volume"}));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::size_t PinNamed(const ModuleRecord& m, const std::u16string& name, std::int
 std::vector<std::uint8_t> Write(bool readouts, const StoredSliderPrograms& stored) {
   PlayThroughOptions options;
   options.addition = [readouts, stored](PlayThroughParts& p) {
-    std::vector<const ArchiveObject*> sliders;
+    std::vector<const ModuleRecord*> sliders;
     TypeRecord& slider = TypeOf(p.r, u"Slider", 0x1180);
     auto control = [&](TypeRecord& type, const std::u16string& title, const platform::RECT& at,
                        const char* className) -> ModuleRecord& {
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> Write(bool readouts, const StoredSliderPrograms& store
     for (const auto& [title, rect, look] :
          {std::tuple{u"Level", kLevelRect, u"0"}, {u"Tone", kToneRect, u"3"}}) {
       ModuleRecord& m = control(slider, title, rect, "Ctl_Slider");
-      sliders.push_back(m.record);
+      sliders.push_back(&m);
       p.Store(*m.plugs[kAppearance], look);
       if (!readouts) p.Store(*m.plugs[kShowReadout], u"0");
       p.Wire(*m.plugs[kSignalOut], *p.after.plugs[0]);

@@ -152,6 +152,18 @@ TEST_F(SliderPanelTest, StoredSliderValuesAreHeardWithTheEditorClosed) {
   EXPECT_NEAR(Settled(plugin).right, 0.7f, 1e-4f);
 }
 
+// The host lists each slider whose value the project stores under the title the panel shows
+// above it (the lists' parameters, which the project does not store, are made by the loader).
+TEST_F(SliderPanelTest, TheHostListsEachStoredSliderUnderItsTitle) {
+  InProcessHost host;
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, SliderProject(true, {{5.0f, 2.0f}}),
+                                      folder_.Path(), "Names.so")))
+      << host.error();
+  ASSERT_EQ(host.effect()->numParams, 4);
+  EXPECT_EQ(host.parameterName(kLevel), "Level");
+  EXPECT_EQ(host.parameterName(kTone), "Tone");
+}
+
 void EditOnTheHeadlessPanel(const std::filesystem::path& folder);
 
 // The project's skin goes into this process's skin manager: a process of its own.
