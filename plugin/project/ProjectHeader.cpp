@@ -16,6 +16,9 @@ using platform::CArchive;
 using platform::CArchiveException;
 
 constexpr std::int32_t kCountedEmbeddedFiles = 119080;
+// A version is the release number times 100000 (120960 is 1.2096): a first word past release 9,
+// or below 0, is no version at all, as a text, an image or a library starts.
+constexpr std::int32_t kLargestVersionNumber = 999999;
 
 std::u16string VersionNumberText(std::int32_t version) {
   char text[32];
@@ -65,6 +68,8 @@ void ReadLaterTexts(CArchive& ar, ProjectHeader& h) {
 }  // namespace
 
 std::optional<std::u16string> RefusedVersionMessage(std::int32_t version) {
+  if (version < 0 || version > kLargestVersionNumber)
+    return u"Load Cancelled.  This file is not a Quillon project.";
   if (version > kCurrentFileVersion) {
     return u"Load Cancelled.  File created by a newer version of Quillon (V" +
            VersionNumberText(version) +

@@ -46,7 +46,8 @@ struct ProjectHeader {
 
 using EmbeddedFileList = std::vector<std::unique_ptr<imbedded_file>>;
 
-// The message for a version outside the accepted range, or nullopt when V is accepted.
+// The message for a version outside the accepted range, or nullopt when V is accepted. A number
+// no release could have (below 0 or from 1000000) says the file is not a project at all.
 std::optional<std::u16string> RefusedVersionMessage(std::int32_t version);
 
 // Reads the version and, when it is accepted, every header field up to and including the byte

@@ -1,6 +1,8 @@
-// quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT, once the
-// plug-in's own loader has accepted PROJECT. Says which plug-in files its "VST Plugin" modules name
-// but it does not carry, which module types of the project are not built yet and what it wrote; exits non-zero with the loader's reason when the project is refused.
+// quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT, once
+// PLUGIN has been found to be quillon.so and the plug-in's own loader has accepted PROJECT. Says
+// which plug-in files its "VST Plugin" modules name but it does not carry, which module types of
+// the project are not built yet and what it wrote; exits non-zero with the reason when PLUGIN is
+// not quillon.so or the project is refused.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "platform/text/TextCodec.h"
 #include "plugin/project/ProjectCheck.h"
 #include "tools/bundle/Bundler.h"
+#include "tools/bundle/PluginFileCheck.h"
 
 namespace {
 
@@ -33,10 +36,11 @@ std::string Quoted(const std::vector<std::u16string>& ids) {
 
 constexpr const char* kHelp =
     "usage: quillon_bundle PLUGIN PROJECT OUT.so\n"
-    "Writes OUT.so: a copy of PLUGIN (the built quillon.so) that carries PROJECT (a project file\n"
-    "as the editor saves it). The project is first loaded by the plug-in's own loader: a project\n"
-    "it refuses is named with the reason and nothing is written; an existing OUT.so then stays\n"
-    "as it was. Hosts find OUT.so where they look for VST 2 plug-ins, for example ~/.vst.\n";
+    "Writes OUT.so: a copy of PLUGIN (the quillon.so the build made) that carries PROJECT (a\n"
+    "project file as the editor saves it). The project is first loaded by the plug-in's own\n"
+    "loader: a project it refuses, or a PLUGIN that is not quillon.so, is named with the reason\n"
+    "and nothing is written; an existing OUT.so then stays as it was. Hosts find OUT.so where\n"
+    "they look for VST 2 plug-ins, for example ~/.vst.\n";
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -47,7 +51,12 @@ int main(int argc, char** argv) {
     std::fputs(kHelp, stderr);
     return 2;
   }
-  const std::filesystem::path project = argv[2], output = argv[3];
+  const std::filesystem::path plugin = argv[1], project = argv[2], output = argv[3];
+  if (const std::string problem = quillon::tools::NotQuillonPlugin(plugin); !problem.empty()) {
+    std::fprintf(stderr, "quillon_bundle: %s is not quillon.so (%s): give the one the build made\n",
+                 plugin.c_str(), problem.c_str());
+    return 1;
+  }
   std::vector<std::uint8_t> bytes;
   if (!ReadFile(project, bytes)) {
     std::fprintf(stderr, "quillon_bundle: cannot read the project %s\n", project.c_str());
@@ -68,7 +77,7 @@ int main(int argc, char** argv) {
     std::printf("Module types not built yet (their modules stay silent): %s\n",
                 Quoted(check.typesNotBuilt).c_str());
   std::string error;
-  if (!quillon::tools::BundleProject(argv[1], bytes, output, error)) {
+  if (!quillon::tools::BundleProject(plugin, bytes, output, error)) {
     std::fprintf(stderr, "quillon_bundle: %s\n", error.c_str());
     return 1;
   }

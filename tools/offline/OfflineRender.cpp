@@ -48,6 +48,14 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
     error = host.error();
     return std::nullopt;
   }
+  // A project with no audio wired out gives nothing to render: an empty file would pass for a
+  // render.
+  if (host.effect()->numOutputs < 1) {
+    error = options.plugin.string() +
+            ": the project has no outputs (no audio output of its top structure is wired), so "
+            "there is nothing to render";
+    return std::nullopt;
+  }
   host.start();
   std::stable_sort(options.midi.begin(), options.midi.end(),
                    [](const TimedMessage& a, const TimedMessage& b) { return a.frame < b.frame; });

@@ -1,5 +1,6 @@
 // The offline host: Standard MIDI Files read into frame-stamped messages, damaged ones refused,
-// and renders of a bundled quillon.so project that repeat exactly.
+// renders of a bundled quillon.so project that repeat exactly, and a project without outputs
+// refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -137,6 +138,27 @@ TEST(OfflineHost, RendersRepeatExactlyAndCarryTheInputThrough) {
   options.plugin = folder.Path() / "missing.so";
   EXPECT_FALSE(tools::Render(options, error));
   EXPECT_FALSE(error.empty());
+}
+
+// A project that wires no audio out is named, and nothing is written: an empty file would pass for
+// a render.
+TEST(OfflineHost, AProjectWithoutOutputsIsRefusedAndNothingIsWritten) {
+  TempFolder folder;
+  HostProjectOptions project;
+  project.channels = 0;
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, WriteHostProject(project), folder.Path(), "Silent.so");
+  const auto wav = folder / "out.wav";
+  const ProgramRun run =
+      RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--note", "0,0.5,60"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("quillon_offline: " + plugin.string() +
+                            ": the project has no outputs (no audio output of its top structure "
+                            "is wired), so there is nothing to render\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Rendered"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {

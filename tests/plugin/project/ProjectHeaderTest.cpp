@@ -151,7 +151,11 @@ TEST(ProjectHeaderTest, RefusedVersionsShowTheirMessageAndReadNothingMore) {
        u"Version 1.1 may be "
        u"able to upgrade this project file.."},
       {120961, u"Load Cancelled.  File created by a newer version of Quillon (V1.20961)"},
-      {-5, u"Load Cancelled.  File created by a very old version of Quillon (V-5e-05)"},
+      {999999, u"Load Cancelled.  File created by a newer version of Quillon (V9.99999)"},
+      // No release has these numbers: a text ("hell") or any other file.
+      {-5, u"Load Cancelled.  This file is not a Quillon project."},
+      {1000000, u"Load Cancelled.  This file is not a Quillon project."},
+      {0x6c6c6568, u"Load Cancelled.  This file is not a Quillon project."},
   };
   for (const Case& c : cases) {
     ScopedMessageBoxRecorder boxes;

@@ -1,10 +1,9 @@
-// The bundle tool checks a project with the plug-in's own loader before it writes a plug-in:
-// it refuses what the plug-in would refuse, with the loader's reason, names the module types that
+// The bundle tool checks that it was given quillon.so, and a project with the plug-in's own loader,
+// before it writes a plug-in: it refuses any other file as the plug-in, and what the plug-in would
+// refuse with the loader's reason, names the module types that
 // are not built yet, and says what it wrote. A host loading a bundle made without the check gets
 // no plug-in, and the plug-in's message log says why.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
@@ -21,22 +21,9 @@
 namespace quillon::test {
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string said;
-};
-
-ToolRun RunTool(const std::filesystem::path& project, const std::filesystem::path& output) {
-  const std::string command = std::string("'") + QUILLON_BUNDLE_TOOL + "' '" + QUILLON_PLUGIN +
-                              "' '" + project.string() + "' '" + output.string() + "' 2>&1";
-  ToolRun run;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.said += buffer;
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  return run;
+ProgramRun RunTool(const std::filesystem::path& project, const std::filesystem::path& output,
+                   const std::filesystem::path& plugin = QUILLON_PLUGIN) {
+  return RunCollecting({QUILLON_BUNDLE_TOOL, plugin.string(), project.string(), output.string()});
 }
 
 std::string ReadText(const std::filesystem::path& file) {
@@ -62,16 +49,16 @@ TEST(BundleTool, WritesAProjectTheLoaderAcceptsAndNamesTheTypesNotBuiltYet) {
         p.Wire(*p.Add(u"Line", {{u"Signal Out", 1, 5}}, u"Level").plugs[0], *p.after.plugs[0]);
       }}));
   const auto output = folder / "Panel.so";
-  const ToolRun run = RunTool(project, output);
-  ASSERT_EQ(run.status, 0) << run.said;
-  EXPECT_NE(run.said.find("Module types not built yet (their modules stay silent): \"Line\"\n"),
+  const ProgramRun run = RunTool(project, output);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Module types not built yet (their modules stay silent): \"Line\"\n"),
             std::string::npos)
-      << run.said;
+      << run.output;
   ASSERT_TRUE(std::filesystem::exists(output));
-  EXPECT_NE(run.said.find("Wrote " + output.string() + " (" +
-                          std::to_string(std::filesystem::file_size(output)) + " bytes)\n"),
+  EXPECT_NE(run.output.find("Wrote " + output.string() + " (" +
+                            std::to_string(std::filesystem::file_size(output)) + " bytes)\n"),
             std::string::npos)
-      << run.said;
+      << run.output;
   InProcessHost host;
   EXPECT_TRUE(host.load(output)) << host.error();
 }
@@ -90,13 +77,13 @@ TEST(BundleTool, NamesOnlyThePluginFilesAProjectDoesNotCarry) {
                                   .library = c.carried ? library : std::vector<std::uint8_t>{}};
     const auto project = folder / "Hosting.qn1";
     WriteFileBytes(project, WritePlayThroughProject(HostingProject(setup)));
-    const ToolRun run = RunTool(project, folder / "Hosting.so");
-    ASSERT_EQ(run.status, 0) << run.said;
+    const ProgramRun run = RunTool(project, folder / "Hosting.so");
+    ASSERT_EQ(run.status, 0) << run.output;
     const std::string named =
         "Plug-in files the project names but does not carry (their modules stay silent): "
         "\"Gone.so\"\n";
-    EXPECT_EQ(run.said.find("plug-in file of that name"), std::string::npos) << run.said;
-    EXPECT_EQ(run.said.find(named) != std::string::npos, !c.carried) << run.said;
+    EXPECT_EQ(run.output.find("plug-in file of that name"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(named) != std::string::npos, !c.carried) << run.output;
   }
 }
 
@@ -112,8 +99,10 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     std::string logSays;  // the plug-in's log when a host loads the bundle anyway
   };
   const Case cases[] = {
-      {"NotAProject", text, "is refused: not a project this plug-in loads: Load Cancelled.",
-       "Load Cancelled."},
+      {"NotAProject", text,
+       "is refused: not a project this plug-in loads: Load Cancelled.  This file is not a Quillon "
+       "project.",
+       "Load Cancelled.  This file is not a Quillon project."},
       {"Damaged", damaged, "is refused: the project is damaged: Archive",
        "The project inside this plug-in is damaged"},
       {"Unregistered", WithModuleOfUnregisteredType(),
@@ -127,9 +116,9 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     const auto project = folder / (std::string(c.name) + ".qn1");
     WriteFileBytes(project, c.bytes);
     const auto output = folder / (std::string(c.name) + ".so");
-    const ToolRun run = RunTool(project, output);
-    EXPECT_EQ(run.status, 1) << run.said;
-    EXPECT_NE(run.said.find(c.toolSays), std::string::npos) << run.said;
+    const ProgramRun run = RunTool(project, output);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.toolSays), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(output));
 
     const auto bundled =
@@ -140,6 +129,46 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     const std::string log = ReadText(folder / c.name / "messages.log");
     EXPECT_NE(log.find(c.logSays), std::string::npos) << log;
   }
+}
+
+// Any other file as the plug-in (the project would lie where no loader looks for it) is refused
+// before the project is read, and nothing is written.
+TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
+  TempFolder folder;
+  const auto project = folder / "Good.qn1";
+  WriteFileBytes(project, WritePlayThroughProject({}));
+  const auto text = folder / "notes.txt";
+  WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+  std::vector<std::uint8_t> cut = ReadFileBytes(QUILLON_PLUGIN);
+  cut.resize(200);
+  const auto truncated = folder / "cut.so";
+  WriteFileBytes(truncated, cut);
+  struct Case {
+    std::filesystem::path plugin;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {text, "it is not a plug-in library for this machine"},
+      {truncated, "its section table is damaged"},
+      {QUILLON_TEST_VST2_PLUGIN, "it is a library, but not the quillon.so the build makes"},
+      {folder / "missing.so", "it is not a file"},
+      {folder.Path(), "it is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin.string());
+    const auto output = folder / "Out.so";
+    const ProgramRun run = RunTool(project, output, c.plugin);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "quillon_bundle: " + c.plugin.string() + " is not quillon.so (" +
+                              c.reason + "): give the one the build made\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  // A bundle made from quillon.so is quillon.so too: its project is replaced.
+  ASSERT_EQ(RunTool(project, folder / "First.so").status, 0);
+  const ProgramRun again = RunTool(project, folder / "Second.so", folder / "First.so");
+  EXPECT_EQ(again.status, 0) << again.output;
+  InProcessHost host;
+  EXPECT_TRUE(host.load(folder / "Second.so")) << host.error();
 }
 
 }  // namespace
