@@ -18,7 +18,7 @@ struct ProgramRun {
 };
 
 // Starts argv[0] (a path) with `environment` ("NAME=value" entries), or this process's own when
-// none is given, and waits for it.
+// none is given, reading nothing (its input is /dev/null), and waits for it.
 ProgramRun RunCollecting(std::vector<std::string> argv,
                          const std::vector<std::string>* environment = nullptr);
 

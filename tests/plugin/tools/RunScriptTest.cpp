@@ -1,0 +1,211 @@
+// ./run as a user meets it: every command answers --help and a wrong argument at once, before
+// anything is installed or built; the arguments CI and users give still reach the build, CTest,
+// the fuzz targets and the formatter; bundling on a fresh machine installs only the packages a
+// build needs. The script runs from a copy of its files, beside stand-ins for the package tools,
+// CMake, CTest, git and clang-format that only note their calls: nothing here depends on the
+// build's state or on the machine's packages.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProgram.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class RunScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"run", ".ci/timed.sh", "CMakePresets.json"}) {
+      fs::create_directories((tree_ / file).parent_path());
+      fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / file, tree_ / file);
+    }
+    for (const char* tool : {"apt-get", "cmake", "ctest", "clang-format-14"})
+      Stub(stubs_ / tool, "");
+    Stub(stubs_ / "git", "echo a.cpp");  // ls-files: one source
+    Stub(stubs_ / "dpkg-query", "[ -n \"$FRESH\" ] || printf 'install ok installed'");
+  }
+
+  // A program that notes "NAME ARGUMENTS" in the calls file, then runs `body`.
+  void Stub(const fs::path& program, const std::string& body) {
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho \"${0##*/} $*\" >>'" << calls_.string() << "'\n"
+                           << body << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+  }
+
+  ProgramRun Run(const Strings& arguments, const Strings& settings = {}) {
+    Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    Strings argv = {(tree_ / "run").string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunCollecting(argv, &environment);
+  }
+
+  Strings Calls() const {
+    Strings lines;
+    std::ifstream in(calls_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // The calls that start with `start`.
+  Strings CallsOf(const std::string& start) const {
+    Strings found;
+    for (const std::string& call : Calls())
+      if (call.starts_with(start)) found.push_back(call);
+    return found;
+  }
+
+  // The packages the last "apt-get install" of a run on a fresh machine asked for.
+  std::set<std::string> Installed(const Strings& arguments) {
+    fs::remove(calls_);
+    const ProgramRun run = Run(arguments, {"FRESH=1"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    const Strings installs = CallsOf("apt-get install");
+    if (installs.empty()) return {};
+    std::istringstream words(installs.back());
+    std::set<std::string> packages;
+    for (std::string word; words >> word;)
+      if (!word.starts_with("-") && word != "apt-get" && word != "install") packages.insert(word);
+    return packages;
+  }
+
+  TempFolder folder_;
+  const fs::path tree_ = folder_ / "tree";
+  const fs::path stubs_ = folder_ / "stubs";
+  const fs::path calls_ = folder_ / "calls";
+};
+
+TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuilding) {
+  const std::string project = (folder_ / "my.qn1").string();
+  std::ofstream(project) << "project";
+  struct Case {
+    Strings arguments;
+    int status;
+    std::string says;  // a part of what it prints
+  };
+  std::vector<Case> cases = {
+      {{"--help"}, 0, "./run bundle PROJECT OUT.so"},
+      {{"bogus"}, 2, "./run: no command 'bogus'"},
+      {{"test", "bogus"}, 2, "./run test: no preset 'bogus' (the presets: release dist debug"},
+      {{"fuzz", "--seconds"}, 2, "./run fuzz: '--seconds' is not a number of seconds"},
+      {{"fuzz", "0"}, 2, "'0' is not a number of seconds"},
+      {{"fuzz", "60", "2m"}, 2, "'2m' is not a number of seconds"},
+      {{"fuzz", "60", "120", "5"}, 2, "./run fuzz: unexpected argument '5'"},
+      {{"bench", "--filter"}, 2, "./run bench: unexpected argument '--filter'"},
+      {{"bundle", project}, 2, "./run bundle: expected PROJECT and OUT.so"},
+      {{"bundle", "missing.qn1", "out.so"}, 2, "./run bundle: no project file 'missing.qn1'"},
+      {{"bundle", project, "/no/such/folder/out.so"}, 2, "no folder for '/no/such/folder/out.so'"},
+      {{"format", "--check", "a.cpp"}, 2, "./run format: unexpected argument 'a.cpp'"},
+      {{"deps", "tests"}, 2, "./run deps: unexpected argument 'tests'"},
+  };
+  for (const char* command : {"demo", "test", "fuzz", "bench", "bundle", "format", "deps"}) {
+    const std::string usage = "usage:\n  ./run " + std::string(command) + " ";
+    cases.push_back({{command, "--help"}, 0, usage});
+    cases.push_back({{command, "-h"}, 0, usage});
+    cases.push_back({{command, "bogus"}, 2, usage});
+  }
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " " + a;
+    SCOPED_TRACE("./run" + shown);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = Run(c.arguments);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
+    EXPECT_EQ(Calls(), Strings{}) << "nothing installed, configured or built";
+  }
+}
+
+// What .ci/run and users give reaches CMake, CTest, the fuzz targets and clang-format.
+TEST_F(RunScriptTest, ValidArgumentsReachTheBuildTheTestsTheFuzzerAndTheFormatter) {
+  const std::string build = "cmake --build --preset ";
+  struct Case {
+    Strings arguments;
+    Strings settings;
+    Strings calls;  // the starts of calls made, in order
+  };
+  const Case cases[] = {
+      {{"test", "release", "-L", "plugin|layers"},
+       {"BUILD_TARGETS=tests_plugin include_rules"},
+       {"cmake --preset release ", build + "release --target tests_plugin include_rules",
+        "ctest --test-dir build/release --output-on-failure"}},
+      {{"test", "asan"},
+       {},
+       {"cmake --preset asan ", build + "asan", "ctest --test-dir build/asan"}},
+      {{"test", "tsan", "-L", "^(engine)$"},
+       {},
+       {"cmake --preset tsan ", build + "tsan", "ctest --test-dir build/tsan"}},
+      {{"test", "-R", "Some"},
+       {},
+       {"cmake --preset release ", build + "release", "ctest --test-dir build/release"}},
+      {{"fuzz", "60", "120"},
+       {},
+       {"cmake --preset asan ", build + "asan --target fuzz_all", "fuzz_toy "}},
+      {{"format", "--check"}, {}, {"git ls-files", "clang-format-14 --dry-run a.cpp"}},
+  };
+  Stub(tree_ / "build/asan/tests/fuzz/fuzz_toy", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    fs::remove(calls_);
+    const ProgramRun run = Run(c.arguments, c.settings);
+    EXPECT_EQ(run.status, 0) << run.output;
+    Strings made;
+    for (const std::string& call : Calls())
+      if (!call.starts_with("dpkg-query")) made.push_back(call);
+    ASSERT_EQ(made.size(), c.calls.size()) << run.output;
+    for (std::size_t i = 0; i < made.size(); ++i)
+      EXPECT_TRUE(made[i].starts_with(c.calls[i])) << made[i] << "\nexpected: " << c.calls[i];
+    // CTest and the fuzz targets get the rest as given.
+    if (c.arguments.front() == "test" && c.arguments.size() > 2) {
+      EXPECT_TRUE(made.back().ends_with(" " + c.arguments[c.arguments.size() - 2] + " " +
+                                        c.arguments.back()))
+          << made.back();
+    }
+    if (c.arguments.front() == "fuzz") {
+      EXPECT_NE(made.back().find(" -max_total_time=60 "), std::string::npos) << made.back();
+    }
+  }
+}
+
+TEST_F(RunScriptTest, BundlingOnAFreshMachineInstallsOnlyTheBuildPackages) {
+  for (const char* tool : {"quillon_bundle", "quillon_offline", "quillon_demo_project"})
+    Stub(tree_ / "build/dist" / tool, "");
+  const std::string project = (folder_ / "my.qn1").string();
+  std::ofstream(project) << "project";
+  const std::string output = (folder_ / "My.so").string();
+
+  const std::set<std::string> everything = Installed({"deps"});
+  const std::set<std::string> buildOnly = Installed({"deps", "build"});
+  EXPECT_EQ(Installed({"bundle", project, output}), buildOnly);
+  EXPECT_EQ(CallsOf("quillon_bundle"),
+            Strings{"quillon_bundle build/dist/quillon.so " + project + " " + output});
+  EXPECT_EQ(Installed({"demo"}), buildOnly);
+  for (const char* needed : {"cmake", "ninja-build", "g++", "libtinyxml-dev", "libx11-dev"})
+    EXPECT_TRUE(buildOnly.contains(needed)) << needed;
+  for (const char* test : {"clang", "libgtest-dev", "xvfb", "qtractor", "dragonfly-reverb-vst"}) {
+    EXPECT_TRUE(everything.contains(test)) << test;
+    EXPECT_FALSE(buildOnly.contains(test)) << test;
+  }
+  EXPECT_TRUE(
+      std::includes(everything.begin(), everything.end(), buildOnly.begin(), buildOnly.end()));
+}
+
+}  // namespace
+}  // namespace quillon::test
