@@ -34,8 +34,13 @@
 // OnPlugStateChange to follow stream states, HandleEvent for MIDI; the stream-state, sleep and
 // real-time rules every module follows are in ModuleRules.h.
 //
-// The module's library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the
-// registration line survives the link.
+// A built-in module's sources go into its family's list, the target_sources of
+// modules/signal/CMakeLists.txt, modules/control/CMakeLists.txt or modules/samples/CMakeLists.txt;
+// that library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the registration
+// line survives the link. A new module type (an id the built-in table lacks) adds one to the
+// built-in types the registration sweep counts: raise kBuiltinTypeCount in
+// tests/sweep/RegistrationSweepTest.cpp with it. A class written for a type the table already
+// lists leaves the count as it is.
 
 #include "engine/module/DspFactory.h"
 #include "engine/module/ModuleFlags.h"
