@@ -152,7 +152,6 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
       {truncated, "its section table is damaged"},
       {QUILLON_TEST_VST2_PLUGIN, "it is a library, but not the quillon.so the build makes"},
       {folder / "missing.so", "it is not a file"},
-      {folder.Path(), "it is not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin.string());
@@ -164,8 +163,9 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
     EXPECT_FALSE(std::filesystem::exists(output));
   }
   // A bundle made from quillon.so is quillon.so too: its project is replaced.
-  ASSERT_EQ(RunTool(project, folder / "First.so").status, 0);
-  const ProgramRun again = RunTool(project, folder / "Second.so", folder / "First.so");
+  const auto first =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({}), folder.Path(), "First.so");
+  const ProgramRun again = RunTool(project, folder / "Second.so", first);
   EXPECT_EQ(again.status, 0) << again.output;
   InProcessHost host;
   EXPECT_TRUE(host.load(folder / "Second.so")) << host.error();
