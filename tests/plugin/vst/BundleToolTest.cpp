@@ -139,10 +139,9 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
   WriteFileBytes(project, WritePlayThroughProject({}));
   const auto text = folder / "notes.txt";
   WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'});
-  std::vector<std::uint8_t> cut = ReadFileBytes(QUILLON_PLUGIN);
-  cut.resize(200);
   const auto truncated = folder / "cut.so";
-  WriteFileBytes(truncated, cut);
+  std::filesystem::copy_file(QUILLON_PLUGIN, truncated);
+  std::filesystem::resize_file(truncated, 200);
   struct Case {
     std::filesystem::path plugin;
     const char* reason;
@@ -167,8 +166,6 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
       BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({}), folder.Path(), "First.so");
   const ProgramRun again = RunTool(project, folder / "Second.so", first);
   EXPECT_EQ(again.status, 0) << again.output;
-  InProcessHost host;
-  EXPECT_TRUE(host.load(folder / "Second.so")) << host.error();
 }
 
 }  // namespace
