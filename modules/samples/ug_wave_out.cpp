@@ -192,7 +192,9 @@ void ug_wave_out::StartFile() {
     return;
   }
   for (const platform::LeftoverOutcome& outcome :
-       platform::RecoverLeftovers(file_.Path(), RepairWaveTake))
+       platform::RecoverLeftovers(file_.Path(), [this](platform::LeftoverFile& leftover) {
+         return RepairWaveTake(leftover, channels_, bits_, rate_);
+       }))
     ShowNow(platform::LeftoverText(outcome));
   platform::PollingWorker::Instance().Add(this);
 }

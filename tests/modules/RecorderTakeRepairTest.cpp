@@ -1,6 +1,6 @@
 // The recorders' repairs of a take a crash cut short: the whole events of a MIDI track cut at
-// any byte, and a wave take whose header tells its format, with a part frame at its end; a
-// header the recorders do not write is left as it is.
+// any byte, and a wave take whose header tells its format (or, all zeros, leaves it to the
+// recorder), with a part frame at its end; a header the recorders do not write is left as it is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST(RecorderTakeRepair, AWaveTakeCountsItsWholeFramesFromTheHeaderItBegan) {
     const std::filesystem::path file = folder / ".take.wav.Aaaaa1";
     WriteFileBytes(file, bytes);
     platform::LeftoverFile leftover(::open(file.c_str(), O_RDWR | O_CLOEXEC), file);
-    const bool kept = RepairWaveTake(leftover);
+    const bool kept = RepairWaveTake(leftover, 1, 16, 44100.0f);  // the recorder's format now
     std::ifstream in(file, std::ios::binary);
     return std::make_pair(kept, std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
   };
@@ -67,13 +67,20 @@ TEST(RecorderTakeRepair, AWaveTakeCountsItsWholeFramesFromTheHeaderItBegan) {
   EXPECT_TRUE(std::equal(whole.begin(), whole.end(), bytes.begin()));
   EXPECT_TRUE(std::equal(take.begin() + 44, take.begin() + 124, bytes.begin() + 44));
 
-  // An empty header (as written before the format went first), a header alone, another format:
-  // nothing to keep, and nothing changed.
-  std::vector<std::uint8_t> empty(44 + 100, 0);
+  // A header of zeros (as written before the format went first) takes the recorder's format.
+  std::vector<std::uint8_t> zeros(44 + 101, 0x11);
+  std::fill_n(zeros.begin(), 44, 0);
+  const auto [zerosKept, zerosAfter] = repair(zeros);
+  EXPECT_TRUE(zerosKept);
+  const auto mono = WaveFileHeader(1, 16, 44100.0f, 50);
+  ASSERT_EQ(zerosAfter.size(), 44u + 100u);
+  EXPECT_TRUE(std::equal(mono.begin(), mono.end(), zerosAfter.begin()));
+
+  // A header alone, another format: nothing to keep, and nothing changed.
   std::vector<std::uint8_t> alone(begun.begin(), begun.end());
   std::vector<std::uint8_t> other = take;
   other[34] = 24;  // 24 bits: no recorder writes those
-  for (const auto* bytes : {&empty, &alone, &other}) {
+  for (const auto* bytes : {&alone, &other}) {
     const auto [kept, after] = repair(*bytes);
     EXPECT_FALSE(kept);
     EXPECT_EQ(after, *bytes);
