@@ -39,9 +39,11 @@ PartialFile CreateBeside(const std::filesystem::path& target) {
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return {};
     // Locked while open: a writer's own file is never taken for one a crash left (Leftovers.h).
-    // A cleaner that came between the create and the lock took it: another name then.
+    // A cleaner that came between the create and the lock holds it or took it: another name
+    // then. A file system without locks writes unlocked (and its cleaners take nothing).
+    const int refused = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
     struct stat held, named;
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+    if (refused != EWOULDBLOCK && ::fstat(fd, &held) == 0 &&
         ::lstat(pattern.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev)
       return {fd, std::filesystem::path(pattern)};
