@@ -1,9 +1,11 @@
 #include "engine/soundfont/SoundFontBank.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
+#include "platform/files/Files.h"
 #include "platform/files/LittleEndian.h"
 #include "platform/files/RiffReader.h"
 #include "platform/text/TextCodec.h"
@@ -20,6 +22,8 @@ struct RawTable {
   std::uint32_t recordSize;
   std::vector<std::uint8_t> bytes;
   std::uint32_t count = 0;
+  std::uint32_t chunkBytes = 0;  // as the walk found the chunk
+  std::int64_t position = -1;
 };
 
 std::uint16_t U16(const std::uint8_t* p) { return LoadLittleEndian<std::uint16_t>(p); }
@@ -62,6 +66,23 @@ std::vector<Span> OwnedSpans(std::size_t count, std::uint32_t limit, First first
   return spans;
 }
 
+// The standard's ranges of the generators the players read; amounts outside are held to them.
+struct GeneratorRange {
+  std::int32_t op;
+  std::int16_t low, high;
+};
+constexpr GeneratorRange kPlayedRanges[] = {
+    {SoundFontBank::kAttackVolEnv, -12000, 8000}, {SoundFontBank::kDecayVolEnv, -12000, 8000},
+    {SoundFontBank::kSustainVolEnv, 0, 1440},     {SoundFontBank::kReleaseVolEnv, -12000, 8000},
+    {SoundFontBank::kCoarseTune, -120, 120},      {SoundFontBank::kFineTune, -99, 99},
+    {SoundFontBank::kScaleTuning, 0, 1200},       {SoundFontBank::kOverridingRootKey, -1, 127}};
+
+std::int16_t InPlayedRange(std::uint16_t op, std::int16_t amount) {
+  for (const GeneratorRange& range : kPlayedRanges)
+    if (range.op == op) return std::clamp(amount, range.low, range.high);
+  return amount;
+}
+
 constexpr std::int16_t kFullRange = static_cast<std::int16_t>(0xFF00);  // 0..255
 
 bool InRange(std::int16_t range, std::int32_t value) {
@@ -81,27 +102,55 @@ std::int16_t Intersect(std::int16_t zone, std::int16_t preset) {
 bool SoundFontBank::Load(std::span<const std::uint8_t> bytes) {
   platform::RiffReader reader;
   std::uint32_t form = 0;
-  if (std::ssize(bytes) > kMaxFileBytes || reader.OpenMemory(bytes, form) || form != RiffId("sfbk"))
-    return true;
+  if (std::ssize(bytes) > kMaxFileBytes || reader.OpenMemory(bytes, form)) return true;
+  return Read(reader, form, [bytes](std::int64_t at, void* to, std::int64_t count) {
+    count = std::clamp<std::int64_t>(std::ssize(bytes) - at, 0, count);
+    if (count > 0) std::memcpy(to, bytes.data() + at, static_cast<std::size_t>(count));
+    return count;
+  });
+}
+
+bool SoundFontBank::LoadFile(const std::filesystem::path& path) {
+  platform::File file;
+  if (!file.Open(path, platform::FileMode::read) || file.Size() > kMaxFileBytes) return true;
+  platform::RiffReader reader;
+  std::uint32_t form = 0;
+  if (reader.OpenFile(path, form)) return true;
+  return Read(reader, form, [&file](std::int64_t at, void* to, std::int64_t count) {
+    return file.ReadAt(at, to, count);
+  });
+}
+
+bool SoundFontBank::Read(platform::RiffReader& reader, std::uint32_t form, const ReadAt& readAt) {
+  if (form != RiffId("sfbk")) return true;
   RawTable tables[] = {{"smpl", "sdta", 2, {}},  {"phdr", "pdta", 38, {}}, {"pbag", "pdta", 4, {}},
                        {"pmod", "pdta", 10, {}}, {"pgen", "pdta", 4, {}},  {"inst", "pdta", 22, {}},
                        {"ibag", "pdta", 4, {}},  {"imod", "pdta", 10, {}}, {"igen", "pdta", 4, {}},
                        {"shdr", "pdta", 46, {}}};
-  for (RawTable& t : tables) {
-    const bool modulators = std::string_view(t.id).ends_with("mod");
-    reader.AddChunk({u"", RiffId(t.list), RiffId(t.id), modulators ? nullptr : &t.bytes, &t.count,
-                     t.recordSize, nullptr});
-  }
+  // The walk only finds the chunks; their data are read below, no more than a table can use.
+  for (RawTable& t : tables)
+    reader.AddChunk({u"", RiffId(t.list), RiffId(t.id), nullptr, &t.chunkBytes, 1, &t.position});
   reader.ReadChunks();
-  // The count never exceeds the records read; past kMaxRecords no 16-bit index reaches a record.
   for (RawTable& t : tables) {
-    if (std::string_view(t.id).ends_with("mod")) continue;
-    t.count = std::min<std::uint32_t>(t.count, t.bytes.size() / t.recordSize);
+    t.count = t.chunkBytes / t.recordSize;
+    // Past kMaxRecords no 16-bit index reaches a record.
     if (t.recordSize > 2) t.count = std::min(t.count, kMaxRecords);
+    if (t.position < 0 || std::string_view(t.id).ends_with("mod") || t.recordSize == 2) continue;
+    t.bytes.resize(std::size_t{t.count} * t.recordSize);
+    if (readAt(t.position, t.bytes.data(), std::ssize(t.bytes)) != std::ssize(t.bytes))
+      t.count = 0;  // read short: as if the table were not there
   }
-  samples_.resize(tables[0].count);
-  for (std::size_t i = 0; i < samples_.size(); ++i)
-    samples_[i] = static_cast<std::int16_t>(U16(tables[0].bytes.data() + 2 * i));
+  // The sample data go straight into place: the bank holds them once.
+  sampleCount_ = tables[0].position < 0 ? 0 : tables[0].count;
+  samples_ = std::make_unique_for_overwrite<std::int16_t[]>(sampleCount_);
+  const auto sampleBytes = static_cast<std::int64_t>(sampleCount_) * 2;
+  if (sampleBytes > 0 && readAt(tables[0].position, samples_.get(), sampleBytes) != sampleBytes)
+    sampleCount_ = 0;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = 0; i < sampleCount_; ++i)
+      samples_[i] =
+          static_cast<std::int16_t>(U16(reinterpret_cast<const std::uint8_t*>(samples_.get() + i)));
+  }
   presets_ = Decoded<PresetHeader>(tables[1], [](const std::uint8_t* p, PresetHeader& h) {
     std::memcpy(h.name, p, 20);
     h.preset = U16(p + 20);
@@ -155,6 +204,7 @@ void SoundFontBank::Resolve() {
       presets_.size() + presetBags_.size() + instruments_.size() + instrumentBags_.size();
   instrumentZones_.clear();
   preparedZones_.clear();
+  limitedGenerators_ = 0;
   ResolveInstruments();
   ResolvePresetStates();
   selectable_.assign(std::size_t{kSelectableBanks} * kSelectablePrograms, -1);
@@ -182,7 +232,9 @@ void SoundFontBank::ResolveInstruments() {
       const Span g = instrumentGeneratorSpans_[b];
       for (std::uint32_t k = g.first; k < g.end; ++k) {
         const GeneratorRecord& gen = instrumentGenerators_[k];
-        if (gen.op < kGenerators) zone[gen.op + 1] = gen.amount;
+        const std::int16_t amount = InPlayedRange(gen.op, gen.amount);
+        limitedGenerators_ += amount != gen.amount;
+        if (gen.op < kGenerators) zone[gen.op + 1] = amount;
         if (gen.op != kSampleId || state == PresetState::playable) continue;
         if (const SampleHeader* sample = GetSampleHeader(static_cast<std::uint16_t>(gen.amount)))
           state = sample->type & kRomSample ? PresetState::romOnly : PresetState::playable;

@@ -24,12 +24,18 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace quillon {
+namespace platform {
+class RiffReader;
+}
 
 class SoundFontBank {
  public:
@@ -103,6 +109,10 @@ class SoundFontBank {
   // GUI thread. True when the bytes are not a RIFF "sfbk" form or more than kMaxFileBytes;
   // otherwise whatever tables were found are kept (a bank is loaded once).
   bool Load(std::span<const std::uint8_t> bytes);
+  // The same from the file at `path`, refused unread when it is larger. Only the chunks the bank
+  // keeps are read, each table no further than kMaxRecords records and the sample data once,
+  // straight into place: a bank costs what its chunks hold, never the file's size.
+  bool LoadFile(const std::filesystem::path& path);
 
   // Selections (see the threads above). A program change points the channel at the preset's
   // prepared zones; a bank change does so only when the channel has a program.
@@ -132,9 +142,13 @@ class SoundFontBank {
 
   // The sample header of that index, or null past the table.
   const SampleHeader* GetSampleHeader(std::int32_t index) const;
-  std::span<const std::int16_t> Samples() const { return samples_; }
+  std::span<const std::int16_t> Samples() const { return {samples_.get(), sampleCount_}; }
 
   std::span<const PresetHeader> Presets() const { return presets_; }
+  // Instrument generators whose amounts lay outside the standard's ranges and were held to them
+  // at load: those the players read (volume envelope times and sustain, coarse, fine and scale
+  // tuning, overriding root key), so a file cannot ask for gains above 1 or absurd pitches.
+  std::size_t LimitedGenerators() const { return limitedGenerators_; }
   // Records and zones Load walked and made while resolving: linear in the file's size.
   std::size_t ResolveSteps() const { return resolveSteps_; }
 
@@ -148,6 +162,9 @@ class SoundFontBank {
     std::int16_t keyRange, velRange;
   };
 
+  // Bytes read at an offset of the source (fewer at its end).
+  using ReadAt = std::function<std::int64_t(std::int64_t at, void* to, std::int64_t count)>;
+  bool Read(platform::RiffReader& reader, std::uint32_t form, const ReadAt& readAt);
   void Resolve();
   void ResolveInstruments();
   void ResolvePresetStates();
@@ -156,7 +173,8 @@ class SoundFontBank {
   void PointChannel(std::int32_t channel);
   std::int32_t SelectableIndex(std::int32_t bank, std::int32_t preset) const;
 
-  std::vector<std::int16_t> samples_;
+  std::unique_ptr<std::int16_t[]> samples_;
+  std::size_t sampleCount_ = 0;
   std::vector<PresetHeader> presets_;
   std::vector<std::uint16_t> presetBags_;  // first generator of each preset zone
   std::vector<GeneratorRecord> presetGenerators_;
@@ -177,6 +195,7 @@ class SoundFontBank {
   std::vector<PreparedZone> preparedZones_;
   std::vector<Span> preparedOfPreset_;  // into preparedZones_
   std::size_t resolveSteps_ = 0;
+  std::size_t limitedGenerators_ = 0;
 
   std::array<ChannelSelection, kChannels> channels_{};
   std::array<Span, kChannels> channelZones_{};  // into preparedZones_

@@ -23,6 +23,10 @@ std::array<std::uint8_t, kSmfHeaderBytes> SmfHeaders(std::uint32_t trackLength);
 // every byte but the last) and answers the bytes written (1 to 5).
 std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out);
 
+// The bytes of `track` that hold whole events as EncodeSmfEvent writes them, from its start to
+// the first byte that does not continue one (an end of track included).
+std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track);
+
 // The event for a MIDI message `deltaMs` after the previous one, into `out` (kSmfMaxEventBytes);
 // answers its length, or 0 for a message a track does not record: a system message (0xF0 and
 // up), one without a status byte, one shorter than its status needs or with a data byte of 0x80

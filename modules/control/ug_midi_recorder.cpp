@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
@@ -16,6 +17,43 @@ namespace {
 constexpr const char16_t* kWriteError = u"Error writing file";
 constexpr std::int32_t kLongestRecordedMessage = 4;  // longer ones are SysEx
 constexpr std::int32_t kFileName = 0;
+constexpr std::int64_t kRepairChunk = 64 * 1024;
+constexpr std::int64_t kLongestTrack = 0xFFFFFFFFll - kSmfEndOfTrack.size();
+
+// A take a crash cut short (Leftovers.h): its headers as StartFile wrote them, then the events
+// that reached the disk. The whole events are kept, an end of track added and the length
+// written; false when the headers are not those or no event is whole.
+bool RepairMidiTake(platform::LeftoverFile& file) {
+  std::array<std::uint8_t, kSmfHeaderBytes> headers{};
+  if (file.ReadAt(0, headers.data(), kSmfHeaderBytes) != kSmfHeaderBytes ||
+      headers != SmfHeaders(0))
+    return false;
+  std::vector<std::uint8_t> chunk(kRepairChunk);
+  std::int64_t end = kSmfHeaderBytes;  // after the last whole event
+  for (;;) {
+    const std::int64_t got = file.ReadAt(end, chunk.data(), kRepairChunk);
+    const auto whole = static_cast<std::int64_t>(SmfWholeEventBytes(
+        {chunk.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0))}));
+    end += whole;
+    // Stopped before the chunk's last event could begin, or at the end of the file.
+    if (got < kRepairChunk || whole + kSmfMaxEventBytes < got ||
+        end - kSmfHeaderBytes > kLongestTrack)
+      break;
+  }
+  end = std::min(end, kSmfHeaderBytes + kLongestTrack);
+  if (end == kSmfHeaderBytes) return false;
+  std::array<std::uint8_t, 3> last{};
+  file.ReadAt(end - 3, last.data(), 3);
+  const bool ended =
+      last[0] == kSmfEndOfTrack[1] && last[1] == kSmfEndOfTrack[2] && last[2] == kSmfEndOfTrack[3];
+  if (!file.Truncate(end)) return false;
+  if (!ended) {
+    if (!file.WriteAt(end, kSmfEndOfTrack.data(), kSmfEndOfTrack.size())) return false;
+    end += kSmfEndOfTrack.size();
+  }
+  headers = SmfHeaders(static_cast<std::uint32_t>(end - kSmfHeaderBytes));
+  return file.WriteAt(0, headers.data(), kSmfHeaderBytes);
+}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_recorder, u"MIDI Recorder", 481, 32829, ModuleFlag::onStructure);
@@ -74,9 +112,10 @@ void ug_midi_recorder::StartFile() {
     MessageBoxToGui(u"File open error : " + path, platform::MB_OK);
     return;
   }
-  // Placeholders until Close knows the track length.
-  const std::array<std::uint8_t, kSmfHeaderBytes> placeholder{};
+  // Length 0 until Close knows it; a crash before then leaves a take RepairMidiTake knows.
+  const auto placeholder = SmfHeaders(0);
   WriteReporting(placeholder.data(), kSmfHeaderBytes, true);
+  ReportRecovered(platform::RecoverLeftovers(file_.Path(), RepairMidiTake));
   platform::PollingWorker::Instance().Add(this);
 }
 
@@ -107,6 +146,11 @@ void ug_midi_recorder::WriteReporting(const void* bytes, std::int32_t count, boo
     MessageBoxToGui(kWriteError, platform::MB_OK);
   else
     ShowNow(kWriteError);
+}
+
+void ug_midi_recorder::ReportRecovered(const std::vector<platform::LeftoverOutcome>& outcomes) {
+  for (const platform::LeftoverOutcome& outcome : outcomes)
+    ShowNow(platform::LeftoverText(outcome));
 }
 
 void ug_midi_recorder::ShowNow(const std::u16string& text) {

@@ -8,7 +8,9 @@
 // The audio thread only encodes each message into a lock-free byte ring; the polling worker
 // writes the ring to the file, and Close writes what is left, the end of track and the headers.
 // A message that finds the ring full is left out (the next delta still counts from the last
-// message written) and the number left out is reported at Close.
+// message written) and the number left out is reported at Close. The headers go first with a
+// track length of 0: a take a crash cut short is found at the next start, its whole events kept
+// as "<name> (recovered).mid" beside the file (Leftovers.h), and the user told.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on
 // the audio thread; Poll on the worker.
@@ -17,10 +19,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/module/ModuleClass.h"
 #include "engine/queue/lock_free_fifo.h"
 #include "platform/files/Files.h"
+#include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
 
 namespace quillon {
@@ -47,6 +51,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   bool Poll() override;
   // Header writes; a failure reports "Error writing file" and the next step goes on.
   void WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide);
+  // What became of the takes earlier runs left cut short (Leftovers.h), one box each.
+  void ReportRecovered(const std::vector<platform::LeftoverOutcome>& outcomes);
   // A box of this module on the calling (GUI) thread, for Close, when no queue reader follows.
   void ShowNow(const std::u16string& text);
 

@@ -12,6 +12,7 @@
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "modules/samples/WaveFileHeader.h"
+#include "modules/samples/WaveTakeRepair.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 
@@ -177,7 +178,8 @@ void ug_wave_out::StartFile() {
   std::error_code ignored;
   std::filesystem::create_directories(
       platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
-  const std::array<std::uint8_t, kWaveHeaderBytes> room{};
+  // The format now, the length at the end: a take a crash cuts short still tells its format.
+  const auto room = WaveFileHeader(channels_, bits_, rate_, 0);
   const bool opened =
       AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
   if (!opened || !file_.Write(room.data(), kWaveHeaderBytes)) {
@@ -189,6 +191,11 @@ void ug_wave_out::StartFile() {
     SetProcessFunction(&ug_base::EmptyProcess);
     return;
   }
+  for (const platform::LeftoverOutcome& outcome :
+       platform::RecoverLeftovers(file_.Path(), [this](platform::LeftoverFile& leftover) {
+         return RepairWaveTake(leftover, channels_, bits_, rate_);
+       }))
+    ShowNow(platform::LeftoverText(outcome));
   platform::PollingWorker::Instance().Add(this);
 }
 

@@ -8,7 +8,9 @@
 //
 // The file is "File Name" reduced to its last component, with ".wav" added unless it ends so,
 // inside the plug-in data folder, created at each engine start: a project cannot reach or
-// overwrite a file of another kind or outside that folder.
+// overwrite a file of another kind or outside that folder. The header goes first with the format
+// and no frames: a take a crash cut short is found at the next start and kept, its whole frames
+// counted, as "<name> (recovered).wav" beside the file (WaveTakeRepair.h), the user told.
 //
 // In real time the audio thread only converts samples into a lock-free ring; the worker, woken
 // when the ring fills past half, writes the ring to the file and, once the length is reached,

@@ -82,15 +82,17 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
 bool File::Close() {
   if (!file_) return true;
   bool kept = std::fflush(file_) == 0;
-  if (!partial_.empty()) kept = kept && ::fsync(fd_) == 0;
+  if (!partial_.empty()) {
+    // The name is checked again: something planted there while the file was written is refused.
+    // Renamed before the close, while the lock still says a writer holds it.
+    kept = kept && ::fsync(fd_) == 0 && IsWritableName(path_) &&
+           ::rename(partial_.c_str(), path_.c_str()) == 0;
+    if (!kept) ::unlink(partial_.c_str());
+    partial_.clear();
+  }
   kept = std::fclose(file_) == 0 && kept;
   file_ = nullptr;
   fd_ = -1;
-  if (partial_.empty()) return kept;
-  // The name is checked again: something planted there while the file was written is refused.
-  kept = kept && IsWritableName(path_) && ::rename(partial_.c_str(), path_.c_str()) == 0;
-  if (!kept) ::unlink(partial_.c_str());
-  partial_.clear();
   return kept;
 }
 

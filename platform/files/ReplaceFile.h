@@ -19,8 +19,10 @@ struct ReplaceResult {
   explicit operator bool() const { return code == 0; }
 };
 
-// A new file created exclusively under a fresh name beside `target` (a link at that name is
-// never followed): its descriptor (-1 with errno set on failure) and path.
+// A new file created exclusively under a fresh name beside `target`, "." + its name + "." + six
+// letters or digits (a link at that name is never followed): its descriptor (-1 with errno set on
+// failure) and path. The descriptor holds an exclusive lock (flock) until it is closed, which
+// tells a file being written from one a crash left behind (Leftovers.h).
 struct PartialFile {
   int fd = -1;
   std::filesystem::path path;

@@ -45,8 +45,21 @@ bool RiffReader::ReadHeader(std::uint32_t& formType) {
 std::int64_t RiffReader::ReadAt(std::int64_t offset, void* data, std::int64_t count) {
   if (offset < 0 || offset >= length_ || count <= 0) return 0;
   count = std::min(count, length_ - offset);
-  if (file_.IsOpen()) return file_.Seek(offset) ? file_.Read(data, count) : 0;
-  std::memcpy(data, memory_.data() + offset, static_cast<std::size_t>(count));
+  if (!file_.IsOpen()) {
+    std::memcpy(data, memory_.data() + offset, static_cast<std::size_t>(count));
+    return count;
+  }
+  if (count > kWindowBytes) return file_.ReadAt(offset, data, count);
+  // Small reads (chunk headers above all) come from a window read ahead: a file of many small
+  // chunks costs one read a window, not one a chunk.
+  if (offset < windowStart_ || offset + count > windowStart_ + windowBytes_) {
+    if (window_.empty()) window_.resize(kWindowBytes);
+    windowStart_ = offset;
+    windowBytes_ = std::max<std::int64_t>(
+        file_.ReadAt(offset, window_.data(), std::min(kWindowBytes, length_ - offset)), 0);
+  }
+  count = std::clamp<std::int64_t>(windowStart_ + windowBytes_ - offset, 0, count);
+  std::memcpy(data, window_.data() + (offset - windowStart_), static_cast<std::size_t>(count));
   return count;
 }
 
@@ -113,6 +126,7 @@ bool RiffReader::ReadChunks() {
   file_.Close();
   memory_ = {};
   open_ = false;
+  windowStart_ = windowBytes_ = 0;
   return failed;
 }
 

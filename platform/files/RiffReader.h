@@ -68,7 +68,11 @@ class RiffReader {
   std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count);
   const RiffChunkSpec* Find(std::uint32_t enclosing, std::uint32_t id) const;
 
+  static constexpr std::int64_t kWindowBytes = 64 * 1024;
+
   File file_;
+  std::vector<std::uint8_t> window_;  // of the disk file, from windowStart_
+  std::int64_t windowStart_ = 0, windowBytes_ = 0;
   std::span<const std::uint8_t> memory_;
   bool open_ = false;
   std::int64_t length_ = 0;

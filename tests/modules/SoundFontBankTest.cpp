@@ -9,6 +9,7 @@
 
 #include "engine/soundfont/SoundFontBank.h"
 #include "tests/support/SoundFontFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace quillon::test {
 namespace {
@@ -221,6 +222,62 @@ TEST(SoundFontBank, DamagedFilesLoadAndPlayNothingTheyDoNotHold) {
     Bank bank;
     if (!bank.Load(std::span(whole.data(), n))) SelectEverything(bank);
   }
+}
+
+// The instrument generators the players read are held to the standard's ranges and counted;
+// amounts inside them and generators the players do not read stay as stored.
+TEST(SoundFontBank, GeneratorsThePlayersReadAreHeldToTheStandardsRanges) {
+  struct Case {
+    std::uint16_t op;
+    std::int16_t amount, held;
+  };
+  const Case cases[] = {{34, -32768, -12000}, {36, 32767, 8000}, {38, 9000, 8000},
+                        {37, -1, 0},          {37, 1441, 1440},  {51, 121, 120},
+                        {52, -100, -99},      {56, 32767, 1200}, {56, -1, 0},
+                        {58, -32768, -1},     {58, 128, 127},    {58, 60, 60},
+                        {37, 1440, 1440},     {8, 32767, 32767}, {0, -32768, -32768}};
+  std::size_t outside = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.amount);
+    Sf2Contents contents;
+    contents.samples = {Tiny()};
+    contents.instruments = {{"I", {{{{c.op, c.amount}, {53, 0}}}}}};
+    contents.presets = {{"P", 0, 0, {{{{41, 0}}}}}};
+    auto bank = Loaded(SoundFontFile(contents));
+    Select(*bank, 0, 0, 0);
+    const auto zone = bank->FindZone(0, 60, 100);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(Gen(*zone, c.op), c.held);
+    EXPECT_EQ(bank->LimitedGenerators(), c.amount != c.held ? 1u : 0u);
+    outside += c.amount != c.held;
+  }
+  EXPECT_EQ(outside, 11u);
+}
+
+// From a disk file the bank holds what the same bytes give, also from a file cut in half (its
+// chunks claiming more than it holds); a file over the cap is refused unread.
+TEST(SoundFontBank, AFileLoadsAsItsBytesDo) {
+  const TempFolder folder;
+  const RiffBytes whole = SoundFontFile(ThreePresets());
+  const RiffBytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  for (const RiffBytes* bytes : {&whole, &cut}) {
+    const std::filesystem::path file = folder / "bank.sf2";
+    WriteFileBytes(file, *bytes);
+    Bank fromFile, fromBytes;
+    ASSERT_FALSE(fromFile.LoadFile(file));
+    ASSERT_FALSE(fromBytes.Load(*bytes));
+    EXPECT_TRUE(std::ranges::equal(fromFile.Samples(), fromBytes.Samples()));
+    EXPECT_EQ(fromFile.Presets().size(), fromBytes.Presets().size());
+    for (const int program : {0, 1, 2}) {
+      Select(fromFile, 0, 0, program);
+      Select(fromBytes, 0, 0, program);
+      EXPECT_EQ(fromFile.FindZone(0, 60, 100), fromBytes.FindZone(0, 60, 100));
+    }
+  }
+  WriteSparseSoundFont(folder / "big.sf2", 2092, Bank::kMaxFileBytes + 2);
+  Bank big;
+  EXPECT_TRUE(big.LoadFile(folder / "big.sf2"));
+  EXPECT_TRUE(Bank().LoadFile(folder / "missing.sf2"));
 }
 
 // Tables whose spans overlap cost work in proportion to the file, not to the spans they claim;

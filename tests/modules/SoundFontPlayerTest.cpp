@@ -198,7 +198,9 @@ TEST(SoundFontPlayer, EnvelopeTimesAtTheGeneratorLimitsStayInRange) {
   EXPECT_NEAR(ug_sample_player2::SegmentSamples(volts(0), 44100.0f), 44100.0, 0.1);
   PlayerRig r(FlatBank({{34, -32768}, {36, 32767}, {38, 32767}, {37, -32768}}));
   const std::int64_t on = r.Play({{0x90, 60, 100}});
-  EXPECT_NEAR(r.Gain(60, on + 5), 1.0, 1e-3);  // attack over at once; a decay of years
+  // The bank holds the amounts to the standard's ranges: an attack of -12000 (43 samples), a
+  // decay of 8000 (101 s) towards a sustain of 0 cB, so full gain and never the 33.8 asked for.
+  EXPECT_NEAR(r.Gain(60, on + 50), 1.0, 0.01);
   EXPECT_EQ(r.Player(60).GetStage(), ug_sample_player2::kDecay);
   r.Play({{0x80, 60, 0}});
   EXPECT_EQ(r.Player(60).GetStage(), ug_sample_player2::kRelease);

@@ -31,14 +31,20 @@ struct Got {
   bool operator==(const Got&) const = default;
 };
 
-// Walks `file` from memory with every wanted chunk read into a buffer.
+// Walks `file` from memory (or from a copy on disk in `folder`) with every wanted chunk read into
+// a buffer.
 std::vector<Got> Walk(const RiffBytes& file, const std::vector<Wanted>& wanted,
-                      bool* walkFailed = nullptr) {
+                      bool* walkFailed = nullptr, const TempFolder* folder = nullptr) {
   std::vector<RiffBytes> buffers(wanted.size(), RiffBytes{0xEE});  // a marker: never filled
   std::vector<Got> got(wanted.size(), Got{});
   RiffReader reader;
   std::uint32_t form = 0;
-  EXPECT_FALSE(reader.OpenMemory(file, form));
+  if (folder) {
+    WriteFileBytes(*folder / "walked.riff", file);
+    EXPECT_FALSE(reader.OpenFile(*folder / "walked.riff", form));
+  } else {
+    EXPECT_FALSE(reader.OpenMemory(file, form));
+  }
   for (std::size_t i = 0; i < wanted.size(); ++i)
     reader.AddChunk({u"", RiffId(wanted[i].enclosing), RiffId(wanted[i].id), &buffers[i],
                      &got[i].count, wanted[i].elementSize, &got[i].position});
@@ -203,6 +209,30 @@ TEST(RiffReader, MemoryFromAPositionAndDiskFilesGiveDataOffsets) {
   RiffReader missing;
   EXPECT_TRUE(missing.OpenFile(folder / "none.wav", form));
   EXPECT_TRUE(missing.OpenFile(folder.Path(), form)) << "a folder";
+}
+
+// Thousands of small chunks around wanted ones, some of them longer than the disk walk's read
+// window and some across its edges: the disk walk finds what the memory walk finds.
+TEST(RiffReader, ADiskWalkOverManySmallChunksFindsWhatTheBytesHold) {
+  RiffBytes junk;
+  for (int i = 0; i < 9000; ++i) {
+    const RiffBytes chunk = Chunk("junk", RiffBytes(static_cast<std::size_t>(i % 3), 7));
+    junk.insert(junk.end(), chunk.begin(), chunk.end());
+  }
+  RiffBytes big(70001);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31);
+  // The small chunks sit at the form's level: each is a header the walk reads.
+  const RiffBytes file =
+      Riff("sfbk", {junk, Chunk("one ", Text("first")), junk, List("sdta", {Chunk("smpl", big)}),
+                    junk, Chunk("two ", Text("second!"))});
+  const std::vector<Wanted> wanted = {
+      {"sfbk", "one "}, {"sdta", "smpl", 2}, {"sfbk", "two "}, {"sfbk", "junk"}};
+  const TempFolder folder;
+  const std::vector<Got> fromMemory = Walk(file, wanted);
+  EXPECT_EQ(Walk(file, wanted, nullptr, &folder), fromMemory);
+  EXPECT_EQ(fromMemory[0].bytes, Text("first"));
+  EXPECT_EQ(fromMemory[1].bytes, big);
+  EXPECT_EQ(fromMemory[2].bytes, Text("second!"));
 }
 
 }  // namespace

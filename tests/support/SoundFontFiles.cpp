@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <numbers>
 
 #include "platform/files/LittleEndian.h"
@@ -178,6 +179,31 @@ RiffBytes OverlappingSoundFont(std::size_t bytes) {
     c.phdr.resize(c.phdr.size() + 12, 0);
   }
   return SoundFontFile(c);
+}
+
+void WriteSparseSoundFont(const std::filesystem::path& path, std::uint32_t sampleBytes,
+                          std::uint64_t fileBytes) {
+  RiffBytes bytes = SoundFontFile(OneSineBank(69));
+  const char* id = "smpl";
+  const auto smpl =
+      static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
+  const std::uint32_t real = platform::LoadLittleEndian<std::uint32_t>(bytes.data() + smpl + 4);
+  const std::uint32_t more = sampleBytes - real;
+  auto grow = [&](std::size_t at) {
+    const auto size = platform::LoadLittleEndian<std::uint32_t>(bytes.data() + at);
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>((size + more) >> (8 * i));
+  };
+  grow(4);         // the form
+  grow(smpl - 8);  // "sdta"
+  grow(smpl + 4);  // "smpl"
+  const std::size_t tail = smpl + 8 + real;
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(tail));
+  out.seekp(static_cast<std::streamoff>(tail + more));
+  out.write(reinterpret_cast<const char*>(bytes.data() + tail),
+            static_cast<std::streamsize>(bytes.size() - tail));
+  out.close();
+  if (std::filesystem::file_size(path) < fileBytes) std::filesystem::resize_file(path, fileBytes);
 }
 
 std::vector<projectwriter::PinLayout> SoundFontPlayerPins() {

@@ -4,6 +4,7 @@
 // tables can be changed or dropped one by one before they are put together, to damage a file.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,12 @@ Sf2Contents OneSineBank(std::uint8_t pitch = 69);
 // follows the spans as stated does quadratic or cubic work). Preset 0 of bank 0 still plays
 // OneSineBank's sine, from the first instrument's first zone.
 RiffBytes OverlappingSoundFont(std::size_t bytes);
+
+// OneSineBank(69) written to `path` with its "smpl" chunk declaring `sampleBytes` (the sine, then
+// a hole that reads as zeros) and the file then made `fileBytes` long by a hole after the form:
+// a sparse file, cheap to make whatever sizes it claims.
+void WriteSparseSoundFont(const std::filesystem::path& path, std::uint32_t sampleBytes,
+                          std::uint64_t fileBytes);
 
 // The pins of a "Soundfont Player" type record as a project stores them; 7 is "File Name".
 std::vector<projectwriter::PinLayout> SoundFontPlayerPins();

@@ -184,8 +184,10 @@ void ug_sample_player2::OnNoteOn(std::int16_t key, std::int16_t velocity, std::i
   attack_ = volts(G::kAttackVolEnv);
   decay_ = volts(G::kDecayVolEnv);
   release_ = volts(G::kReleaseVolEnv);
-  sustain_ =
-      10.0f - static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), G::kSustainVolEnv) * 0.01);
+  // Linear in the attenuation: 1000 cB and more (the bank keeps it within 0..1440) are silence.
+  sustain_ = std::max(
+      0.0f, 10.0f - static_cast<float>(SoundFontBank::GetGenerator(ZoneData(), G::kSustainVolEnv) *
+                                       0.01));
   TransmitOutputs(Clock(), kStateStreaming);
   stage_ = kIdle;
   StartNote(ComputeStep());

@@ -44,18 +44,6 @@ std::u16string Joined(const std::vector<std::u16string>& items) {
   return text;
 }
 
-// The whole file, or nullopt when it cannot be opened or is larger than a bank may be.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-  const std::optional<std::filesystem::path> found = platform::FindIgnoringCase(path);
-  platform::File file;
-  if (!found || !file.Open(*found, platform::FileMode::read)) return std::nullopt;
-  const std::int64_t size = file.Size();
-  if (size < 0 || size > SoundFontBank::kMaxFileBytes) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (file.Read(bytes.data(), size) != size) return std::nullopt;
-  return bytes;
-}
-
 }  // namespace
 
 Ctl_Soundfont_base::Ctl_Soundfont_base() : Ctl_Soundfont_base(nullptr) {}
@@ -123,12 +111,19 @@ void Ctl_Soundfont_base::LoadFile(const std::u16string& path) {
   IDocument* document = GetDocument();
   const std::u16string resolved = document ? document->ResolveFilename(path, u"sf2") : path;
   auto bank = std::make_unique<SoundFontBank>();
-  const auto bytes = ReadWholeFile(platform::NativePath(resolved));
-  if (!bytes || bank->Load(*bytes)) {
+  const std::optional<std::filesystem::path> found =
+      platform::FindIgnoringCase(platform::NativePath(resolved));
+  if (!found || bank->LoadFile(*found)) {
     link_->Publish(nullptr);
     platform::MessageBox(GetTitle() + u": Can't load file: " + path,
                          platform::MB_OK | platform::MB_ICONINFORMATION);
   } else {
+    if (const std::size_t limited = bank->LimitedGenerators())
+      platform::MessageBox(GetTitle() + u": " + path + u" holds " +
+                               platform::Utf8ToUtf16(std::to_string(limited)) +
+                               u" generator values out of range; they play as the nearest value "
+                               u"in range.",
+                           platform::MB_OK | platform::MB_ICONINFORMATION);
     loadedPath_ = path;
     link_->Publish(std::move(bank));
     SendNotiMessage(soundfont_notice::kFile, 0);

@@ -90,9 +90,17 @@ class SoundFontProjectTest : public PlayThroughTest {
   // in the block that holds `offAt`.
   std::vector<float> Render(const std::string& name, const RiffBytes& bank, std::uint8_t key,
                             std::int32_t blocks, std::int64_t offAt) {
+    return Render(
+        name, [&](const std::filesystem::path& file) { WriteFileBytes(file, bank); }, key, blocks,
+        offAt);
+  }
+  // The same with the bank written by `write` to the path it is given.
+  std::vector<float> Render(const std::string& name,
+                            const std::function<void(const std::filesystem::path&)>& write,
+                            std::uint8_t key, std::int32_t blocks, std::int64_t offAt) {
     const std::filesystem::path plugin = Bundle(PlayerOn(u"bank.sf2"), name);
     std::filesystem::create_directories(folder_ / name);
-    WriteFileBytes(folder_ / name / "bank.sf2", bank);
+    write(folder_ / name / "bank.sf2");
     InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
     EXPECT_TRUE(host.load(plugin)) << host.error() << ReadText(folder_ / name / "messages.log");
     host.start();
@@ -209,6 +217,78 @@ TEST_F(SoundFontProjectTest, ABankWithOverlappingTablesLoadsAndPlays) {
   float peak = 0.0f;
   for (const float v : out) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.05f);
+}
+
+// Generators far outside the standard's ranges (a sustain attenuation of -32768 cB asked for a
+// gain of 33.8; tunings and a root key that push the step to either end; envelope times of
+// hours) over samples at both ends of 16 bits: every sample the host gets is finite and no louder
+// than a 16-bit sample at full gain, and the log names the file once.
+TEST_F(SoundFontProjectTest, AbsurdGeneratorsPlayWithinRangeAndTheLogSaysSoOnce) {
+  Sf2Sample edges;
+  for (int k = 0; k < 2000; ++k)
+    edges.data.push_back(static_cast<std::int16_t>(k % 3 ? 32767 : -32768));
+  edges.loopStart = 100;
+  edges.loopEnd = 1900;
+  Sf2Contents contents;
+  contents.samples = {edges};
+  contents.instruments = {{"Edges",
+                           {{{Sf2Range(43, 0, 63),
+                              {34, -32768},
+                              {36, 32767},
+                              {37, -32768},
+                              {38, 32767},
+                              {51, -32768},
+                              {52, -32768},
+                              {56, 32767},
+                              {58, 32767},
+                              {54, 1},
+                              {53, 0}}},
+                            {{Sf2Range(43, 64, 127),
+                              {34, -32768},
+                              {37, -32768},
+                              {51, 32767},
+                              {52, 32767},
+                              {56, 32767},
+                              {58, -32768},
+                              {54, 1},
+                              {53, 0}}}}}};
+  contents.presets = {{"Edges", 0, 0, {{{{41, 0}}}}}};
+  for (const std::uint8_t key : {40, 100}) {
+    const std::string name = "Absurd" + std::to_string(key);
+    const std::vector<float> out = Render(name, SoundFontFile(contents), key, 40, 12 * kFrames);
+    float peak = 0.0f;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+      ASSERT_TRUE(std::isfinite(out[n])) << key << " at " << n;
+      ASSERT_LE(std::fabs(out[n]), 0.5f) << key << " at " << n;
+      peak = std::max(peak, std::fabs(out[n]));
+    }
+    EXPECT_GT(peak, 0.05f) << key << " still plays";
+    const std::string log = ReadText(folder_ / name / "messages.log");
+    const std::string said = "Player: bank.sf2 holds";
+    const std::size_t first = log.find(said);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+  }
+}
+
+// Sparse files: 1000 MB whose form holds OneSineBank and then a hole plays the sine, the hole
+// never read; a file just over 1 GiB is refused before anything of it is read, and says so.
+TEST_F(SoundFontProjectTest, ABankReadsOnlyItsChunksAndOneOverTheCapIsRefusedUnread) {
+  const std::vector<float> hole = Render(
+      "Hole",
+      [](const std::filesystem::path& file) { WriteSparseSoundFont(file, 2092, 1000 << 20); }, 69,
+      40, 1 << 30);
+  EXPECT_NEAR(MeasuredHz(hole, 2048, hole.size()), 441.0, 0.5)
+      << ReadText(folder_ / "Hole" / "messages.log");
+  const std::vector<float> over = Render(
+      "Over",
+      [](const std::filesystem::path& file) {
+        WriteSparseSoundFont(file, 2092, (std::uint64_t{1} << 30) + 2);
+      },
+      69, 8, 1 << 30);
+  for (const float v : over) ASSERT_EQ(v, 0.0f);
+  EXPECT_NE(ReadText(folder_ / "Over" / "messages.log").find("Player: Can't load file: bank.sf2"),
+            std::string::npos);
 }
 
 TEST_F(SoundFontProjectTest, AnOscillatorPlaysTheFileNamedInItsPatchParameter) {
