@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tests/plugin/support/ThreadCallWatch.h"
+#include "tests/plugin/support/WatchedHost.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
@@ -94,19 +95,6 @@ void ReportCalls(benchmark::State& state, const test::ThreadCalls& c, double ite
   state.counters["file_calls"] = per(c.opens + c.reads + c.writes);
 }
 
-// The host's own answers to the plug-in (it records them under a lock) are not the plug-in's calls.
-class Host : public test::InProcessHost {
- public:
-  using InProcessHost::InProcessHost;
-
- protected:
-  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                       float opt) override {
-    const test::ThreadCallWatch::Pause hostsOwn;
-    return InProcessHost::answer(opcode, index, value, ptr, opt);
-  }
-};
-
 class Player {
  public:
   Player(const std::filesystem::path& plugin, std::int32_t blockSize) : host_(Options(blockSize)) {
@@ -140,7 +128,7 @@ class Player {
     o.blockSize = blockSize;
     return o;
   }
-  Host host_;
+  test::WatchedHost host_;
   std::optional<test::AudioBlock> block_;
 };
 
@@ -273,7 +261,7 @@ double CpuSeconds(const rusage& u) {
 // In the child: the times printed, then the process ends before the benchmark library starts.
 FreshTimes OpenToFirstBlock(const std::filesystem::path& plugin) {
   constexpr std::int32_t kBlock = 512;
-  Host host(test::HostOptions{.sampleRate = 44100.0});
+  test::WatchedHost host(test::HostOptions{.sampleRate = 44100.0});
   if (!host.load(plugin)) throw std::runtime_error(host.error());
   const test::ThreadCallWatch watch;
   const rusage before = Usage();
