@@ -63,8 +63,9 @@ TEST(LargeGraphSound, FirstBlockAndTheNotesAfterItSoundAsBefore) {
     }
   }
   EXPECT_GT(peak, 1e-3f) << "the notes are heard";
-  // Recorded from the build before idle voices were rested after opening (main at 39401af),
-  // release and AddressSanitizer builds alike; any change to the sound changes it.
+  // Recorded by this test from main at 39401af, before any change to how voices open, start or
+  // rest; the release and AddressSanitizer builds give the same. Any change to the sound changes
+  // it.
   EXPECT_EQ(hash, 0xB5BAD9FFB9EB8B85ull) << std::hex << hash;
 }
 
