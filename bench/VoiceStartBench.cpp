@@ -1,14 +1,20 @@
-// Voices through quillon.so: the synthesizer voice project ("Midi to CV" -> "Oscillator" -> "VCA"
-// shaped by "ADSR"), its voice lengthened by chained "VCA"s, at 44.1 kHz.
-// - VoiceStart: a block that starts a 6-note chord beside the block after it in which the chord
-//   only sounds; the counter gives the cost of one note-on, for voices of 16, 64 and 68 modules
-//   at 6 and at 128 + 32 voices.
+// Voices through quillon.so as a host calls it: the synthesizer voice project ("Midi to CV" ->
+// "Oscillator" -> "VCA" shaped by "ADSR"), its voice lengthened by chained "1 Pole LP" filters,
+// the voices summed by a "Monitor" and sent straight to the outputs, at 44.1 kHz. Times are the
+// calling thread's CPU time, so a busy machine's other work does not count; what is compared (a
+// block with notes and one without, a small block and a large one) runs in turn, A then B.
+// - VoiceStart: a 64-sample block whose last sample starts a 6-note chord beside a quiet block
+//   (every voice resting); the counter gives the cost of one note-on, for voices of 4, 16 and 64
+//   modules at 6 + 3 and 128 + 32 voices.
+// - Chord: a 16-note chord of the 64-module voice in one 64-sample block, at its first or its
+//   last sample, 128 + 32 voices.
+// - BlockSize: a held 6-note chord of the 4-module voice in blocks of 32, 64 or 128 samples
+//   beside blocks of 512; the counters give the cost per sample of each and their ratio.
 // - FreshOpen: effOpen to the end of the first 512-sample block in a new process (this program
 //   started again for each iteration), so that the heap and page tables start empty; counters
-//   give the first block alone, and the page faults and CPU time from effOpen to the block's end
-//   (steadier than the wall time on a busy machine).
-// - BlockSize: a held 6-note chord of the 4-module voice rendered in blocks of 32 to 512 samples;
-//   the counter gives the cost per sample.
+//   give the first block alone, and the page faults and CPU time from effOpen to the block's end.
+// Every timed block also counts the audio thread's allocations, locks and file calls (none is
+// allowed), per iteration (-1 in sanitizer builds, which cannot count them).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -19,12 +25,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/plugin/support/ThreadCallWatch.h"
+#include "tests/plugin/support/WatchedHost.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
@@ -36,9 +45,26 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kChord = 6;
+constexpr std::int32_t kBigChord = 16;
+constexpr std::int32_t kVoiceBlock = 64;
+// Blocks of 64 samples after a release until every voice has ended (the release lasts 0.11 s).
+constexpr std::int32_t kReleaseBlocks = 120;
 constexpr const char* kFreshOpenVariable = "QUILLON_BENCH_FRESH_OPEN";
 
-// Modules in one voice: "Midi to CV", "Oscillator", "ADSR" and the chained "VCA"s.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The plug-in built beside this program, or another build of it named by QUILLON_BENCH_PLUGIN
+// (for comparing two builds in turn).
+const char* PluginBuild() {
+  const char* other = std::getenv("QUILLON_BENCH_PLUGIN");
+  return other ? other : QUILLON_PLUGIN;
+}
+
+// Modules in one voice: "Midi to CV", "Oscillator", "ADSR", "VCA" and the chained filters.
 std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
                              std::int32_t reserve) {
   static test::TempFolder folder;
@@ -50,11 +76,23 @@ std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
                                                            .waveform = 0,
                                                            .polyphony = polyphony,
                                                            .reserveVoices = reserve,
-                                                           .chainedVcas = voiceModules - 4});
-    if (!tools::BundleProject(QUILLON_PLUGIN, project, path, error))
-      throw std::runtime_error(error);
+                                                           .sum = projectwriter::VoiceSum::monitor,
+                                                           .chainedFilters = voiceModules - 4});
+    if (!tools::BundleProject(PluginBuild(), project, path, error)) throw std::runtime_error(error);
   }
   return path;
+}
+
+// The audio thread's calls that must not happen as counters, per iteration; -1 each in sanitizer
+// builds, which cannot count them.
+void ReportCalls(benchmark::State& state, const test::ThreadCalls& c, double iterations) {
+  const bool counted = test::ThreadCallWatch::Available();
+  const auto per = [&](std::int64_t n) {
+    return counted ? static_cast<double>(n) / iterations : -1;
+  };
+  state.counters["allocs"] = per(c.allocations);
+  state.counters["locks"] = per(c.locks);
+  state.counters["file_calls"] = per(c.opens + c.reads + c.writes);
 }
 
 class Player {
@@ -64,10 +102,24 @@ class Player {
     host_.start();
     block_.emplace(host_.makeBlock(blockSize));
   }
+  // Thread CPU seconds of one block.
   double Run(const std::vector<test::MidiEvent>& events = {}) {
-    const auto start = std::chrono::steady_clock::now();
-    host_.run(*block_, events);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double start = ThreadSeconds();
+    {
+      const test::ThreadCallWatch::Counting counting;
+      host_.run(*block_, events);
+    }
+    return ThreadSeconds() - start;
+  }
+  // Thread CPU seconds of `blocks` blocks, the clock read once before and once after them: reading
+  // it is a system call that costs as much as a small block.
+  double RunSeries(std::int32_t blocks) {
+    const double start = ThreadSeconds();
+    {
+      const test::ThreadCallWatch::Counting counting;
+      for (std::int32_t b = 0; b < blocks; ++b) host_.run(*block_);
+    }
+    return ThreadSeconds() - start;
   }
 
  private:
@@ -76,56 +128,115 @@ class Player {
     o.blockSize = blockSize;
     return o;
   }
-  test::InProcessHost host_;
+  test::WatchedHost host_;
   std::optional<test::AudioBlock> block_;
 };
 
-std::vector<test::MidiEvent> Chord(std::uint8_t status, std::uint8_t velocity) {
+// The watch over this thread's blocks from Start (after the warm-up) on; Report sets the call
+// counters to what they called per iteration.
+class CallCount {
+ public:
+  void Start() { watch_.emplace(); }
+  void Report(benchmark::State& state) const {
+    ReportCalls(state, watch_->Counted(), static_cast<double>(state.iterations()));
+  }
+
+ private:
+  std::optional<test::ThreadCallWatch> watch_;
+};
+
+std::vector<test::MidiEvent> Chord(std::int32_t notes, std::int32_t at, std::uint8_t status,
+                                   std::uint8_t velocity) {
   std::vector<test::MidiEvent> events;
-  for (std::int32_t i = 0; i < kChord; ++i)
-    events.push_back({i, {status, static_cast<std::uint8_t>(48 + 5 * i), velocity}});
+  for (std::int32_t i = 0; i < notes; ++i)
+    events.push_back({at, {status, static_cast<std::uint8_t>(36 + 5 * i % 60), velocity}});
   return events;
+}
+
+// Plays `on`, then releases it and lets every voice end; the first call also makes the host's
+// event storage as large as the benchmark needs, so no block after it allocates on its side.
+void PlayAndRelease(Player& player, const std::vector<test::MidiEvent>& on,
+                    const std::vector<test::MidiEvent>& off) {
+  player.Run(on);
+  player.Run(off);
+  for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
 }
 
 // Args: modules per voice, polyphony, reserve voices.
 void BM_VoiceStart(benchmark::State& state) {
+  CallCount calls;
   Player player(
       Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
              static_cast<std::int32_t>(state.range(2))),
-      128);
-  const auto on = Chord(0x90, 100);
-  const auto off = Chord(0x80, 0);
-  for (std::int32_t b = 0; b < 60; ++b) player.Run();
-  double chord = 0.0, held = 0.0;
+      kVoiceBlock);
+  const auto on = Chord(kChord, kVoiceBlock - 1, 0x90, 100);
+  const auto off = Chord(kChord, 0, 0x80, 0);
+  PlayAndRelease(player, on, off);
+  calls.Start();
+  double chord = 0.0, quiet = 0.0;
   for (auto _ : state) {
+    quiet += player.Run();
     chord += player.Run(on);
-    held += player.Run();
     player.Run(off);
-    for (std::int32_t b = 0; b < 60; ++b) player.Run();  // 0.17 s: every voice ends
+    for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["us_per_note_on"] = (chord - held) / n / kChord * 1e6;
+  state.counters["us_per_note_on"] = (chord - quiet) / n / kChord * 1e6;
   state.counters["chord_block_us"] = chord / n * 1e6;
+  calls.Report(state);
 }
 BENCHMARK(BM_VoiceStart)
     ->ArgNames({"modules", "poly", "reserve"})
-    ->ArgsProduct({{16, 64, 68}, {6}, {0}})
-    ->ArgsProduct({{16, 64, 68}, {128}, {32}})
+    ->ArgsProduct({{4, 16, 64}, {6}, {3}})
+    ->ArgsProduct({{4, 16, 64}, {128}, {32}})
     ->Unit(benchmark::kMillisecond);
 
-// Args: block size. Every voice of the chord sounds throughout.
-void BM_BlockSize(benchmark::State& state) {
-  constexpr std::int32_t kSamples = 8192;
-  const auto blockSize = static_cast<std::int32_t>(state.range(0));
-  Player player(Plugin(4, 6, 0), blockSize);
-  player.Run(Chord(0x90, 100));
-  double seconds = 0.0;
-  for (auto _ : state)
-    for (std::int32_t done = 0; done < kSamples; done += blockSize) seconds += player.Run();
-  state.counters["ns_per_sample"] =
-      seconds / static_cast<double>(state.iterations()) / kSamples * 1e9;
+// Args: the sample of the block the chord starts at.
+void BM_Chord(benchmark::State& state) {
+  CallCount calls;
+  Player player(Plugin(64, 128, 32), kVoiceBlock);
+  const auto at = static_cast<std::int32_t>(state.range(0));
+  const auto on = Chord(kBigChord, at, 0x90, 100);
+  const auto off = Chord(kBigChord, 0, 0x80, 0);
+  PlayAndRelease(player, on, off);
+  calls.Start();
+  double chord = 0.0, quiet = 0.0;
+  for (auto _ : state) {
+    quiet += player.Run();
+    chord += player.Run(on);
+    player.Run(off);
+    for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["chord_block_ms"] = chord / n * 1e3;
+  state.counters["quiet_block_ms"] = quiet / n * 1e3;
+  calls.Report(state);
 }
-BENCHMARK(BM_BlockSize)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chord)->ArgName("at")->Arg(kVoiceBlock - 1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Args: the small block size, run beside blocks of 512.
+void BM_BlockSize(benchmark::State& state) {
+  constexpr std::int32_t kSamples = 8192, kLarge = 512;
+  CallCount calls;
+  const auto small = static_cast<std::int32_t>(state.range(0));
+  Player a(Plugin(4, 6, 3), small);
+  Player b(Plugin(4, 6, 3), kLarge);
+  const auto on = Chord(kChord, 0, 0x90, 100);
+  a.Run(on);
+  b.Run(on);
+  calls.Start();
+  double smallSeconds = 0.0, largeSeconds = 0.0;
+  for (auto _ : state) {
+    smallSeconds += a.RunSeries(kSamples / small);
+    largeSeconds += b.RunSeries(kSamples / kLarge);
+  }
+  const double samples = static_cast<double>(state.iterations()) * kSamples;
+  state.counters["ns_per_sample"] = smallSeconds / samples * 1e9;
+  state.counters["ns_per_sample_512"] = largeSeconds / samples * 1e9;
+  state.counters["ratio"] = smallSeconds / largeSeconds;
+  calls.Report(state);
+}
+BENCHMARK(BM_BlockSize)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // Seconds from effOpen to the end of the first block, and of the first block alone.
 struct FreshTimes {
@@ -133,6 +244,7 @@ struct FreshTimes {
   double firstBlock = 0.0;
   double pageFaults = 0.0;
   double cpuSeconds = 0.0;
+  test::ThreadCalls calls;
 };
 
 rusage Usage() {
@@ -149,29 +261,35 @@ double CpuSeconds(const rusage& u) {
 // In the child: the times printed, then the process ends before the benchmark library starts.
 FreshTimes OpenToFirstBlock(const std::filesystem::path& plugin) {
   constexpr std::int32_t kBlock = 512;
-  test::InProcessHost host(test::HostOptions{.sampleRate = 44100.0});
+  test::WatchedHost host(test::HostOptions{.sampleRate = 44100.0});
   if (!host.load(plugin)) throw std::runtime_error(host.error());
+  const test::ThreadCallWatch watch;
   const rusage before = Usage();
   const auto start = std::chrono::steady_clock::now();
   host.start();
   test::AudioBlock block = host.makeBlock(kBlock);
   const auto blockStart = std::chrono::steady_clock::now();
-  host.run(block);
+  {
+    const test::ThreadCallWatch::Counting counting;
+    host.run(block);
+  }
   const auto end = std::chrono::steady_clock::now();
   const rusage after = Usage();
   benchmark::DoNotOptimize(block.outputs[0][kBlock - 1]);
   return {std::chrono::duration<double>(end - start).count(),
           std::chrono::duration<double>(end - blockStart).count(),
           static_cast<double>(after.ru_minflt - before.ru_minflt),
-          CpuSeconds(after) - CpuSeconds(before)};
+          CpuSeconds(after) - CpuSeconds(before), watch.Counted()};
 }
 
 const bool kChild = [] {
   const char* plugin = std::getenv(kFreshOpenVariable);
   if (!plugin) return false;
   const FreshTimes times = OpenToFirstBlock(plugin);
-  std::printf("%.9f %.9f %.0f %.9f\n", times.openToFirstBlock, times.firstBlock, times.pageFaults,
-              times.cpuSeconds);
+  const test::ThreadCalls& c = times.calls;
+  std::printf("%.9f %.9f %.0f %.9f %ld %ld %ld %ld %ld\n", times.openToFirstBlock, times.firstBlock,
+              times.pageFaults, times.cpuSeconds, c.allocations, c.locks, c.opens, c.reads,
+              c.writes);
   std::fflush(stdout);
   std::_Exit(0);
 }();
@@ -200,9 +318,11 @@ FreshTimes SpawnFreshOpen(const std::filesystem::path& plugin) {
   close(fds[0]);
   int status = 0;
   FreshTimes times;
+  test::ThreadCalls& c = times.calls;
   if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0 ||
-      std::sscanf(out.c_str(), "%lf %lf %lf %lf", &times.openToFirstBlock, &times.firstBlock,
-                  &times.pageFaults, &times.cpuSeconds) != 4)
+      std::sscanf(out.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld %ld", &times.openToFirstBlock,
+                  &times.firstBlock, &times.pageFaults, &times.cpuSeconds, &c.allocations, &c.locks,
+                  &c.opens, &c.reads, &c.writes) != 9)
     throw std::runtime_error("the child that opens the plug-in failed");
   return times;
 }
@@ -213,21 +333,28 @@ void BM_FreshOpen(benchmark::State& state) {
       Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
              static_cast<std::int32_t>(state.range(2)));
   FreshTimes sum;
+  test::ThreadCalls calls;
   for (auto _ : state) {
     const FreshTimes times = SpawnFreshOpen(plugin);
     state.SetIterationTime(times.openToFirstBlock);
     sum.firstBlock += times.firstBlock;
     sum.pageFaults += times.pageFaults;
     sum.cpuSeconds += times.cpuSeconds;
+    calls.allocations += times.calls.allocations;
+    calls.locks += times.calls.locks;
+    calls.opens += times.calls.opens;
+    calls.reads += times.calls.reads;
+    calls.writes += times.calls.writes;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_block_ms"] = sum.firstBlock / n * 1e3;
   state.counters["page_faults"] = sum.pageFaults / n;
   state.counters["cpu_ms"] = sum.cpuSeconds / n * 1e3;
+  ReportCalls(state, calls, n);
 }
 BENCHMARK(BM_FreshOpen)
     ->ArgNames({"modules", "poly", "reserve"})
-    ->Args({4, 6, 0})
+    ->Args({4, 6, 3})
     ->Args({4, 64, 0})
     ->Args({68, 128, 32})
     ->UseManualTime()

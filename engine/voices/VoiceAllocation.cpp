@@ -14,19 +14,17 @@ namespace {
 std::int32_t LowByte(std::int32_t mode) { return mode & 0xFF; }
 bool IsMono(std::int32_t mode) { return LowByte(mode) >= kMonoLegato; }
 
-// Scoring keeps the voice met first among equal scores and needs a score above 0 to pick one.
-struct Best {
-  Voice* voice = nullptr;
-  double score = 0.0;
-  void Offer(Voice* v, double s) {
-    if (s > score) {
-      score = s;
-      voice = v;
-    }
-  }
-};
+// A MIDI velocity (0 to 127) as the voice's fraction of full velocity.
+constexpr float kVelocityScale = 1.0f / 128.0f;
 
 }  // namespace
+
+void VoiceList::Best::Offer(Voice* v, double s) {
+  if (s > score) {
+    score = s;
+    voice = v;
+  }
+}
 
 void VoiceList::PushHistory(std::int32_t key) {
   historyIndex_ = (historyIndex_ + 1) % kHistorySize;
@@ -88,92 +86,101 @@ Voice* VoiceList::AllocateVoice(std::int64_t time, std::int32_t key, std::int32_
 
 Voice* VoiceList::Allocate(std::int64_t time, std::int64_t struck, std::int32_t key,
                            std::int32_t mode) {
-  Voice* candidate = nullptr;
+  Voice* voice = nullptr;
   if (IsMono(mode)) {
-    candidate = voices_.front().get();
+    voice = voices_.front().get();
   } else {
-    // Every voice is read below and most have been idle: asking for them all first lets their
-    // memory arrive together instead of one voice at a time.
-    for (const auto& v : voices_) __builtin_prefetch(v.get());
-    const std::int32_t low = LowByte(mode);
-    const std::int32_t voiceCount = GetVoiceCount();
-    roundRobin_ = (roundRobin_ + 1) % voiceCount;
-    std::int32_t count = 0;
-    if (Voice* next = voices_[static_cast<std::size_t>(roundRobin_)].get(); next->IsFree()) {
-      candidate = next;
-      count = 1;
-    }
-    std::array<std::int32_t, kKeyCount> perKey{};
-    if (low == kOverlap)
-      for (const auto& v : voices_)
-        if (v->state == Voice::kActive && IsKey(v->key)) ++perKey[static_cast<std::size_t>(v->key)];
-
-    Voice* victim = nullptr;
-    Best held;
-    Best released;
-    std::int32_t ending = 0;     // voices being cut, each free soon
-    Voice* struckNow = nullptr;  // the first held voice struck with this note or since
-    for (const auto& owned : voices_) {
-      Voice* v = owned.get();
-      if (v->IsFree() || v->releaseTime == 0) {
-        if (!candidate) {
-          candidate = v;
-          ++count;
-        }
-        continue;
-      }
-      if (v->state != Voice::kActive) {
-        ++ending;
-        continue;
-      }
-      if (v->key == key) {
-        if (low == kSoftSteal) {
-          candidate = v;
-          continue;
-        }
-        if (low != kOverlap) {  // hard steal (1, and 3 alike)
-          victim = v;
-          --count;
-          continue;
-        }
-        if (v->IsHeld()) ReleaseVoice(time, *v, kKeepActive);
-      }
-      ++count;
-      const double rate = v->audioMaster ? v->audioMaster->SampleRate() : 1.0;
-      const double quietness = 1.0 - v->velocity;
-      if (v->IsHeld()) {
-        // Notes struck together with this one (it may have waited since) are not cut for it.
-        if (v->noteOnTime < struck)
-          held.Offer(v,
-                     std::min(static_cast<double>(time - v->noteOnTime) / rate, 1.0) + quietness);
-        else if (!struckNow)
-          struckNow = v;
-      } else {
-        const std::int32_t sameKey = IsKey(v->key) ? perKey[static_cast<std::size_t>(v->key)] : 0;
-        released.Offer(v, static_cast<double>(time - v->releaseTime) / rate + sameKey + quietness);
-      }
-    }
-
-    if (victim) {
-      StealVoice(time, *victim, candidate != nullptr);
-    } else if (count > polyphony_ || !candidate) {
-      victim = released.voice ? released.voice : held.voice;
-      if (!candidate) {
-        // Every voice busy. While more voices are ending (stolen, or silent since their release
-        // and about to be freed) than notes already wait for one, the note waits for one of them
-        // instead of cutting one more that still plays. Otherwise it cuts one of its own, even
-        // one struck at this very sample, so that every waiting note has a voice on its way.
-        if (ending > PendingNoteCount(key)) return nullptr;
-        if (!victim) victim = struckNow;
-      }
-      // Over the polyphony with nothing older to cut (a chord struck at once): the free voice
-      // plays, and the next note brings the count back down.
-      if (victim) StealVoice(time, *victim, candidate != nullptr);
-    }
-    // A voice no monitor listens to ended as it was cut (StealVoice): it plays the note at once.
-    if (!candidate && victim && victim->IsFree()) candidate = victim;
+    VoiceScan scan = ScanVoices(time, struck, key, LowByte(mode));
+    voice = StealFor(time, key, scan);
   }
-  if (candidate) candidate->velocity = keyVelocity_[static_cast<std::size_t>(key)] * 0.0078125f;
+  if (voice) voice->velocity = keyVelocity_[static_cast<std::size_t>(key)] * kVelocityScale;
+  return voice;
+}
+
+// The free voice to play the note (round robin first), the voice of the same key to cut, and the
+// best voices to steal among the held and the released ones.
+VoiceList::VoiceScan VoiceList::ScanVoices(std::int64_t time, std::int64_t struck, std::int32_t key,
+                                           std::int32_t low) {
+  // Every voice is read below and most have been idle: asking for them all first lets their
+  // memory arrive together instead of one voice at a time.
+  for (const auto& v : voices_) __builtin_prefetch(v.get());
+  VoiceScan scan;
+  roundRobin_ = (roundRobin_ + 1) % GetVoiceCount();
+  if (Voice* next = voices_[static_cast<std::size_t>(roundRobin_)].get(); next->IsFree()) {
+    scan.candidate = next;
+    scan.count = 1;
+  }
+  std::array<std::int32_t, kKeyCount> perKey{};
+  if (low == kOverlap)
+    for (const auto& v : voices_)
+      if (v->state == Voice::kActive && IsKey(v->key)) ++perKey[static_cast<std::size_t>(v->key)];
+
+  for (const auto& owned : voices_) {
+    Voice* v = owned.get();
+    if (v->IsFree() || v->releaseTime == 0) {
+      if (!scan.candidate) {
+        scan.candidate = v;
+        ++scan.count;
+      }
+      continue;
+    }
+    if (v->state != Voice::kActive) {
+      ++scan.ending;
+      continue;
+    }
+    if (v->key == key) {
+      if (low == kSoftSteal) {
+        scan.candidate = v;
+        continue;
+      }
+      if (low != kOverlap) {  // hard steal (1, and 3 alike)
+        scan.victim = v;
+        --scan.count;
+        continue;
+      }
+      if (v->IsHeld()) ReleaseVoice(time, *v, kKeepActive);
+    }
+    ++scan.count;
+    const double rate = v->audioMaster ? v->audioMaster->SampleRate() : 1.0;
+    const double quietness = 1.0 - v->velocity;
+    if (v->IsHeld()) {
+      // Notes struck together with this one (it may have waited since) are not cut for it.
+      if (v->noteOnTime < struck)
+        scan.held.Offer(
+            v, std::min(static_cast<double>(time - v->noteOnTime) / rate, 1.0) + quietness);
+      else if (!scan.struckNow)
+        scan.struckNow = v;
+    } else {
+      const std::int32_t sameKey = IsKey(v->key) ? perKey[static_cast<std::size_t>(v->key)] : 0;
+      scan.released.Offer(v,
+                          static_cast<double>(time - v->releaseTime) / rate + sameKey + quietness);
+    }
+  }
+  return scan;
+}
+
+// Cuts what the scan says must go for the note; the voice that plays it, or null when it waits.
+Voice* VoiceList::StealFor(std::int64_t time, std::int32_t key, const VoiceScan& scan) {
+  Voice* candidate = scan.candidate;
+  Voice* victim = scan.victim;
+  if (victim) {
+    StealVoice(time, *victim, candidate != nullptr);
+  } else if (scan.count > polyphony_ || !candidate) {
+    victim = scan.released.voice ? scan.released.voice : scan.held.voice;
+    if (!candidate) {
+      // Every voice busy. While more voices are ending (stolen, or silent since their release
+      // and about to be freed) than notes already wait for one, the note waits for one of them
+      // instead of cutting one more that still plays. Otherwise it cuts one of its own, even
+      // one struck at this very sample, so that every waiting note has a voice on its way.
+      if (scan.ending > PendingNoteCount(key)) return nullptr;
+      if (!victim) victim = scan.struckNow;
+    }
+    // Over the polyphony with nothing older to cut (a chord struck at once): the free voice
+    // plays, and the next note brings the count back down.
+    if (victim) StealVoice(time, *victim, candidate != nullptr);
+  }
+  // A voice no monitor listens to ended as it was cut (StealVoice): it plays the note at once.
+  if (!candidate && victim && victim->IsFree()) candidate = victim;
   return candidate;
 }
 

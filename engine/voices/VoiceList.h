@@ -213,7 +213,25 @@ class VoiceList : public hasMidiTuning {
   // for a voice): held notes struck at or after it are not cut for it.
   Voice* StartNote(std::int64_t time, std::int64_t struck, std::int32_t key, std::int32_t velocity,
                    std::int32_t mode, std::int32_t voiceIndex);
+  // Choosing a voice for a note: the scan of every voice, then what is cut for the note.
+  // Scoring keeps the voice met first among equal scores and needs a score above 0 to pick one.
+  struct Best {
+    Voice* voice = nullptr;
+    double score = 0.0;
+    void Offer(Voice* v, double s);
+  };
+  struct VoiceScan {
+    Voice* candidate = nullptr;  // the free voice (or the same key's, soft steal) to play it
+    std::int32_t count = 0;      // voices that would sound with the note
+    Voice* victim = nullptr;     // the same key's, hard steal
+    Best held;
+    Best released;
+    std::int32_t ending = 0;     // voices being cut, each free soon
+    Voice* struckNow = nullptr;  // the first held voice struck with this note or since
+  };
   Voice* Allocate(std::int64_t time, std::int64_t struck, std::int32_t key, std::int32_t mode);
+  VoiceScan ScanVoices(std::int64_t time, std::int64_t struck, std::int32_t key, std::int32_t low);
+  Voice* StealFor(std::int64_t time, std::int32_t key, const VoiceScan& scan);
   void StealVoice(std::int64_t time, Voice& victim, bool haveCandidate);
   // Keys waiting for a voice, not counting `exceptKey`.
   std::int32_t PendingNoteCount(std::int32_t exceptKey) const;

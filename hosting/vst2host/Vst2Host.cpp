@@ -36,6 +36,9 @@ bool Vst2Host::load(const std::filesystem::path& library, EntryName entry) {
   switch (library_.Load(library, entry, &Vst2Host::callback, this)) {
     case LoadFailure::none:
       effect_ = library_.Effect();
+      // The first block then allocates nothing on the audio thread either.
+      inputPointers_.reserve(static_cast<std::size_t>(effect_->numInputs));
+      outputPointers_.reserve(static_cast<std::size_t>(effect_->numOutputs));
       return true;
     case LoadFailure::library:
       error_ = "cannot load " + library.string() + ": " + library_.LibraryError();

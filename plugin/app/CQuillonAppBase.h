@@ -176,7 +176,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool timerStarted_ = false;
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
-  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
+  // Written by the audio thread: its overflow is bounded and allocated here, never while it plays.
+  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize, interThreadQue::kDspToGuiOverflowLimit};
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   std::int32_t dspToGuiHighWater_ = 0;
   std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread

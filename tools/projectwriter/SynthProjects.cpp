@@ -35,6 +35,13 @@ std::vector<PinLayout> VcaPins() {
           {u"Response Curve", kIn, kEnum, 0, u"1"}};
 }
 
+std::vector<PinLayout> OnePoleLpPins() {
+  return {{u"Signal", kIn, kAudio, 0x200, u"0"},
+          {u"Pitch", kIn, kAudio, 0x1, u"5"},
+          {u"Output", kOut, kAudio, 0, u"0"},
+          {u"Freq Scale", kIn, kEnum, 0x40001, u"0"}};
+}
+
 std::vector<PinLayout> MonitorPins() {
   return {{u"MIDI In", kIn, kMidi, 0, u""},
           {u"Channel", kIn, kEnum, 0x3, u"-1"},
@@ -170,6 +177,14 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   PlugRecord* voicesOut = vca.plugs[2];
   for (std::int32_t k = 0; k < options.chainedVcas; ++k) {
     auto& next = r.Module(vcaType, u"VCA", handle++);
+    r.AddChild(top, next.record);
+    r.AddChild(top, r.Wire(*voicesOut, *next.plugs[0], handle++));
+    voicesOut = next.plugs[2];
+  }
+  auto* filterType =
+      options.chainedFilters > 0 ? &r.Type(u"1 Pole LP", 0x1100, OnePoleLpPins()) : nullptr;
+  for (std::int32_t k = 0; k < options.chainedFilters; ++k) {
+    auto& next = r.Module(*filterType, u"1 Pole LP", handle++);
     r.AddChild(top, next.record);
     r.AddChild(top, r.Wire(*voicesOut, *next.plugs[0], handle++));
     voicesOut = next.plugs[2];

@@ -52,6 +52,8 @@ struct SynthProjectOptions {
   // Further "VCA"s chained after the first, each at its default volume: larger voices for
   // measuring what a voice costs to start and run.
   std::int32_t chainedVcas = 0;
+  // Further "1 Pole LP"s chained after those, each at its default pitch: voices of real filters.
+  std::int32_t chainedFilters = 0;
 };
 
 std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options = {});

@@ -21,6 +21,7 @@
 #include "platform/threads/PollingWorker.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
+#include "tests/plugin/support/WatchedHost.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
@@ -76,19 +77,6 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
 }
 
 class WaveFilesProjectThreadTest : public PlayThroughTest {};
-
-// The host's answers to the plug-in's calls are the host's own work, not counted.
-class WatchedHost : public InProcessHost {
- public:
-  using InProcessHost::InProcessHost;
-
- protected:
-  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                       float opt) override {
-    const ThreadCallWatch::Pause pause;
-    return InProcessHost::answer(opcode, index, value, ptr, opt);
-  }
-};
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
