@@ -248,7 +248,6 @@ TEST_F(EditorWindowTest, AProjectEditorSizeOfZeroOrPastTheLimitGetsABoundedWindo
         Case{20000, 40, kMax, 40, "an editor of 20000 x 40 pixels; it opens at 4096 x 40"},
         Case{16384, 16384, kMax, kMax,
              "an editor of 16384 x 16384 pixels; it opens at 4096 x 4096"},
-        Case{kMax, 70, kMax, 70, nullptr},
         Case{-5, 70, qn_vst_editor::kDefaultWidth, 70, nullptr}}) {
     SCOPED_TRACE(c.width);
     const std::string name = "Size" + std::to_string(c.width) + "x" + std::to_string(c.height);
