@@ -1,6 +1,8 @@
 #include "modules/control/ug_system_command.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -15,18 +17,27 @@
 namespace quillon {
 namespace {
 constexpr std::int32_t kTrigger = 0, kCommand = 1;
+
+// The bound on starts of the plug-in instance whose shell this is, shared by all its modules
+// (clones included); it goes with the last of them.
+std::shared_ptr<StartRateLimit> InstanceStarts(const IQnShellDsp* shell) {
+  static std::mutex lock;
+  static std::map<const IQnShellDsp*, std::weak_ptr<StartRateLimit>> bounds;
+  const std::lock_guard guard(lock);
+  std::erase_if(bounds, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<StartRateLimit>& entry = bounds[shell];
+  std::shared_ptr<StartRateLimit> bound = entry.lock();
+  if (!bound) {
+    bound = std::make_shared<StartRateLimit>(ug_system_command::kMaxStartsPerSecond);
+    entry = bound;
+  }
+  return bound;
+}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_system_command, u"OS Command", 510, 324, ModuleFlag::onStructure);
 
-ug_system_command::ug_system_command()
-    : starts_(std::make_shared<StartRateLimit>(kMaxStartsPerSecond)) {}
-
-std::unique_ptr<ug_base> ug_system_command::Clone(CloneMap& map) {
-  auto clone = ug_generic_1_1::Clone(map);
-  if (auto* copy = dynamic_cast<ug_system_command*>(clone.get())) copy->starts_ = starts_;
-  return clone;
-}
+ug_system_command::ug_system_command() = default;
 
 ug_system_command::~ug_system_command() {
   if (platform::PollingWorker::Instance().IsRegistered(this)) Close();
@@ -50,6 +61,7 @@ std::int32_t ug_system_command::Open() {
   pending_.store(0, std::memory_order_relaxed);
   refused_.store(0, std::memory_order_relaxed);
   ignoredTexts_.store(0, std::memory_order_relaxed);
+  starts_ = InstanceStarts(AudioMaster()->Shell());
   TakeProjectCommand();
   platform::PollingWorker::Instance().Add(this);
   return ug_generic_1_1::Open();

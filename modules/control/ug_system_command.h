@@ -7,8 +7,9 @@
 // engine opens. A "Command" fed by a wire (a text control, a patch parameter that programs, bank
 // files, host chunks or automation can set, MIDI) could carry anyone's text, so such a module
 // runs nothing, and says so in the log; a text that arrives later is ignored and counted in the
-// log. Starts are bounded to kMaxStartsPerSecond (after a burst of as many) for the module and
-// all its clones together; the rest are skipped and counted in the log.
+// log. Starts are bounded to kMaxStartsPerSecond (after a burst of as many) for all the "OS
+// Command" modules of a plug-in instance together, clones included; the rest are skipped and
+// counted in the log.
 //
 // The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
 // (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's
@@ -42,8 +43,6 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
   ~ug_system_command() override;
 
   ug_base* Create() override { return new ug_system_command; }
-  // The clones of a polyphonic structure share the module's bound on starts.
-  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void Close() override;
@@ -70,7 +69,7 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
   std::atomic<std::int32_t> pending_{0};       // rises the worker has not started yet
   std::atomic<std::int32_t> refused_{0};       // rises of a module whose command is wired
   std::atomic<std::int32_t> ignoredTexts_{0};  // texts that arrived after Open
-  std::shared_ptr<StartRateLimit> starts_;
+  std::shared_ptr<StartRateLimit> starts_;     // the instance's, from Open
   std::filesystem::path pluginFolder_;
   std::filesystem::path logFile_;
 };

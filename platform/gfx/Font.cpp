@@ -3,14 +3,18 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
-#include <utility>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/gfx/Rects.h"
 
 namespace quillon::platform {
 
@@ -100,6 +104,12 @@ bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string&
   return true;
 }
 
+constexpr std::size_t kMaxKnownAdvances = 4096;
+
+// 26.6 fixed point to whole pixels, down and up.
+std::int32_t FloorPixels(FT_Pos v) { return static_cast<std::int32_t>(v >> 6); }
+std::int32_t CeilPixels(FT_Pos v) { return static_cast<std::int32_t>((v + 63) >> 6); }
+
 // Code points of UTF-16 text; a lone surrogate stands for itself.
 template <typename Each>
 void ForEachCodePoint(std::u16string_view text, Each each) {
@@ -119,9 +129,25 @@ struct Font::Face {
   FT_Face face = nullptr;
   // FreeType faces are not thread safe: one user at a time (glyph slots are the face's own).
   std::mutex lock;
+  // Advances of the characters met so far (-1: the face cannot load one), so that a line is laid
+  // out without loading each of its glyphs again at every paint. Bounded: past it, loaded each time.
+  std::unordered_map<char32_t, std::int32_t> advances;
+  // No glyph's ink lies farther than this from its origin, in pixels: a glyph whose origin is
+  // farther from the clip is never loaded.
+  std::int32_t reach = 0;
+
   ~Face() {
     std::lock_guard lock(gEngineLock);
     if (face) FT_Done_Face(face);
+  }
+
+  std::int32_t Advance(char32_t c) {
+    if (const auto known = advances.find(c); known != advances.end()) return known->second;
+    const std::int32_t advance = FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0
+                                     ? static_cast<std::int32_t>(face->glyph->advance.x >> 6)
+                                     : -1;
+    if (advances.size() < kMaxKnownAdvances) advances.emplace(c, advance);
+    return advance;
   }
 };
 
@@ -155,58 +181,96 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
   font->family_ = family;
   font->ascent_ = static_cast<std::int32_t>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<std::int32_t>(-face->size->metrics.descender >> 6);
+  // The face's box (scalable faces) and a line's height and widest advance besides: ink past
+  // that would be a damaged font, and is still drawn within a tile that reaches its origin.
+  FT_Pos box = 0;
+  if (FT_IS_SCALABLE(face))
+    for (const FT_Pos side : {FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale),
+                              FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale),
+                              FT_MulFix(face->bbox.yMin, face->size->metrics.y_scale),
+                              FT_MulFix(face->bbox.yMax, face->size->metrics.y_scale)})
+      box = std::max(box, side < 0 ? -side : side);
+  font->face_->reach =
+      CeilPixels(box + face->size->metrics.height + face->size->metrics.max_advance) + 2;
   return font;
 }
 
 POINT Font::TextExtent(std::u16string_view text) const {
   std::int32_t width = 0;
   std::lock_guard lock(face_->lock);
-  FT_Face face = face_->face;
-  ForEachCodePoint(text, [&](char32_t c) {
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
-      width += static_cast<std::int32_t>(face->glyph->advance.x >> 6);
-  });
+  ForEachCodePoint(text, [&](char32_t c) { width += std::max(face_->Advance(c), 0); });
   return {width, ascent_ + descent_};
 }
+
+namespace {
+
+// Mixes `colour` over the pixel by `coverage` (0..255).
+void Mix(std::uint32_t& pixel, std::uint32_t colour, std::uint32_t coverage) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const std::uint32_t under = (pixel >> shift) & 0xFF;
+    const std::uint32_t over = (colour >> shift) & 0xFF;
+    out |= (over * coverage + under * (255 - coverage) + 127) / 255 << shift;
+  }
+  pixel = out;
+}
+
+// The glyph of c with its origin at (x, baseline), rendered only when its outline reaches `box`
+// (inside the surface), and only its rows and columns inside `box` mixed.
+void DrawGlyph(FT_Face face, char32_t c, std::int32_t x, std::int32_t baseline, const RECT& box,
+               Surface& surface, std::uint32_t colour) {
+  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return;
+  const FT_GlyphSlot g = face->glyph;
+  if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox outline{};
+    FT_Outline_Get_CBox(&g->outline, &outline);
+    // What rendering would cover, with a pixel to spare on each side.
+    const RECT ink{x + FloorPixels(outline.xMin) - 1, baseline - CeilPixels(outline.yMax) - 1,
+                   x + CeilPixels(outline.xMax) + 1, baseline - FloorPixels(outline.yMin) + 1};
+    if (IsRectEmpty(IntersectRect(ink, box))) return;
+  }
+  if (FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) return;
+  const FT_Bitmap& b = g->bitmap;
+  const std::int32_t left = x + g->bitmap_left, top = baseline - g->bitmap_top;
+  const std::int32_t rows = static_cast<std::int32_t>(b.rows);
+  const std::int32_t columns = static_cast<std::int32_t>(b.width);
+  for (std::int32_t row = std::max(0, box.top - top); row < std::min(rows, box.bottom - top);
+       ++row) {
+    const unsigned char* bits = b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch;
+    std::uint32_t* out = surface.Row(top + row) + left;
+    for (std::int32_t col = std::max(0, box.left - left); col < std::min(columns, box.right - left);
+         ++col) {
+      const std::uint32_t coverage = b.pixel_mode == FT_PIXEL_MODE_MONO
+                                         ? ((bits[col / 8] >> (7 - col % 8)) & 1) * 255u
+                                     : b.pixel_mode == FT_PIXEL_MODE_GRAY ? bits[col]
+                                                                          : 0u;
+      if (coverage) Mix(out[col], colour, coverage);
+    }
+  }
+}
+
+}  // namespace
 
 void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
                 std::u16string_view text, std::uint32_t colour) const {
   std::lock_guard lock(face_->lock);
-  FT_Face face = face_->face;
-  const RECT box{std::max(clip.left, 0), std::max(clip.top, 0),
-                 std::min(clip.right, surface.Width()), std::min(clip.bottom, surface.Height())};
-  auto put = [&](std::int32_t px, std::int32_t py, std::uint32_t coverage) {
-    if (coverage == 0 || px < box.left || px >= box.right || py < box.top || py >= box.bottom)
-      return;
-    std::uint32_t& d = surface.Row(py)[px];
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const std::uint32_t under = (d >> shift) & 0xFF;
-      const std::uint32_t over = (colour >> shift) & 0xFF;
-      out |= (over * coverage + under * (255 - coverage) + 127) / 255 << shift;
-    }
-    d = out;
-  };
+  const RECT box = IntersectRect(clip, {0, 0, surface.Width(), surface.Height()});
+  if (IsRectEmpty(box)) return;
+  // Every glyph is placed by its advance; only those that can reach the box are loaded.
+  const std::int32_t reach = face_->reach;
+  const bool lineReaches = baseline - reach < box.bottom && baseline + reach > box.top;
   const std::int32_t start = x;
   ForEachCodePoint(text, [&](char32_t c) {
-    if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return;
-    const FT_GlyphSlot g = face->glyph;
-    const FT_Bitmap& b = g->bitmap;
-    for (unsigned row = 0; row < b.rows; ++row) {
-      const unsigned char* bits = b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch;
-      for (unsigned col = 0; col < b.width; ++col) {
-        const std::uint32_t coverage = b.pixel_mode == FT_PIXEL_MODE_MONO
-                                           ? ((bits[col / 8] >> (7 - col % 8)) & 1) * 255u
-                                       : b.pixel_mode == FT_PIXEL_MODE_GRAY ? bits[col]
-                                                                            : 0u;
-        put(x + g->bitmap_left + static_cast<std::int32_t>(col),
-            baseline - g->bitmap_top + static_cast<std::int32_t>(row), coverage);
-      }
-    }
-    x += static_cast<std::int32_t>(g->advance.x >> 6);
+    const std::int32_t advance = face_->Advance(c);
+    if (advance < 0) return;
+    if (lineReaches && x - reach < box.right && x + advance + reach > box.left)
+      DrawGlyph(face_->face, c, x, baseline, box, surface, colour);
+    x += advance;
   });
-  if (request_.underline)
-    for (std::int32_t px = start; px < x; ++px) put(px, baseline + 1, 255);
+  const std::int32_t underline = baseline + 1;
+  if (request_.underline && underline >= box.top && underline < box.bottom)
+    for (std::int32_t px = std::max(start, box.left); px < std::min(x, box.right); ++px)
+      Mix(surface.Row(underline)[px], colour, 255);
 }
 
 std::vector<std::string> InstalledFontFamilies() {

@@ -47,7 +47,8 @@ class Font {
   // Width of the advances and the line height (ascent + descent).
   POINT TextExtent(std::u16string_view text) const;
   // Draws with the baseline's left end at (x, baseline) in surface coordinates, inside `clip`,
-  // in colour 0x00RRGGBB mixed by the glyphs' coverage.
+  // in colour 0x00RRGGBB mixed by the glyphs' coverage. Only glyphs that reach the clip are
+  // rendered: a long line costs little more than its visible part.
   void Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
             std::u16string_view text, std::uint32_t colour) const;
 

@@ -86,6 +86,12 @@ qn_vst_editor::qn_vst_editor(vst2::AudioEffect* effect, CContainer* structure, s
     : AEffEditor(effect), structure_(structure) {
   const std::int32_t w = BoundedSide(width, kDefaultWidth);
   const std::int32_t h = BoundedSide(height, kDefaultHeight);
+  if (width > kMaxSide || height > kMaxSide)
+    platform::AppendToMessageLog(platform::MessageLogPath(),
+                                 "The project asks for an editor of " + std::to_string(width) +
+                                     " x " + std::to_string(height) + " pixels; it opens at " +
+                                     std::to_string(w) + " x " + std::to_string(h) + ", at most " +
+                                     std::to_string(kMaxSide) + " a side");
   rect_ = {0, 0, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w)};
   view_.SetModel(structure);
   view_.SetRect({0, 0, w, h});

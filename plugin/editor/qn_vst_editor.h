@@ -23,9 +23,10 @@ class CContainer;
 
 class qn_vst_editor final : public vst2::AEffEditor {
  public:
-  // Sides outside 1..16384 pixels (a damaged or careless project) are bounded: 0 or less takes
-  // the default, more takes the largest.
-  static constexpr std::int32_t kMaxSide = 16384;
+  // Sides outside 1..kMaxSide pixels (a damaged or careless project) are bounded: 0 or less takes
+  // the default, more takes the largest, and the log says so. The largest is more than a 4K
+  // screen shows, and its window's pixels still take only 64 MB.
+  static constexpr std::int32_t kMaxSide = 4096;
   static constexpr std::int32_t kDefaultWidth = 640;
   static constexpr std::int32_t kDefaultHeight = 480;
 

@@ -2,6 +2,11 @@
 // them, leaving the caller's image alone, or give exactly width x height pixels within the limits;
 // a decoded image then blends into a paint tile through a skin bitmap; as a project's skin image
 // it decodes when first asked for, within the images' budget.
+//
+// A PNG whose header claims more than kDecodedPixels (yet no more than the readers take) is not
+// decoded: a few kilobytes of deflate make 16 M pixels, whose conversion under the fuzzer's
+// instrumentation took seconds a unit; every path it would take is the same for a smaller image.
+// Claims past the readers' limits still go to them, which refuse them before any decoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +15,7 @@
 
 #include "document/skins/StoredSkins.h"
 #include "panel/skins/CSkinBitmap.h"
+#include "panel/skins/DefaultSkin.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/gfx/BmpRead.h"
 #include "platform/gfx/PngRead.h"
@@ -23,11 +29,29 @@ void CheckSize(std::int32_t width, std::int32_t height, std::size_t count) {
     std::abort();
 }
 
+constexpr std::uint64_t kDecodedPixels = std::uint64_t{1} << 21;
+
+bool TooLargeToDecode(std::span<const std::uint8_t> bytes) {
+  // Sides past kMaxPngSide give no size.
+  const auto size = quillon::platform::PngImageSize(bytes);
+  if (!size) return false;
+  const std::uint64_t pixels =
+      static_cast<std::uint64_t>(size->x) * static_cast<std::uint64_t>(size->y);
+  return pixels > kDecodedPixels && pixels < quillon::platform::kMaxPngPixels;
+}
+
 }  // namespace
+
+// The built-in look is drawn once a process, on first use: drawn here, so no unit pays for it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  quillon::skins::DefaultSkin();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
   const std::span<const std::uint8_t> bytes(data, size);
+  if (TooLargeToDecode(bytes)) return 0;
   for (auto depth : {platform::PixelDepth::bits32, platform::PixelDepth::bits8}) {
     platform::DecodedImage image;
     image.width = -7;

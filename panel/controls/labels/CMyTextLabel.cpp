@@ -10,10 +10,19 @@ namespace quillon {
 
 namespace {
 constexpr char16_t kBlank[] = u" ";
+
+// The first kMaxText units, never half a surrogate pair.
+std::u16string Bounded(std::u16string text) {
+  if (text.size() <= CMyTextLabel::kMaxText) return text;
+  std::size_t keep = CMyTextLabel::kMaxText;
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] < 0xDC00) --keep;
+  text.resize(keep);
+  return text;
 }
+}  // namespace
 
 CMyTextLabel::CMyTextLabel(std::u16string text, const RECT& rect, bool transparent)
-    : styleWord_(transparent ? kTransparent : 0), text_(std::move(text)) {
+    : styleWord_(transparent ? kTransparent : 0), text_(Bounded(std::move(text))) {
   SetRect(rect);
 }
 
@@ -71,7 +80,7 @@ void CMyTextLabel::PaintSelf(platform::DC& dc) {
 }
 
 void CMyTextLabel::SetText(std::u16string text) {
-  text_ = std::move(text);
+  text_ = Bounded(std::move(text));
   Invalidate(false);
 }
 

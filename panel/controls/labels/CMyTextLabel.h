@@ -5,7 +5,9 @@
 // follows that object's title (notice 10). The style word: 0x1 transparent (no background fill),
 // 0x8 centred, 0x10 right-aligned. A text colour of 0xFFFFFF stands for the style's own colour,
 // taken when the label is shown, so white itself cannot be chosen before the first Show.
-// The flag word stays 0. GUI thread only.
+// The flag word stays 0. A label keeps at most kMaxText UTF-16 units of its text (one line no
+// screen shows more of, at any size); the rest of a longer title or value is not shown.
+// GUI thread only.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,7 @@ class CMyTextLabel : public CPaintObject, public ParamWatcher {
   static constexpr std::uint32_t kStyleColour = 0xFFFFFF;
   static constexpr std::uint32_t kDefaultBackground = 0xFF0000;
   static constexpr char16_t kDefaultStyle[] = u"control_label";
+  static constexpr std::size_t kMaxText = 1024;
 
   CMyTextLabel(std::u16string text, const RECT& rect, bool transparent);
 

@@ -159,6 +159,25 @@ TEST_F(TextLabelTest, TextLongerThanTheLabelIsClippedToIt) {
   }
 }
 
+// A label keeps the first kMaxText units of a longer text, never half a surrogate pair, and shows
+// its start as a short text would.
+TEST_F(TextLabelTest, ALabelKeepsABoundedTextWholeCharactersOnly) {
+  const std::size_t bound = CMyTextLabel::kMaxText;
+  auto* label = Place(new CMyTextLabel(u"AB" + std::u16string(5000, u'C'), {0, 0, 100, 12}, true));
+  EXPECT_EQ(label->Text(), u"AB" + std::u16string(bound - 2, u'C'));
+  // A pair whose first half would be the last unit kept goes whole.
+  label->SetText(std::u16string(bound - 1, u'D') + u"\U0001F600tail");
+  EXPECT_EQ(label->Text(), std::u16string(bound - 1, u'D'));
+  label->SetText(std::u16string(bound - 2, u'D') + u"\U0001F600tail");
+  EXPECT_EQ(label->Text(), std::u16string(bound - 2, u'D') + u"\U0001F600");
+  label->SetText(u"AB" + std::u16string(5000, u'C'));
+  const platform::Surface& s = Pumped();
+  EXPECT_EQ(
+      WrongTextPixels([&s](std::int32_t x, std::int32_t y) { return s.Pixel(x, y) & 0xFFFFFF; }, 0,
+                      0, "ABCCCCCC", kRed, kBlack),
+      0);
+}
+
 TEST_F(TextLabelTest, TheWhiteSentinelTakesTheStyleColourAtShow) {
   struct Case {
     const char* what;

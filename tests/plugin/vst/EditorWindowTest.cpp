@@ -234,16 +234,25 @@ TEST_F(EditorWindowTest, RefusesANullOrStaleWindowNoDisplayAndASecondOpen) {
   EXPECT_NE(log.find("The editor did not open: it is open already"), std::string::npos);
 }
 
+// A project may ask for a 16,384-pixel square editor (1 GB of window pixels): it opens at the
+// largest side, 4096, and the log says so (bench_editor_open times the open).
 TEST_F(EditorWindowTest, AProjectEditorSizeOfZeroOrPastTheLimitGetsABoundedWindow) {
+  constexpr std::int32_t kMax = qn_vst_editor::kMaxSide;
+  static_assert(kMax == 4096);
   struct Case {
     std::int32_t width, height, wantWidth, wantHeight;
+    const char* logged;
   };
-  for (const Case c : {Case{0, 0, qn_vst_editor::kDefaultWidth, qn_vst_editor::kDefaultHeight},
-                       Case{20000, 40, qn_vst_editor::kMaxSide, 40},
-                       Case{-5, 70, qn_vst_editor::kDefaultWidth, 70}}) {
+  for (const Case c :
+       {Case{0, 0, qn_vst_editor::kDefaultWidth, qn_vst_editor::kDefaultHeight, nullptr},
+        Case{20000, 40, kMax, 40, "an editor of 20000 x 40 pixels; it opens at 4096 x 40"},
+        Case{16384, 16384, kMax, kMax,
+             "an editor of 16384 x 16384 pixels; it opens at 4096 x 4096"},
+        Case{-5, 70, qn_vst_editor::kDefaultWidth, 70, nullptr}}) {
     SCOPED_TRACE(c.width);
+    const std::string name = "Size" + std::to_string(c.width) + "x" + std::to_string(c.height);
     InProcessHost host;
-    Load(host, "Size" + std::to_string(c.width), {c.width, c.height, u""});
+    Load(host, name, {c.width, c.height, u""});
     vst2::ERect* rect = nullptr;
     ASSERT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);
     EXPECT_EQ(rect->right, c.wantWidth);
@@ -251,8 +260,19 @@ TEST_F(EditorWindowTest, AProjectEditorSizeOfZeroOrPastTheLimitGetsABoundedWindo
     X11TestHost parent(64, 64);
     ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, parent.WindowHandle()), 1);
     Idle(host);
+    ASSERT_EQ(parent.Children().size(), 1u);
+    const X11TestHost::Placement placed = parent.PlacementOf(parent.Children()[0]);
+    EXPECT_EQ(placed.width, c.wantWidth);
+    EXPECT_EQ(placed.height, c.wantHeight);
     EXPECT_EQ(parent.Grab(4, 4).Pixel(3, 2), BackgroundPixel(3, 2));
     host.dispatch(effEditClose);
+    const std::string log = Log(name);
+    if (c.logged)
+      EXPECT_NE(log.find(std::string("The project asks for ") + c.logged + ", at most 4096 a side"),
+                std::string::npos)
+          << log;
+    else
+      EXPECT_EQ(log.find("The project asks for an editor"), std::string::npos) << log;
   }
 }
 

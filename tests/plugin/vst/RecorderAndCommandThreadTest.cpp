@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -157,6 +158,49 @@ TEST_F(RecorderAndCommandThreadTest, TheCommandRunsFromThePluginFolderOncePerRis
       log.find("OS Command started \"mark.sh \"two words\" ;ls\" in " + folder_.Path().string()),
       std::string::npos)
       << log;
+}
+
+// 40 "OS Command" modules of one instance rising together three times share one bound: a burst
+// of ten starts, then ten a second, in all; the log counts what each skipped.
+TEST_F(RecorderAndCommandThreadTest, FortyCommandsOfOneInstanceStartAtMostTenASecondInAll) {
+  constexpr int kModules = 40;
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
+  auto commands = [](PlayThroughParts& p) {
+    for (int i = 0; i < kModules; ++i) {
+      ModuleRecord& m =
+          p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
+                u"Command");
+      p.Store(*m.plugs[1], u"mark.sh");
+      p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+    }
+  };
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(commands, "Many")))
+      << host.error() << ReadText(folder_ / "Many" / "messages.log");
+  const auto start = std::chrono::steady_clock::now();
+  host.start();
+  for (const float level : {0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f}) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), level);
+    host.run(block);
+  }
+  host.close();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::vector<std::string> log = Lines(folder_ / "Many" / "messages.log");
+  std::size_t started = 0, skipped = 0;
+  for (const std::string& line : log) {
+    started += line.find("OS Command started \"mark.sh\"") != std::string::npos;
+    if (const auto at = line.find("OS Command skipped "); at != std::string::npos)
+      skipped += std::stoul(line.substr(at + 19));
+  }
+  const auto bound = static_cast<std::size_t>(10 + 10 * std::ceil(seconds));
+  EXPECT_GE(started, 10u);
+  EXPECT_LE(started, bound) << seconds << " s";
+  EXPECT_EQ(started + skipped, 3u * kModules);
+  EXPECT_TRUE(platform::WaitUntil([&] { return Lines(marker).size() >= started; }, 2000,
+                                  std::chrono::milliseconds(5)));
+  EXPECT_EQ(Lines(marker).size(), started);
 }
 
 // A "Command" that a Text Entry feeds (a patch parameter: programs, chunks and automation set

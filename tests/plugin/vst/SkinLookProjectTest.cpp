@@ -16,8 +16,10 @@
 #include <set>
 #include <sstream>
 
+#include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/LongTitleProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
@@ -199,6 +201,42 @@ TEST(LargeSkinProjectTest, HugeTextAndAHundredLargeImagesStayWithinBudgetScanned
               std::string::npos)
         << log.str();
   });
+}
+
+// A title of 1,000 characters at the largest text size (each glyph wider than the window) shows
+// its first glyph whole where the window reaches: every pixel of the title's colour on screen is
+// one the face fully covers when drawing "M" at 1024 px, and each such pixel shows (how fast the
+// editor opens is measured in bench_editor_open).
+TEST_F(DefaultLookProjectTest, AThousandCharacterTitleAtTheLargestSizeDrawsItsGlyphsWhereVisible) {
+  const platform::Surface screen = Screen(WriteLongTitleProject(1000), "LongTitle",
+                                          kLongTitleEditorWidth, kLongTitleEditorHeight);
+  const auto font = platform::Font::Create({"DejaVu Sans", 1024});
+  ASSERT_NE(font, nullptr);
+  platform::Surface glyph(1200, 1200);
+  glyph.Fill(0);
+  font->Draw(glyph, {0, 0, 1200, 1200}, 100, font->Ascent() + 50, u"M", kLongTitleColour);
+  auto full = [](const platform::Surface& s, std::int32_t x, std::int32_t y) {
+    return x >= 0 && y >= 0 && x < s.Width() && y < s.Height() &&
+           (s.Pixel(x, y) & 0xFFFFFF) == kLongTitleColour;
+  };
+  // The top row of full pixels and its leftmost one: the left stem's top corner in both.
+  auto corner = [&full](const platform::Surface& s) {
+    for (std::int32_t y = 0; y < s.Height(); ++y)
+      for (std::int32_t x = 0; x < s.Width(); ++x)
+        if (full(s, x, y)) return platform::POINT{x, y};
+    return platform::POINT{-1, -1};
+  };
+  const platform::POINT onScreen = corner(screen), drawn = corner(glyph);
+  ASSERT_GE(onScreen.x, 0) << "no pixel of the title shows";
+  int shown = 0, differ = 0;
+  for (std::int32_t y = 0; y < screen.Height(); ++y)
+    for (std::int32_t x = 0; x < screen.Width(); ++x) {
+      const bool want = full(glyph, x - onScreen.x + drawn.x, y - onScreen.y + drawn.y);
+      shown += want;
+      differ += want != full(screen, x, y);
+    }
+  EXPECT_GT(shown, 20000);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace skin_look_test
