@@ -18,6 +18,7 @@
 #include "tests/plugin/support/EditorProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/LocalProject.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
@@ -68,10 +69,18 @@ class EditorWindowTest : public ::testing::Test {
     return text.str();
   }
 
+  void ShowThePanelAsTheHeadlessBackendPaintsIt();
+
   TempFolder folder_;
 };
 
+// The headless rendering reads this process's skin manager, which a skinned project loaded by an
+// earlier test in the process would fill: a process of its own.
 TEST_F(EditorWindowTest, TheHostWindowShowsThePanelAsTheHeadlessBackendPaintsIt) {
+  InFreshProcess([this] { ShowThePanelAsTheHeadlessBackendPaintsIt(); });
+}
+
+void EditorWindowTest::ShowThePanelAsTheHeadlessBackendPaintsIt() {
   constexpr std::int32_t kWidth = 300, kHeight = 200;  // across the 128-pixel tiles
   InProcessHost host;
   Load(host, "Pixels", {kWidth, kHeight, u""});
