@@ -183,6 +183,7 @@ void ug_base::CountEventDemand(EventDemand& demand) const {
 }
 
 std::int32_t ug_base::Open() {
+  if (cloneRoot_ == this) openName_ = ModuleName();
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);

@@ -130,7 +130,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // IQnShellDsp.
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
   // The "mbox" says when the text is in the message log already (kMessageBoxLogged).
-  void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) override;
+  void MessageBoxFromDsp(TextPieces text, std::int32_t flags) override;
+  using IQnShellDsp::MessageBoxFromDsp;
   void ServiceGuiToDspQueue() override;
   void AddWaitingDspWriter(QueClient* client, bool immediate) override;
   std::u16string ResolveFilename(const std::u16string& name,
@@ -176,7 +177,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   bool timerStarted_ = false;
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
-  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize};
+  // Its writer is the audio thread: bounded, its overflow made here, so writing never allocates.
+  interThreadQue toGui_{interThreadQue::kDspToGuiRingSize, interThreadQue::kDspToGuiOverflowLimit};
   interThreadQue toDsp_{interThreadQue::kGuiToDspRingSize};
   std::int32_t dspToGuiHighWater_ = 0;
   std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread
