@@ -28,6 +28,7 @@
 #include "engine/queue/interThreadQue.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
+#include "platform/gui/MessageBox.h"
 #include "plugin/app/DspMessageLog.h"
 #include "plugin/app/DocumentLock.h"
 #include "plugin/app/FileTypes.h"
@@ -169,6 +170,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
 
+  // What is said before an editor of this instance opens is shown when one does.
+  platform::UnseenMessageBoxKeeper unseenBoxes_;
   std::filesystem::path libraryPath_;
   DocumentLock documentMutex_;
   // The timer clock's time of the last tick began.
