@@ -247,8 +247,8 @@ class ug_base : public EventProcessor {
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
-  // ModuleName() as Open found it, held by the first clone for the chain: what the audio thread's
-  // messages start with.
+  // ModuleName() as the chain's first Open found it, held by the first clone for the chain: what
+  // the audio thread's messages start with.
   std::u16string openName_;
 };
 
