@@ -28,9 +28,13 @@ class IQnShellDsp {
   virtual void ServiceGuiToDspQueue() = 0;
   // (audio) Tells the user from the audio thread: an "mbox" to the application on the DSP-to-GUI
   // queue. The plug-in also puts the text on record in the message log from a worker thread, as
-  // a host that renders offline may never give the GUI a tick. Allocates nothing.
-  virtual void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {
+  // a host that renders offline may never give the GUI a tick. Allocates nothing: the text's
+  // pieces go one after the other into queues made before the audio started.
+  virtual void MessageBoxFromDsp(TextPieces text, std::int32_t flags) {
     WriteMessageBoxMessage(GetDspToGuiStream(), text, flags);
+  }
+  void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {
+    MessageBoxFromDsp(TextPieces(&text, 1), flags);
   }
   // (audio) Adds a writer that waits for room in the DSP-to-GUI queue.
   virtual void AddWaitingDspWriter(QueClient* client, bool immediate) = 0;

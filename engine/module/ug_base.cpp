@@ -183,6 +183,8 @@ void ug_base::CountEventDemand(EventDemand& demand) const {
 }
 
 std::int32_t ug_base::Open() {
+  // Made by the first of the clone chain to open, for all of it.
+  if (ug_base* root = GetFirstClone(); root->openName_.empty()) root->openName_ = ModuleName();
   MarkFilledTablesReady();
   ResetStaticCountdown();
   AudioMaster()->ActivateModule(this);

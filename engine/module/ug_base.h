@@ -8,6 +8,7 @@
 // processing, events and GUI messages on the audio thread.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -181,8 +182,11 @@ class ug_base : public EventProcessor {
   // has one goes through the parent structure's summing adder; MIDI inputs take any number.
   void Connect(UPlug* from, UPlug* to);
 
-  // Messages to the GUI thread (audio thread).
+  // Messages to the GUI thread (audio thread). An "mbox" of "<module name> : " and the text,
+  // given in pieces when it has several ({u"Can't open ", name}): they are written one after the
+  // other into the queues, which were made before the audio started, so nothing is allocated.
   void MessageBoxToGui(std::u16string_view text, std::int32_t flags);
+  void MessageBoxToGui(std::initializer_list<std::u16string_view> text, std::int32_t flags);
   void SendRefreshToGui();
   // Reads code and value and posts a UET_UI_NOTIFY at the sub-block end to this module and every
   // later clone.
@@ -216,7 +220,10 @@ class ug_base : public EventProcessor {
   ug_base* NextClone() const { return nextClone_; }
   void SetNextClone(ug_base* clone) { nextClone_ = clone; }
   IModuleType* ModuleInfo() const { return moduleInfo_; }
-  void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
+  void SetModuleInfo(IModuleType* info) {
+    moduleInfo_ = info;
+    openName_.clear();  // the next Open names the module after its new type
+  }
 
  private:
   // Process with events or waiting pin events: the sub-block cut at each event.
@@ -240,6 +247,9 @@ class ug_base : public EventProcessor {
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
+  // ModuleName() as the chain's first Open found it, held by the first clone for the chain: what
+  // the audio thread's messages start with.
+  std::u16string openName_;
 };
 
 }  // namespace quillon

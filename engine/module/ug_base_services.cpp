@@ -1,6 +1,7 @@
 // The module base's messages to the GUI thread, shared tables and naming.
 #include <cxxabi.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -25,6 +26,8 @@ namespace {
 constexpr std::int32_t kSineCEntries = 320;
 constexpr std::int32_t kSineCRows = 33;
 constexpr std::int32_t kSineCTaps = 8;
+// Pieces of one message's text at most (more are left out).
+constexpr std::size_t kMaxMessagePieces = 6;
 
 std::u16string ClassNameOf(const ug_base& module) {
   const char* mangled = typeid(module).name();
@@ -64,12 +67,20 @@ void FillSineCTable(float* t) {
 
 }  // namespace
 
-// An error path (a module tells the user about a failure): the text is composed here.
 void ug_base::MessageBoxToGui(std::u16string_view text, std::int32_t flags) {
-  std::u16string message = ModuleName();
-  message += u" : ";
-  message += text;
-  AudioMaster()->Shell()->MessageBoxFromDsp(message, flags);
+  MessageBoxToGui({text}, flags);
+}
+
+void ug_base::MessageBoxToGui(std::initializer_list<std::u16string_view> text, std::int32_t flags) {
+  // Before Open (the graph build, GUI thread) the name is composed here.
+  std::u16string composed;
+  std::u16string_view name = GetFirstClone()->openName_;
+  if (name.empty()) name = composed = ModuleName();
+  std::array<std::u16string_view, kMaxMessagePieces + 2> pieces{name, u" : "};
+  std::size_t count = 2;
+  for (const std::u16string_view piece : text)
+    if (count < pieces.size()) pieces[count++] = piece;
+  AudioMaster()->Shell()->MessageBoxFromDsp(TextPieces(pieces.data(), count), flags);
 }
 
 void ug_base::SendRefreshToGui() {

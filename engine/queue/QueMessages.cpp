@@ -69,12 +69,18 @@ bool ReadMidiChannelMessage(my_input_stream& in, std::int32_t& channel) {
   return channel >= -1 && channel <= 15;
 }
 
-void WriteMessageBoxMessage(my_output_stream& out, std::u16string_view text, std::int32_t flags) {
-  const auto count = static_cast<std::int32_t>(text.size());
+void WriteMessageBoxMessage(my_output_stream& out, TextPieces text, std::int32_t flags) {
+  std::int32_t count = 0;
+  for (const std::u16string_view piece : text) count += static_cast<std::int32_t>(piece.size());
   WriteFrameHeader(out, kShellHandle, kMsgMessageBox, 4 + 2 * count + 4);
   out << count;
-  out.Write(text.data(), 2 * count);
+  for (const std::u16string_view piece : text)
+    out.Write(piece.data(), 2 * static_cast<std::int32_t>(piece.size()));
   out << flags;
+}
+
+void WriteMessageBoxMessage(my_output_stream& out, std::u16string_view text, std::int32_t flags) {
+  WriteMessageBoxMessage(out, TextPieces(&text, 1), flags);
 }
 
 void WriteIdleClientMessage(my_output_stream& out, const void* client) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,8 +73,12 @@ void WriteNotifyMessage(my_output_stream& out, std::int32_t handle, std::int32_t
 // "sdk": the external module's message id and bytes.
 void WriteSdkMessage(my_output_stream& out, std::int32_t handle, std::int32_t messageId,
                      const void* data, std::int32_t size);
+// A text in pieces that are read one after the other as one text: the audio thread writes a
+// message from its parts without composing it first.
+using TextPieces = std::span<const std::u16string_view>;
 // "mbox" to the application (handle -4): the text ("<module> : <text>") and the box's flags.
 // Allocates nothing.
+void WriteMessageBoxMessage(my_output_stream& out, TextPieces text, std::int32_t flags);
 void WriteMessageBoxMessage(my_output_stream& out, std::u16string_view text, std::int32_t flags);
 // The text of a refused message (QueClient::OnMessageRefused): "<who> : A value of <size> bytes
 // is too large to send (at most <limit> bytes fit); it was not sent.", composed in `buffer` (the

@@ -508,8 +508,8 @@ void ug_wave_in::ReportShortfall() {
        now - last < wave_in::kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
-  MessageBoxToGui(u"The disk did not keep up with " + fileName_ +
-                      u": parts of it played as silence. Try a larger host buffer.",
+  MessageBoxToGui({u"The disk did not keep up with ", fileName_,
+                   u": parts of it played as silence. Try a larger host buffer."},
                   platform::MB_OK);
 }
 

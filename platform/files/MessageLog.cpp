@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -27,30 +28,77 @@ std::string TimeStamp() {
   return text;
 }
 
-std::vector<char> ReadAll(const std::filesystem::path& path) {
-  File file;
-  if (!file.Open(path, FileMode::read)) return {};
-  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)));
-  bytes.resize(
-      static_cast<std::size_t>(file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()))));
-  return bytes;
+// One line of the log: line breaks inside the text (a message box's paragraphs) become one blank
+// each, those at its end go, so that every line of the file starts an entry.
+std::string Entry(std::string_view line) {
+  std::string text = TimeStamp();
+  bool breaking = false;
+  for (const char c : line) {
+    if (c == '\n' || c == '\r') {
+      breaking = true;
+      continue;
+    }
+    if (breaking && text.back() != ' ') text += ' ';
+    breaking = false;
+    text += c;
+  }
+  text += '\n';
+  return text;
 }
 
-// The newest half of the file, from the first line that starts in it.
-bool KeepNewestHalf(const std::filesystem::path& path) {
-  std::vector<char> bytes = ReadAll(path);
-  std::size_t from = bytes.size() / 2;
-  while (from > 0 && from < bytes.size() && bytes[from - 1] != '\n') ++from;
-  File file;
-  if (!file.Open(path, FileMode::createWrite)) return false;
-  return file.Write(bytes.data() + from, static_cast<std::int64_t>(bytes.size() - from));
+// The log opened for appending: only a regular file, never through a link (O_NOFOLLOW) or into a
+// folder, device or pipe (O_NONBLOCK: opening a pipe does not wait for a reader). -1 when refused.
+int OpenForAppend(const std::filesystem::path& path) {
+  if (!IsWritableName(path)) return -1;
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat info;
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-bool Append(const std::filesystem::path& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The file's newest half, at most half the limit, from the first line that starts in it, then the
+// entry: a new file in place of the old one, written as the recorders write theirs. Only that half
+// is read, however large the file.
+bool ReplaceKeepingNewestHalf(const std::filesystem::path& path, int fd, std::int64_t size,
+                              std::int64_t limit, std::string_view entry) {
+  const std::int64_t from = std::max(size / 2, size - limit / 2);
+  std::vector<char> kept(static_cast<std::size_t>(size - from));
+  std::int64_t done = 0;
+  while (done < static_cast<std::int64_t>(kept.size())) {
+    const ssize_t n = ::pread(fd, kept.data() + done, kept.size() - done, from + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  kept.resize(static_cast<std::size_t>(done));
+  // A line that starts right at the cut is kept whole.
+  std::size_t start = 0;
+  if (from > 0) {
+    char before = '\0';
+    if (::pread(fd, &before, 1, from - 1) != 1 || before != '\n') {
+      const auto newline = std::find(kept.begin(), kept.end(), '\n');
+      start = newline == kept.end() ? kept.size()
+                                    : static_cast<std::size_t>(newline - kept.begin()) + 1;
+    }
+  }
+  File file;
+  return file.Open(path, FileMode::createWrite) &&
+         file.Write(kept.data() + start, static_cast<std::int64_t>(kept.size() - start)) &&
+         file.Write(entry.data(), static_cast<std::int64_t>(entry.size())) && file.Close();
 }
 
 }  // namespace
@@ -61,15 +109,20 @@ bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line
                         std::int64_t limit) {
   static std::mutex lock;
   const std::lock_guard guard(lock);
-  std::string text = TimeStamp();
-  text.append(line);
-  text += '\n';
+  const std::string entry = Entry(line);
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
-  if (!error && size + static_cast<std::int64_t>(text.size()) > limit && !KeepNewestHalf(path))
-    return false;
-  return Append(path, text);
+  const int fd = OpenForAppend(path);
+  if (fd < 0) return false;
+  struct stat info;
+  bool written = ::fstat(fd, &info) == 0;
+  if (written) {
+    const auto size = static_cast<std::int64_t>(info.st_size);
+    written = size + static_cast<std::int64_t>(entry.size()) > limit
+                  ? ReplaceKeepingNewestHalf(path, fd, size, limit, entry)
+                  : WriteAll(fd, entry);
+  }
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace quillon::platform

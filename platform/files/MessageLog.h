@@ -1,7 +1,10 @@
 #pragma once
 // The message log: every message box text, with a time stamp, also goes to a file in the plug-in
 // data folder, because a host started from a desktop menu hides standard error. The file stays
-// bounded: when a line would take it past its limit, the oldest half of it is dropped first.
+// bounded: when a line would take it past its limit, the oldest half of it is dropped first (a new
+// file written beside it replaces it, and only the half kept is read, however large the file).
+// A link, folder, device or pipe planted in the log's place is refused: nothing outside the data
+// folder is written, and nothing planted there changes.
 // Any thread but the audio thread; lines of concurrent writers do not mix.
 
 #include <cstdint>
@@ -16,8 +19,10 @@ inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
 std::filesystem::path MessageLogPath();
 
 // Appends "YYYY-MM-DD hh:mm:ss UTC <line>\n" to the file at `path`, making its folder when
-// needed; first keeps only the newest half (from a line start) when the file would pass
-// `limit` bytes. False when the file cannot be written (the message is lost, nothing else).
+// needed: one line whatever the text, its line breaks joined by blanks and its trailing ones
+// dropped. First keeps only the newest half (at most half of `limit`, from a line start) when the
+// file would pass `limit` bytes. False when the file cannot be written or is refused (the message
+// is lost, nothing else).
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit = kMessageLogLimit);
 

@@ -1,5 +1,6 @@
 #include "platform/gui/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -42,11 +43,18 @@ const char* IconWord(std::uint32_t type) {
   }
 }
 
+// Boxes kept for a window at most; more go to the log only.
+constexpr std::size_t kMaxUnseen = 16;
+
 // Created on first use: boxes may be shown while the library's static registrations run.
 struct Routes {
   std::mutex mutex;
   std::shared_ptr<MessageBoxSink> sink;
   std::shared_ptr<MessageBoxSink> window;
+  // Boxes no window could show yet, that nobody waits to have answered: the next window shows
+  // them. Kept only while a keeper lives.
+  std::vector<MessageBoxRequest> unseen;
+  int keepers = 0;
 };
 
 Routes& TheRoutes() {
@@ -98,15 +106,34 @@ void Record(const MessageBoxRequest& request) {
   AppendToMessageLog(MessageLogPath(), described);
 }
 
+bool SameBox(const MessageBoxRequest& a, const MessageBoxRequest& b) {
+  return a.text == b.text && a.caption == b.caption && a.type == b.type;
+}
+
+// The window, or null after keeping the box for the next one (when `keep`, once, while there is
+// room). One look under the lock, so that a window set meanwhile finds the box.
+std::shared_ptr<MessageBoxSink> WindowOrKeep(const MessageBoxRequest& request, bool keep) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  if (routes.window) return routes.window;
+  std::vector<MessageBoxRequest>& unseen = routes.unseen;
+  if (keep && routes.keepers > 0 && unseen.size() < kMaxUnseen &&
+      std::none_of(unseen.begin(), unseen.end(),
+                   [&](const MessageBoxRequest& box) { return SameBox(box, request); }))
+    unseen.push_back(request);
+  return nullptr;
+}
+
 void Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log,
           std::function<void(int)> answered) {
   const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
+  const bool waited = static_cast<bool>(answered);
   const auto answer = [type, answered = std::move(answered)](std::optional<int> button) {
     if (answered) answered(button.value_or(DefaultAnswer(type)));
   };
   if (auto sink = Route(true)) return sink->ShowThen(request, answer);
   if (log) Record(request);
-  if (auto window = Route(false)) return window->ShowThen(request, answer);
+  if (auto window = WindowOrKeep(request, !waited)) return window->ShowThen(request, answer);
   answer(std::nullopt);
 }
 
@@ -134,8 +161,26 @@ std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBox
 
 void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window) {
   Routes& routes = TheRoutes();
+  std::vector<MessageBoxRequest> unseen;
+  {
+    std::lock_guard lock(routes.mutex);
+    routes.window = window;
+    if (window) unseen.swap(routes.unseen);
+  }
+  // On record already; their answers were given when they were kept.
+  for (const MessageBoxRequest& request : unseen) window->ShowThen(request, [](auto) {});
+}
+
+UnseenMessageBoxKeeper::UnseenMessageBoxKeeper() {
+  Routes& routes = TheRoutes();
   std::lock_guard lock(routes.mutex);
-  routes.window = std::move(window);
+  ++routes.keepers;
+}
+
+UnseenMessageBoxKeeper::~UnseenMessageBoxKeeper() {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  if (--routes.keepers == 0) routes.unseen.clear();
 }
 
 }  // namespace quillon::platform

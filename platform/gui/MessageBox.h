@@ -5,7 +5,10 @@
 // Route: an installed sink (tests: a recorder with scripted answers) takes the box alone and
 // answers at once. Otherwise the text always goes to standard error and, time-stamped, to the
 // message log in the data folder (MessageLog.h), then to the on-screen window when one is set and
-// can show it; without an answer from a window, the box answers its default button.
+// can show it; without an answer from a window, the box answers its default button. While a
+// keeper lives, a box that finds no window and whose answer nobody waits for (a notice) is kept,
+// each once, and shown when a window is next set: what was said before the editor opened reaches
+// the user who opens it.
 // Any thread except the audio thread (the audio thread sends "mbox" instead). Nobody waits for a
 // box on the screen: its answer comes later, through a callback on the GUI thread.
 
@@ -104,7 +107,18 @@ int DefaultAnswer(std::uint32_t type);
 // route. Answers the sink it replaced. A box being shown keeps its sink alive until it closes.
 std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink);
 
-// The on-screen part of the default route (the editor's window code sets it); null for none.
+// The on-screen part of the default route (the editor's window code sets it); null for none. A
+// window shows the boxes kept for it, at once.
 void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window);
+
+// Boxes that find no window are kept for the next one while at least one keeper lives (each
+// plug-in instance, whose editor may open later); what they kept goes with the last of them.
+class UnseenMessageBoxKeeper {
+ public:
+  UnseenMessageBoxKeeper();
+  ~UnseenMessageBoxKeeper();
+  UnseenMessageBoxKeeper(const UnseenMessageBoxKeeper&) = delete;
+  UnseenMessageBoxKeeper& operator=(const UnseenMessageBoxKeeper&) = delete;
+};
 
 }  // namespace quillon::platform

@@ -28,6 +28,7 @@
 #include "engine/queue/interThreadQue.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
+#include "platform/gui/MessageBox.h"
 #include "plugin/app/DspMessageLog.h"
 #include "plugin/app/DocumentLock.h"
 #include "plugin/app/FileTypes.h"
@@ -130,7 +131,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // IQnShellDsp.
   my_output_stream& GetDspToGuiStream() override { return toGui_.PublishingStream(); }
   // The "mbox" says when the text is in the message log already (kMessageBoxLogged).
-  void MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) override;
+  void MessageBoxFromDsp(TextPieces text, std::int32_t flags) override;
+  using IQnShellDsp::MessageBoxFromDsp;
   void ServiceGuiToDspQueue() override;
   void AddWaitingDspWriter(QueClient* client, bool immediate) override;
   std::u16string ResolveFilename(const std::u16string& name,
@@ -168,6 +170,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
 
+  // What is said before an editor of this instance opens is shown when one does.
+  platform::UnseenMessageBoxKeeper unseenBoxes_;
   std::filesystem::path libraryPath_;
   DocumentLock documentMutex_;
   // The timer clock's time of the last tick began.

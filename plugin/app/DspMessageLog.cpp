@@ -14,7 +14,7 @@ DspMessageLog::~DspMessageLog() {
   Poll();
 }
 
-bool DspMessageLog::Write(std::u16string_view text, std::int32_t flags) {
+bool DspMessageLog::Write(TextPieces text, std::int32_t flags) {
   ring_.ServiceWaitingClients();
   const std::int32_t dropped = ring_.DroppedCount();
   WriteMessageBoxMessage(ring_.PublishingStream(), text, flags);

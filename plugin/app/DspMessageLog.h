@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/queue/interThreadQue.h"
+#include "engine/queue/QueMessages.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "platform/threads/PollingWorker.h"
 
@@ -31,7 +32,7 @@ class DspMessageLog final : public platform::PollingWorker::Client, private inte
   DspMessageLog& operator=(const DspMessageLog&) = delete;
 
   // (audio) False when there was no room: the text was not recorded here.
-  bool Write(std::u16string_view text, std::int32_t flags);
+  bool Write(TextPieces text, std::int32_t flags);
   // (worker) Records every text written so far.
   bool Poll() override;
 

@@ -52,7 +52,7 @@ void CQuillonAppBase::ShowMessageOnce(const std::u16string& text, std::uint32_t 
   show(text, type, {}, {});
 }
 
-void CQuillonAppBase::MessageBoxFromDsp(std::u16string_view text, std::int32_t flags) {
+void CQuillonAppBase::MessageBoxFromDsp(TextPieces text, std::int32_t flags) {
   const bool logged = dspLog_ && dspLog_->Write(text, flags);
   WriteMessageBoxMessage(toGui_.PublishingStream(), text,
                          logged ? flags | kMessageBoxLogged : flags);

@@ -93,6 +93,51 @@ TEST(MessageBox, DefaultRouteWritesToStandardErrorThenAsksTheWindow) {
   EXPECT_THAT(written, testing::HasSubstr("Not shown\n"));
 }
 
+class RecordingWindow final : public MessageBoxSink {
+ public:
+  std::optional<int> Show(const MessageBoxRequest& request) override {
+    shown.push_back(request.text);
+    return IDOK;
+  }
+  std::vector<std::u16string> shown;
+};
+
+// Notices said while no window was there wait for the next window, each once, while a keeper (a
+// plug-in instance) lives; a box whose caller waits for the answer got its default and is not
+// shown later; the last keeper takes what was kept with it.
+TEST(MessageBox, NoticesWithoutAWindowAreShownByTheNextOneOnce) {
+  testing::internal::CaptureStderr();
+  auto first = std::make_shared<RecordingWindow>();
+  auto second = std::make_shared<RecordingWindow>();
+  auto third = std::make_shared<RecordingWindow>();
+  {
+    UnseenMessageBoxKeeper keeper;
+    MessageBox(u"A FEEDBACK path");
+    MessageBox(u"A FEEDBACK path");
+    EXPECT_EQ(AnswerNow(u"Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    MessageBox(u"Can't open: a.wav", MB_ICONWARNING);
+    SetMessageBoxWindow(first);
+    EXPECT_EQ(first->shown,
+              (std::vector<std::u16string>{u"A FEEDBACK path", u"Can't open: a.wav"}));
+    MessageBox(u"While it is there");
+    SetMessageBoxWindow(nullptr);
+    SetMessageBoxWindow(second);
+    SetMessageBoxWindow(nullptr);
+    EXPECT_TRUE(second->shown.empty());
+    for (int i = 0; i < 40; ++i) MessageBox(u"Notice " + std::u16string(1, char16_t(u'A' + i)));
+    SetMessageBoxWindow(second);
+    SetMessageBoxWindow(nullptr);
+    EXPECT_EQ(second->shown.size(), 16u) << "a bounded number waits";
+    MessageBox(u"Gone with the keeper");
+  }
+  MessageBox(u"No keeper");
+  SetMessageBoxWindow(third);
+  SetMessageBoxWindow(nullptr);
+  EXPECT_TRUE(third->shown.empty());
+  EXPECT_EQ(first->shown.back(), u"While it is there");
+  testing::internal::GetCapturedStderr();
+}
+
 TEST(MessageBoxThreadTest, BoxesFromManyThreadsReachOneSinkWhileSinksChange) {
   ScopedMessageBoxRecorder boxes;
   constexpr int kThreads = 4, kBoxes = 200;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "engine/master/LookupTable.h"
 #include "engine/master/SharedTable.h"
@@ -317,21 +318,27 @@ TEST(ModuleBase, MessageBoxRequestCarriesNameTextAndFlags) {
   ProbeModule& m = fx.AddProbe(1);
   NamedModuleType type(u"Osc", ModuleFlags());
   m.SetModuleInfo(&type);
+  // A text whole, and one in pieces (the audio thread's way of naming a file without a string).
   m.MessageBoxToGui(u"boom", 0x30);
+  m.MessageBoxToGui({u"Can't open ", u"a.wav", u"", u"."}, 0x10);
   const auto messages = fx.shell.TakeGuiMessages();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].handle, -4);
-  EXPECT_EQ(messages[0].id, MakeFourCC("mbox"));
-  const std::u16string text = u"Osc : boom";
-  ASSERT_EQ(messages[0].payload.size(), 2 * text.size() + 8);
-  std::int32_t count = 0, flags = 0;
-  std::memcpy(&count, messages[0].payload.data(), 4);
-  std::u16string got(text.size(), u'\0');
-  std::memcpy(got.data(), messages[0].payload.data() + 4, 2 * text.size());
-  std::memcpy(&flags, messages[0].payload.data() + 4 + 2 * text.size(), 4);
-  EXPECT_EQ(count, static_cast<std::int32_t>(text.size()));
-  EXPECT_EQ(got, text);
-  EXPECT_EQ(flags, 0x30);
+  ASSERT_EQ(messages.size(), 2u);
+  const std::pair<std::u16string, std::int32_t> expected[] = {{u"Osc : boom", 0x30},
+                                                              {u"Osc : Can't open a.wav.", 0x10}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& [text, type] = expected[i];
+    EXPECT_EQ(messages[i].handle, -4);
+    EXPECT_EQ(messages[i].id, MakeFourCC("mbox"));
+    ASSERT_EQ(messages[i].payload.size(), 2 * text.size() + 8);
+    std::int32_t count = 0, flags = 0;
+    std::memcpy(&count, messages[i].payload.data(), 4);
+    std::u16string got(text.size(), u'\0');
+    std::memcpy(got.data(), messages[i].payload.data() + 4, 2 * text.size());
+    std::memcpy(&flags, messages[i].payload.data() + 4 + 2 * text.size(), 4);
+    EXPECT_EQ(count, static_cast<std::int32_t>(text.size()));
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(flags, type);
+  }
 
   fx.engine.RegisterHandle(&m, 12);
   m.SendRefreshToGui();

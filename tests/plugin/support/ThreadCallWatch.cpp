@@ -23,6 +23,7 @@ std::atomic<bool> gWatching{false};
 std::atomic<std::int64_t> gOthersRead{0};
 std::atomic<std::int64_t> gOthersWritten{0};
 std::atomic<std::int64_t> gWorkerLocks{0};
+std::atomic<bool> gDiskStalled{false};
 thread_local bool tWatchedThread = false;
 thread_local bool tCounting = false;
 
@@ -52,6 +53,12 @@ ThreadCallWatch::Pause::Pause() : was_(thread_call_watch::tCounting) {
   thread_call_watch::tCounting = false;
 }
 ThreadCallWatch::Pause::~Pause() { thread_call_watch::tCounting = was_; }
+
+ThreadCallWatch::StalledDisk::StalledDisk() { thread_call_watch::gDiskStalled = true; }
+ThreadCallWatch::StalledDisk::~StalledDisk() {
+  thread_call_watch::gDiskStalled = false;
+  thread_call_watch::gDiskStalled.notify_all();
+}
 
 ThreadCalls ThreadCallWatch::Counted() const { return thread_call_watch::gCounted; }
 std::int64_t ThreadCallWatch::OthersReadBytes() const {
@@ -95,6 +102,12 @@ void CountBytes(std::int64_t ThreadCalls::*field, long long bytes) {
   if (bytes <= 0 || tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
   (field == &ThreadCalls::reads ? gOthersRead : gOthersWritten)
       .fetch_add(bytes, std::memory_order_relaxed);
+}
+
+// Another thread's read waits here while the disk is stalled.
+void WaitForTheDisk() {
+  if (tWatchedThread) return;
+  while (gDiskStalled.load()) gDiskStalled.wait(true);
 }
 
 // The thread's name is read on each lock while watching (a thread is named after it starts).
@@ -172,16 +185,19 @@ int open64(const char* path, int flags, ...) {
   return __open64(path, flags, mode);
 }
 size_t fread(void* data, size_t size, size_t count, FILE* file) {
+  quillon_watch::WaitForTheDisk();
   const size_t n = _IO_fread(data, size, count, file);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, static_cast<long long>(n * size));
   return n;
 }
 ssize_t read(int fd, void* data, size_t count) {
+  quillon_watch::WaitForTheDisk();
   const ssize_t n = __read(fd, data, count);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
   return n;
 }
 ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  quillon_watch::WaitForTheDisk();
   const ssize_t n = __pread64(fd, data, count, offset);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
   return n;

@@ -52,6 +52,16 @@ class ThreadCallWatch {
     bool was_;
   };
 
+  // While it lives, a file read that another thread starts (the worker's) waits before it begins,
+  // as on a disk that has fallen behind; the reads go on once it goes. Reads under way finish.
+  class StalledDisk {
+   public:
+    StalledDisk();
+    ~StalledDisk();
+    StalledDisk(const StalledDisk&) = delete;
+    StalledDisk& operator=(const StalledDisk&) = delete;
+  };
+
   ThreadCalls Counted() const;
   // Bytes read and written by other threads since the watch began.
   std::int64_t OthersReadBytes() const;

@@ -2,7 +2,8 @@
 // the plug-in's data folder sample for sample; "Wave Recorder" records the host's input in the
 // offline host, and Python's own wave module reads the file back with the same samples and header
 // fields, for a set length and when the engine stops first. While a project plays and records,
-// the host's audio thread reads, writes, opens, locks and allocates nothing: the worker does.
+// the host's audio thread reads, writes, opens, locks and allocates nothing: the worker does; nor
+// when the disk falls behind and 32 players run short, which one of them tells the user.
 // A structure of 160 voices streams a file in 128 of them at once.
 #include <gtest/gtest.h>
 
@@ -164,7 +165,8 @@ TEST_F(WaveFilesProjectThreadTest, ARecordingReadsBackInPythonsWaveModuleAsPlaye
 // to the host's right output while a recorder takes the host's input until the engine stops. The
 // plug-in's processReplacing, called as a host's audio thread calls it, makes no call to the
 // allocator, to open, read or write a file or to lock a mutex; other threads read what the player
-// played and wrote what the recorder took.
+// played and wrote what the recorder took. The host waits for the worker so that every sample
+// arrives; a worker that falls behind is the next test's.
 TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToTheWorker) {
   if (!ThreadCallWatch::Available())
     GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
@@ -240,6 +242,72 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
     ASSERT_NEAR(right[n], 0.5 * samples[n + 1] / 32768.0, 1e-6) << n;
   EXPECT_EQ(std::filesystem::file_size(folder_ / "Watched" / "take.wav"),
             44u + 2u * kBlocks * kFrames);
+}
+
+// 32 players of one 30-second file, played on at once after the disk has fallen behind (every file
+// read of another thread held from then on): each player runs through what its ring holds and
+// then plays silence, and one of them tells the user, through queues made before the audio
+// started. The host's audio thread meanwhile makes no call to the allocator, to open, read or write
+// a file or to lock a mutex. Once the disk has caught up, the message is in messages.log, once.
+TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapLocksAndFilesAlone) {
+  if (!ThreadCallWatch::Available())
+    GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
+  // Past what a player holds when the disk stops (64 KiB read at load and a ring of 256 KiB:
+  // 163840 frames) by a second.
+  constexpr std::int32_t kPlayers = 32, kFileFrames = 30 * 44100, kBlocks = 420;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  auto project = [](PlayThroughParts& p) {
+    for (std::int32_t i = 0; i < kPlayers; ++i) {
+      ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+      p.Store(*player.plugs[4], u"long.wav");
+      p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    }
+  };
+  const std::filesystem::path plugin = Bundle(project, "Short");
+  std::filesystem::create_directories(folder_ / "Short");
+  WriteFileBytes(folder_ / "Short" / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+  WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  AudioBlock block = host.makeBlock(kFrames);
+  std::vector<float*> inputs, outputs;
+  for (auto& channel : block.inputs) inputs.push_back(channel.data());
+  for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  auto process = [&] {
+    host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+  };
+  process();
+  ASSERT_NE(block.outputs[1][10], 0.0f) << "the players play";
+  ThreadCalls counted;
+  {
+    const ThreadCallWatch watch;
+    {
+      const ThreadCallWatch::StalledDisk stalled;
+      for (std::int32_t b = 0; b < kBlocks; ++b) {
+        const ThreadCallWatch::Counting counting;
+        process();
+      }
+    }
+    counted = watch.Counted();
+  }
+  EXPECT_EQ(counted.allocations, 0);
+  EXPECT_EQ(counted.opens, 0);
+  EXPECT_EQ(counted.reads, 0);
+  EXPECT_EQ(counted.writes, 0);
+  EXPECT_EQ(counted.locks, 0);
+  for (std::int32_t n = 0; n < kFrames; ++n)
+    ASSERT_EQ(block.outputs[1][n], 0.0f) << "every player is short by the last block";
+  const std::string shortfall = "The disk did not keep up with long.wav";
+  const std::filesystem::path log = folder_ / "Short" / "messages.log";
+  ASSERT_TRUE(
+      platform::WaitUntil([&] { return ReadText(log).find(shortfall) != std::string::npos; }, 2000,
+                          std::chrono::milliseconds(5)))
+      << ReadText(log);
+  host.close();
+  const std::string logged = ReadText(log);
+  EXPECT_EQ(logged.find(shortfall), logged.rfind(shortfall)) << logged;
 }
 
 // A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a

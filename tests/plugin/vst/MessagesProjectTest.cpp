@@ -1,0 +1,195 @@
+// Where quillon.so's messages go, with a project whose graph has a feedback loop (its message is
+// said when the host resumes it, before any editor is open). messages.log in the plug-in's data
+// folder: one line an entry, never written through a link or into a folder planted in its place
+// (what the link names and what the folder holds stay as they were), and a log of 64 GiB (sparse)
+// trimmed with the memory of its kept half only. The editor opened afterwards in a real X server
+// shows the message's box once, however often it opens.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/HostProjects.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
+
+namespace quillon::test {
+namespace {
+namespace messages_project_test {
+
+const std::string kFeedback = "This patch contains a FEEDBACK path, Please remove.";
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// From /proc/self/status, in KiB: the resident size now, or its peak since the last reset
+// (writing 5 to clear_refs resets the peak to the size now).
+std::int64_t StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stoll(line.substr(field.size() + 1));
+  return -1;
+}
+
+class MessagesProjectTest : public testing::Test {
+ protected:
+  // The feedback project bundled as NAME.so; its data folder is NAME/ beside it.
+  std::filesystem::path Bundle(const std::string& name) {
+    HostProjectOptions options;
+    options.feedbackLoop = true;
+    std::filesystem::create_directories(folder_ / name);
+    return BundleForTest(QUILLON_PLUGIN, WriteHostProject(options), folder_.Path(), name + ".so");
+  }
+  // Loads and resumes the project, which tells the user about its loop: what it wrote to
+  // standard error.
+  std::string LoadAndResume(InProcessHost& host, const std::string& name) {
+    const std::filesystem::path plugin = Bundle(name);
+    testing::internal::CaptureStderr();
+    const bool loaded = host.load(plugin);
+    if (loaded) host.start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << host.error();
+    return said;
+  }
+
+  TempFolder folder_;
+};
+
+// A link to a file outside, or a folder with a file in it, planted as messages.log: the message
+// still reaches standard error; the log is refused and nothing planted changes.
+TEST_F(MessagesProjectTest, APlantedLinkOrFolderAsTheLogIsLeftAsItWas) {
+  const std::string kept = "the user's own text\n";
+  const auto outside = folder_ / "outside.txt";
+  for (const bool link : {true, false}) {
+    const std::string name = link ? "Linked" : "Folder";
+    SCOPED_TRACE(name);
+    std::ofstream(outside) << kept;
+    const auto log = folder_ / name / "messages.log";
+    std::filesystem::create_directories(folder_ / name);
+    if (link) {
+      std::filesystem::create_symlink(outside, log);
+    } else {
+      std::filesystem::create_directory(log);
+      std::ofstream(log / "inside.txt") << kept;
+    }
+    InProcessHost host;
+    EXPECT_EQ(Occurrences(LoadAndResume(host, name), kFeedback), 1u);
+    host.close();
+    EXPECT_EQ(std::filesystem::is_symlink(log), link);
+    EXPECT_EQ(ReadText(outside), kept);
+    if (!link) EXPECT_EQ(ReadText(log / "inside.txt"), kept);
+  }
+}
+
+// A 64 GiB messages.log of holes (no disk): the message takes its place, with no more than a few
+// MiB of memory (the old half of the log is not read), and the hole file is gone.
+TEST_F(MessagesProjectTest, ASixtyFourGibLogIsTrimmedWithBoundedMemory) {
+  constexpr std::int64_t kSize = std::int64_t{64} << 30;
+  const auto log = folder_ / "Huge" / "messages.log";
+  std::filesystem::create_directories(log.parent_path());
+  {
+    std::ofstream(log) << "";
+    ASSERT_EQ(::truncate(log.c_str(), kSize), 0) << "the file system has no sparse files";
+  }
+  InProcessHost host;
+  const std::filesystem::path plugin = Bundle("Huge");
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::int64_t before = StatusKib("VmRSS");
+  testing::internal::CaptureStderr();
+  host.start();
+  testing::internal::GetCapturedStderr();
+  const std::int64_t peak = StatusKib("VmHWM");
+  host.close();
+  EXPECT_LT(peak - before, 64 * 1024) << "KiB more at the peak";
+  EXPECT_LT(std::filesystem::file_size(log), 1024u);
+  const std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(kFeedback), std::string::npos) << lines[0];
+}
+
+// The message of a resume before any editor opens: standard error and the log at once, the box
+// when the editor first opens, and no box in three more opens (nor after another resume, which
+// finds the loop again). Every line of the log is an entry, none blank.
+TEST_F(MessagesProjectTest, AMessageSaidBeforeTheEditorOpensIsShownOnceWhenItOpens) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  InProcessHost host;
+  EXPECT_EQ(Occurrences(LoadAndResume(host, "Loop"), kFeedback), 1u);
+  X11TestHost parent(320, 180);
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
+  auto newTopLevels = [&] {
+    std::vector<unsigned long> found;
+    for (const unsigned long w : parent.TopLevelWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
+    return found;
+  };
+  auto idle = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      host.dispatch(vst2::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  int boxes = 0;
+  for (int open = 0; open < 4; ++open) {
+    SCOPED_TRACE(open);
+    if (open == 2) {  // the host suspends and resumes: the loop is found, and said, again
+      host.suspend();
+      testing::internal::CaptureStderr();
+      host.resume();
+      testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    idle(10);
+    const std::vector<unsigned long> shown = newTopLevels();
+    boxes += static_cast<int>(shown.size());
+    // The user reads it and presses Enter, which answers its only button.
+    for (const unsigned long box : shown) {
+      parent.SendKey(box, true, XK_Return);
+      parent.SendKey(box, false, XK_Return);
+    }
+    for (int i = 0; i < 200 && !newTopLevels().empty(); ++i) idle(1);
+    EXPECT_TRUE(newTopLevels().empty()) << "the box went with its answer";
+    host.dispatch(vst2::effEditClose);
+  }
+  host.close();
+  EXPECT_EQ(boxes, 1);
+  const std::vector<std::string> lines = Lines(folder_ / "Loop" / "messages.log");
+  ASSERT_FALSE(lines.empty());
+  const std::regex entry(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC .+)");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, entry)) << line;
+  EXPECT_EQ(Occurrences(ReadText(folder_ / "Loop" / "messages.log"), kFeedback), 1u);
+}
+
+}  // namespace messages_project_test
+}  // namespace
+}  // namespace quillon::test
