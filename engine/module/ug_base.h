@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/events/EventProcessor.h"
+#include "engine/module/ModuleLink.h"
 #include "engine/module/PinList.h"
 #include "engine/module/UPlug.h"
 
@@ -90,9 +91,12 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
-  // Runs when the builder's setup of this module is done (pins and handle in place): a module that
-  // needs more than its pins (an enum list) takes it here.
-  virtual void SetupFromDescription(const ModuleDescription& description) {}
+  // Runs when the builder's setup of this module is done (pins and handle in place): keeps the
+  // description's link (Link), which every clone then shares, and calls OnDescription.
+  void SetupFromDescription(const ModuleDescription& description);
+  // A module that needs more than its pins (an enum list, a link to attach to) takes it here.
+  // Clones do not get this call: what they need comes from the link they share.
+  virtual void OnDescription(const ModuleDescription& description) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
@@ -104,8 +108,8 @@ class ug_base : public EventProcessor {
 
   void SetPerVoice(bool perVoice);
   // Appends `clone` to this module's clone chain and gives it this module's type,
-  // handle, rank, parent, parameter owner, engine, plugs and flags (per voice stays per voice;
-  // neither open nor suspended).
+  // handle, rank, parent, parameter owner, engine, link, plugs and flags (per voice stays per
+  // voice; neither open nor suspended).
   void CopyTo(ug_base& clone);
   // The plugs of the module type, then copies of `prototype`'s further plugs; buffers allocated.
   void CopyPlugs(const ug_base& prototype);
@@ -217,6 +221,12 @@ class ug_base : public EventProcessor {
   void SetNextClone(ug_base* clone) { nextClone_ = clone; }
   IModuleType* ModuleInfo() const { return moduleInfo_; }
   void SetModuleInfo(IModuleType* info) { moduleInfo_ = info; }
+  // The link the document shared (ModuleDescription::link) as the type this module expects; null
+  // when there is none or it is another kind. Every clone has the original's.
+  template <class T>
+  T* Link() const {
+    return dynamic_cast<T*>(link_.get());
+  }
 
  private:
   // Process with events or waiting pin events: the sub-block cut at each event.
@@ -240,6 +250,7 @@ class ug_base : public EventProcessor {
   ProcessFunction savedProcessFunction_ = &ug_base::EmptyProcess;
   IModuleType* moduleInfo_ = nullptr;
   std::vector<LookupTable*> tablesBeingFilled_;  // claimed by AllocateSharedMemory
+  std::shared_ptr<ModuleLink> link_;
 };
 
 }  // namespace quillon

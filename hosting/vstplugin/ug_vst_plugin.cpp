@@ -65,8 +65,8 @@ ug_vst_plugin::~ug_vst_plugin() {
   if (link_) link_->Detach(*this);
 }
 
-void ug_vst_plugin::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<VstPluginLink>();
+void ug_vst_plugin::OnDescription(const ModuleDescription&) {
+  link_ = Link<VstPluginLink>();
   if (!link_) return;
   host_ = &link_->Host();
   controllerSlot_ = &link_->Controllers();

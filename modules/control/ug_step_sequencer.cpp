@@ -45,23 +45,12 @@ ug_step_sequencer::ug_step_sequencer() {
 }
 
 ug_step_sequencer::~ug_step_sequencer() {
-  if (link_) link_->Detach(*this);
+  if (auto* link = Link<PatternLink>()) link->Detach(*this);
 }
 
-void ug_step_sequencer::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<PatternLink>();
-  source_ = link_ ? &link_->Source() : nullptr;
-  if (link_) link_->Attach(*this);
-}
-
-// Copies play from the same source; the document steers the original only.
-std::unique_ptr<ug_base> ug_step_sequencer::Clone(CloneMap& map) {
-  auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_step_sequencer*>(clone.get())) {
-    copy->link_ = link_;
-    copy->source_ = source_;
-  }
-  return clone;
+// Copies play from the same source (Open); the document steers the original only.
+void ug_step_sequencer::OnDescription(const ModuleDescription&) {
+  if (auto* link = Link<PatternLink>()) link->Attach(*this);
 }
 
 void ug_step_sequencer::ListInterface(PinList& pins) {
@@ -99,6 +88,8 @@ void ug_step_sequencer::SetTempo(float beatsPerMinute) {
 
 std::int32_t ug_step_sequencer::Open() {
   ug_base::Open();
+  const PatternLink* link = Link<PatternLink>();
+  source_ = link ? &link->Source() : nullptr;
   samplesPerTick_.store(SampleRate() * step_sequencer::kTicksAt120, std::memory_order_relaxed);
   tickRemainder_ = 0.0f;
   currentBar_ = &bars_[0];
