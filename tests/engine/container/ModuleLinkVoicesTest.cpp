@@ -74,6 +74,7 @@ TEST(ModuleLinkVoicesTest, EveryVoiceOfAPolyphonicModuleReadsTheDocumentsLink) {
   ModuleDescription description;  // what the document module's Describe fills
   description.link = link;
   gain.SetupFromDescription(description);
+  description.link.reset();
   f.Start();
 
   ASSERT_EQ(f.top->GetVoiceCount(), kVoices);
