@@ -12,7 +12,6 @@
 // Threads: construction, SetupFromDescription and Open on the GUI thread while the graph is
 // built; the rest on the audio thread.
 
-
 #include "engine/module/EnvelopeShapes.h"
 #include "modules/signal/ug_envelope_base.h"
 

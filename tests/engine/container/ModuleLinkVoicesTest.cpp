@@ -58,9 +58,8 @@ float SumOfVoices(std::int32_t voices) {
 TEST(ModuleLinkVoicesTest, EveryVoiceOfAPolyphonicModuleReadsTheDocumentsLink) {
   constexpr std::int32_t kVoices = 6;
   ContainerFixture f;
-  f.registry.RegisterModule(std::make_unique<Module_Info>(u"Test Linked Gain", 0, 0, nullptr,
-                                                          &CreateDsp<LinkedGain>,
-                                                          ModuleFlag::onStructure));
+  f.registry.RegisterModule(std::make_unique<Module_Info>(
+      u"Test Linked Gain", 0, 0, nullptr, &CreateDsp<LinkedGain>, ModuleFlag::onStructure));
   f.top->SetPolyphony(kVoices - 1);
   f.top->SetReserveVoices(1);
   auto& notes = f.Make<TestNoteSource>(u"Test Note Source");
