@@ -3,7 +3,7 @@
 // one) and per patch (one when single-patch, else 128), a name, flags, a MIDI-controller
 // assignment and the link to its DSP-side twin, reached only by handle through the GUI-to-DSP
 // queue. Everything a GUI object, the host list or the patch memory reads or writes goes through
-// numbered fields (patch_field below).
+// numbered fields (patch_field, document/patchlink/PatchFields.h).
 //
 // A change of field 0 goes to the DSP twin as "ppc" (only while an engine exists and unless it
 // came from the twin), then to the patch manager's GUI clients and the plug-in object. Values
@@ -22,6 +22,7 @@
 
 #include "document/docob/ui_msg_target.h"
 #include "document/patchlink/IPatchManager.h"
+#include "document/patchlink/PatchFields.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
 #include "patches/IGuiHost.h"
@@ -37,27 +38,6 @@ class IPlug;
 class dsp_patch_parameter_base;
 class my_output_stream;
 struct ParameterDescription;
-
-namespace patch_field {
-inline constexpr std::int32_t kValue = 0;
-inline constexpr std::int32_t kShortName = 1;
-inline constexpr std::int32_t kLongName = 2;
-inline constexpr std::int32_t kMenuItems = 3;
-inline constexpr std::int32_t kMenuSelection = 4;
-inline constexpr std::int32_t kRangeMinimum = 5;
-inline constexpr std::int32_t kRangeMaximum = 6;
-inline constexpr std::int32_t kEnumList = 7;
-inline constexpr std::int32_t kFileExtension = 8;
-inline constexpr std::int32_t kIgnoreProgramChange = 9;
-inline constexpr std::int32_t kPrivate = 10;
-inline constexpr std::int32_t kAutomation = 11;
-inline constexpr std::int32_t kAutomationSysex = 12;
-inline constexpr std::int32_t kDefault = 13;
-inline constexpr std::int32_t kGrab = 14;
-inline constexpr std::int32_t kNormalized = 15;
-inline constexpr std::int32_t kHostControlMarker = 16;
-inline constexpr std::int32_t kHostParameterIndex = 17;
-}  // namespace patch_field
 
 class PatchParameter_base : public ui_msg_target,
                             public IPatchParameter,

@@ -12,9 +12,6 @@ DspFactory DspFactoryOf(const char* id, DspFactory given) {
   return given ? given : DspFactoryTable::Find(WidenOrEmpty(id));
 }
 
-[[maybe_unused]] const bool kInstalled =
-    InstallModuleTypes([]() -> IModuleTypes& { return ModuleFactory::Instance(); });
-
 }  // namespace
 
 ModuleFactory::ModuleFactory() = default;
@@ -25,6 +22,8 @@ ModuleFactory::~ModuleFactory() {
   for (auto& object : cleanupList_) object.reset();
   cleanupList_.clear();
 }
+
+IModuleTypes& RegistryModuleTypes() { return ModuleFactory::Instance(); }
 
 ModuleFactory& ModuleFactory::Instance() {
   static ModuleFactory& registry = []() -> ModuleFactory& {

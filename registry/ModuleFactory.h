@@ -39,7 +39,8 @@ class ModuleFactory : public IModuleTypes {
   ModuleFactory& operator=(const ModuleFactory&) = delete;
 
   // The process's registry, made on first use with the built-in module table registered; it
-  // binds the DSP factories of DspFactory.h to its types and is the engine's ProcessModuleTypes.
+  // binds the DSP factories of DspFactory.h to its types. Installed as the engine's
+  // ProcessModuleTypes by the start-up wiring (RegistryModuleTypes).
   static ModuleFactory& Instance();
 
   // Takes the record. False for an empty id, and for an id already registered: then the error
@@ -137,5 +138,8 @@ class ModuleFactory : public IModuleTypes {
   std::vector<std::unique_ptr<Module_Info>> projectTypes_;
   std::vector<std::shared_ptr<void>> cleanupList_;
 };
+
+// The process's registry as the engine's module-type source (InstallModuleTypes).
+IModuleTypes& RegistryModuleTypes();
 
 }  // namespace quillon

@@ -1,5 +1,7 @@
 #include "registry/PlugDocumentServices.h"
 
+#include <utility>
+
 namespace quillon {
 namespace {
 PlugDocumentServices* installed = nullptr;
@@ -7,6 +9,8 @@ PlugDocumentServices* installed = nullptr;
 
 PlugDocumentServices* PlugDocumentServices::Installed() { return installed; }
 
-void PlugDocumentServices::Install(PlugDocumentServices* services) { installed = services; }
+PlugDocumentServices* PlugDocumentServices::Install(PlugDocumentServices* services) {
+  return std::exchange(installed, services);
+}
 
 }  // namespace quillon

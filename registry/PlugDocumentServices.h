@@ -1,8 +1,9 @@
 #pragma once
 // What the shared pin descriptions need of the document layer beyond the plug interface: the
 // per-plug decorators they insert, the spare-plug option of a plug's owning structure and the DSP
-// pin of a plug. The document layer installs its implementation once at library load; without
-// one, descriptions insert no decorators and answer the owner questions with false / null.
+// pin of a plug. The start-up wiring installs the document layer's (DocumentPlugServices in
+// document/plugs/CPlug4.h; docs/services.md); without one, descriptions insert no decorators and
+// answer the owner questions with false / null.
 // GUI thread.
 
 #include <cstdint>
@@ -25,9 +26,9 @@ class PlugDocumentServices {
   // The owner module's DSP pin that corresponds to the plug, or null.
   virtual UPlug* DspPlugOf(IPlug& plug) = 0;
 
-  // The installed services (null when none). Installing replaces the previous one.
+  // The installed services (null when none). Installing replaces the previous one and answers it.
   static PlugDocumentServices* Installed();
-  static void Install(PlugDocumentServices* services);
+  static PlugDocumentServices* Install(PlugDocumentServices* services);
 };
 
 }  // namespace quillon

@@ -10,7 +10,9 @@ namespace {
 std::atomic<const ModuleTypeLink*> gTypeLink{nullptr};
 }  // namespace
 
-void SetModuleTypeLink(const ModuleTypeLink* link) { gTypeLink.store(link); }
+const ModuleTypeLink* SetModuleTypeLink(const ModuleTypeLink* link) {
+  return gTypeLink.exchange(link);
+}
 
 const ModuleTypeLink* GetModuleTypeLink() { return gTypeLink.load(); }
 

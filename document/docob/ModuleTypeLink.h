@@ -38,8 +38,8 @@ class ModuleTypeLink {
   virtual Module_Info* FindInfo(std::u16string_view id) const = 0;
 };
 
-// The link in use; null removes it. The link must outlive its use.
-void SetModuleTypeLink(const ModuleTypeLink* link);
+// The link in use; null removes it. The link must outlive its use. Answers the link it replaces.
+const ModuleTypeLink* SetModuleTypeLink(const ModuleTypeLink* link);
 const ModuleTypeLink* GetModuleTypeLink();
 
 // One module-type reference from a loading archive: null for the null reference; an object that

@@ -28,6 +28,8 @@ const ModuleTypeLink& RegistryModuleTypeLink() {
   return link;
 }
 
-void InstallRegistryModuleTypeLink() { SetModuleTypeLink(&RegistryModuleTypeLink()); }
+const ModuleTypeLink* InstallRegistryModuleTypeLink() {
+  return SetModuleTypeLink(&RegistryModuleTypeLink());
+}
 
 }  // namespace quillon

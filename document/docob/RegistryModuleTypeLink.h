@@ -9,7 +9,7 @@ class ModuleTypeLink;
 
 // The link (one per process).
 const ModuleTypeLink& RegistryModuleTypeLink();
-// Makes it the link in use.
-void InstallRegistryModuleTypeLink();
+// Makes it the link in use; answers the link it replaces (SetModuleTypeLink).
+const ModuleTypeLink* InstallRegistryModuleTypeLink();
 
 }  // namespace quillon

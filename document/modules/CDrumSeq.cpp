@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/midi/MidiStatus.h"
 #include "platform/archive/CArchive.h"
 
 namespace quillon {
@@ -89,14 +90,15 @@ void CDrumSeq::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     const std::uint8_t velocity = rows & (1u << kAccentRow) ? kAccentVelocity : kVelocity;
     for (std::int32_t r = 1; r < kRows; ++r)
       if (rows & (1u << r))
-        out.At(time,
-               PackMidi(0x90, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]),
-                        velocity));
+        out.At(time, PackMidi(midi::kNoteOn,
+                              static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]),
+                              velocity));
     for (std::int32_t r = 1; r < kRows; ++r)
       if (rows & (1u << r))
-        out.At(time + 1,
-               PackMidi(0x80, static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]),
-                        velocity));
+        out.At(
+            time + 1,
+            PackMidi(midi::kNoteOff,
+                     static_cast<std::uint32_t>(kRowNotes[static_cast<std::size_t>(r)]), velocity));
   }
   bar.length = std::int64_t{kTicksPerStep} * std::max(length, 1);
 }

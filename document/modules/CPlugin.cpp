@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "document/docob/IDocument.h"
 #include "document/docob/ModuleTypeLink.h"
@@ -58,7 +59,9 @@ void CPlugin::SetModuleId(std::u16string id) {
   SetModuleType(type);
 }
 
-void InstallOlderSdkPanelPart(OlderSdkPanelPartMaker maker) { panelPartMaker = maker; }
+OlderSdkPanelPartMaker InstallOlderSdkPanelPart(OlderSdkPanelPartMaker maker) {
+  return std::exchange(panelPartMaker, maker);
+}
 
 CPlugin2::~CPlugin2() {
   // The faces call into the panel part and this document: they go while both are whole.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/midi/MidiStatus.h"
 #include "platform/archive/CArchive.h"
 
 namespace quillon {
@@ -23,10 +24,10 @@ std::uint32_t DataByte(std::int32_t value) {
   return static_cast<std::uint32_t>(std::clamp(value, 0, 127));
 }
 std::uint32_t NoteOn(const MelodicStep& s) {
-  return PackMidi(0x90, DataByte(s.note), DataByte(s.velocity));
+  return PackMidi(midi::kNoteOn, DataByte(s.note), DataByte(s.velocity));
 }
 std::uint32_t NoteOff(const MelodicStep& s) {
-  return PackMidi(0x80, DataByte(s.note), DataByte(s.velocity));
+  return PackMidi(midi::kNoteOff, DataByte(s.note), DataByte(s.velocity));
 }
 
 }  // namespace step_seq2
@@ -101,7 +102,7 @@ void CStepSeq2::BuildPatternEvents(std::int32_t pattern, MidiBar& bar) const {
     const MelodicStep step = Step(pattern, s);
     time = std::int64_t{kTicksPerStep} * s;
     if (s == 0 || step.modulation != modulation)
-      out.At(time, PackMidi(0xB0, step_seq2::kModulationController,
+      out.At(time, PackMidi(midi::kControlChange, step_seq2::kModulationController,
                             step_seq2::DataByte(step.modulation)));
     modulation = step.modulation;
     if (step.note < 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // The panel side of an older-SDK module's face. Document code cannot reach the panel, so the
-// panel library installs a maker; a CPlugin2 makes its part when the panel first asks for it and
+// start-up wiring installs the panel's maker (WireServices, docs/services.md); a CPlugin2 makes its part when the panel first asks for it and
 // owns it from then on. GUI thread only.
 
 #include <memory>
@@ -16,7 +16,8 @@ class IOlderSdkPanelPart {
 
 using OlderSdkPanelPartMaker = std::unique_ptr<IOlderSdkPanelPart> (*)(CPlugin2& document);
 
-// Null leaves the documents without a panel part (no face on any panel).
-void InstallOlderSdkPanelPart(OlderSdkPanelPartMaker maker);
+// Null leaves the documents without a panel part (no face on any panel). Answers the maker it
+// replaces.
+OlderSdkPanelPartMaker InstallOlderSdkPanelPart(OlderSdkPanelPartMaker maker);
 
 }  // namespace quillon

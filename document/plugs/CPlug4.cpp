@@ -291,7 +291,7 @@ bool PlugLessThan(IPlug* a, IPlug* b) {
 namespace quillon {
 namespace {
 
-class DocumentPlugServices final : public PlugDocumentServices {
+class DocumentPlugServicesImpl final : public PlugDocumentServices {
  public:
   IPlugDescriptionDecorator* MakeDefaultDecorator() override { return new Plug_decorator_default; }
   IPlugDescriptionDecorator* MakeNamableDecorator() override { return new Plug_decorator_namable; }
@@ -308,8 +308,11 @@ class DocumentPlugServices final : public PlugDocumentServices {
   }
 };
 
-DocumentPlugServices gServices;
-[[maybe_unused]] const bool kServicesInstalled = (PlugDocumentServices::Install(&gServices), true);
-
 }  // namespace
+
+PlugDocumentServices& DocumentPlugServices() {
+  static DocumentPlugServicesImpl services;
+  return services;
+}
+
 }  // namespace quillon

@@ -22,6 +22,8 @@
 
 namespace quillon {
 
+class PlugDocumentServices;
+
 // A plug answers each question about itself from its description chain; the chain's overloads
 // take the plug as their argument and are hidden here on purpose.
 #pragma GCC diagnostic push
@@ -148,5 +150,8 @@ class CPlugSdk2Dynamic final : public CPlug4 {
 // The order a module keeps its plugs in: ordinary before IO plugs; on types that are not built
 // in, GUI pins first; then by pin index.
 bool PlugLessThan(IPlug* a, IPlug* b);
+
+// What the shared pin descriptions ask of the document (PlugDocumentServices::Install).
+PlugDocumentServices& DocumentPlugServices();
 
 }  // namespace quillon

@@ -34,13 +34,18 @@
 // OnPlugStateChange to follow stream states, HandleEvent for MIDI; the stream-state, sleep and
 // real-time rules every module follows are in ModuleRules.h.
 //
-// A built-in module's sources go into its family's list, the target_sources of
-// modules/signal/CMakeLists.txt, modules/control/CMakeLists.txt or modules/samples/CMakeLists.txt;
-// that library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the registration
-// line survives the link. A new module type (an id the built-in table lacks) adds one to the
-// built-in types the registration sweep counts: raise kBuiltinTypeCount in
-// tests/sweep/RegistrationSweepTest.cpp with it. A class written for a type the table already
-// lists leaves the count as it is.
+// The module's library is linked whole (quillon_add_library(... WHOLE_ARCHIVE)), so that the
+// registration line survives the link.
+//
+// The files a new module touches, in order:
+//   1. ug_gain.h and ug_gain.cpp in its family's folder (modules/signal/, modules/control/ or
+//      modules/samples/);
+//   2. that folder's CMakeLists.txt: the .cpp in its target_sources list;
+//   3. tests/sweep/RegistrationSweepTest.cpp: kBuiltinTypeCount one higher for each new id (an id
+//      that already has a row in registry/BuiltinModuleTable.cpp keeps the count);
+//   4. its test in tests/modules/ (ModuleBench), listed in tests/modules/CMakeLists.txt.
+// A module that takes more from its document than its pins (a link) also follows
+// docs/document-to-dsp.md.
 
 #include "engine/module/DspFactory.h"
 #include "engine/module/ModuleFlags.h"

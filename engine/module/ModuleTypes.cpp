@@ -1,5 +1,7 @@
 #include "engine/module/ModuleTypes.h"
 
+#include <utility>
+
 #include "engine/module/IModuleType.h"
 
 namespace quillon {
@@ -10,10 +12,8 @@ ModuleTypesSource& Source() {
 }
 }  // namespace
 
-bool InstallModuleTypes(ModuleTypesSource source) {
-  if (Source() || !source) return false;
-  Source() = source;
-  return true;
+ModuleTypesSource InstallModuleTypes(ModuleTypesSource source) {
+  return std::exchange(Source(), source);
 }
 
 IModuleTypes* ProcessModuleTypes() {

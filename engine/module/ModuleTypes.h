@@ -1,11 +1,11 @@
 #pragma once
 // How the engine finds module types by id without knowing the registry that holds them: the
-// registry implements IModuleTypes and installs its process registry from a static initialiser
-// (made on first use). A program linking the engine alone has no module types: every look-up
-// answers null.
+// registry implements IModuleTypes, and the start-up wiring installs its process registry
+// (WireServices, docs/services.md). Until then, and in a program linking the engine alone, there
+// are no module types: every look-up answers null.
 //
-// Installation during static initialisation (one thread); look-ups on the thread that builds the
-// DSP graph.
+// Installation on the GUI thread before any graph is built; look-ups on the thread that builds
+// the DSP graph.
 
 #include <string_view>
 
@@ -25,8 +25,8 @@ class IModuleTypes {
 
 using ModuleTypesSource = IModuleTypes& (*)();
 
-// The first source stays; false for a second one.
-bool InstallModuleTypes(ModuleTypesSource source);
+// The source in use (null removes it); answers the one it replaces.
+ModuleTypesSource InstallModuleTypes(ModuleTypesSource source);
 // The installed source's module types; null when none is installed.
 IModuleTypes* ProcessModuleTypes();
 

@@ -25,13 +25,13 @@ enum class PlugFlag : std::uint32_t {
   nonLinear = 0x2,
   polyphonic = 0x4,
   summingInput = 0x10,
-  changed = 0x20,            // an output whose value must still be sent
-  drivenByParameter = 0x20,  // an input fed by a patch parameter (the same bit, on inputs)
+  changed = 0x20,  // an output whose value must still be sent
   ownsHolder = 0x40,
   parameter = 0x80,
   hostControl = 0x100,
   sdkFlag = 0x200,
-  perVoiceWatch = 0x400,  // a watcher's input fed by a per-voice module
+  perVoiceWatch = 0x400,      // a watcher's input fed by a per-voice module
+  drivenByParameter = 0x800,  // an input fed by a patch parameter
 };
 template <>
 inline constexpr bool kIsFlagSet<PlugFlag> = true;

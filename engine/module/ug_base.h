@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/events/EventProcessor.h"
+#include "engine/module/ModuleLink.h"
 #include "engine/module/PinList.h"
 #include "engine/module/UPlug.h"
 
@@ -91,9 +92,12 @@ class ug_base : public EventProcessor {
   virtual void PropagateVoiceUpstream(std::int32_t voiceId);
   // Runs after the structure's modules are sorted.
   virtual void PostSortStep() {}
-  // Runs when the builder's setup of this module is done (pins and handle in place): a module that
-  // needs more than its pins (an enum list) takes it here.
-  virtual void SetupFromDescription(const ModuleDescription& description) {}
+  // Runs when the builder's setup of this module is done (pins and handle in place): keeps the
+  // description's link (Link), which every clone then shares, and calls OnDescription.
+  void SetupFromDescription(const ModuleDescription& description);
+  // A module that needs more than its pins (an enum list, a link to attach to) takes it here.
+  // Clones do not get this call: what they need comes from the link they share.
+  virtual void OnDescription(const ModuleDescription& description) {}
   // The patch manager of the module's structure.
   virtual IDspPatchManager* GetPatchManager();
   // This clone wired like `prototype`: outgoing wires to modules shared by every voice or cloned
@@ -105,8 +109,8 @@ class ug_base : public EventProcessor {
 
   void SetPerVoice(bool perVoice);
   // Appends `clone` to this module's clone chain and gives it this module's type,
-  // handle, rank, parent, parameter owner, engine, plugs and flags (per voice stays per voice;
-  // neither open nor suspended).
+  // handle, rank, parent, parameter owner, engine, link, plugs and flags (per voice stays per
+  // voice; neither open nor suspended).
   void CopyTo(ug_base& clone);
   // The plugs of the module type, then copies of `prototype`'s further plugs; buffers allocated.
   void CopyPlugs(const ug_base& prototype);
@@ -224,6 +228,12 @@ class ug_base : public EventProcessor {
     moduleInfo_ = info;
     openName_.clear();  // the next Open names the module after its new type
   }
+  // The link the document shared (ModuleDescription::link) as the type this module expects; null
+  // when there is none or it is another kind. Every clone has the original's.
+  template <class T>
+  T* Link() const {
+    return dynamic_cast<T*>(link_.get());
+  }
 
  private:
   // Process with events or waiting pin events: the sub-block cut at each event.
@@ -250,6 +260,7 @@ class ug_base : public EventProcessor {
   // ModuleName() as the chain's first Open found it, held by the first clone for the chain: what
   // the audio thread's messages start with.
   std::u16string openName_;
+  std::shared_ptr<ModuleLink> link_;
 };
 
 }  // namespace quillon

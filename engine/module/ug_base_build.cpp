@@ -11,6 +11,7 @@
 #include "engine/module/ug_base.h"
 #include "engine/voices/CloneMap.h"
 #include "platform/text/TextCodec.h"
+#include "engine/module/ModuleDescription.h"
 #include "engine/module/ModuleFlags.h"
 #include "engine/module/PinDescription.h"
 
@@ -49,9 +50,15 @@ void ug_base::CopyTo(ug_base& clone) {
   clone.parent_ = parent_;
   clone.parameterOwner_ = parameterOwner_;
   clone.SetAudioMaster(AudioMaster());
+  clone.link_ = link_;
   clone.CopyPlugs(*this);
   // Per voice stays per voice.
   clone.SetFlags(Flags().Without(kCloneClearedFlags));
+}
+
+void ug_base::SetupFromDescription(const ModuleDescription& description) {
+  link_ = description.link;
+  OnDescription(description);
 }
 
 void ug_base::CopyPlugs(const ug_base& prototype) {

@@ -4,6 +4,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "engine/master/LookupTable.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/IModuleType.h"
 #include "engine/module/PinDescription.h"
 #include "engine/oldsdk/ug_plugin.h"
@@ -21,11 +22,11 @@ std::int32_t Low32(std::int64_t time) { return static_cast<std::int32_t>(time); 
 
 // The number of MIDI bytes a message with this status carries.
 std::int32_t MidiLength(std::uint8_t status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
+  switch (status & midi::kKindMask) {
+    case midi::kProgramChange:
+    case midi::kChannelPressure:
       return 2;
-    case 0xF0:
+    case midi::kSystem:
       return 1;
     default:
       return 3;

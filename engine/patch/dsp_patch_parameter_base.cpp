@@ -10,6 +10,7 @@
 #include "engine/patch/DspPatchManager.h"
 #include "engine/patch/IPatchStructure.h"
 #include "engine/queue/QueMessages.h"
+#include "engine/voices/VoiceList.h"
 #include "engine/module/ug_base.h"
 #include "engine/module/HostControls.h"
 #include "engine/module/PinDescription.h"
@@ -265,7 +266,8 @@ void dsp_patch_parameter_base::applyHostControl(std::int32_t voice, bool noResta
     if (!GetValueBytes(voice, data, size)) return;
     const auto mode = static_cast<std::int32_t>(NumberFromRaw(data, size));
     manager_->SetVoiceAllocationMode(mode);
-    if ((mode & 0xFF) >= 4) s->ReleaseAllVoices(s->AudioMaster()->SubBlockEndClock());
+    if (AllocationOf(mode) >= kMonoLegato)
+      s->ReleaseAllVoices(s->AudioMaster()->SubBlockEndClock());
   } else if (hostControl_ >= kHcPolyphony && hostControl_ <= kHcOversamplingFilter && !noRestart) {
     s->AudioMaster()->RequestRestart();
   }

@@ -52,6 +52,8 @@ enum NotePriority : std::int32_t {
   kPriorityLast = 3
 };
 inline constexpr std::int32_t kDefaultAllocationMode = kPriorityLast << 8;
+// The allocation of a mode value (its low byte), without the priority.
+inline constexpr std::int32_t AllocationOf(std::int32_t mode) { return mode & 0xFF; }
 
 inline constexpr char16_t kSeveralNoteSourcesWarning[] =
     u"You have several 'MIDI to CV', 'Soundfont Player', or 'Drum Trigger' modules together. "

@@ -42,7 +42,7 @@ void VoiceList::NoteOff(std::int64_t time, std::int32_t key, float, std::int32_t
   if (!IsKey(key)) return;
   keyDown_[static_cast<std::size_t>(key)] = 0;
   const std::int32_t priority = mode >> 8;
-  if ((mode & 0xFF) >= kMonoLegato && priority > kPriorityOff) {
+  if (AllocationOf(mode) >= kMonoLegato && priority > kPriorityOff) {
     const std::int32_t next = HandOverKey(key, priority);
     if (next >= 0) {
       // Low byte 4: the hand-over is legato whatever the mono mode.
@@ -86,7 +86,7 @@ void VoiceList::VoiceNoteOff(std::int64_t time, std::int32_t key, std::int32_t m
   pendingVelocity_[static_cast<std::size_t>(key)] = 0;
   keyDown_[static_cast<std::size_t>(key)] = 0;
   if (key == lastKey_) lastKey_ = -1;
-  if ((mode & 0xFF) < kMonoLegato) return;
+  if (AllocationOf(mode) < kMonoLegato) return;
   const std::int32_t next = HandOverKey(key, mode >> 8);
   if (next < 0) return;
   keyDown_[static_cast<std::size_t>(next)] = 1;
@@ -94,7 +94,7 @@ void VoiceList::VoiceNoteOff(std::int64_t time, std::int32_t key, std::int32_t m
   lastKey_ = next;
   Voice& voice = *AllocateVoice(time, next, mode);  // mono: always voice 0
   voice.NoteOn(time, next);
-  if (listener_) listener_->SendVoiceParameters(time, next, (mode & 0xFF) != kMonoLegato);
+  if (listener_) listener_->SendVoiceParameters(time, next, AllocationOf(mode) != kMonoLegato);
   SetVoiceControls(time, voice, 1.0f, 1.0f, next);
 }
 

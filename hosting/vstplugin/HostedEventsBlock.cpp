@@ -1,4 +1,5 @@
 #include "hosting/vstplugin/HostedEventsBlock.h"
+#include "engine/midi/MidiStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +34,7 @@ bool HostedEventsBlock::Add(std::int32_t deltaFrames, std::span<const std::uint8
   if (n >= slots_.size() || length == 0) return false;
   Slot& slot = slots_[n];
   slot = Slot{};
-  if (first.empty() || first[0] != 0xF0) {
+  if (first.empty() || first[0] != midi::kSysEx) {
     VstMidiEvent& e = slot.midi;
     e.type = kVstMidiType;
     e.byteSize = kEventByteSize;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/midi/MidiStatus.h"
 #include "hosting/vstplugin/VST_HostApp.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
@@ -31,7 +32,7 @@ std::u16string PathText(const std::filesystem::path& path) {
 std::string CutParameterName(std::string_view raw) {
   std::size_t n = 0;
   while (n < raw.size() && n < kParameterNameBytes && raw[n] != 0 &&
-         static_cast<unsigned char>(raw[n]) < 0x80)
+         static_cast<unsigned char>(raw[n]) < midi::kStatusBit)
     ++n;
   return std::string(raw.substr(0, n));
 }

@@ -5,6 +5,7 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleDescription.h"
 #include "engine/queue/QueMessages.h"
 #include "hosting/vstplugin/VstControllerMap.h"
@@ -65,8 +66,8 @@ ug_vst_plugin::~ug_vst_plugin() {
   if (link_) link_->Detach(*this);
 }
 
-void ug_vst_plugin::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<VstPluginLink>();
+void ug_vst_plugin::OnDescription(const ModuleDescription&) {
+  link_ = Link<VstPluginLink>();
   if (!link_) return;
   host_ = &link_->Host();
   controllerSlot_ = &link_->Controllers();
@@ -176,10 +177,11 @@ void ug_vst_plugin::HandleEvent(TimedEvent* event) {
 void ug_vst_plugin::TakeMidiEvent(const TimedEvent& event) {
   const std::span<const std::uint8_t> message = ug_midi_device::MidiBytes(event);
   if (message.empty()) return;
-  const bool sysex = message[0] == 0xF0;
+  const bool sysex = message[0] == midi::kSysEx;
   if (!sysex && !ug_midi_device::PassesChannel(channel_, message)) return;
   if (midiAutomation_ && !sysex && message.size() <= 4 && message.size() >= 3 &&
-      (message[0] & 0xF0) == 0xB0 && AutomateController(message[1] & 0x7F, message[2] & 0x7F))
+      (message[0] & midi::kKindMask) == midi::kControlChange &&
+      AutomateController(message[1] & 0x7F, message[2] & 0x7F))
     return;
   ring_.Write(event.time + (Aligned() ? kAlignBlock : 0), message.data(),
               static_cast<std::int32_t>(message.size()));

@@ -64,7 +64,7 @@ class ug_vst_plugin : public ug_base {
   void ListInterface(PinList& pins) override;
   // The document's VstPluginLink: the plug-in to run and where its controller bindings are
   // published; the module answers the plug-in's host calls through it until it goes.
-  void SetupFromDescription(const ModuleDescription& description) override;
+  void OnDescription(const ModuleDescription& description) override;
 
   std::int32_t Open() override;
   void Close() override;
@@ -117,7 +117,7 @@ class ug_vst_plugin : public ug_base {
   bool controlsOnPanel_ = false;
   bool patchBarOnPanel_ = true;
 
-  std::shared_ptr<VstPluginLink> link_;
+  VstPluginLink* link_ = nullptr;  // the base's link
   VstPluginHost* host_ = nullptr;
   const ControllerMapSlot* controllerSlot_ = nullptr;
   const VstControllerMap* controllers_ = nullptr;

@@ -18,7 +18,7 @@ MonitoredMidi::MonitoredMidi(std::span<const std::uint8_t> message) : bytes(mess
   if (bytes.size() > 2) b2 = bytes[2];
   d1 = b1 & 0x7F;
   d2 = b2 & 0x7F;
-  kind = b0 & 0xF0;
+  kind = b0 & midi::kKindMask;
   if (kind == midi::kNoteOn && d2 == 0) kind = midi::kNoteOff;
 }
 

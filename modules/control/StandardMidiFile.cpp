@@ -23,22 +23,22 @@ std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out) {
   while (groups < 5 && (value >> (7 * groups)) != 0) ++groups;
   for (std::int32_t i = 0; i < groups; ++i) {
     const auto bits = static_cast<std::uint8_t>((value >> (7 * (groups - 1 - i))) & 0x7F);
-    out[i] = i + 1 < groups ? static_cast<std::uint8_t>(bits | 0x80) : bits;
+    out[i] = i + 1 < groups ? static_cast<std::uint8_t>(bits | midi::kMoreLengthBytes) : bits;
   }
   return groups;
 }
 
 std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t> message,
                             std::uint8_t* out) {
-  if (message.empty() || message[0] < 0x80) return 0;
+  if (message.empty() || message[0] < midi::kStatusBit) return 0;
   std::uint8_t status = message[0];
-  const std::uint8_t kind = status & 0xF0;
+  const std::uint8_t kind = status & midi::kKindMask;
   if (kind == midi::kSystem) return 0;
   const std::size_t dataBytes =
       kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
   if (message.size() < 1 + dataBytes) return 0;
   for (std::size_t i = 1; i <= dataBytes; ++i)
-    if (message[i] >= 0x80) return 0;
+    if (message[i] >= midi::kStatusBit) return 0;
   if (kind == midi::kNoteOn && message[2] == 0)
     status = static_cast<std::uint8_t>(midi::kNoteOff | (status & 0x0F));
   std::int32_t n = WriteVariableLength(deltaMs, out);

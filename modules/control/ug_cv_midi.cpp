@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/midi/MidiStatus.h"
 #include "modules/control/ug_midi_device.h"
 
 namespace quillon {
@@ -83,11 +84,11 @@ void ug_cv_midi::SetGate(bool high) {
     lastNote_ = PitchToMidiNote(ValueNow(*Plug(kPitch)),
                                 freqScale_ == kVoltPerKHz ? kVoltPerKHz : kVoltPerOctave);
     const std::uint8_t on[3] = {
-        static_cast<std::uint8_t>(0x90 + channel), static_cast<std::uint8_t>(lastNote_),
+        static_cast<std::uint8_t>(midi::kNoteOn + channel), static_cast<std::uint8_t>(lastNote_),
         static_cast<std::uint8_t>(LevelToVelocity(ValueNow(*Plug(kVelocity))))};
     midiOut_.Send(Clock(), on, 3);
   } else {
-    const std::uint8_t off[3] = {static_cast<std::uint8_t>(0x80 + channel),
+    const std::uint8_t off[3] = {static_cast<std::uint8_t>(midi::kNoteOff + channel),
                                  static_cast<std::uint8_t>(lastNote_), 0x40};
     midiOut_.Send(Clock(), off, 3);
   }

@@ -211,22 +211,22 @@ float ug_drum_trigger::HiHatDecayFor(std::int32_t key) const {
 
 void ug_drum_trigger::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
   VoiceList* voices = Voices();
-  if (!voices || message.empty() || message[0] < 0x80) return;
-  std::int32_t kind = message[0] & 0xF0;
+  if (!voices || message.empty() || message[0] < midi::kStatusBit) return;
+  std::int32_t kind = message[0] & midi::kKindMask;
   const std::int32_t key = message.size() > 1 ? message[1] & 0x7F : 0;
   const std::int32_t velocity = message.size() > 2 ? message[2] & 0x7F : 0;
-  if (kind == 0x90 && velocity == 0) kind = 0x80;
+  if (kind == midi::kNoteOn && velocity == 0) kind = midi::kNoteOff;
   const std::int32_t entry = MapDrumNote(key, userNotes_);
   Group* group = GroupOf(entry);
   if (!group) return;
   const auto index = static_cast<std::int32_t>(group - groups_.data());
-  if (kind == 0x80) {
+  if (kind == midi::kNoteOff) {
     // Released when the trigger may fall (its drop comes three samples after the release).
     group->releaseAt = std::max(time, group->struckAt + hold_ - kTriggerDelay);
     QueueTrigger(group->releaseAt, index, kReleaseVoice);
     return;
   }
-  if (kind != 0x90 || group->voice < 0) return;
+  if (kind != midi::kNoteOn || group->voice < 0) return;
   group->struckAt = time;
   group->releaseAt = -1;  // a release still waiting belonged to the note before
   const float decay = HiHatDecayFor(key);

@@ -51,14 +51,14 @@ void ug_midi_controllers::OnMidiData(std::int64_t time, std::span<const std::uin
   if (message.size() < 2) return;
   const std::int32_t d1 = message[1] & 0x7F;
   const std::int32_t d2 = message.size() > 2 ? message[2] & 0x7F : 0;
-  switch (message[0] & 0xF0) {
-    case 0xB0:
+  switch (message[0] & midi::kKindMask) {
+    case midi::kControlChange:
       if (message.size() > 2) OnController(time, d1, d2);
       break;
-    case 0xD0:
+    case midi::kChannelPressure:
       SetOutput(time, kAftertouch, static_cast<float>(d1) * midi::kPerUnit127);
       break;
-    case 0xE0:
+    case midi::kPitchBend:
       if (message.size() > 2)
         SetOutput(time, kBender, static_cast<float>((d2 - 64) * 128 + d1) * midi::kPerBendUnit);
       break;

@@ -1,4 +1,5 @@
 #include "modules/control/ug_midi_device.h"
+#include "engine/midi/MidiStatus.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ void ug_midi_device::HandleEvent(TimedEvent* event) {
 
 bool ug_midi_device::PassesChannel(std::int32_t channel, std::span<const std::uint8_t> message) {
   if (message.empty()) return false;
-  if (message.size() > 4 || message[0] >= 0xF0 || channel == -1) return true;
+  if (message.size() > 4 || message[0] >= midi::kSystem || channel == -1) return true;
   return (message[0] & 0x0F) == channel;
 }
 

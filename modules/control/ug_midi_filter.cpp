@@ -1,4 +1,5 @@
 #include "modules/control/ug_midi_filter.h"
+#include "engine/midi/MidiStatus.h"
 
 namespace quillon {
 namespace {
@@ -32,17 +33,17 @@ void ug_midi_filter::ListInterface(PinList& pins) {
 }
 
 bool MidiFilterPasses(const MidiFilterBounds& b, std::span<const std::uint8_t> message) {
-  if (message.empty() || message[0] < 0x80) return false;  // no running status on pins
+  if (message.empty() || message[0] < midi::kStatusBit) return false;  // no running status on pins
   const std::int32_t status = message[0];
-  if (status >= 0xF0) return true;
+  if (status >= midi::kSystem) return true;
   const std::int32_t channel = (status & 0x0F) + 1;
   if (!Inside(channel, b.channelLo, b.channelHi)) return false;
   const std::int32_t key = message.size() > 1 ? message[1] & 0x7F : 0;
   const std::int32_t velocity = message.size() > 2 ? message[2] & 0x7F : 0;
-  switch (status & 0xF0) {
-    case 0x80:
+  switch (status & midi::kKindMask) {
+    case midi::kNoteOff:
       return Inside(key, b.noteLo, b.noteHi);
-    case 0x90:
+    case midi::kNoteOn:
       if (velocity != 0 && !Inside(velocity, b.velocityLo, b.velocityHi)) return false;
       return Inside(key, b.noteLo, b.noteHi);
     default:

@@ -14,40 +14,40 @@ constexpr std::int32_t kWrapIndent = 28;
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
-    case 0xF0:
+    case midi::kSysEx:
       m.AppendSysex(text);
       break;
-    case 0xF1:
+    case midi::kTimeCode:
       text << "F1 ";
       text.Hex(m.b1) << " (MTC QF)";
       break;
-    case 0xF2:
+    case midi::kSongPosition:
       text << "F2 ";
       text.Hex(m.b1).Hex(m.b2) << " (SPP)";
       break;
-    case 0xF3:
+    case midi::kSongSelect:
       text << "F3 ";
       text.Hex(m.b1) << " (SS)";
       break;
-    case 0xF6:
+    case midi::kTuneRequest:
       text << "F6 - Tune Request";
       break;
-    case 0xF8:
+    case midi::kClock:
       text << "F8 - CLOCK";
       break;
-    case 0xFA:
+    case midi::kStart:
       text << "FA - CLOCK - Start";
       break;
-    case 0xFB:
+    case midi::kContinue:
       text << "FB - CLOCK - Continue";
       break;
-    case 0xFC:
+    case midi::kStop:
       text << "FC - CLOCK - Stop";
       break;
-    case 0xFE:
+    case midi::kActiveSensing:
       text << "FE - Active Sensing";
       break;
-    case 0xFF:
+    case midi::kSystemReset:
       text << "FF - System Reset";
       break;
     default:
@@ -62,36 +62,36 @@ void FormatChannelMessage(const MonitoredMidi& m, ConsoleText& text) {
     case 0x00:
       text << "Zeros bytes!";
       break;
-    case 0x80:
+    case midi::kNoteOff:
       text << "Note Off  (";
       text.Int(m.d1) << ',';
       text.Int(m.d2) << ')';
       break;
-    case 0x90:
+    case midi::kNoteOn:
       text << "Note On  (";
       text.Int(m.d1) << ',';
       text.Int(m.d2) << ')';
       break;
-    case 0xA0:
+    case midi::kPolyPressure:
       text << "Aftertouch  (";
       text.Int(m.d1) << ',';
       text.Int(m.d2) << ')';
       break;
-    case 0xB0:
+    case midi::kControlChange:
       text << "CC";
       text.Int(m.d1) << ':';
       text.Int(m.d2, 3) << ' ';
       m.AppendControllerName(text, true);
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       text << "Prg change  (";
       text.Int(m.d1 + 1) << ')';
       break;
-    case 0xD0:
+    case midi::kChannelPressure:
       text << "Channel Pressure  (";
       text.Int(m.d1) << ')';
       break;
-    case 0xE0: {
+    case midi::kPitchBend: {
       const std::int32_t v =
           static_cast<std::int32_t>(m.d1) + (static_cast<std::int32_t>(m.d2) - 64) * 128;
       text << "Bender  (";
@@ -125,7 +125,7 @@ QUILLON_REGISTER_MODULE(ug_midi_monitor, u"MIDI Monitor", 477, 150,
 
 void FormatMidiMonitorLine(std::span<const std::uint8_t> message, ConsoleText& text) {
   const MonitoredMidi m(message);
-  if (m.kind == 0xF0) {
+  if (m.kind == midi::kSysEx) {
     FormatSystem(m, text);
   } else {
     text << 'C';

@@ -112,15 +112,15 @@ void ug_midi_to_cv::HandleEvent(TimedEvent* event) {
 
 void ug_midi_to_cv::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
   if (message.size() >= 3) {
-    std::int32_t kind = message[0] & 0xF0;
+    std::int32_t kind = message[0] & midi::kKindMask;
     const std::int32_t d1 = message[1] & 0x7F, d2 = message[2] & 0x7F;
-    if (kind == 0xA0) {
+    if (kind == midi::kPolyPressure) {
       if (VoiceList* voices = Voices())
         voices->PostEventToKeyVoice(time, static_cast<std::int16_t>(d1),
                                     static_cast<std::int16_t>(d2));
       return;
     }
-    if (kind == 0xB0 && (d1 == 120 || d1 == 123))
+    if (kind == midi::kControlChange && (d1 == 120 || d1 == 123))
       if (VoiceList* voices = Voices()) voices->ClearKeyStates();
   }
   ug_notesource::OnMidiData(time, message);

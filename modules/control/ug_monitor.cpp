@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "engine/midi/MidiStatus.h"
 #include "engine/text/BitsAndTime.h"
 #include "modules/control/ConsoleText.h"
 #include "modules/control/MonitoredMidi.h"
@@ -32,23 +33,23 @@ const char* StreamStateName(std::int32_t state) {
 
 void FormatSystem(const MonitoredMidi& m, ConsoleText& text) {
   switch (m.b0) {
-    case 0xF0:
+    case midi::kSysEx:
       m.AppendSysex(text);
       break;
-    case 0xF1:
+    case midi::kTimeCode:
       text << "F1 ";
       text.Hex(m.b1) << " (MTC QF)";
       break;
-    case 0xF8:
+    case midi::kClock:
       text << "CLOCK";
       break;
-    case 0xFA:
+    case midi::kStart:
       text << "CLOCK - Start";
       break;
-    case 0xFB:
+    case midi::kContinue:
       text << "CLOCK - Continue";
       break;
-    case 0xFC:
+    case midi::kStop:
       text << "CLOCK - Stop";
       break;
     default:
@@ -78,39 +79,39 @@ void FormatMonitorMidi(std::span<const std::uint8_t> message, ConsoleText& text)
     case 0x00:
       text << "Zeros bytes!";
       break;
-    case 0x80:
+    case midi::kNoteOff:
       text << "Note Off  (";
       text.Int(m.d1) << ',';
       text.Int(m.d2) << ')';
       break;
-    case 0x90:
+    case midi::kNoteOn:
       text << "Note On  (";
       text.Int(m.d1) << ',';
       text.Int(m.d2) << ')';
       break;
-    case 0xA0:
+    case midi::kPolyPressure:
       text << "Pattern  (";
       text.Int(m.d1) << ')';
       break;
-    case 0xB0:
+    case midi::kControlChange:
       text << "Control (";
       m.AppendControllerName(text, false);
       text << " 0x";
       text.Hex(m.d2) << " )";
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       text << "Prg change  (";
       text.Int(m.d1) << ')';
       break;
-    case 0xD0:
+    case midi::kChannelPressure:
       text << "Channel Pressure  (";
       text.Int(m.d1) << ')';
       break;
-    case 0xE0:
+    case midi::kPitchBend:
       text << "Bender  (";
       text.Int(m.d1) << ')';
       break;
-    case 0xF0:
+    case midi::kSystem:
       monitor::FormatSystem(m, text);
       break;
     default:  // 0x10 to 0x70: data bytes where a status belongs

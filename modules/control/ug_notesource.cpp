@@ -107,42 +107,42 @@ void ug_notesource::HandleEvent(TimedEvent* event) {
 }
 
 void ug_notesource::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
-  if (message.empty() || message[0] < 0x80) return;  // no running status
+  if (message.empty() || message[0] < midi::kStatusBit) return;  // no running status
   const std::int32_t status = message[0];
   const std::int32_t channel = status & 0x0F;
   const std::int32_t d1 = message.size() > 1 ? message[1] & 0x7F : 0;
   const std::int32_t d2 = message.size() > 2 ? message[2] & 0x7F : 0;
   VoiceList* voices = Voices();
-  std::int32_t kind = status & 0xF0;
-  if (kind == 0x90 && d2 == 0) kind = 0x80;
+  std::int32_t kind = status & midi::kKindMask;
+  if (kind == midi::kNoteOn && d2 == 0) kind = midi::kNoteOff;
   switch (kind) {
-    case 0x80:
+    case midi::kNoteOff:
       if (voices)
         voices->NoteOff(time, d1, static_cast<float>(d2) * midi::kPerUnit127,
                         GetVoiceAllocationMode());
       break;
-    case 0x90:
+    case midi::kNoteOn:
       if (voices) voices->NoteOn(time, d1, d2, GetVoiceAllocationMode(), -1);
       break;
-    case 0xB0:
+    case midi::kControlChange:
       OnController(time, channel, d1, d2);
       break;
-    case 0xC0:
+    case midi::kProgramChange:
       for (ug_base* m = GetFirstClone(); m; m = m->NextClone()) m->OnMidiProgramChange(channel, d1);
       break;
-    case 0xD0:
+    case midi::kChannelPressure:
       QueueOnEveryClone(time, kEventAftertouch, d1);
       break;
-    case 0xE0: {
+    case midi::kPitchBend: {
       const std::int32_t v = (d2 - 64) * 128 + d1;
       if (channels_) channels_[channel].bend = static_cast<float>(v) / kPitchBendScale;
       QueueOnEveryClone(time, kEventPitchBend, v);
       break;
     }
-    case 0xF0:
+    case midi::kSystem:
       // MIDI Tuning Standard only: F0 7E/7F device 08 ...
-      if (status == 0xF0 && message.size() > 3 && (message[1] == 0x7E || message[1] == 0x7F) &&
-          message[3] == 0x08 && voices)
+      if (status == midi::kSysEx && message.size() > 3 &&
+          (message[1] == 0x7E || message[1] == 0x7F) && message[3] == 0x08 && voices)
         voices->ApplyTuningSysex(time, message);
       break;
     default:

@@ -108,7 +108,7 @@ float ug_patch_automator::PitchOfKey(std::int32_t key) const {
 void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint8_t> message) {
   if (message.empty()) return;
   const std::uint8_t status = message[0];
-  if (status == 0xF0) {
+  if (status == midi::kSysEx) {
     OnSysex(time, message);
     return;
   }
@@ -117,8 +117,8 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
   };
   const std::int32_t a = data(1);
   const std::int32_t b = data(2);
-  switch (status & 0xF0) {
-    case 0x90:
+  switch (status & midi::kKindMask) {
+    case midi::kNoteOn:
       if (a < 0 || b < 0) return;
       if (b > 0) {
         Send(time, kVoiceGate + a, 1.0f);
@@ -127,27 +127,27 @@ void ug_patch_automator::OnMidiData(std::int64_t time, std::span<const std::uint
         return;
       }
       [[fallthrough]];
-    case 0x80:
+    case midi::kNoteOff:
       if (a < 0 || b < 0) return;
       Send(time, kVoiceVelocityOff + a, static_cast<float>(b) * midi::kPerUnit127);
       Send(time, kVoiceGate + a, 0.0f);
       return;
-    case 0xA0:
+    case midi::kPolyPressure:
       if (a >= 0 && b >= 0)
         Send(time, kVoiceAftertouch + a, static_cast<float>(b) * midi::kPerUnit127);
       return;
-    case 0xB0:
+    case midi::kControlChange:
       if (a >= 0 && b >= 0)
         OnController(time, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b));
       return;
-    case 0xC0:
+    case midi::kProgramChange:
       if (a >= 0)
         if (IDspPatchManager* patches = Patches()) patches->SetProgram(a);
       return;
-    case 0xD0:
+    case midi::kChannelPressure:
       if (a >= 0) Send(time, kChannelPressure, static_cast<float>(a) * midi::kPerUnit127);
       return;
-    case 0xE0:
+    case midi::kPitchBend:
       if (a >= 0 && b >= 0) Send(time, kBender, static_cast<float>(b * 128 + a) * kOneOver16383);
       return;
     default:

@@ -55,7 +55,7 @@ void ug_patch_automator_out::SendBytes(const std::uint8_t* bytes, std::size_t si
 }
 
 void ug_patch_automator_out::SendControllerPair(std::int32_t number, std::int32_t value) {
-  const std::uint8_t status = 0xB0 | Channel();
+  const std::uint8_t status = midi::kControlChange | Channel();
   SendBytes(
       {status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>((value >> 7) & 0x7F)});
   const std::int32_t partner = number == kCcNrpnMsb     ? kCcNrpnLsb
@@ -117,14 +117,16 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
     case kBender: {
       const std::int32_t v = Scaled(value, 16383.0f);
       if (changed(v))
-        SendBytes({static_cast<std::uint8_t>(0xE0 | ch), static_cast<std::uint8_t>(v & 0x7F),
+        SendBytes({static_cast<std::uint8_t>(midi::kPitchBend | ch),
+                   static_cast<std::uint8_t>(v & 0x7F),
                    static_cast<std::uint8_t>((v >> 7) & 0x7F)});
       break;
     }
     case kChannelPressure: {
       const std::int32_t v = Scaled(value, 127.0f);
       if (changed(v))
-        SendBytes({static_cast<std::uint8_t>(0xD0 | ch), static_cast<std::uint8_t>(v & 0x7F), 0});
+        SendBytes({static_cast<std::uint8_t>(midi::kChannelPressure | ch),
+                   static_cast<std::uint8_t>(v & 0x7F), 0});
       break;
     }
     case kVoicePitch:
@@ -137,7 +139,7 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
       if (!IsKey(note)) break;
       const float velocity = value > 0.0f ? velocityOn_[static_cast<std::size_t>(note)]
                                           : velocityOff_[static_cast<std::size_t>(note)];
-      SendBytes({static_cast<std::uint8_t>((value > 0.0f ? 0x90 : 0x80) | ch),
+      SendBytes({static_cast<std::uint8_t>((value > 0.0f ? midi::kNoteOn : midi::kNoteOff) | ch),
                  static_cast<std::uint8_t>(note),
                  static_cast<std::uint8_t>(Scaled(velocity, 127.0f) & 0x7F)});
       break;
@@ -151,8 +153,8 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
     case kVoiceAftertouch: {
       const std::int32_t v = Scaled(value, 127.0f);
       if (IsKey(key) && changed(v))
-        SendBytes({static_cast<std::uint8_t>(0xA0 | ch), static_cast<std::uint8_t>(key),
-                   static_cast<std::uint8_t>(v & 0x7F)});
+        SendBytes({static_cast<std::uint8_t>(midi::kPolyPressure | ch),
+                   static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(v & 0x7F)});
       break;
     }
     default:
@@ -161,7 +163,7 @@ void ug_patch_automator_out::SendControllerForParameter(float value, std::int32_
 }
 
 void ug_patch_automator_out::SendProgramChange(std::int32_t program) {
-  SendBytes({0xC0, static_cast<std::uint8_t>(program & 0x7F), 0});
+  SendBytes({midi::kProgramChange, static_cast<std::uint8_t>(program & 0x7F), 0});
 }
 
 ug_patch_automator_out::SysexBytes ug_patch_automator_out::BuildSysex(const std::u16string& pattern,

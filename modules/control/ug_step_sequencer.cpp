@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/events/EventPool.h"
+#include "engine/midi/MidiStatus.h"
 #include "engine/module/ModuleDescription.h"
 #include "modules/control/ug_midi_device.h"
 
@@ -25,8 +26,6 @@ constexpr std::int64_t kEmptyBarTicks = 6;
 // A tick sends a clock and at most one drum step's note-ons plus the note-offs of the last.
 constexpr std::int64_t kMessagesPerTick = 1 + 2 * 16;
 
-constexpr std::uint8_t kClock = 0xF8, kStart = 0xFA, kContinue = 0xFB, kStop = 0xFC;
-
 std::uint8_t ClampKey(std::int32_t key) {
   return static_cast<std::uint8_t>(std::clamp(key, 0, 127));
 }
@@ -45,23 +44,12 @@ ug_step_sequencer::ug_step_sequencer() {
 }
 
 ug_step_sequencer::~ug_step_sequencer() {
-  if (link_) link_->Detach(*this);
+  if (auto* link = Link<PatternLink>()) link->Detach(*this);
 }
 
-void ug_step_sequencer::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<PatternLink>();
-  source_ = link_ ? &link_->Source() : nullptr;
-  if (link_) link_->Attach(*this);
-}
-
-// Copies play from the same source; the document steers the original only.
-std::unique_ptr<ug_base> ug_step_sequencer::Clone(CloneMap& map) {
-  auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_step_sequencer*>(clone.get())) {
-    copy->link_ = link_;
-    copy->source_ = source_;
-  }
-  return clone;
+// Copies play from the same source (Open); the document steers the original only.
+void ug_step_sequencer::OnDescription(const ModuleDescription&) {
+  if (auto* link = Link<PatternLink>()) link->Attach(*this);
 }
 
 void ug_step_sequencer::ListInterface(PinList& pins) {
@@ -99,6 +87,8 @@ void ug_step_sequencer::SetTempo(float beatsPerMinute) {
 
 std::int32_t ug_step_sequencer::Open() {
   ug_base::Open();
+  const PatternLink* link = Link<PatternLink>();
+  source_ = link ? &link->Source() : nullptr;
   samplesPerTick_.store(SampleRate() * step_sequencer::kTicksAt120, std::memory_order_relaxed);
   tickRemainder_ = 0.0f;
   currentBar_ = &bars_[0];
@@ -116,7 +106,7 @@ void ug_step_sequencer::Start() {
   started_ = true;
   LoadNextBar();
   if (clockSync_ != step_sequencer::kInternalClock) return;
-  SendRealtime(step_sequencer::kStart);
+  SendRealtime(midi::kStart);
   Tick();
 }
 
@@ -149,7 +139,7 @@ void ug_step_sequencer::HandleEvent(TimedEvent* event) {
   if (event->type != UET_EVENT_MIDI) return ug_base::HandleEvent(event);
   const std::span<const std::uint8_t> bytes = ug_midi_device::MidiBytes(*event);
   // A channel message without its data byte is no message.
-  if (bytes.empty() || bytes.size() > 4 || (bytes[0] < 0xF0 && bytes.size() < 2)) return;
+  if (bytes.empty() || bytes.size() > 4 || (bytes[0] < midi::kSystem && bytes.size() < 2)) return;
   std::uint32_t message = 0;
   for (std::size_t i = 0; i < bytes.size() && i < 3; ++i)
     message |= std::uint32_t{bytes[i]} << (8 * i);
@@ -158,25 +148,25 @@ void ug_step_sequencer::HandleEvent(TimedEvent* event) {
 
 void ug_step_sequencer::OnMidi(std::int64_t, std::uint32_t message) {
   const std::uint32_t status = message & 0xFF;
-  if (status < 0x80) return;
-  if (status >= 0xF0) {
+  if (status < midi::kStatusBit) return;
+  if (status >= midi::kSystem) {
     if (clockSync_ != step_sequencer::kMidiClock) return;
     switch (status) {
-      case step_sequencer::kClock:
+      case midi::kClock:
         if (clockRunning_) Tick();
         break;
-      case step_sequencer::kStart:
+      case midi::kStart:
         clockRunning_ = true;
         Restart();
-        SendRealtime(step_sequencer::kStart);
+        SendRealtime(midi::kStart);
         break;
-      case step_sequencer::kContinue:
+      case midi::kContinue:
         clockRunning_ = true;
-        SendRealtime(step_sequencer::kContinue);
+        SendRealtime(midi::kContinue);
         break;
-      case step_sequencer::kStop:
+      case midi::kStop:
         clockRunning_ = false;
-        SendRealtime(step_sequencer::kStop);
+        SendRealtime(midi::kStop);
         AllNotesOff();
         break;
       default:
@@ -184,12 +174,12 @@ void ug_step_sequencer::OnMidi(std::int64_t, std::uint32_t message) {
     }
     return;
   }
-  if ((status & 0xF0) == 0x90)
+  if ((status & midi::kKindMask) == midi::kNoteOn)
     transposition_ = static_cast<std::int32_t>((message >> 8) & 0x7F) - 60;
 }
 
 void ug_step_sequencer::Tick() {
-  SendRealtime(step_sequencer::kClock);
+  SendRealtime(midi::kClock);
   for (MidiBarCursor* cursor : {&cursors_[1], &cursors_[0]})
     for (std::uint32_t message = 0; cursor->TakeDue(message);) SendBarMessage(message);
   const std::int64_t inCycle = tickPosition_ % step_sequencer::kBeatCycle;
@@ -251,7 +241,7 @@ void ug_step_sequencer::Restart() {
 void ug_step_sequencer::AllNotesOff() {
   for (std::size_t k = 0; k < sounding_.size(); ++k) {
     if (sounding_[k] >= kNotSounding) continue;
-    Send(0x80 | OutputChannel(),
+    Send(midi::kNoteOff | OutputChannel(),
          step_sequencer::ClampKey(static_cast<std::int32_t>(k) + sounding_[k]), 0);
     sounding_[k] = kNotSounding;
   }
@@ -261,20 +251,20 @@ void ug_step_sequencer::SendBarMessage(std::uint32_t message) {
   auto status = static_cast<std::uint8_t>(message & 0xFF);
   auto data1 = static_cast<std::uint8_t>((message >> 8) & 0xFF);
   const auto data2 = static_cast<std::uint8_t>((message >> 16) & 0xFF);
-  if (status >= 0xF8) return SendRealtime(status);
-  if (status < 0xF0) {
+  if (status >= midi::kRealtime) return SendRealtime(status);
+  if (status < midi::kSystem) {
     status |= OutputChannel();
     const std::size_t key = data1 & 0x7F;
-    if ((status & 0xF0) == 0x90) {
+    if ((status & midi::kKindMask) == midi::kNoteOn) {
       data1 = step_sequencer::ClampKey(static_cast<std::int32_t>(key) + transposition_);
       // Struck again under another transposition: the key it sounds on now would never end.
       const std::int32_t before = sounding_[key];
       if (before < kNotSounding &&
           step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before) != data1)
-        Send(0x80 | (status & 0x0F),
+        Send(midi::kNoteOff | (status & 0x0F),
              step_sequencer::ClampKey(static_cast<std::int32_t>(key) + before), 0);
       sounding_[key] = transposition_;
-    } else if ((status & 0xF0) == 0x80) {
+    } else if ((status & midi::kKindMask) == midi::kNoteOff) {
       if (sounding_[key] >= kNotSounding) return;
       data1 = step_sequencer::ClampKey(static_cast<std::int32_t>(key) + sounding_[key]);
       sounding_[key] = kNotSounding;

@@ -21,7 +21,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
 #include "engine/sequencer/MidiBar.h"
 #include "engine/sequencer/PatternSequencing.h"
@@ -38,15 +37,14 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   ~ug_step_sequencer() override;
 
   ug_base* Create() override { return new ug_step_sequencer; }
-  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   void HandleEvent(TimedEvent* event) override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void CountEventDemand(EventDemand& demand) const override;
-  // The document's PatternLink: the source to play from (none: empty bars), and the document
-  // steers this module through it until the module goes.
-  void SetupFromDescription(const ModuleDescription& description) override;
+  // The document's PatternLink (ug_base::Link): the source every copy plays from (none: empty
+  // bars), taken in Open; the original attaches, and the document steers it until it goes.
+  void OnDescription(const ModuleDescription& description) override;
 
   void SetTempo(float beatsPerMinute) override;
   void RequestReload() override { reload_.store(true, std::memory_order_relaxed); }
@@ -78,7 +76,6 @@ class ug_step_sequencer : public ug_control, public PatternPlayer {
   MidiOutputPin midiOut_;
   std::int16_t channel_ = -1;
   std::int16_t clockSync_ = 0;
-  std::shared_ptr<PatternLink> link_;
   const PatternSource* source_ = nullptr;
   std::atomic<std::int32_t> songPosition_{0};
   std::atomic<std::int32_t> beat_{0};

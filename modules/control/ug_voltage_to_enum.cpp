@@ -30,7 +30,7 @@ void ug_voltage_to_enum::ListInterface(PinList& pins) {
   pins.EnumOut(u"List Out", &current_).Default(u"0");
 }
 
-void ug_voltage_to_enum::SetupFromDescription(const ModuleDescription& description) {
+void ug_voltage_to_enum::OnDescription(const ModuleDescription& description) {
   listText_ = description.ListText(voltage_to_enum::kListOut);
 }
 

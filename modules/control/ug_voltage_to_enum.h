@@ -28,7 +28,7 @@ class ug_voltage_to_enum : public ug_base {
   std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void ListInterface(PinList& pins) override;
   // The list of "List Out": empty while it is unwired.
-  void SetupFromDescription(const ModuleDescription& description) override;
+  void OnDescription(const ModuleDescription& description) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
 

@@ -35,16 +35,6 @@ void ug_envelope_ms::ListInterface(PinList& pins) {
       .Notes(u"Prevents this control responding to patch changes from 'Patch Select' module");
 }
 
-void ug_envelope_ms::SetupFromDescription(const ModuleDescription& description) {
-  shapes_ = description.Link<EnvelopeShapeList>();
-}
-
-std::unique_ptr<ug_base> ug_envelope_ms::Clone(CloneMap& map) {
-  auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_envelope_ms*>(clone.get())) copy->shapes_ = shapes_;
-  return clone;
-}
-
 // Each clone holds its own use of the newest list, so clones need not run after the first.
 std::int32_t ug_envelope_ms::Open() {
   ug_envelope_base::Open();  // idle, holding 0
@@ -56,7 +46,8 @@ std::int32_t ug_envelope_ms::Open() {
 }
 
 void ug_envelope_ms::LoadShape() {
-  ug_env_seg_pointer* newest = shapes_ ? shapes_->Acquire() : nullptr;
+  auto* shapes = Link<EnvelopeShapeList>();
+  ug_env_seg_pointer* newest = shapes ? shapes->Acquire() : nullptr;
   EnvelopeShapeList::Release(shape_);
   shape_ = newest;
   nodes_ = newest ? newest->nodes.data() : kFlatShape;

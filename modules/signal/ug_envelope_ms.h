@@ -12,8 +12,6 @@
 // Threads: construction, SetupFromDescription and Open on the GUI thread while the graph is
 // built; the rest on the audio thread.
 
-#include <memory>
-
 #include "engine/module/EnvelopeShapes.h"
 #include "modules/signal/ug_envelope_base.h"
 
@@ -31,8 +29,6 @@ class ug_envelope_ms : public ug_envelope_base {
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
-  void SetupFromDescription(const ModuleDescription& description) override;
-  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   void SetupSegment() override;
 
   // Takes a use of the newest list (giving back the one held) and finds its sustain and end.
@@ -42,7 +38,6 @@ class ug_envelope_ms : public ug_envelope_base {
  private:
   const env_node& Node(std::int32_t segment) const;
 
-  std::shared_ptr<EnvelopeShapeList> shapes_;
   ug_env_seg_pointer* shape_ = nullptr;  // the record whose use this module holds
   const env_node* nodes_ = nullptr;
 };

@@ -48,10 +48,8 @@ void ug_freq_anal::ListInterface(PinList& pins) {
       .Notes(u"Switches between 1 Volt per Octave or 1 Volt per kHz response.");
 }
 
-void ug_freq_anal::SetupFromDescription(const ModuleDescription& description) {
-  ug_base::SetupFromDescription(description);
-  link_ = description.Link<SpectrumLink>();
-  if (link_) SetOutputBuffers(link_->Linear(), link_->Bands());
+void ug_freq_anal::OnDescription(const ModuleDescription&) {
+  if (auto* link = Link<SpectrumLink>()) SetOutputBuffers(link->Linear(), link->Bands());
 }
 
 std::int32_t ug_freq_anal::Open() {

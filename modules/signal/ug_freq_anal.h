@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "engine/module/ModuleClass.h"
 #include "engine/module/SpectrumLink.h"
@@ -34,7 +33,7 @@ class ug_freq_anal : public ug_base {
   void ListInterface(PinList& pins) override;
   std::int32_t Open() override;
   // The display's link, when its document shares one.
-  void SetupFromDescription(const ModuleDescription& description) override;
+  void OnDescription(const ModuleDescription& description) override;
 
   // `display` takes kDisplayBins floats, `bands` kBands; either may be null.
   void SetOutputBuffers(float* display, float* bands) {
@@ -51,7 +50,6 @@ class ug_freq_anal : public ug_base {
   void WriteBands();
   float Interpolate(float position) const;
 
-  std::shared_ptr<SpectrumLink> link_;
   float* in_ = nullptr;
   std::int16_t freqScale_ = 0;
   float* display_ = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/module/PinDatatype.h"
 #include "document/patchlink/IPatchManager.h"
 #include "panel/build/GuiPinMap.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/HasGuiPins.h"
@@ -109,14 +110,9 @@ void ConnectOutput(IPlug& plug, IGuiPin& pin, GuiPinMap& view) {
 // A parameter plug whose module has no GUI value for it: the pin binds to the parameter's field
 // through the patch automation above the pin's holder.
 void BindToParameter(IPlug& reached, IGuiPin& pin, HasGuiPins& holder) {
-  CUG* owner = reached.GetOwner();
-  IPatchManager* manager = owner->GetPatchManager();
-  GuiPatchAutomator* automator = FindPatchAutomator(dynamic_cast<CVisualOb*>(&holder));
-  IPatchParameter* parameter =
-      manager ? manager->FindParameter(*owner, reached.GetParameterId()) : nullptr;
-  if (parameter && automator)
-    automator->AddPin(parameter->GetHandle(), reached.GetParameterField(), pin,
-                      reached.IsPolyphonic());
+  BindToField(dynamic_cast<CVisualOb*>(&holder),
+              GuiFieldsOf(FindModuleParameter(*reached.GetOwner(), reached.GetParameterId())),
+              reached.GetParameterField(), pin, reached.IsPolyphonic());
 }
 
 void ConnectInput(IPlug& plug, IGuiPin& pin, HasGuiPins& holder, GuiPinMap& view) {

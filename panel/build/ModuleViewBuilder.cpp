@@ -11,6 +11,7 @@
 #include "engine/module/HostControls.h"
 #include "panel/build/ConnectGuiPins.h"
 #include "panel/build/GuiPinMap.h"
+#include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/base/IPanelControl.h"
 #include "panel/controls/labels/CUGWndTitle.h"
 #include "panel/controls/oldsdk/OlderSdkOwnerDrawn.h"
@@ -122,12 +123,6 @@ void BuildTypeVisual(CUG& module, CVisualOb& view, GuiPinMap& pins) {
   module.Attach(visual);
 }
 
-void BindToParameter(IPatchParameter* parameter, IPlug& plug, std::int32_t field, IGuiPin& pin,
-                     GuiPatchAutomator* automator) {
-  if (parameter && automator)
-    automator->AddPin(parameter->GetHandle(), field, pin, plug.IsPolyphonic());
-}
-
 }  // namespace
 
 void BuildGuiPins(CUG& module, CVisualOb& placingView, HasGuiPins& moduleView, GuiPinMap& pins) {
@@ -146,21 +141,21 @@ void BuildGuiPins(CUG& module, CVisualOb& placingView, HasGuiPins& moduleView, G
       owned->AddDelegate(new GuiPinUpdateDelegate_C(moduleView, plug->GetPinIndex()));
   }
   IPatchManager* manager = module.GetPatchManager();
-  GuiPatchAutomator* automator = FindPatchAutomator(&placingView);
   for (IPlug* plug : plugs) {
     IGuiPin* pin = moduleView.FindPin(plug->GetPinIndex());
     if (!pin) continue;
     if (plug->IsParameterPin()) {
       if (manager)
-        BindToParameter(manager->FindParameter(module, plug->GetParameterId()), *plug,
-                        plug->GetParameterField(), *pin, automator);
+        BindToField(&placingView,
+                    GuiFieldsOf(manager->FindParameter(module, plug->GetParameterId())),
+                    plug->GetParameterField(), *pin, plug->IsPolyphonic());
     } else if (plug->IsHostConnected()) {
       std::int32_t id = plug->GetHostControlId();
       if (id == -1) id = LookupHostControl(plug->GetName());
       auto* parent = dynamic_cast<CUG*>(module.GetParent());
       if (manager && parent)
-        BindToParameter(manager->GetHostControlParameter(id, false, *parent), *plug,
-                        std::max(0, plug->GetParameterField()), *pin, automator);
+        BindToField(&placingView, GuiFieldsOf(manager->GetHostControlParameter(id, false, *parent)),
+                    std::max(0, plug->GetParameterField()), *pin, plug->IsPolyphonic());
     } else if (pin->GetDirection() == kGuiPinIn && !plug->HasLineToEnabledModule()) {
       pin->SetFromText(plug->GetDefault());
     }

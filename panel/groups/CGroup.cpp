@@ -8,7 +8,6 @@
 namespace quillon {
 
 namespace {
-constexpr std::int32_t kAutoSizeLimit = 20000;
 
 void Grow(std::vector<std::int32_t>& sizes, std::int32_t index) {
   if (static_cast<std::int32_t>(sizes.size()) <= index) sizes.resize(index + 1, 0);
@@ -168,7 +167,7 @@ void CGroup::LayOut() {
 
 void CGroup::OnChildRectChanged(CVisualOb* child) {
   if (!TestFlags(vflag::kAutoSize) || layingOut_) return;
-  const VisualSize size = CalcSize(kAutoSizeLimit, kAutoSizeLimit);
+  const VisualSize size = CalcSize(kUnbounded, kUnbounded);
   const RECT r = GetRect();
   SetRect({r.left, r.top, r.left + size.cx, r.top + size.cy});
 }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "document/patchlink/PatchFields.h"
 #include "panel/pins/GuiPatchAutomator.h"
 #include "panel/pins/GuiPinDelegates.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 

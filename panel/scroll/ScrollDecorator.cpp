@@ -11,7 +11,6 @@ using platform::ScrollBar;
 using platform::ScrollCode;
 
 namespace {
-constexpr std::int32_t kCalcLimit = 20000;
 constexpr std::uint32_t kSpace = 32;
 constexpr ScrollBar kBars[] = {ScrollBar::horizontal, ScrollBar::vertical};
 }  // namespace
@@ -46,7 +45,7 @@ void ScrollDecorator::SetRect(const RECT& rect) {
 }
 
 VisualSize ScrollDecorator::CalcSize(std::int32_t, std::int32_t) {
-  const VisualSize content = child_ ? child_->CalcSize(kCalcLimit, kCalcLimit) : VisualSize{};
+  const VisualSize content = child_ ? child_->CalcSize(kUnbounded, kUnbounded) : VisualSize{};
   VisualSize size{platform::kScrollBarThickness, platform::kScrollBarThickness};
   if (sizeMode_ == kSizeModeFollowChild) {
     size = {std::min(content.cx, kLargestContent), std::min(content.cy, kLargestContent)};

@@ -10,6 +10,7 @@
 #include "panel/build/ModuleViewBuilder.h"
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
+#include "panel/visual/PixelMath.h"
 #include "panel/visual/VisualFlags.h"
 #include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
@@ -27,11 +28,6 @@ constexpr std::uint32_t kSystemWindowColour = 0xFFFFFF;
 // A window colour 0x00BBGGRR as the surface pixel 0x00RRGGBB.
 std::uint32_t PixelOf(std::uint32_t colour) {
   return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
-std::int32_t FloorTo(std::int32_t v, std::int32_t step) {
-  const std::int32_t q = v / step;
-  return (v % step != 0 && v < 0 ? q - 1 : q) * step;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/SkinManager.h"
 #include "panel/visual/PanelState.h"
+#include "panel/visual/PixelMath.h"
 #include "panel/window/CWndOb.h"
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
@@ -21,11 +22,6 @@ using platform::PtInRect;
 
 namespace {
 namespace visual_ob {
-// Rounds toward minus infinity.
-std::int32_t FloorTo(std::int32_t v, std::int32_t g) {
-  const std::int32_t q = v / g;
-  return (q * g > v ? q - 1 : q) * g;
-}
 // Context-menu commands that GUI objects answer themselves, never their model.
 constexpr std::int32_t kOwnCommandsFirst = 35300;
 constexpr std::int32_t kOwnCommandsLast = 38300;
@@ -155,8 +151,8 @@ std::int32_t CVisualOb::GetViewType() { return parent_ ? parent_->GetViewType() 
 void CVisualOb::MoveOnGrid(std::int32_t dx, std::int32_t dy) {
   const std::int32_t g = std::max(parent_ ? parent_->GetGridSize() : 1, 1);
   const std::int32_t centre = (rect_.left + rect_.right) / 2;
-  const std::int32_t mx = visual_ob::FloorTo(centre + dx, g) - centre;
-  const std::int32_t my = visual_ob::FloorTo(rect_.top + dy, g) - rect_.top;
+  const std::int32_t mx = FloorTo(centre + dx, g) - centre;
+  const std::int32_t my = FloorTo(rect_.top + dy, g) - rect_.top;
   if (mx != 0 || my != 0) MoveBy(mx, my);
 }
 

@@ -24,4 +24,9 @@ inline constexpr std::uint32_t kEraseOnMove = 0x40000;
 inline constexpr std::uint32_t kHintFromParent = 0x80000;
 inline constexpr std::uint32_t kNoScrollWindow = 0x100000;
 inline constexpr std::uint32_t kAutoSize = 0x200000;
+// Set by the image controls as their faces always had them; nothing here reads them.
+inline constexpr std::uint32_t kUnread80 = 0x80, kUnread8000 = 0x8000;
+// An image control's: hint from the parent, tooltip, menu to the parent, centred in a cell.
+inline constexpr std::uint32_t kImageControl =
+    kHintFromParent | kTooltip | kMenuToParent | kCentreInColumn | kUnread8000;
 }  // namespace quillon::vflag

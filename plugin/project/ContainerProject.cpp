@@ -3,6 +3,7 @@
 #include "document/loader/ProjectTree.h"
 #include "document/patchlink/IPatchManager.h"
 #include "engine/container/ug_container.h"
+#include "engine/module/PinDatatype.h"
 #include "patches/CPatchManager.h"
 #include "plugin/project/ContainerGraph.h"
 #include "plugin/project/PatchParameterSource.h"
@@ -10,8 +11,6 @@
 
 namespace quillon {
 namespace {
-
-constexpr std::int32_t kAudio = 5;
 
 class ContainerStructure final : public HostStructure {
  public:
@@ -38,7 +37,7 @@ class ContainerStructure final : public HostStructure {
   std::optional<std::u16string> AudioPlugName(PlugDirection direction,
                                               std::int32_t index) const override {
     const auto d = static_cast<std::int32_t>(direction);
-    for (std::int32_t n = 0; IPlug* plug = top_.FindPlugByDirectionAndType(d, kAudio, n); ++n) {
+    for (std::int32_t n = 0; IPlug* plug = top_.FindPlugByDirectionAndType(d, kDtAudio, n); ++n) {
       if (!plug->IsSpare() && index-- == 0) return plug->GetName();
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/master/QnAudioMaster.h"
+#include "engine/midi/MidiStatus.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/threads/Locks.h"
@@ -26,7 +27,7 @@ constexpr std::int32_t kTimeInfoRequest =
     kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying | kVstTransportChanged;
 // A host SysEx longer than this is not a message any module reads; it is dropped.
 constexpr std::int32_t kMaxHostSysex = 65536;
-constexpr std::uint8_t kAllSoundOff[3] = {0xB0, 0x78, 0x00};
+constexpr std::uint8_t kAllSoundOff[3] = {midi::kControlChange, 0x78, 0x00};
 
 // Marks the block in progress for the GUI thread's hand-shake, however the block ends.
 class InsideBlock {
@@ -162,7 +163,7 @@ void QnVst::SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::in
     fifo.Advance(advance);
     if (length <= 0) continue;
     const std::int32_t deltaFrames = std::max(delta, 0);
-    if (bytes[0] == 0xF0) {
+    if (bytes[0] == midi::kSysEx) {
       outgoing_.AddSysex(deltaFrames, bytes, length);
     } else {
       outgoing_.AddMidi(deltaFrames, bytes, length);

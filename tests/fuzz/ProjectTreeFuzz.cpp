@@ -10,9 +10,11 @@
 #include "document/docob/IDocument.h"
 #include "document/docob/RegistryModuleTypeLink.h"
 #include "document/loader/ProjectTree.h"
+#include "document/plugs/CPlug4.h"
 #include "engine/handles/HandleRegistry.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "registry/PlugDocumentServices.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The shell refuses other versions before any object is read.
   if (version < 80 || version > kCurrentFileVersion) return 0;
   InstallRegistryModuleTypeLink();
+  PlugDocumentServices::Install(&DocumentPlugServices());
   FuzzDocument document;
   LoadingFileVersionScope scope(version);
   try {

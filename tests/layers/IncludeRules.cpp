@@ -1,11 +1,16 @@
 // Checks every #include "folder/..." line of the tree against the intended order of the layers
 // below and names each file and line that breaks it, and each source folder the order does not
-// place. Usage: include_rules SOURCE_ROOT. Exit 0 when nothing breaks it.
+// place. Two rules of the seams ride along, on the same lines: no static initialiser installs a
+// service (WireServices wires them all, docs/services.md), and no MIDI status byte is written as
+// a raw number outside engine/midi (its home, MidiStatus.h). Usage: include_rules SOURCE_ROOT.
+// Exit 0 when nothing breaks them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +110,101 @@ std::string IncludedArea(std::string_view line) {
   return AreaOf(path);
 }
 
+// The line's code: string and character literals emptied, comments dropped (`inBlock` carries a
+// /* comment over lines).
+std::string CodeOf(std::string_view line, bool& inBlock) {
+  std::string code;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (inBlock) {
+      if (line.substr(i, 2) == "*/") {
+        inBlock = false;
+        ++i;
+      }
+      continue;
+    }
+    if (line.substr(i, 2) == "//") break;
+    if (line.substr(i, 2) == "/*") {
+      inBlock = true;
+      ++i;
+      continue;
+    }
+    const char c = line[i];
+    if (c == '"' || c == '\'') {
+      code += c;
+      for (++i; i < line.size() && line[i] != c; ++i)
+        if (line[i] == '\\') ++i;
+      code += c;
+      continue;
+    }
+    code += c;
+  }
+  return code;
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A service installer's name: Install... or Set...Link.
+bool IsInstallerCall(std::string_view code) {
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (i > 0 && IsWordChar(code[i - 1])) continue;
+    std::size_t end = i;
+    while (end < code.size() && IsWordChar(code[end])) ++end;
+    const std::string_view word = code.substr(i, end - i);
+    if (end < code.size() && code[end] == '(' &&
+        (word.starts_with("Install") || (word.starts_with("Set") && word.ends_with("Link"))))
+      return true;
+    i = end > i ? end - 1 : i;
+  }
+  return false;
+}
+
+// A variable of static storage whose initialiser calls an installer: `static ... = Install...(`,
+// `[[maybe_unused]] const bool x = Install...(`, the initialiser possibly on the next line.
+bool InstallsFromStaticInitialiser(std::string_view code) {
+  std::size_t start = code.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return false;
+  const std::string_view declaration = code.substr(start);
+  const bool isStatic =
+      declaration.starts_with("static ") || declaration.starts_with("[[maybe_unused]]") ||
+      declaration.starts_with("inline const") || declaration.starts_with("const bool ");
+  const std::size_t equals = declaration.find(" = ");
+  return isStatic && equals != std::string_view::npos &&
+         IsInstallerCall(declaration.substr(equals));
+}
+
+// The first raw MIDI status byte of the code (0x80 to 0xE0 by 0x10, 0xF0 to 0xFE: exactly two
+// hex digits), or empty. Rows of six or more hex numbers are byte tables (interface ids), not
+// messages.
+std::string RawMidiStatus(std::string_view code) {
+  std::vector<std::string_view> literals;
+  for (std::size_t i = 0; i + 1 < code.size(); ++i) {
+    if (code[i] != '0' || (code[i + 1] != 'x' && code[i + 1] != 'X')) continue;
+    if (i > 0 && IsWordChar(code[i - 1])) continue;
+    std::size_t end = i + 2;
+    while (end < code.size() && IsWordChar(code[end])) ++end;
+    literals.push_back(code.substr(i, end - i));
+    i = end - 1;
+  }
+  if (literals.size() >= 6) return {};
+  for (const std::string_view literal : literals) {
+    if (literal.size() != 4) continue;
+    const char high = static_cast<char>(std::toupper(static_cast<unsigned char>(literal[2])));
+    const char low = static_cast<char>(std::toupper(static_cast<unsigned char>(literal[3])));
+    const bool channelKind = std::strchr("89ABCDE", high) && low == '0';
+    const bool system = high == 'F' && std::isxdigit(static_cast<unsigned char>(low)) && low != 'F';
+    if (channelKind || system) return std::string(literal);
+  }
+  return {};
+}
+
+bool MentionsMidi(const fs::path& path) {
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text.find("midi") != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,9 +232,35 @@ int main(int argc, char** argv) {
         ++broken;
         continue;
       }
+      // Status bytes have their names where the file can include them; a file that cannot see
+      // the engine (the platform, the VST 2 host) keeps its own.
+      const bool checkMidi = !file.starts_with("engine/midi/") &&
+                             (area->name == "engine" || Allowed(*area, "engine")) &&
+                             MentionsMidi(entry.path());
       std::ifstream in(entry.path());
       std::string line;
+      std::string pending;  // a declaration whose initialiser goes on the next line
+      bool inBlock = false;
       for (int number = 1; std::getline(in, line); ++number) {
+        const std::string code = CodeOf(line, inBlock);
+        const std::string declaration = pending + code;
+        pending = !code.empty() && code.find_last_not_of(" ") != std::string::npos &&
+                          code[code.find_last_not_of(" ")] == '='
+                      ? code + " "
+                      : std::string();
+        if (pending.empty() && InstallsFromStaticInitialiser(declaration)) {
+          std::printf("%s:%d: a static initialiser installs a service; wire it in WireServices()\n",
+                      file.c_str(), number);
+          ++broken;
+        }
+        if (checkMidi) {
+          const std::string status = RawMidiStatus(code);
+          if (!status.empty()) {
+            std::printf("%s:%d: raw MIDI status byte %s; name it (engine/midi/MidiStatus.h)\n",
+                        file.c_str(), number, status.c_str());
+            ++broken;
+          }
+        }
         const std::string target = IncludedArea(line);
         if (target.empty() || Allowed(*area, target)) continue;
         std::printf("%s:%d: %s/ may not include %s/: %s\n", file.c_str(), number,

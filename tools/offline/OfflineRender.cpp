@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/midi/MidiStatus.h"
 #include "hosting/vst2host/Vst2Host.h"
 
 namespace quillon::tools {
@@ -24,8 +25,10 @@ std::vector<std::uint8_t> ChannelMessage(std::uint8_t kind, const NoteSpec& n,
 std::vector<TimedMessage> NotesToMessages(const std::vector<NoteSpec>& notes, double sampleRate) {
   std::vector<TimedMessage> out;
   for (const NoteSpec& n : notes) {
-    out.push_back({std::llround(n.start * sampleRate), ChannelMessage(0x90, n, n.velocity)});
-    out.push_back({std::llround((n.start + n.length) * sampleRate), ChannelMessage(0x80, n, 0)});
+    out.push_back(
+        {std::llround(n.start * sampleRate), ChannelMessage(midi::kNoteOn, n, n.velocity)});
+    out.push_back(
+        {std::llround((n.start + n.length) * sampleRate), ChannelMessage(midi::kNoteOff, n, 0)});
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const TimedMessage& a, const TimedMessage& b) { return a.frame < b.frame; });

@@ -1,4 +1,5 @@
 #include "tools/offline/StandardMidiFile.h"
+#include "engine/midi/MidiStatus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ class Reader {
     for (int i = 0; i < 4; ++i) {
       const std::uint8_t b = Byte();
       v = (v << 7) | (b & 0x7F);
-      if ((b & 0x80) == 0) return v;
+      if ((b & midi::kMoreLengthBytes) == 0) return v;
     }
     throw Damaged("a variable-length number is longer than 4 bytes");
   }
@@ -59,8 +60,8 @@ struct TickEvent {
 };
 
 std::size_t DataBytesFor(std::uint8_t status) {
-  const std::uint8_t kind = status & 0xF0;
-  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+  const std::uint8_t kind = status & midi::kKindMask;
+  return kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
 }
 
 void ReadTrack(std::span<const std::uint8_t> track, std::vector<TickEvent>& events,
@@ -80,13 +81,13 @@ void ReadTrack(std::span<const std::uint8_t> track, std::vector<TickEvent>& even
       if (type == 0x2F) return;
       continue;
     }
-    if (status == 0xF0 || status == 0xF7) {
+    if (status == midi::kSysEx || status == midi::kSysExEnd) {
       const auto data = in.Take(in.Number());
-      if (status == 0xF0) message.push_back(0xF0);
+      if (status == midi::kSysEx) message.push_back(midi::kSysEx);
       message.insert(message.end(), data.begin(), data.end());
       running = 0;
     } else {
-      if (status < 0x80) {
+      if (status < midi::kStatusBit) {
         if (running == 0) throw Damaged("data bytes without a status byte");
         message.push_back(running);
         message.push_back(status);

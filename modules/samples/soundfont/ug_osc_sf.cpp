@@ -22,7 +22,7 @@ QUILLON_REGISTER_MODULE(ug_osc_sf, u"Soundfont Oscillator", 514, 144,
 
 ug_osc_sf::ug_osc_sf() { SetProcessFunction(&ug_osc_sf::ProcessSilence); }
 
-// The hold goes back before link_, a member, goes: the link may be the hold's last owner.
+// The hold goes back before the base lets go of the link, which may be the hold's last owner.
 ug_osc_sf::~ug_osc_sf() { LetGo(); }
 
 void ug_osc_sf::ListInterface(PinList& pins) {
@@ -54,20 +54,11 @@ void ug_osc_sf::ListInterface(PinList& pins) {
   pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
-void ug_osc_sf::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<SoundFontLink>();
-}
-
-std::unique_ptr<ug_base> ug_osc_sf::Clone(CloneMap& map) {
-  auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_osc_sf*>(clone.get())) copy->link_ = link_;
-  return clone;
-}
-
 std::int32_t ug_osc_sf::Open() {
   ug_base::Open();
   SetInterpolationTable(GetSineCTable(sincTable_));
-  HoldCurrentBank(link_.get());
+  link_ = Link<SoundFontLink>();
+  HoldCurrentBank(link_);
   playing_ = false;
   ChooseProcess();
   TransmitOutputs(Clock(), kStateOneOff);
@@ -138,7 +129,7 @@ void ug_osc_sf::OnGuiNotify(std::int32_t code, std::int32_t value) {
     playing_ = false;
     ChooseProcess();
     ClearZone();
-    HoldCurrentBank(link_.get());
+    HoldCurrentBank(link_);
   } else {
     ug_base::OnGuiNotify(code, value);
   }

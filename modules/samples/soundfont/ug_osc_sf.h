@@ -27,8 +27,6 @@ class ug_osc_sf : public ug_base, public ug_soundfont_user {
   ~ug_osc_sf() override;
   ug_base* Create() override { return new ug_osc_sf; }
   void ListInterface(PinList& pins) override;
-  void SetupFromDescription(const ModuleDescription& description) override;
-  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void OnGuiNotify(std::int32_t code, std::int32_t value) override;
@@ -69,7 +67,7 @@ class ug_osc_sf : public ug_base, public ug_soundfont_user {
   double rateRatio_ = 1.0;  // the sample's rate / the output rate
   ProcessFunction saved_ = static_cast<ProcessFunction>(&ug_osc_sf::ProcessSilence);
   SharedTable sincTable_;
-  std::shared_ptr<SoundFontLink> link_;
+  SoundFontLink* link_ = nullptr;  // the base's link, taken in Open
 };
 
 }  // namespace quillon

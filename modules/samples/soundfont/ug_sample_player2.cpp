@@ -27,7 +27,7 @@ ug_sample_player2::ug_sample_player2() {
   SetProcessFunction(&ug_sample_player2::ProcessIdle);
 }
 
-// The hold goes back before link_, a member, goes: the link may be the hold's last owner.
+// The hold goes back before the base lets go of the link, which may be the hold's last owner.
 ug_sample_player2::~ug_sample_player2() { LetGo(); }
 
 void ug_sample_player2::ListInterface(PinList& pins) {
@@ -45,23 +45,14 @@ void ug_sample_player2::ListInterface(PinList& pins) {
   pins.TextOut(u"File Name").List(u"sf2").Flags(kSoundFontFileParameter);
 }
 
-void ug_sample_player2::SetupFromDescription(const ModuleDescription& description) {
-  link_ = description.Link<SoundFontLink>();
-}
-
-std::unique_ptr<ug_base> ug_sample_player2::Clone(CloneMap& map) {
-  auto clone = ug_base::Clone(map);
-  if (auto* copy = dynamic_cast<ug_sample_player2*>(clone.get())) copy->link_ = link_;
-  return clone;
-}
-
 std::int32_t ug_sample_player2::Open() {
   ug_notesource::Open();
   bend_ = Channels() ? Channels()[0].bend : 0.0f;
   stage_ = kIdle;
   gain_ = 0.0f;
   SetInterpolationTable(GetSineCTable(sincTable_));
-  HoldCurrentBank(link_.get());
+  link_ = Link<SoundFontLink>();
+  HoldCurrentBank(link_);
   SetProcessFunction(&ug_sample_player2::ProcessIdle);
   ResetStaticCountdown();
   TransmitOutputs(Clock(), kStateOneOff);
@@ -114,7 +105,7 @@ void ug_sample_player2::OnGuiNotify(std::int32_t code, std::int32_t value) {
     stage_ = kIdle;
     nextEvent_ = kNever;
     ClearZone();
-    HoldCurrentBank(link_.get());
+    HoldCurrentBank(link_);
   } else {
     ug_notesource::OnGuiNotify(code, value);
   }

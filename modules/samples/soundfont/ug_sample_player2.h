@@ -33,8 +33,6 @@ class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
   ~ug_sample_player2() override;
   ug_base* Create() override { return new ug_sample_player2; }
   void ListInterface(PinList& pins) override;
-  void SetupFromDescription(const ModuleDescription& description) override;
-  std::unique_ptr<ug_base> Clone(CloneMap& map) override;
   std::int32_t Open() override;
   void OnPlugStateChange(std::int64_t time, UPlug* plug, std::int32_t state) override;
   void OnGuiNotify(std::int32_t code, std::int32_t value) override;
@@ -80,7 +78,7 @@ class ug_sample_player2 : public ug_notesource, public ug_soundfont_user {
   Stage stage_ = kIdle;
   float bend_ = 0.0f;
   SharedTable sincTable_;
-  std::shared_ptr<SoundFontLink> link_;
+  SoundFontLink* link_ = nullptr;  // the base's link, taken in Open
 };
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 #include "engine/text/NumberText.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/skins/TextStyleScope.h"
+#include "panel/visual/PixelMath.h"
 
 namespace quillon::spectrum_display {
 namespace {
@@ -17,8 +18,6 @@ constexpr double kTopDb = 5.0, kRangeDb = 75.0;  // +5 dB at the top, -70 dB at 
 constexpr std::int32_t kLowestLabelDb = -70;
 constexpr std::int32_t kTickHeight = 8;
 constexpr std::int32_t kMaxLinearRow = 1000;
-
-std::int32_t Trunc(double v) { return static_cast<std::int32_t>(std::clamp(v, -1.0e6, 1.0e6)); }
 
 // A value the audio thread left unreadable draws as silence.
 double Level(float v) { return std::isfinite(v) ? v : kSilence; }

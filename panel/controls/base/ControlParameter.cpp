@@ -2,9 +2,9 @@
 
 #include "document/modules/CUG.h"
 #include "document/patchlink/IPatchManager.h"
+#include "document/patchlink/PatchFields.h"
 #include "panel/patchauto/PatchAutomationDecorator_ui.h"
 #include "panel/pins/GuiPatchAutomator.h"
-#include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
 namespace quillon {
@@ -20,8 +20,7 @@ IPatchParameter* FindModuleParameter(CUG& module, std::int32_t parameterId) {
 
 IGuiHostParameter* ControlParameterFields(CUG& module, IPlug* plug) {
   const std::int32_t id = plug && plug->GetParameterId() >= 0 ? plug->GetParameterId() : 0;
-  IPatchParameter* parameter = FindModuleParameter(module, id);
-  return parameter ? parameter->GuiParameter() : nullptr;
+  return GuiFieldsOf(FindModuleParameter(module, id));
 }
 
 float FloatField(IGuiHostParameter* parameter, std::int32_t field, std::int32_t patch,
@@ -60,9 +59,14 @@ void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, const std::
                         patch);
 }
 
-bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin) {
+IGuiHostParameter* GuiFieldsOf(IPatchParameter* parameter) {
+  return parameter ? parameter->GuiParameter() : nullptr;
+}
+
+bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin,
+                 bool polyphonic) {
   GuiPatchAutomator* automator = parameter ? FindPatchAutomator(panel) : nullptr;
-  return automator && automator->AddPin(parameter->GetHandle(), field, pin, false);
+  return automator && automator->AddPin(parameter->GetHandle(), field, pin, polyphonic);
 }
 
 void ParameterFollower::Follow(CUG& module, IGuiHostParameter* parameter) {

@@ -1,7 +1,7 @@
 #pragma once
 // How a panel control reaches the patch parameter behind one of its plugs, and how its faces show
 // it. The module's patch manager finds the parameter (IPatchManager::FindParameter) and hands out
-// its GUI side: numbered fields (patch_field in patches/PatchParameter_base.h) read and written
+// its GUI side: numbered fields (patch_field in document/patchlink/PatchFields.h) read and written
 // as bytes. A face's pin follows a field through the patch automator of the panel that shows it
 // (BindToField); document code that must hear every change of the value, shown or not, keeps a
 // ParameterFollower. Parameters come and go with the patch memory, so a control looks its
@@ -40,9 +40,14 @@ void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, float value
 void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, std::int32_t value);
 void SetValueField(IGuiHostParameter* parameter, std::int32_t patch, const std::u16string& text);
 
+// The GUI fields of a parameter the patch manager found; null for none.
+IGuiHostParameter* GuiFieldsOf(IPatchParameter* parameter);
+
 // Binds a face's input `pin` to the field of `parameter` through the patch automator of the panel
-// holding `panel`; false, the pin left unbound, without either (a panel without patch memory).
-bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin);
+// holding `panel` (`polyphonic`: a pin with a value per voice); false, the pin left unbound,
+// without either (a panel without patch memory).
+bool BindToField(CVisualOb* panel, IGuiHostParameter* parameter, std::int32_t field, IGuiPin& pin,
+                 bool polyphonic = false);
 
 // Calls its function on every change of one parameter's value (field 0, voice 0) from anywhere:
 // a face, the host, a program change, the DSP side. Registered with the manager while it follows

@@ -12,14 +12,14 @@
 
 #include "panel/controls/bitmap/BitmapFace.h"
 #include "panel/mappers/control_mapper.h"
+#include "panel/visual/VisualFlags.h"
 #include "panel/window/CPaintObject.h"
 
 namespace quillon {
 
 class CMyBmpCtrl : public CPaintObject, public MappedControl {
  public:
-  // Hint from the parent, tooltip, menu to the parent, centred in a cell, and 0x8000.
-  static constexpr std::uint32_t kInitialFlags = 0x8E004;
+  static constexpr std::uint32_t kInitialFlags = vflag::kImageControl;
 
   // Takes the mapper and makes itself its control.
   CMyBmpCtrl(std::u16string imageName, std::unique_ptr<control_mapper_bmc> mapper);

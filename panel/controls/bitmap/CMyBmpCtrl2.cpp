@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "panel/controls/bitmap/BitmapDrag.h"
+#include "engine/module/PinDatatype.h"
 #include "panel/controls/bitmap/BitmapFace.h"
 #include "panel/skins/SkinInfo.h"
 #include "panel/visual/PanelState.h"
+#include "panel/visual/VisualFlags.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/VirtualKeys.h"
 
@@ -19,26 +21,25 @@ using bitmap_face::ClampUnit;
 using skins::AnimType;
 
 constexpr VisualSize kSizeWithoutImage{20, 20};
-constexpr std::int32_t kFloat = 6, kText = 1, kBool = 4, kInt = 8;
 constexpr std::uint8_t kInvisible = 255;
 }  // namespace bmp_ctrl2
 }  // namespace
 
-CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(0x8E004, true); }
+CMyBmpCtrl2::CMyBmpCtrl2() { SetFlags(vflag::kImageControl, true); }
 
 bool CMyBmpCtrl2::DescribeFeature(std::int32_t index, FeatureDescription& out) {
   switch (index) {
     case 0:
-      out.Set(u"Animation Position", &animationPosition, bmp_ctrl2::kFloat, u"", 1, 0);
+      out.Set(u"Animation Position", &animationPosition, kDtFloat, u"", 1, 0);
       return true;
     case 1:
-      out.Set(u"Filename", &filename, bmp_ctrl2::kText, u"bmp", 0, 0);
+      out.Set(u"Filename", &filename, kDtText, u"bmp", 0, 0);
       return true;
     case 2:
-      out.Set(u"Mouse Down", &mouseDown, bmp_ctrl2::kBool, u"", 0, 0);
+      out.Set(u"Mouse Down", &mouseDown, kDtBool, u"", 0, 0);
       return true;
     case 3:
-      out.Set(u"Frame Count", &frameCount, bmp_ctrl2::kInt, u"", 1, 0);
+      out.Set(u"Frame Count", &frameCount, kDtInt, u"", 1, 0);
       return true;
     default:
       return false;

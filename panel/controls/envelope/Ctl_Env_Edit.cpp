@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "document/patchlink/PatchFields.h"
 #include "engine/module/ModuleDescription.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 

@@ -8,6 +8,7 @@
 #include "panel/menus/ContextMenuBuilder.h"
 #include "panel/skins/TextStyleScope.h"
 #include "panel/visual/CVisualOb.h"
+#include "panel/visual/PixelMath.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/VirtualKeys.h"
 
@@ -24,10 +25,6 @@ constexpr std::int32_t kZoomRows = 12, kZoomColumns = 24, kZoomOutColumns = 12;
 constexpr std::int32_t kEdge = 10;  // the band that scrolls a dragged point, pixels
 constexpr float kZoomOutFactor = 1.1f, kZoomInFactor = 0.9090909f;
 constexpr std::int32_t kMenuGroup = 100;
-
-std::int32_t Trunc(double v) {
-  return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
 
 // Default notation with `precision` significant digits, as a wide stream prints a double.
 std::u16string General(double value, std::int32_t precision) {
@@ -123,10 +120,9 @@ std::int32_t EnvelopeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32_
   const double mx = x - offset_ * s;
   const auto& points = segments_.Points();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::int32_t left =
-        envelope_editor::Trunc(points[i].time * s - envelope_editor::kHalfMarker);
-    const std::int32_t top = envelope_editor::Trunc(envelope_editor::LevelRow(points[i].level, h) -
-                                                    envelope_editor::kHalfMarker);
+    const std::int32_t left = Trunc(points[i].time * s - envelope_editor::kHalfMarker);
+    const std::int32_t top =
+        Trunc(envelope_editor::LevelRow(points[i].level, h) - envelope_editor::kHalfMarker);
     if (mx >= left && mx < left + 2 * envelope_editor::kHalfMarker + 1 && y >= top &&
         y < top + 2 * envelope_editor::kHalfMarker + 1)
       return static_cast<std::int32_t>(i);
@@ -317,14 +313,14 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
   const bool fine = s > 400.0;
   const double d = fine ? 0.01 : 0.1;
   const std::int32_t precision = fine ? 4 : 3;
-  const std::int32_t m = std::max(5 * ((envelope_editor::Trunc(50.0 / (d * s)) + 3) / 5), 1);
+  const std::int32_t m = std::max(5 * ((Trunc(50.0 / (d * s)) + 3) / 5), 1);
   // Ticks left of the face are not drawn: start at the first one that can show.
   const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor(-offset_ / d)));
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignBottom);
   for (std::int64_t k = first;; ++k) {
     const double xd = (offset_ + static_cast<double>(k) * d) * s;
     if (!(xd < w)) break;
-    const std::int32_t x = envelope_editor::Trunc(xd);
+    const std::int32_t x = Trunc(xd);
     const std::int32_t reach = k % 10 == 0 ? 4 : 2;
     dc.MoveTo(x, zero - reach);
     dc.LineTo(x, zero + reach + 1, envelope_editor::kGridColour);
@@ -334,8 +330,7 @@ void EnvelopeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h,
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   for (std::int32_t v = -10; v <= 10; v += 5) {
     const std::u16string label = envelope_editor::General(v, 3);
-    const std::int32_t y =
-        envelope_editor::Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
+    const std::int32_t y = Trunc(h / 2.0 - v * h * 0.05) - dc.GetTextExtent(label).y / 2;
     dc.TextOut(w / 2 + 2, y, label);
   }
   style.Restore(dc);
@@ -356,7 +351,7 @@ void EnvelopeEditor::PaintCurve(platform::DC& dc, std::int32_t w, std::int32_t h
                                                            : envelope_editor::kCurveColour;
     envelope_editor::ClippedLine(dc, box, px, py, x, y, colour);
     if (box.Holds(x, y)) {
-      const std::int32_t cx = envelope_editor::Trunc(x), cy = envelope_editor::Trunc(y);
+      const std::int32_t cx = Trunc(x), cy = Trunc(y);
       envelope_editor::Square(dc, cx, cy, colour);
       if (i == segments_.Sustain()) {
         // 8 pixels above the square, or below it near the top edge.

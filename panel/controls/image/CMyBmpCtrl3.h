@@ -19,6 +19,7 @@
 #include "panel/pins/GuiPinOut.h"
 #include "panel/pins/HasGuiPins.h"
 #include "panel/skins/CAnimBitmap.h"
+#include "panel/visual/VisualFlags.h"
 #include "panel/window/CPaintObject.h"
 
 namespace quillon {
@@ -43,8 +44,9 @@ StaticPinRecord ImagePinRecord(std::int32_t index, const char16_t* filename);
 
 class CMyBmpCtrl3 : public CPaintObject, public HasGuiPins {
  public:
-  // Hint from the parent, tooltip, repaint on selection, centred in a cell, and 0x8000.
-  static constexpr std::uint32_t kInitialFlags = 0x8C404;
+  static constexpr std::uint32_t kInitialFlags = vflag::kHintFromParent | vflag::kTooltip |
+                                                 vflag::kRepaintOnSelect | vflag::kCentreInColumn |
+                                                 vflag::kUnread8000;
   // Items of "Menu Items" in the context menu.
   static constexpr std::int32_t kMenuGroup = 101;
 

@@ -17,8 +17,10 @@ inline constexpr std::int32_t kPositionY = 10;
 
 class CMyBmpCtrl3Joystick final : public CMyBmpCtrl3 {
  public:
-  // The flags of "Image2" and 0x8B2.
-  static constexpr std::uint32_t kInitialFlags = CMyBmpCtrl3::kInitialFlags | 0x8B2;
+  // The flags of "Image2", filling and keeping its cell.
+  static constexpr std::uint32_t kInitialFlags = CMyBmpCtrl3::kInitialFlags | vflag::kFillRow |
+                                                 vflag::kFillColumn | vflag::kKeepWidth |
+                                                 vflag::kKeepHeight | vflag::kUnread80;
 
   CMyBmpCtrl3Joystick();
 

@@ -1,5 +1,6 @@
 #include "panel/controls/list/Ctl_Combo.h"
 
+#include "document/patchlink/PatchFields.h"
 #include "document/plugs/IPlug.h"
 #include "engine/text/EnumList.h"
 #include "engine/text/NumberText.h"
@@ -7,7 +8,6 @@
 #include "panel/controls/list/ListFaces.h"
 #include "panel/groups/CGroup.h"
 #include "panel/pins/GuiPinDelegates.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 

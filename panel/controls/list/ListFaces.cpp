@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/patchlink/PatchFields.h"
 #include "engine/text/EnumList.h"
 #include "engine/text/NumberText.h"
 #include "panel/controls/base/ControlParameter.h"
@@ -21,7 +22,6 @@
 #include "panel/lines/MultiLine.h"
 #include "panel/mappers/control_mapper_bmc_enum.h"
 #include "panel/skins/SkinInfo.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 

@@ -1,9 +1,9 @@
 #include "panel/controls/meters/Ctl_Meters.h"
 
+#include "document/patchlink/PatchFields.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
 #include "panel/controls/meters/VoltMeterLabel.h"
 #include "panel/controls/base/ControlParameter.h"
-#include "patches/PatchParameter_base.h"
 
 namespace quillon {
 

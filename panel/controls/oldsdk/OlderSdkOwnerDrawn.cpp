@@ -12,21 +12,20 @@ namespace quillon {
 
 namespace {
 
-std::unique_ptr<IOlderSdkPanelPart> MakePart(CPlugin2& document) {
-  return std::make_unique<OlderSdkOwnerDrawn>(document);
-}
-
 FaceWindow ModeOf(const CPlugin2& document) {
   return document.FaceMode() != 0 ? FaceWindow::ownWindow : FaceWindow::windowless;
 }
 
 }  // namespace
 
+std::unique_ptr<IOlderSdkPanelPart> MakeOlderSdkOwnerDrawn(CPlugin2& document) {
+  return std::make_unique<OlderSdkOwnerDrawn>(document);
+}
+
 OlderSdkOwnerDrawn::OlderSdkOwnerDrawn(CPlugin2& document)
     : hasOwnerDrawn(&document, ModeOf(document)), document_(document) {}
 
 OlderSdkFaceHolder* OlderSdkOwnerDrawn::AddFaceTo(CVisualOb& panel, CPlugin2& document) {
-  InstallOlderSdkPanelPart(&MakePart);
   if (!document.HasFaceOn(kPanelView)) return nullptr;
   auto* part = dynamic_cast<OlderSdkOwnerDrawn*>(document.PanelPart());
   if (!part) return nullptr;

@@ -13,14 +13,17 @@ namespace quillon {
 class CPlugin2;
 class OlderSdkFaceHolder;
 
+// The documents' panel part maker (InstallOlderSdkPanelPart): an OlderSdkOwnerDrawn.
+std::unique_ptr<IOlderSdkPanelPart> MakeOlderSdkOwnerDrawn(CPlugin2& document);
+
 class OlderSdkOwnerDrawn final : public hasOwnerDrawn, public IOlderSdkPanelPart {
  public:
   explicit OlderSdkOwnerDrawn(CPlugin2& document);
 
   // A holder with the document's face in it, added to `panel` at the document's panel rectangle
   // (or at its natural size where no rectangle is stored); null when the module has no face on
-  // the panel. With face flag 1 the holder lets the face keep a larger size. Installs this class
-  // as the documents' panel part first.
+  // the panel. With face flag 1 the holder lets the face keep a larger size. The documents' panel
+  // part is this class (MakeOlderSdkOwnerDrawn, installed by the start-up wiring).
   static OlderSdkFaceHolder* AddFaceTo(CVisualOb& panel, CPlugin2& document);
 
   VisualSize GetDefaultSize() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/patchlink/PatchFields.h"
 #include "engine/text/NumberText.h"
 #include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/image/CMyBmpCtrl3.h"
@@ -12,7 +13,6 @@
 #include "panel/controls/slider/SliderFaces.h"
 #include "panel/groups/CGroup.h"
 #include "panel/pins/GuiPinDelegates.h"
-#include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
 namespace quillon {

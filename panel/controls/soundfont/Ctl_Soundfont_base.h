@@ -62,7 +62,7 @@ class Ctl_Soundfont_base : public Ctl_SelfDrawing {
     std::int32_t x, y;  // face point where it opens
   };
   static constexpr std::int32_t kFaceWidth = 100, kFaceHeight = 56;
-  static constexpr std::int32_t kOffColour = 0x3250DC, kRomColour = 0xF0;
+  static constexpr std::int32_t kOffColour = 0x3250DC, kRomColour = 0x0000F0;
 
   Ctl_Soundfont_base();
   explicit Ctl_Soundfont_base(Module_Info* type);

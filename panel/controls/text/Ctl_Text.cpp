@@ -1,11 +1,11 @@
 #include "panel/controls/text/Ctl_Text.h"
 
 #include "document/iterators/it_plug_destinations.h"
+#include "document/patchlink/PatchFields.h"
 #include "panel/controls/base/ControlParameter.h"
 #include "panel/controls/native/CMyBrowseButton2.h"
 #include "panel/controls/native/CMyEdit.h"
 #include "panel/groups/CGroup.h"
-#include "patches/PatchParameter_base.h"
 #include "registry/IPlug.h"
 
 namespace quillon {

@@ -101,7 +101,7 @@ void ui_text_entry3::BeginEdit() {
   edit->styleName.Attach(style_->Feature());
   edit->multiLine.Attach(multiline_->Feature());
   AddOwnedChild(edit);
-  const VisualSize wanted = edit->CalcSize(kEditSizeLimit, kEditSizeLimit);
+  const VisualSize wanted = edit->CalcSize(kUnbounded, kUnbounded);
   const RECT r = GetRect();
   const std::int32_t height = std::max(r.bottom - r.top, wanted.cy);
   edit->SetRect({0, 0, r.right - r.left, height});

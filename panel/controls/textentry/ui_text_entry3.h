@@ -34,9 +34,6 @@ inline constexpr std::int32_t kMouseDown = 8;
 class ui_text_entry3 final : public CPaintObject, public HasGuiPins {
  public:
   static constexpr std::uint32_t kInitialFlags = 0x149B2;
-  // The most room the edit box is offered when it sizes itself.
-  static constexpr std::int32_t kEditSizeLimit = 20000;
-
   ui_text_entry3();
   ~ui_text_entry3() override { DeleteOwnedChildren(); }
 

@@ -6,6 +6,7 @@
 #include "engine/text/FormatWide.h"
 #include "engine/text/Evaluator.h"
 #include "panel/skins/TextStyleScope.h"
+#include "panel/visual/PixelMath.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon {
@@ -17,10 +18,6 @@ constexpr std::uint32_t kCurveColour = 0x00FF00;
 constexpr std::uint32_t kBackground = 0x000000;
 constexpr std::int32_t kHalfMarker = 3;
 constexpr std::int32_t kLast = kWaveShapePoints - 1;
-
-std::int32_t Trunc(double v) {
-  return std::isnan(v) ? 0 : static_cast<std::int32_t>(std::clamp(v, -1.0e9, 1.0e9));
-}
 
 std::u16string Fixed1(double value) {
   std::array<char16_t, 64> buffer{};
@@ -55,8 +52,7 @@ std::int32_t WaveShapeEditor::HitTest(std::int32_t w, std::int32_t h, std::int32
                                       std::int32_t y) const {
   const double c = h * 0.01, d = w * 0.01;
   for (std::int32_t i = wave_shape::kLast; i >= 0; --i) {
-    const std::int32_t px = wave_shape::Trunc(points_[i].x * d),
-                       py = wave_shape::Trunc(points_[i].y * c);
+    const std::int32_t px = Trunc(points_[i].x * d), py = Trunc(points_[i].y * c);
     if (x >= px - wave_shape::kHalfMarker && x < px + wave_shape::kHalfMarker &&
         y >= py - wave_shape::kHalfMarker && y < py + wave_shape::kHalfMarker)
       return i;
@@ -112,8 +108,8 @@ void WaveShapeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h
   dc.LineTo(w - 1, 0, wave_shape::kGridColour);
   for (std::int32_t v = -5; v <= 5; ++v) {
     const std::int32_t reach = v == 0 || v == 5 || v == -5 ? 4 : 2;
-    const std::int32_t x = cx + wave_shape::Trunc(v / 5.0 * k * w / 2.0);
-    const std::int32_t y = cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0);
+    const std::int32_t x = cx + Trunc(v / 5.0 * k * w / 2.0);
+    const std::int32_t y = cy - Trunc(v / 5.0 * k * h / 2.0);
     dc.MoveTo(x, cy - reach);
     dc.LineTo(x, cy + reach + 1, wave_shape::kGridColour);
     dc.MoveTo(cx - reach, y);
@@ -123,14 +119,13 @@ void WaveShapeEditor::PaintGrid(platform::DC& dc, std::int32_t w, std::int32_t h
   style.Begin(skin, dc, u"tty", -1);
   for (const std::int32_t v : {-5, -3, 1, 3, 5}) {
     const std::u16string label = wave_shape::Fixed1(v);
-    const std::int32_t y =
-        cy - wave_shape::Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
+    const std::int32_t y = cy - Trunc(v / 5.0 * k * h / 2.0) - dc.GetTextExtent(label).y / 2;
     dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
     dc.TextOut(cx + 5, y, label);
   }
   for (const std::int32_t v : {-4, -2, 0, 2, 4}) {
     dc.SetTextAlign(platform::kTextAlignCenter | platform::kTextAlignTop);
-    dc.TextOut(cx + wave_shape::Trunc(v / 5.0 * k * w / 2.0), cy + 5, wave_shape::Fixed1(v));
+    dc.TextOut(cx + Trunc(v / 5.0 * k * w / 2.0), cy + 5, wave_shape::Fixed1(v));
   }
   dc.SetTextAlign(platform::kTextAlignLeft | platform::kTextAlignTop);
   style.Restore(dc);
@@ -140,13 +135,11 @@ void WaveShapeEditor::PaintPoints(platform::DC& dc, std::int32_t w, std::int32_t
                                   skins::SkinInfo* skin) const {
   PaintGrid(dc, w, h, skin, kPointGridScale);
   const double c = h * 0.01, d = w * 0.01;
-  dc.MoveTo(wave_shape::Trunc(points_[wave_shape::kLast].x * d),
-            wave_shape::Trunc(points_[wave_shape::kLast].y * c));
+  dc.MoveTo(Trunc(points_[wave_shape::kLast].x * d), Trunc(points_[wave_shape::kLast].y * c));
   for (std::int32_t i = wave_shape::kLast - 1; i >= 0; --i)
-    dc.LineTo(wave_shape::Trunc(points_[i].x * d), wave_shape::Trunc(points_[i].y * c),
-              wave_shape::kCurveColour);
+    dc.LineTo(Trunc(points_[i].x * d), Trunc(points_[i].y * c), wave_shape::kCurveColour);
   for (const WavePoint& p : points_) {
-    const std::int32_t x = wave_shape::Trunc(p.x * d), y = wave_shape::Trunc(p.y * c);
+    const std::int32_t x = Trunc(p.x * d), y = Trunc(p.y * c);
     dc.MoveTo(x - wave_shape::kHalfMarker, y - wave_shape::kHalfMarker);
     dc.LineTo(x + wave_shape::kHalfMarker, y - wave_shape::kHalfMarker, wave_shape::kCurveColour);
     dc.LineTo(x + wave_shape::kHalfMarker, y + wave_shape::kHalfMarker, wave_shape::kCurveColour);
@@ -157,9 +150,7 @@ void WaveShapeEditor::PaintPoints(platform::DC& dc, std::int32_t w, std::int32_t
   const WavePoint& p = points_[static_cast<std::size_t>(selected_)];
   skins::TextStyleScope style;
   style.Begin(skin, dc, u"tty", -1);
-  dc.TextOut(
-      0, 0,
-      wave_shape::Pair(wave_shape::Trunc(p.x) * 0.1 - 5.0, 5.0 - wave_shape::Trunc(p.y) * 0.1));
+  dc.TextOut(0, 0, wave_shape::Pair(Trunc(p.x) * 0.1 - 5.0, 5.0 - Trunc(p.y) * 0.1));
   style.Restore(dc);
 }
 
@@ -170,7 +161,7 @@ void WaveShapeEditor::PaintFormula(platform::DC& dc, std::int32_t w, std::int32_
   for (std::int32_t i = 0; i < w; ++i) {
     const double v = 10.0 / (0.95 * w) * (i - w / 2);
     const double f = EvaluateFormula(formula, v);
-    const std::int32_t row = wave_shape::Trunc(h / 2 - f * 0.2 * 0.475 * h + 0.5);
+    const std::int32_t row = Trunc(h / 2 - f * 0.2 * 0.475 * h + 0.5);
     if (i == 0)
       dc.MoveTo(i, row);
     else
