@@ -52,17 +52,19 @@ std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track) {
   for (;;) {
     std::size_t at = whole;
     std::int32_t groups = 0;
-    while (at < track.size() && groups < 5 && (track[at] & 0x80)) ++at, ++groups;
+    while (at < track.size() && groups < 5 && (track[at] & midi::kMoreLengthBytes)) ++at, ++groups;
     if (at >= track.size() || groups == 5) return whole;
     ++at;  // the delta's last byte
     if (at + 3 <= track.size() && track[at] == 0xFF && track[at + 1] == 0x2F && track[at + 2] == 0)
       return at + 3;
-    if (at >= track.size() || track[at] < 0x80 || (track[at] & 0xF0) == midi::kSystem) return whole;
-    const std::uint8_t kind = track[at] & 0xF0;
+    if (at >= track.size() || track[at] < midi::kStatusBit ||
+        (track[at] & midi::kKindMask) == midi::kSystem)
+      return whole;
+    const std::uint8_t kind = track[at] & midi::kKindMask;
     const std::size_t dataBytes =
         kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
     for (std::size_t i = 1; i <= dataBytes; ++i)
-      if (at + i >= track.size() || track[at + i] >= 0x80) return whole;
+      if (at + i >= track.size() || track[at + i] >= midi::kStatusBit) return whole;
     whole = at + 1 + dataBytes;
   }
 }

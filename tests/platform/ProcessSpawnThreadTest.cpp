@@ -101,7 +101,9 @@ TEST(FindProgram, ThePluginFolderComesFirstThenTheAbsoluteEntriesOfPath) {
 }
 
 // The child: its working folder, no descriptor of ours (one left open without close-on-exec in
-// the caller), standard input from /dev/null, no signal blocked; the caller's folder stays.
+// the caller), standard input from /dev/null, no signal blocked; the caller's folder stays. The
+// mask is read by the spawned process itself once it execs grep: the shell blocks signals while it
+// forks, so its own mask read from outside depends on the moment.
 TEST(SpawnProcessThreadTest, TheChildWorksInTheFolderWithNothingOfOursButItsOwnStandardStreams) {
   test::TempFolder folder;
   const std::filesystem::path hostFolder = std::filesystem::current_path();
@@ -114,7 +116,7 @@ TEST(SpawnProcessThreadTest, TheChildWorksInTheFolderWithNothingOfOursButItsOwnS
   const SpawnResult started = SpawnProcess(
       {"/bin/sh", "-c",
        "pwd > where; if [ -e /proc/$$/fd/123 ]; then echo leaked; else echo closed; fi > fd123; "
-       "readlink /proc/$$/fd/0 > stdin; grep SigBlk /proc/$$/status > mask"},
+       "readlink /proc/$$/fd/0 > stdin; exec grep SigBlk /proc/self/status > mask"},
       folder.Path());
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(123);
