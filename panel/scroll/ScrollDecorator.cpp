@@ -45,13 +45,20 @@ void ScrollDecorator::SetRect(const RECT& rect) {
   UpdateScrollBars();
 }
 
-VisualSize ScrollDecorator::CalcSize(std::int32_t, std::int32_t) {
+VisualSize ScrollDecorator::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
   const VisualSize content = child_ ? child_->CalcSize(kCalcLimit, kCalcLimit) : VisualSize{};
-  VisualSize size{platform::kScrollBarThickness, platform::kScrollBarThickness};
+  constexpr std::int32_t bar = platform::kScrollBarThickness;
+  VisualSize size{bar, bar};
   if (sizeMode_ == kSizeModeFollowChild) {
-    size = {std::min(content.cx, kLargestContent), std::min(content.cy, kLargestContent)};
-    if (size.cx < content.cx) size.cy += platform::kScrollBarThickness;
-    if (size.cy < content.cy) size.cx += platform::kScrollBarThickness;
+    // The room the layout offers bounds the window; the bars show the rest.
+    const auto room = [](std::int32_t limit) {
+      return limit >= kUnbounded ? kLargestContent : std::max(limit, 2 * bar);
+    };
+    const VisualSize bound{room(maxWidth), room(maxHeight)};
+    size = {std::min(content.cx, bound.cx), std::min(content.cy, bound.cy)};
+    if (size.cx < content.cx) size.cy += bar;
+    if (size.cy < content.cy) size.cx += bar;
+    size = {std::min(size.cx, bound.cx), std::min(size.cy, bound.cy)};
   }
   StoreCalcSize(size);
   return size;
@@ -66,8 +73,10 @@ void ScrollDecorator::UpdateScrollBars() {
   } else if (sizeMode_ == kSizeModeClient) {
     content = {clientRect_.right, clientRect_.bottom};
   } else if (child_) {
+    // What the child covers: its children, or itself when it draws alone (a plug-in's editor).
     const POINT extent = child_->ChildrenExtent();
-    content = {extent.x, extent.y};
+    const RECT own = child_->GetRect();
+    content = {std::max(extent.x, own.right), std::max(extent.y, own.bottom)};
   }
   constexpr std::int32_t bar = platform::kScrollBarThickness;
   bool horizontal = true, vertical = true;
@@ -110,6 +119,8 @@ void ScrollDecorator::SetScrollPosition(std::int32_t x, std::int32_t y) {
   platform::Window* window = Wnd();
   if (!child_ || old == scroll_ || !window) return;
   window->ScrollContents(old.x - x, old.y - y);
+  // Windows of the content (a hosted plug-in's editor) move with what they show.
+  child_->OffsetWindows(old.x - x, old.y - y);
   if (autoScrollPending_) window->UpdateNow();
   child_->OnNotify(nullptr, visual_code::kScrollPositionChanged, 0);
 }
@@ -168,7 +179,10 @@ void ScrollDecorator::WmScroll(ScrollBar bar, ScrollCode code, std::int32_t posi
 
 void ScrollDecorator::WmPaint(platform::DC& dc) {
   const POINT old = dc.OffsetViewportOrg(-scroll_.x, -scroll_.y);
-  PaintTiled(dc);
+  if (FillOption())
+    PaintTiledWithBackground(dc);
+  else
+    PaintTiled(dc);
   dc.SetViewportOrg(old);
 }
 

@@ -21,7 +21,7 @@ class ScrollDecorator : public CWndOb {
  public:
   // The size modes: the content is the child's natural size (below 0), the client area (1), or
   // the extent of the child's children (others); in mode 3 the decorator's natural size follows
-  // the child's, up to kLargestContent.
+  // the child's, within the room CalcSize is offered (up to kLargestContent when unbounded).
   static constexpr std::int32_t kSizeModeClient = 1;
   static constexpr std::int32_t kSizeModeDefault = 2;
   static constexpr std::int32_t kSizeModeFollowChild = 3;

@@ -66,8 +66,9 @@ class X11Tooltip;
 class X11Window final : public Window {
  public:
   // A child of the parent; a popup: a window on the screen the window manager leaves alone; a
-  // part: a child that a press does not give the focus (a scroll bar of its parent's).
-  enum class Kind { child, popup, part };
+  // part: a child that a press does not give the focus (a scroll bar of its parent's); a top: a
+  // titled window on the screen whose size the user sets.
+  enum class Kind { child, popup, part, top };
 
   X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId, const RECT& rect,
             WindowHandler& handler, Kind kind = Kind::child);
@@ -128,6 +129,12 @@ class X11Window final : public Window {
   void ServeTooltip(std::uint32_t now);
   void HideTooltip();
   void PlaceBars();
+  // The window manager gave a top window this size.
+  void Resized(std::int32_t width, std::int32_t height);
+  // A press gives the window the focus at once, so that what its handler then does with the
+  // focus (a control opening in place and taking it) stands; the server's focus event for the
+  // change comes later and finds it done (counted in focusEchoes_).
+  void TakeInputFocus();
 
   std::shared_ptr<X11Connection> connection_;
   unsigned long id_ = 0;
@@ -136,6 +143,7 @@ class X11Window final : public Window {
   Surface pixels_;
   RECT invalid_{};
   bool gone_ = false;
+  std::int32_t focusEchoes_ = 0;
   Kind kind_;
   std::map<std::uint32_t, Timer> timers_;
   ScrollBarState barStates_[2];

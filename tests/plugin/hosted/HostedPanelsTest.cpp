@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "panel/placeholder/qnm_gui_placeholder.h"
 #include "platform/files/ModulePath.h"
 #include "platform/gfx/PngDump.h"
+#include "platform/gui/Window.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -68,6 +70,35 @@ unsigned long NewTopLevel(X11TestHost& x, const std::vector<unsigned long>& befo
   for (const unsigned long w : x.TopLevelWindows())
     if (std::find(before.begin(), before.end(), w) == before.end()) return w;
   return 0;
+}
+
+// Every window under `top`, depth first.
+void AllWindowsUnder(X11TestHost& x, unsigned long top, std::vector<unsigned long>& all) {
+  for (const unsigned long w : x.ChildrenOf(top)) {
+    all.push_back(w);
+    AllWindowsUnder(x, w, all);
+  }
+}
+
+std::vector<unsigned long> AllWindowsUnder(X11TestHost& x, unsigned long top) {
+  std::vector<unsigned long> all;
+  AllWindowsUnder(x, top, all);
+  return all;
+}
+
+// A window under `top` that `before` lacks.
+unsigned long NewWindowUnder(X11TestHost& x, unsigned long top,
+                             const std::vector<unsigned long>& before) {
+  for (const unsigned long w : AllWindowsUnder(x, top))
+    if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+  return 0;
+}
+
+// A user's click: the pointer moved there and the left button pressed and let go.
+void Click(X11TestHost& x, unsigned long window, int px, int py) {
+  x.MovePointer(window, px, py);
+  x.PressButton(kLeftButton, true);
+  x.PressButton(kLeftButton, false);
 }
 
 class HostedPanels : public testing::Test {
@@ -267,6 +298,146 @@ TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsThePlaceholder) {
   EXPECT_GT(green, 200) << "see " << png;
   EXPECT_LE(green, 20 * 20) << "see " << png;
   host.dispatch(vst2::effEditClose);
+}
+
+// The window of `windows` whose subtree holds `inner`.
+unsigned long Holding(X11TestHost& x, const std::vector<unsigned long>& windows,
+                      unsigned long inner) {
+  for (const unsigned long w : windows) {
+    const std::vector<unsigned long> under = AllWindowsUnder(x, w);
+    if (std::find(under.begin(), under.end(), inner) != under.end()) return w;
+  }
+  return 0;
+}
+
+// A plug-in's editor wider than the room its panel has in the project's editor (the probe's 200
+// pixels where 160 - 10 are left): the scroll window around it shows a horizontal bar, and the
+// wheel over the editor or a drag of the bar's thumb to its end brings the editor's right edge
+// into view.
+TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
+  constexpr std::int32_t kEditorWidth = 160;
+  PlayThroughOptions options = HostingProject(
+      {.fileName = u"Editor.so", .library = ReadFileBytes(ProbePath(6)), .controlsOnPanel = true});
+  options.header = [embed = options.header](ArchiveModel& model,
+                                            projectwriter::ProjectHeader& header) {
+    embed(model, header);
+    header.editorWidth = kEditorWidth;
+  };
+  const auto bundle =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), "Wide.so");
+  InProcessHost host;
+  ASSERT_TRUE(host.load(bundle)) << host.error();
+  host.start();
+  hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
+  probe.drawInParent = true;
+  X11TestHost x(kWidth, kHeight);
+  ASSERT_TRUE(x.HasRealInput());
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
+  for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
+  ASSERT_EQ(x.Children().size(), 1u);
+  const unsigned long editor = x.Children()[0];
+  const unsigned long client =
+      FindWindowSized(x, editor, hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
+  ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
+  const unsigned long scroll = Holding(x, x.ChildrenOf(editor), client);
+  unsigned long bar = 0;
+  for (const unsigned long w : x.ChildrenOf(scroll))
+    if (x.PlacementOf(w).height == platform::kScrollBarThickness) bar = w;
+  ASSERT_NE(bar, 0u) << "no horizontal bar under the editor";
+  const X11TestHost::Placement view = x.PlacementOf(scroll), barAt = x.PlacementOf(bar);
+  EXPECT_LE(view.x + view.width, kEditorWidth) << "the scroll window keeps inside the editor";
+  // The editor's right edge, and whether it lies inside the scroll window's client area.
+  const auto rightEdgeShown = [&] {
+    return x.PlacementOf(client).x + hostedprobe::kEditorWidth <= barAt.x + barAt.width ? 1 : 0;
+  };
+  EXPECT_EQ(rightEdgeShown(), 0);
+  const auto shot = [&](const char* name) {
+    const platform::Surface screen = x.Grab(kWidth, kHeight);
+    std::cout << "screenshot: "
+              << platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    return screen;
+  };
+  const platform::Surface before = shot("wide_editor.png");
+  std::set<std::uint32_t> barColours;
+  for (int px = barAt.x; px < barAt.x + barAt.width; ++px)
+    barColours.insert(before.Pixel(px, barAt.y + barAt.height / 2) & 0xFFFFFF);
+  EXPECT_GE(barColours.size(), 2u) << "the bar draws its track and thumb";
+
+  // One notch of the horizontal wheel over the editor, and one back.
+  constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
+  for (const auto& [button, shown] : {std::pair{kWheelRight, 1}, std::pair{kWheelLeft, 0}}) {
+    x.MovePointer(scroll, 40, 40);
+    x.PressButton(button, true);
+    x.PressButton(button, false);
+    EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown() == shown ? 1 : 0; }), 1)
+        << "wheel button " << button;
+  }
+
+  // The thumb dragged to the bar's far end.
+  int thumb = -1;
+  for (int px = barAt.x; px < barAt.x + barAt.width && thumb < 0; ++px)
+    if ((before.Pixel(px, barAt.y + barAt.height / 2) & 0xFFFFFF) == 0xA6A6A6) thumb = px - barAt.x;
+  ASSERT_GE(thumb, 0) << "no thumb on the bar";
+  x.MovePointer(bar, thumb + 2, barAt.height / 2);
+  x.PressButton(kLeftButton, true);
+  for (int step = 1; step <= 4; ++step) {
+    x.MovePointer(bar, thumb + 2 + step * barAt.width / 4, barAt.height / 2);
+    host.dispatch(vst2::effEditIdle);
+  }
+  x.PressButton(kLeftButton, false);
+  EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown(); }), 1);
+  const platform::Surface after = shot("wide_editor_scrolled.png");
+  const X11TestHost::Placement shown = x.PlacementOf(client);
+  EXPECT_EQ(after.Pixel(shown.x + hostedprobe::kEditorWidth - 1, shown.y + 5) & 0xFFFFFF, 0x3060C0u)
+      << "the editor's last column on the screen";
+  host.dispatch(vst2::effEditClose);
+}
+
+// The parameter probe's panel: the program bar over the parameter table.
+class HostedTable : public HostedPanels {
+ protected:
+  void Open(const char* name) {
+    const HostedPluginSetup setup{
+        .fileName = u"Probe.so", .library = ReadFileBytes(ProbePath(0)), .controlsOnPanel = true};
+    ASSERT_TRUE(host_.load(BundleForTest(
+        QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)), folder_.Path(), name)))
+        << host_.error();
+    host_.start();
+    display_.emplace(kWidth, kHeight);
+    ASSERT_TRUE(x_().HasRealInput());
+    ASSERT_EQ(host_.dispatch(vst2::effEditOpen, 0, 0, x_().WindowHandle()), 1);
+    ASSERT_EQ(x_().Children().size(), 1u);
+    editor_ = x_().Children()[0];
+    const std::vector<unsigned long> inEditor = x_().ChildrenOf(editor_);
+    ASSERT_EQ(inEditor.size(), 1u) << "the table's scroll window";
+    table_ = x_().PlacementOf(inEditor[0]);
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+  }
+  X11TestHost& x_() { return *display_; }
+  void TearDown() override {
+    if (editor_) host_.dispatch(vst2::effEditClose);
+  }
+  // The program list: the bar's first control, just above the table.
+  platform::POINT ProgramList() const { return {table_.x + 20, table_.y - 10}; }
+
+  InProcessHost host_;
+  std::optional<X11TestHost> display_;  // made once the fixture found a display
+  unsigned long editor_ = 0;
+  X11TestHost::Placement table_;
+};
+
+TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
+  Open("List.so");
+  const std::vector<unsigned long> before = AllWindowsUnder(x_(), editor_);
+  Click(x_(), editor_, ProgramList().x, ProgramList().y);
+  const unsigned long list = WaitFor(host_, [&] {
+    const unsigned long w = NewWindowUnder(x_(), editor_, before);
+    return w && x_().PlacementOf(w).height > 20 ? w : 0ul;
+  });
+  const std::string png =
+      platform::WritePng(x_().Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/program_list.png");
+  std::cout << "screenshot: " << png << '\n';
+  EXPECT_NE(list, 0u) << "no list dropped down; see " << png;
 }
 
 }  // namespace hosted_panels
