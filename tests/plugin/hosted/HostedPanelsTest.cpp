@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "panel/placeholder/qnm_gui_placeholder.h"
 #include "platform/files/ModulePath.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/Window.h"
 #include "platform/vst2/Opcodes.h"
@@ -101,6 +103,24 @@ void Click(X11TestHost& x, unsigned long window, int px, int py) {
   x.PressButton(kLeftButton, false);
 }
 
+// The module's menu, opened by a right click on the program bar, the row just above the body's
+// window `body`; the module's items come with it. Null when none opened.
+unsigned long ModuleMenu(InProcessHost& host, X11TestHost& x, unsigned long editor,
+                         const X11TestHost::Placement& body) {
+  const std::vector<unsigned long> before = x.TopLevelWindows();
+  for (const int dy : {5, 8, 11}) {
+    for (const int dx : {3, 8, 13}) {
+      x.SendButton(editor, true, kRightButton, body.x + dx, body.y - dy);
+      const unsigned long menu = WaitFor(host, [&] { return NewTopLevel(x, before); });
+      for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
+      if (menu && x.PlacementOf(menu).height > 4 * kMenuItemHeight) return menu;
+      if (menu) x.SendKey(menu, true, kEscape);
+      WaitFor(host, [&] { return NewTopLevel(x, before) == 0 ? 1 : 0; });
+    }
+  }
+  return 0;
+}
+
 class HostedPanels : public testing::Test {
  protected:
   void SetUp() override {
@@ -172,21 +192,7 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   // The module's menu over the program bar: its first item, "Pa&nel Edit...", opens the module's
   // panel in a titled window of its own (a notice there: the editor is open on the panel).
   const std::vector<unsigned long> before = parent.TopLevelWindows();
-  const unsigned long editor = parent.Children()[0];
-  // The bar is the row just above the editor's window; the module's items come with its menu.
-  unsigned long menu = 0;
-  for (const int dy : {5, 8, 11}) {
-    for (const int dx : {3, 8, 13}) {
-      parent.SendButton(editor, true, kRightButton, at.x + dx, at.y - dy);
-      menu = WaitFor(host, [&] { return NewTopLevel(parent, before); });
-      for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
-      if (menu && parent.PlacementOf(menu).height > 4 * kMenuItemHeight) break;
-      if (menu) parent.SendKey(menu, true, kEscape);
-      WaitFor(host, [&] { return NewTopLevel(parent, before) == 0 ? 1 : 0; });
-      menu = 0;
-    }
-    if (menu) break;
-  }
+  const unsigned long menu = ModuleMenu(host, parent, parent.Children()[0], at);
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const platform::Surface items =
       parent.GrabWindow(menu, parent.PlacementOf(menu).width, parent.PlacementOf(menu).height);
@@ -438,6 +444,124 @@ TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
       platform::WritePng(x_().Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/program_list.png");
   std::cout << "screenshot: " << png << '\n';
   EXPECT_NE(list, 0u) << "no list dropped down; see " << png;
+}
+
+// "Pa&nel Edit..." from the module's menu over the program bar opens the module's panel in a
+// window of its own. Its background is painted wherever no control paints (nothing left there of
+// the editor's earlier paints, whose background texture the shared paint tile held), and sized
+// smaller by the user the panel is laid out again, with bars for what no longer fits.
+TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
+  Open("PanelWindow.so");
+  // The editor's background alone, below the module's panel.
+  const platform::Surface editorShot = x_().Grab(kWidth, kHeight);
+  std::set<std::uint32_t> backdrop;
+  for (int y = 250; y < 300; ++y)
+    for (int x = 0; x < 150; ++x) backdrop.insert(editorShot.Pixel(x, y) & 0xFFFFFF);
+
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
+  x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
+  const unsigned long panel = WaitFor(host_, [&] {
+    for (const unsigned long w : x_().TopLevelWindows())
+      if (x_().WindowName(w) == "Hosted") return w;
+    return 0ul;
+  });
+  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
+  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
+  const unsigned long view = x_().ChildrenOf(panel)[0];
+  const auto stale = [&](const char* name) {
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+    const X11TestHost::Placement at = x_().PlacementOf(panel);
+    const platform::Surface shot = x_().GrabWindow(panel, at.width, at.height);
+    std::cout << "screenshot: "
+              << platform::WritePng(shot, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    int left = 0;
+    for (int y = 0; y < at.height; ++y)
+      for (int x = 0; x < at.width; ++x) left += backdrop.contains(shot.Pixel(x, y) & 0xFFFFFF);
+    return left;
+  };
+  EXPECT_EQ(stale("panel_window.png"), 0) << "pixels of the editor's backdrop in the panel window";
+  const X11TestHost::Placement opened = x_().PlacementOf(view);
+
+  constexpr int kSmallWidth = 200, kSmallHeight = 70;
+  ASSERT_LT(kSmallWidth, opened.width);
+  x_().ResizeWindow(panel, kSmallWidth, kSmallHeight);
+  const auto viewSized = [&] {
+    const X11TestHost::Placement at = x_().PlacementOf(view);
+    return at.width == kSmallWidth && at.height == kSmallHeight ? 1 : 0;
+  };
+  EXPECT_EQ(WaitFor(host_, viewSized), 1) << "the view follows the window";
+  int horizontal = 0, vertical = 0;
+  for (const unsigned long w : AllWindowsUnder(x_(), view)) {
+    const X11TestHost::Placement at = x_().PlacementOf(w);
+    horizontal += at.height == platform::kScrollBarThickness && at.width > at.height;
+    vertical += at.width == platform::kScrollBarThickness && at.height > at.width;
+  }
+  EXPECT_EQ(horizontal, 1) << "the table no longer fits across";
+  EXPECT_EQ(vertical, 1) << "nor down";
+  EXPECT_EQ(stale("panel_window_small.png"), 0);
+}
+
+// Relative luminance of a surface pixel 0x00RRGGBB.
+double Luminance(std::uint32_t pixel) {
+  double sum = 0.0;
+  const double weights[] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+  for (int i = 0; i < 3; ++i) {
+    const double c = static_cast<double>((pixel >> (8 * i)) & 0xFF) / 255.0;
+    sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+// The table's texts on its white read at a contrast of at least 4.5 : 1: the darkest pixel of
+// the names and of the values is the text's colour, where the glyphs cover a whole pixel.
+TEST_F(HostedTable, TheTablesTextsAreReadableOnItsWhite) {
+  Open("Contrast.so");
+  const platform::Surface screen = x_().Grab(kWidth, kHeight);
+  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/table_texts.png");
+  std::cout << "screenshot: " << png << '\n';
+  ASSERT_EQ(screen.Pixel(table_.x + 2, table_.y + 2) & 0xFFFFFF, 0xFFFFFFu);
+  // The label column (12 to 172) and the value column (212 to 292) of the four rows, under the
+  // heading and above the bar.
+  for (const auto& [left, right] : {std::pair{14, 170}, std::pair{214, 290}}) {
+    double darkest = 1.0;
+    for (int y = table_.y + 26; y < table_.y + table_.height - platform::kScrollBarThickness; ++y)
+      for (int x = table_.x + left; x < std::min(table_.x + right, table_.x + table_.width); ++x)
+        darkest = std::min(darkest, Luminance(screen.Pixel(x, y) & 0xFFFFFF));
+    EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 4.5) << "columns from " << left << "; see " << png;
+  }
+}
+
+// The module's "Pa&nel Edit..." shows as "Panel Edit..." with its "n" underlined: the mark is not
+// drawn, and the row under the baseline is dark under the "n" only.
+TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
+  Open("Mnemonic.so");
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const X11TestHost::Placement at = x_().PlacementOf(menu);
+  const platform::Surface items = x_().GrabWindow(menu, at.width, at.height);
+  const std::string png = platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/mnemonic_menu.png");
+  std::cout << "screenshot: " << png << '\n';
+  x_().SendKey(menu, true, kEscape);
+  // The menu's face and the first item's place: text at (17, 4), in DejaVu Sans of 13 pixels.
+  const std::shared_ptr<platform::Font> font = platform::Font::Create({"DejaVu Sans", 13});
+  ASSERT_NE(font, nullptr);
+  constexpr int kLeft = 17, kTop = 4;
+  const int baseline = kTop + font->Ascent();
+  const int underlineFrom = kLeft + font->TextExtent(u"Pa").x;
+  const int underlineTo = underlineFrom + font->TextExtent(u"n").x;
+  const auto dark = [&](int x, int y) { return (items.Pixel(x, y) & 0xFF) < 0x60; };
+  int rightmost = 0;
+  for (int y = kTop; y < baseline; ++y)
+    for (int x = 0; x < at.width - 1; ++x)
+      if (dark(x, y)) rightmost = std::max(rightmost, x);
+  const int shownWidth = font->TextExtent(u"Panel Edit...").x;
+  EXPECT_LE(rightmost, kLeft + shownWidth) << "the text is no wider than without the mark; " << png;
+  EXPECT_GE(rightmost, kLeft + shownWidth - 4) << png;
+  for (int x = 1; x < at.width - 1; ++x)
+    EXPECT_EQ(dark(x, baseline + 1), x >= underlineFrom && x < underlineTo)
+        << "x " << x << " of the row under the baseline; see " << png;
 }
 
 }  // namespace hosted_panels
