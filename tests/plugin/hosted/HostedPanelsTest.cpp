@@ -25,6 +25,8 @@
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/LeaksIgnored.h"
 #include "tests/support/TempFolder.h"
@@ -274,36 +276,64 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
 }
 
 // A library type the project describes without a file and without a GUI part: its module's
-// place on the panel shows the green "QNM Missing" box.
-TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsThePlaceholder) {
-  PlayThroughOptions options;
-  options.addition = [](PlayThroughParts& p) {
-    TypeRecord& type = p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
-    type.kindFields = [](ArchiveObject& o) {
-      o.Int32(0).Int32(0).Wstring(u"").Bool(false).Bool(false);
+// place on the panel shows the green box labelled "QNM Missing", in the device context's stock
+// font and colours (black on white), in a project with a skin of its own and in one without.
+TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned" : "without a skin");
+    PlayThroughOptions options;
+    options.addition = [](PlayThroughParts& p) {
+      TypeRecord& type =
+          p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
+      type.kindFields = [](ArchiveObject& o) {
+        o.Int32(0).Int32(0).Wstring(u"").Bool(false).Bool(false);
+      };
+      ModuleRecord& module = p.r.Module(type, u"Nobody's Module", p.handle++, "CUG2");
+      p.r.AddChild(p.top, module.record);
     };
-    ModuleRecord& module = p.r.Module(type, u"Nobody's Module", p.handle++, "CUG2");
-    p.r.AddChild(p.top, module.record);
-  };
-  InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
-                                      folder_.Path(), "Placeholder.so")))
-      << host.error();
-  host.start();
-  X11TestHost parent(kWidth, kHeight);
-  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
-  for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
-  const platform::Surface screen = parent.Grab(kWidth, kHeight);
-  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/placeholder.png");
-  std::cout << "screenshot: " << png << '\n';
-  int green = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      green += (screen.Pixel(x, y) & 0xFFFFFF) == qnm_gui_placeholder::kGreen;
-  // A 20 x 20 box, less what its label covers.
-  EXPECT_GT(green, 200) << "see " << png;
-  EXPECT_LE(green, 20 * 20) << "see " << png;
-  host.dispatch(vst2::effEditClose);
+    if (skinned)
+      options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+        header.skinFlag = 1;
+        const auto knob = EncodePng(FilmStrip(20, 2, [](std::int32_t) { return 0x2040A0u; }));
+        header.skins = {{u"Own",
+                         {&MakeSkinImage(model, kCurrentFileVersion, u"knob_med", 20, 40, 0, knob,
+                                         {5, 0, 50, 0, 0, 0, 10, 10, 20, 20, 1, 1}, {})},
+                         {}}};
+      };
+    InProcessHost host;
+    ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
+                                        folder_.Path(),
+                                        skinned ? "SkinnedPlaceholder.so" : "Placeholder.so")))
+        << host.error();
+    host.start();
+    X11TestHost parent(kWidth, kHeight);
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
+    const platform::Surface screen = parent.Grab(kWidth, kHeight);
+    const std::string png = platform::WritePng(
+        screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
+                    (skinned ? "placeholder_skinned.png" : "placeholder.png"));
+    std::cout << "screenshot: " << png << '\n';
+    // The box: 20 x 20, its bottom row green under the label.
+    int left = kWidth, bottom = -1, green = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if ((screen.Pixel(x, y) & 0xFFFFFF) == qnm_gui_placeholder::kGreen) {
+          ++green;
+          left = std::min(left, x);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(green, 0) << "no box; see " << png;
+    EXPECT_LE(green, 20 * 20) << "see " << png;
+    int text = 0;
+    for (int y = std::max(bottom - 19, 0); y <= bottom; ++y)
+      for (int x = left; x < left + 20; ++x) {
+        const std::uint32_t p = screen.Pixel(x, y);
+        text += ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+      }
+    EXPECT_GE(text, 10) << "the label's black inside the box; see " << png;
+    host.dispatch(vst2::effEditClose);
+  }
 }
 
 // The window of `windows` whose subtree holds `inner`.
