@@ -28,16 +28,12 @@ void control_frame_grab::SetRect(const RECT& rect) {
         {kMargin, kMargin, rect.right - rect.left - kMargin, rect.bottom - rect.top - kMargin});
 }
 
-VisualSize control_frame_grab::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
+VisualSize control_frame_grab::CalcSize(std::int32_t, std::int32_t) {
   VisualSize size = kEmptySize;
   if (child_) {
     SetFlags(vflag::kKeepWidth, child_->TestFlags(vflag::kKeepWidth));
     SetFlags(vflag::kKeepHeight, child_->TestFlags(vflag::kKeepHeight));
-    // The room offered, less the margins, reaches a child that can scroll within it.
-    const auto inside = [](std::int32_t limit) {
-      return limit >= kUnbounded ? kUnbounded : std::max(limit - 2 * kMargin, 0);
-    };
-    size = child_->CalcSize(inside(maxWidth), inside(maxHeight));
+    size = child_->CalcSize(kUnbounded, kUnbounded);
     const RECT stored = GetModel() ? GetModel()->GetRect(GetViewType()) : RECT{};
     const std::int32_t w = stored.right - stored.left, h = stored.bottom - stored.top;
     if (w != 0 && TestFlags(vflag::kKeepWidth)) size.cx = w;

@@ -41,8 +41,23 @@ void ScrollDecorator::SetRect(const RECT& rect) {
     const VisualSize natural = child_->GetCalcSize();
     child_->SetRect({0, 0, natural.cx, natural.cy});
   }
-  CWndOb::SetRect(rect);
+  CWndOb::SetRect(WithinTopView(rect));
   UpdateScrollBars();
+}
+
+platform::RECT ScrollDecorator::WithinTopView(const RECT& rect) {
+  if (sizeMode_ != kSizeModeFollowChild || !GetParent()) return rect;
+  CVisualOb* top = GetParent();
+  while (top->GetParent()) top = top->GetParent();
+  const POINT corner = GetParent()->OffsetBetween(top, {rect.left, rect.top});
+  const RECT view = top->GetRect();
+  const std::int32_t width = view.right - view.left, height = view.bottom - view.top;
+  if (width <= 0 || height <= 0) return rect;
+  constexpr std::int32_t smallest = 2 * platform::kScrollBarThickness;
+  RECT within = rect;
+  within.right = std::min(rect.right, rect.left + std::max(width - corner.x, smallest));
+  within.bottom = std::min(rect.bottom, rect.top + std::max(height - corner.y, smallest));
+  return within;
 }
 
 VisualSize ScrollDecorator::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
@@ -73,10 +88,11 @@ void ScrollDecorator::UpdateScrollBars() {
   } else if (sizeMode_ == kSizeModeClient) {
     content = {clientRect_.right, clientRect_.bottom};
   } else if (child_) {
-    // What the child covers: its children, or itself when it draws alone (a plug-in's editor).
-    const POINT extent = child_->ChildrenExtent();
-    const RECT own = child_->GetRect();
-    content = {std::max(extent.x, own.right), std::max(extent.y, own.bottom)};
+    // What the child's children cover; a child without any (a plug-in's editor) covers itself.
+    POINT extent = child_->ChildrenExtent();
+    if (extent.x <= 0 && extent.y <= 0)
+      extent = {child_->GetRect().right, child_->GetRect().bottom};
+    content = {extent.x, extent.y};
   }
   constexpr std::int32_t bar = platform::kScrollBarThickness;
   bool horizontal = true, vertical = true;

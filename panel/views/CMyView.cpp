@@ -125,22 +125,16 @@ void CMyView_base::Show() {
 
 void CMyView_base::LayOutChildren() {
   const std::int32_t viewWidth = GetRect().right - GetRect().left;
-  const std::int32_t viewHeight = GetRect().bottom - GetRect().top;
-  // The room from a point to the view's far edges: a child that can scroll keeps inside it.
-  const auto room = [](std::int32_t extent, std::int32_t from) {
-    return extent > from ? extent - from : kUnbounded;
-  };
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     CVisualOb* child = *it;
     RECT r = child->GetRect();
     if (platform::IsRectEmpty(r)) {
-      const VisualSize s = child->CalcSize(room(viewWidth, r.left), room(viewHeight, r.top));
+      const VisualSize s = child->CalcSize(kUnbounded, kUnbounded);
       r = {r.left, r.top, r.left + s.cx, r.top + s.cy};
     } else {
+      const VisualSize s = child->CalcSize(r.right - r.left, r.bottom - r.top);
       const std::int32_t w = r.right - r.left;
       const std::int32_t h = r.bottom - r.top;
-      const VisualSize s = child->CalcSize(std::min(w, room(viewWidth, r.left)),
-                                           std::min(h, room(viewHeight, r.top)));
       if (w < s.cx || (w > s.cx && !child->TestFlags(vflag::kKeepWidth))) r.right = r.left + s.cx;
       if (h < s.cy || (h > s.cy && !child->TestFlags(vflag::kKeepHeight))) r.bottom = r.top + s.cy;
     }

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 
 #include "platform/gfx/DC.h"
@@ -185,10 +186,9 @@ void X11Window::Dispatch(const XEvent& event) {
       break;
     case FocusIn:
       if (!OwnFocusChange(event.xfocus.detail)) break;
-      if (focusEchoes_ > 0)
-        --focusEchoes_;
-      else
-        SetFocusWindow(this);
+      // The focus a press's handler put elsewhere (a control opening in place) stays there.
+      if (std::exchange(focusEchoDue_, false) && FocusWindow() != focusAtPress_) break;
+      SetFocusWindow(this);
       break;
     case FocusOut:
       if (OwnFocusChange(event.xfocus.detail) && FocusWindow() == this) SetFocusWindow(nullptr);
@@ -306,11 +306,9 @@ void X11Window::TakeInputFocus() {
   ::Window focused = None;
   int revert = 0;
   XGetInputFocus(d, &focused, &revert);
-  if (focused != id_) {
-    XSetInputFocus(d, id_, RevertToParent, CurrentTime);
-    ++focusEchoes_;
-  }
-  SetFocusWindow(this);
+  focusEchoDue_ = focused != id_;
+  focusAtPress_ = FocusWindow();
+  if (focusEchoDue_) XSetInputFocus(d, id_, RevertToParent, CurrentTime);
 }
 
 void X11Window::Resized(std::int32_t width, std::int32_t height) {

@@ -131,9 +131,8 @@ class X11Window final : public Window {
   void PlaceBars();
   // The window manager gave a top window this size.
   void Resized(std::int32_t width, std::int32_t height);
-  // A press gives the window the focus at once, so that what its handler then does with the
-  // focus (a control opening in place and taking it) stands; the server's focus event for the
-  // change comes later and finds it done (counted in focusEchoes_).
+  // A press asks the server for the focus; its focus event comes after the press's handler ran,
+  // and leaves the focus where that handler put it (a control opening in place and taking it).
   void TakeInputFocus();
 
   std::shared_ptr<X11Connection> connection_;
@@ -143,7 +142,8 @@ class X11Window final : public Window {
   Surface pixels_;
   RECT invalid_{};
   bool gone_ = false;
-  std::int32_t focusEchoes_ = 0;
+  bool focusEchoDue_ = false;
+  const Window* focusAtPress_ = nullptr;  // compared only, never used
   Kind kind_;
   std::map<std::uint32_t, Timer> timers_;
   ScrollBarState barStates_[2];
