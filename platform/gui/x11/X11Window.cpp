@@ -4,8 +4,8 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <utility>
 #include <atomic>
+#include <utility>
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
