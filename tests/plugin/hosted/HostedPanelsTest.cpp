@@ -283,8 +283,7 @@ TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
     SCOPED_TRACE(skinned ? "skinned" : "without a skin");
     PlayThroughOptions options;
     options.addition = [](PlayThroughParts& p) {
-      TypeRecord& type =
-          p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
+      TypeRecord& type = p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
       type.kindFields = [](ArchiveObject& o) {
         o.Int32(0).Int32(0).Wstring(u"").Bool(false).Bool(false);
       };
@@ -301,18 +300,18 @@ TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
                          {}}};
       };
     InProcessHost host;
-    ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
-                                        folder_.Path(),
-                                        skinned ? "SkinnedPlaceholder.so" : "Placeholder.so")))
+    ASSERT_TRUE(
+        host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(),
+                                skinned ? "SkinnedPlaceholder.so" : "Placeholder.so")))
         << host.error();
     host.start();
     X11TestHost parent(kWidth, kHeight);
     ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
     for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
     const platform::Surface screen = parent.Grab(kWidth, kHeight);
-    const std::string png = platform::WritePng(
-        screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
-                    (skinned ? "placeholder_skinned.png" : "placeholder.png"));
+    const std::string png =
+        platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
+                                       (skinned ? "placeholder_skinned.png" : "placeholder.png"));
     std::cout << "screenshot: " << png << '\n';
     // The box: 20 x 20, its bottom row green under the label.
     int left = kWidth, bottom = -1, green = 0;
