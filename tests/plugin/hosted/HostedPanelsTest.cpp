@@ -400,12 +400,13 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
 
   // One notch of the horizontal wheel over the editor, and one back.
   constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
-  for (const auto& [button, shown] : {std::pair{kWheelRight, 1}, std::pair{kWheelLeft, 0}}) {
+  for (const std::pair<unsigned, int> turn :
+       {std::pair{kWheelRight, 1}, std::pair{kWheelLeft, 0}}) {
     x.MovePointer(scroll, 40, 40);
-    x.PressButton(button, true);
-    x.PressButton(button, false);
-    EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown() == shown ? 1 : 0; }), 1)
-        << "wheel button " << button;
+    x.PressButton(turn.first, true);
+    x.PressButton(turn.first, false);
+    EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown() == turn.second ? 1 : 0; }), 1)
+        << "wheel button " << turn.first;
   }
 
   // The thumb dragged to the bar's far end.
