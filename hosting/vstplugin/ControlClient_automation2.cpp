@@ -25,6 +25,9 @@ const ControlClient_automation2::Column ControlClient_automation2::kColumns[kCol
 
 namespace {
 
+// The cells' text style: a skin's own, else the built-in dark text.
+constexpr char16_t kCellStyle[] = u"properties";
+
 // Where the converters behind the cells sit.
 constexpr std::int32_t kValueConverterColumn = 10;
 constexpr std::int32_t kIgnorePcConverterColumn = 11;
@@ -60,6 +63,8 @@ struct ControlClient_automation2::RowBuilder {
   template <class Cell>
   Cell* Place(Cell* cell, std::int32_t column, bool takesInput) {
     cell->SetFlags(vflag::kOwned, true);
+    // The panel's plain style is light, for its dark background; the table is white.
+    if constexpr (requires { cell->StylePin(); }) cell->StylePin().SetFromText(kCellStyle);
     if (takesInput) cell->SetTabIndex(table.nextTab_++);
     table.AddMember(cell, row, column);
     return cell;

@@ -145,6 +145,8 @@ CVisualOb* BuildVstPluginPanel(Ctl_VST_Plugin& module) {
     stack->AddChild(BuildProgramBar(module, *automation->GetPatchAutomator()));
   auto* scroll = new ScrollDecorator(&module);
   scroll->SetSizeMode(ScrollDecorator::kSizeModeFollowChild);
+  // Room beside a smaller editor or table shows no stale pixels.
+  scroll->SetFillOption(true);
   scroll->AddOwnedChild(BuildBody(module));
   stack->AddChild(scroll);
   return automation;

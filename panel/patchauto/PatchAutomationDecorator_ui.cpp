@@ -23,8 +23,9 @@ void PatchAutomationDecorator_ui::SetFocus() {
 }
 
 void PatchAutomationDecorator_ui::SetRect(const RECT& rect) {
-  if (child_) child_->SetRect({0, 0, rect.right - rect.left, rect.bottom - rect.top});
+  // Placed first: the child's layout may ask where it lies on the panel.
   CPaintObject::SetRect(rect);
+  if (child_) child_->SetRect({0, 0, rect.right - rect.left, rect.bottom - rect.top});
 }
 
 VisualSize PatchAutomationDecorator_ui::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {

@@ -40,17 +40,39 @@ void ScrollDecorator::SetRect(const RECT& rect) {
     const VisualSize natural = child_->GetCalcSize();
     child_->SetRect({0, 0, natural.cx, natural.cy});
   }
-  CWndOb::SetRect(rect);
+  CWndOb::SetRect(WithinTopView(rect));
   UpdateScrollBars();
 }
 
-VisualSize ScrollDecorator::CalcSize(std::int32_t, std::int32_t) {
+platform::RECT ScrollDecorator::WithinTopView(const RECT& rect) {
+  if (sizeMode_ != kSizeModeFollowChild || !GetParent()) return rect;
+  CVisualOb* top = GetParent();
+  while (top->GetParent()) top = top->GetParent();
+  const POINT corner = GetParent()->OffsetBetween(top, {rect.left, rect.top});
+  const RECT view = top->GetRect();
+  const std::int32_t width = view.right - view.left, height = view.bottom - view.top;
+  if (width <= 0 || height <= 0) return rect;
+  constexpr std::int32_t smallest = 2 * platform::kScrollBarThickness;
+  RECT within = rect;
+  within.right = std::min(rect.right, rect.left + std::max(width - corner.x, smallest));
+  within.bottom = std::min(rect.bottom, rect.top + std::max(height - corner.y, smallest));
+  return within;
+}
+
+VisualSize ScrollDecorator::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
   const VisualSize content = child_ ? child_->CalcSize(kUnbounded, kUnbounded) : VisualSize{};
-  VisualSize size{platform::kScrollBarThickness, platform::kScrollBarThickness};
+  constexpr std::int32_t bar = platform::kScrollBarThickness;
+  VisualSize size{bar, bar};
   if (sizeMode_ == kSizeModeFollowChild) {
-    size = {std::min(content.cx, kLargestContent), std::min(content.cy, kLargestContent)};
-    if (size.cx < content.cx) size.cy += platform::kScrollBarThickness;
-    if (size.cy < content.cy) size.cx += platform::kScrollBarThickness;
+    // The room the layout offers bounds the window; the bars show the rest.
+    const auto room = [](std::int32_t limit) {
+      return limit >= kUnbounded ? kLargestContent : std::max(limit, 2 * bar);
+    };
+    const VisualSize bound{room(maxWidth), room(maxHeight)};
+    size = {std::min(content.cx, bound.cx), std::min(content.cy, bound.cy)};
+    if (size.cx < content.cx) size.cy += bar;
+    if (size.cy < content.cy) size.cx += bar;
+    size = {std::min(size.cx, bound.cx), std::min(size.cy, bound.cy)};
   }
   StoreCalcSize(size);
   return size;
@@ -65,7 +87,10 @@ void ScrollDecorator::UpdateScrollBars() {
   } else if (sizeMode_ == kSizeModeClient) {
     content = {clientRect_.right, clientRect_.bottom};
   } else if (child_) {
-    const POINT extent = child_->ChildrenExtent();
+    // What the child's children cover; a child without any (a plug-in's editor) covers itself.
+    POINT extent = child_->ChildrenExtent();
+    if (extent.x <= 0 && extent.y <= 0)
+      extent = {child_->GetRect().right, child_->GetRect().bottom};
     content = {extent.x, extent.y};
   }
   constexpr std::int32_t bar = platform::kScrollBarThickness;
@@ -109,6 +134,8 @@ void ScrollDecorator::SetScrollPosition(std::int32_t x, std::int32_t y) {
   platform::Window* window = Wnd();
   if (!child_ || old == scroll_ || !window) return;
   window->ScrollContents(old.x - x, old.y - y);
+  // Windows of the content (a hosted plug-in's editor) move with what they show.
+  child_->OffsetWindows(old.x - x, old.y - y);
   if (autoScrollPending_) window->UpdateNow();
   child_->OnNotify(nullptr, visual_code::kScrollPositionChanged, 0);
 }
@@ -167,7 +194,10 @@ void ScrollDecorator::WmScroll(ScrollBar bar, ScrollCode code, std::int32_t posi
 
 void ScrollDecorator::WmPaint(platform::DC& dc) {
   const POINT old = dc.OffsetViewportOrg(-scroll_.x, -scroll_.y);
-  PaintTiled(dc);
+  if (FillOption())
+    PaintTiledWithBackground(dc);
+  else
+    PaintTiled(dc);
   dc.SetViewportOrg(old);
 }
 

@@ -21,7 +21,8 @@ class ScrollDecorator : public CWndOb {
  public:
   // The size modes: the content is the child's natural size (below 0), the client area (1), or
   // the extent of the child's children (others); in mode 3 the decorator's natural size follows
-  // the child's, up to kLargestContent.
+  // the child's, within the room CalcSize is offered (up to kLargestContent when unbounded), and
+  // its window keeps inside the top view, showing bars for the rest.
   static constexpr std::int32_t kSizeModeClient = 1;
   static constexpr std::int32_t kSizeModeDefault = 2;
   static constexpr std::int32_t kSizeModeFollowChild = 3;
@@ -77,6 +78,8 @@ class ScrollDecorator : public CWndOb {
   void WmKillFocus() override { CancelCapture(); }
 
  private:
+  // In mode 3 the rect cut back to what the top view shows of it (bars show the rest).
+  RECT WithinTopView(const RECT& rect);
   platform::ScrollBarState& Bar(platform::ScrollBar bar) { return bars_[static_cast<int>(bar)]; }
   const platform::ScrollBarState& Bar(platform::ScrollBar bar) const {
     return bars_[static_cast<int>(bar)];

@@ -24,6 +24,7 @@ constexpr std::uint32_t kLedOff = 0x4A1410;
 constexpr std::uint32_t kLedOn = 0xFF4030;
 constexpr int kKnobFrames = 32;
 constexpr int kSliderFrames = 32;
+constexpr int kMeterFrames = 32;
 constexpr int kSubSamples = 4;  // per side: edges are smoothed over 16 samples a pixel
 
 // Skin pixels 0xTTRRGGBB (T = 255 - alpha), drawn with coverage-weighted "over".
@@ -208,6 +209,34 @@ StoredSkinImage Led() {
   return Image(u"led", c, 2, kSide, kSide, 2);
 }
 
+// A peak meter: a dark well whose segments light from the bottom, green, then amber near the top.
+StoredSkinImage BarGraph() {
+  constexpr int kW = 12, kH = 64, kSegments = 16, kPitch = (kH - 4) / kSegments;
+  Canvas c(kW, kH * kMeterFrames);
+  for (int f = 0; f < kMeterFrames; ++f) {
+    const int top = f * kH;
+    c.Fill(0, top, kW, kH, RoundRect(0.5, 0.5, kW - 0.5, kH - 0.5, 2), Plain(kRim));
+    const int lit = (f * kSegments + kMeterFrames / 2) / (kMeterFrames - 1);
+    for (int s = 0; s < kSegments; ++s) {
+      const double bottom = kH - 2 - s * kPitch;
+      const std::uint32_t on = s >= kSegments * 3 / 4 ? kAccent : 0x40D060;
+      c.Fill(0, top, kW, kH, RoundRect(2.5, bottom - kPitch + 1, kW - 2.5, bottom, 0.5),
+             Plain(s < lit ? on : Mix(on, kRim, 0.8)));
+    }
+  }
+  return Image(u"bar_graph1", c, 0, kW, kH, kMeterFrames);
+}
+
+// The handle a joystick control moves about: one frame.
+StoredSkinImage JoystickKnob() {
+  constexpr int kSide = 20;
+  Canvas c(kSide, kSide);
+  c.Fill(0, 0, kSide, kSide, Disc(10, 10, 9.5), Plain(kRim));
+  c.Fill(0, 0, kSide, kSide, Disc(10, 10, 7.5),
+         [](double x, double y) { return Mix(0xFFD080, kAccent, std::hypot(x - 8, y - 8) / 8); });
+  return Image(u"joystick_knob", c, 0, kSide, kSide, 1);
+}
+
 // Window colours are 0x00BBGGRR.
 TextStyle Style(const char16_t* category, const char16_t* face, std::int32_t size,
                 std::uint32_t colour, std::int32_t flags) {
@@ -228,7 +257,10 @@ StoredSkin Make() {
                  Slider(u"hslider_med", false),
                  Button(u"button", 24),
                  Button(u"button_sm", 16),
-                 Led()};
+                 Led(),
+                 BarGraph(),
+                 Knob(u"switch_rotary", 32),
+                 JoystickKnob()};
   constexpr std::uint32_t kText = 0xE0DCD8, kHeading = 0x30A0F0, kTty = 0x90F0A0;
   skin.styles = {Style(u"normal", u"DejaVu Sans", 12, kText, 0),
                  Style(u"control_label", u"DejaVu Sans", 11, kText, kStyleCentred),

@@ -78,6 +78,10 @@ void CWndOb::OffsetWindows(std::int32_t dx, std::int32_t dy) {
   if (window_) window_->MoveBy(dx, dy);
 }
 
+void CWndOb::WmMouseWheel(platform::ScrollBar axis, std::int32_t delta) {
+  if (CWndOb* around = OwningWindowObject()) around->WmMouseWheel(axis, delta);
+}
+
 void CWndOb::Hide() {
   CVisualOb::Hide();
   window_.reset();

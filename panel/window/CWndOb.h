@@ -47,6 +47,10 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   // Paints the DC's clip box tile by tile; the second first fills each tile black.
   void PaintTiled(platform::DC& dc);
   void PaintTiledWithBackground(platform::DC& dc);
+  // With the fill option every tile is filled before painting: for a window where no parent's
+  // paint lies under the gaps between the objects. Off at construction.
+  void SetFillOption(bool fill) { fill_ = fill; }
+  bool FillOption() const { return fill_; }
   void OnLButtonDownMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
   void OnMouseMoveMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
   void OnLButtonUpMsg(std::uint32_t flags, std::int32_t x, std::int32_t y);
@@ -71,7 +75,7 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void TakeFocus();
 
   // Window messages, mapped to the operations above.
-  void WmPaint(platform::DC& dc) override { PaintTiled(dc); }
+  void WmPaint(platform::DC& dc) override { PaintTiles(dc, fill_); }
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
     OnLButtonDownMsg(flags, x, y);
   }
@@ -90,6 +94,9 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
   void WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override {
     OnCharMsg(character, repeat, flags);
   }
+  // A wheel turn nobody here uses goes up to the window object around, as the window system
+  // passes it to the parent: a scroll window scrolls over an editor window it holds.
+  void WmMouseWheel(platform::ScrollBar axis, std::int32_t delta) override;
   // Ignored while a capture owner exists; else the point becomes the shared mouse point.
   void WmContextMenu(POINT screen) override;
   void WmCommand(std::int32_t id) override;
@@ -112,6 +119,7 @@ class CWndOb : public CVisualOb, public platform::WindowHandler {
 
   std::unique_ptr<platform::Window> window_;
   bool tipWidthSet_ = false;
+  bool fill_ = false;
 };
 
 }  // namespace quillon

@@ -9,6 +9,12 @@ namespace quillon::platform {
 
 namespace {
 RECT SurfaceRect(const Surface& s) { return {0, 0, s.Width(), s.Height()}; }
+
+const std::shared_ptr<Font>& StockFont() {
+  static const std::shared_ptr<Font> font =
+      Font::Create({.family = "DejaVu Sans", .pixelHeight = 12});
+  return font;
+}
 }  // namespace
 
 DC::DC(Surface& surface) : surface_(&surface), clip_(SurfaceRect(surface)) {}
@@ -109,27 +115,65 @@ std::uint32_t DC::SetTextColor(std::uint32_t colour) { return std::exchange(text
 std::uint32_t DC::SetBkColor(std::uint32_t colour) { return std::exchange(bkColour_, colour); }
 BackgroundMode DC::SetBkMode(BackgroundMode mode) { return std::exchange(bkMode_, mode); }
 
+const std::shared_ptr<Font>& DC::TextFont() const { return font_ ? font_ : StockFont(); }
+
 POINT DC::GetTextExtent(std::u16string_view text) const {
-  return font_ ? font_->TextExtent(text) : POINT{};
+  const std::shared_ptr<Font>& font = TextFont();
+  return font ? font->TextExtent(text) : POINT{};
+}
+
+POINT DC::TextOrigin(const Font& font, std::int32_t x, std::int32_t y, std::int32_t width) const {
+  const std::uint32_t horizontal = textAlign_ & kTextAlignCenter;
+  if (horizontal == kTextAlignCenter)
+    x -= width / 2;
+  else if (horizontal == kTextAlignRight)
+    x -= width;
+  const std::uint32_t vertical = textAlign_ & kTextAlignBaseline;
+  const std::int32_t baseline = vertical == kTextAlignBaseline ? y
+                                : vertical == kTextAlignBottom ? y - font.Descent()
+                                                               : y + font.Ascent();
+  return {x, baseline};
 }
 
 void DC::TextOut(std::int32_t x, std::int32_t y, std::u16string_view text) {
-  if (!font_) return;
-  const POINT extent = font_->TextExtent(text);
-  const std::uint32_t horizontal = textAlign_ & kTextAlignCenter;
-  if (horizontal == kTextAlignCenter)
-    x -= extent.x / 2;
-  else if (horizontal == kTextAlignRight)
-    x -= extent.x;
-  const std::uint32_t vertical = textAlign_ & kTextAlignBaseline;
-  const std::int32_t baseline = vertical == kTextAlignBaseline ? y
-                                : vertical == kTextAlignBottom ? y - font_->Descent()
-                                                               : y + font_->Ascent();
+  const std::shared_ptr<Font>& font = TextFont();
+  if (!font) return;
+  const POINT extent = font->TextExtent(text);
+  const POINT at = TextOrigin(*font, x, y, extent.x);
   if (bkMode_ == BackgroundMode::opaque)
-    FillRect({x, baseline - font_->Ascent(), x + extent.x, baseline + font_->Descent()},
+    FillRect({at.x, at.y - font->Ascent(), at.x + extent.x, at.y + font->Descent()},
              ToSurfaceColour(bkColour_));
-  font_->Draw(*surface_, clip_, x + origin_.x, baseline + origin_.y, text,
-              ToSurfaceColour(textColour_));
+  font->Draw(*surface_, clip_, at.x + origin_.x, at.y + origin_.y, text,
+             ToSurfaceColour(textColour_));
+}
+
+POINT DC::GetMnemonicTextExtent(std::u16string_view text) const {
+  return GetTextExtent(WithoutMnemonic(text).text);
+}
+
+void DC::TextOutWithMnemonic(std::int32_t x, std::int32_t y, std::u16string_view text) {
+  const MnemonicText shown = WithoutMnemonic(text);
+  TextOut(x, y, shown.text);
+  const std::shared_ptr<Font>& font = TextFont();
+  if (!font || shown.marked >= shown.text.size()) return;
+  const std::u16string_view all = shown.text;
+  const std::int32_t before = font->TextExtent(all.substr(0, shown.marked)).x;
+  const std::int32_t width = font->TextExtent(all.substr(shown.marked, 1)).x;
+  const POINT at = TextOrigin(*font, x, y, font->TextExtent(all).x);
+  FillRect({at.x + before, at.y + 1, at.x + before + width, at.y + 2},
+           ToSurfaceColour(textColour_));
+}
+
+MnemonicText WithoutMnemonic(std::u16string_view text) {
+  MnemonicText shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != u'&' && shown.marked == std::u16string::npos) shown.marked = shown.text.size();
+    }
+    shown.text.push_back(text[i]);
+  }
+  return shown;
 }
 
 }  // namespace quillon::platform

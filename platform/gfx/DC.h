@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/gfx/Font.h"
@@ -27,6 +28,14 @@ enum class BackgroundMode { transparent = 1, opaque = 2 };
 inline std::uint32_t ToSurfaceColour(std::uint32_t c) {
   return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
+
+// A menu text as shown: the marks taken out, and the index of the first marked character (npos
+// when none).
+struct MnemonicText {
+  std::u16string text;
+  std::size_t marked = std::u16string::npos;
+};
+MnemonicText WithoutMnemonic(std::u16string_view text);
 
 class DC {
  public:
@@ -67,7 +76,11 @@ class DC {
 
   // Text state. Colours are window colours 0x00BBGGRR; each setter answers the previous value.
   std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
+  // The selected font; null while none is.
   const std::shared_ptr<Font>& CurrentFont() const { return font_; }
+  // What text is drawn in: the selected font, else the stock font every context starts with, as
+  // the window system's do (null only when no face at all can be opened).
+  const std::shared_ptr<Font>& TextFont() const;
   std::uint32_t SetTextAlign(std::uint32_t align);
   std::uint32_t SetTextColor(std::uint32_t colour);
   std::uint32_t SetBkColor(std::uint32_t colour);
@@ -76,14 +89,20 @@ class DC {
   std::uint32_t TextColor() const { return textColour_; }
   std::uint32_t BkColor() const { return bkColour_; }
   BackgroundMode BkMode() const { return bkMode_; }
-  // Draws in the selected font (nothing without one), placed by the alignment; in opaque mode the
-  // text's box is filled with the background colour first.
+  // Draws in the text font, placed by the alignment; in opaque mode the text's box is filled with
+  // the background colour first.
   void TextOut(std::int32_t x, std::int32_t y, std::u16string_view text);
-  // Width and line height in the selected font; (0, 0) without one.
+  // Width and line height in the text font.
   POINT GetTextExtent(std::u16string_view text) const;
+  // A menu's text: "&" marks the next character as the mnemonic, shown underlined, and "&&"
+  // shows one "&".
+  void TextOutWithMnemonic(std::int32_t x, std::int32_t y, std::u16string_view text);
+  POINT GetMnemonicTextExtent(std::u16string_view text) const;
 
  private:
   RECT ToDevice(const RECT& logical) const;
+  // The left end of the baseline of text of that width drawn at (x, y) by the alignment.
+  POINT TextOrigin(const Font& font, std::int32_t x, std::int32_t y, std::int32_t width) const;
 
   Surface* surface_;
   POINT origin_{};

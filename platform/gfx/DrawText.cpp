@@ -58,7 +58,7 @@ std::vector<std::u16string> BreakTextLines(const Font& font, std::u16string_view
 }
 
 void DrawTextIn(DC& dc, const RECT& rect, std::u16string_view text, std::uint32_t format) {
-  const std::shared_ptr<Font>& font = dc.CurrentFont();
+  const std::shared_ptr<Font>& font = dc.TextFont();
   if (!font) return;
   DC clipped = dc;
   clipped.IntersectClipRect(rect);

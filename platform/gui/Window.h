@@ -94,6 +94,8 @@ class WindowHandler {
   virtual void WmKillFocus() {}
   // The window manager asks to close a top-level window of ours.
   virtual void WmClose() {}
+  // A top-level window of ours was resized from outside (by the user through the window manager).
+  virtual void WmSize(std::int32_t /*width*/, std::int32_t /*height*/) {}
   // The window became the focus window (after the old one heard WmKillFocus).
   virtual void WmSetFocus() {}
   // Tooltips: whether a tool lies under the client point; the text for the screen point (false:

@@ -23,6 +23,8 @@ class PanelWindows::Shown final : public platform::WindowHandler {
     const platform::RECT client = frame_->ClientRect();
     view_.AddOwnedChild(panel.release());
     view_.SetHostWindow(frame_.get());
+    // No parent's paint lies under the gaps between the panel's objects.
+    view_.SetFillOption(true);
     view_.SetRect(client);
     view_.Show();
     return true;
@@ -37,6 +39,10 @@ class PanelWindows::Shown final : public platform::WindowHandler {
   }
   bool Closed() const { return closed_ || !frame_->Exists(); }
   void WmClose() override { closed_ = true; }
+  // The user sized the window: the panel is laid out in it again.
+  void WmSize(std::int32_t width, std::int32_t height) override {
+    view_.SetRect({0, 0, width, height});
+  }
 
  private:
   std::unique_ptr<platform::X11Window> frame_;

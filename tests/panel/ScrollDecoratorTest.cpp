@@ -248,15 +248,21 @@ TEST_F(ScrollDecoratorTest, AutoScrollStepsTowardTheEdgeAfterATimerTick) {
   EXPECT_EQ(s.Wnd().TimerPeriod(ScrollDecorator::kAutoScrollTimer), 0u);
 }
 
-TEST_F(ScrollDecoratorTest, NaturalSizeFollowsTheChildOnlyInModeThree) {
+// In mode 3 the natural size is the child's within the room offered, a bar added across each
+// clipped axis; unbounded, up to the largest content.
+TEST_F(ScrollDecoratorTest, NaturalSizeFollowsTheChildWithinTheRoomOnlyInModeThree) {
+  constexpr std::int32_t bar = platform::kScrollBarThickness;
   Scrolled follow({700, 300}, {600, 500}, ScrollDecorator::kSizeModeFollowChild);
-  EXPECT_EQ(follow.decorator->CalcSize(10, 10), (VisualSize{700, 300}));
+  EXPECT_EQ(follow.decorator->CalcSize(kUnbounded, kUnbounded), (VisualSize{700, 300}));
+  EXPECT_EQ(follow.decorator->CalcSize(700, 300), (VisualSize{700, 300}));
+  EXPECT_EQ(follow.decorator->CalcSize(640, 480), (VisualSize{640, 300 + bar}));
+  EXPECT_EQ(follow.decorator->CalcSize(640, 200), (VisualSize{640, 200}));
+  EXPECT_EQ(follow.decorator->CalcSize(10, 10), (VisualSize{2 * bar, 2 * bar}));
   Scrolled huge({150000, 300}, {600, 500}, ScrollDecorator::kSizeModeFollowChild);
-  EXPECT_EQ(huge.decorator->CalcSize(10, 10),
-            (VisualSize{ScrollDecorator::kLargestContent, 300 + platform::kScrollBarThickness}));
+  EXPECT_EQ(huge.decorator->CalcSize(kUnbounded, kUnbounded),
+            (VisualSize{ScrollDecorator::kLargestContent, 300 + bar}));
   Scrolled plain({700, 300}, {600, 500});
-  EXPECT_EQ(plain.decorator->CalcSize(10, 10),
-            (VisualSize{platform::kScrollBarThickness, platform::kScrollBarThickness}));
+  EXPECT_EQ(plain.decorator->CalcSize(640, 480), (VisualSize{bar, bar}));
 }
 
 TEST_F(ScrollDecoratorTest, LosingTheFocusEndsADrag) {

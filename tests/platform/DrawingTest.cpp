@@ -52,6 +52,45 @@ TEST(Drawing, BlitCopiesOrAndsAndSkipsPixelsOutsideTheSource) {
   EXPECT_EQ(dst.Pixel(1, 1), 0xFF00FFu);
 }
 
+// A menu's marks: "&" marks the next character, "&&" shows one "&", a last "&" shows itself.
+TEST(Drawing, MnemonicMarksComeOutOfTheShownText) {
+  struct Case {
+    std::u16string_view text, shown;
+    std::size_t marked;
+  } const cases[] = {{u"Pa&nel Edit...", u"Panel Edit...", 2},
+                     {u"Save && Quit", u"Save & Quit", std::u16string::npos},
+                     {u"&File", u"File", 0},
+                     {u"A&&&B", u"A&B", 2},
+                     {u"End&", u"End&", std::u16string::npos},
+                     {u"", u"", std::u16string::npos}};
+  for (const Case& c : cases) {
+    const MnemonicText m = WithoutMnemonic(c.text);
+    EXPECT_EQ(m.text, c.shown);
+    EXPECT_EQ(m.marked, c.marked);
+  }
+}
+
+// Without a selected font a context draws in its stock font, as a fresh one of the window
+// system's does: black text on its white box.
+TEST(Drawing, TextWithoutASelectedFontDrawsInTheStockFont) {
+  Surface surface(40, 20);
+  surface.Fill(0x00AD00);
+  DC dc(surface);
+  ASSERT_EQ(dc.CurrentFont(), nullptr);
+  ASSERT_NE(dc.TextFont(), nullptr);
+  EXPECT_GT(dc.GetTextExtent(u"QNM").x, 0);
+  dc.TextOut(0, 0, u"QNM");
+  int dark = 0, white = 0;
+  for (std::int32_t y = 0; y < 20; ++y)
+    for (std::int32_t x = 0; x < 40; ++x) {
+      const std::uint32_t p = surface.Pixel(x, y) & 0xFFFFFF;
+      dark += (p & 0xC0C0C0) == 0;  // every channel below 0x40
+      white += p == 0xFFFFFF;
+    }
+  EXPECT_GT(dark, 10);
+  EXPECT_GT(white, 10);
+}
+
 TEST(Drawing, PngDumpWritesAPngFile) {
   Surface s(3, 2);
   s.Fill(0x102030);

@@ -282,6 +282,11 @@ void X11TestHost::MoveTo(int x, int y) {
   XSync(display_, False);
 }
 
+void X11TestHost::ResizeWindow(unsigned long window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
 void X11TestHost::SendClose(unsigned long window) {
   XEvent event = InputEvent(display_, window, ClientMessage);
   event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);

@@ -83,6 +83,8 @@ class X11TestHost {
   bool HasRealInput();
   // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
   void MoveTo(int x, int y);
+  // Sizes a window as a user does through the window manager.
+  void ResizeWindow(unsigned long window, int width, int height);
   // The window manager's request that `window` close (WM_DELETE_WINDOW).
   void SendClose(unsigned long window);
   // Destroys the host window, as a host may before it closes the editor.

@@ -75,7 +75,7 @@ void X11PopupMenu::Lay(const Menu& menu, std::int32_t indent, POINT& at, std::in
       columnWidth = 0;
     }
     const std::int32_t h = item.separator ? kSeparatorHeight : kItemHeight;
-    const std::int32_t textWidth = item.separator ? 0 : measure.GetTextExtent(item.text).x;
+    const std::int32_t textWidth = item.separator ? 0 : measure.GetMnemonicTextExtent(item.text).x;
     columnWidth = std::max(columnWidth, indent + kMarkWidth + textWidth + kIndent);
     entries_.push_back({{at.x, at.y, at.x, at.y + h}, &item, indent});
     at.y += h;
@@ -111,7 +111,7 @@ void X11PopupMenu::WmPaint(DC& dc) {
     if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, controls::kTextColour);
     // Window colours are 0x00BBGGRR; both colours here read the same either way.
     dc.SetTextColor(item.greyed || item.submenu ? kMenuGreyText : controls::kTextColour);
-    dc.TextOut(x, y, item.text);
+    dc.TextOutWithMnemonic(x, y, item.text);
   }
 }
 

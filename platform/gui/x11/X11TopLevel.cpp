@@ -18,8 +18,8 @@ std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int
   ::Display* d = connection->Display();
   const std::int32_t w = std::clamp(width, 1, DisplayWidth(d, DefaultScreen(d)));
   const std::int32_t h = std::clamp(height, 1, DisplayHeight(d, DefaultScreen(d)));
-  auto window =
-      std::make_unique<X11Window>(connection, DefaultRootWindow(d), RECT{0, 0, w, h}, handler);
+  auto window = std::make_unique<X11Window>(connection, DefaultRootWindow(d), RECT{0, 0, w, h},
+                                            handler, X11Window::Kind::top);
   const std::string name = Utf16ToUtf8(title);
   Xutf8SetWMProperties(d, window->Id(), name.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr,
                        nullptr);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
@@ -152,8 +153,7 @@ void X11Window::Dispatch(const XEvent& event) {
         OnOtherButton(event);
         break;
       }
-      if (kind_ != Kind::part)
-        XSetInputFocus(connection_->Display(), id_, RevertToParent, CurrentTime);
+      if (kind_ != Kind::part) TakeInputFocus();
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
       break;
@@ -185,13 +185,20 @@ void X11Window::Dispatch(const XEvent& event) {
       OnKey(event, false);
       break;
     case FocusIn:
-      if (OwnFocusChange(event.xfocus.detail)) SetFocusWindow(this);
+      if (!OwnFocusChange(event.xfocus.detail)) break;
+      // The focus a press's handler put elsewhere (a control opening in place) stays there.
+      if (std::exchange(focusEchoDue_, false) && FocusWindow() != focusAtPress_) break;
+      SetFocusWindow(this);
       break;
     case FocusOut:
       if (OwnFocusChange(event.xfocus.detail) && FocusWindow() == this) SetFocusWindow(nullptr);
       break;
     case DestroyNotify:
       if (event.xdestroywindow.window == id_) gone_ = true;
+      break;
+    case ConfigureNotify:
+      if (kind_ == Kind::top && event.xconfigure.window == id_)
+        Resized(event.xconfigure.width, event.xconfigure.height);
       break;
     default:
       break;
@@ -292,6 +299,25 @@ void X11Window::SetRect(const RECT& inParent) {
   pixels_ = Surface(Width(rect_), Height(rect_));
   InvalidateAll(true);
   PlaceBars();
+}
+
+void X11Window::TakeInputFocus() {
+  ::Display* d = connection_->Display();
+  ::Window focused = None;
+  int revert = 0;
+  XGetInputFocus(d, &focused, &revert);
+  focusEchoDue_ = focused != id_;
+  focusAtPress_ = FocusWindow();
+  if (focusEchoDue_) XSetInputFocus(d, id_, RevertToParent, CurrentTime);
+}
+
+void X11Window::Resized(std::int32_t width, std::int32_t height) {
+  if (width == pixels_.Width() && height == pixels_.Height()) return;
+  rect_ = {rect_.left, rect_.top, rect_.left + width, rect_.top + height};
+  pixels_ = Surface(Width(rect_), Height(rect_));
+  InvalidateAll(true);
+  PlaceBars();
+  Handler().WmSize(pixels_.Width(), pixels_.Height());
 }
 
 void X11Window::MoveBy(std::int32_t dx, std::int32_t dy) {

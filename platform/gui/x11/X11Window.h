@@ -66,8 +66,9 @@ class X11Tooltip;
 class X11Window final : public Window {
  public:
   // A child of the parent; a popup: a window on the screen the window manager leaves alone; a
-  // part: a child that a press does not give the focus (a scroll bar of its parent's).
-  enum class Kind { child, popup, part };
+  // part: a child that a press does not give the focus (a scroll bar of its parent's); a top: a
+  // titled window on the screen whose size the user sets.
+  enum class Kind { child, popup, part, top };
 
   X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId, const RECT& rect,
             WindowHandler& handler, Kind kind = Kind::child);
@@ -128,6 +129,11 @@ class X11Window final : public Window {
   void ServeTooltip(std::uint32_t now);
   void HideTooltip();
   void PlaceBars();
+  // The window manager gave a top window this size.
+  void Resized(std::int32_t width, std::int32_t height);
+  // A press asks the server for the focus; its focus event comes after the press's handler ran,
+  // and leaves the focus where that handler put it (a control opening in place and taking it).
+  void TakeInputFocus();
 
   std::shared_ptr<X11Connection> connection_;
   unsigned long id_ = 0;
@@ -136,6 +142,8 @@ class X11Window final : public Window {
   Surface pixels_;
   RECT invalid_{};
   bool gone_ = false;
+  bool focusEchoDue_ = false;
+  const Window* focusAtPress_ = nullptr;  // compared only, never used
   Kind kind_;
   std::map<std::uint32_t, Timer> timers_;
   ScrollBarState barStates_[2];

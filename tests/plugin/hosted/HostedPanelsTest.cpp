@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,11 +18,15 @@
 
 #include "panel/placeholder/qnm_gui_placeholder.h"
 #include "platform/files/ModulePath.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
+#include "platform/gui/Window.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
+#include "platform/archive/LoadingFileVersion.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/LeaksIgnored.h"
 #include "tests/support/TempFolder.h"
@@ -67,6 +73,53 @@ unsigned long FindWindowSized(X11TestHost& x, unsigned long top, int width, int 
 unsigned long NewTopLevel(X11TestHost& x, const std::vector<unsigned long>& before) {
   for (const unsigned long w : x.TopLevelWindows())
     if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+  return 0;
+}
+
+// Every window under `top`, depth first.
+void AllWindowsUnder(X11TestHost& x, unsigned long top, std::vector<unsigned long>& all) {
+  for (const unsigned long w : x.ChildrenOf(top)) {
+    all.push_back(w);
+    AllWindowsUnder(x, w, all);
+  }
+}
+
+std::vector<unsigned long> AllWindowsUnder(X11TestHost& x, unsigned long top) {
+  std::vector<unsigned long> all;
+  AllWindowsUnder(x, top, all);
+  return all;
+}
+
+// A window under `top` that `before` lacks.
+unsigned long NewWindowUnder(X11TestHost& x, unsigned long top,
+                             const std::vector<unsigned long>& before) {
+  for (const unsigned long w : AllWindowsUnder(x, top))
+    if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+  return 0;
+}
+
+// A user's click: the pointer moved there and the left button pressed and let go.
+void Click(X11TestHost& x, unsigned long window, int px, int py) {
+  x.MovePointer(window, px, py);
+  x.PressButton(kLeftButton, true);
+  x.PressButton(kLeftButton, false);
+}
+
+// The module's menu, opened by a right click on the program bar, the row just above the body's
+// window `body`; the module's items come with it. Null when none opened.
+unsigned long ModuleMenu(InProcessHost& host, X11TestHost& x, unsigned long editor,
+                         const X11TestHost::Placement& body) {
+  const std::vector<unsigned long> before = x.TopLevelWindows();
+  for (const int dy : {5, 8, 11}) {
+    for (const int dx : {3, 8, 13}) {
+      x.SendButton(editor, true, kRightButton, body.x + dx, body.y - dy);
+      const unsigned long menu = WaitFor(host, [&] { return NewTopLevel(x, before); });
+      for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
+      if (menu && x.PlacementOf(menu).height > 4 * kMenuItemHeight) return menu;
+      if (menu) x.SendKey(menu, true, kEscape);
+      WaitFor(host, [&] { return NewTopLevel(x, before) == 0 ? 1 : 0; });
+    }
+  }
   return 0;
 }
 
@@ -141,21 +194,7 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   // The module's menu over the program bar: its first item, "Pa&nel Edit...", opens the module's
   // panel in a titled window of its own (a notice there: the editor is open on the panel).
   const std::vector<unsigned long> before = parent.TopLevelWindows();
-  const unsigned long editor = parent.Children()[0];
-  // The bar is the row just above the editor's window; the module's items come with its menu.
-  unsigned long menu = 0;
-  for (const int dy : {5, 8, 11}) {
-    for (const int dx : {3, 8, 13}) {
-      parent.SendButton(editor, true, kRightButton, at.x + dx, at.y - dy);
-      menu = WaitFor(host, [&] { return NewTopLevel(parent, before); });
-      for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
-      if (menu && parent.PlacementOf(menu).height > 4 * kMenuItemHeight) break;
-      if (menu) parent.SendKey(menu, true, kEscape);
-      WaitFor(host, [&] { return NewTopLevel(parent, before) == 0 ? 1 : 0; });
-      menu = 0;
-    }
-    if (menu) break;
-  }
+  const unsigned long menu = ModuleMenu(host, parent, parent.Children()[0], at);
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const platform::Surface items =
       parent.GrabWindow(menu, parent.PlacementOf(menu).width, parent.PlacementOf(menu).height);
@@ -237,36 +276,322 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
 }
 
 // A library type the project describes without a file and without a GUI part: its module's
-// place on the panel shows the green "QNM Missing" box.
-TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsThePlaceholder) {
-  PlayThroughOptions options;
-  options.addition = [](PlayThroughParts& p) {
-    TypeRecord& type = p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
-    type.kindFields = [](ArchiveObject& o) {
-      o.Int32(0).Int32(0).Wstring(u"").Bool(false).Bool(false);
+// place on the panel shows the green box labelled "QNM Missing", in the device context's stock
+// font and colours (black on white), in a project with a skin of its own and in one without.
+TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned" : "without a skin");
+    PlayThroughOptions options;
+    options.addition = [](PlayThroughParts& p) {
+      TypeRecord& type = p.r.Type(u"Nobody's Module", 0x180, {{u"In", 0, 5}}, {}, "Module_Info3");
+      type.kindFields = [](ArchiveObject& o) {
+        o.Int32(0).Int32(0).Wstring(u"").Bool(false).Bool(false);
+      };
+      ModuleRecord& module = p.r.Module(type, u"Nobody's Module", p.handle++, "CUG2");
+      p.r.AddChild(p.top, module.record);
     };
-    ModuleRecord& module = p.r.Module(type, u"Nobody's Module", p.handle++, "CUG2");
-    p.r.AddChild(p.top, module.record);
+    if (skinned)
+      options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
+        header.skinFlag = 1;
+        const auto knob = EncodePng(FilmStrip(20, 2, [](std::int32_t) { return 0x2040A0u; }));
+        header.skins = {{u"Own",
+                         {&MakeSkinImage(model, kCurrentFileVersion, u"knob_med", 20, 40, 0, knob,
+                                         {5, 0, 50, 0, 0, 0, 10, 10, 20, 20, 1, 1}, {})},
+                         {}}};
+      };
+    InProcessHost host;
+    ASSERT_TRUE(
+        host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(),
+                                skinned ? "SkinnedPlaceholder.so" : "Placeholder.so")))
+        << host.error();
+    host.start();
+    X11TestHost parent(kWidth, kHeight);
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+    for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
+    const platform::Surface screen = parent.Grab(kWidth, kHeight);
+    const std::string png =
+        platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
+                                       (skinned ? "placeholder_skinned.png" : "placeholder.png"));
+    std::cout << "screenshot: " << png << '\n';
+    // The box: 20 x 20, its bottom row green under the label.
+    int left = kWidth, bottom = -1, green = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if ((screen.Pixel(x, y) & 0xFFFFFF) == qnm_gui_placeholder::kGreen) {
+          ++green;
+          left = std::min(left, x);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(green, 0) << "no box; see " << png;
+    EXPECT_LE(green, 20 * 20) << "see " << png;
+    int text = 0;
+    for (int y = std::max(bottom - 19, 0); y <= bottom; ++y)
+      for (int x = left; x < left + 20; ++x) {
+        const std::uint32_t p = screen.Pixel(x, y);
+        text += ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && (p & 0xFF) < 0x40;
+      }
+    EXPECT_GE(text, 10) << "the label's black inside the box; see " << png;
+    host.dispatch(vst2::effEditClose);
+  }
+}
+
+// The window of `windows` whose subtree holds `inner`.
+unsigned long Holding(X11TestHost& x, const std::vector<unsigned long>& windows,
+                      unsigned long inner) {
+  for (const unsigned long w : windows) {
+    const std::vector<unsigned long> under = AllWindowsUnder(x, w);
+    if (std::find(under.begin(), under.end(), inner) != under.end()) return w;
+  }
+  return 0;
+}
+
+// A plug-in's editor wider than the room its panel has in the project's editor (the probe's 200
+// pixels where 160 - 10 are left): the scroll window around it shows a horizontal bar, and the
+// wheel over the editor or a drag of the bar's thumb to its end brings the editor's right edge
+// into view.
+TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
+  constexpr std::int32_t kEditorWidth = 160;
+  PlayThroughOptions options = HostingProject(
+      {.fileName = u"Editor.so", .library = ReadFileBytes(ProbePath(6)), .controlsOnPanel = true});
+  options.header = [embed = options.header](ArchiveModel& model,
+                                            projectwriter::ProjectHeader& header) {
+    embed(model, header);
+    header.editorWidth = kEditorWidth;
   };
+  const auto bundle =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder_.Path(), "Wide.so");
   InProcessHost host;
-  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options),
-                                      folder_.Path(), "Placeholder.so")))
-      << host.error();
+  ASSERT_TRUE(host.load(bundle)) << host.error();
   host.start();
-  X11TestHost parent(kWidth, kHeight);
-  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
+  probe.drawInParent = true;
+  X11TestHost x(kWidth, kHeight);
+  ASSERT_TRUE(x.HasRealInput());
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
   for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
-  const platform::Surface screen = parent.Grab(kWidth, kHeight);
-  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/placeholder.png");
-  std::cout << "screenshot: " << png << '\n';
-  int green = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      green += (screen.Pixel(x, y) & 0xFFFFFF) == qnm_gui_placeholder::kGreen;
-  // A 20 x 20 box, less what its label covers.
-  EXPECT_GT(green, 200) << "see " << png;
-  EXPECT_LE(green, 20 * 20) << "see " << png;
+  ASSERT_EQ(x.Children().size(), 1u);
+  const unsigned long editor = x.Children()[0];
+  const unsigned long client =
+      FindWindowSized(x, editor, hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
+  ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
+  const unsigned long scroll = Holding(x, x.ChildrenOf(editor), client);
+  unsigned long bar = 0;
+  for (const unsigned long w : x.ChildrenOf(scroll))
+    if (x.PlacementOf(w).height == platform::kScrollBarThickness) bar = w;
+  ASSERT_NE(bar, 0u) << "no horizontal bar under the editor";
+  const X11TestHost::Placement view = x.PlacementOf(scroll), barAt = x.PlacementOf(bar);
+  EXPECT_LE(view.x + view.width, kEditorWidth) << "the scroll window keeps inside the editor";
+  // The editor's right edge, and whether it lies inside the scroll window's client area.
+  const auto rightEdgeShown = [&] {
+    return x.PlacementOf(client).x + hostedprobe::kEditorWidth <= barAt.x + barAt.width ? 1 : 0;
+  };
+  EXPECT_EQ(rightEdgeShown(), 0);
+  const auto shot = [&](const char* name) {
+    const platform::Surface screen = x.Grab(kWidth, kHeight);
+    std::cout << "screenshot: "
+              << platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    return screen;
+  };
+  const platform::Surface before = shot("wide_editor.png");
+  std::set<std::uint32_t> barColours;
+  for (int px = barAt.x; px < barAt.x + barAt.width; ++px)
+    barColours.insert(before.Pixel(px, barAt.y + barAt.height / 2) & 0xFFFFFF);
+  EXPECT_GE(barColours.size(), 2u) << "the bar draws its track and thumb";
+
+  // One notch of the horizontal wheel over the editor, and one back.
+  constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
+  for (const std::pair<unsigned, int> turn :
+       {std::pair{kWheelRight, 1}, std::pair{kWheelLeft, 0}}) {
+    x.MovePointer(scroll, 40, 40);
+    x.PressButton(turn.first, true);
+    x.PressButton(turn.first, false);
+    EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown() == turn.second ? 1 : 0; }), 1)
+        << "wheel button " << turn.first;
+  }
+
+  // The thumb dragged to the bar's far end.
+  int thumb = -1;
+  for (int px = barAt.x; px < barAt.x + barAt.width && thumb < 0; ++px)
+    if ((before.Pixel(px, barAt.y + barAt.height / 2) & 0xFFFFFF) == 0xA6A6A6) thumb = px - barAt.x;
+  ASSERT_GE(thumb, 0) << "no thumb on the bar";
+  x.MovePointer(bar, thumb + 2, barAt.height / 2);
+  x.PressButton(kLeftButton, true);
+  for (int step = 1; step <= 4; ++step) {
+    x.MovePointer(bar, thumb + 2 + step * barAt.width / 4, barAt.height / 2);
+    host.dispatch(vst2::effEditIdle);
+  }
+  x.PressButton(kLeftButton, false);
+  EXPECT_EQ(WaitFor(host, [&] { return rightEdgeShown(); }), 1);
+  const platform::Surface after = shot("wide_editor_scrolled.png");
+  const X11TestHost::Placement shown = x.PlacementOf(client);
+  EXPECT_EQ(after.Pixel(shown.x + hostedprobe::kEditorWidth - 1, shown.y + 5) & 0xFFFFFF, 0x3060C0u)
+      << "the editor's last column on the screen";
   host.dispatch(vst2::effEditClose);
+}
+
+// The parameter probe's panel: the program bar over the parameter table.
+class HostedTable : public HostedPanels {
+ protected:
+  void Open(const char* name) {
+    const HostedPluginSetup setup{
+        .fileName = u"Probe.so", .library = ReadFileBytes(ProbePath(0)), .controlsOnPanel = true};
+    ASSERT_TRUE(host_.load(BundleForTest(
+        QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)), folder_.Path(), name)))
+        << host_.error();
+    host_.start();
+    display_.emplace(kWidth, kHeight);
+    ASSERT_TRUE(x_().HasRealInput());
+    ASSERT_EQ(host_.dispatch(vst2::effEditOpen, 0, 0, x_().WindowHandle()), 1);
+    ASSERT_EQ(x_().Children().size(), 1u);
+    editor_ = x_().Children()[0];
+    const std::vector<unsigned long> inEditor = x_().ChildrenOf(editor_);
+    ASSERT_EQ(inEditor.size(), 1u) << "the table's scroll window";
+    table_ = x_().PlacementOf(inEditor[0]);
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+  }
+  X11TestHost& x_() { return *display_; }
+  void TearDown() override {
+    if (editor_) host_.dispatch(vst2::effEditClose);
+  }
+  // The program list: the bar's first control, just above the table.
+  platform::POINT ProgramList() const { return {table_.x + 20, table_.y - 10}; }
+
+  InProcessHost host_;
+  std::optional<X11TestHost> display_;  // made once the fixture found a display
+  unsigned long editor_ = 0;
+  X11TestHost::Placement table_;
+};
+
+TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
+  Open("List.so");
+  const std::vector<unsigned long> before = AllWindowsUnder(x_(), editor_);
+  Click(x_(), editor_, ProgramList().x, ProgramList().y);
+  const unsigned long list = WaitFor(host_, [&] {
+    const unsigned long w = NewWindowUnder(x_(), editor_, before);
+    return w && x_().PlacementOf(w).height > 20 ? w : 0ul;
+  });
+  const std::string png =
+      platform::WritePng(x_().Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/program_list.png");
+  std::cout << "screenshot: " << png << '\n';
+  EXPECT_NE(list, 0u) << "no list dropped down; see " << png;
+}
+
+// "Pa&nel Edit..." from the module's menu over the program bar opens the module's panel in a
+// window of its own. Its background is painted wherever no control paints (nothing left there of
+// the editor's earlier paints, whose background texture the shared paint tile held), and sized
+// smaller by the user the panel is laid out again, with bars for what no longer fits.
+TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
+  Open("PanelWindow.so");
+  // The editor's background alone, below the module's panel.
+  const platform::Surface editorShot = x_().Grab(kWidth, kHeight);
+  std::set<std::uint32_t> backdrop;
+  for (int y = 250; y < 300; ++y)
+    for (int x = 0; x < 150; ++x) backdrop.insert(editorShot.Pixel(x, y) & 0xFFFFFF);
+
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
+  x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
+  const unsigned long panel = WaitFor(host_, [&] {
+    for (const unsigned long w : x_().TopLevelWindows())
+      if (x_().WindowName(w) == "Hosted") return w;
+    return 0ul;
+  });
+  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
+  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
+  const unsigned long view = x_().ChildrenOf(panel)[0];
+  const auto stale = [&](const char* name) {
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+    const X11TestHost::Placement at = x_().PlacementOf(panel);
+    const platform::Surface shot = x_().GrabWindow(panel, at.width, at.height);
+    std::cout << "screenshot: "
+              << platform::WritePng(shot, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    int left = 0;
+    for (int y = 0; y < at.height; ++y)
+      for (int x = 0; x < at.width; ++x) left += backdrop.contains(shot.Pixel(x, y) & 0xFFFFFF);
+    return left;
+  };
+  EXPECT_EQ(stale("panel_window.png"), 0) << "pixels of the editor's backdrop in the panel window";
+  const X11TestHost::Placement opened = x_().PlacementOf(view);
+
+  constexpr int kSmallWidth = 200, kSmallHeight = 70;
+  ASSERT_LT(kSmallWidth, opened.width);
+  x_().ResizeWindow(panel, kSmallWidth, kSmallHeight);
+  const auto viewSized = [&] {
+    const X11TestHost::Placement at = x_().PlacementOf(view);
+    return at.width == kSmallWidth && at.height == kSmallHeight ? 1 : 0;
+  };
+  EXPECT_EQ(WaitFor(host_, viewSized), 1) << "the view follows the window";
+  int horizontal = 0, vertical = 0;
+  for (const unsigned long w : AllWindowsUnder(x_(), view)) {
+    const X11TestHost::Placement at = x_().PlacementOf(w);
+    horizontal += at.height == platform::kScrollBarThickness && at.width > at.height;
+    vertical += at.width == platform::kScrollBarThickness && at.height > at.width;
+  }
+  EXPECT_EQ(horizontal, 1) << "the table no longer fits across";
+  EXPECT_EQ(vertical, 1) << "nor down";
+  EXPECT_EQ(stale("panel_window_small.png"), 0);
+}
+
+// Relative luminance of a surface pixel 0x00RRGGBB.
+double Luminance(std::uint32_t pixel) {
+  double sum = 0.0;
+  const double weights[] = {0.0722, 0.7152, 0.2126};  // blue, green, red
+  for (int i = 0; i < 3; ++i) {
+    const double c = static_cast<double>((pixel >> (8 * i)) & 0xFF) / 255.0;
+    sum += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+// The table's texts on its white read at a contrast of at least 4.5 : 1: the darkest pixel of
+// the names and of the values is the text's colour, where the glyphs cover a whole pixel.
+TEST_F(HostedTable, TheTablesTextsAreReadableOnItsWhite) {
+  Open("Contrast.so");
+  const platform::Surface screen = x_().Grab(kWidth, kHeight);
+  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/table_texts.png");
+  std::cout << "screenshot: " << png << '\n';
+  ASSERT_EQ(screen.Pixel(table_.x + 2, table_.y + 2) & 0xFFFFFF, 0xFFFFFFu);
+  // The label column (12 to 172) and the value column (212 to 292) of the four rows, under the
+  // heading and above the bar.
+  for (const auto& [left, right] : {std::pair{14, 170}, std::pair{214, 290}}) {
+    double darkest = 1.0;
+    for (int y = table_.y + 26; y < table_.y + table_.height - platform::kScrollBarThickness; ++y)
+      for (int x = table_.x + left; x < std::min(table_.x + right, table_.x + table_.width); ++x)
+        darkest = std::min(darkest, Luminance(screen.Pixel(x, y) & 0xFFFFFF));
+    EXPECT_GE((1.0 + 0.05) / (darkest + 0.05), 4.5) << "columns from " << left << "; see " << png;
+  }
+}
+
+// The module's "Pa&nel Edit..." shows as "Panel Edit..." with its "n" underlined: the mark is not
+// drawn, and the row under the baseline is dark under the "n" only.
+TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
+  Open("Mnemonic.so");
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const X11TestHost::Placement at = x_().PlacementOf(menu);
+  const platform::Surface items = x_().GrabWindow(menu, at.width, at.height);
+  const std::string png = platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/mnemonic_menu.png");
+  std::cout << "screenshot: " << png << '\n';
+  x_().SendKey(menu, true, kEscape);
+  // The menu's face and the first item's place: text at (17, 4), in DejaVu Sans of 13 pixels.
+  const std::shared_ptr<platform::Font> font = platform::Font::Create({"DejaVu Sans", 13});
+  ASSERT_NE(font, nullptr);
+  constexpr int kLeft = 17, kTop = 4;
+  const int baseline = kTop + font->Ascent();
+  const int underlineFrom = kLeft + font->TextExtent(u"Pa").x;
+  const int underlineTo = underlineFrom + font->TextExtent(u"n").x;
+  const auto dark = [&](int x, int y) { return (items.Pixel(x, y) & 0xFF) < 0x60; };
+  int rightmost = 0;
+  for (int y = kTop; y < baseline; ++y)
+    for (int x = 0; x < at.width - 1; ++x)
+      if (dark(x, y)) rightmost = std::max(rightmost, x);
+  const int shownWidth = font->TextExtent(u"Panel Edit...").x;
+  EXPECT_LE(rightmost, kLeft + shownWidth) << "the text is no wider than without the mark; " << png;
+  EXPECT_GE(rightmost, kLeft + shownWidth - 4) << png;
+  for (int x = 1; x < at.width - 1; ++x)
+    EXPECT_EQ(dark(x, baseline + 1), x >= underlineFrom && x < underlineTo)
+        << "x " << x << " of the row under the baseline; see " << png;
 }
 
 }  // namespace hosted_panels

@@ -228,7 +228,8 @@ void ShowImageModulesInProcess(const std::filesystem::path& folder) {
   ASSERT_TRUE(image && joystick && tinted);
   ASSERT_NE(image->Image(), nullptr) << "the stored file name names the skin's knob";
   EXPECT_EQ(image->FrameCountOut().GetValue(), 2);
-  EXPECT_EQ(joystick->Image(), nullptr) << "this skin has no joystick knob: a placeholder";
+  EXPECT_NE(joystick->Image(), nullptr)
+      << "this skin has no joystick knob: the built-in look's stands in";
   EXPECT_EQ(tinted->Tint(), 0x0000FFu);
   static_cast<platform::HeadlessWindow&>(*editor.View().Wnd()).Pump();
   editor.close();

@@ -19,7 +19,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/KnobProject.h"
 #include "tests/plugin/support/LongTitleProject.h"
+#include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/ImageFiles.h"
@@ -127,6 +129,33 @@ TEST_F(DefaultLookProjectTest, AProjectWithoutASkinDrawsItsPanelInTheDefaultLook
   EXPECT_GT(look.background, 300 * 200 / 2);
   EXPECT_GT(look.text, 5);    // the title "Tone"
   EXPECT_GT(look.knob, 200);  // the knob's body
+}
+
+// A peak meter, a list shown as a rotary switch alone and a joystick in a project without a
+// skin: each shows the built-in look's image, none the missing image's torn picture with its
+// red cross.
+TEST_F(DefaultLookProjectTest, APeakMeterARotarySwitchAndAJoystickShowTheirImages) {
+  constexpr std::uint32_t kMissingCross = 0xD02020, kGui = 0x400;
+  PlayThroughOptions options;
+  options.addition = [](PlayThroughParts& p) {
+    ModuleRecord& meter = AddControl(p, u"Peak Meter", "Ctl_PeakMeter", {10, 10, 40, 90});
+    p.Wire(*p.thru.plugs[1], *meter.plugs[0]);
+    ModuleRecord& list = AddControl(p, u"List Entry", "Ctl_Combo", {60, 10, 140, 90});
+    p.Store(demo::RegisteredPin(list, u"Appearance", 0), u"6");
+    std::vector<PinLayout> pins = ImageGuiPins(u"joystick_knob");
+    pins.push_back({u"Position X", 0, 6, kGui});
+    pins.push_back({u"Position Y", 0, 6, kGui});
+    ModuleRecord& joystick = p.r.Module(p.r.Type(u"ImageJoystick", 0x180, {}, std::move(pins)),
+                                        u"ImageJoystick", p.handle++);
+    p.r.AddChild(p.top, joystick.record);
+  };
+  const platform::Surface screen = Screen(WritePlayThroughProject(options), "Images", 300, 200);
+  int crosses = 0;
+  for (std::int32_t y = 0; y < screen.Height(); ++y)
+    for (std::int32_t x = 0; x < screen.Width(); ++x)
+      crosses += (screen.Pixel(x, y) & 0xFFFFFF) == kMissingCross;
+  EXPECT_EQ(crosses, 0) << "a missing image: see default_look_Images.png";
+  EXPECT_GT(LookOf(screen).knob, 100) << "the switch's and the joystick's bodies";
 }
 
 constexpr std::int32_t kWidth = 4096, kHeight = 4000;  // 64 MB decoded
