@@ -179,16 +179,24 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   });
   ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
   const X11TestHost::Placement at = parent.PlacementOf(client);
-  for (int i = 0; i < 20; ++i) host.dispatch(vst2::effEditIdle);
-  const platform::Surface screen = parent.Grab(kWidth, kHeight);
+  // The reverb draws from its own idle and timer, later on a loaded machine: up to a deadline.
+  platform::Surface screen = parent.Grab(kWidth, kHeight);
+  const auto colours = [&] {
+    screen = parent.Grab(kWidth, kHeight);
+    std::set<std::uint32_t> seen;
+    for (int y = at.y; y < at.y + at.height && y < kHeight; ++y)
+      for (int x = at.x; x < at.x + at.width && x < kWidth; ++x)
+        seen.insert(screen.Pixel(x, y) & 0xFFFFFF);
+    return seen.size();
+  };
+  const std::size_t drawn = WaitFor(host, [&] {
+    const std::size_t n = colours();
+    return n > 16u ? n : 0u;
+  });
   const std::string png =
       platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/hosted_editor_on_panel.png");
   std::cout << "screenshot: " << png << '\n';
-  std::set<std::uint32_t> colours;
-  for (int y = at.y; y < at.y + at.height && y < kHeight; ++y)
-    for (int x = at.x; x < at.x + at.width && x < kWidth; ++x)
-      colours.insert(screen.Pixel(x, y) & 0xFFFFFF);
-  EXPECT_GT(colours.size(), 16u) << "the reverb draws its editor; see " << png;
+  EXPECT_GT(drawn, 16u) << "the reverb draws its editor; see " << png;
   EXPECT_GT(at.y, 0) << "the program bar stands above the editor";
 
   // The module's menu over the program bar: its first item, "Pa&nel Edit...", opens the module's
