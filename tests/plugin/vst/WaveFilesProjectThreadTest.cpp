@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -130,6 +131,68 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
     for (int n = 0; n + 1 < 3000; ++n)
       ASSERT_NEAR(right[n], 0.5 * samples[2 * (n + 1)] / 32768.0, 1e-6) << n;
     for (std::size_t n = 3010; n < right.size(); ++n) ASSERT_EQ(right[n], 0.0f) << n;
+  }
+}
+
+// A damaged float file: not-a-numbers, infinities and 3e38 among sound samples (1.5 and -2 are
+// loud but sound). Played at the file's pitch (the samples straight from the stream) and an octave
+// up (through the resampler's buffer), by two players of one structure: every sample the host
+// gets is finite and within the players' range (two players at most 10 V each), the sound samples
+// play as they are, and the file is named once in messages.log.
+TEST_F(WaveFilesProjectThreadTest, AFloatFileOfNonNumbersAndHugeValuesReachesTheHostFinite) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> pattern = {kNan, kInf, -kInf, 3e38f, -3e38f, 0.25f, 1.5f, -2.0f};
+  std::vector<float> samples;
+  for (int k = 0; k < 2000; ++k)
+    for (int c = 0; c < 2; ++c) samples.push_back(pattern[(k + 3 * c) % pattern.size()]);
+  // As played: not a number as 0, beyond twice full scale at that limit.
+  auto played = [&](std::size_t i) {
+    const float x = samples[i];
+    return std::isnan(x) ? 0.0f : std::clamp(x, -2.0f, 2.0f);
+  };
+  for (const char16_t* pitch : {u"5", u"6"}) {
+    const std::string name = pitch == std::u16string(u"5") ? "OwnPitch" : "OctaveUp";
+    SCOPED_TRACE(name);
+    auto players = [pitch](PlayThroughParts& p) {
+      for (int i = 0; i < 2; ++i) {
+        ModuleRecord& m = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+        p.Store(*m.plugs[1], pitch);
+        p.Store(*m.plugs[4], u"damaged.wav");
+        p.Wire(*m.plugs[2], *p.after.plugs[0]);
+        p.Wire(*m.plugs[3], *p.thru.plugs[0]);
+      }
+    };
+    const std::filesystem::path plugin = Bundle(players, name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "damaged.wav", WavFile(3, 2, 44100, 32, Float32(samples)));
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    std::vector<float> left, right;
+    for (int b = 0; b < 6; ++b) {
+      AudioBlock block = host.makeBlock(kFrames);
+      host.run(block);
+      left.insert(left.end(), block.outputs[0].begin(), block.outputs[0].end());
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    }
+    host.close();
+    for (std::size_t n = 0; n < left.size(); ++n) {
+      ASSERT_TRUE(std::isfinite(left[n]) && std::abs(left[n]) <= 2.0f) << n << ": " << left[n];
+      ASSERT_TRUE(std::isfinite(right[n]) && std::abs(right[n]) <= 2.0f) << n << ": " << right[n];
+    }
+    if (name == "OwnPitch") {
+      // Output n is frame n + 1 at half scale, from each player.
+      for (std::size_t n = 0; n + 1 < 2000; ++n) {
+        ASSERT_EQ(right[n], 2 * 0.5f * played(2 * (n + 1))) << n;
+        ASSERT_EQ(left[n], 2 * 0.5f * played(2 * (n + 1) + 1)) << n;
+      }
+    }
+    const std::string log = ReadText(folder_ / name / "messages.log");
+    const std::string told = "The file damaged.wav holds samples that are not numbers";
+    const std::size_t at = log.find(told);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
   }
 }
 
