@@ -535,6 +535,15 @@ void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count,
     ReportUnsound();
 }
 
+const char16_t* ug_wave_in::ShortfallAdvice() const {
+  // A larger buffer helps a live host; one rendering faster than real time should say it renders
+  // offline.
+  return AudioMaster()->Shell()->RendersAheadOfRealTime()
+             ? u": parts of it played as silence. The host renders faster than real time without "
+               u"saying it renders offline: export with its offline render."
+             : u": parts of it played as silence. Try a larger host buffer.";
+}
+
 void ug_wave_in::ReportShortfall() {
   if (shortfallReported_) return;
   shortfallReported_ = true;
@@ -548,8 +557,7 @@ void ug_wave_in::ReportShortfall() {
        now - last < wave_in::kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
-  MessageBoxToGui(u"The disk did not keep up with " + fileName_ +
-                      u": parts of it played as silence. Try a larger host buffer.",
+  MessageBoxToGui(u"The disk did not keep up with " + fileName_ + ShortfallAdvice(),
                   platform::MB_OK);
 }
 

@@ -11,8 +11,9 @@
 // In real time the file never is read on the audio thread: Open loads the name the project
 // holds, a later name is loaded by the worker while the module stays silent, and the samples
 // come from the file's WaveStream; samples it could not bring in time play as silence, and the
-// first such shortfall of a file is reported. While the host renders offline, samples the stream
-// lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the
+// first such shortfall of a file is reported. While the host renders offline (as it says, or as
+// its blocks come far ahead of real time), samples the stream lacks are read from the file on the
+// spot, so nothing is lost. The history of 8 frames, the
 // refill every 4096 samples less the history and the resampler are exactly those of the stream
 // buffer the file was once read into; at the file's own pitch a refill only notes where the
 // stream holds the samples, and they go from there to the outputs in one pass.
@@ -85,6 +86,8 @@ class ug_wave_in : public ug_base {
   // `count` samples whose bytes lie at the start of `out` itself.
   void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out);
   void ReportShortfall();
+  // What the shortfall's message advises, as the host renders.
+  const char16_t* ShortfallAdvice() const;
   // Once per file loaded: it holds float samples that are not numbers or lie beyond twice full
   // scale (they play as 0 or at that limit).
   void ReportUnsound();
