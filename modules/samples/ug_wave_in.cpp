@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <cstring>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
@@ -77,40 +78,63 @@ struct Float32 {
   static float At(const std::uint8_t* x, std::int32_t i) {
     float v;
     std::memcpy(&v, x + 4 * i, 4);
-    v = v == v ? v : 0.0f;
-    return std::min(std::max(v, -kLargestFloatSample), kLargestFloatSample);
+    return v;
+  }
+};
+// Float samples made sound; read so only where AnyUnsound found the others' unfit.
+struct SoundFloat32 {
+  static constexpr bool kMayBeUnsound = false;
+  static float At(const std::uint8_t* x, std::int32_t i) {
+    const float v = Float32::At(x, i);
+    return v == v ? std::min(std::max(v, -kLargestFloatSample), kLargestFloatSample) : 0.0f;
   }
 };
 
-// True when any of the `count` samples at `x` plays otherwise than the file holds it.
+// True when any of the `count` samples at `x` would play otherwise than the file holds it: one
+// pass over bytes just read, four at a time, so that sound files keep the plain conversion.
 template <typename Format>
 bool AnyUnsound(const std::uint8_t* x, std::int32_t count) {
   if constexpr (!Format::kMayBeUnsound) {
     return false;
   } else {
-    std::int32_t any = 0;
-    InRunsOf8(count, [&](std::int32_t i) {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i largest = _mm_set1_epi32(kLargestFloatSampleBits);
+    __m128i any = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 4 * i));
+      any = _mm_or_si128(any, _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), largest));
+    }
+    bool found = _mm_movemask_epi8(any) != 0;
+    for (; i < count; ++i) {
       std::int32_t bits;
       std::memcpy(&bits, x + 4 * i, 4);
-      any |= static_cast<std::int32_t>((bits & 0x7FFFFFFF) > kLargestFloatSampleBits);
-    });
-    return any != 0;
+      found |= (bits & 0x7FFFFFFF) > kLargestFloatSampleBits;
+    }
+    return found;
   }
 }
 
-// Each returns true when all the samples were sound (AnyUnsound).
+// The sound form of a format: a file's samples are read so again where the plain reading found
+// some unsound, which sound files never pay for.
+template <typename Format>
+using SoundFormat = std::conditional_t<Format::kMayBeUnsound, SoundFloat32, Format>;
+
+// Each returns true when all the samples were sound (else it read them again, made sound).
 template <typename Format>
 bool Convert(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
   InRunsOf8(count, [=](std::int32_t i) { out[i] = Format::At(from, i); });
-  return !AnyUnsound<Format>(from, count);
+  if (!AnyUnsound<Format>(from, count)) return true;
+  InRunsOf8(count, [=](std::int32_t i) { out[i] = SoundFormat<Format>::At(from, i); });
+  return false;
 }
 
 // The same where the bytes lie at the start of `out` itself: from the last sample back, each float
-// lands on bytes already read.
+// lands on bytes already read. Offline only: the samples are weighed first.
 template <typename Format>
 bool ConvertInPlace(const std::uint8_t* bytes, std::int32_t count, float* out) {
   const bool sound = !AnyUnsound<Format>(bytes, count);
-  for (std::int32_t i = count - 1; i >= 0; --i) out[i] = Format::At(bytes, i);
+  for (std::int32_t i = count - 1; i >= 0; --i) out[i] = SoundFormat<Format>::At(bytes, i);
   return sound;
 }
 
@@ -142,12 +166,18 @@ template <typename Format, int Channels, bool Right>
   });
 }
 
+// True when all the samples were sound (else it scaled them again, made sound).
 template <typename Format, int Channels>
 bool ScaleFramesTo(bool right, const std::uint8_t* x, float scale, std::int32_t count, float* left,
                    float* rightOut) {
-  (right ? ScaleFrames<Format, Channels, true>
-         : ScaleFrames<Format, Channels, false>)(x, scale, count, left, rightOut);
-  return !AnyUnsound<Format>(x, count * Channels);
+  auto scaled = [&]<typename As>() {
+    (right ? ScaleFrames<As, Channels, true> : ScaleFrames<As, Channels, false>)(x, scale, count,
+                                                                                 left, rightOut);
+  };
+  scaled.template operator()<Format>();
+  if (!AnyUnsound<Format>(x, count * Channels)) return true;
+  scaled.template operator()<SoundFormat<Format>>();
+  return false;
 }
 
 // The first of gate[from, count) whose (sample > 0) is not `high`, else count. Sixteen samples are
