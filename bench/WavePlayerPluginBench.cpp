@@ -4,15 +4,19 @@
 // has as long as in a live host, and the players meet memory as a live host leaves it), and times
 // processReplacing in the calling thread's CPU time beside, in the same round, a plain memcpy of
 // the bytes the players played, from windows as large as their memory of the files, walked as
-// they walk them, each going first in every other round. Counters: ns per voice-sample of both,
-// their ratio, the plug-in's wall time per voice-sample, and the output samples that differ from
-// the files' (frames the worker did not bring in time). Args: bits of the files (16,
+// they walk them, and a block of the same project without the players (what the plug-in's block
+// costs around them), each going first in turn. Counters, in ns per voice-sample: the players'
+// project (module_ns, and its wall time), the copy and the project without players (base_ns); the
+// ratio of the first two, and the output samples that differ from the files' (frames the worker
+// did not bring in time). Args: bits of the files (16,
 // or 32 for float), frames per host block.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -102,17 +106,29 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
     }
   }});
   std::string error;
-  if (!tools::BundleProject(QUILLON_PLUGIN, project, folder.Path() / "Players.so", error))
-    throw std::runtime_error(error);
+  for (const auto& [name, bytes] :
+       {std::pair{"Players.so", project}, std::pair{"Empty.so", test::WritePlayThroughProject({})}})
+    if (!tools::BundleProject(QUILLON_PLUGIN, bytes, folder.Path() / name, error))
+      throw std::runtime_error(error);
   test::InProcessHost host({.sampleRate = kRate, .blockSize = block});
+  test::InProcessHost empty({.sampleRate = kRate, .blockSize = block});
   if (!host.load(folder.Path() / "Players.so")) throw std::runtime_error(host.error());
+  if (!empty.load(folder.Path() / "Empty.so")) throw std::runtime_error(empty.error());
   host.start();
+  empty.start();
   test::AudioBlock audio = host.makeBlock(block);
-  std::vector<float*> inputs, outputs;
-  for (auto& channel : audio.inputs) inputs.push_back(channel.data());
-  for (auto& channel : audio.outputs) outputs.push_back(channel.data());
+  test::AudioBlock emptyAudio = empty.makeBlock(block);
+  auto pointers = [](std::vector<std::vector<float>>& channels) {
+    std::vector<float*> all;
+    for (auto& channel : channels) all.push_back(channel.data());
+    return all;
+  };
+  std::vector<float*> inputs = pointers(audio.inputs), outputs = pointers(audio.outputs);
+  std::vector<float*> emptyInputs = pointers(emptyAudio.inputs);
+  std::vector<float*> emptyOutputs = pointers(emptyAudio.outputs);
   vst2::AEffect* effect = host.effect();
-  double moduleSeconds = 0.0, copySeconds = 0.0, wallSeconds = 0.0, wrong = 0.0;
+  vst2::AEffect* emptyEffect = empty.effect();
+  double moduleSeconds = 0.0, copySeconds = 0.0, baseSeconds = 0.0, wallSeconds = 0.0, wrong = 0.0;
   std::int64_t played = 0;
   const auto period = std::chrono::duration<double>(static_cast<double>(block) / kRate);
   const auto blocks = static_cast<std::int32_t>(kPlayedSeconds * kRate / block);
@@ -121,7 +137,7 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
     for (std::int32_t b = 0; b < blocks; ++b) {
       std::this_thread::sleep_until(
           start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * b));
-      // Each goes first in every other round: the first after the sleep meets the colder caches.
+      // Each goes first in turn: the first after the sleep meets the colder caches.
       auto timed = [](auto run) {
         const double t0 = ThreadSeconds();
         run();
@@ -134,13 +150,14 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
       };
       auto copy = [&] { copySeconds += timed([&] { plain.Run(block); }); };
-      if (b % 2 == 0) {
-        players();
-        copy();
-      } else {
-        copy();
-        players();
-      }
+      auto base = [&] {
+        baseSeconds += timed([&] {
+          emptyEffect->processReplacing(emptyEffect, emptyInputs.data(), emptyOutputs.data(),
+                                        block);
+        });
+      };
+      const std::array<std::function<void()>, 3> turns = {players, copy, base};
+      for (std::int32_t t = 0; t < 3; ++t) turns[static_cast<std::size_t>((b + t) % 3)]();
       // Output n is frame n + 1 at half scale.
       for (std::int32_t i = 0; i < block; ++i) {
         const auto k = static_cast<std::int32_t>(played + i + 1);
@@ -157,12 +174,14 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
     }
   }
   host.close();
+  empty.close();
   const double voiceSamples = static_cast<double>(played) * kVoices;
   state.counters["module_ns"] = moduleSeconds * 1e9 / voiceSamples;
   state.counters["copy_ns"] = copySeconds * 1e9 / voiceSamples;
   state.counters["ratio"] = moduleSeconds / copySeconds;
   state.counters["wrong_samples"] = wrong;
   state.counters["module_wall_ns"] = wallSeconds * 1e9 / voiceSamples;
+  state.counters["base_ns"] = baseSeconds * 1e9 / voiceSamples;
 }
 BENCHMARK(BM_WavePlayersThroughPlugin)
     ->ArgNames({"bits", "block"})
