@@ -376,6 +376,7 @@ TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNo
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.advice && !ThreadCallWatch::Available()) continue;  // the worker may keep up
     auto project = [](PlayThroughParts& p) {
       for (std::int32_t i = 0; i < kPlayers; ++i) {
         ModuleRecord& m = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
@@ -415,7 +416,6 @@ TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNo
     host.close();
     const std::string log = ReadText(folder_ / c.name / "messages.log");
     if (c.advice) {
-      if (!ThreadCallWatch::Available()) continue;  // the worker may have kept up
       // Past the 64 KiB read at load, before the blocks come far enough ahead (at 1.5 times real
       // time, 0.75 s in).
       EXPECT_EQ(right[25000], 0.0f) << "played what the worker never brought";
