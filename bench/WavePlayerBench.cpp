@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/BesideHandLoop.h"
+#include "bench/support/StreamWindowCopy.h"
 #include "engine/module/PlugConnection.h"
 #include "modules/samples/ug_wave_in.h"
 #include "platform/text/TextCodec.h"
@@ -54,49 +54,6 @@ test::RiffBytes FileData(int voice, int bits) {
   return test::Pcm16(pcm);
 }
 
-// A real memcpy of the bytes each voice plays in a block, as the file holds them, from a window
-// as large as the player's memory of the file: its head cache, then its ring (position modulo the
-// ring's size), looping where the file loops.
-class PlainCopy {
- public:
-  explicit PlainCopy(const WaveFileLayout& layout)
-      : frameBytes_(layout.FrameBytes()),
-        head_(WaveStream::kCacheBytes),
-        ring_(WaveStream::RingBytesFor(layout, kRate)),
-        loopStart_(std::int64_t{kLoopStart} * frameBytes_),
-        loopEnd_(std::int64_t{kLoopEnd} * frameBytes_) {}
-  void Add(const test::RiffBytes& data) {
-    windows_.emplace_back(data.begin(), data.begin() + head_ + ring_);
-    blocks_.emplace_back(static_cast<std::size_t>(kBlock * frameBytes_));
-  }
-  void Run(std::int32_t samples) {
-    const std::int64_t bytes = std::int64_t{kBlock} * frameBytes_;
-    for (std::int32_t b = 0; b < samples; b += kBlock) {
-      for (std::size_t v = 0; v < windows_.size(); ++v) {
-        std::uint8_t* out = blocks_[v].data();
-        for (std::int64_t at = position_, done = 0; done < bytes;) {
-          const std::int64_t from = at < head_ ? at : head_ + at % ring_;
-          const std::int64_t n =
-              std::min(bytes - done, at < head_ ? head_ - at : ring_ - at % ring_);
-          std::memcpy(out + done, windows_[v].data() + from, static_cast<std::size_t>(n));
-          done += n;
-          at += n;
-        }
-        benchmark::DoNotOptimize(out);
-      }
-      benchmark::ClobberMemory();
-      position_ += bytes;
-      if (position_ + bytes > loopEnd_) position_ = loopStart_;
-    }
-  }
-
- private:
-  std::int64_t frameBytes_, head_, ring_, loopStart_, loopEnd_;
-  std::vector<std::vector<std::uint8_t>> windows_;
-  std::vector<std::vector<std::uint8_t>> blocks_;
-  std::int64_t position_ = 0;
-};
-
 // state.range(0): bits per sample of the files, 16 or 32 (float).
 void BM_WavePlayers(benchmark::State& state) {
   const auto bits = static_cast<int>(state.range(0));
@@ -106,7 +63,12 @@ void BM_WavePlayers(benchmark::State& state) {
   layout.sampleRate = 44100;
   layout.dataBytes = std::int64_t{kFrames} * layout.FrameBytes();
   test::TempFolder folder;
-  PlainCopy plain(layout);
+  bench::StreamWindowCopy plain({.frameBytes = layout.FrameBytes(),
+                                 .headBytes = WaveStream::kCacheBytes,
+                                 .ringBytes = WaveStream::RingBytesFor(layout, kRate),
+                                 .loopStart = std::int64_t{kLoopStart} * layout.FrameBytes(),
+                                 .loopEnd = std::int64_t{kLoopEnd} * layout.FrameBytes(),
+                                 .hostBlock = kBlock});
   for (int v = 0; v < kVoices; ++v) {
     const test::RiffBytes data = FileData(v, bits);
     plain.Add(data);

@@ -62,9 +62,12 @@ class IQnShellDsp {
   // (audio) The host callback with the plug-in's effect record; returns its answer.
   virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                  void* ptr, float option) = 0;
-  // (audio) The host renders offline (as fast as it can, with no deadline): the audio thread
-  // may then wait for file work. As the host said at the start of the current block.
+  // (audio) The host has no deadline: it renders offline, as it said at the start of the current
+  // block, or its blocks have come far ahead of real time. The audio thread may then wait for file
+  // work.
   virtual bool RendersOffline() const { return false; }
+  // (audio) The host's blocks come faster than real time, whatever it says.
+  virtual bool RendersAheadOfRealTime() const { return false; }
   // (audio) Starts the output module's 50 ms fade: out (to silence) or in.
   virtual void StartOutputFade(bool fadeOut) = 0;
   // (audio) The output fade reached silence: processing is no longer active.

@@ -4,10 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
@@ -23,6 +24,15 @@ constexpr std::uint32_t kPhaseOne = 1u << 24;
 constexpr std::uint32_t kFractionMask = kPhaseOne - 1;
 constexpr float kResamplerScale = 1.0f / 1048576.0f;  // 2^-20
 constexpr std::int64_t kShortfallQuietMs = 2000;
+// A float file may hold anything: its samples play within twice full scale (the outputs within
+// 10 V, kLargestOutput), one beyond at that limit and one that is not a number as silence.
+constexpr float kLargestFloatSample = 2.0f;
+constexpr std::int32_t kLargestFloatSampleBits = 0x40000000;  // 2.0f
+constexpr float kLargestOutput = 0.5f * kLargestFloatSample;
+constexpr std::u16string_view kUnsoundBefore = u"The file ";
+constexpr std::u16string_view kUnsoundAfter =
+    u" holds samples that are not numbers or lie beyond twice full scale: they play as silence "
+    u"or at that limit.";
 constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
 
@@ -46,11 +56,13 @@ inline float Sample24(const std::uint8_t* p) {
 
 // Samples as a file holds them, read as the floats they stand for.
 struct Unsigned8 {
+  static constexpr bool kMayBeUnsound = false;
   static float At(const std::uint8_t* x, std::int32_t i) {
     return static_cast<float>(x[i] - 127) / 256.0f;
   }
 };
 struct Signed16 {
+  static constexpr bool kMayBeUnsound = false;
   static float At(const std::uint8_t* x, std::int32_t i) {
     std::int16_t v;
     std::memcpy(&v, x + 2 * i, 2);
@@ -58,31 +70,77 @@ struct Signed16 {
   }
 };
 struct Signed24 {
+  static constexpr bool kMayBeUnsound = false;
   static float At(const std::uint8_t* x, std::int32_t i) { return Sample24(x + 3 * i); }
 };
 struct Float32 {
+  static constexpr bool kMayBeUnsound = true;
   static float At(const std::uint8_t* x, std::int32_t i) {
     float v;
     std::memcpy(&v, x + 4 * i, 4);
     return v;
   }
 };
+// Float samples made sound; read so only where AnyUnsound found the others' unfit.
+struct SoundFloat32 {
+  static constexpr bool kMayBeUnsound = false;
+  static float At(const std::uint8_t* x, std::int32_t i) {
+    const float v = Float32::At(x, i);
+    return v == v ? std::min(std::max(v, -kLargestFloatSample), kLargestFloatSample) : 0.0f;
+  }
+};
 
+// True when any of the `count` samples at `x` would play otherwise than the file holds it: one
+// pass over bytes just read, four at a time, so that sound files keep the plain conversion.
 template <typename Format>
-void Convert(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
+bool AnyUnsound(const std::uint8_t* x, std::int32_t count) {
+  if constexpr (!Format::kMayBeUnsound) {
+    return false;
+  } else {
+    const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF);
+    const __m128i largest = _mm_set1_epi32(kLargestFloatSampleBits);
+    __m128i any = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 4 * i));
+      any = _mm_or_si128(any, _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), largest));
+    }
+    bool found = _mm_movemask_epi8(any) != 0;
+    for (; i < count; ++i) {
+      std::int32_t bits;
+      std::memcpy(&bits, x + 4 * i, 4);
+      found |= (bits & 0x7FFFFFFF) > kLargestFloatSampleBits;
+    }
+    return found;
+  }
+}
+
+// The sound form of a format: a file's samples are read so again where the plain reading found
+// some unsound, which sound files never pay for.
+template <typename Format>
+using SoundFormat = std::conditional_t<Format::kMayBeUnsound, SoundFloat32, Format>;
+
+// Each returns true when all the samples were sound (else it read them again, made sound).
+template <typename Format>
+bool Convert(const std::uint8_t* __restrict from, std::int32_t count, float* __restrict out) {
   InRunsOf8(count, [=](std::int32_t i) { out[i] = Format::At(from, i); });
+  if (!AnyUnsound<Format>(from, count)) return true;
+  InRunsOf8(count, [=](std::int32_t i) { out[i] = SoundFormat<Format>::At(from, i); });
+  return false;
 }
 
 // The same where the bytes lie at the start of `out` itself: from the last sample back, each float
-// lands on bytes already read.
+// lands on bytes already read. Offline only: the samples are weighed first.
 template <typename Format>
-void ConvertInPlace(const std::uint8_t* bytes, std::int32_t count, float* out) {
-  for (std::int32_t i = count - 1; i >= 0; --i) out[i] = Format::At(bytes, i);
+bool ConvertInPlace(const std::uint8_t* bytes, std::int32_t count, float* out) {
+  const bool sound = !AnyUnsound<Format>(bytes, count);
+  for (std::int32_t i = count - 1; i >= 0; --i) out[i] = SoundFormat<Format>::At(bytes, i);
+  return sound;
 }
 
 // `Use<Format>()` for samples of `bits` bits (32: float).
 template <typename Use>
-void ForFormat(std::int32_t bits, Use use) {
+auto ForFormat(std::int32_t bits, Use use) {
   switch (bits) {
     case 8:
       return use.template operator()<Unsigned8>();
@@ -108,11 +166,18 @@ template <typename Format, int Channels, bool Right>
   });
 }
 
+// True when all the samples were sound (else it scaled them again, made sound).
 template <typename Format, int Channels>
-void ScaleFramesTo(bool right, const std::uint8_t* x, float scale, std::int32_t count, float* left,
+bool ScaleFramesTo(bool right, const std::uint8_t* x, float scale, std::int32_t count, float* left,
                    float* rightOut) {
-  (right ? ScaleFrames<Format, Channels, true>
-         : ScaleFrames<Format, Channels, false>)(x, scale, count, left, rightOut);
+  auto scaled = [&]<typename As>() {
+    (right ? ScaleFrames<As, Channels, true> : ScaleFrames<As, Channels, false>)(x, scale, count,
+                                                                                 left, rightOut);
+  };
+  scaled.template operator()<Format>();
+  if (!AnyUnsound<Format>(x, count * Channels)) return true;
+  scaled.template operator()<SoundFormat<Format>>();
+  return false;
 }
 
 // The first of gate[from, count) whose (sample > 0) is not `high`, else count. Sixteen samples are
@@ -197,6 +262,8 @@ std::int32_t ug_wave_in::Open() {
   }
   TransmitOutputs(Clock(), kStateOneOff);
   lastName_.reserve(WaveStream::kLongestName);
+  unsoundText_.reserve(wave_in::kUnsoundBefore.size() + WaveStream::kLongestName +
+                       wave_in::kUnsoundAfter.size());
   stream_ = std::make_unique<WaveStream>();
   ApplyLoaded(stream_->Load(*AudioMaster(), fileName_), Clock());
   lastName_ = fileName_;  // tried: the project's own value arriving at time 0 changes nothing
@@ -294,6 +361,7 @@ void ug_wave_in::ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time
   layout_ = loaded.layout;
   hasFile_ = layout_.channels > 0;
   shortfallReported_ = false;
+  unsoundReported_ = false;
   if (hasFile_)
     step_ = static_cast<std::uint32_t>(
         PitchToStep(Plug(wave_in::kPitch)->GetValue(), SampleRate(), layout_.sampleRate));
@@ -417,7 +485,7 @@ void ug_wave_in::Materialise() {
   direct_ = false;
 }
 
-void ug_wave_in::ConvertDirect(std::int32_t from, std::int32_t count, float* out) const {
+void ug_wave_in::ConvertDirect(std::int32_t from, std::int32_t count, float* out) {
   const std::int32_t size = layout_.bits / 8;
   std::int32_t start = 0;  // of the piece, in samples
   for (std::int32_t k = 0; k < pieceCount_ && count > 0; ++k) {
@@ -490,9 +558,20 @@ std::int32_t ug_wave_in::ReadSamples(std::int64_t bytes, std::int32_t at) {
   return samples;
 }
 
-void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const {
-  wave_in::ForFormat(
-      layout_.bits, [&]<typename Format>() { wave_in::ConvertInPlace<Format>(bytes, count, out); });
+void ug_wave_in::ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) {
+  if (!wave_in::ForFormat(layout_.bits, [&]<typename Format>() {
+        return wave_in::ConvertInPlace<Format>(bytes, count, out);
+      }))
+    ReportUnsound();
+}
+
+const char16_t* ug_wave_in::ShortfallAdvice() const {
+  // A larger buffer helps a live host; one rendering faster than real time should say it renders
+  // offline.
+  return AudioMaster()->Shell()->RendersAheadOfRealTime()
+             ? u": parts of it played as silence. The host renders faster than real time without "
+               u"saying it renders offline: export with its offline render."
+             : u": parts of it played as silence. Try a larger host buffer.";
 }
 
 void ug_wave_in::ReportShortfall() {
@@ -508,14 +587,25 @@ void ug_wave_in::ReportShortfall() {
        now - last < wave_in::kShortfallQuietMs) ||
       !lastShown.compare_exchange_strong(last, now, std::memory_order_relaxed))
     return;
-  MessageBoxToGui({u"The disk did not keep up with ", fileName_,
-                   u": parts of it played as silence. Try a larger host buffer."},
+  MessageBoxToGui({u"The disk did not keep up with ", fileName_, ShortfallAdvice()},
                   platform::MB_OK);
 }
 
-void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const {
-  wave_in::ForFormat(layout_.bits,
-                     [&]<typename Format>() { wave_in::Convert<Format>(from, count, out); });
+void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) {
+  if (!wave_in::ForFormat(layout_.bits, [&]<typename Format>() {
+        return wave_in::Convert<Format>(from, count, out);
+      }))
+    ReportUnsound();
+}
+
+void ug_wave_in::ReportUnsound() {
+  if (unsoundReported_) return;
+  unsoundReported_ = true;
+  // Within the capacity Open gave it: nothing is allocated here.
+  unsoundText_.assign(wave_in::kUnsoundBefore);
+  unsoundText_.append(fileName_);
+  unsoundText_.append(wave_in::kUnsoundAfter);
+  MessageBoxToGui(unsoundText_, platform::MB_OK);
 }
 
 template <int Channels>
@@ -567,10 +657,11 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         if (direct_) run = std::min(run, (history - from) / Channels);
         x = reinterpret_cast<const std::uint8_t*>(buffer_.data() + from);
       }
-      if (x)
-        wave_in::ForFormat(bits, [&]<typename Format>() {
-          wave_in::ScaleFramesTo<Format, Channels>(right, x, centre, run, left_ + i, right_ + i);
-        });
+      if (x && !wave_in::ForFormat(bits, [&]<typename Format>() {
+            return wave_in::ScaleFramesTo<Format, Channels>(right, x, centre, run, left_ + i,
+                                                            right_ + i);
+          }))
+        ReportUnsound();
       readIndex_ += run * Channels;
       i += run;
     }
@@ -600,7 +691,9 @@ void ug_wave_in::Resample(std::int32_t offset, std::int32_t count) {
         sumA += rowA[t] * x[t * Channels];
         sumB += rowB[t] * x[t * Channels];
       }
-      const float value = (a * sumA + b * sumB) * wave_in::kResamplerScale;
+      // Between samples the interpolation may overshoot them: the outputs keep the limit too.
+      const float value = std::clamp((a * sumA + b * sumB) * wave_in::kResamplerScale,
+                                     -wave_in::kLargestOutput, wave_in::kLargestOutput);
       if (c == 0) left_[i] = value;
       if (c == 1 || (Channels == 1 && rightWired_)) right_[i] = value;
     }

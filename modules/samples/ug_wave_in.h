@@ -3,14 +3,17 @@
 // x 2^-23, like 16-bit ones x 2^-15) from its start at each rise of
 // "Gate", resampled through the shared 8-tap windowed-sinc table at the rate "Pitch Shift" sets
 // (1 V an octave, 5 V the file's own pitch, as PitchToStep), looping the file's "smpl" loop while
-// the gate stays high; mono files play on both outputs. A full-scale sample gives 5 V. "Audio In"
+// the gate stays high; mono files play on both outputs. A full-scale sample gives 5 V; a float
+// sample plays within twice full scale (10 V), one beyond at that limit and one that is not a
+// number as silence, and the file that held such is told once. "Audio In"
 // in "Soundcard In" mode leaves its outputs alone; "Mode" changes need a restart.
 //
 // In real time the file never is read on the audio thread: Open loads the name the project
 // holds, a later name is loaded by the worker while the module stays silent, and the samples
 // come from the file's WaveStream; samples it could not bring in time play as silence, and the
-// first such shortfall of a file is reported. While the host renders offline, samples the stream
-// lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the
+// first such shortfall of a file is reported. While the host renders offline (as it says, or as
+// its blocks come far ahead of real time), samples the stream lacks are read from the file on the
+// spot, so nothing is lost. The history of 8 frames, the
 // refill every 4096 samples less the history and the resampler are exactly those of the stream
 // buffer the file was once read into; at the file's own pitch a refill only notes where the
 // stream holds the samples, and they go from there to the outputs in one pass.
@@ -77,11 +80,17 @@ class ug_wave_in : public ug_base {
   // A direct fill becomes the floats it stands for.
   void Materialise();
   // Samples [from, from + count) of a direct fill as floats into `out`.
-  void ConvertDirect(std::int32_t from, std::int32_t count, float* out) const;
-  void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out) const;
+  // The conversions report a file's unsound samples (ReportUnsound).
+  void ConvertDirect(std::int32_t from, std::int32_t count, float* out);
+  void ConvertSamples(const std::uint8_t* from, std::int32_t count, float* out);
   // `count` samples whose bytes lie at the start of `out` itself.
-  void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out) const;
+  void ConvertBackwards(const std::uint8_t* bytes, std::int32_t count, float* out);
   void ReportShortfall();
+  // What the shortfall's message advises, as the host renders.
+  const char16_t* ShortfallAdvice() const;
+  // Once per file loaded: it holds float samples that are not numbers or lie beyond twice full
+  // scale (they play as 0 or at that limit).
+  void ReportUnsound();
   // The data ended at output sample `at` (`played` into the call): silence from there.
   void StopAtEnd(std::int32_t at, std::int32_t left, std::int32_t played);
   void ApplyLoaded(const WaveStream::Loaded& loaded, std::int64_t time);
@@ -127,6 +136,8 @@ class ug_wave_in : public ug_base {
   bool awaitingLoad_ = false;  // the worker has a name and has not answered
   bool reported_ = false;
   bool shortfallReported_ = false;  // for the file loaded
+  bool unsoundReported_ = false;    // for the file loaded
+  std::u16string unsoundText_;      // capacity from Open
 };
 
 class ug_wave_player : public ug_wave_in {

@@ -15,9 +15,10 @@
 // In real time the audio thread only converts samples into a lock-free ring; the worker, woken
 // when the ring fills past half, writes the ring to the file and, once the length is reached,
 // the header. Frames that find the ring full are recorded as silence in their place (nothing
-// after them moves) and counted, and Close reports how many. While the host renders offline,
-// a block that finds the ring full writes it to the file itself (or waits for the worker that is
-// writing it), so nothing is lost. A failed create or write is reported and stops the engine.
+// after them moves) and counted, and Close reports how many. While the host renders offline (as
+// it says, or as its blocks come far ahead of real time), a block that finds the ring full writes
+// it to the file itself (or waits for the worker that is writing it), so nothing is lost. A failed
+// create or write is reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.

@@ -45,8 +45,12 @@ class QnAudioMaster;
 class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public TimerClient {
  public:
   bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
-  // (audio) What the host answered for its process level at the start of this block.
-  void SetRendersOffline(bool offline) { offline_.store(offline, std::memory_order_relaxed); }
+  bool RendersAheadOfRealTime() const override { return ahead_.load(std::memory_order_relaxed); }
+  // (audio) As the host's process level and its blocks' pace tell at the start of this block.
+  void SetRenderPace(bool offline, bool ahead) {
+    offline_.store(offline, std::memory_order_relaxed);
+    ahead_.store(ahead, std::memory_order_relaxed);
+  }
   static constexpr std::int32_t kAppHandle = -4;
   static constexpr std::int32_t kTimerIntervalMs = 24;
   static constexpr std::u16string_view kDefaultProductText = u"Quillon";
@@ -186,6 +190,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::int32_t dspToGuiHighWater_ = 0;
   std::atomic<std::int32_t> guiToDspHighWater_{0};  // written by the audio thread
   std::atomic<bool> offline_{false};
+  std::atomic<bool> ahead_{false};
   bool overflowSeen_ = false;
   bool timerBusy_ = false;
   EmbeddedFileList embeddedFiles_;

@@ -40,6 +40,7 @@
 #include "plugin/vst/VstEventsBlock.h"
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
+#include "plugin/vst/HostPace.h"
 
 namespace quillon {
 
@@ -187,6 +188,7 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
+  HostPace pace_;  // audio thread; reset by resume while no block runs
   // The event lists of effProcessEvents calls before the next block (hosts may send several);
   // written and read on the audio thread, emptied by resume while no block runs.
   static constexpr std::int32_t kMaxEventLists = 64;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/midi/MidiStatus.h"
@@ -92,11 +93,16 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   }
   // One guard for the whole block: the time-info clients run outside the engine's own.
   platform::DenormalGuard denormals;
-  app_.SetRendersOffline(callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline);
-  if (timeInfoWanted_.load(std::memory_order_acquire)) {
-    if (const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest))
-      engine->UpdateTimeInfoClients(*info);
-  }
+  // The host's time info every block, for its system time at least.
+  const bool timeWanted = timeInfoWanted_.load(std::memory_order_acquire);
+  const VstTimeInfo* info = getTimeInfo(kVstNanosValid | (timeWanted ? kTimeInfoRequest : 0));
+  if (timeWanted && info != nullptr) engine->UpdateTimeInfoClients(*info);
+  pace_.Block(info != nullptr && (info->flags & kVstNanosValid) != 0
+                  ? std::optional<double>(info->nanoSeconds * 1e-9)
+                  : std::nullopt,
+              sampleFrames, getSampleRate());
+  const bool offline = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
+  app_.SetRenderPace(offline || pace_.NoDeadline(), pace_.Ahead());
   if (vstOut_ != nullptr)
     vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
   if (vstIn_ != nullptr)
@@ -213,6 +219,7 @@ void QnVst::resume() {
   if (rebuild) app_.ShutdownGraph();
   app_.SetSampleRate(getSampleRate());
   eventListCount_.store(0, std::memory_order_relaxed);
+  pace_.Reset();
   if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   app_.EnsureEngineStarted();
   if (!rebuild && vstIn_ != nullptr) {

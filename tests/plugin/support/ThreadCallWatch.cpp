@@ -6,10 +6,12 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "tests/support/SanitizerBuild.h"
 
@@ -24,6 +26,9 @@ std::atomic<std::int64_t> gOthersRead{0};
 std::atomic<std::int64_t> gOthersWritten{0};
 std::atomic<std::int64_t> gWorkerLocks{0};
 std::atomic<bool> gDiskStalled{false};
+enum WorkerReads { kReads, kReadsNothing, kReadsHeld };
+std::atomic<std::int32_t> gWorkerReads{kReads};
+std::atomic<bool> gWorkerHolding{false};
 thread_local bool tWatchedThread = false;
 thread_local bool tCounting = false;
 
@@ -58,6 +63,18 @@ ThreadCallWatch::StalledDisk::StalledDisk() { thread_call_watch::gDiskStalled = 
 ThreadCallWatch::StalledDisk::~StalledDisk() {
   thread_call_watch::gDiskStalled = false;
   thread_call_watch::gDiskStalled.notify_all();
+}
+ThreadCallWatch::WorkerReadStall::WorkerReadStall() {
+  thread_call_watch::gWorkerReads = thread_call_watch::kReadsNothing;
+}
+ThreadCallWatch::WorkerReadStall::~WorkerReadStall() {
+  thread_call_watch::gWorkerReads = thread_call_watch::kReads;
+}
+void ThreadCallWatch::WorkerReadStall::Hold() {
+  thread_call_watch::gWorkerReads = thread_call_watch::kReadsHeld;
+}
+bool ThreadCallWatch::WorkerReadStall::Holding() const {
+  return thread_call_watch::gWorkerHolding.load();
 }
 
 ThreadCalls ThreadCallWatch::Counted() const { return thread_call_watch::gCounted; }
@@ -110,13 +127,29 @@ void WaitForTheDisk() {
   while (gDiskStalled.load()) gDiskStalled.wait(true);
 }
 
-// The thread's name is read on each lock while watching (a thread is named after it starts).
+// The thread's name is read on each call that asks (a thread is named after it starts).
+bool OnWorker() {
+  char name[16] = {};
+  return pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
+         std::string_view(name) == "quillon worker";
+}
+
 void CountWorkerLock() {
   if (tWatchedThread || !gWatching.load(std::memory_order_relaxed)) return;
-  char name[16] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 &&
-      std::string_view(name) == "quillon worker")
-    gWorkerLocks.fetch_add(1, std::memory_order_release);
+  if (OnWorker()) gWorkerLocks.fetch_add(1, std::memory_order_release);
+}
+
+// True when the calling thread is to read nothing (a stalled worker).
+bool ReadsNothing() {
+  if (gWorkerReads.load() == kReads || !OnWorker()) return false;
+  if (gWorkerReads.load() == kReadsHeld) {
+    gWorkerHolding = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gWorkerReads.load() == kReadsHeld && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    gWorkerHolding = false;
+  }
+  return gWorkerReads.load() != kReads;
 }
 
 using MutexLock = int (*)(pthread_mutex_t*);
@@ -192,12 +225,14 @@ size_t fread(void* data, size_t size, size_t count, FILE* file) {
 }
 ssize_t read(int fd, void* data, size_t count) {
   quillon_watch::WaitForTheDisk();
+  if (quillon_watch::ReadsNothing()) return 0;
   const ssize_t n = __read(fd, data, count);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
   return n;
 }
 ssize_t pread(int fd, void* data, size_t count, off_t offset) {
   quillon_watch::WaitForTheDisk();
+  if (quillon_watch::ReadsNothing()) return 0;
   const ssize_t n = __pread64(fd, data, count, offset);
   quillon_watch::CountBytes(&ThreadCallCounts::reads, n);
   return n;

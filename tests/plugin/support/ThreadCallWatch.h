@@ -62,6 +62,22 @@ class ThreadCallWatch {
     StalledDisk& operator=(const StalledDisk&) = delete;
   };
 
+  // While it lives, the engine's polling worker (the thread named "quillon worker") gets nothing
+  // from the files it reads: each read ends at once, having read nothing; once Hold() is called,
+  // its next read waits (up to a deadline) until the stall ends, keeping the worker from all its
+  // other work. Hold only while nothing else waits for the worker (not in a plug-in's start), and
+  // end the stall before anything does (a plug-in's close).
+  class WorkerReadStall {
+   public:
+    WorkerReadStall();
+    ~WorkerReadStall();
+    WorkerReadStall(const WorkerReadStall&) = delete;
+    WorkerReadStall& operator=(const WorkerReadStall&) = delete;
+    void Hold();
+    // The worker waits in a held read.
+    bool Holding() const;
+  };
+
   ThreadCalls Counted() const;
   // Bytes read and written by other threads since the watch began.
   std::int64_t OthersReadBytes() const;

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -119,6 +122,68 @@ TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSampl
     for (int n = 0; n + 1 < 3000; ++n)
       ASSERT_NEAR(right[n], 0.5 * samples[2 * (n + 1)] / 32768.0, 1e-6) << n;
     for (std::size_t n = 3010; n < right.size(); ++n) ASSERT_EQ(right[n], 0.0f) << n;
+  }
+}
+
+// A damaged float file: not-a-numbers, infinities and 3e38 among sound samples (1.5 and -2 are
+// loud but sound). Played at the file's pitch (the samples straight from the stream) and an octave
+// up (through the resampler's buffer), by two players of one structure: every sample the host
+// gets is finite and within the players' range (two players at most 10 V each), the sound samples
+// play as they are, and the file is named once in messages.log.
+TEST_F(WaveFilesProjectThreadTest, AFloatFileOfNonNumbersAndHugeValuesReachesTheHostFinite) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> pattern = {kNan, kInf, -kInf, 3e38f, -3e38f, 0.25f, 1.5f, -2.0f};
+  std::vector<float> samples;
+  for (int k = 0; k < 2000; ++k)
+    for (int c = 0; c < 2; ++c) samples.push_back(pattern[(k + 3 * c) % pattern.size()]);
+  // As played: not a number as 0, beyond twice full scale at that limit.
+  auto played = [&](std::size_t i) {
+    const float x = samples[i];
+    return std::isnan(x) ? 0.0f : std::clamp(x, -2.0f, 2.0f);
+  };
+  for (const char16_t* pitch : {u"5", u"6"}) {
+    const std::string name = pitch == std::u16string(u"5") ? "OwnPitch" : "OctaveUp";
+    SCOPED_TRACE(name);
+    auto players = [pitch](PlayThroughParts& p) {
+      for (int i = 0; i < 2; ++i) {
+        ModuleRecord& m = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+        p.Store(*m.plugs[1], pitch);
+        p.Store(*m.plugs[4], u"damaged.wav");
+        p.Wire(*m.plugs[2], *p.after.plugs[0]);
+        p.Wire(*m.plugs[3], *p.thru.plugs[0]);
+      }
+    };
+    const std::filesystem::path plugin = Bundle(players, name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "damaged.wav", WavFile(3, 2, 44100, 32, Float32(samples)));
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    std::vector<float> left, right;
+    for (int b = 0; b < 6; ++b) {
+      AudioBlock block = host.makeBlock(kFrames);
+      host.run(block);
+      left.insert(left.end(), block.outputs[0].begin(), block.outputs[0].end());
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    }
+    host.close();
+    for (std::size_t n = 0; n < left.size(); ++n) {
+      ASSERT_TRUE(std::isfinite(left[n]) && std::abs(left[n]) <= 2.0f) << n << ": " << left[n];
+      ASSERT_TRUE(std::isfinite(right[n]) && std::abs(right[n]) <= 2.0f) << n << ": " << right[n];
+    }
+    if (name == "OwnPitch") {
+      // Output n is frame n + 1 at half scale, from each player.
+      for (std::size_t n = 0; n + 1 < 2000; ++n) {
+        ASSERT_EQ(right[n], 2 * 0.5f * played(2 * (n + 1))) << n;
+        ASSERT_EQ(left[n], 2 * 0.5f * played(2 * (n + 1) + 1)) << n;
+      }
+    }
+    const std::string log = ReadText(folder_ / name / "messages.log");
+    const std::string told = "The file damaged.wav holds samples that are not numbers";
+    const std::size_t at = log.find(told);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, at + 1), std::string::npos) << log;
   }
 }
 
@@ -308,6 +373,126 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
   host.close();
   const std::string logged = ReadText(log);
   EXPECT_EQ(logged.find(shortfall), logged.rfind(shortfall)) << logged;
+}
+
+// A host that gives its own clock in the time info (the system time of each block) and may say
+// nothing of rendering offline, or say it renders in real time.
+class ClockedHost : public InProcessHost {
+ public:
+  ClockedHost(std::intptr_t processLevel, double speed)
+      : InProcessHost({.sampleRate = kRate, .blockSize = kFrames, .processLevel = processLevel}),
+        speed_(speed) {}
+  // Each block `speed` times faster than real time by the host's clock.
+  void RunTimed(AudioBlock& block) {
+    vst2::VstTimeInfo info{};
+    info.sampleRate = kRate;
+    info.samplePos = static_cast<double>(played_);
+    info.nanoSeconds = static_cast<double>(played_) / kRate / speed_ * 1e9;
+    info.flags = vst2::kVstNanosValid;
+    setTimeInfo(info);
+    run(block);
+    played_ += block.frames;
+  }
+
+ private:
+  double speed_;
+  std::int64_t played_ = 0;
+};
+
+// Four players stream a 4-second stereo file (all but its first 64 KiB through the worker's ring)
+// and a recorder takes the host's input as stereo float (its ring full after 1.5 s), while the
+// worker reads nothing and, once the plug-in has started, waits in a read: it never brings a
+// byte and never takes the recorder's. By the host's clock: 100 times faster
+// than real time, saying nothing of offline or saying real time: the plug-in sees its blocks far
+// ahead of the clock, so nothing is lost (the audio thread reads and writes the files itself); the
+// players' first refill past what was read at load comes after the blocks are far enough ahead
+// (0.3 s in), so this holds whatever the machine's speed. At 1.5 times real time and at real time
+// the host has deadlines: the players go silent, and the advice fits. Without the call watch (the
+// sanitizer builds) the worker is not stalled, and only what is never lost is checked.
+TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNoFrame) {
+  constexpr std::int32_t kFileFrames = 4 * 44100, kPlayers = 4, kBlocks = kFileFrames / kFrames + 2;
+  constexpr std::int64_t kRecorded = 3 * 44100;
+  auto sample = [](std::int32_t k, std::int32_t c) {
+    return static_cast<std::int16_t>((k * 7 + c * 5000) % 58000 - 29000);
+  };
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    for (std::int32_t c = 0; c < 2; ++c) samples.push_back(sample(k, c));
+  auto tone = [](std::int64_t n) { return 0.25f * static_cast<float>(std::sin(0.01 * n)); };
+  const struct {
+    const char* name;
+    std::intptr_t level;
+    double speed;
+    const char* advice;  // null: nothing is lost
+  } cases[] = {
+      {"Fast", 0, 100.0, nullptr},
+      {"FastSaysRealTime", 2, 100.0, nullptr},
+      {"SomewhatFast", 2, 1.5, "The host renders faster than real time"},
+      {"RealTime", 2, 1.0, "Try a larger host buffer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.advice && !ThreadCallWatch::Available()) continue;  // the worker may keep up
+    auto project = [](PlayThroughParts& p) {
+      for (std::int32_t i = 0; i < kPlayers; ++i) {
+        ModuleRecord& m = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+        p.Store(*m.plugs[4], u"long.wav");
+        p.Wire(*m.plugs[2], *p.after.plugs[0]);
+      }
+      ModuleRecord& recorder = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
+      p.Store(*recorder.plugs[2], u"take");
+      p.Store(*recorder.plugs[3], u"1");  // 32-bit float
+      p.Store(*recorder.plugs[4], u"3");
+      p.Wire(p.audioIn, *recorder.plugs[0]);
+      p.Wire(p.audioIn, *recorder.plugs[1]);
+    };
+    const std::filesystem::path plugin = Bundle(project, c.name);
+    std::filesystem::create_directories(folder_ / c.name);
+    WriteFileBytes(folder_ / c.name / "long.wav", WavFile(1, 2, 44100, 16, Pcm16(samples)));
+    ClockedHost host(c.level, c.speed);
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    std::vector<float> right;
+    {
+      std::optional<ThreadCallWatch::WorkerReadStall> stall;
+      if (ThreadCallWatch::Available()) stall.emplace();
+      host.start();
+      // The worker now waits in its next read, away from the recorder's ring too.
+      if (stall) {
+        stall->Hold();
+        ASSERT_TRUE(platform::WaitUntil([&] { return stall->Holding(); }, 2000,
+                                        std::chrono::milliseconds(5)));
+      }
+      for (std::int32_t b = 0; b < kBlocks; ++b) {
+        AudioBlock block = host.makeBlock(kFrames);
+        for (std::int32_t i = 0; i < kFrames; ++i) block.inputs[0][i] = tone(b * kFrames + i);
+        host.RunTimed(block);
+        right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+      }
+    }
+    host.close();
+    const std::string log = ReadText(folder_ / c.name / "messages.log");
+    if (c.advice) {
+      // Past the 64 KiB read at load, before the blocks come far enough ahead (at 1.5 times real
+      // time, 0.75 s in).
+      EXPECT_EQ(right[25000], 0.0f) << "played what the worker never brought";
+      EXPECT_NE(log.find("did not keep up with long.wav"), std::string::npos) << log;
+      EXPECT_NE(log.find(c.advice), std::string::npos) << log;
+      continue;
+    }
+    for (std::int32_t n = 0; n + 1 < kFileFrames; ++n)
+      ASSERT_NEAR(right[n], kPlayers * 0.5 * sample(n + 1, 0) / 32768.0, 1e-6) << n;
+    EXPECT_EQ(log.find("did not keep up"), std::string::npos) << log;
+    EXPECT_EQ(log.find("frames of silence"), std::string::npos) << log;
+    // The take: a 44-byte header, then the input's frames as floats, left and right alike.
+    const std::string take = ReadText(folder_ / c.name / "take.wav");
+    ASSERT_EQ(take.size(), 44u + 8u * kRecorded);
+    for (std::int64_t n = 0; n < kRecorded; ++n) {
+      float frame[2];
+      std::memcpy(frame, take.data() + 44 + 8 * n, sizeof frame);
+      ASSERT_EQ(frame[0], tone(n)) << n;
+      ASSERT_EQ(frame[1], tone(n)) << n;
+    }
+  }
 }
 
 // A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a

@@ -1,0 +1,66 @@
+// The host's pace as the plug-in judges it from its blocks, timed by the host's own clock: a live
+// host's blocks, however its buffers bunch them, never leave it without a deadline; a host 100
+// times faster than real time is ahead after 0.1 s of sound and without a deadline after 0.25 s;
+// a pause gives no credit for a burst after it, and a resume starts afresh.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "plugin/vst/HostPace.h"
+
+namespace quillon {
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr std::int32_t kBlock = 512;
+constexpr double kBlockSeconds = kBlock / kRate;
+
+// Blocks whose host times are `at` seconds apart, from `clock` on; the pace after each.
+struct Blocks {
+  HostPace pace;
+  double clock = 0.0;
+  void Run(std::int32_t count, double apart) {
+    for (std::int32_t b = 0; b < count; ++b) {
+      pace.Block(clock, kBlock, kRate);
+      clock += apart;
+    }
+  }
+};
+
+TEST(HostPaceTest, ALiveHostKeepsItsDeadlinesAFastOneLosesThem) {
+  Blocks live;
+  // A device buffer of 8 blocks: rendered back to back, then a wait until real time catches up.
+  for (int burst = 0; burst < 50; ++burst) {
+    live.Run(7, 1e-5);
+    live.Run(1, 8 * kBlockSeconds - 7e-5);
+    ASSERT_FALSE(live.pace.Ahead()) << burst;
+    ASSERT_FALSE(live.pace.NoDeadline()) << burst;
+  }
+  // A block's sound counts once the next block starts: after n blocks, n - 1 of them.
+  Blocks fast;
+  fast.Run(7, kBlockSeconds / 100);  // 0.07 s
+  EXPECT_FALSE(fast.pace.Ahead());
+  fast.Run(4, kBlockSeconds / 100);  // 0.115 s
+  EXPECT_TRUE(fast.pace.Ahead());
+  EXPECT_FALSE(fast.pace.NoDeadline());
+  fast.Run(15, kBlockSeconds / 100);  // 0.29 s
+  EXPECT_TRUE(fast.pace.NoDeadline());
+  // Slower than real time for a while: the lead runs out.
+  fast.Run(10, 0.1);
+  EXPECT_FALSE(fast.pace.Ahead());
+}
+
+TEST(HostPaceTest, APauseGivesNoCreditAndAResumeStartsAfresh) {
+  Blocks host;
+  host.Run(100, kBlockSeconds);
+  host.clock += 10.0;  // the transport stopped
+  host.Run(18, 1e-5);  // 0.2 s
+  EXPECT_FALSE(host.pace.NoDeadline()) << "a burst after a pause is what a live host may do";
+  host.Run(8, 1e-5);  // 0.29 s
+  EXPECT_TRUE(host.pace.NoDeadline());
+  host.pace.Reset();
+  EXPECT_FALSE(host.pace.Ahead());
+}
+
+}  // namespace
+}  // namespace quillon
