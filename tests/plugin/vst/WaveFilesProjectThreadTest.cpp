@@ -340,8 +340,16 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
   std::vector<float*> inputs, outputs;
   for (auto& channel : block.inputs) inputs.push_back(channel.data());
   for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  // The host's clock says each block comes in real time, as a live host's do: blocks run faster
+  // would let the plug-in read the files itself, and nothing would be short.
+  vst2::VstTimeInfo clock{};
+  clock.sampleRate = kRate;
+  clock.flags = vst2::kVstNanosValid;
   auto process = [&] {
+    host.setTimeInfo(clock);
     host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+    clock.samplePos += kFrames;
+    clock.nanoSeconds = clock.samplePos / kRate * 1e9;
   };
   process();
   ASSERT_NE(block.outputs[1][10], 0.0f) << "the players play";
