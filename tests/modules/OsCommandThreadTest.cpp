@@ -21,6 +21,7 @@
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/ModuleBench.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -28,13 +29,6 @@ namespace os_command_thread_test {
 
 constexpr std::int32_t kTrigger = 0, kCommand = 1;
 constexpr float kVolt = 0.1f;
-
-std::vector<std::string> Lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // A plug-in folder (the temporary folder) with its data folder "Synth" and the script "mark.sh",
 // which appends its working folder and its arguments, '|'-separated, to "marker" as one line in

@@ -15,16 +15,10 @@
 
 #include "platform/files/MessageLog.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
-
-std::vector<std::string> Lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(MessageLog, LinesAreTimeStampedInAFolderTheLogMakes) {
   TempFolder folder;

@@ -31,6 +31,7 @@
 #include "tests/support/LeaksIgnored.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -51,13 +52,6 @@ auto WaitFor(InProcessHost& host, Found found) -> decltype(found()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return {};
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The first window under `top` (depth first) of that size.

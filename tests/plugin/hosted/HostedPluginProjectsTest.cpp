@@ -21,6 +21,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/testplugins/TestVst2Plugin.h"
 #include "tools/offline/OfflineRender.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -34,13 +35,6 @@ std::vector<float> Channel(const tools::WavData& wav, std::int32_t channel) {
   for (std::int64_t f = 0; f < wav.Frames(); ++f)
     samples.push_back(wav.samples[static_cast<std::size_t>(f * wav.channels + channel)]);
   return samples;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class HostedPluginProjects : public testing::Test {

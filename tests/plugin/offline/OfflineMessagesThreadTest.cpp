@@ -11,19 +11,13 @@
 
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
 namespace offline_messages_test {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kDouble = 3, kBool = 4, kAudio = 5;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -17,6 +17,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -24,13 +25,6 @@ namespace {
 ProgramRun RunTool(const std::filesystem::path& project, const std::filesystem::path& output,
                    const std::filesystem::path& plugin = QUILLON_PLUGIN) {
   return RunCollecting({QUILLON_BUNDLE_TOOL, plugin.string(), project.string(), output.string()});
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::uint8_t> WithModuleOfUnregisteredType() {

@@ -14,6 +14,7 @@
 
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -22,13 +23,6 @@ namespace editor_controls_project_test {
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kBool = 4, kAudio = 5;
 constexpr std::int32_t kFrames = 441;
 constexpr double kRate = 44100.0;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 const std::vector<PinLayout> kMultistagePins = {{u"Gate", kIn, kAudio, 1, u"1"},
                                                 {u"Overall Level", kIn, kAudio, 1, u"10"},

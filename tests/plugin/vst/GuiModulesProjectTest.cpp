@@ -18,6 +18,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -125,13 +126,6 @@ void AddPanelPickers(PlayThroughParts& p) {
   }
   p.Store(*entry.plugs[6], u"one,two=500,far=99999");
   p.Wire(*text.plugs[1], *edit.plugs[0]);
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(GuiModulesProjectTest, AStructureOfEveryGuiModuleLoadsPlaysAndRunsItsGuiModules) {

@@ -24,26 +24,13 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
 namespace messages_project_test {
 
 const std::string kFeedback = "This patch contains a FEEDBACK path, Please remove.";
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -16,6 +16,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 // Named, so that its helpers keep their names when the area's sources compile as one unit.
 namespace quillon::test::meter_projects {
@@ -26,13 +27,6 @@ constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kMidi = 2, kDouble = 3, kBo
 constexpr std::int32_t kFrames = 512;
 constexpr const char* kObsoleteText =
     "Switch_obs :  This patch contains an obsolete module, it will be disabled";
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;

@@ -15,6 +15,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 // Named apart: the plug-in's tests compile several sources to one unit.
 namespace quillon::test::mix_modules_project {
@@ -128,13 +129,6 @@ const std::vector<Use>& Uses() {
        0},
   };
   return uses;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(MixModulesProject, EachTypeLoadsInAProjectAndPlays) {

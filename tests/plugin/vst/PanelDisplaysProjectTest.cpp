@@ -39,6 +39,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -313,13 +314,6 @@ TEST(PanelDisplaysProjectTest, TheFileDialogWritesThePickedFileIntoTheTextContro
   // The process keeps the first skin a project lends it: a process of its own.
   TempFolder folder;
   InFreshProcess([&] { FileDialogFillsTheTextControl(folder.Path()); });
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(PanelDisplaysProjectTest, EveryDisplayAndSystemModuleLoadsAndPlaysThroughThePlugin) {

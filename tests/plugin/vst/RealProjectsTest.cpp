@@ -18,6 +18,7 @@
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -92,13 +93,6 @@ std::function<void(PlayThroughParts&)> Using(const UnbuiltType& type) {
     if (type.midiIn >= 0) p.Wire(p.midiIn, *m.plugs[type.midiIn]);
     p.Add(type.id, type.pins, u"Second");  // the message still names the type once
   };
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int Count(const std::string& text, const std::string& part) {

@@ -25,6 +25,7 @@
 #include "tests/support/PatchManagerRecord.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test::recorder_projects {
 namespace {
@@ -32,20 +33,6 @@ namespace {
 constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // "mark.sh" in `folder`: appends its working folder and arguments, '|'-separated, to "marker"
 // as one line in one write, so that runs at the same time do not interleave.

@@ -20,6 +20,7 @@
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test::recorder_crash {
 namespace {
@@ -33,13 +34,6 @@ constexpr std::int64_t kWaveOnDisk = 32768, kMidiOnDisk = 4096;
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The recorded input: a ramp that 16 bits hold exactly (frame n reads as 128 x the step).

@@ -34,6 +34,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 #include "tools/offline/OfflineRender.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test {
 namespace {
@@ -49,13 +50,6 @@ constexpr char16_t kRawFile[] = u"Modules\\RawModules.qnm";
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 const std::vector<PinLayout> kGatePins = {{u"MIDI In", kIn, kMidi}, {u"Gate", kOut, kAudio}};

@@ -30,19 +30,13 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/SoundFontFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test::sf_projects {
 namespace {
 
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A "Soundfont Player" on the host's MIDI whose left output drives "After" (the host's right
 // output), reading `file`.

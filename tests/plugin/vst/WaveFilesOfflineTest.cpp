@@ -19,19 +19,13 @@
 #include "tests/support/RiffFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineRender.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test::wave_offline {
 namespace {
 
 constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2;
 constexpr std::int32_t kRate = 44100;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Sample k of channel c as the file's format holds it, and the value the documented conversion
 // gives (x 2^-15, x 2^-23, or the float itself): a triangle that never repeats a neighbour and

@@ -35,6 +35,7 @@
 #include "tests/support/ThreadIo.h"
 #include "tools/offline/OfflineRender.h"
 #include "tools/projectwriter/SynthProjects.h"
+#include "tests/support/TextFiles.h"
 
 namespace quillon::test::wave_projects {
 namespace {
@@ -42,13 +43,6 @@ namespace {
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kAudio = 5;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What Python's wave module reads: channels, sample width, rate, frame count, then the samples.
 struct OutsideWav {
