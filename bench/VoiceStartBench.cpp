@@ -95,6 +95,21 @@ void ReportCalls(benchmark::State& state, const test::ThreadCalls& c, double ite
   state.counters["file_calls"] = per(c.opens + c.reads + c.writes);
 }
 
+// Answers the plug-in's calls as a host does, without the test host's records of them: those are
+// kept under a lock (for tests that call from several threads), which is the test host's cost, not
+// the plug-in's.
+class BenchHost : public test::WatchedHost {
+ public:
+  using WatchedHost::WatchedHost;
+
+ protected:
+  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                       float opt) override {
+    const test::ThreadCallWatch::Pause hostsOwn;
+    return hosting::Vst2Host::answer(opcode, index, value, ptr, opt);
+  }
+};
+
 class Player {
  public:
   Player(const std::filesystem::path& plugin, std::int32_t blockSize) : host_(Options(blockSize)) {
@@ -128,7 +143,7 @@ class Player {
     o.blockSize = blockSize;
     return o;
   }
-  test::WatchedHost host_;
+  BenchHost host_;
   std::optional<test::AudioBlock> block_;
 };
 

@@ -104,6 +104,7 @@ ug_base* ug_container::CreateVoiceMute() {
   if (!made) {
     type = nullptr;
     made = std::make_unique<ug_voice_mute>();
+    made->AllowDirectRun<ug_voice_mute>();
   }
   made->AddFlags(kVoiceMuteFlags);
   ug_base* mute = AdoptModule(std::move(made));

@@ -80,6 +80,10 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
   void ClearFlags(DspFlags flags) { flags_ = flags_.Without(flags); }
   bool IsSuspended() const { return flags_.Has(DspFlag::suspended); }
   bool IsSleeping() const { return sleeping_; }
+  // Set for a module whose class keeps ug_base's Process: the run list then calls its process
+  // function itself, without the virtual call (RunModule in ug_base.h).
+  bool RunsDirect() const { return runsDirect_; }
+  void SetRunsDirect(bool direct) { runsDirect_ = direct; }
   void SetSleeping(bool sleeping) { sleeping_ = sleeping; }
   std::int64_t Clock() const { return clock_; }
   void SetClock(std::int64_t clock) { clock_ = clock; }
@@ -98,6 +102,7 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
   // before the (large) event list head.
   DspFlags flags_;
   bool sleeping_ = false;
+  bool runsDirect_ = false;
   std::int32_t sortOrder_ = -1;
   std::int64_t clock_ = 0;
   IQnAudioMaster* audioMaster_ = nullptr;

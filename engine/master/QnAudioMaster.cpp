@@ -125,7 +125,7 @@ void QnAudioMaster::RunSubBlock(std::int32_t count) {
   const std::int32_t position = BlockPosition();
   const ModuleSkipList& list = RunList();
   for (EventProcessor* module = list.First(); module;) {
-    module->Process(position, count);
+    RunModule(module, position, count);
     // Read after the call: a module may leave the list during it and keeps its next link.
     module = list.Next(module);
   }

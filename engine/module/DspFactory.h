@@ -40,7 +40,9 @@ using DspFactory = ug_base* (*)();
 
 template <class Module>
 ug_base* CreateDsp() {
-  return new Module;
+  auto* module = new Module;
+  module->template AllowDirectRun<Module>();
+  return module;
 }
 
 // How a registration line describes its type: not at all (factory only), as a built-in type, or

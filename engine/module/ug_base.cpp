@@ -31,17 +31,6 @@ void ug_base::QueueWaitingPinEvents() {
   if (pinEventsWaiting_ && !IsSuspended()) QueuePendingPinEvents();
 }
 
-void ug_base::Process(std::int32_t offset, std::int32_t count) {
-  // The usual sub-block has nothing queued: one call, without the event loop's frame.
-  if (pinEventsWaiting_ || HasEvents()) [[unlikely]] {
-    ProcessAtEvents(offset, count);
-    return;
-  }
-  const std::int64_t end = Clock() + count;
-  (this->*processFunction_)(offset, count);
-  SetClock(end);
-}
-
 void ug_base::ProcessAtEvents(std::int32_t offset, std::int32_t count) {
   QueueWaitingPinEvents();
   const std::int64_t end = Clock() + count;

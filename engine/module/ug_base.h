@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/events/EventProcessor.h"
@@ -42,7 +43,24 @@ class ug_base : public EventProcessor {
   void OnMessage(std::int32_t id, my_input_stream& stream) override;
   // Splits the sub-block at the queued events: new pin values of a sample are in place before any
   // event of that sample is handled; an event at the sub-block end waits for the next one.
-  void Process(std::int32_t offset, std::int32_t count) override;
+  void Process(std::int32_t offset, std::int32_t count) override { ProcessSubBlock(offset, count); }
+  // Process's work, inline for the run list's direct call.
+  void ProcessSubBlock(std::int32_t offset, std::int32_t count) {
+    // The usual sub-block has nothing queued: one call, without the event loop's frame.
+    if (pinEventsWaiting_ || HasEvents()) [[unlikely]] {
+      ProcessAtEvents(offset, count);
+      return;
+    }
+    const std::int64_t end = Clock() + count;
+    (this->*processFunction_)(offset, count);
+    SetClock(end);
+  }
+  // Lets the run list call the process function directly when `Module`, the module's class, keeps
+  // ug_base's Process (overrides none); a class that overrides it is always called through it.
+  template <class Module>
+  void AllowDirectRun() {
+    SetRunsDirect(std::is_same_v<decltype(&Module::Process), decltype(&ug_base::Process)>);
+  }
   // GUI notification code: resend the outputs marked changed.
   static constexpr std::int32_t kNotifyResendOutputs = 1;
   // kNotifyResendOutputs resends the outputs marked changed; other codes are ignored.
@@ -262,5 +280,14 @@ class ug_base : public EventProcessor {
   std::u16string openName_;
   std::shared_ptr<ModuleLink> link_;
 };
+
+// One sub-block of a module of a run list: without the virtual call where the module allows it.
+inline void RunModule(EventProcessor* module, std::int32_t offset, std::int32_t count) {
+  if (module->RunsDirect()) {
+    static_cast<ug_base*>(module)->ProcessSubBlock(offset, count);
+  } else {
+    module->Process(offset, count);
+  }
+}
 
 }  // namespace quillon

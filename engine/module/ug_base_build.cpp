@@ -54,6 +54,8 @@ void ug_base::CopyTo(ug_base& clone) {
   clone.CopyPlugs(*this);
   // Per voice stays per voice.
   clone.SetFlags(Flags().Without(kCloneClearedFlags));
+  // Create gave the clone this module's class (or the base whose Create it inherits).
+  clone.SetRunsDirect(RunsDirect());
 }
 
 void ug_base::SetupFromDescription(const ModuleDescription& description) {

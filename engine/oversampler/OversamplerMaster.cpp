@@ -26,7 +26,7 @@ void OversamplerMaster::Run(std::int32_t count) {
     const std::int32_t length = std::min(count, block - position);
     runEndClock_ = sampleClock_ + length;
     for (EventProcessor* module = list.First(); module;) {
-      module->Process(position, length);
+      RunModule(module, position, length);
       module = list.Next(module);  // read after the call: a module may leave the list in it
     }
     sampleClock_ = runEndClock_;

@@ -2,7 +2,8 @@
 // Scoped flush-to-zero and denormals-are-zero for the SSE unit of the calling thread. The guard
 // saves MXCSR on construction, sets FTZ and DAZ, and writes the saved value back on every exit
 // from the scope (return or exception), so guards nest and the host's own mode survives.
-// Use on the thread that runs the block; costs two MXCSR accesses, never allocates or blocks.
+// Use on the thread that runs the block; never allocates or blocks. Writing MXCSR costs several
+// times reading it, so a guard writes only a mode that differs (a nested guard writes none).
 
 #include <cstdint>
 #include <xmmintrin.h>
@@ -15,9 +16,12 @@ class DenormalGuard {
   static constexpr std::uint32_t kDenormalsAreZero = 0x0040;  // DAZ: denormal inputs read as 0
 
   DenormalGuard() noexcept : saved_(_mm_getcsr()) {
-    _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    const std::uint32_t mode = saved_ | kFlushToZero | kDenormalsAreZero;
+    if (mode != saved_) _mm_setcsr(mode);
   }
-  ~DenormalGuard() { _mm_setcsr(saved_); }
+  ~DenormalGuard() {
+    if (_mm_getcsr() != saved_) _mm_setcsr(saved_);
+  }
 
   DenormalGuard(const DenormalGuard&) = delete;
   DenormalGuard& operator=(const DenormalGuard&) = delete;

@@ -25,6 +25,8 @@ std::int32_t ug_vst_out::Open() {
   audio_.clear();
   for (const auto& plug : Plugs())
     if (plug->IsInput() && plug->datatype == kDtAudio) audio_.push_back(plug.get());
+  wired_.clear();
+  for (const UPlug* plug : audio_) wired_.push_back(plug->HasRealConnection());
   channels_.assign(audio_.size(), nullptr);
   return 0;
 }
@@ -41,8 +43,7 @@ void ug_vst_out::OnMidiData(std::int64_t time, std::span<const std::uint8_t> mes
 
 void ug_vst_out::SetHostBuffers(float* const* channels, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k)
-    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count,
-                                  audio_[k]->HasRealConnection());
+    channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count, wired_[k]);
 }
 
 void ug_vst_out::StartFade(bool fadeOut) {

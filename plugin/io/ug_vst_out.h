@@ -50,6 +50,8 @@ class ug_vst_out : public ug_midi_device {
 
   TimedMidiFifo fifo_{kFifoBytes};
   std::vector<UPlug*> audio_;
+  // Per audio pin: fed by a real wire. Read at Open: wires change only while the graph is built.
+  std::vector<bool> wired_;
   std::vector<float*> channels_;
   IHostIoPort* port_ = nullptr;
   float gain_ = 1.0f;

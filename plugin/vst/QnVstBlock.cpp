@@ -30,11 +30,13 @@ constexpr std::int32_t kTimeInfoRequest =
 constexpr std::int32_t kMaxHostSysex = 65536;
 constexpr std::uint8_t kAllSoundOff[3] = {midi::kControlChange, 0x78, 0x00};
 
-// Marks the block in progress for the GUI thread's hand-shake, however the block ends.
+// Marks the block in progress for the GUI thread's hand-shake, however the block ends. Setting it
+// is ordered before the block reads `running_` (the GUI thread clears that, then waits for this
+// flag); clearing it needs only to publish the block's work, so it is a release, not a fence.
 class InsideBlock {
  public:
   explicit InsideBlock(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
-  ~InsideBlock() { flag_.store(false); }
+  ~InsideBlock() { flag_.store(false, std::memory_order_release); }
   InsideBlock(const InsideBlock&) = delete;
   InsideBlock& operator=(const InsideBlock&) = delete;
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/master/LookupTable.h"
+#include "engine/module/DspFactory.h"
 #include "engine/master/SharedTable.h"
 #include "engine/module/MpBlob.h"
 #include "engine/module/PlugConnection.h"
@@ -45,6 +46,51 @@ TEST(ModuleBase, EventsSplitTheSubBlockAndAnEventAtItsEndWaits) {
   steps.clear();
   fx.engine.Process(96);
   EXPECT_EQ(steps.front(), (Step{'e', 192, 0}));
+}
+
+// The run list calls a module's process function itself when the module's class keeps the base's
+// Process: the sub-block is cut at events exactly as through Process.
+TEST(ModuleBase, ADirectlyRunModuleSplitsItsSubBlockAtEventsAsProcessDoes) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  m.AllowDirectRun<ProbeModule>();
+  ASSERT_TRUE(m.RunsDirect());
+  fx.engine.Process(96);
+  for (std::int64_t t : {96, 130, 192}) m.AddEvent(fx.engine.Events().Make(t, 50));
+  m.calls.clear();
+  fx.engine.Process(96);
+  EXPECT_EQ(m.handled, (std::vector<HandledEvent>{{96, 50, 0}, {130, 50, 0}}));
+  EXPECT_EQ(m.calls, (std::vector<ProcessCall>{{0, 34, 96}, {34, 62, 130}}));
+  EXPECT_EQ(m.Clock(), 192);
+}
+
+// A class that overrides Process is always called through it: made by the factory or cloned.
+TEST(ModuleBase, AClassWithItsOwnProcessIsNeverRunDirectly) {
+  struct OwnProcess : ProbeModule {
+    ug_base* Create() override { return new OwnProcess; }
+    void Process(std::int32_t offset, std::int32_t count) override {
+      ++own;
+      ug_base::Process(offset, count);
+    }
+    std::int32_t own = 0;
+  };
+  std::unique_ptr<ug_base> plain(CreateDsp<ProbeModule>());
+  EXPECT_TRUE(plain->RunsDirect());
+  EngineFixture fx;
+  auto& made =
+      fx.Adopt(std::unique_ptr<OwnProcess>(static_cast<OwnProcess*>(CreateDsp<OwnProcess>())));
+  auto& clone = fx.Adopt(std::unique_ptr<OwnProcess>(static_cast<OwnProcess*>(made.Create())));
+  made.CopyTo(clone);
+  EXPECT_FALSE(made.RunsDirect());
+  EXPECT_FALSE(clone.RunsDirect());
+  made.SetSortOrder(1);
+  clone.SetSortOrder(2);
+  made.Open();
+  clone.Open();
+  fx.engine.Process(96);
+  EXPECT_EQ(made.own, 1);
+  EXPECT_EQ(clone.own, 1);
+  EXPECT_EQ(clone.calls, (std::vector<ProcessCall>{{0, 96, 0}}));
 }
 
 // A module woken behind the walk starts at the next sub-block; an event dated inside the sub-block
