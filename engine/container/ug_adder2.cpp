@@ -50,11 +50,21 @@ void Copy(float* out, const float* in, std::int32_t n) {
       [&](std::int32_t i) { _mm_store_ps(out + i, _mm_loadu_ps(in + i)); });
 }
 
-void Add(float* out, const float* in, std::int32_t n) {
+// out += the first input, then += the next and so on: the sums round as one pass per input would,
+// in one pass over `out`.
+template <typename... In>
+void Add(float* out, std::int32_t n, In... in) {
   Aligned(
-      out, n, [&](std::int32_t i) { out[i] += in[i]; },
-      [&](std::int32_t i) {
-        _mm_store_ps(out + i, _mm_add_ps(_mm_load_ps(out + i), _mm_loadu_ps(in + i)));
+      out, n,
+      [=](std::int32_t i) {
+        float sum = out[i];
+        ((sum += in[i]), ...);
+        out[i] = sum;
+      },
+      [=](std::int32_t i) {
+        __m128 sum = _mm_load_ps(out + i);
+        ((sum = _mm_add_ps(sum, _mm_loadu_ps(in + i))), ...);
+        _mm_store_ps(out + i, sum);
       });
 }
 
@@ -180,10 +190,13 @@ void ug_adder2::FillConstant(std::int32_t offset, std::int32_t count) {
   if (CountDownStatic(count)) SetProcessFunction(&ug_base::SleepProcess);
 }
 
-// The further streaming inputs, the last first.
+// The further streaming inputs, the last first; four to a pass, as each pass reads and writes
+// the whole output.
 void ug_adder2::AddStreamingInputs(float* out, std::int32_t offset, std::int32_t count) const {
-  for (std::int32_t k = lastStreaming_; k > 0; --k)
-    Add(out, inputSamples_[static_cast<std::size_t>(k)] + offset, count);
+  auto in = [&](std::int32_t k) { return inputSamples_[static_cast<std::size_t>(k)] + offset; };
+  std::int32_t k = lastStreaming_;
+  for (; k >= 4; k -= 4) Add(out, count, in(k), in(k - 1), in(k - 2), in(k - 3));
+  for (; k > 0; --k) Add(out, count, in(k));
 }
 
 void ug_adder2::SumInputs(std::int32_t offset, std::int32_t count) {

@@ -153,6 +153,35 @@ auto ForFormat(std::int32_t bits, Use use) {
   }
 }
 
+// The leading frames, in fours, of stereo 16-bit or float samples `x` times `scale` onto the two
+// outputs, split with a few shuffles where the compiler's own split of the frames takes several
+// times the instructions; how many frames (none for other formats).
+template <typename Format>
+std::int32_t ScaleStereoFours(const std::uint8_t* x, float scale, std::int32_t count, float* left,
+                              float* right) {
+  std::int32_t k = 0;
+  if constexpr (std::is_same_v<Format, Signed16>) {
+    // Scaling by 2^-15 is exact: one product rounds as the two the generic path takes.
+    const __m128 factor = _mm_set1_ps(scale * (1.0f / 32768.0f));
+    for (; k + 4 <= count; k += 4) {
+      const __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 4 * k));
+      const __m128i l = _mm_srai_epi32(_mm_slli_epi32(frames, 16), 16);
+      const __m128i r = _mm_srai_epi32(frames, 16);
+      _mm_storeu_ps(left + k, _mm_mul_ps(_mm_cvtepi32_ps(l), factor));
+      _mm_storeu_ps(right + k, _mm_mul_ps(_mm_cvtepi32_ps(r), factor));
+    }
+  } else if constexpr (std::is_same_v<Format, Float32>) {
+    const __m128 factor = _mm_set1_ps(scale);
+    for (; k + 4 <= count; k += 4) {
+      const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(x + 8 * k));
+      const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(x + 8 * k + 16));
+      _mm_storeu_ps(left + k, _mm_mul_ps(factor, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+      _mm_storeu_ps(right + k, _mm_mul_ps(factor, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+  }
+  return k;
+}
+
 // Frames of `x` times `scale` onto the two outputs (a mono frame onto both, unless `Right` is
 // false: then onto the left only). Out of line, where -O2 vectorises it; inlined into the
 // resampler, it stays one sample at a time.
@@ -160,7 +189,11 @@ template <typename Format, int Channels, bool Right>
 [[gnu::noinline]] void ScaleFrames(const std::uint8_t* __restrict x, float scale,
                                    std::int32_t count, float* __restrict left,
                                    float* __restrict right) {
-  InRunsOf8(count, [=](std::int32_t k) {
+  std::int32_t done = 0;
+  if constexpr (Channels == 2 && Right)
+    done = ScaleStereoFours<Format>(x, scale, count, left, right);
+  InRunsOf8(count - done, [=](std::int32_t i) {
+    const std::int32_t k = done + i;
     left[k] = scale * Format::At(x, k * Channels);
     if constexpr (Right) right[k] = scale * Format::At(x, k * Channels + Channels - 1);
   });

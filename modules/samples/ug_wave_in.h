@@ -118,7 +118,6 @@ class ug_wave_in : public ug_base {
   Inner inner_ = &ug_wave_in::ProcessSilent;
   SharedTable sincTable_;
   const float* sinc_ = nullptr;
-  alignas(16) std::array<float, kBufferFloats> buffer_{};
   // A direct fill: the samples after the history are not in buffer_ but where the stream holds
   // them, in the file's format, in these pieces (whole frames each), then silence. The stream
   // keeps them until the next fill.
@@ -138,6 +137,8 @@ class ug_wave_in : public ug_base {
   bool shortfallReported_ = false;  // for the file loaded
   bool unsoundReported_ = false;    // for the file loaded
   std::u16string unsoundText_;      // capacity from Open
+  // Last: the fields each block reads share cache lines ahead of it.
+  alignas(16) std::array<float, kBufferFloats> buffer_{};
 };
 
 class ug_wave_player : public ug_wave_in {

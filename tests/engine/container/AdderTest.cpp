@@ -233,6 +233,25 @@ TEST(AdderTest, LoopsWriteExactlyTheirRange) {
   }
 }
 
+// Many inputs are added several to a pass; the sum rounds exactly as the first input plus the
+// others one at a time (the last first), so a structure's sound does not move with the pass size.
+TEST(AdderTest, ManyInputsRoundAsOneAtATime) {
+  AdderGraph g;
+  constexpr std::int32_t kInputs = 10;  // two passes of four and one of one
+  const auto signal = [](std::int32_t i) {
+    return [i](std::int64_t t) {
+      return (i % 2 ? 1e7f : 1e-3f) * std::sin(0.3f * static_cast<float>(t + 1) * (i + 1));
+    };
+  };
+  for (std::int32_t i = 0; i < kInputs; ++i) g.AddSource(signal(i), kStateStreaming);
+  g.Run(1);
+  for (std::int64_t t = 0; t < kBlock; ++t) {
+    float expected = signal(0)(t);
+    for (std::int32_t i = kInputs - 1; i > 0; --i) expected += signal(i)(t);
+    ASSERT_EQ(g.heard[static_cast<std::size_t>(t)], expected) << t;
+  }
+}
+
 TEST(AdderTest, CombinerIsAnAdderThatStopsPolyphony) {
   ug_voice_combiner combiner;
   EXPECT_TRUE(combiner.Flags().HasAll(DspFlag::adder | DspFlag::polyStop));
