@@ -295,8 +295,6 @@ std::int32_t ug_wave_in::Open() {
   }
   TransmitOutputs(Clock(), kStateOneOff);
   lastName_.reserve(WaveStream::kLongestName);
-  unsoundText_.reserve(wave_in::kUnsoundBefore.size() + WaveStream::kLongestName +
-                       wave_in::kUnsoundAfter.size());
   stream_ = std::make_unique<WaveStream>();
   ApplyLoaded(stream_->Load(*AudioMaster(), fileName_), Clock());
   lastName_ = fileName_;  // tried: the project's own value arriving at time 0 changes nothing
@@ -634,11 +632,7 @@ void ug_wave_in::ConvertSamples(const std::uint8_t* from, std::int32_t count, fl
 void ug_wave_in::ReportUnsound() {
   if (unsoundReported_) return;
   unsoundReported_ = true;
-  // Within the capacity Open gave it: nothing is allocated here.
-  unsoundText_.assign(wave_in::kUnsoundBefore);
-  unsoundText_.append(fileName_);
-  unsoundText_.append(wave_in::kUnsoundAfter);
-  MessageBoxToGui(unsoundText_, platform::MB_OK);
+  MessageBoxToGui({wave_in::kUnsoundBefore, fileName_, wave_in::kUnsoundAfter}, platform::MB_OK);
 }
 
 template <int Channels>

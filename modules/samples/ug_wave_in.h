@@ -136,7 +136,6 @@ class ug_wave_in : public ug_base {
   bool reported_ = false;
   bool shortfallReported_ = false;  // for the file loaded
   bool unsoundReported_ = false;    // for the file loaded
-  std::u16string unsoundText_;      // capacity from Open
   // Last: the fields each block reads share cache lines ahead of it.
   alignas(16) std::array<float, kBufferFloats> buffer_{};
 };
