@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/midi/MidiStatus.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/WatchedHost.h"
 #include "tests/support/InProcessHost.h"
@@ -177,6 +178,28 @@ void PlayAndRelease(Player& player, const std::vector<test::MidiEvent>& on,
   for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
 }
 
+// Seconds per iteration of a quiet block and of a block starting a chord of `notes` at sample
+// `at`, each chord released and ended before the next; the calls counted from the first on.
+struct ChordTimes {
+  double quiet = 0.0, chord = 0.0;
+};
+ChordTimes TimeChords(benchmark::State& state, Player& player, CallCount& calls, std::int32_t notes,
+                      std::int32_t at) {
+  const auto on = Chord(notes, at, midi::kNoteOn, 100);
+  const auto off = Chord(notes, 0, midi::kNoteOff, 0);
+  PlayAndRelease(player, on, off);
+  calls.Start();
+  ChordTimes times;
+  for (auto _ : state) {
+    times.quiet += player.Run();
+    times.chord += player.Run(on);
+    player.Run(off);
+    for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
+  }
+  const double n = static_cast<double>(state.iterations());
+  return {times.quiet / n, times.chord / n};
+}
+
 // Args: modules per voice, polyphony, reserve voices.
 void BM_VoiceStart(benchmark::State& state) {
   CallCount calls;
@@ -184,20 +207,9 @@ void BM_VoiceStart(benchmark::State& state) {
       Plugin(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)),
              static_cast<std::int32_t>(state.range(2))),
       kVoiceBlock);
-  const auto on = Chord(kChord, kVoiceBlock - 1, 0x90, 100);
-  const auto off = Chord(kChord, 0, 0x80, 0);
-  PlayAndRelease(player, on, off);
-  calls.Start();
-  double chord = 0.0, quiet = 0.0;
-  for (auto _ : state) {
-    quiet += player.Run();
-    chord += player.Run(on);
-    player.Run(off);
-    for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["us_per_note_on"] = (chord - quiet) / n / kChord * 1e6;
-  state.counters["chord_block_us"] = chord / n * 1e6;
+  const ChordTimes t = TimeChords(state, player, calls, kChord, kVoiceBlock - 1);
+  state.counters["us_per_note_on"] = (t.chord - t.quiet) / kChord * 1e6;
+  state.counters["chord_block_us"] = t.chord * 1e6;
   calls.Report(state);
 }
 BENCHMARK(BM_VoiceStart)
@@ -210,21 +222,10 @@ BENCHMARK(BM_VoiceStart)
 void BM_Chord(benchmark::State& state) {
   CallCount calls;
   Player player(Plugin(64, 128, 32), kVoiceBlock);
-  const auto at = static_cast<std::int32_t>(state.range(0));
-  const auto on = Chord(kBigChord, at, 0x90, 100);
-  const auto off = Chord(kBigChord, 0, 0x80, 0);
-  PlayAndRelease(player, on, off);
-  calls.Start();
-  double chord = 0.0, quiet = 0.0;
-  for (auto _ : state) {
-    quiet += player.Run();
-    chord += player.Run(on);
-    player.Run(off);
-    for (std::int32_t b = 0; b < kReleaseBlocks; ++b) player.Run();
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["chord_block_ms"] = chord / n * 1e3;
-  state.counters["quiet_block_ms"] = quiet / n * 1e3;
+  const ChordTimes t =
+      TimeChords(state, player, calls, kBigChord, static_cast<std::int32_t>(state.range(0)));
+  state.counters["chord_block_ms"] = t.chord * 1e3;
+  state.counters["quiet_block_ms"] = t.quiet * 1e3;
   calls.Report(state);
 }
 BENCHMARK(BM_Chord)->ArgName("at")->Arg(kVoiceBlock - 1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -236,7 +237,7 @@ void BM_BlockSize(benchmark::State& state) {
   const auto small = static_cast<std::int32_t>(state.range(0));
   Player a(Plugin(4, 6, 3), small);
   Player b(Plugin(4, 6, 3), kLarge);
-  const auto on = Chord(kChord, 0, 0x90, 100);
+  const auto on = Chord(kChord, 0, midi::kNoteOn, 100);
   a.Run(on);
   b.Run(on);
   calls.Start();
