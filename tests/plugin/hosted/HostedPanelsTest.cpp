@@ -404,7 +404,7 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
 
   // One notch of the horizontal wheel over the editor, and one back.
   constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
-  for (const std::pair<unsigned, int> turn :
+  for (const std::pair<unsigned, int>& turn :
        {std::pair{kWheelRight, 1}, std::pair{kWheelLeft, 0}}) {
     x.MovePointer(scroll, 40, 40);
     x.PressButton(turn.first, true);

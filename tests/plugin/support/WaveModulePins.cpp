@@ -4,7 +4,8 @@ namespace quillon::test {
 namespace {
 
 // Directions and datatypes as the archive stores them.
-constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kDouble = 3, kBool = 4, kAudio = 5;
+constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kText = 1, kMidi = 2, kDouble = 3, kBool = 4,
+                       kAudio = 5;
 
 }  // namespace
 
@@ -22,6 +23,12 @@ std::vector<projectwriter::PinLayout> WaveRecorderPins() {
       {u"File Name", kIn, kText, 0x10, u"Wavefile"}, {u"Format", kIn, kEnum, 0x40000, u"0"},
       {u"Time Limit", kIn, kDouble, 0x40000, u"4"},  {u"Play Wavefile", kIn, kBool, 0x40000, u"0"},
       {u"Report Stats", kIn, kBool, 0x40000, u"0"}};
+}
+
+std::vector<projectwriter::PinLayout> MidiRecorderPins() {
+  return {{u"File Name", kIn, kText, 0, u"quillon"},
+          {u"MIDI In", kIn, kMidi},
+          {u"Channel", kIn, kEnum, 0, u"-1"}};
 }
 
 }  // namespace quillon::test

@@ -1,6 +1,6 @@
 #pragma once
-// The stored pins of "Wave Player" and "Wave Recorder" as a project lists them, for the tests'
-// projects. Test thread only.
+// The stored pins of "Wave Player", "Wave Recorder" and "MIDI Recorder" as a project lists them,
+// for the tests' projects. Test thread only.
 
 #include <vector>
 
@@ -10,5 +10,6 @@ namespace quillon::test {
 
 std::vector<projectwriter::PinLayout> WavePlayerPins();
 std::vector<projectwriter::PinLayout> WaveRecorderPins();
+std::vector<projectwriter::PinLayout> MidiRecorderPins();
 
 }  // namespace quillon::test

@@ -93,7 +93,9 @@ TEST_F(MessagesProjectTest, APlantedLinkOrFolderAsTheLogIsLeftAsItWas) {
     host.close();
     EXPECT_EQ(std::filesystem::is_symlink(log), link);
     EXPECT_EQ(ReadText(outside), kept);
-    if (!link) EXPECT_EQ(ReadText(log / "inside.txt"), kept);
+    if (!link) {
+      EXPECT_EQ(ReadText(log / "inside.txt"), kept);
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
 #include "tests/support/PatchManagerRecord.h"
@@ -30,7 +31,7 @@
 namespace quillon::test::recorder_projects {
 namespace {
 
-constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2, kAudio = 5;
+constexpr std::int32_t kIn = 0, kText = 1, kAudio = 5;
 constexpr std::int32_t kFrames = 512;
 constexpr double kRate = 44100.0;
 
@@ -63,11 +64,7 @@ class RecorderAndCommandThreadTest : public PlayThroughTest {};
 // start to the host closing the plug-in; the project's "..\" leads nowhere outside the data folder.
 TEST_F(RecorderAndCommandThreadTest, TheRecorderWritesTheHostsMidiIntoTheDataFolder) {
   auto recorder = [](PlayThroughParts& p) {
-    ModuleRecord& m = p.Add(u"MIDI Recorder",
-                            {{u"File Name", kIn, kText, 0, u"quillon"},
-                             {u"MIDI In", kIn, kMidi},
-                             {u"Channel", kIn, kEnum, 0, u"-1"}},
-                            u"Recorder");
+    ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
     p.Store(*m.plugs[0], u"..\\take1");
     p.Wire(p.midiIn, *m.plugs[1]);
   };

@@ -25,7 +25,6 @@
 namespace quillon::test::recorder_crash {
 namespace {
 
-constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2;
 constexpr std::int32_t kFrames = 512;
 constexpr std::int32_t kBlocks = 40;
 // What each take must have on disk before the child ends: past stdio's buffer, which a crash loses.
@@ -83,11 +82,7 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
         p.Store(*wave.plugs[2], u"take");
         p.Store(*wave.plugs[4], u"0");
         p.Wire(p.audioIn, *wave.plugs[0]);
-        ModuleRecord& midi = p.Add(u"MIDI Recorder",
-                                   {{u"File Name", kIn, kText, 0, u"quillon"},
-                                    {u"MIDI In", kIn, kMidi},
-                                    {u"Channel", kIn, kEnum, 0, u"-1"}},
-                                   u"Recorder");
+        ModuleRecord& midi = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
         p.Store(*midi.plugs[0], u"take.mid");
         p.Wire(p.midiIn, *midi.plugs[1]);
       },

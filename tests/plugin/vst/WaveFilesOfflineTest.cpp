@@ -24,7 +24,6 @@
 namespace quillon::test::wave_offline {
 namespace {
 
-constexpr std::int32_t kIn = 0, kEnum = 0, kText = 1, kMidi = 2;
 constexpr std::int32_t kRate = 44100;
 
 // Sample k of channel c as the file's format holds it, and the value the documented conversion
@@ -190,13 +189,7 @@ TEST_F(WaveFilesOfflineTest, ALinkPlantedUnderARecordersNameIsRefused) {
     const char* fileName;
   } cases[] = {
       {"Wave", u"Wave Recorder", WaveRecorderPins(), 2, "take.wav"},
-      {"Midi",
-       u"MIDI Recorder",
-       {{u"File Name", kIn, kText, 0, u"quillon"},
-        {u"MIDI In", kIn, kMidi},
-        {u"Channel", kIn, kEnum, 0, u"-1"}},
-       0,
-       "take.mid"},
+      {"Midi", u"MIDI Recorder", MidiRecorderPins(), 0, "take.mid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -74,7 +75,33 @@ OutsideWav ReadWithPythonWave(const std::filesystem::path& file) {
   return got;
 }
 
-class WaveFilesProjectThreadTest : public PlayThroughTest {};
+class WaveFilesProjectThreadTest : public PlayThroughTest {
+ protected:
+  // The bundle of `project` with the 16-bit mono `samples` as "long.wav" in its data folder.
+  std::filesystem::path WithLongFile(const std::function<void(PlayThroughParts&)>& project,
+                                     const std::string& name,
+                                     const std::vector<std::int16_t>& samples) {
+    const std::filesystem::path plugin = Bundle(project, name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
+    return plugin;
+  }
+};
+
+// A block's buffers handed to processReplacing as a host's audio thread hands them, the pointer
+// arrays made once: calling it allocates nothing on the host's side.
+struct DirectBlock {
+  explicit DirectBlock(InProcessHost& h) : host(h), block(h.makeBlock(kFrames)) {
+    for (auto& channel : block.inputs) inputs.push_back(channel.data());
+    for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  }
+  void Process() {
+    host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+  }
+  InProcessHost& host;
+  AudioBlock block;
+  std::vector<float*> inputs, outputs;
+};
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
@@ -242,16 +269,11 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
     p.Store(*recorder.plugs[4], u"0");  // until the engine stops
     p.Wire(*p.thru.plugs[1], *recorder.plugs[0]);
   };
-  const std::filesystem::path plugin = Bundle(project, "Watched");
-  std::filesystem::create_directories(folder_ / "Watched");
-  WriteFileBytes(folder_ / "Watched" / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
   WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(plugin)) << host.error();
+  ASSERT_TRUE(host.load(WithLongFile(project, "Watched", samples))) << host.error();
   host.start();
-  AudioBlock block = host.makeBlock(kFrames);
-  std::vector<float*> inputs, outputs;
-  for (auto& channel : block.inputs) inputs.push_back(channel.data());
-  for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  DirectBlock direct(host);
+  AudioBlock& block = direct.block;
   std::vector<float> right;
   ThreadCalls counted;
   std::int64_t othersRead = 0, othersWritten = 0;
@@ -281,7 +303,7 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
         block.inputs[0][i] = 0.25f * static_cast<float>(std::sin(0.01 * (b * kFrames + i)));
       {
         const ThreadCallWatch::Counting counting;
-        host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+        direct.Process();
       }
       right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
     }
@@ -324,16 +346,11 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
       p.Wire(*player.plugs[2], *p.after.plugs[0]);
     }
   };
-  const std::filesystem::path plugin = Bundle(project, "Short");
-  std::filesystem::create_directories(folder_ / "Short");
-  WriteFileBytes(folder_ / "Short" / "long.wav", WavFile(1, 1, 44100, 16, Pcm16(samples)));
   WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(plugin)) << host.error();
+  ASSERT_TRUE(host.load(WithLongFile(project, "Short", samples))) << host.error();
   host.start();
-  AudioBlock block = host.makeBlock(kFrames);
-  std::vector<float*> inputs, outputs;
-  for (auto& channel : block.inputs) inputs.push_back(channel.data());
-  for (auto& channel : block.outputs) outputs.push_back(channel.data());
+  DirectBlock direct(host);
+  AudioBlock& block = direct.block;
   // The host's clock says each block comes in real time, as a live host's do: blocks run faster
   // would let the plug-in read the files itself, and nothing would be short.
   vst2::VstTimeInfo clock{};
@@ -341,7 +358,7 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
   clock.flags = vst2::kVstNanosValid;
   auto process = [&] {
     host.setTimeInfo(clock);
-    host.effect()->processReplacing(host.effect(), inputs.data(), outputs.data(), kFrames);
+    direct.Process();
     clock.samplePos += kFrames;
     clock.nanoSeconds = clock.samplePos / kRate * 1e9;
   };
