@@ -46,12 +46,13 @@ class ug_base : public EventProcessor {
   void Process(std::int32_t offset, std::int32_t count) override { ProcessSubBlock(offset, count); }
   // Process's work, inline for the run list's direct call.
   void ProcessSubBlock(std::int32_t offset, std::int32_t count) {
-    // The usual sub-block has nothing queued: one call, without the event loop's frame.
-    if (pinEventsWaiting_ || HasEvents()) [[unlikely]] {
+    // The usual sub-block has nothing due before its end (a timer further on is common): one
+    // call, without the event loop's frame.
+    const std::int64_t end = Clock() + count;
+    if (pinEventsWaiting_ || (HasEvents() && EarliestEvent()->time < end)) [[unlikely]] {
       ProcessAtEvents(offset, count);
       return;
     }
-    const std::int64_t end = Clock() + count;
     (this->*processFunction_)(offset, count);
     SetClock(end);
   }

@@ -13,8 +13,8 @@ namespace {
 using namespace quillon::vst2;
 
 void pointAt(std::vector<std::vector<float>>& channels, std::vector<float*>& pointers) {
-  pointers.clear();
-  for (auto& channel : channels) pointers.push_back(channel.data());
+  pointers.resize(channels.size());
+  for (std::size_t c = 0; c < channels.size(); ++c) pointers[c] = channels[c].data();
 }
 
 }  // namespace
