@@ -57,6 +57,8 @@ void ug_voice_monitor::Process(std::int32_t offset, std::int32_t count) {
   if (!voice_) return;
   if (inputActivity_ == kStateStreaming) {
     if (state_ == kDeactivationPosted) state_ = kWatching;
+    // Nothing to watch while the voice sounds: the event of a stream that stops wakes it.
+    Sleep();
     return;
   }
   countdown_ -= count;

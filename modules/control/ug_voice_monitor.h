@@ -4,7 +4,8 @@
 // their stream states only. At each internal-block end, when none streams and the release lies
 // more than 3 samples before the sub-block: first the voice is cut (event 23 to its root module),
 // then, once a block length has passed since the last stream change, deactivated (event 1 to the
-// structure's parameter setter), so its modules stop and the voice can take a new note.
+// structure's parameter setter), so its modules stop and the voice can take a new note. While an
+// input streams it sleeps (out of the run list) until a stream event comes.
 //
 // A monitor that watches no voice does nothing. Threads: construction, cloning and Open while the
 // graph is built; the rest on the audio thread.

@@ -36,9 +36,11 @@ struct Fixture {
 
 TEST(VoiceMonitor, AHeldVoiceIsNeverCut) {
   Fixture fx(kHeld);
+  fx.bench.Run(480);
+  EXPECT_TRUE(fx.bench.IsSleeping()) << "nothing to watch while the voice streams";
   fx.bench.Run(5000);
   EXPECT_TRUE(fx.bench.VoiceEnds().empty());
-  EXPECT_FALSE(fx.bench.IsSleeping());
+  EXPECT_FALSE(fx.bench.IsSleeping()) << "the stream's stop woke it, and a held voice keeps it";
 }
 
 TEST(VoiceMonitor, ASilentReleasedVoiceIsCutAtABlockEndThenDeactivatedABlockLater) {
