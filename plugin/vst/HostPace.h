@@ -6,7 +6,8 @@
 // below 0 (a pause gives no credit for a later burst); it is no more than the slack a live host
 // has before its deadline, so waiting for less than it never makes a live host late. A block's
 // time is the host's own (its time info's system time) when it gives one that moves on, else the
-// steady clock's.
+// steady clock's, read once the blocks since its last reading hold kSteadySpan of sound: reading it
+// costs a small block a tenth of its own cost, and the lead needs no finer steps.
 //
 // Audio thread; Reset while no block runs.
 
@@ -21,6 +22,7 @@ class HostPace {
   // thread may wait for the disk: more than a live host's buffers hold.
   static constexpr double kAhead = 0.1;
   static constexpr double kNoDeadline = 0.25;
+  static constexpr double kSteadySpan = 0.005;
 
   // At the start of a block of `frames` at `rate`; `hostSeconds`: the host's time for it, if any.
   void Block(std::optional<double> hostSeconds, std::int32_t frames, double rate);
@@ -29,11 +31,13 @@ class HostPace {
   bool NoDeadline() const { return lead_ >= kNoDeadline; }
 
  private:
+  // The sound since the last time read, less the time that passed, joins the lead.
+  void Count(double elapsed);
+
   double lead_ = 0.0;
-  bool started_ = false;
-  double lastSteady_ = 0.0;
+  double pending_ = 0.0;              // seconds of sound of the blocks since the last time read
+  std::optional<double> lastSteady_;  // none while the host's clock times the blocks
   std::optional<double> lastHost_;
-  double lastSound_ = 0.0;  // seconds of the last block
 };
 
 }  // namespace quillon

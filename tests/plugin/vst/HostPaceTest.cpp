@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "plugin/vst/HostPace.h"
 
@@ -60,6 +61,22 @@ TEST(HostPaceTest, APauseGivesNoCreditAndAResumeStartsAfresh) {
   EXPECT_TRUE(host.pace.NoDeadline());
   host.pace.Reset();
   EXPECT_FALSE(host.pace.Ahead());
+}
+
+TEST(HostPaceTest, WithoutTheHostsClockSmallBlocksAreTimedByTheSteadyClock) {
+  // Blocks of 32 frames run back to back, far faster than real time, after a host clock that
+  // stopped moving (or none at all).
+  for (const bool hostClockFirst : {false, true}) {
+    HostPace pace;
+    if (hostClockFirst)
+      for (std::int32_t b = 0; b < 4; ++b) pace.Block(b * kBlockSeconds, kBlock, kRate);
+    const std::optional<double> frozen =
+        hostClockFirst ? std::optional<double>(3 * kBlockSeconds) : std::nullopt;
+    for (std::int32_t b = 0; b < 100; ++b) pace.Block(frozen, 32, kRate);  // 0.07 s
+    EXPECT_FALSE(pace.Ahead()) << hostClockFirst;
+    for (std::int32_t b = 0; b < 400; ++b) pace.Block(frozen, 32, kRate);  // 0.36 s
+    EXPECT_TRUE(pace.NoDeadline()) << hostClockFirst;
+  }
 }
 
 }  // namespace
