@@ -5,21 +5,21 @@
 
 namespace quillon {
 
-void HostPace::Block(std::optional<double> hostSeconds, std::int32_t frames, double rate) {
-  const bool hostMoved = hostSeconds && lastHost_ && *hostSeconds > *lastHost_;
-  if (hostMoved) {
-    Count(*hostSeconds - *lastHost_);
-    lastSteady_.reset();
-  } else if (!lastSteady_ || pending_ >= kSteadySpan) {
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    // Blocks since the host's clock last moved are left out: their start was not read.
-    if (lastSteady_) Count(now - *lastSteady_);
-    pending_ = 0.0;
-    lastSteady_ = now;
-  }
+void HostPace::Time(std::optional<double> hostSeconds) {
+  timed_ = true;
+  const std::optional<double> lastHost = lastHost_;
   lastHost_ = hostSeconds;
-  pending_ += rate > 0.0 ? frames / rate : 0.0;
+  if (hostSeconds && lastHost && *hostSeconds > *lastHost) {
+    Count(*hostSeconds - *lastHost);
+    lastSteady_.reset();
+    return;
+  }
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // Blocks since the host's clock last moved are left out: their start was not read.
+  if (lastSteady_) Count(now - *lastSteady_);
+  pending_ = 0.0;
+  lastSteady_ = now;
 }
 
 void HostPace::Count(double elapsed) {

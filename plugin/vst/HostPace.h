@@ -5,9 +5,10 @@
 // for the disk. The lead is the sound of the blocks less the time between their starts, never
 // below 0 (a pause gives no credit for a later burst); it is no more than the slack a live host
 // has before its deadline, so waiting for less than it never makes a live host late. A block's
-// time is the host's own (its time info's system time) when it gives one that moves on, else the
-// steady clock's, read once the blocks since its last reading hold kSteadySpan of sound: reading it
-// costs a small block a tenth of its own cost, and the lead needs no finer steps.
+// start is timed by the host's own clock (its time info's system time) when it gives one that
+// moves on, else by the steady clock; and only once the blocks since the last reading hold
+// kSpan of sound: asking the host and reading the clock cost a small block a fifth of its own
+// cost, and the lead needs no finer steps.
 //
 // Audio thread; Reset while no block runs.
 
@@ -22,20 +23,25 @@ class HostPace {
   // thread may wait for the disk: more than a live host's buffers hold.
   static constexpr double kAhead = 0.1;
   static constexpr double kNoDeadline = 0.25;
-  static constexpr double kSteadySpan = 0.005;
+  static constexpr double kSpan = 0.005;
 
-  // At the start of a block of `frames` at `rate`; `hostSeconds`: the host's time for it, if any.
-  void Block(std::optional<double> hostSeconds, std::int32_t frames, double rate);
+  // True when this block's start is to be timed (by Time, before Sound).
+  bool Due() const { return !timed_ || pending_ >= kSpan; }
+  // The block's start: `hostSeconds`, the host's time for it, if it gave one.
+  void Time(std::optional<double> hostSeconds);
+  // Every block, after its start was timed if due: `frames` at `rate`.
+  void Sound(std::int32_t frames, double rate) { pending_ += rate > 0.0 ? frames / rate : 0.0; }
   void Reset() { *this = HostPace(); }
   bool Ahead() const { return lead_ >= kAhead; }
   bool NoDeadline() const { return lead_ >= kNoDeadline; }
 
  private:
-  // The sound since the last time read, less the time that passed, joins the lead.
+  // The sound since the last reading, less the time that passed, joins the lead.
   void Count(double elapsed);
 
   double lead_ = 0.0;
-  double pending_ = 0.0;              // seconds of sound of the blocks since the last time read
+  double pending_ = 0.0;  // seconds of sound of the blocks since the last reading
+  bool timed_ = false;
   std::optional<double> lastSteady_;  // none while the host's clock times the blocks
   std::optional<double> lastHost_;
 };

@@ -95,16 +95,22 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
   }
   // One guard for the whole block: the time-info clients run outside the engine's own.
   platform::DenormalGuard denormals;
-  // The host's time info every block, for its system time at least.
+  // The host's time info every block its modules want it, and whenever the pace is due a reading
+  // (for the host's system time), with the process level.
   const bool timeWanted = timeInfoWanted_.load(std::memory_order_acquire);
-  const VstTimeInfo* info = getTimeInfo(kVstNanosValid | (timeWanted ? kTimeInfoRequest : 0));
+  const bool paceDue = pace_.Due();
+  const VstTimeInfo* info = timeWanted || paceDue
+                                ? getTimeInfo(kVstNanosValid | (timeWanted ? kTimeInfoRequest : 0))
+                                : nullptr;
   if (timeWanted && info != nullptr) engine->UpdateTimeInfoClients(*info);
-  pace_.Block(info != nullptr && (info->flags & kVstNanosValid) != 0
-                  ? std::optional<double>(info->nanoSeconds * 1e-9)
-                  : std::nullopt,
-              sampleFrames, getSampleRate());
-  const bool offline = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
-  app_.SetRenderPace(offline || pace_.NoDeadline(), pace_.Ahead());
+  if (paceDue) {
+    pace_.Time(info != nullptr && (info->flags & kVstNanosValid) != 0
+                   ? std::optional<double>(info->nanoSeconds * 1e-9)
+                   : std::nullopt);
+    offline_ = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
+  }
+  pace_.Sound(sampleFrames, getSampleRate());
+  app_.SetRenderPace(offline_ || pace_.NoDeadline(), pace_.Ahead());
   if (vstOut_ != nullptr)
     vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
   if (vstIn_ != nullptr)

@@ -1,7 +1,8 @@
 // The host's pace as the plug-in judges it from its blocks, timed by the host's own clock: a live
 // host's blocks, however its buffers bunch them, never leave it without a deadline; a host 100
 // times faster than real time is ahead after 0.1 s of sound and without a deadline after 0.25 s;
-// a pause gives no credit for a burst after it, and a resume starts afresh.
+// a pause gives no credit for a burst after it, and a resume starts afresh; small blocks are timed
+// once per 5 ms of sound.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,7 +23,9 @@ struct Blocks {
   double clock = 0.0;
   void Run(std::int32_t count, double apart) {
     for (std::int32_t b = 0; b < count; ++b) {
-      pace.Block(clock, kBlock, kRate);
+      ASSERT_TRUE(pace.Due()) << "a block longer than the span is timed each time";
+      pace.Time(clock);
+      pace.Sound(kBlock, kRate);
       clock += apart;
     }
   }
@@ -63,18 +66,32 @@ TEST(HostPaceTest, APauseGivesNoCreditAndAResumeStartsAfresh) {
   EXPECT_FALSE(host.pace.Ahead());
 }
 
-TEST(HostPaceTest, WithoutTheHostsClockSmallBlocksAreTimedByTheSteadyClock) {
+TEST(HostPaceTest, SmallBlocksAreTimedOncePerSpanByTheSteadyClockWithoutTheHosts) {
   // Blocks of 32 frames run back to back, far faster than real time, after a host clock that
-  // stopped moving (or none at all).
+  // stopped moving (or none at all); a reading is due once the blocks since the last hold 5 ms.
   for (const bool hostClockFirst : {false, true}) {
     HostPace pace;
     if (hostClockFirst)
-      for (std::int32_t b = 0; b < 4; ++b) pace.Block(b * kBlockSeconds, kBlock, kRate);
+      for (std::int32_t b = 0; b < 4; ++b) {
+        pace.Time(b * kBlockSeconds);
+        pace.Sound(kBlock, kRate);
+      }
     const std::optional<double> frozen =
         hostClockFirst ? std::optional<double>(3 * kBlockSeconds) : std::nullopt;
-    for (std::int32_t b = 0; b < 100; ++b) pace.Block(frozen, 32, kRate);  // 0.07 s
+    std::int32_t readings = 0;
+    const auto run = [&](std::int32_t blocks) {
+      for (std::int32_t b = 0; b < blocks; ++b) {
+        if (pace.Due()) {
+          pace.Time(frozen);
+          ++readings;
+        }
+        pace.Sound(32, kRate);
+      }
+    };
+    run(100);  // 0.07 s
     EXPECT_FALSE(pace.Ahead()) << hostClockFirst;
-    for (std::int32_t b = 0; b < 400; ++b) pace.Block(frozen, 32, kRate);  // 0.36 s
+    EXPECT_EQ(readings, 15) << "every seventh block of 32 frames";
+    run(400);  // 0.36 s
     EXPECT_TRUE(pace.NoDeadline()) << hostClockFirst;
   }
 }
