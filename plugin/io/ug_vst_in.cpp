@@ -77,7 +77,7 @@ bool ug_vst_in::Deliver(std::int64_t time, const void* bytes, std::int32_t lengt
 
 void ug_vst_in::BeginHostBlock(std::int64_t now) {
   deliveredThisBlock_ = 0;
-  if (!spill_) return;
+  if (!spill_ || spill_->IsEmpty()) return;
   TimedMidiFifo::Record record;
   while (const std::int32_t size = spill_->Peek(record)) {
     if (!Deliver(std::max(record.time, now), record.first, record.firstSize, record.second,
