@@ -12,6 +12,7 @@
 #include "engine/module/ug_base.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/files/Files.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {
@@ -83,7 +84,7 @@ std::int32_t QnAudioMaster::BlockPosition() {
                                    static_cast<std::uint32_t>(blockStartClock_));
 }
 
-bool QnAudioMaster::Process(std::int32_t count) noexcept {
+QUILLON_AUDIO_PATH bool QnAudioMaster::Process(std::int32_t count) noexcept {
   platform::DenormalGuard denormals;
   try {
     RunHostBlock(count);
@@ -98,7 +99,7 @@ bool QnAudioMaster::Process(std::int32_t count) noexcept {
   }
 }
 
-void QnAudioMaster::RunHostBlock(std::int32_t count) {
+QUILLON_AUDIO_PATH void QnAudioMaster::RunHostBlock(std::int32_t count) {
   if (pending_.load(std::memory_order_acquire)) HandlePendingRequests();
   // The ring itself is checked, so changes queued before the engine ran are applied too.
   if (IsRunning() && parameterRing_.HasEntries()) ApplyQueuedParameters();
@@ -120,7 +121,7 @@ void QnAudioMaster::RunHostBlock(std::int32_t count) {
   }
 }
 
-void QnAudioMaster::RunSubBlock(std::int32_t count) {
+QUILLON_AUDIO_PATH void QnAudioMaster::RunSubBlock(std::int32_t count) {
   subBlockEndClock_ = sampleClock_ + count;
   const std::int32_t position = BlockPosition();
   const ModuleSkipList& list = RunList();

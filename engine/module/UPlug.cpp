@@ -15,6 +15,7 @@
 #include "engine/text/NumberText.h"
 #include "engine/module/ug_base.h"
 #include "platform/text/TextCodec.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {
@@ -161,12 +162,12 @@ void UPlug::UseZerosWhenUnsourced() {
   ownedValue.block = SharedZeroBlock(owner->AudioMaster()->BlockSize());
 }
 
-USampBlock* UPlug::GetSampBlock() const {
+QUILLON_AUDIO_PATH USampBlock* UPlug::GetSampBlock() const {
   if (datatype != kDtAudio || !valueHolder) return nullptr;
   return IsOutput() ? static_cast<USampBlock*>(valueHolder) : Holder<USampBlock*>(valueHolder);
 }
 
-float* UPlug::GetSamplePtr() const {
+QUILLON_AUDIO_PATH float* UPlug::GetSamplePtr() const {
   USampBlock* block = GetSampBlock();
   return block ? block->Data() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/PinDescription.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 
@@ -31,7 +32,7 @@ void ug_base::QueueWaitingPinEvents() {
   if (pinEventsWaiting_ && !IsSuspended()) QueuePendingPinEvents();
 }
 
-void ug_base::ProcessAtEvents(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_base::ProcessAtEvents(std::int32_t offset, std::int32_t count) {
   QueueWaitingPinEvents();
   const std::int64_t end = Clock() + count;
   while (TimedEvent* next = EarliestEvent()) {
@@ -251,7 +252,7 @@ void ug_base::FillStaticOutputs(std::int32_t offset, std::int32_t count) {
   if (staticCountdown_ <= 0) processFunction_ = &ug_base::SleepProcess;
 }
 
-void ug_base::SleepProcess(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_base::SleepProcess(std::int32_t offset, std::int32_t count) {
   if (NoEventsPending()) Sleep();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/vst2/DispatchTable.h"
 #include "platform/vst2/HostText.h"
 #include "platform/vst2/Opcodes.h"
+#include "platform/dsp/AudioPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +30,8 @@ std::intptr_t dispatchEntry(AEffect* effect, std::int32_t opcode, std::int32_t i
   }
 }
 
-void processEntry(AEffect* effect, float** inputs, float** outputs,
-                  std::int32_t sampleFrames) noexcept {
+QUILLON_AUDIO_PATH void processEntry(AEffect* effect, float** inputs, float** outputs,
+                                     std::int32_t sampleFrames) noexcept {
   AudioEffect* object = objectOf(effect);
   if (object == nullptr || sampleFrames <= 0) return;
   try {
@@ -46,8 +47,8 @@ void writeSilence(float** outputs, std::int32_t channels, std::int32_t sampleFra
   }
 }
 
-void processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
-                           std::int32_t sampleFrames) noexcept {
+QUILLON_AUDIO_PATH void processReplacingEntry(AEffect* effect, float** inputs, float** outputs,
+                                              std::int32_t sampleFrames) noexcept {
   AudioEffect* object = objectOf(effect);
   if (object == nullptr || sampleFrames <= 0) return;
   try {

@@ -5,6 +5,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "plugin/io/HostIoPort.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {
@@ -43,13 +44,13 @@ void ug_vst_in::Close() {
   ug_base::Close();
 }
 
-void ug_vst_in::SetHostBuffers(float* const* channels, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_in::SetHostBuffers(float* const* channels, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k)
     channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count,
                                   audio_[k]->HasRealConnection());
 }
 
-void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_in::Copy(std::int32_t offset, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k) {
     float* out = audio_[k]->GetSamplePtr();
     if (out == nullptr) continue;
@@ -75,7 +76,7 @@ bool ug_vst_in::Deliver(std::int64_t time, const void* bytes, std::int32_t lengt
   return true;
 }
 
-void ug_vst_in::BeginHostBlock(std::int64_t now) {
+QUILLON_AUDIO_PATH void ug_vst_in::BeginHostBlock(std::int64_t now) {
   deliveredThisBlock_ = 0;
   if (!spill_ || spill_->IsEmpty()) return;
   TimedMidiFifo::Record record;

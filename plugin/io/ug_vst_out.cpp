@@ -5,6 +5,7 @@
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
 #include "plugin/io/HostIoPort.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 
@@ -41,7 +42,7 @@ void ug_vst_out::OnMidiData(std::int64_t time, std::span<const std::uint8_t> mes
   fifo_.Write(time, message.data(), static_cast<std::int32_t>(message.size()));
 }
 
-void ug_vst_out::SetHostBuffers(float* const* channels, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_out::SetHostBuffers(float* const* channels, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k)
     channels_[k] = HostChannelFor(static_cast<std::int32_t>(k), channels, count, wired_[k]);
 }
@@ -60,7 +61,7 @@ const float* ug_vst_out::Input(std::size_t pin, std::int32_t offset) const {
   return in != nullptr ? in + offset : nullptr;
 }
 
-void ug_vst_out::Select(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_out::Select(std::int32_t offset, std::int32_t count) {
   const bool replacing = Replacing();
   if (gain_ != target_ && replacing) {
     SetProcessFunction(&ug_vst_out::Fade);
@@ -72,7 +73,7 @@ void ug_vst_out::Select(std::int32_t offset, std::int32_t count) {
   }
 }
 
-void ug_vst_out::Copy(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_out::Copy(std::int32_t offset, std::int32_t count) {
   for (std::size_t k = 0; k < audio_.size(); ++k) {
     float* out = channels_[k];
     if (out == nullptr) continue;
@@ -87,7 +88,7 @@ void ug_vst_out::Copy(std::int32_t offset, std::int32_t count) {
 
 // Adds at the present gain: a fade under the accumulating call holds its gain, so the host's own
 // signal is never overwritten and a faded-out plug-in adds nothing.
-void ug_vst_out::Add(std::int32_t offset, std::int32_t count) {
+QUILLON_AUDIO_PATH void ug_vst_out::Add(std::int32_t offset, std::int32_t count) {
   const float g = gain_;
   for (std::size_t k = 0; k < audio_.size(); ++k) {
     float* out = channels_[k];

@@ -14,6 +14,7 @@
 #include "plugin/io/ug_vst_in.h"
 #include "plugin/io/ug_vst_out.h"
 #include "plugin/vst/QnVst.h"
+#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {
@@ -46,12 +47,13 @@ class InsideBlock {
 
 }  // namespace
 
-void QnVst::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+QUILLON_AUDIO_PATH void QnVst::processReplacing(float** inputs, float** outputs,
+                                                std::int32_t sampleFrames) {
   replacing_.store(true, std::memory_order_relaxed);
   RunBlock(inputs, outputs, sampleFrames);
 }
 
-void QnVst::process(float** inputs, float** outputs, std::int32_t sampleFrames) {
+QUILLON_AUDIO_PATH void QnVst::process(float** inputs, float** outputs, std::int32_t sampleFrames) {
   replacing_.store(false, std::memory_order_relaxed);
   RunBlock(inputs, outputs, sampleFrames);
   replacing_.store(true, std::memory_order_relaxed);
@@ -83,7 +85,8 @@ void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
     if (outputs[c] != nullptr) std::fill_n(outputs[c], sampleFrames, 0.0f);
 }
 
-void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames) {
+QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
+                                        std::int32_t sampleFrames) {
   InsideBlock inside(insideBlock_);
   // The engine is read only once running is seen set: the GUI thread changes it only while
   // running is clear and no block is inside.
@@ -132,7 +135,7 @@ void QnVst::RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames)
 }
 
 // A SysEx whose count or bytes the host got wrong is skipped.
-void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
+QUILLON_AUDIO_PATH void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
   if (vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
   vstIn_->BeginHostBlock(now);
