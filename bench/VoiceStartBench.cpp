@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AudioThreadCalls.h"
+#include "bench/support/BenchHost.h"
+#include "bench/support/PluginBuild.h"
 #include "engine/midi/MidiStatus.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/WatchedHost.h"
@@ -58,12 +61,9 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The plug-in built beside this program, or another build of it named by QUILLON_BENCH_PLUGIN
-// (for comparing two builds in turn).
-const char* PluginBuild() {
-  const char* other = std::getenv("QUILLON_BENCH_PLUGIN");
-  return other ? other : QUILLON_PLUGIN;
-}
+using bench::BenchHost;
+using bench::PluginBuild;
+using bench::ReportCalls;
 
 // Modules in one voice: "Midi to CV", "Oscillator", "ADSR", "VCA" and the chained filters.
 std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
@@ -83,33 +83,6 @@ std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
   }
   return path;
 }
-
-// The audio thread's calls that must not happen as counters, per iteration; -1 each in sanitizer
-// builds, which cannot count them.
-void ReportCalls(benchmark::State& state, const test::ThreadCalls& c, double iterations) {
-  const bool counted = test::ThreadCallWatch::Available();
-  const auto per = [&](std::int64_t n) {
-    return counted ? static_cast<double>(n) / iterations : -1;
-  };
-  state.counters["allocs"] = per(c.allocations);
-  state.counters["locks"] = per(c.locks);
-  state.counters["file_calls"] = per(c.opens + c.reads + c.writes);
-}
-
-// Answers the plug-in's calls as a host does, without the test host's records of them: those are
-// kept under a lock (for tests that call from several threads), which is the test host's cost, not
-// the plug-in's.
-class BenchHost : public test::WatchedHost {
- public:
-  using WatchedHost::WatchedHost;
-
- protected:
-  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                       float opt) override {
-    const test::ThreadCallWatch::Pause hostsOwn;
-    return hosting::Vst2Host::answer(opcode, index, value, ptr, opt);
-  }
-};
 
 class Player {
  public:

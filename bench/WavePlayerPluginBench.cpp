@@ -8,16 +8,19 @@
 // costs around them), each going first in turn. Counters, in ns per voice-sample: the players'
 // project (module_ns, and its wall time), the copy and the project without players (base_ns); the
 // ratio of the first two, and the output samples that differ from the files' (frames the worker
-// did not bring in time). Args: bits of the files (16,
-// or 32 for float), frames per host block.
+// did not bring in time); the audio thread's allocations, locks, file and system calls per block
+// from the second block on (the first starts the players: each asks the worker for its start).
+// Args: bits of the files (16, or 32 for float), frames per host block. QUILLON_BENCH_PLUGIN
+// names another build of the plug-in to time in place of the one built beside.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -25,9 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/AudioThreadCalls.h"
+#include "bench/support/BenchHost.h"
+#include "bench/support/PluginBuild.h"
 #include "bench/support/StreamWindowCopy.h"
 #include "modules/samples/WaveStream.h"
 #include "platform/text/TextCodec.h"
+#include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -108,10 +115,10 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   std::string error;
   for (const auto& [name, bytes] :
        {std::pair{"Players.so", project}, std::pair{"Empty.so", test::WritePlayThroughProject({})}})
-    if (!tools::BundleProject(QUILLON_PLUGIN, bytes, folder.Path() / name, error))
+    if (!tools::BundleProject(bench::PluginBuild(), bytes, folder.Path() / name, error))
       throw std::runtime_error(error);
-  test::InProcessHost host({.sampleRate = kRate, .blockSize = block});
-  test::InProcessHost empty({.sampleRate = kRate, .blockSize = block});
+  bench::BenchHost host({.sampleRate = kRate, .blockSize = block});
+  bench::BenchHost empty({.sampleRate = kRate, .blockSize = block});
   if (!host.load(folder.Path() / "Players.so")) throw std::runtime_error(host.error());
   if (!empty.load(folder.Path() / "Empty.so")) throw std::runtime_error(empty.error());
   host.start();
@@ -132,6 +139,7 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   std::int64_t played = 0;
   const auto period = std::chrono::duration<double>(static_cast<double>(block) / kRate);
   const auto blocks = static_cast<std::int32_t>(kPlayedSeconds * kRate / block);
+  const test::ThreadCallWatch watch;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (std::int32_t b = 0; b < blocks; ++b) {
@@ -145,8 +153,11 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
       };
       auto players = [&] {
         const auto w0 = std::chrono::steady_clock::now();
-        moduleSeconds +=
-            timed([&] { effect->processReplacing(effect, inputs.data(), outputs.data(), block); });
+        moduleSeconds += timed([&] {
+          std::optional<test::ThreadCallWatch::Counting> counting;
+          if (b > 0) counting.emplace();
+          effect->processReplacing(effect, inputs.data(), outputs.data(), block);
+        });
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
       };
       auto copy = [&] { copySeconds += timed([&] { plain.Run(block); }); };
@@ -182,6 +193,7 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   state.counters["wrong_samples"] = wrong;
   state.counters["module_wall_ns"] = wallSeconds * 1e9 / voiceSamples;
   state.counters["base_ns"] = baseSeconds * 1e9 / voiceSamples;
+  bench::ReportCalls(state, watch.Counted(), static_cast<double>(played / block - 1));
 }
 BENCHMARK(BM_WavePlayersThroughPlugin)
     ->ArgNames({"bits", "block"})
