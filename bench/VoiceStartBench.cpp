@@ -13,8 +13,8 @@
 // - FreshOpen: effOpen to the end of the first 512-sample block in a new process (this program
 //   started again for each iteration), so that the heap and page tables start empty; counters
 //   give the first block alone, and the page faults and CPU time from effOpen to the block's end.
-// Every timed block also counts the audio thread's allocations, locks and file calls (none is
-// allowed), per iteration (-1 in sanitizer builds, which cannot count them).
+// Every timed block also counts the audio thread's allocations, locks, file and system calls (none
+// is allowed), per iteration (-1 in sanitizer builds, which cannot count them).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -276,9 +276,9 @@ const bool kChild = [] {
   if (!plugin) return false;
   const FreshTimes times = OpenToFirstBlock(plugin);
   const test::ThreadCalls& c = times.calls;
-  std::printf("%.9f %.9f %.0f %.9f %ld %ld %ld %ld %ld\n", times.openToFirstBlock, times.firstBlock,
-              times.pageFaults, times.cpuSeconds, c.allocations, c.locks, c.opens, c.reads,
-              c.writes);
+  std::printf("%.9f %.9f %.0f %.9f %ld %ld %ld %ld %ld %ld\n", times.openToFirstBlock,
+              times.firstBlock, times.pageFaults, times.cpuSeconds, c.allocations, c.locks, c.opens,
+              c.reads, c.writes, c.systemCalls);
   std::fflush(stdout);
   std::_Exit(0);
 }();
@@ -309,9 +309,9 @@ FreshTimes SpawnFreshOpen(const std::filesystem::path& plugin) {
   FreshTimes times;
   test::ThreadCalls& c = times.calls;
   if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0 ||
-      std::sscanf(out.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld %ld", &times.openToFirstBlock,
+      std::sscanf(out.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld %ld %ld", &times.openToFirstBlock,
                   &times.firstBlock, &times.pageFaults, &times.cpuSeconds, &c.allocations, &c.locks,
-                  &c.opens, &c.reads, &c.writes) != 9)
+                  &c.opens, &c.reads, &c.writes, &c.systemCalls) != 10)
     throw std::runtime_error("the child that opens the plug-in failed");
   return times;
 }
@@ -334,6 +334,7 @@ void BM_FreshOpen(benchmark::State& state) {
     calls.opens += times.calls.opens;
     calls.reads += times.calls.reads;
     calls.writes += times.calls.writes;
+    calls.systemCalls += times.calls.systemCalls;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_block_ms"] = sum.firstBlock / n * 1e3;
