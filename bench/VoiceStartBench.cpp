@@ -13,8 +13,8 @@
 // - FreshOpen: effOpen to the end of the first 512-sample block in a new process (this program
 //   started again for each iteration), so that the heap and page tables start empty; counters
 //   give the first block alone, and the page faults and CPU time from effOpen to the block's end.
-// Every timed block also counts the audio thread's allocations, locks and file calls (none is
-// allowed), per iteration (-1 in sanitizer builds, which cannot count them).
+// Every timed block also counts the audio thread's allocations, locks, file and system calls (none
+// is allowed), per iteration (-1 in sanitizer builds, which cannot count them).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AudioThreadCalls.h"
+#include "bench/support/BenchHost.h"
+#include "bench/support/PluginBuild.h"
 #include "engine/midi/MidiStatus.h"
 #include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/WatchedHost.h"
@@ -58,12 +61,9 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The plug-in built beside this program, or another build of it named by QUILLON_BENCH_PLUGIN
-// (for comparing two builds in turn).
-const char* PluginBuild() {
-  const char* other = std::getenv("QUILLON_BENCH_PLUGIN");
-  return other ? other : QUILLON_PLUGIN;
-}
+using bench::BenchHost;
+using bench::PluginBuild;
+using bench::ReportCalls;
 
 // Modules in one voice: "Midi to CV", "Oscillator", "ADSR", "VCA" and the chained filters.
 std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
@@ -83,33 +83,6 @@ std::filesystem::path Plugin(std::int32_t voiceModules, std::int32_t polyphony,
   }
   return path;
 }
-
-// The audio thread's calls that must not happen as counters, per iteration; -1 each in sanitizer
-// builds, which cannot count them.
-void ReportCalls(benchmark::State& state, const test::ThreadCalls& c, double iterations) {
-  const bool counted = test::ThreadCallWatch::Available();
-  const auto per = [&](std::int64_t n) {
-    return counted ? static_cast<double>(n) / iterations : -1;
-  };
-  state.counters["allocs"] = per(c.allocations);
-  state.counters["locks"] = per(c.locks);
-  state.counters["file_calls"] = per(c.opens + c.reads + c.writes);
-}
-
-// Answers the plug-in's calls as a host does, without the test host's records of them: those are
-// kept under a lock (for tests that call from several threads), which is the test host's cost, not
-// the plug-in's.
-class BenchHost : public test::WatchedHost {
- public:
-  using WatchedHost::WatchedHost;
-
- protected:
-  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                       float opt) override {
-    const test::ThreadCallWatch::Pause hostsOwn;
-    return hosting::Vst2Host::answer(opcode, index, value, ptr, opt);
-  }
-};
 
 class Player {
  public:
@@ -303,9 +276,9 @@ const bool kChild = [] {
   if (!plugin) return false;
   const FreshTimes times = OpenToFirstBlock(plugin);
   const test::ThreadCalls& c = times.calls;
-  std::printf("%.9f %.9f %.0f %.9f %ld %ld %ld %ld %ld\n", times.openToFirstBlock, times.firstBlock,
-              times.pageFaults, times.cpuSeconds, c.allocations, c.locks, c.opens, c.reads,
-              c.writes);
+  std::printf("%.9f %.9f %.0f %.9f %ld %ld %ld %ld %ld %ld\n", times.openToFirstBlock,
+              times.firstBlock, times.pageFaults, times.cpuSeconds, c.allocations, c.locks, c.opens,
+              c.reads, c.writes, c.systemCalls);
   std::fflush(stdout);
   std::_Exit(0);
 }();
@@ -336,9 +309,9 @@ FreshTimes SpawnFreshOpen(const std::filesystem::path& plugin) {
   FreshTimes times;
   test::ThreadCalls& c = times.calls;
   if (spawned != 0 || waitpid(child, &status, 0) != child || status != 0 ||
-      std::sscanf(out.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld %ld", &times.openToFirstBlock,
+      std::sscanf(out.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld %ld %ld", &times.openToFirstBlock,
                   &times.firstBlock, &times.pageFaults, &times.cpuSeconds, &c.allocations, &c.locks,
-                  &c.opens, &c.reads, &c.writes) != 9)
+                  &c.opens, &c.reads, &c.writes, &c.systemCalls) != 10)
     throw std::runtime_error("the child that opens the plug-in failed");
   return times;
 }
@@ -361,6 +334,7 @@ void BM_FreshOpen(benchmark::State& state) {
     calls.opens += times.calls.opens;
     calls.reads += times.calls.reads;
     calls.writes += times.calls.writes;
+    calls.systemCalls += times.calls.systemCalls;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["first_block_ms"] = sum.firstBlock / n * 1e3;

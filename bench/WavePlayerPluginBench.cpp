@@ -5,19 +5,24 @@
 // processReplacing in the calling thread's CPU time beside, in the same round, a plain memcpy of
 // the bytes the players played, from windows as large as their memory of the files, walked as
 // they walk them, and a block of the same project without the players (what the plug-in's block
-// costs around them), each going first in turn. Counters, in ns per voice-sample: the players'
-// project (module_ns, and its wall time), the copy and the project without players (base_ns); the
-// ratio of the first two, and the output samples that differ from the files' (frames the worker
-// did not bring in time). Args: bits of the files (16,
-// or 32 for float), frames per host block.
+// costs around them), each going first in turn. Counters, in ns per voice-sample, each the median
+// of the rounds: the players' project (module_ns, and its wall time), the copy and the project
+// without players (base_ns); the ratio of the first two, and the output samples that differ from
+// the files' (frames the worker did not bring in time); the audio thread's allocations, locks,
+// file and system calls per block from the second block on (the first starts the players: each
+// asks the worker for its start).
+// Args: bits of the files (16, or 32 for float), frames per host block. QUILLON_BENCH_PLUGIN
+// names another build of the plug-in to time in place of the one built beside.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -25,9 +30,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/AudioThreadCalls.h"
+#include "bench/support/BenchHost.h"
+#include "bench/support/PluginBuild.h"
 #include "bench/support/StreamWindowCopy.h"
 #include "modules/samples/WaveStream.h"
 #include "platform/text/TextCodec.h"
+#include "tests/plugin/support/ThreadCallWatch.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -41,7 +50,10 @@ namespace {
 constexpr std::int32_t kVoices = 32;
 constexpr std::int32_t kRate = 44100;
 constexpr std::int32_t kFileFrames = 30 * kRate;
-constexpr double kPlayedSeconds = 3.0;
+constexpr double kPlayedSeconds = 5.0;
+// The blocks are timed in rounds of a quarter second; the counters are the rounds' medians, so
+// that a round where the shared machine's other work took the caches weighs no more than one.
+constexpr std::int32_t kRounds = 20;
 
 // Channel c of frame k of voice v: distinct in every voice, frame and channel, exact in 16 bits
 // and in float.
@@ -108,10 +120,10 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   std::string error;
   for (const auto& [name, bytes] :
        {std::pair{"Players.so", project}, std::pair{"Empty.so", test::WritePlayThroughProject({})}})
-    if (!tools::BundleProject(QUILLON_PLUGIN, bytes, folder.Path() / name, error))
+    if (!tools::BundleProject(bench::PluginBuild(), bytes, folder.Path() / name, error))
       throw std::runtime_error(error);
-  test::InProcessHost host({.sampleRate = kRate, .blockSize = block});
-  test::InProcessHost empty({.sampleRate = kRate, .blockSize = block});
+  bench::BenchHost host({.sampleRate = kRate, .blockSize = block});
+  bench::BenchHost empty({.sampleRate = kRate, .blockSize = block});
   if (!host.load(folder.Path() / "Players.so")) throw std::runtime_error(host.error());
   if (!empty.load(folder.Path() / "Empty.so")) throw std::runtime_error(empty.error());
   host.start();
@@ -128,13 +140,21 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   std::vector<float*> emptyOutputs = pointers(emptyAudio.outputs);
   vst2::AEffect* effect = host.effect();
   vst2::AEffect* emptyEffect = empty.effect();
-  double moduleSeconds = 0.0, copySeconds = 0.0, baseSeconds = 0.0, wallSeconds = 0.0, wrong = 0.0;
+  struct Round {
+    double module = 0.0, copy = 0.0, base = 0.0, wall = 0.0;
+    std::int32_t blocks = 0;
+  };
+  std::vector<Round> rounds(kRounds);
+  double wrong = 0.0;
   std::int64_t played = 0;
   const auto period = std::chrono::duration<double>(static_cast<double>(block) / kRate);
   const auto blocks = static_cast<std::int32_t>(kPlayedSeconds * kRate / block);
+  const test::ThreadCallWatch watch;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (std::int32_t b = 0; b < blocks; ++b) {
+      Round& round = rounds[static_cast<std::size_t>(std::int64_t{b} * kRounds / blocks)];
+      ++round.blocks;
       std::this_thread::sleep_until(
           start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * b));
       // Each goes first in turn: the first after the sleep meets the colder caches.
@@ -145,13 +165,16 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
       };
       auto players = [&] {
         const auto w0 = std::chrono::steady_clock::now();
-        moduleSeconds +=
-            timed([&] { effect->processReplacing(effect, inputs.data(), outputs.data(), block); });
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        round.module += timed([&] {
+          std::optional<test::ThreadCallWatch::Counting> counting;
+          if (b > 0) counting.emplace();
+          effect->processReplacing(effect, inputs.data(), outputs.data(), block);
+        });
+        round.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
       };
-      auto copy = [&] { copySeconds += timed([&] { plain.Run(block); }); };
+      auto copy = [&] { round.copy += timed([&] { plain.Run(block); }); };
       auto base = [&] {
-        baseSeconds += timed([&] {
+        round.base += timed([&] {
           emptyEffect->processReplacing(emptyEffect, emptyInputs.data(), emptyOutputs.data(),
                                         block);
         });
@@ -175,13 +198,25 @@ void BM_WavePlayersThroughPlugin(benchmark::State& state) {
   }
   host.close();
   empty.close();
-  const double voiceSamples = static_cast<double>(played) * kVoices;
-  state.counters["module_ns"] = moduleSeconds * 1e9 / voiceSamples;
-  state.counters["copy_ns"] = copySeconds * 1e9 / voiceSamples;
-  state.counters["ratio"] = moduleSeconds / copySeconds;
+  auto median = [&](auto of) {
+    std::vector<double> values;
+    for (const Round& r : rounds) values.push_back(of(r));
+    std::nth_element(values.begin(), values.begin() + kRounds / 2, values.end());
+    return values[kRounds / 2];
+  };
+  // Seconds of a round per voice-sample, in ns.
+  auto perSample = [&](double Round::*seconds) {
+    return median([&](const Round& r) {
+      return r.*seconds * 1e9 / (static_cast<double>(r.blocks) * block * kVoices);
+    });
+  };
+  state.counters["module_ns"] = perSample(&Round::module);
+  state.counters["copy_ns"] = perSample(&Round::copy);
+  state.counters["ratio"] = median([](const Round& r) { return r.module / r.copy; });
   state.counters["wrong_samples"] = wrong;
-  state.counters["module_wall_ns"] = wallSeconds * 1e9 / voiceSamples;
-  state.counters["base_ns"] = baseSeconds * 1e9 / voiceSamples;
+  state.counters["module_wall_ns"] = perSample(&Round::wall);
+  state.counters["base_ns"] = perSample(&Round::base);
+  bench::ReportCalls(state, watch.Counted(), static_cast<double>(played / block - 1));
 }
 BENCHMARK(BM_WavePlayersThroughPlugin)
     ->ArgNames({"bits", "block"})

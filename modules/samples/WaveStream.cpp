@@ -169,7 +169,17 @@ std::int64_t WaveStream::Peek(std::int64_t position, std::int64_t count,
 void WaveStream::ReadTo(std::int64_t position, bool missed) {
   if (missed) underruns_.fetch_add(1, std::memory_order_relaxed);
   consumed_.store(Pack(askGen_, position), std::memory_order_release);
-  platform::PollingWorker::Instance().Wake();
+  if (RunsLow(position)) platform::PollingWorker::Instance().Wake();
+}
+
+bool WaveStream::RunsLow(std::int64_t position) const {
+  // Memory holds the bytes from `position` on up to the end of the cache that holds it, or of
+  // the ring when the worker has answered the last Seek.
+  std::int64_t held = RingStartFor(position);
+  if (const std::uint64_t brought = brought_.load(std::memory_order_acquire);
+      GenOf(brought) == askGen_)
+    held = std::max(held, PositionOf(brought));
+  return held < layout_.dataBytes && held - position < ringBytes_ / 2;
 }
 
 void WaveStream::ReadDirect(std::int64_t position, std::int64_t count, std::uint8_t* bytes) {

@@ -1,9 +1,11 @@
 #pragma once
 // The samples of one WAV file's "data" chunk, kept in memory ahead of the audio thread so that
 // playing in real time never touches the disk. The file's first kCacheBytes and the first
-// kCacheBytes of its loop are read when the file is loaded; the worker, woken by every read,
-// keeps a ring filled ahead of wherever the audio thread reads, large enough for the largest
-// host block at the fastest pitch of the pin's range (RingBytesFor). In real time the audio
+// kCacheBytes of its loop are read when the file is loaded; the worker keeps a ring filled ahead
+// of wherever the audio thread reads, large enough for the largest host block at the fastest
+// pitch of the pin's range (RingBytesFor). Its rounds at its interval keep the ring full while
+// the reads go at real time and the file's pitch; a read wakes it (a system call) only when less
+// than half the ring is left ahead, and a Seek always does. In real time the audio
 // thread only copies: bytes the worker has not brought in time read as zeros and count as an
 // underrun. While the host renders offline there is no deadline, and ReadDirect reads them from
 // the file instead.
@@ -95,6 +97,8 @@ class WaveStream : private platform::PollingWorker::Client {
   // Worker or Load: the file, its layout and caches.
   Loaded Open(const std::u16string& name);
   void FillRing();
+  // Audio thread: less than half a ring of the file ahead of `position` is in memory.
+  bool RunsLow(std::int64_t position) const;
   // Where the ring starts for reads from `position`: past the cache that holds it.
   std::int64_t RingStartFor(std::int64_t position) const;
 

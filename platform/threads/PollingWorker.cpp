@@ -49,6 +49,8 @@ void PollingWorker::Remove(Client* client) {
 }  // joined here, outside the lock the thread needs to see the stop
 
 void PollingWorker::Wake() {
+  // A wake already asked for costs a read, not a write to the line the worker shares.
+  if (wakePending_.load(std::memory_order_relaxed)) return;
   if (!wakePending_.exchange(true, std::memory_order_acq_rel)) wake_.release();
 }
 

@@ -45,7 +45,8 @@ class PollingWorker {
   void Remove(Client* client);
   bool IsRegistered(const Client* client) const;
   // Any thread, the audio thread too: the next round starts now rather than at the interval.
-  // Never blocks, allocates or locks.
+  // Never blocks, allocates or locks, but the first wake of a round is a system call (a futex
+  // wake): callers in real time wake only when the interval would be too late.
   void Wake();
   bool IsRunning() const;
 

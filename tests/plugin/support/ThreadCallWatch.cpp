@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -152,18 +154,26 @@ bool ReadsNothing() {
   return gWorkerReads.load() != kReads;
 }
 
-using MutexLock = int (*)(pthread_mutex_t*);
-std::atomic<MutexLock> gRealMutexLock{nullptr};
-
-// The C library's, looked up at the first lock (dlsym takes no pthread mutex).
-MutexLock RealMutexLock() {
-  MutexLock real = gRealMutexLock.load(std::memory_order_acquire);
+// The C library's `name`, looked up at the first call (dlsym takes no pthread mutex and makes no
+// call of these names).
+template <typename Function>
+Function Real(std::atomic<Function>& cached, const char* name) {
+  Function real = cached.load(std::memory_order_acquire);
   if (!real) {
-    real = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    gRealMutexLock.store(real, std::memory_order_release);
+    real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    cached.store(real, std::memory_order_release);
   }
   return real;
 }
+
+using MutexLock = int (*)(pthread_mutex_t*);
+std::atomic<MutexLock> gRealMutexLock{nullptr};
+using SystemCall = long (*)(long, long, long, long, long, long, long);
+std::atomic<SystemCall> gRealSystemCall{nullptr};
+using Yield = int (*)();
+std::atomic<Yield> gRealYield{nullptr};
+using Sleep = int (*)(const timespec*, timespec*);
+std::atomic<Sleep> gRealSleep{nullptr};
 
 int OpenMode(int flags, va_list args) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
@@ -253,7 +263,26 @@ ssize_t write(int fd, const void* data, size_t count) {
 int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
   quillon_watch::Count(&ThreadCallCounts::locks);
   quillon_watch::CountWorkerLock();
-  return quillon_watch::RealMutexLock()(mutex);
+  return quillon_watch::Real(quillon_watch::gRealMutexLock, "pthread_mutex_lock")(mutex);
+}
+// The kernel takes at most six arguments; those the caller did not pass are read and ignored.
+long syscall(long number, ...) noexcept {
+  quillon_watch::Count(&ThreadCallCounts::systemCalls);
+  va_list list;
+  va_start(list, number);
+  long a[6];
+  for (long& argument : a) argument = va_arg(list, long);
+  va_end(list);
+  return quillon_watch::Real(quillon_watch::gRealSystemCall, "syscall")(number, a[0], a[1], a[2],
+                                                                        a[3], a[4], a[5]);
+}
+int sched_yield() noexcept {
+  quillon_watch::Count(&ThreadCallCounts::systemCalls);
+  return quillon_watch::Real(quillon_watch::gRealYield, "sched_yield")();
+}
+int nanosleep(const timespec* duration, timespec* left) {
+  quillon_watch::Count(&ThreadCallCounts::systemCalls);
+  return quillon_watch::Real(quillon_watch::gRealSleep, "nanosleep")(duration, left);
 }
 }
 #endif

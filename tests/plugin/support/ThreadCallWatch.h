@@ -1,7 +1,8 @@
 #pragma once
 // Watches what one thread asks of the C library while a test lets it: the test executable defines
-// malloc, calloc, realloc, aligned_alloc, fopen, open, fread, read, pread, fwrite, write and
-// pthread_mutex_lock itself, counts each call made on the watched thread while counting is on, and
+// malloc, calloc, realloc, aligned_alloc, fopen, open, fread, read, pread, fwrite, write,
+// pthread_mutex_lock, syscall (the way the C++ run-time's atomic waits and notifies and its
+// semaphores reach the kernel's futex), sched_yield and nanosleep itself, counts each call made on the watched thread while counting is on, and
 // passes it on to the C library's own. Since the executable's definitions come first, calls from
 // quillon.so and from the C++ run-time are counted too; file reads and writes made inside the C
 // library (fread's own read) count once, by the call that asked for them. The bytes other threads
@@ -20,6 +21,7 @@ struct ThreadCalls {
   std::int64_t reads = 0;
   std::int64_t writes = 0;
   std::int64_t locks = 0;
+  std::int64_t systemCalls = 0;  // syscall, sched_yield, nanosleep
 };
 
 class ThreadCallWatch {

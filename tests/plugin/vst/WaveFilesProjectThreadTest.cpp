@@ -394,6 +394,73 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
   EXPECT_EQ(logged.find(shortfall), logged.rfind(shortfall)) << logged;
 }
 
+// 32 players of one 4-second file in real time by the host's clock, the worker keeping their rings
+// filled: past their start (which asks the worker for the file's start), through the 64 KiB read
+// at load and on into the ring, the host's audio thread makes no system call (no futex to wake
+// the worker), nor any other call it must not make. The worker has filled every ring before the
+// blocks are counted: 32 times the ring's 256 KiB past the head when the file loads, and again when
+// the players start (from the start again). A ring lasts 128 blocks before less than half of it
+// is left: the count does not depend on the worker's pace.
+TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersInRealTimeLeaveTheWorkerToItsRounds) {
+  if (!ThreadCallWatch::Available())
+    GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
+  constexpr std::int32_t kPlayers = 32, kFileFrames = 4 * 44100, kBlocks = 100;
+  constexpr std::int64_t kRingFill = 262144 - 65536;
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  auto project = [](PlayThroughParts& p) {
+    for (std::int32_t i = 0; i < kPlayers; ++i) {
+      ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+      p.Store(*player.plugs[4], u"long.wav");
+      p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    }
+  };
+  WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(WithLongFile(project, "RealTime", samples))) << host.error();
+  DirectBlock direct(host);
+  AudioBlock& block = direct.block;
+  vst2::VstTimeInfo clock{};
+  clock.sampleRate = kRate;
+  clock.flags = vst2::kVstNanosValid;
+  auto process = [&] {
+    host.setTimeInfo(clock);
+    direct.Process();
+    clock.samplePos += kFrames;
+    clock.nanoSeconds = clock.samplePos / kRate * 1e9;
+  };
+  std::vector<float> right;
+  ThreadCalls counted;
+  {
+    const ThreadCallWatch watch;
+    auto ringsFilled = [&](std::int64_t times) {
+      return platform::WaitUntil(
+          [&] { return watch.OthersReadBytes() >= times * kPlayers * kRingFill; }, 5000,
+          std::chrono::milliseconds(1));
+    };
+    host.start();
+    ASSERT_TRUE(ringsFilled(1)) << watch.OthersReadBytes();
+    process();
+    ASSERT_TRUE(ringsFilled(2)) << watch.OthersReadBytes();
+    right.assign(block.outputs[1].begin(), block.outputs[1].end());
+    for (std::int32_t b = 1; b < kBlocks; ++b) {
+      {
+        const ThreadCallWatch::Counting counting;
+        process();
+      }
+      right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+    }
+    counted = watch.Counted();
+  }
+  host.close();
+  EXPECT_EQ(counted.systemCalls, 0);
+  EXPECT_EQ(counted.allocations, 0);
+  EXPECT_EQ(counted.opens + counted.reads + counted.writes, 0);
+  EXPECT_EQ(counted.locks, 0);
+  for (std::int32_t n = 0; n < kBlocks * kFrames; ++n)
+    ASSERT_NEAR(right[n], kPlayers * 0.5 * samples[n + 1] / 32768.0, 1e-4) << n;
+}
+
 // A host that gives its own clock in the time info (the system time of each block) and may say
 // nothing of rendering offline, or say it renders in real time.
 class ClockedHost : public InProcessHost {
