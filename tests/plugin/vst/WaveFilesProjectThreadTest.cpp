@@ -103,6 +103,43 @@ struct DirectBlock {
   std::vector<float*> inputs, outputs;
 };
 
+// Mono 16-bit frames 1, 2, ... 30000, 1, 2, ...: each frame's place in the file shows.
+std::vector<std::int16_t> CountingSamples(std::int32_t frames) {
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < frames; ++k)
+    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  return samples;
+}
+
+// `count` Wave Players of "long.wav", each onto "After" (the host's right output).
+std::function<void(PlayThroughParts&)> PlayersOfTheLongFile(std::int32_t count) {
+  return [count](PlayThroughParts& p) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
+      p.Store(*player.plugs[4], u"long.wav");
+      p.Wire(*player.plugs[2], *p.after.plugs[0]);
+    }
+  };
+}
+
+// Blocks whose host clock says each comes in real time, as a live host's do: blocks run faster
+// would let the plug-in read the files itself.
+struct RealTimeBlocks {
+  explicit RealTimeBlocks(WatchedHost& h) : host(h), direct(h) {
+    clock.sampleRate = kRate;
+    clock.flags = vst2::kVstNanosValid;
+  }
+  void Process() {
+    host.setTimeInfo(clock);
+    direct.Process();
+    clock.samplePos += kFrames;
+    clock.nanoSeconds = clock.samplePos / kRate * 1e9;
+  }
+  WatchedHost& host;
+  DirectBlock direct;
+  vst2::VstTimeInfo clock{};
+};
+
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
 // right output). The gate's default plays it from the start.
 TEST_F(WaveFilesProjectThreadTest, PlayersPlayAFileOfTheDataFolderSampleForSample) {
@@ -257,9 +294,7 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
   if (!ThreadCallWatch::Available())
     GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
   constexpr std::int32_t kFileFrames = 100000, kBlocks = 200;
-  std::vector<std::int16_t> samples;
-  for (std::int32_t k = 0; k < kFileFrames; ++k)
-    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
+  const std::vector<std::int16_t> samples = CountingSamples(kFileFrames);
   auto project = [](PlayThroughParts& p) {
     ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
     p.Store(*player.plugs[4], u"long.wav");
@@ -336,33 +371,14 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
   // Past what a player holds when the disk stops (64 KiB read at load and a ring of 256 KiB:
   // 163840 frames) by a second.
   constexpr std::int32_t kPlayers = 32, kFileFrames = 30 * 44100, kBlocks = 420;
-  std::vector<std::int16_t> samples;
-  for (std::int32_t k = 0; k < kFileFrames; ++k)
-    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
-  auto project = [](PlayThroughParts& p) {
-    for (std::int32_t i = 0; i < kPlayers; ++i) {
-      ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
-      p.Store(*player.plugs[4], u"long.wav");
-      p.Wire(*player.plugs[2], *p.after.plugs[0]);
-    }
-  };
+  const std::vector<std::int16_t> samples = CountingSamples(kFileFrames);
   WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(WithLongFile(project, "Short", samples))) << host.error();
+  ASSERT_TRUE(host.load(WithLongFile(PlayersOfTheLongFile(kPlayers), "Short", samples)))
+      << host.error();
   host.start();
-  DirectBlock direct(host);
-  AudioBlock& block = direct.block;
-  // The host's clock says each block comes in real time, as a live host's do: blocks run faster
-  // would let the plug-in read the files itself, and nothing would be short.
-  vst2::VstTimeInfo clock{};
-  clock.sampleRate = kRate;
-  clock.flags = vst2::kVstNanosValid;
-  auto process = [&] {
-    host.setTimeInfo(clock);
-    direct.Process();
-    clock.samplePos += kFrames;
-    clock.nanoSeconds = clock.samplePos / kRate * 1e9;
-  };
-  process();
+  RealTimeBlocks blocks(host);  // else nothing would be short
+  AudioBlock& block = blocks.direct.block;
+  blocks.Process();
   ASSERT_NE(block.outputs[1][10], 0.0f) << "the players play";
   ThreadCalls counted;
   {
@@ -371,7 +387,7 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersShortOfTheirFileLeaveTheHeapL
       const ThreadCallWatch::StalledDisk stalled;
       for (std::int32_t b = 0; b < kBlocks; ++b) {
         const ThreadCallWatch::Counting counting;
-        process();
+        blocks.Process();
       }
     }
     counted = watch.Counted();
@@ -406,29 +422,12 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersInRealTimeLeaveTheWorkerToIts
     GTEST_SKIP() << "the sanitizer keeps its own definitions of the C library's entries";
   constexpr std::int32_t kPlayers = 32, kFileFrames = 4 * 44100, kBlocks = 100;
   constexpr std::int64_t kRingFill = 262144 - 65536;
-  std::vector<std::int16_t> samples;
-  for (std::int32_t k = 0; k < kFileFrames; ++k)
-    samples.push_back(static_cast<std::int16_t>(1 + k % 30000));
-  auto project = [](PlayThroughParts& p) {
-    for (std::int32_t i = 0; i < kPlayers; ++i) {
-      ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
-      p.Store(*player.plugs[4], u"long.wav");
-      p.Wire(*player.plugs[2], *p.after.plugs[0]);
-    }
-  };
+  const std::vector<std::int16_t> samples = CountingSamples(kFileFrames);
   WatchedHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(WithLongFile(project, "RealTime", samples))) << host.error();
-  DirectBlock direct(host);
-  AudioBlock& block = direct.block;
-  vst2::VstTimeInfo clock{};
-  clock.sampleRate = kRate;
-  clock.flags = vst2::kVstNanosValid;
-  auto process = [&] {
-    host.setTimeInfo(clock);
-    direct.Process();
-    clock.samplePos += kFrames;
-    clock.nanoSeconds = clock.samplePos / kRate * 1e9;
-  };
+  ASSERT_TRUE(host.load(WithLongFile(PlayersOfTheLongFile(kPlayers), "RealTime", samples)))
+      << host.error();
+  RealTimeBlocks blocks(host);
+  AudioBlock& block = blocks.direct.block;
   std::vector<float> right;
   ThreadCalls counted;
   {
@@ -440,13 +439,13 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersInRealTimeLeaveTheWorkerToIts
     };
     host.start();
     ASSERT_TRUE(ringsFilled(1)) << watch.OthersReadBytes();
-    process();
+    blocks.Process();
     ASSERT_TRUE(ringsFilled(2)) << watch.OthersReadBytes();
     right.assign(block.outputs[1].begin(), block.outputs[1].end());
     for (std::int32_t b = 1; b < kBlocks; ++b) {
       {
         const ThreadCallWatch::Counting counting;
-        process();
+        blocks.Process();
       }
       right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
     }
