@@ -10,9 +10,9 @@
 #include "engine/queue/MyStreams.h"
 #include "engine/queue/QueMessages.h"
 #include "engine/module/ug_base.h"
+#include "platform/dsp/AudioPath.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/files/Files.h"
-#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {

@@ -14,8 +14,8 @@
 #include "engine/module/USampBlock.h"
 #include "engine/text/NumberText.h"
 #include "engine/module/ug_base.h"
-#include "platform/text/TextCodec.h"
 #include "platform/dsp/AudioPath.h"
+#include "platform/text/TextCodec.h"
 
 namespace quillon {
 namespace {

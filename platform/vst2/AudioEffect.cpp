@@ -1,10 +1,10 @@
 #include "platform/vst2/AudioEffect.h"
 
+#include "platform/dsp/AudioPath.h"
 #include "platform/vst2/AEffEditor.h"
 #include "platform/vst2/DispatchTable.h"
 #include "platform/vst2/HostText.h"
 #include "platform/vst2/Opcodes.h"
-#include "platform/dsp/AudioPath.h"
 
 #include <algorithm>
 #include <cmath>

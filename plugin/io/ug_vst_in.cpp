@@ -4,8 +4,8 @@
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
-#include "plugin/io/HostIoPort.h"
 #include "platform/dsp/AudioPath.h"
+#include "plugin/io/HostIoPort.h"
 
 namespace quillon {
 namespace {

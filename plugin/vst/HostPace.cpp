@@ -1,12 +1,11 @@
 #include "plugin/vst/HostPace.h"
-#include "platform/dsp/AudioPath.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace quillon {
 
-QUILLON_AUDIO_PATH void HostPace::Time(std::optional<double> hostSeconds) {
+void HostPace::Time(std::optional<double> hostSeconds) {
   timed_ = true;
   const std::optional<double> lastHost = lastHost_;
   lastHost_ = hostSeconds;

@@ -7,8 +7,8 @@
 // has before its deadline, so waiting for less than it never makes a live host late. A block's
 // start is timed by the host's own clock (its time info's system time) when it gives one that
 // moves on, else by the steady clock; and only once the blocks since the last reading hold
-// kSpan of sound: asking the host and reading the clock cost a small block a fifth of its own
-// cost, and the lead needs no finer steps.
+// kSpan of sound: asking the host and reading the clock cost a block of 32 samples about a
+// twentieth of its own cost, and the lead needs no finer steps.
 //
 // Audio thread; Reset while no block runs.
 

@@ -7,6 +7,7 @@
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/midi/MidiStatus.h"
+#include "platform/dsp/AudioPath.h"
 #include "platform/dsp/DenormalGuard.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/threads/Locks.h"
@@ -14,7 +15,6 @@
 #include "plugin/io/ug_vst_in.h"
 #include "plugin/io/ug_vst_out.h"
 #include "plugin/vst/QnVst.h"
-#include "platform/dsp/AudioPath.h"
 
 namespace quillon {
 namespace {
