@@ -41,6 +41,7 @@
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
 #include "plugin/vst/HostPace.h"
+#include "plugin/vst/HostSampleRate.h"
 
 namespace quillon {
 
@@ -188,7 +189,8 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
-  HostPace pace_;         // audio thread; reset by resume while no block runs
+  HostPace pace_;  // audio thread; reset by resume while no block runs
+  HostSampleRate hostRate_;
   bool offline_ = false;  // the process level the host gave when the pace last took a reading
   // The event lists of effProcessEvents calls before the next block (hosts may send several);
   // written and read on the audio thread, emptied by resume while no block runs.
