@@ -29,8 +29,9 @@ bool HostSampleRate::Accepts(float rate, float current) {
     platform::AppendToMessageLog(
         platform::MessageLogPath(),
         "The host asked for a sample rate of " + Number(rate) + " Hz; the plug-in runs at " +
-            Number(static_cast<float>(kLowestSampleRate)) + " to " + Number(static_cast<float>(kHighestSampleRate)) + " Hz and keeps " +
-            Number(current) + " Hz" + (hostSetOne_ ? "" : " (its rate until the host sets one)"));
+            Number(static_cast<float>(kLowestSampleRate)) + " to " +
+            Number(static_cast<float>(kHighestSampleRate)) + " Hz and keeps " + Number(current) +
+            " Hz" + (hostSetOne_ ? "" : " (its rate until the host sets one)"));
   }
   return false;
 }

@@ -29,6 +29,7 @@ void InFreshProcess(Body body) {
 template <class Body>
 void InFreshProcessWithin(unsigned seconds, Body body) {
   InFreshProcess([&] {
+    dup2(STDERR_FILENO, STDOUT_FILENO);  // what fails in this run shows in the test's output
     std::signal(SIGALRM, [](int) {
       static constexpr char kSaid[] = "the test did not finish in time: it hangs\n";
       [[maybe_unused]] const auto written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
