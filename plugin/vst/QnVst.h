@@ -189,8 +189,7 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> timeInfoWanted_{false};
-  HostPace pace_;  // audio thread; reset by resume while no block runs
-  HostSampleRate hostRate_;
+  HostPace pace_;         // audio thread; reset by resume while no block runs
   bool offline_ = false;  // the process level the host gave when the pace last took a reading
   // The event lists of effProcessEvents calls before the next block (hosts may send several);
   // written and read on the audio thread, emptied by resume while no block runs.
@@ -203,6 +202,7 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> awaitingHostThread_{false};
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
+  HostSampleRate hostRate_;
   VstEventsBlock outgoing_;
   std::array<std::uint8_t, 64> sysexScratch_{};
   std::vector<std::unique_ptr<param_info_new>> hostParameters_;

@@ -139,8 +139,8 @@ class HostSampleRateTest : public testing::Test {
   // What a host hears that sends `refused` (when `send`) before it sets a rate, between blocks
   // while the engine runs, and while it is suspended; without `send`, the same blocks and calls
   // but for the rates.
-  std::vector<float> Session(const std::filesystem::path& plugin,
-                             const std::vector<float>& refused, bool send) {
+  std::vector<float> Session(const std::filesystem::path& plugin, const std::vector<float>& refused,
+                             bool send) {
     InProcessHost host;
     EXPECT_TRUE(host.load(plugin)) << host.error();
     if (!host.effect()) return {};
@@ -212,8 +212,9 @@ TEST_F(HostSampleRateTest, TheRangesEndsAreTakenAndTheRatesJustOutsideThemKeepTh
     float inside, outside;
     const char* said;
   } ends[] = {
-      {8000.0f, std::nextafter(8000.0f, 0.0f), "7999.9995 Hz; the plug-in runs at 8000 to "
-                                                "768000 Hz and keeps 8000 Hz\n"},
+      {8000.0f, std::nextafter(8000.0f, 0.0f),
+       "7999.9995 Hz; the plug-in runs at 8000 to "
+       "768000 Hz and keeps 8000 Hz\n"},
       {768000.0f, std::nextafter(768000.0f, kNotNumbers[1]),
        "768000.06 Hz; the plug-in runs at 8000 to 768000 Hz and keeps 768000 Hz\n"},
   };
