@@ -22,6 +22,7 @@ namespace quillon::test::host_sample_rate {
 namespace {
 
 constexpr std::int32_t kIn = 0, kOut = 1, kEnum = 0, kAudio = 5;
+constexpr std::uint32_t kPrivate = 0x100;
 constexpr std::int32_t kFrames = 512;
 constexpr const char* kRefusal = "The host asked for a sample rate of ";
 
@@ -31,6 +32,16 @@ std::vector<PinLayout> FilterPins(std::vector<PinLayout> between) {
   pins.insert(pins.end(), between.begin(), between.end());
   pins.push_back({u"Freq Scale", kIn, kEnum, 0x40001, u"0"});
   return pins;
+}
+
+// The ladder's and the equaliser's pins between "Pitch" and "Freq Scale" (private on the ladder,
+// which reads neither "Mode" nor "Boost/Cut").
+std::vector<PinLayout> ModeAndBoost(const PinLayout& resonance, const PinLayout& out,
+                                    std::uint32_t flags) {
+  return {resonance,
+          out,
+          {u"Mode", kIn, kEnum, flags, u"0"},
+          {u"Boost/Cut", kIn, kAudio, flags | 0x1, u"0"}};
 }
 
 // "1 KHz Tone" through "1 Pole LP", "1 Pole HP", "All Pass", "Moog Filter", "SV Filter" (its low
@@ -49,12 +60,7 @@ void EveryFilter(PlayThroughParts& p) {
       {u"1 Pole LP", FilterPins({out}), 2, u"7.5"},
       {u"1 Pole HP", FilterPins({out}), 2, u"2"},
       {u"All Pass", FilterPins({resonance, out}), 3, u"5"},
-      {u"Moog Filter",
-       FilterPins({resonance,
-                   out,
-                   {u"Mode", kIn, kEnum, 0x100, u"0"},
-                   {u"Boost/Cut", kIn, kAudio, 0x101, u"0"}}),
-       3, u"7.5"},
+      {u"Moog Filter", FilterPins(ModeAndBoost(resonance, out, kPrivate)), 3, u"7.5"},
       {u"SV Filter",
        FilterPins({resonance,
                    {u"Low Pass", kOut, kAudio, 0, u"0"},
@@ -62,12 +68,7 @@ void EveryFilter(PlayThroughParts& p) {
                    {u"Band Pass", kOut, kAudio, 0, u"0"},
                    {u"Band Reject", kOut, kAudio, 0, u"0"}}),
        3, u"7.5"},
-      {u"Parametric EQ",
-       FilterPins({resonance,
-                   out,
-                   {u"Mode", kIn, kEnum, 0, u"0"},
-                   {u"Boost/Cut", kIn, kAudio, 0x1, u"0"}}),
-       3, u"5"},
+      {u"Parametric EQ", FilterPins(ModeAndBoost(resonance, out, 0)), 3, u"5"},
   };
   PlugRecord* signal =
       p.Add(u"1 KHz Tone", {{u"Signal Out", kOut, kAudio, 0, u"0"}}, u"Tone").plugs[0];
