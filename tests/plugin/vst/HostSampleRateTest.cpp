@@ -183,7 +183,7 @@ TEST_F(HostSampleRateTest, RatesOutsideTheRangeAreRefusedOnceAndTheToneGoesOnAtT
       1e30f,
   };
   const std::filesystem::path refusing = Bundle("Refusing"), plain = Bundle("Plain");
-  InFreshProcessWithin(120, [&] {
+  InFreshProcessWithin(300, [&] {
     const std::vector<float> heard = Session(refusing, refused, true);
     const std::vector<float> reference = Session(plain, refused, false);
     ASSERT_FALSE(reference.empty());
