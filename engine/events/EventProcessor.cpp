@@ -1,5 +1,7 @@
 #include "engine/events/EventProcessor.h"
 
+#include <algorithm>
+
 #include "engine/master/IQnAudioMaster.h"
 
 namespace quillon {
@@ -51,10 +53,18 @@ void EventProcessor::AddEvent(TimedEvent* event) {
 }
 
 void EventProcessor::AddTimedCall(std::int64_t time, TimedCallFn call) {
-  TimedEvent* e = Events().Make(time, kEventTimedCall);
+  TimedEvent* e = Events().Make(std::max(time, earliestTimedCall_), kEventTimedCall);
   if (!e) return;
   e->call = call;
   AddEvent(e);
+}
+
+void EventProcessor::RunTimedCall(const TimedEvent& event) {
+  if (!event.call) return;
+  const std::int64_t outer = earliestTimedCall_;
+  earliestTimedCall_ = std::max(event.time, clock_) + 1;
+  event.call(this);
+  earliestTimedCall_ = outer;
 }
 
 void EventProcessor::DropOlderPinEvents(std::int32_t pin) {

@@ -4,6 +4,7 @@
 // Audio thread once the engine runs; the GUI thread while the graph is built.
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/events/EventPool.h"
 #include "engine/events/TimedEvent.h"
@@ -45,10 +46,14 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
   // A sleeping module that is not suspended is woken first.
   void AddEvent(TimedEvent* event);
   // Queues a call of `Member` (a member function without arguments of this module's class) at
-  // `time`. Dropped when the event pool is exhausted.
+  // `time`. Dropped when the event pool is exhausted. A timed call that queues one on its own
+  // processor queues it one sample after its own at the earliest: a timer whose period rounds
+  // down to no samples moves on instead of running at one sample for ever.
   template <auto Member>
   void AddTimedCall(std::int64_t time);
   void AddTimedCall(std::int64_t time, TimedCallFn call);
+  // Runs the call of a timed-call event that processing reached (the caller frees the event).
+  void RunTimedCall(const TimedEvent& event);
 
   // Of the queued pin events (100 to 102) of `pin` dated at or before the block-start clock, keeps
   // the latest only.
@@ -108,6 +113,8 @@ class EventProcessor : public dsp_msg_target, public SkipListNode {
   IQnAudioMaster* audioMaster_ = nullptr;
   // Sentinel of a circular list: `next` from it reaches the latest event, `prev` the earliest.
   TimedEvent events_;
+  // While a timed call runs: the earliest time a timed call it queues here may take.
+  std::int64_t earliestTimedCall_ = std::numeric_limits<std::int64_t>::min();
 };
 
 namespace detail {

@@ -83,7 +83,7 @@ void ug_base::HandleEvent(TimedEvent* event) {
       OnGuiNotify(event->parm1, event->parm2);
       break;
     case kEventTimedCall:
-      if (event->call) event->call(this);
+      RunTimedCall(*event);
       break;
     case UET_EVENT_SETPIN:
       SetPinState(*event, kStateOneOff, kStateStatic);

@@ -240,7 +240,7 @@ void ug_oversampler::TakeEvent(TimedEvent* e) {
       break;
     case kEventTimedCall:
       // Due in this run: run now rather than lose it.
-      if (e->call) e->call(this);
+      RunTimedCall(*e);
       break;
     case kEventOpen:
       MarkOutputsStreaming(e->time);

@@ -160,7 +160,7 @@ constexpr DispatchEntry<AudioEffect> kEntries[] = {
      }},
     {effSetSampleRate,
      [](AudioEffect& e, const Args& a) -> std::intptr_t {
-       if (std::isfinite(a.opt) && a.opt > 0.0f) e.setSampleRate(a.opt);
+       e.setSampleRate(a.opt);
        return 0;
      }},
     {effSetBlockSize,
@@ -241,6 +241,10 @@ std::intptr_t AudioEffect::callHost(std::int32_t opcode, std::int32_t index, std
 }
 
 std::intptr_t AudioEffect::getMasterVersion() const { return callHost(audioMasterVersion); }
+
+void AudioEffect::setSampleRate(float rate) {
+  if (std::isfinite(rate) && rate > 0.0f) sampleRate = rate;
+}
 
 void AudioEffect::setParameterAutomated(std::int32_t index, float value) {
   setParameter(index, value);

@@ -48,8 +48,10 @@ class AudioEffect {
   virtual void getParameterLabel(std::int32_t index, std::string& label) {}
   virtual void getParameterDisplay(std::int32_t index, std::string& text) {}
   virtual void getParameterName(std::int32_t index, std::string& text) {}
-  // Called only with a finite rate above 0, and a size above 0.
-  virtual void setSampleRate(float rate) { sampleRate = rate; }
+  // Gets every rate the host sends, for the plug-in to judge; this one keeps a finite rate above
+  // 0 and ignores the rest.
+  virtual void setSampleRate(float rate);
+  // Called only with a size above 0.
   virtual void setBlockSize(std::int32_t size) { blockSize = size; }
   virtual void suspend() {}
   virtual void resume() {}

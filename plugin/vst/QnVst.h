@@ -41,6 +41,7 @@
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
 #include "plugin/vst/HostPace.h"
+#include "plugin/vst/HostSampleRate.h"
 
 namespace quillon {
 
@@ -201,6 +202,7 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> awaitingHostThread_{false};
   ug_vst_in* vstIn_ = nullptr;
   ug_vst_out* vstOut_ = nullptr;
+  HostSampleRate hostRate_;
   VstEventsBlock outgoing_;
   std::array<std::uint8_t, 64> sysexScratch_{};
   std::vector<std::unique_ptr<param_info_new>> hostParameters_;

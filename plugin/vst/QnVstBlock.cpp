@@ -243,7 +243,7 @@ void QnVst::resume() {
 }
 
 void QnVst::setSampleRate(float rate) {
-  if (rate == sampleRate) return;
+  if (!hostRate_.Accepts(rate, sampleRate) || rate == sampleRate) return;
   AudioEffectX::setSampleRate(rate);
   restartOnResume_.store(true);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/text/TextCodec.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/ModuleBench.h"
 
 namespace quillon::test {
@@ -105,6 +106,24 @@ TEST(FilterRobustness, DecayingTailHoldsNoDenormalsAndTheFilterSleeps) {
       EXPECT_EQ(bench.Output(pin).back(), 0.0f) << Name(f);
     }
   }
+}
+
+// Below 1 Hz a filter's once-a-second check is a timer of no samples: every filter still moves
+// on, streaming and then settling on a static input.
+TEST(FilterRobustness, BelowOneHertzEveryFilterMovesOn) {
+  InFreshProcessWithin(120, [] {
+    for (const float rate : {0.001f, 0.5f, 0.999f}) {
+      for (const FilterPins& f : kFilters) {
+        ModuleBench bench(MakeModule(f.id), {.sampleRate = rate});
+        bench.SetStreaming(kSignal, Noise(480, 0.5f));
+        bench.SetStatic(kSignal, 0.25f, 480);
+        bench.Run(960);
+        EXPECT_EQ(bench.Clock(), 960) << Name(f) << " at " << rate << " Hz";
+        for (const std::int32_t pin : f.outputs)
+          for (const float y : bench.Output(pin)) ASSERT_TRUE(std::isfinite(y)) << Name(f);
+      }
+    }
+  });
 }
 
 // A structure's largest polyphony: 128 voices and 32 reserve, each with its own state over the

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/master/SampleRateRange.h"
+
 namespace quillon::tools {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr const char* kHelp =
     "usage: quillon_offline PLUGIN OUT.wav [flags]\n"
     "Renders PLUGIN (a VST 2 .so, for example a bundled project) offline into OUT.wav, 32-bit\n"
     "float, one channel per plug-in output.\n"
-    "  --rate HZ            sample rate, 1000 to 768000 (default 44100)\n"
+    "  --rate HZ            sample rate, 8000 to 768000 (default 44100)\n"
     "  --block FRAMES       frames per process call, 1 to 65536 (default 512)\n"
     "  --seconds S          length of the render, above 0 and up to 3600 (default 2)\n"
     "  --tone HZ            a sine at 0.25 into every input (default: silent inputs)\n"
@@ -72,8 +74,8 @@ bool ApplyFlag(const std::string& flag, const std::string& value, OfflineCommand
     return false;
   };
   if (flag == "--rate")
-    return (ParseNumber(value, o.sampleRate) && InRange(o.sampleRate, 1000.0, 768000.0)) ||
-           bad("a sample rate from 1000 to 768000");
+    return (ParseNumber(value, o.sampleRate) && IsEngineSampleRate(o.sampleRate)) ||
+           bad("a sample rate from 8000 to 768000");
   if (flag == "--block")
     return (ParseInteger(value, o.blockSize) && InRange(o.blockSize, 1, 65536)) ||
            bad("a block size from 1 to 65536 frames");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/master/SampleRateRange.h"
 #include "engine/midi/MidiStatus.h"
 #include "hosting/vst2host/Vst2Host.h"
 
@@ -36,7 +37,7 @@ std::vector<TimedMessage> NotesToMessages(const std::vector<NoteSpec>& notes, do
 }
 
 std::optional<WavData> Render(RenderOptions options, std::string& error) {
-  if (!(options.sampleRate >= 1000.0 && options.sampleRate <= 768000.0) || options.blockSize < 1 ||
+  if (!IsEngineSampleRate(options.sampleRate) || options.blockSize < 1 ||
       options.blockSize > kMaxBlockSize ||
       !(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
     error = "the sample rate, block size or length is out of range";

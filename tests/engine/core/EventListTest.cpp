@@ -5,6 +5,7 @@
 
 #include "engine/events/EventPool.h"
 #include "tests/engine/core/ProbeModule.h"
+#include "tests/support/FreshProcess.h"
 
 namespace quillon::test {
 namespace {
@@ -134,6 +135,51 @@ TEST(EventList, TimedCallRunsTheMemberAtItsTime) {
   fx.engine.Process(96);
   EXPECT_EQ(m.ticks, 1);
   EXPECT_EQ(m.calls, (std::vector<ProcessCall>{{0, 40, 0}, {40, 56, 40}}));
+}
+
+// Timers whose period rounds down to no samples, or below: they queue themselves again at the
+// sample they run at, or before it.
+void RearmAtOnce(EventProcessor* target) { target->AddTimedCall(target->Clock(), RearmAtOnce); }
+void RearmEarlier(EventProcessor* target) {
+  target->AddTimedCall(target->Clock() - 5, RearmEarlier);
+}
+void Nothing(EventProcessor*) {}
+
+// Such a timer runs once a sample and the block returns, in a module whose process function the
+// run list calls directly as in one it calls through Process.
+TEST(EventList, ATimerThatReArmsAtItsOwnSampleMovesOnToTheNext) {
+  InFreshProcessWithin(120, [] {
+    for (const TimedCallFn timer : {RearmAtOnce, RearmEarlier}) {
+      for (const bool direct : {true, false}) {
+        EngineFixture fx;
+        ProbeModule& m = fx.AddProbe(1);
+        m.SetRunsDirect(direct);
+        m.AddTimedCall(10, timer);
+        fx.engine.Process(96);
+        fx.engine.Process(96);
+        std::vector<HandledEvent> expected;
+        for (std::int64_t t = 10; t < 192; ++t) expected.push_back({t, kEventTimedCall, 0});
+        EXPECT_EQ(m.handled, expected);
+        EXPECT_EQ(m.Clock(), 192);
+        ASSERT_EQ(m.calls.size(), 1u + 96 + 96 - 10);
+        EXPECT_EQ(m.calls.back(), (ProcessCall{95, 1, 191}));
+      }
+    }
+  });
+}
+
+// Only a timed call's own calls wait for the next sample: one queued at the current sample while
+// another event is handled runs at that sample, as the events a handler adds always did.
+TEST(EventList, ATimedCallQueuedAtTheCurrentSampleByAnotherEventRunsAtIt) {
+  EngineFixture fx;
+  ProbeModule& m = fx.AddProbe(1);
+  m.onEvent = [](ProbeModule& p, const TimedEvent& e) {
+    if (e.type == UET_UI_NOTIFY) p.AddTimedCall(p.Clock(), Nothing);
+  };
+  m.AddEvent(fx.engine.Events().Make(20, UET_UI_NOTIFY, 7, 0));
+  fx.engine.Process(96);
+  EXPECT_EQ(m.handled,
+            (std::vector<HandledEvent>{{20, UET_UI_NOTIFY, 7}, {20, kEventTimedCall, 0}}));
 }
 
 TEST(EventPool, ExhaustedPoolGivesNoEventAndRecoversOnRelease) {

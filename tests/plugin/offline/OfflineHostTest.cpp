@@ -177,6 +177,8 @@ TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
       {{"p.so", "o.wav", "--note", "0,0.5,60x"}, "expected START,LENGTH,NOTE"},
       {{"p.so", "o.wav", "--rate", "44k"}, "--rate 44k: expected a sample rate"},
       {{"p.so", "o.wav", "--rate", "100"}, "--rate 100: expected a sample rate"},
+      {{"p.so", "o.wav", "--rate", "7999"}, "--rate 7999: expected a sample rate from 8000"},
+      {{"p.so", "o.wav", "--rate", "768001"}, "--rate 768001: expected a sample rate"},
       {{"p.so", "o.wav", "--block", "0"}, "--block 0"},
       {{"p.so", "o.wav", "--seconds", "nan"}, "--seconds nan"},
       {{"p.so", "o.wav", "--seconds", "4000"}, "--seconds 4000"},
