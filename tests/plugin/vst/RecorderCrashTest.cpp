@@ -115,20 +115,28 @@ std::vector<std::uint8_t> UsersMidi() {
   return file;
 }
 
+// "Wave Recorder" `name` of the host's input, mono, 16-bit, until the engine stops.
+void AddWaveRecorder(PlayThroughParts& p, const char16_t* name) {
+  ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
+  p.Store(*w.plugs[2], name);
+  p.Store(*w.plugs[4], u"0");
+  p.Wire(p.audioIn, *w.plugs[0]);
+}
+
+// A project recording the host's input to `wave` and its MIDI to `midi`.
+std::function<void(PlayThroughParts&)> Recorders(const char16_t* wave, const char16_t* midi) {
+  return [wave, midi](PlayThroughParts& p) {
+    AddWaveRecorder(p, wave);
+    ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+    p.Store(*m.plugs[0], midi);
+    p.Wire(p.midiIn, *m.plugs[1]);
+  };
+}
+
 class RecorderCrashTest : public PlayThroughTest {};
 
 TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothingElse) {
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) {
-        ModuleRecord& wave = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-        p.Store(*wave.plugs[2], u"take");
-        p.Store(*wave.plugs[4], u"0");
-        p.Wire(p.audioIn, *wave.plugs[0]);
-        ModuleRecord& midi = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-        p.Store(*midi.plugs[0], u"take.mid");
-        p.Wire(p.midiIn, *midi.plugs[1]);
-      },
-      "Crash");
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Crash");
   const std::filesystem::path data = folder_ / "Crash";
   std::filesystem::create_directories(data);
 
@@ -147,14 +155,7 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
   std::filesystem::create_symlink(folder_ / "outside.wav", data / ".take.wav.Zz9Zz9");
   WriteFileBytes(data / ".take.wav.abc", {4, 5});
 
-  InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(plugin)) << host.error();
-  host.start();
-  for (std::int32_t b = 0; b < 4; ++b) {
-    AudioBlock block = host.makeBlock(kFrames);
-    host.run(block, {});
-  }
-  host.close();
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
 
   // The wave take: its header counts the whole frames the disk got, each as recorded.
   const std::vector<std::uint8_t> wave = ReadBytes(data / "take (recovered).wav");
@@ -208,20 +209,6 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
   EXPECT_NE(log.find("A take cut short by a crash was kept as take (recovered).mid"),
             std::string::npos)
       << log;
-}
-
-// A project recording the host's input to `wave` (mono, 16-bit, until the engine stops) and its
-// MIDI to `midi`.
-std::function<void(PlayThroughParts&)> Recorders(const char16_t* wave, const char16_t* midi) {
-  return [wave, midi](PlayThroughParts& p) {
-    ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-    p.Store(*w.plugs[2], wave);
-    p.Store(*w.plugs[4], u"0");
-    p.Wire(p.audioIn, *w.plugs[0]);
-    ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-    p.Store(*m.plugs[0], midi);
-    p.Wire(p.midiIn, *m.plugs[1]);
-  };
 }
 
 // Plays `blocks` blocks of the input ramp, a note on or off at the start of each of the first
@@ -293,7 +280,7 @@ TEST_F(RecorderCrashTest, UsersFilesBesideTheTakesStayByteForByte) {
   for (std::size_t k = planted.size() - 4; k < planted.size(); ++k)
     WriteFileBytes(data / planted[k].first, planted[k].second);
 
-  StartAndClose(plugin);
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
   unchanged();
   EXPECT_TRUE(std::filesystem::exists(data / "take2 (recovered).wav"));
   EXPECT_TRUE(std::filesystem::exists(data / "take1 (recovered).mid"));
@@ -326,7 +313,7 @@ TEST_F(RecorderCrashTest, AMidiTakeKilledMidwayComesBackWithEveryEvent) {
       << HiddenTakeSize(data, "take.mid");
   host.Kill();
 
-  StartAndClose(plugin);
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
   std::vector<std::uint8_t> expected = Bytes("MThd");
   for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) expected.push_back(b);
   const std::string track = "MTrk";
@@ -345,14 +332,8 @@ TEST_F(RecorderCrashTest, AMidiTakeKilledMidwayComesBackWithEveryEvent) {
 // byte for byte, with nothing left beside them.
 TEST_F(RecorderCrashTest, AFailedWriteLeavesTheEarlierTakeAndTheLogAsTheyWere) {
   constexpr std::int64_t kDisk = 64 * 1024;
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) {
-        ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-        p.Store(*w.plugs[2], u"take");
-        p.Store(*w.plugs[4], u"0");
-        p.Wire(p.audioIn, *w.plugs[0]);
-      },
-      "Full");
+  const std::filesystem::path plugin =
+      Bundle([](PlayThroughParts& p) { AddWaveRecorder(p, u"take"); }, "Full");
   const std::filesystem::path data = folder_ / "Full";
   std::filesystem::create_directories(data);
   WriteFileBytes(data / "take.wav", UsersWave());
