@@ -20,14 +20,16 @@ constexpr std::int32_t kFileName = 0;
 constexpr std::int64_t kRepairChunk = 64 * 1024;
 constexpr std::int64_t kLongestTrack = 0xFFFFFFFFll - kSmfEndOfTrack.size();
 
-// A take a crash cut short (Leftovers.h): its headers as StartFile wrote them, then the events
-// that reached the disk. The whole events are kept, an end of track added and the length
-// written; false when the headers are not those or no event is whole.
-bool RepairMidiTake(platform::LeftoverFile& file) {
+// A take cut short (a crash or a failed write, Leftovers.h): its headers as StartFile wrote them,
+// then the events that reached the disk. The whole events are kept, an end of track added and the
+// length written; a file that does not begin with those headers is not a take of ours, one that
+// holds no whole event is empty.
+platform::LeftoverRepair RepairMidiTake(platform::File& file) {
+  using platform::LeftoverRepair;
   std::array<std::uint8_t, kSmfHeaderBytes> headers{};
   if (file.ReadAt(0, headers.data(), kSmfHeaderBytes) != kSmfHeaderBytes ||
       headers != SmfHeaders(0))
-    return false;
+    return LeftoverRepair::notOurs;
   std::vector<std::uint8_t> chunk(kRepairChunk);
   std::int64_t end = kSmfHeaderBytes;  // after the last whole event
   for (;;) {
@@ -41,18 +43,20 @@ bool RepairMidiTake(platform::LeftoverFile& file) {
       break;
   }
   end = std::min(end, kSmfHeaderBytes + kLongestTrack);
-  if (end == kSmfHeaderBytes) return false;
+  if (end == kSmfHeaderBytes) return LeftoverRepair::empty;
   std::array<std::uint8_t, 3> last{};
   file.ReadAt(end - 3, last.data(), 3);
   const bool ended =
       last[0] == kSmfEndOfTrack[1] && last[1] == kSmfEndOfTrack[2] && last[2] == kSmfEndOfTrack[3];
-  if (!file.Truncate(end)) return false;
+  if (!file.Truncate(end)) return LeftoverRepair::notOurs;
   if (!ended) {
-    if (!file.WriteAt(end, kSmfEndOfTrack.data(), kSmfEndOfTrack.size())) return false;
+    if (!file.WriteAt(end, kSmfEndOfTrack.data(), kSmfEndOfTrack.size()))
+      return LeftoverRepair::notOurs;
     end += kSmfEndOfTrack.size();
   }
   headers = SmfHeaders(static_cast<std::uint32_t>(end - kSmfHeaderBytes));
-  return file.WriteAt(0, headers.data(), kSmfHeaderBytes);
+  return file.WriteAt(0, headers.data(), kSmfHeaderBytes) ? LeftoverRepair::whole
+                                                          : LeftoverRepair::notOurs;
 }
 }  // namespace
 
@@ -127,12 +131,22 @@ void ug_midi_recorder::FinishFile() {
     writeFailed_ = !file_.Write(kSmfEndOfTrack.data(), kSmfEndOfTrack.size());
     if (!writeFailed_) byteCount_ += kSmfEndOfTrack.size();
   }
-  if (writeFailed_) ShowNow(kWriteError);
-  const auto headers = SmfHeaders(byteCount_);
-  if (!file_.Seek(0)) ShowNow(kWriteError);
-  WriteReporting(headers.data(), 14, false);
-  WriteReporting(headers.data() + 14, 8, false);
-  file_.Close();
+  if (writeFailed_) {
+    ShowNow(kWriteError);
+  } else {
+    const auto headers = SmfHeaders(byteCount_);
+    WriteReporting(headers.data(), 14, false, 0);
+    WriteReporting(headers.data() + 14, 8, false, 14);
+  }
+  // Cut short: the headers count the whole events that reached the disk, as after a crash.
+  if (file_.Failed()) RepairMidiTake(file_);
+  const std::int64_t bytes = file_.Size();
+  // A take that cannot replace the file at its name is kept beside it, and the file stays.
+  if (!file_.Close(platform::Unnamed::keepRecovered))
+    ShowNow(platform::CutTakeText(file_.Path()));
+  else if (file_.Replaced())
+    platform::LogMessageBoxText(ModuleName() + u" : " +
+                                platform::ReplacedTakeText(file_.Path(), *file_.Replaced(), bytes));
   if (const std::int32_t lost = dropped_.exchange(0)) {
     ShowNow(std::u16string(u"The file ") + platform::Utf8ToUtf16(file_.Path().string()) +
             u" misses " + platform::Utf8ToUtf16(std::to_string(lost)) +
@@ -140,8 +154,9 @@ void ug_midi_recorder::FinishFile() {
   }
 }
 
-void ug_midi_recorder::WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide) {
-  if (file_.Write(bytes, count)) return;
+void ug_midi_recorder::WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide,
+                                      std::int64_t offset) {
+  if (offset < 0 ? file_.Write(bytes, count) : file_.WriteAt(offset, bytes, count)) return;
   if (fromAudioSide)
     MessageBoxToGui(kWriteError, platform::MB_OK);
   else

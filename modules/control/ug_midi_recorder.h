@@ -2,15 +2,18 @@
 // "MIDI Recorder": records the channel messages reaching "MIDI In" into a Standard MIDI File
 // (StandardMidiFile.h) from engine start (Open) to engine stop (Close), one tick per millisecond
 // of engine clock. The file is "File Name" reduced to its last component (".mid" added when it
-// has no extension) inside the plug-in data folder, replaced at each start: a project cannot
-// reach a file outside that folder. "Channel" is kept for stored projects and not read.
+// has no extension) inside the plug-in data folder, replaced at each start when the take is
+// finished (the log names the file replaced): a project cannot reach a file outside that folder.
+// "Channel" is kept for stored projects and not read.
 //
 // The audio thread only encodes each message into a lock-free byte ring; the polling worker
-// writes the ring to the file, and Close writes what is left, the end of track and the headers.
-// A message that finds the ring full is left out (the next delta still counts from the last
-// message written) and the number left out is reported at Close. The headers go first with a
-// track length of 0: a take a crash cut short is found at the next start, its whole events kept
-// as "<name> (recovered).mid" beside the file (Leftovers.h), and the user told.
+// writes the ring to the file, where each round's bytes are at once, and Close writes what is
+// left, the end of track and the headers. A message that finds the ring full is left out (the
+// next delta still counts from the last message written) and the number left out is reported at
+// Close. The headers go first with a track length of 0: a take a crash cut short is found at the
+// next start, its whole events kept as "<name> (recovered).mid" beside the file (Leftovers.h),
+// and the user told; a take a failed write cut short is kept so at once, and the file it was to
+// replace stays.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on
 // the audio thread; Poll on the worker.
@@ -49,8 +52,10 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   void WriteEvent(std::int64_t time, std::span<const std::uint8_t> message);
   // Worker (and Close): ring to file.
   bool Poll() override;
-  // Header writes; a failure reports "Error writing file" and the next step goes on.
-  void WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide);
+  // Header writes, at the position or at `offset`; a failure reports "Error writing file" and
+  // the next step goes on.
+  void WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide,
+                      std::int64_t offset = -1);
   // What became of the takes earlier runs left cut short (Leftovers.h), one box each.
   void ReportRecovered(const std::vector<platform::LeftoverOutcome>& outcomes);
   // A box of this module on the calling (GUI) thread, for Close, when no queue reader follows.

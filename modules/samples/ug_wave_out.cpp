@@ -51,7 +51,7 @@ double StatsSeconds() {
 template <typename Sample>
 Sample Converted(float x) {
   if constexpr (std::is_same_v<Sample, float>) {
-    return x;
+    return WaveSampleFloat(x);
   } else {
     return WaveSample16(x);
   }
@@ -66,8 +66,15 @@ QUILLON_REGISTER_MODULE(ug_wave_recorder, u"Wave Recorder", 523, 323, ModuleFlag
 void ug_wave_out::SetStatsClock(StatsClock clock) { wave_out::gStatsClock = clock; }
 
 std::int16_t WaveSample16(float x) {
-  // The default rounding mode rounds ties to even.
+  // Not a number: silence, as no clamp can make it a sample. The default rounding mode rounds
+  // ties to even.
+  if (std::isnan(x)) return 0;
   return static_cast<std::int16_t>(std::nearbyint(std::clamp(x, -0.999f, 0.999f) * 32768.0f));
+}
+
+float WaveSampleFloat(float x) {
+  if (std::isnan(x)) return 0.0f;
+  return std::isinf(x) ? std::copysign(1.0f, x) : x;
 }
 
 ug_wave_out::ug_wave_out() { AddFlags(DspFlag::polyStop); }
@@ -131,6 +138,7 @@ std::int32_t ug_wave_out::Open() {
   // Opened again without a Close: the earlier take is finished first.
   platform::PollingWorker::Instance().Remove(this);
   FinishFile();
+  ReportTake();
   // The engine sends pin values only once it runs; their sources hold them already.
   for (const auto& plug : Plugs())
     if (plug->IsInput() && plug->datatype != kDtAudio && !plug->connections.empty())
@@ -192,9 +200,7 @@ void ug_wave_out::StartFile() {
     return;
   }
   for (const platform::LeftoverOutcome& outcome :
-       platform::RecoverLeftovers(file_.Path(), [this](platform::LeftoverFile& leftover) {
-         return RepairWaveTake(leftover, channels_, bits_, rate_);
-       }))
+       platform::RecoverLeftovers(file_.Path(), RepairWaveTake))
     ShowNow(platform::LeftoverText(outcome));
   platform::PollingWorker::Instance().Add(this);
 }
@@ -320,24 +326,37 @@ void ug_wave_out::WriteOut() {
 void ug_wave_out::FinishFile() {
   if (!file_.IsOpen()) return;
   WriteOut();
-  // Frames still missing at the end are silence too: the file keeps the length it was given.
-  static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
-  const std::int64_t frameBytes = channels_ * bits_ / 8;
-  for (std::int64_t gap = gapFrames_.exchange(0) * frameBytes; gap > 0;) {
-    const std::int64_t n = std::min<std::int64_t>(gap, kSilence.size() / frameBytes * frameBytes);
-    if (bytesWritten_ + n > kLargestWaveData || !file_.Write(kSilence.data(), n)) break;
-    bytesWritten_ += n;
-    gap -= n;
+  if (!file_.Failed()) {
+    // Frames still missing at the end are silence too: the file keeps the length it was given.
+    static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
+    const std::int64_t frameBytes = channels_ * bits_ / 8;
+    for (std::int64_t gap = gapFrames_.exchange(0) * frameBytes; gap > 0;) {
+      const std::int64_t n = std::min<std::int64_t>(gap, kSilence.size() / frameBytes * frameBytes);
+      if (bytesWritten_ + n > kLargestWaveData || !file_.Write(kSilence.data(), n)) break;
+      bytesWritten_ += n;
+      gap -= n;
+    }
   }
-  const auto header =
-      WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
-  if (!file_.Seek(0) || !file_.Write(header.data(), kWaveHeaderBytes)) {
-    std::int32_t none = kNoFailure;
-    failure_.compare_exchange_strong(none, kHeaderFailed);
+  if (!file_.Failed()) {
+    const auto header =
+        WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
+    if (!file_.WriteAt(0, header.data(), kWaveHeaderBytes)) {
+      std::int32_t none = kNoFailure;
+      failure_.compare_exchange_strong(none, kHeaderFailed);
+    }
+  } else {
+    // Cut short: the header counts what reached the disk, as after a crash.
+    RepairWaveTake(file_);
   }
-  if (!file_.Close()) {
+  const std::int64_t bytes = file_.Size();
+  // A take that cannot replace the file at its name is kept beside it, and the file stays.
+  if (file_.Close(platform::Unnamed::keepRecovered)) {
+    if (file_.Replaced())
+      report_ = platform::ReplacedTakeText(file_.Path(), *file_.Replaced(), bytes);
+  } else {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kWriteFailed);
+    report_ = platform::CutTakeText(file_.Path());
   }
 }
 
@@ -349,6 +368,7 @@ void ug_wave_out::Close() {
     ShowNow(failure_.load() == kHeaderFailed ? u"Error writing file header"
                                              : u"Error writing file");
   }
+  ReportTake();
   if (const std::int64_t lost = lostFrames_.exchange(0)) {
     ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" holds " +
             platform::Utf8ToUtf16(std::to_string(lost)) +
@@ -363,6 +383,16 @@ void ug_wave_out::Close() {
             wave_out::Number(rendered * 100.0 / std::max(took, 1e-6)) + u"\n");
   }
   ug_base::Close();
+}
+
+void ug_wave_out::ReportTake() {
+  if (report_.empty()) return;
+  // A take kept aside is news; one that replaced a file is what the user asked for, on record.
+  if (file_.Replaced())
+    platform::LogMessageBoxText(ModuleName() + u" : " + report_);
+  else
+    ShowNow(report_);
+  report_.clear();
 }
 
 void ug_wave_out::ShowNow(const std::u16string& text) {

@@ -1,24 +1,28 @@
 #pragma once
 // "Audio Out" and "Wave Recorder": record "Left (Mono)" (and "Right" when it has a real
 // connection) to a WAV file as 16-bit PCM (clamped to +-0.999 of full scale, rounded half to
-// even) or 32-bit float, from engine start for "Sample Time" seconds (exactly that many frames;
+// even) or 32-bit float (as it is, but an infinity as full scale), a value that is not a number
+// as 0, from engine start for "Sample Time" seconds (exactly that many frames;
 // 0 or less: until the engine stops); the 44-byte header (WaveFileHeader.h) counts the frames the
 // file holds. "Audio Out" in "Speaker" or "No Audio" mode records nothing; "Wave Recorder" always
 // records. Name, mode and format are read at start; a later change asks for a restart.
 //
 // The file is "File Name" reduced to its last component, with ".wav" added unless it ends so,
-// inside the plug-in data folder, created at each engine start: a project cannot reach or
-// overwrite a file of another kind or outside that folder. The header goes first with the format
-// and no frames: a take a crash cut short is found at the next start and kept, its whole frames
-// counted, as "<name> (recovered).wav" beside the file (WaveTakeRepair.h), the user told.
+// inside the plug-in data folder, created at each engine start and replacing the file there when
+// finished (the log names the file replaced): a project cannot reach or overwrite a file of
+// another kind or outside that folder. The header goes first with the format and no frames: a
+// take a crash cut short is found at the next start and kept, its whole frames counted, as
+// "<name> (recovered).wav" beside the file (WaveTakeRepair.h), the user told; a take a failed
+// write cut short is kept so at once, and the file it was to replace stays.
 //
 // In real time the audio thread only converts samples into a lock-free ring; the worker, woken
 // when the ring fills past half, writes the ring to the file and, once the length is reached,
 // the header. Frames that find the ring full are recorded as silence in their place (nothing
 // after them moves) and counted, and Close reports how many. While the host renders offline (as
 // it says, or as its blocks come far ahead of real time), a block that finds the ring full writes
-// it to the file itself (or waits for the worker that is writing it), so nothing is lost. A failed
-// create or write is reported and stops the engine.
+// it to the file itself (or waits for the worker that is writing it), so nothing is lost. What
+// the worker wrote is in the file at once: a crash loses at most its last round. A failed create
+// or write is reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.
@@ -34,8 +38,11 @@
 
 namespace quillon {
 
-// One 16-bit sample as recorded: clamp(x, -0.999, 0.999) x 32768, ties to even.
+// One 16-bit sample as recorded: clamp(x, -0.999, 0.999) x 32768, ties to even; not a number: 0.
 std::int16_t WaveSample16(float x);
+// One 32-bit float sample as recorded: the value itself; not a number: 0; an infinity: full scale
+// (1 or -1) of its sign.
+float WaveSampleFloat(float x);
 
 inline constexpr char16_t kNoPlayerText[] =
     u"\"Play Wavefile\" is not available in this plug-in: the file is written but not played.";
@@ -83,6 +90,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   bool ClaimFile();
   void ReleaseFile();
   void ReportFailure();
+  // Close and Open (GUI thread): what FinishFile found to tell of the take.
+  void ReportTake();
   // A box on the calling (GUI) thread, for Close, when no queue reader follows.
   void ShowNow(const std::u16string& text);
 
@@ -107,6 +116,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
   bool failureReported_ = false;                   // audio thread
   double started_ = 0.0;                           // the stats clock's seconds at Open
+  std::u16string report_;  // FinishFile, then ReportTake: the file the take replaced, or where
+                           // it was kept when it could not
 };
 
 class ug_wave_recorder : public ug_wave_out {

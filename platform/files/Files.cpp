@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/ReplaceFile.h"
+#include "platform/files/PartialFile.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -23,23 +24,68 @@ bool equalIgnoringAsciiCase(const std::string& a, const std::string& b) {
          });
 }
 
+// The one loop under every transfer: `call(done)` moves bytes from `done` on; a short or
+// interrupted call is followed by another, until `count` bytes moved, the end of the file or an
+// error (errno tells it). Answers the bytes moved.
+template <typename Call>
+std::int64_t Transfer(std::int64_t count, Call call) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = call(done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// The folder's entry of a rename reaches the disk with it.
+void SyncFolder(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::int64_t ReadFully(int fd, void* data, std::int64_t count, std::int64_t offset) {
+  auto* bytes = static_cast<char*>(data);
+  return Transfer(count, [&](std::int64_t done) {
+    const auto size = static_cast<std::size_t>(count - done);
+    return offset < 0 ? ::read(fd, bytes + done, size)
+                      : ::pread(fd, bytes + done, size, offset + done);
+  });
+}
+
+std::int64_t WriteFully(int fd, const void* data, std::int64_t count, std::int64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  return Transfer(count, [&](std::int64_t done) {
+    const auto size = static_cast<std::size_t>(count - done);
+    return offset < 0 ? ::write(fd, bytes + done, size)
+                      : ::pwrite(fd, bytes + done, size, offset + done);
+  });
+}
+
 }  // namespace
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
-      fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      partial_(std::exchange(other.partial_, {})) {}
+File::File(File&& other) noexcept { *this = std::move(other); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
-    file_ = std::exchange(other.file_, nullptr);
     fd_ = std::exchange(other.fd_, -1);
+    mode_ = other.mode_;
+    error_ = std::exchange(other.error_, 0);
     path_ = std::move(other.path_);
     partial_ = std::exchange(other.partial_, {});
+    before_ = std::exchange(other.before_, std::nullopt);
+    replaced_ = std::exchange(other.replaced_, std::nullopt);
   }
   return *this;
 }
@@ -54,78 +100,141 @@ bool IsWritableName(const std::filesystem::path& path) {
 bool File::Open(const std::filesystem::path& path, FileMode mode) {
   Close();
   path_ = path;
-  if (mode == FileMode::createWrite) {
-    if (!IsWritableName(path)) return false;
-    const PartialFile partial = CreateBeside(path);
-    if (partial.fd < 0) return false;
-    ::fchmod(partial.fd, 0644);
-    file_ = ::fdopen(partial.fd, "wb");
-    if (!file_) {
-      ::close(partial.fd);
-      ::unlink(partial.path.c_str());
-      return false;
-    }
-    fd_ = partial.fd;
-    partial_ = partial.path;
-    return true;
-  }
-  std::error_code error;
-  // A folder opens for reading on Linux, and opening a FIFO waits for its other end: only a
-  // regular file is a file here.
-  if (std::filesystem::status(path, error).type() != std::filesystem::file_type::regular)
-    return false;
-  file_ = std::fopen(path.c_str(), "rb");
-  fd_ = file_ ? ::fileno(file_) : -1;
-  return file_ != nullptr;
+  mode_ = mode;
+  error_ = 0;
+  replaced_.reset();
+  return mode == FileMode::createWrite || mode == FileMode::replace ? OpenCreated(path)
+                                                                    : OpenExisting(path, mode);
 }
 
-bool File::Close() {
-  if (!file_) return true;
-  bool kept = std::fflush(file_) == 0;
+bool File::OpenCreated(const std::filesystem::path& path) {
+  if (mode_ == FileMode::createWrite && !IsWritableName(path)) {
+    errno = EEXIST;
+    return false;
+  }
+  struct stat named;
+  before_.reset();
+  if (::lstat(path.c_str(), &named) == 0)
+    before_ = Identity{named.st_dev, named.st_ino, Nanoseconds(named.st_mtim)};
+  const PartialFile partial = CreateBeside(path);
+  if (partial.fd < 0) return false;
+  fd_ = partial.fd;
+  partial_ = partial.path;
+  ::fchmod(fd_, 0644);
+  return true;
+}
+
+bool File::OpenExisting(const std::filesystem::path& path, FileMode mode) {
+  // O_NONBLOCK: opening a FIFO does not wait for its other end; O_NOFOLLOW: what is written is
+  // never reached through a link.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  if (mode == FileMode::read) flags |= O_RDONLY;
+  if (mode == FileMode::append) flags |= O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW;
+  if (mode == FileMode::update) flags |= O_RDWR | O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return false;
+  struct stat held, named;
+  // A folder opens for reading on Linux: only a regular file is a file here.
+  bool usable = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
+  if (usable && mode != FileMode::read) usable = held.st_nlink == 1;
+  if (usable && mode == FileMode::update)
+    usable = held.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+             ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+             named.st_dev == held.st_dev;
+  if (!usable) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool File::Close(Unnamed unnamed) {
+  if (fd_ < 0) return true;
+  bool kept = true;
   if (!partial_.empty()) {
-    // The name is checked again: something planted there while the file was written is refused.
-    // Renamed before the close, while the lock still says a writer holds it.
-    kept = kept && ::fsync(fd_) == 0 && IsWritableName(path_) &&
-           ::rename(partial_.c_str(), path_.c_str()) == 0;
-    if (!kept) ::unlink(partial_.c_str());
+    kept = TakeName();
+    if (kept) {
+      SyncFolder(path_);
+    } else if (unnamed == Unnamed::remove) {
+      ::unlink(partial_.c_str());
+    } else {
+      const std::filesystem::path recovered = KeepRecovered(partial_, path_);
+      path_ = recovered.empty() ? partial_ : recovered;
+    }
     partial_.clear();
   }
-  kept = std::fclose(file_) == 0 && kept;
-  file_ = nullptr;
+  // Renamed before the close, while the lock still says a writer holds it.
+  kept = ::close(fd_) == 0 && kept;
   fd_ = -1;
   return kept;
 }
 
+bool File::TakeName() {
+  if (Failed() || ::fsync(fd_) != 0) return false;
+  // The name is checked again: something planted there while the file was written is refused.
+  if (mode_ == FileMode::createWrite && !IsWritableName(path_)) return false;
+  struct stat named;
+  if (::lstat(path_.c_str(), &named) == 0 && S_ISREG(named.st_mode)) {
+    const bool same = before_ && before_->device == named.st_dev &&
+                      before_->inode == named.st_ino &&
+                      before_->changed == Nanoseconds(named.st_mtim);
+    replaced_ = ReplacedFile{static_cast<std::int64_t>(named.st_size),
+                             static_cast<std::int64_t>(named.st_mtim.tv_sec), !same};
+  }
+  if (::rename(partial_.c_str(), path_.c_str()) == 0) return true;
+  replaced_.reset();
+  return false;
+}
+
+bool File::Failing(bool ok) {
+  if (!ok && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  return ok;
+}
+
 std::int64_t File::Read(void* data, std::int64_t count) {
-  if (!file_ || count <= 0) return 0;
-  return static_cast<std::int64_t>(std::fread(data, 1, static_cast<std::size_t>(count), file_));
+  if (fd_ < 0 || count <= 0) return 0;
+  return ReadFully(fd_, data, count, -1);
 }
 
 bool File::Write(const void* data, std::int64_t count) {
-  if (!file_ || count < 0) return false;
-  return std::fwrite(data, 1, static_cast<std::size_t>(count), file_) ==
-         static_cast<std::size_t>(count);
+  if (fd_ < 0 || count < 0) return false;
+  if (mode_ != FileMode::append) return Failing(WriteFully(fd_, data, count, -1) == count);
+  // Appended whole or taken back: a line cut by a full disk is not left in the file.
+  struct stat before;
+  if (!Failing(::fstat(fd_, &before) == 0)) return false;
+  if (Failing(WriteFully(fd_, data, count, -1) == count)) return true;
+  static_cast<void>(::ftruncate(fd_, before.st_size) == 0);
+  return false;
+}
+
+bool File::WriteAt(std::int64_t offset, const void* data, std::int64_t count) {
+  if (fd_ < 0 || count < 0 || offset < 0) return false;
+  return Failing(WriteFully(fd_, data, count, offset) == count);
 }
 
 std::int64_t File::ReadAt(std::int64_t offset, void* data, std::int64_t count) const {
-  std::int64_t done = 0;
-  while (fd_ >= 0 && offset >= 0 && done < count) {
-    const ssize_t n = ::pread(fd_, static_cast<char*>(data) + done,
-                              static_cast<std::size_t>(count - done), offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
+  if (fd_ < 0 || offset < 0 || count <= 0) return 0;
+  return ReadFully(fd_, data, count, offset);
 }
 
 bool File::Seek(std::int64_t offset) {
-  return file_ && offset >= 0 && std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+  return fd_ >= 0 && offset >= 0 && Failing(::lseek(fd_, offset, SEEK_SET) == offset);
+}
+
+bool File::Truncate(std::int64_t size) {
+  return fd_ >= 0 && size >= 0 && Failing(::ftruncate(fd_, size) == 0);
+}
+
+bool File::SetPermissions(std::filesystem::perms permissions) {
+  return fd_ >= 0 && Failing(::fchmod(fd_, static_cast<mode_t>(permissions &
+                                                               std::filesystem::perms::mask)) == 0);
 }
 
 std::int64_t File::Size() const {
   struct stat info;
-  if (!file_ || ::fstat(fd_, &info) != 0) return -1;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
   return static_cast<std::int64_t>(info.st_size);
 }
 

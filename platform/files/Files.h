@@ -11,7 +11,6 @@
 // offline; one File is used by one thread at a time, but ReadAt may run beside the other calls.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,12 +19,41 @@
 namespace quillon::platform {
 
 enum class FileMode {
-  read,  // an existing file, from its start
-  // A new file in place of the name: written into an exclusive temporary file beside it and
-  // renamed over the name at Close, so a reader never sees it half written.
+  read,  // an existing regular file, from its start
+  // A new file in place of the name: written into an exclusive temporary file beside it
+  // (PartialFile.h) and renamed over the name at Close only when every write reached it, so a
+  // reader never sees it half written and a failed write never replaces the file there. A link or
+  // a folder at the name is refused, at Open and at Close.
   createWrite,
+  // As createWrite, but any entry at the name except a folder is replaced: a link itself, never
+  // what it points to.
+  replace,
+  // The regular file at the name (made when missing), written at its end: each Write goes in
+  // whole or is taken back. Refused for anything but a regular file with one name (a hard link
+  // would write into a file elsewhere).
+  append,
+  // An existing regular file of this user with one name that no writer holds (a writer's
+  // temporary file is locked), read and changed in place; locked while open.
+  update,
 };
 
+// What a createWrite file replaced at its name when Close renamed it there.
+struct ReplacedFile {
+  std::int64_t bytes = 0;
+  std::int64_t writtenSeconds = 0;  // its last change, in seconds since 1970 (UTC)
+  bool changedSinceOpen = false;    // another writer put it there while this file was written
+};
+
+// What becomes of a createWrite file that cannot take its name at Close.
+enum class Unnamed {
+  remove,
+  // Kept beside the name under the first free "<stem> (recovered)<extension>" (PartialFile.h),
+  // or under its temporary name when none is free; Path() then tells where.
+  keepRecovered,
+};
+
+// One open file, read and written through the system's calls without a buffer of ours: what a
+// Write answered true for is in the file, and a crash of the process no longer loses it.
 class File {
  public:
   File() = default;
@@ -35,29 +63,53 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Closes what was open first. On failure the file keeps the path and stays closed.
+  // Closes what was open first. On failure the file keeps the path and stays closed; errno tells
+  // why.
   bool Open(const std::filesystem::path& path, FileMode mode);
-  // A file opened with createWrite takes its name here; false when it could not (the name was
-  // taken by a link or a folder meanwhile, or the disk failed), and then nothing replaced it.
-  bool Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  // A createWrite or replace file takes its name here (flushed to the disk first), when no write
+  // failed; false when it could not (a write failed, the name was taken by a link or a folder
+  // meanwhile, or the disk failed), and then nothing replaced the file at the name.
+  bool Close(Unnamed unnamed = Unnamed::remove);
+  bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& Path() const { return path_; }
+  // A write, seek or permission change failed since Open; Error() is its errno.
+  bool Failed() const { return error_ != 0; }
+  int Error() const { return error_; }
+  // After a Close that renamed over a file: that file.
+  const std::optional<ReplacedFile>& Replaced() const { return replaced_; }
 
   // Bytes read (fewer at the end of the file, 0 when closed).
   std::int64_t Read(void* data, std::int64_t count);
   // False when not every byte was written.
   bool Write(const void* data, std::int64_t count);
+  // Bytes written at `offset`, not moving the position Read, Write and Seek use.
+  bool WriteAt(std::int64_t offset, const void* data, std::int64_t count);
   bool Seek(std::int64_t offset);
   // Bytes read from `offset` on, without moving the position Read and Seek use.
   std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count) const;
+  bool Truncate(std::int64_t size);
+  // The permission bits a createWrite or replace file takes its name with (0644 unless set).
+  bool SetPermissions(std::filesystem::perms permissions);
   // The length in bytes; -1 when closed.
   std::int64_t Size() const;
 
  private:
-  std::FILE* file_ = nullptr;
+  bool OpenCreated(const std::filesystem::path& path);
+  bool OpenExisting(const std::filesystem::path& path, FileMode mode);
+  bool TakeName();
+  bool Failing(bool ok);
+
   int fd_ = -1;
+  FileMode mode_ = FileMode::read;
+  int error_ = 0;
   std::filesystem::path path_;
-  std::filesystem::path partial_;  // the temporary file of createWrite until Close
+  std::filesystem::path partial_;  // the temporary file of createWrite and replace until Close
+  struct Identity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t changed = 0;  // nanoseconds
+  };
+  std::optional<Identity> before_;  // the file at the name at Open
+  std::optional<ReplacedFile> replaced_;
 };
 
 // True when `path` may be written: it names a regular file or nothing, not a link, a folder or

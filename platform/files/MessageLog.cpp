@@ -1,16 +1,10 @@
 #include "platform/files/MessageLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/files/Files.h"
@@ -20,12 +14,8 @@ namespace quillon::platform {
 namespace {
 
 std::string TimeStamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC ", &utc);
-  return text;
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  return UtcTimeText(static_cast<std::int64_t>(now)) + " ";
 }
 
 // One line of the log: line breaks inside the text (a message box's paragraphs) become one blank
@@ -46,62 +36,41 @@ std::string Entry(std::string_view line) {
   return text;
 }
 
-// The log opened for appending: only a regular file, never through a link (O_NOFOLLOW) or into a
-// folder, device or pipe (O_NONBLOCK: opening a pipe does not wait for a reader). -1 when refused.
-int OpenForAppend(const std::filesystem::path& path) {
-  if (!IsWritableName(path)) return -1;
-  const int fd =
-      ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  struct stat info;
-  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The file's newest half, at most half the limit, from the first line that starts in it, then the
-// entry: a new file in place of the old one, written as the recorders write theirs. Only that half
-// is read, however large the file.
-bool ReplaceKeepingNewestHalf(const std::filesystem::path& path, int fd, std::int64_t size,
-                              std::int64_t limit, std::string_view entry) {
+// entry: a new file in place of the old one, which stays as it was unless the new one is written
+// whole. Only that half is read, however large the file.
+bool ReplaceKeepingNewestHalf(const File& log, std::int64_t size, std::int64_t limit,
+                              std::string_view entry) {
   const std::int64_t from = std::max(size / 2, size - limit / 2);
   std::vector<char> kept(static_cast<std::size_t>(size - from));
-  std::int64_t done = 0;
-  while (done < static_cast<std::int64_t>(kept.size())) {
-    const ssize_t n = ::pread(fd, kept.data() + done, kept.size() - done, from + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  kept.resize(static_cast<std::size_t>(done));
+  kept.resize(static_cast<std::size_t>(
+      log.ReadAt(from, kept.data(), static_cast<std::int64_t>(kept.size()))));
   // A line that starts right at the cut is kept whole.
   std::size_t start = 0;
   if (from > 0) {
     char before = '\0';
-    if (::pread(fd, &before, 1, from - 1) != 1 || before != '\n') {
+    if (log.ReadAt(from - 1, &before, 1) != 1 || before != '\n') {
       const auto newline = std::find(kept.begin(), kept.end(), '\n');
       start = newline == kept.end() ? kept.size()
                                     : static_cast<std::size_t>(newline - kept.begin()) + 1;
     }
   }
   File file;
-  return file.Open(path, FileMode::createWrite) &&
+  return file.Open(log.Path(), FileMode::createWrite) &&
          file.Write(kept.data() + start, static_cast<std::int64_t>(kept.size() - start)) &&
          file.Write(entry.data(), static_cast<std::int64_t>(entry.size())) && file.Close();
 }
 
 }  // namespace
+
+std::string UtcTimeText(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
 
 std::filesystem::path MessageLogPath() { return OwnDataFolder() / "messages.log"; }
 
@@ -112,17 +81,16 @@ bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line
   const std::string entry = Entry(line);
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  const int fd = OpenForAppend(path);
-  if (fd < 0) return false;
-  struct stat info;
-  bool written = ::fstat(fd, &info) == 0;
-  if (written) {
-    const auto size = static_cast<std::int64_t>(info.st_size);
-    written = size + static_cast<std::int64_t>(entry.size()) > limit
-                  ? ReplaceKeepingNewestHalf(path, fd, size, limit, entry)
-                  : WriteAll(fd, entry);
-  }
-  return ::close(fd) == 0 && written;
+  // Only a regular file with this one name: never through a link, a hard link, into a folder,
+  // device or pipe.
+  File log;
+  if (!log.Open(path, FileMode::append)) return false;
+  const std::int64_t size = log.Size();
+  const auto bytes = static_cast<std::int64_t>(entry.size());
+  const bool written =
+      size >= 0 && (size + bytes > limit ? ReplaceKeepingNewestHalf(log, size, limit, entry)
+                                         : log.Write(entry.data(), bytes));
+  return log.Close() && written;
 }
 
 }  // namespace quillon::platform

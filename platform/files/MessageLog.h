@@ -3,17 +3,22 @@
 // data folder, because a host started from a desktop menu hides standard error. The file stays
 // bounded: when a line would take it past its limit, the oldest half of it is dropped first (a new
 // file written beside it replaces it, and only the half kept is read, however large the file).
-// A link, folder, device or pipe planted in the log's place is refused: nothing outside the data
-// folder is written, and nothing planted there changes.
+// A link, folder, device or pipe planted in the log's place is refused, and so is a file that has
+// another name too (a hard link): nothing outside the data folder is written, and nothing planted
+// there changes. A line the disk cannot take is lost whole: the file keeps what it held.
 // Any thread but the audio thread; lines of concurrent writers do not mix.
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace quillon::platform {
 
 inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
+
+// "YYYY-MM-DD hh:mm:ss UTC" of a time in seconds since 1970, as the log stamps its lines.
+std::string UtcTimeText(std::int64_t seconds);
 
 // "<data folder>/messages.log" of this library.
 std::filesystem::path MessageLogPath();

@@ -1,15 +1,11 @@
 #include "platform/files/ResourceBlock.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <tuple>
 
+#include "platform/files/Files.h"
 #include "platform/files/LittleEndian.h"
 #include "platform/files/ModulePath.h"
 #include "platform/os/SystemError.h"
@@ -45,39 +41,28 @@ class MemorySource final : public ResourceReader::Source {
 class FileSource final : public ResourceReader::Source {
  public:
   explicit FileSource(const std::filesystem::path& file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block us
-    struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
-      error_ = "cannot open: " + LastSystemErrorText();
-    } else if (!S_ISREG(info.st_mode)) {
-      error_ = "not a regular file";
-    } else {
-      size_ = static_cast<std::uint64_t>(info.st_size);
-    }
+    if (file_.Open(file, FileMode::read)) return;
+    const std::string why = LastSystemErrorText();
+    std::error_code error;
+    const auto type = std::filesystem::status(file, error).type();
+    error_ = type == std::filesystem::file_type::regular ||
+                     type == std::filesystem::file_type::not_found ||
+                     type == std::filesystem::file_type::none
+                 ? "cannot open: " + why
+                 : "not a regular file";
   }
-  ~FileSource() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(file_.Size(), 0));
+  }
   std::string OpenError() const override { return error_; }
   bool ReadAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
-    while (count > 0) {
-      const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      out += got;
-      offset += static_cast<std::uint64_t>(got);
-      count -= static_cast<std::size_t>(got);
-    }
-    return true;
+    const auto wanted = static_cast<std::int64_t>(count);
+    return file_.ReadAt(static_cast<std::int64_t>(offset), out, wanted) == wanted;
   }
 
  private:
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
+  File file_;
   std::string error_;
 };
 

@@ -1,7 +1,7 @@
 // The recorders' repairs of a take a crash cut short: the whole events of a MIDI track cut at
-// any byte, and a wave take whose header tells its format (or, all zeros, leaves it to the
-// recorder), with a part frame at its end; a header the recorders do not write is left as it is.
-#include <fcntl.h>
+// any byte, and a wave take whose header tells its format, with a part frame at its end; a file
+// that does not begin with the header the recorders write first is not theirs and is left as it
+// is.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,39 +50,44 @@ TEST(RecorderTakeRepair, AMidiTrackCutAnywhereKeepsItsWholeEvents) {
 TEST(RecorderTakeRepair, AWaveTakeCountsItsWholeFramesFromTheHeaderItBegan) {
   const TempFolder folder;
   auto repair = [&](const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path file = folder / ".take.wav.Aaaaa1";
+    const std::filesystem::path file = folder / ".take.wav.quillon-partial-Aaaaa1";
     WriteFileBytes(file, bytes);
-    platform::LeftoverFile leftover(::open(file.c_str(), O_RDWR | O_CLOEXEC), file);
-    const bool kept = RepairWaveTake(leftover, 1, 16, 44100.0f);  // the recorder's format now
+    platform::File leftover;
+    EXPECT_TRUE(leftover.Open(file, platform::FileMode::update));
+    const platform::LeftoverRepair verdict = RepairWaveTake(leftover);
+    leftover.Close();
     std::ifstream in(file, std::ios::binary);
-    return std::make_pair(kept, std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+    return std::make_pair(verdict,
+                          std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
   };
   const auto begun = WaveFileHeader(2, 32, 48000.0f, 0);
   std::vector<std::uint8_t> take(begun.begin(), begun.end());
   for (int k = 0; k < 10 * 8 + 3; ++k) take.push_back(static_cast<std::uint8_t>(k));
   const auto [kept, bytes] = repair(take);
-  EXPECT_TRUE(kept);
+  EXPECT_EQ(kept, platform::LeftoverRepair::whole);
   const auto whole = WaveFileHeader(2, 32, 48000.0f, 10);
   ASSERT_EQ(bytes.size(), 44u + 80u) << "the part frame is cut off";
   EXPECT_TRUE(std::equal(whole.begin(), whole.end(), bytes.begin()));
   EXPECT_TRUE(std::equal(take.begin() + 44, take.begin() + 124, bytes.begin() + 44));
 
-  // A header of zeros (as written before the format went first) takes the recorder's format.
-  std::vector<std::uint8_t> zeros(44 + 101, 0x11);
-  std::fill_n(zeros.begin(), 44, 0);
-  const auto [zerosKept, zerosAfter] = repair(zeros);
-  EXPECT_TRUE(zerosKept);
-  const auto mono = WaveFileHeader(1, 16, 44100.0f, 50);
-  ASSERT_EQ(zerosAfter.size(), 44u + 100u);
-  EXPECT_TRUE(std::equal(mono.begin(), mono.end(), zerosAfter.begin()));
-
-  // A header alone, another format: nothing to keep, and nothing changed.
+  // A header alone: the recorder's own, with nothing to keep; nothing changed.
   std::vector<std::uint8_t> alone(begun.begin(), begun.end());
+  const auto [aloneKept, aloneAfter] = repair(alone);
+  EXPECT_EQ(aloneKept, platform::LeftoverRepair::empty);
+  EXPECT_EQ(aloneAfter, alone);
+
+  // Headers no recorder writes first: another format, a header of zeros, a finished take (a
+  // copy of the user's) or text. Not the recorder's, so nothing changed.
   std::vector<std::uint8_t> other = take;
   other[34] = 24;  // 24 bits: no recorder writes those
-  for (const auto* bytes : {&alone, &other}) {
-    const auto [kept, after] = repair(*bytes);
-    EXPECT_FALSE(kept);
+  std::vector<std::uint8_t> zeros(1000, 0);
+  std::vector<std::uint8_t> finished(whole.begin(), whole.end());
+  finished.insert(finished.end(), take.begin() + 44, take.begin() + 124);
+  const std::string text = "notes on take 2, not a take at all: ..........................";
+  std::vector<std::uint8_t> notes(text.begin(), text.end());
+  for (const auto* bytes : {&other, &zeros, &finished, &notes}) {
+    const auto [verdict, after] = repair(*bytes);
+    EXPECT_EQ(verdict, platform::LeftoverRepair::notOurs);
     EXPECT_EQ(after, *bytes);
   }
 }

@@ -1,9 +1,11 @@
 // The message log: time-stamped lines appended in a folder it makes, and kept within its limit
 // by dropping the oldest half of the file (at a line start) before a line that would pass it.
-// Whatever is planted in its place (a link, a folder, a pipe) is refused and left as it was.
+// Whatever is planted in its place (a link, a hard link, a folder, a pipe) is refused and left as
+// it was; a full disk leaves it as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/files/MessageLog.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextFiles.h"
 
@@ -117,6 +120,8 @@ TEST(MessageLog, APlantedLinkFolderOrPipeIsRefusedAndLeftAsItWas) {
          std::ofstream(log / "inside.txt") << kept;
        }},
       {"pipe", [](const auto& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); }},
+      {"hard link to a file",
+       [&](const auto& log) { std::filesystem::create_hard_link(outside, log); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,12 +136,50 @@ TEST(MessageLog, APlantedLinkFolderOrPipeIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(std::filesystem::symlink_status(log).type(), type);
     EXPECT_EQ(Lines(outside), std::vector<std::string>{"the user's own text"});
     EXPECT_FALSE(std::filesystem::exists(folder / "absent.txt"));
-    if (type == std::filesystem::file_type::directory)
+    if (type == std::filesystem::file_type::directory) {
       EXPECT_EQ(Lines(log / "inside.txt"), std::vector<std::string>{"the user's own text"});
+    }
     // Nothing left beside it either.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
     EXPECT_EQ(entries, 1u);
+  }
+}
+
+// A disk that takes no more (the process may grow no file past a limit, as on a full disk): when
+// the trimmed copy cannot be written whole the log keeps what it held, and a line that cannot go
+// in whole leaves no part of itself behind.
+TEST(MessageLog, AFullDiskLeavesTheLogAsItWas) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::size_t size;  // of the log before
+    std::int64_t disk;
+  } cases[] = {{"trimmed copy", 262100, 20 * 1024},
+               {"trimmed copy, nothing free", 262100, 0},
+               {"appended line", 20470, 20480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto data = folder / c.name;
+    std::filesystem::create_directory(data);
+    const auto log = data / "messages.log";
+    std::string before;
+    while (before.size() < c.size) before += "2024-01-01 00:00:00 UTC an earlier line\n";
+    before.resize(c.size - 1);
+    before += '\n';
+    WriteFileBytes(log, {before.begin(), before.end()});
+    ForkedChild child([&] {
+      LimitFileSize(c.disk);
+      std::_Exit(platform::AppendToMessageLog(log, "a line the disk cannot take") ? 1 : 0);
+    });
+    ASSERT_TRUE(child.Started());
+    const std::optional<int> status = child.Wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status && WIFEXITED(*status)) << status.value_or(-1);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "the line is reported lost";
+    EXPECT_EQ(ReadText(log), before);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
+    EXPECT_EQ(entries, 1u) << "nothing left beside it";
   }
 }
 

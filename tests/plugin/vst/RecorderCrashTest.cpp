@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/files/LittleEndian.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TextFiles.h"
 
@@ -38,12 +41,12 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 // The recorded input: a ramp that 16 bits hold exactly (frame n reads as 128 x the step).
 float Input(std::int64_t n) { return static_cast<float>(n % 200 - 100) / 256.0f; }
 
-// The size of the one hidden take "." + name + ".XXXXXX" in `folder`, or -1.
+// The size of the one hidden take "." + name + ".quillon-partial-XXXXXX" in `folder`, or -1.
 std::int64_t HiddenTakeSize(const std::filesystem::path& folder, const std::string& name) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string file = entry.path().filename().string();
-    if (file.size() == name.size() + 8 && file.starts_with("." + name + ".") &&
+    if (file.size() == name.size() + 24 && file.starts_with("." + name + ".quillon-partial-") &&
         entry.is_regular_file(error) && !entry.is_symlink(error))
       return static_cast<std::int64_t>(entry.file_size(error));
   }
@@ -64,45 +67,84 @@ std::int64_t HiddenTakeSize(const std::filesystem::path& folder, const std::stri
       midi.push_back({i * 5, {static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), 60, 100}});
     host.run(block, midi);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (HiddenTakeSize(data, "take.wav") < kWaveOnDisk ||
-         HiddenTakeSize(data, "take.mid") < kMidiOnDisk) {
-    if (std::chrono::steady_clock::now() > deadline) std::_Exit(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool written = WaitFor(
+      [&] {
+        return HiddenTakeSize(data, "take.wav") >= kWaveOnDisk &&
+               HiddenTakeSize(data, "take.mid") >= kMidiOnDisk;
+      },
+      std::chrono::seconds(10));
+  std::_Exit(written ? 0 : 3);
+}
+
+// A start of the plug-in that only plays a few silent blocks: what a user's next session does
+// first.
+void StartAndClose(const std::filesystem::path& plugin) {
+  InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  for (std::int32_t b = 0; b < 4; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block, {});
   }
-  std::_Exit(0);
+  host.close();
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A complete file as a user keeps one: a WAV of a few 16-bit frames, or a MIDI file of one note.
+std::vector<std::uint8_t> UsersWave() {
+  std::vector<std::uint8_t> file = Bytes("RIFF");
+  for (std::uint8_t b : {44, 0, 0, 0}) file.push_back(b);  // 36 + 8 data bytes
+  const std::string rest = "WAVEfmt ";
+  file.insert(file.end(), rest.begin(), rest.end());
+  for (std::uint8_t b : {16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0})
+    file.push_back(b);
+  const std::string data = "data";
+  file.insert(file.end(), data.begin(), data.end());
+  for (std::uint8_t b : {8, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0}) file.push_back(b);
+  return file;
+}
+
+std::vector<std::uint8_t> UsersMidi() {
+  std::vector<std::uint8_t> file = Bytes("MThd");
+  for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0, 96}) file.push_back(b);
+  const std::string track = "MTrk";
+  file.insert(file.end(), track.begin(), track.end());
+  for (std::uint8_t b : {0, 0, 0, 12, 0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0})
+    file.push_back(b);
+  return file;
+}
+
+// "Wave Recorder" `name` of the host's input, mono, 16-bit, until the engine stops.
+void AddWaveRecorder(PlayThroughParts& p, const char16_t* name) {
+  ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
+  p.Store(*w.plugs[2], name);
+  p.Store(*w.plugs[4], u"0");
+  p.Wire(p.audioIn, *w.plugs[0]);
+}
+
+// A project recording the host's input to `wave` and its MIDI to `midi`.
+std::function<void(PlayThroughParts&)> Recorders(const char16_t* wave, const char16_t* midi) {
+  return [wave, midi](PlayThroughParts& p) {
+    AddWaveRecorder(p, wave);
+    ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+    p.Store(*m.plugs[0], midi);
+    p.Wire(p.midiIn, *m.plugs[1]);
+  };
 }
 
 class RecorderCrashTest : public PlayThroughTest {};
 
 TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothingElse) {
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) {
-        ModuleRecord& wave = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-        p.Store(*wave.plugs[2], u"take");
-        p.Store(*wave.plugs[4], u"0");
-        p.Wire(p.audioIn, *wave.plugs[0]);
-        ModuleRecord& midi = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-        p.Store(*midi.plugs[0], u"take.mid");
-        p.Wire(p.midiIn, *midi.plugs[1]);
-      },
-      "Crash");
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Crash");
   const std::filesystem::path data = folder_ / "Crash";
   std::filesystem::create_directories(data);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) RecordThenDie(plugin, data);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      FAIL() << "the recording child did not end";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ForkedChild child([&] { RecordThenDie(plugin, data); });
+  ASSERT_TRUE(child.Started());
+  const std::optional<int> ended = child.Wait(std::chrono::seconds(30));
+  if (!ended) FAIL() << "the recording child did not end";
+  const int status = *ended;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::int64_t waveLeft = HiddenTakeSize(data, "take.wav");
   ASSERT_GE(waveLeft, kWaveOnDisk);
@@ -113,14 +155,7 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
   std::filesystem::create_symlink(folder_ / "outside.wav", data / ".take.wav.Zz9Zz9");
   WriteFileBytes(data / ".take.wav.abc", {4, 5});
 
-  InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(plugin)) << host.error();
-  host.start();
-  for (std::int32_t b = 0; b < 4; ++b) {
-    AudioBlock block = host.makeBlock(kFrames);
-    host.run(block, {});
-  }
-  host.close();
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
 
   // The wave take: its header counts the whole frames the disk got, each as recorded.
   const std::vector<std::uint8_t> wave = ReadBytes(data / "take (recovered).wav");
@@ -174,6 +209,170 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
   EXPECT_NE(log.find("A take cut short by a crash was kept as take (recovered).mid"),
             std::string::npos)
       << log;
+}
+
+// Plays `blocks` blocks of the input ramp, a note on or off at the start of each of the first
+// `notes` (every 10 ms at 44.1 kHz in blocks of 441 frames).
+void PlayTake(InProcessHost& host, std::int32_t blocks, std::int32_t notes) {
+  for (std::int32_t b = 0; b < blocks; ++b) {
+    AudioBlock block = host.makeBlock(441);
+    for (std::int32_t i = 0; i < block.frames; ++i) block.inputs[0][i] = Input(b * 441 + i);
+    std::vector<MidiEvent> midi;
+    if (b < notes)
+      midi.push_back({0,
+                      {static_cast<std::uint8_t>(b % 2 ? 0x80 : 0x90), 60,
+                       static_cast<std::uint8_t>(b % 2 ? 64 : 100)}});
+    host.run(block, midi);
+  }
+}
+
+// Files of a user or a tool beside the recorders' takes, named like their temporary files (or
+// exactly so) and holding complete WAV and MIDI files, text or zeros, stay byte for byte: after
+// a take, and after the next start recovers a take a crash cut short.
+TEST_F(RecorderCrashTest, UsersFilesBesideTheTakesStayByteForByte) {
+  const std::filesystem::path plugin = Bundle(Recorders(u"take2", u"take1.mid"), "Beside");
+  const std::filesystem::path data = folder_ / "Beside";
+  std::filesystem::create_directories(data);
+  const std::vector<std::uint8_t> zeros(1000, 0);
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> planted = {
+      {".take2.wav.backup", UsersWave()},
+      {".take1.mid.backup", UsersMidi()},
+      {".take2.wav.notes1", Bytes("notes\n")},
+      {".take2.wav.Xy12Zq", UsersWave()},
+      {".take2.wav.zeros1", zeros},
+      {".take1.mid.Ab12Cd", UsersMidi()},
+  };
+  for (const auto& [name, bytes] : planted) WriteFileBytes(data / name, bytes);
+  auto unchanged = [&] {
+    for (const auto& [name, bytes] : planted) EXPECT_EQ(ReadBytes(data / name), bytes) << name;
+  };
+
+  {
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = 441});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    PlayTake(host, 100, 40);  // 1 s
+    host.close();
+  }
+  unchanged();
+  EXPECT_EQ(ReadBytes(data / "take2.wav").size(), 44u + 2 * 44100);
+
+  ForkedChild crash([&] {
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = 441});
+    if (!host.load(plugin)) std::_Exit(2);
+    host.start();
+    PlayTake(host, 100, 40);
+    const bool written = WaitFor(
+        [&] {
+          return HiddenTakeSize(data, "take2.wav") > 44 && HiddenTakeSize(data, "take1.mid") > 22;
+        },
+        std::chrono::seconds(20));
+    std::_Exit(written ? 0 : 3);
+  });
+  ASSERT_TRUE(crash.Started());
+  const std::optional<int> status = crash.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+  // Under the temporary files' own mark, but not what a recorder writes first.
+  planted.push_back({".take2.wav.quillon-partial-Us3rWv", UsersWave()});
+  planted.push_back({".take1.mid.quillon-partial-Us3rMd", UsersMidi()});
+  planted.push_back({".take2.wav.quillon-partial-Zer0s1", zeros});
+  planted.push_back({".take1.mid.quillon-partial-Text01", Bytes("MThd, or nearly\n")});
+  for (std::size_t k = planted.size() - 4; k < planted.size(); ++k)
+    WriteFileBytes(data / planted[k].first, planted[k].second);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  unchanged();
+  EXPECT_TRUE(std::filesystem::exists(data / "take2 (recovered).wav"));
+  EXPECT_TRUE(std::filesystem::exists(data / "take1 (recovered).mid"));
+  EXPECT_FALSE(std::filesystem::exists(data / "take2 (recovered 2).wav"));
+  EXPECT_FALSE(std::filesystem::exists(data / "take1 (recovered 2).mid"));
+  const std::string log = ReadText(data / "messages.log");
+  EXPECT_EQ(log.find("nothing to keep"), std::string::npos) << log;
+}
+
+// A host killed during a take of 33 MIDI events, long before 4 KB of them: the worker's every
+// round reached the file, so the next start brings each event back, in a file that ends its
+// track and counts it.
+TEST_F(RecorderCrashTest, AMidiTakeKilledMidwayComesBackWithEveryEvent) {
+  constexpr std::int32_t kEvents = 33;
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Killed");
+  const std::filesystem::path data = folder_ / "Killed";
+  std::filesystem::create_directories(data);
+  ForkedChild host([&] {
+    InProcessHost played({.sampleRate = 44100.0, .blockSize = 441});
+    if (!played.load(plugin)) std::_Exit(2);
+    played.start();
+    PlayTake(played, kEvents + 5, kEvents);
+    for (;;) ::pause();  // until killed, the take still open
+  });
+  ASSERT_TRUE(host.Started());
+  // Each event: a delta of 10 ms (0 for the first), its status and two data bytes.
+  constexpr std::int64_t kTrack = 4 * kEvents;
+  ASSERT_TRUE(WaitFor([&] { return HiddenTakeSize(data, "take.mid") == 22 + kTrack; },
+                      std::chrono::seconds(30)))
+      << HiddenTakeSize(data, "take.mid");
+  host.Kill();
+
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  std::vector<std::uint8_t> expected = Bytes("MThd");
+  for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) expected.push_back(b);
+  const std::string track = "MTrk";
+  expected.insert(expected.end(), track.begin(), track.end());
+  for (std::int64_t b : {0L, 0L, 0L, kTrack + 4}) expected.push_back(static_cast<std::uint8_t>(b));
+  for (std::int32_t k = 0; k < kEvents; ++k)
+    for (std::uint8_t b : {k == 0 ? 0 : 10, k % 2 ? 0x80 : 0x90, 60, k % 2 ? 64 : 100})
+      expected.push_back(b);
+  for (std::uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) expected.push_back(b);
+  EXPECT_EQ(ReadBytes(data / "take (recovered).mid"), expected);
+}
+
+// A disk that takes no more (no file of the host's process may pass 64 KiB, as if the disk were
+// full): the take the failed write cut short is kept aside, its header counting exactly the whole
+// frames that reached the disk, and the earlier take and messages.log, full to its limit, stay
+// byte for byte, with nothing left beside them.
+TEST_F(RecorderCrashTest, AFailedWriteLeavesTheEarlierTakeAndTheLogAsTheyWere) {
+  constexpr std::int64_t kDisk = 64 * 1024;
+  const std::filesystem::path plugin =
+      Bundle([](PlayThroughParts& p) { AddWaveRecorder(p, u"take"); }, "Full");
+  const std::filesystem::path data = folder_ / "Full";
+  std::filesystem::create_directories(data);
+  WriteFileBytes(data / "take.wav", UsersWave());
+  std::string log;
+  while (log.size() < 262100) log += "2024-01-01 00:00:00 UTC an earlier message, kept\n";
+  log.resize(262100);  // at the limit: the next line must first drop the oldest half
+  WriteFileBytes(data / "messages.log", Bytes(log));
+
+  ForkedChild full([&] {
+    LimitFileSize(kDisk);
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = 441});
+    if (!host.load(plugin)) std::_Exit(2);
+    host.start();
+    PlayTake(host, 100, 0);  // 88,244 bytes to write
+    host.close();
+  });
+  ASSERT_TRUE(full.Started());
+  const std::optional<int> status = full.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+
+  EXPECT_EQ(ReadBytes(data / "take.wav"), UsersWave());
+  EXPECT_EQ(ReadText(data / "messages.log"), log);
+  const std::vector<std::uint8_t> cut = ReadBytes(data / "take (recovered).wav");
+  ASSERT_GT(cut.size(), 44u);
+  EXPECT_LE(cut.size(), static_cast<std::size_t>(kDisk));
+  const auto u32 = [&](std::size_t at) {
+    return platform::LoadLittleEndian<std::uint32_t>(&cut[at]);
+  };
+  EXPECT_EQ(u32(4), cut.size() - 8);
+  EXPECT_EQ(u32(40), cut.size() - 44);
+  EXPECT_EQ(cut.size() % 2, 0u) << "whole frames";
+  for (std::size_t n = 0; 44 + 2 * n < cut.size(); ++n) {
+    const auto sample =
+        static_cast<std::int16_t>(platform::LoadLittleEndian<std::uint16_t>(&cut[44 + 2 * n]));
+    ASSERT_EQ(sample, (static_cast<std::int64_t>(n) % 200 - 100) * 128) << n;
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
+  EXPECT_EQ(entries, 3u) << "take.wav, the kept take and messages.log";
 }
 
 }  // namespace
