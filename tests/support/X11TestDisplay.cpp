@@ -209,6 +209,14 @@ std::vector<unsigned long> X11TestHost::TopLevelWindows() {
   return windows;
 }
 
+std::vector<unsigned long> X11TestHost::NewTopLevelWindows(
+    const std::vector<unsigned long>& before) {
+  std::vector<unsigned long> found;
+  for (const unsigned long w : TopLevelWindows())
+    if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
+  return found;
+}
+
 std::string X11TestHost::WindowName(unsigned long window) {
   char* name = nullptr;
   std::string text;
@@ -261,15 +269,9 @@ unsigned long X11TestHost::AddChildWindow(int x, int y, int width, int height) {
 
 bool AnswerNewBoxes(X11TestHost& user, const std::vector<unsigned long>& before,
                     const std::function<void()>& idle) {
-  const auto fresh = [&] {
-    std::vector<unsigned long> found;
-    for (const unsigned long w : user.TopLevelWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
-    return found;
-  };
   for (int i = 0; i < 1000; ++i) {
     idle();
-    const std::vector<unsigned long> boxes = fresh();
+    const std::vector<unsigned long> boxes = user.NewTopLevelWindows(before);
     if (boxes.empty()) return true;
     for (const unsigned long box : boxes) {
       user.SendKey(box, true, XK_Return);

@@ -66,6 +66,8 @@ class X11TestHost {
   // The top-level windows on the screen (children of the root), bottom to top, and a window's
   // name (its title, UTF-8).
   std::vector<unsigned long> TopLevelWindows();
+  // Those that were not there in `before` (windows the plug-in opened since).
+  std::vector<unsigned long> NewTopLevelWindows(const std::vector<unsigned long>& before);
   std::string WindowName(unsigned long window);
   // A property of a window as text: the bytes of an 8-bit one (the strings of a list such as
   // WM_CLASS joined by '/'), the names of an atom list or the ids of a window list (joined by a

@@ -10,7 +10,6 @@
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -138,12 +137,7 @@ TEST_F(MessagesProjectTest, AMessageSaidBeforeTheEditorOpensIsShownOnceWhenItOpe
   EXPECT_EQ(Occurrences(LoadAndResume(host, "Loop"), kFeedback), 1u);
   X11TestHost parent(320, 180);
   const std::vector<unsigned long> before = parent.TopLevelWindows();
-  auto newTopLevels = [&] {
-    std::vector<unsigned long> found;
-    for (const unsigned long w : parent.TopLevelWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
-    return found;
-  };
+  auto newTopLevels = [&] { return parent.NewTopLevelWindows(before); };
   auto idle = [&](int times) {
     for (int i = 0; i < times; ++i) {
       host.dispatch(vst2::effEditIdle);
@@ -206,12 +200,7 @@ TEST_F(MessagesProjectTest, AMessageShowsOnlyOverItsOwnInstancesEditorTitledWith
   speakingHost.MoveTo(300, 200);
   const unsigned long holder = speakingHost.AddChildWindow(20, 30, 400, 260);
   const std::vector<unsigned long> before = quietHost.TopLevelWindows();
-  auto newTopLevels = [&] {
-    std::vector<unsigned long> found;
-    for (const unsigned long w : quietHost.TopLevelWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
-    return found;
-  };
+  auto newTopLevels = [&] { return quietHost.NewTopLevelWindows(before); };
   auto idle = [&](int times) {
     for (int i = 0; i < times; ++i) {
       quiet.dispatch(vst2::effEditIdle);
