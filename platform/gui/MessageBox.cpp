@@ -110,30 +110,64 @@ bool SameBox(const MessageBoxRequest& a, const MessageBoxRequest& b) {
   return a.text == b.text && a.caption == b.caption && a.type == b.type;
 }
 
-// The window, or null after keeping the box for the next one (when `keep`, once, while there is
-// room). One look under the lock, so that a window set meanwhile finds the box.
-std::shared_ptr<MessageBoxSink> WindowOrKeep(const MessageBoxRequest& request, bool keep) {
-  Routes& routes = TheRoutes();
-  std::lock_guard lock(routes.mutex);
-  if (routes.window) return routes.window;
-  std::vector<MessageBoxRequest>& unseen = routes.unseen;
-  if (keep && routes.keepers > 0 && unseen.size() < kMaxUnseen &&
+// Once, while there is room.
+void Keep(std::vector<MessageBoxRequest>& unseen, const MessageBoxRequest& request) {
+  if (unseen.size() < kMaxUnseen &&
       std::none_of(unseen.begin(), unseen.end(),
                    [&](const MessageBoxRequest& box) { return SameBox(box, request); }))
     unseen.push_back(request);
+}
+
+// A plain pointer, kept alive by the SpeakingFor that set it: a thread-local with a destructor
+// would keep the plug-in's library loaded after the host closed it, until the thread ends.
+thread_local MessageBoxSpeaker* tSpeaker = nullptr;
+
+}  // namespace
+
+// The route of a box said for a speaker, under the routes' lock.
+struct SpeakerRoute {
+  // The box as its speaker's window shows it: titled and placed.
+  static MessageBoxRequest Placed(const MessageBoxSpeaker& speaker, MessageBoxRequest request) {
+    if (request.caption.empty()) request.caption = speaker.name_;
+    request.owner = speaker.owner_;
+    return request;
+  }
+  static std::shared_ptr<MessageBoxSink> WindowOrKeep(MessageBoxSpeaker& speaker,
+                                                      MessageBoxRequest& request, bool keep) {
+    if (!speaker.window_) {
+      if (keep) Keep(speaker.unseen_, request);
+      return nullptr;
+    }
+    request = Placed(speaker, std::move(request));
+    return speaker.window_;
+  }
+};
+
+namespace {
+
+// The window, or null after keeping the box for the next one (when `keep`); a window's box comes
+// back titled and placed. One look under the lock, so that a window set meanwhile finds the box.
+std::shared_ptr<MessageBoxSink> WindowOrKeep(MessageBoxSpeaker* speaker, MessageBoxRequest& request,
+                                             bool keep) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  if (speaker) return SpeakerRoute::WindowOrKeep(*speaker, request, keep);
+  if (routes.window) return routes.window;
+  if (keep && routes.keepers > 0) Keep(routes.unseen, request);
   return nullptr;
 }
 
 void Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log,
           std::function<void(int)> answered) {
-  const MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
+  MessageBoxRequest request{std::u16string(text), std::u16string(caption), type};
   const bool waited = static_cast<bool>(answered);
   const auto answer = [type, answered = std::move(answered)](std::optional<int> button) {
     if (answered) answered(button.value_or(DefaultAnswer(type)));
   };
   if (auto sink = Route(true)) return sink->ShowThen(request, answer);
   if (log) Record(request);
-  if (auto window = WindowOrKeep(request, !waited)) return window->ShowThen(request, answer);
+  if (auto window = WindowOrKeep(tSpeaker, request, !waited))
+    return window->ShowThen(request, answer);
   answer(std::nullopt);
 }
 
@@ -181,6 +215,52 @@ UnseenMessageBoxKeeper::~UnseenMessageBoxKeeper() {
   Routes& routes = TheRoutes();
   std::lock_guard lock(routes.mutex);
   if (--routes.keepers == 0) routes.unseen.clear();
+}
+
+void MessageBoxSpeaker::SetName(std::u16string name) {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  name_ = std::move(name);
+}
+
+std::u16string MessageBoxSpeaker::Name() const {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  return name_;
+}
+
+std::uintptr_t MessageBoxSpeaker::Owner() const {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  return owner_;
+}
+
+std::u16string MessageBoxSpeaker::TitleFor(std::u16string_view caption) const {
+  return caption.empty() ? Name() : std::u16string(caption);
+}
+
+void MessageBoxSpeaker::SetWindow(std::shared_ptr<MessageBoxSink> window, std::uintptr_t owner) {
+  Routes& routes = TheRoutes();
+  std::vector<MessageBoxRequest> unseen;
+  {
+    std::lock_guard lock(routes.mutex);
+    window_ = window;
+    owner_ = window ? owner : 0;
+    if (!window) return;
+    unseen.swap(unseen_);
+    for (MessageBoxRequest& request : unseen) request = SpeakerRoute::Placed(*this, request);
+  }
+  // On record already; their answers were given when they were kept.
+  for (const MessageBoxRequest& request : unseen) window->ShowThen(request, [](auto) {});
+}
+
+SpeakingFor::SpeakingFor(std::shared_ptr<MessageBoxSpeaker> speaker)
+    : speaker_(std::move(speaker)), previous_(std::exchange(tSpeaker, speaker_.get())) {}
+
+SpeakingFor::~SpeakingFor() { tSpeaker = previous_; }
+
+std::shared_ptr<MessageBoxSpeaker> CurrentSpeaker() {
+  return tSpeaker ? tSpeaker->shared_from_this() : nullptr;
 }
 
 }  // namespace quillon::platform

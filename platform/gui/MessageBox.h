@@ -8,7 +8,8 @@
 // can show it; without an answer from a window, the box answers its default button. While a
 // keeper lives, a box that finds no window and whose answer nobody waits for (a notice) is kept,
 // each once, and shown when a window is next set: what was said before the editor opened reaches
-// the user who opens it.
+// the user who opens it. A box said on a thread that speaks for a plug-in instance (SpeakingFor)
+// takes that instance's route instead (MessageBoxSpeaker).
 // Any thread except the audio thread (the audio thread sends "mbox" instead). Nobody waits for a
 // box on the screen: its answer comes later, through a callback on the GUI thread.
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon::platform {
@@ -67,6 +69,8 @@ struct MessageBoxRequest {
   std::u16string text;
   std::u16string caption;
   std::uint32_t type = MB_OK;
+  // The window the box belongs over (its speaker's editor's top-level window); 0: none.
+  std::uintptr_t owner = 0;
 };
 
 // Where boxes go. Show answers the button pressed, or nullopt when it could not show the box
@@ -111,8 +115,9 @@ std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBox
 // window shows the boxes kept for it, at once.
 void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window);
 
-// Boxes that find no window are kept for the next one while at least one keeper lives (each
-// plug-in instance, whose editor may open later); what they kept goes with the last of them.
+// Boxes said for nobody that find no window are kept for the next one while at least one keeper
+// lives (each plug-in instance, whose editor may open later); what they kept goes with the last
+// of them.
 class UnseenMessageBoxKeeper {
  public:
   UnseenMessageBoxKeeper();
@@ -120,5 +125,50 @@ class UnseenMessageBoxKeeper {
   UnseenMessageBoxKeeper(const UnseenMessageBoxKeeper&) = delete;
   UnseenMessageBoxKeeper& operator=(const UnseenMessageBoxKeeper&) = delete;
 };
+
+// Who says a box: one plug-in instance. Its boxes without a caption are titled with its name; they
+// show in its own window (its open editor's), over its owner window, never in another instance's.
+// A notice it says while it has no window is kept for its window, each once and a bounded number,
+// and goes with the speaker when no window came. Any thread.
+class MessageBoxSpeaker : public std::enable_shared_from_this<MessageBoxSpeaker> {
+ public:
+  explicit MessageBoxSpeaker(std::u16string name) : name_(std::move(name)) {}
+  MessageBoxSpeaker(const MessageBoxSpeaker&) = delete;
+  MessageBoxSpeaker& operator=(const MessageBoxSpeaker&) = delete;
+
+  void SetName(std::u16string name);
+  std::u16string Name() const;
+  // The window that shows its boxes from now on, placed over `owner` (null: none). A window shows
+  // the boxes kept for it at once.
+  void SetWindow(std::shared_ptr<MessageBoxSink> window, std::uintptr_t owner);
+  // Where its windows belong (0: no editor of its is open).
+  std::uintptr_t Owner() const;
+  // `caption`, or the speaker's name when it is empty.
+  std::u16string TitleFor(std::u16string_view caption) const;
+
+ private:
+  friend struct SpeakerRoute;
+  std::u16string name_;
+  std::shared_ptr<MessageBoxSink> window_;
+  std::uintptr_t owner_ = 0;
+  std::vector<MessageBoxRequest> unseen_;
+};
+
+// While it lives, the boxes and dialogs shown on this thread are said for `speaker` (null:
+// nobody), which it keeps alive; the one it replaced speaks again afterwards. A scope object.
+class SpeakingFor {
+ public:
+  explicit SpeakingFor(std::shared_ptr<MessageBoxSpeaker> speaker);
+  ~SpeakingFor();
+  SpeakingFor(const SpeakingFor&) = delete;
+  SpeakingFor& operator=(const SpeakingFor&) = delete;
+
+ private:
+  std::shared_ptr<MessageBoxSpeaker> speaker_;
+  MessageBoxSpeaker* previous_;
+};
+
+// Whom this thread speaks for now (null: nobody).
+std::shared_ptr<MessageBoxSpeaker> CurrentSpeaker();
 
 }  // namespace quillon::platform

@@ -16,7 +16,9 @@
 namespace quillon {
 
 CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
-    : libraryPath_(std::move(libraryPath)),
+    : speaker_(std::make_shared<platform::MessageBoxSpeaker>(
+          platform::Utf8ToUtf16(libraryPath.stem().string()))),
+      libraryPath_(std::move(libraryPath)),
       guiThread_(std::this_thread::get_id()),
       moduleRegistry_(&ModuleFactory::Instance()),
       fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
@@ -97,6 +99,8 @@ void CQuillonAppBase::TickIfDue() {
 }
 
 bool CQuillonAppBase::OnTimerTick() {
+  // Whichever instance's idle call pumps the shared timer, this tick speaks for this one.
+  const platform::SpeakingFor speaking(speaker_);
   const std::lock_guard lock(documentMutex_);
   if (timerBusy_) return true;
   timerBusy_ = true;

@@ -93,6 +93,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
   // The vendor text of the project, or "Quillon".
   std::u16string GetProductText();
+  // Whom this instance's boxes and dialogs are said by: its code runs speaking for it (its timer
+  // ticks here; the host's calls, its editor and its dialogs where they start).
+  const std::shared_ptr<platform::MessageBoxSpeaker>& Speaker() const { return speaker_; }
   FileTypes& GetFileTypes() { return fileTypes_; }
   const std::filesystem::path& LibraryPath() const { return libraryPath_; }
   std::filesystem::path DataFolder() const;
@@ -174,8 +177,10 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
 
-  // What is said before an editor of this instance opens is shown when one does.
+  // What this instance says before its editor opens is shown when it does; what is said for
+  // nobody, when any editor does.
   platform::UnseenMessageBoxKeeper unseenBoxes_;
+  std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
   std::filesystem::path libraryPath_;
   DocumentLock documentMutex_;
   // The timer clock's time of the last tick began.

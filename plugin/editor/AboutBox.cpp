@@ -25,7 +25,9 @@ void dlg_vst_about::OnCommand(std::int32_t controlId) {
 bool AboutBoxes::Show(const std::u16string& text) {
   if (text.empty()) return false;
   const std::lock_guard lock(mutex_);
-  std::thread thread([this, copy = text, ends = ends_] {
+  // The dialog speaks for the instance whose panel asked for it.
+  std::thread thread([this, copy = text, ends = ends_, speaker = platform::CurrentSpeaker()] {
+    const platform::SpeakingFor speaking(speaker);
     dlg_vst_about dialog(copy);
     {
       const std::lock_guard lock(mutex_);

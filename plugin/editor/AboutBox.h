@@ -1,10 +1,11 @@
 #pragma once
 // The about dialog (template 164: 186 x 167 dialog units, no caption) as a dialog model: the
 // project's about text in the read-only, centred, multi-line edit 1055, the credit line, and OK.
-// AboutBoxes runs each request on a worker thread of its own with its own copy of the text, so the
-// GUI thread goes on while a dialog is up; when it goes it ends the dialogs still up and joins
-// their threads, so a plug-in never waits for a user. Dialogs are presented by the installed
-// presenter (platform/gui/ModalDialog.h). GUI thread (the dialogs: their own).
+// AboutBoxes runs each request on a worker thread of its own, with its own copy of the text and
+// speaking for the instance that asked (MessageBox.h), so the GUI thread goes on while a dialog is
+// up; when it goes it ends the dialogs still up and joins their threads, so a plug-in never waits
+// for a user. Dialogs are presented by the installed presenter (platform/gui/ModalDialog.h). GUI
+// thread (the dialogs: their own).
 
 #include <cstdint>
 #include <mutex>

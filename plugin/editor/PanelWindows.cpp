@@ -5,6 +5,7 @@
 #include "panel/views/CQuillonViewVST.h"
 #include "panel/visual/CVisualOb.h"
 #include "platform/files/MessageLog.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11TopLevel.h"
 
@@ -34,7 +35,9 @@ class PanelWindows::Shown final : public platform::WindowHandler {
     view_.DeleteOwnedChildren();
     view_.SetHostWindow(nullptr);
   }
+  // Whichever editor's idle call pumps it, it speaks for the instance whose panel opened it.
   void Pump() {
+    const platform::SpeakingFor speaking(speaker_);
     if (frame_->Exists()) frame_->Connection()->Pump();
   }
   bool Closed() const { return closed_ || !frame_->Exists(); }
@@ -45,6 +48,7 @@ class PanelWindows::Shown final : public platform::WindowHandler {
   }
 
  private:
+  std::shared_ptr<platform::MessageBoxSpeaker> speaker_ = platform::CurrentSpeaker();
   std::unique_ptr<platform::X11Window> frame_;
   CQuillonViewVST view_;
   bool closed_ = false;

@@ -1,8 +1,9 @@
 #pragma once
 // "Pa&nel Edit...": while an editor of ours is open on a display, a module's panel opens in a
 // titled window of its own beside the host's, sized to the panel (bounded by the screen). The
-// editors' idle calls pump the windows; a window the user closes goes at the next pump, and all
-// go when the last editor closes. GUI thread only.
+// editors' idle calls pump the windows, each speaking for the instance that opened it
+// (MessageBox.h); a window the user closes goes at the next pump, and all go when the last editor
+// closes. GUI thread only.
 
 #include <cstddef>
 #include <memory>

@@ -82,8 +82,9 @@ std::int32_t qn_vst_editor::BoundedSide(std::int32_t side, std::int32_t fallback
 }
 
 qn_vst_editor::qn_vst_editor(vst2::AudioEffect* effect, CContainer* structure, std::int32_t width,
-                             std::int32_t height)
-    : AEffEditor(effect), structure_(structure) {
+                             std::int32_t height,
+                             std::shared_ptr<platform::MessageBoxSpeaker> speaker)
+    : AEffEditor(effect), structure_(structure), speaker_(std::move(speaker)) {
   const std::int32_t w = BoundedSide(width, kDefaultWidth);
   const std::int32_t h = BoundedSide(height, kDefaultHeight);
   if (width > kMaxSide || height > kMaxSide)
@@ -118,6 +119,8 @@ bool qn_vst_editor::open(void* parentWindow) {
   OpenIn(*host_);
   systemWindow = parentWindow;
   EditorOnDisplay(true);
+  if (speaker_)
+    speaker_->SetWindow(std::make_shared<platform::X11MessageBoxWindow>(), host_->TopLevelHandle());
   host_->PumpEvents();
   return true;
 }
@@ -139,6 +142,7 @@ void qn_vst_editor::close() {
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);
+  if (host_ && speaker_) speaker_->SetWindow(nullptr, 0);
   if (host_) EditorOnDisplay(false);
   host_.reset();
   systemWindow = nullptr;

@@ -5,7 +5,8 @@
 // as a child of the host's, on a display connection of the editor's own; closing destroys the
 // window, the panel tree and the connection. Nothing else drives the editor on Linux, so the
 // host's idle calls read its window's events and paint it. While an editor is open on a display,
-// message boxes show there in windows of our own as well as going to the log.
+// message boxes show there in windows of our own as well as going to the log: its instance's own
+// (its speaker's, MessageBox.h) over the host's top-level window that holds the editor.
 //
 // A refused open (no window, a window that does not exist, no display, already open) answers
 // false and leaves nothing behind; the reason goes to the message log. GUI thread only.
@@ -15,6 +16,7 @@
 
 #include "panel/views/CQuillonViewVST.h"
 #include "platform/gui/HostWindow.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/vst2/AEffEditor.h"
 
 namespace quillon {
@@ -30,9 +32,10 @@ class qn_vst_editor final : public vst2::AEffEditor {
   static constexpr std::int32_t kDefaultWidth = 640;
   static constexpr std::int32_t kDefaultHeight = 480;
 
-  // `structure` is the one whose panel the editor shows (null: an empty panel).
+  // `structure` is the one whose panel the editor shows (null: an empty panel); `speaker` the
+  // instance whose boxes it shows (null: none of its own).
   qn_vst_editor(vst2::AudioEffect* effect, CContainer* structure, std::int32_t width,
-                std::int32_t height);
+                std::int32_t height, std::shared_ptr<platform::MessageBoxSpeaker> speaker = {});
   ~qn_vst_editor() override;
 
   // Answers the rectangle whether open or not.
@@ -52,6 +55,7 @@ class qn_vst_editor final : public vst2::AEffEditor {
  private:
   vst2::ERect rect_{};
   CContainer* structure_;
+  std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
   std::unique_ptr<platform::HostWindow> host_;  // the host's window on our connection
   CQuillonViewVST view_;                        // after host_: its window goes first
 };

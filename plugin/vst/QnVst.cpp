@@ -6,6 +6,8 @@
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/files/ModulePath.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/text/TextCodec.h"
 #include "platform/timer/TimerPump.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
@@ -21,6 +23,7 @@ std::filesystem::path OrOwnPath(std::filesystem::path path) {
 
 QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path libraryPath)
     : AudioEffectX(host, kInitialPrograms, 0), app_(*this, OrOwnPath(std::move(libraryPath))) {
+  const platform::SpeakingFor speaking(app_.Speaker());
   const bool built = Construct();
   if (failed != nullptr) *failed = !built;
   constructionLock_.Release();
@@ -31,6 +34,7 @@ bool QnVst::Construct() {
   if (app_.InitInstance() != 1) return false;
   top_ = app_.GetDocument()->GetRootContainer();
   if (top_ == nullptr) return false;
+  app_.Speaker()->SetName(SpeakerName());
   top_->AttachPlugin(this);
   top_->SetProgram(0);
   // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
@@ -53,13 +57,15 @@ bool QnVst::Construct() {
     outputArrangement_->type = SpeakerArrangementForChannels(cEffect.numOutputs);
   setUniqueID(app_.GetDocument()->GetUniqueId());
   setEditor(new qn_vst_editor(this, top_->PanelStructure(), Header()->editorWidth,
-                              Header()->editorHeight));
+                              Header()->editorHeight, app_.Speaker()));
   // The DSP-to-GUI queue and idle clients are served from the host's idle calls.
   needIdle();
   return true;
 }
 
 QnVst::~QnVst() {
+  // What its end says is logged, and kept with it: never shown by another instance.
+  const platform::SpeakingFor speaking(app_.Speaker());
   // First: no tick of this instance runs from here on, on any thread.
   app_.StopTimer();
   suspend();
@@ -129,6 +135,7 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
   if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  const platform::SpeakingFor speaking(app_.Speaker());
   // Both outside the document's lock: moving the timer waits for a tick of this instance on
   // another thread, which takes that lock, and a pump ticks other instances, each under its own.
   FollowHostThread(opcode);
@@ -163,6 +170,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr || value == parameter->GetValue()) return;
   if (app_.IsGuiThread()) {
+    const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
     parameter->SetFromHost(value);
     return;
@@ -182,6 +190,7 @@ void QnVst::setProgram(std::int32_t program) {
     return;
   program_.store(program);
   if (app_.IsGuiThread()) {
+    const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
     top_->SetProgram(program);
     return;
@@ -281,6 +290,12 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
   return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
+}
+
+std::u16string QnVst::SpeakerName() const {
+  if (!top_->Title().empty()) return top_->Title();
+  if (!Header()->productText.empty()) return Header()->productText;
+  return platform::Utf8ToUtf16(app_.LibraryPath().stem().string());
 }
 
 bool QnVst::getEffectName(std::string& name) {

@@ -16,7 +16,9 @@
 // tick is due, so its displays stay alive wherever the host idles it. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
 // waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
-// Indexes from the host are range-checked here.
+// Indexes from the host are range-checked here. Construction, teardown and the calls above speak
+// for this instance (MessageBox.h): what they say is titled with its name and shows over its own
+// editor only.
 //
 // Blocks (process, processReplacing, processEvents) run on the host's audio thread. The two
 // threads share no lock: the GUI side clears `running` and then waits, a bounded time, for
@@ -152,6 +154,9 @@ class QnVst : public vst2::AudioEffectX,
 
  private:
   bool Construct();
+  // The name hosts show for it (the effect name), else the project's product text, else the
+  // plug-in file's name: the title of its boxes and dialogs that have none.
+  std::u16string SpeakerName() const;
   void BuildHostParameters();
   void SetUpPins();
   void Defer(vst_parameter& parameter);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -136,6 +138,124 @@ TEST(MessageBox, NoticesWithoutAWindowAreShownByTheNextOneOnce) {
   EXPECT_TRUE(third->shown.empty());
   EXPECT_EQ(first->shown.back(), u"While it is there");
   testing::internal::GetCapturedStderr();
+}
+
+// Remembers every box it shows, from any thread.
+class SeenWindow final : public MessageBoxSink {
+ public:
+  std::optional<int> Show(const MessageBoxRequest& request) override {
+    const std::lock_guard lock(mutex_);
+    seen_.push_back(request);
+    return IDOK;
+  }
+  std::vector<MessageBoxRequest> Seen() const {
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<MessageBoxRequest> seen_;
+};
+
+// What an instance says shows in its own window only, titled with its name when the box has no
+// caption and placed over its owner window. Said while it has no window, a notice waits for its
+// window (once) and a question gets its default; what no window of its showed goes with it. What
+// nobody says keeps the route of the whole process.
+TEST(MessageBox, ABoxSaidForAnInstanceShowsInItsOwnWindowOnly) {
+  testing::internal::CaptureStderr();
+  auto first = std::make_shared<MessageBoxSpeaker>(u"First Synth");
+  auto second = std::make_shared<MessageBoxSpeaker>(u"Second");
+  const auto firstWindow = std::make_shared<SeenWindow>();
+  const auto secondWindow = std::make_shared<SeenWindow>();
+  const auto anyWindow = std::make_shared<SeenWindow>();
+  {
+    const SpeakingFor speaking(first);
+    MessageBox(u"A FEEDBACK path");
+    MessageBox(u"A FEEDBACK path");
+    EXPECT_EQ(AnswerNow(u"Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    {
+      const SpeakingFor nobody(nullptr);
+      EXPECT_EQ(CurrentSpeaker(), nullptr);
+      MessageBox(u"Said for nobody, with no keeper");
+    }
+    EXPECT_EQ(CurrentSpeaker(), first);
+  }
+  EXPECT_EQ(CurrentSpeaker(), nullptr);
+  SetMessageBoxWindow(anyWindow);
+  second->SetWindow(secondWindow, 0x222);
+  EXPECT_TRUE(secondWindow->Seen().empty()) << "another instance's window";
+  first->SetName(u"First Synth \u00e9");
+  first->SetWindow(firstWindow, 0x111);
+  EXPECT_EQ(first->Owner(), 0x111u);
+  {
+    const SpeakingFor speaking(second);
+    MessageBox(u"Can't open a.wav", MB_ICONWARNING, u"Wave Player");
+  }
+  first->SetWindow(nullptr, 0x111);
+  EXPECT_EQ(first->Owner(), 0u);
+  {
+    const SpeakingFor speaking(first);
+    MessageBox(u"Kept, then gone with its instance");
+  }
+  first.reset();
+  second->SetWindow(nullptr, 0);
+  second->SetWindow(secondWindow, 0x222);
+  SetMessageBoxWindow(nullptr);
+  testing::internal::GetCapturedStderr();
+
+  const std::vector<MessageBoxRequest> firstSeen = firstWindow->Seen();
+  ASSERT_EQ(firstSeen.size(), 1u);
+  EXPECT_EQ(firstSeen[0].text, u"A FEEDBACK path");
+  EXPECT_EQ(firstSeen[0].caption, u"First Synth \u00e9") << "its name when it shows";
+  EXPECT_EQ(firstSeen[0].owner, 0x111u);
+  const std::vector<MessageBoxRequest> secondSeen = secondWindow->Seen();
+  ASSERT_EQ(secondSeen.size(), 1u);
+  EXPECT_EQ(secondSeen[0].caption, u"Wave Player") << "a caption of its own stays";
+  EXPECT_EQ(secondSeen[0].owner, 0x222u);
+  EXPECT_TRUE(anyWindow->Seen().empty());
+}
+
+// Instances saying notices on threads of their own while their windows come and go: each window
+// shows each of its own instance's notices once, and none of another's.
+TEST(MessageBoxThreadTest, EachInstancesNoticesReachItsOwnWindowOnceWhileWindowsChange) {
+  testing::internal::CaptureStderr();
+  constexpr int kInstances = 3, kNotices = 16;
+  std::vector<std::shared_ptr<MessageBoxSpeaker>> speakers;
+  std::vector<std::shared_ptr<SeenWindow>> windows;
+  for (int i = 0; i < kInstances; ++i) {
+    speakers.push_back(
+        std::make_shared<MessageBoxSpeaker>(u"Instance " + std::u16string(1, char16_t(u'A' + i))));
+    windows.push_back(std::make_shared<SeenWindow>());
+  }
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kInstances; ++i)
+    threads.emplace_back([&, i] {
+      const SpeakingFor speaking(speakers[i]);
+      for (int n = 0; n < kNotices; ++n)
+        MessageBox(u"Notice " + std::u16string(1, char16_t(u'a' + n)));
+      ++done;
+    });
+  for (int round = 0; done.load() < kInstances; ++round) {
+    const int i = round % kInstances;
+    speakers[i]->SetWindow(round % 2 ? windows[i] : nullptr, 1);
+    std::this_thread::yield();
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < kInstances; ++i) speakers[i]->SetWindow(windows[i], 1);
+  testing::internal::GetCapturedStderr();
+
+  for (int i = 0; i < kInstances; ++i) {
+    std::vector<std::u16string> texts;
+    for (const MessageBoxRequest& box : windows[i]->Seen()) {
+      EXPECT_EQ(box.caption, speakers[i]->Name());
+      texts.push_back(box.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts.size(), std::size_t{kNotices});
+    EXPECT_EQ(std::unique(texts.begin(), texts.end()), texts.end()) << "none twice";
+  }
 }
 
 TEST(MessageBoxThreadTest, BoxesFromManyThreadsReachOneSinkWhileSinksChange) {

@@ -1,10 +1,12 @@
 // The X11 backend of the window layer in a real X server (Xvfb when no display is given): input
 // the server delivers becomes the handler calls the headless backend makes, paints go through the
-// handler and reach the screen, timers fire from the pump; and the key symbols' translation.
+// handler and reach the screen, timers fire from the pump; our dialogs find the host's top-level
+// window; and the key symbols' translation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/gui/x11/X11PopupMenu.h"
 #include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/gui/x11/X11Tooltip.h"
+#include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -321,6 +324,51 @@ TEST_F(X11WindowTest, ATooltipComesWhenThePointerRestsOnAToolAndGoesWhenItLeaves
   std::this_thread::sleep_for(std::chrono::milliseconds(platform::X11Window::kTipDelayMs + 50));
   host->PumpEvents();
   EXPECT_EQ(x11.Tooltip(), nullptr);
+}
+
+// Our dialogs belong over the host's top-level window that holds the editor: the window below the
+// root without a window manager; under a reparenting one, the window it manages (WM_STATE), not
+// its frame. An owner that is gone leaves a dialog centred on the screen, owned by nobody.
+TEST_F(X11WindowTest, DialogsGoOverTheManagedTopLevelThatHoldsTheEditor) {
+  const auto parentId = reinterpret_cast<std::uintptr_t>(parent->WindowHandle());
+  const unsigned long holder = parent->AddChildWindow(5, 5, 50, 40);
+  std::string why;
+  std::shared_ptr<platform::X11Connection> look = platform::X11Connection::Open(why);
+  ASSERT_TRUE(look) << why;
+  ::Display* d = look->Display();
+  EXPECT_EQ(host->TopLevelHandle(), parentId);
+  EXPECT_EQ(platform::X11TopLevelOf(d, holder), parentId);
+  EXPECT_EQ(platform::X11TopLevelOf(d, DefaultRootWindow(d)), 0u);
+  EXPECT_EQ(platform::X11TopLevelOf(d, parent->StaleWindow()), 0u);
+
+  // A window manager frames the host's window and marks it managed.
+  const ::Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 240, 140, 0, 0, 0);
+  XReparentWindow(d, parentId, frame, 4, 20);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  const long state[2] = {1, 0};  // NormalState, no icon
+  XChangeProperty(d, parentId, wmState, wmState, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(state), 2);
+  XSync(d, False);
+  EXPECT_EQ(platform::X11TopLevelOf(d, holder), parentId);
+  XDeleteProperty(d, parentId, wmState);
+  XSync(d, False);
+  EXPECT_EQ(platform::X11TopLevelOf(d, holder), frame) << "unmanaged: the frame below the root";
+
+  Recorder handler;
+  const std::unique_ptr<platform::X11Window> dialog =
+      platform::OpenX11Dialog(look, u"Orphan", 100, 60, parent->StaleWindow(), handler);
+  XSync(d, False);
+  const unsigned long id = dialog->Id();
+  EXPECT_EQ(parent->PropertyText(id, "WM_TRANSIENT_FOR"), "");
+  EXPECT_EQ(parent->PropertyText(id, "_NET_WM_NAME"), "Orphan");
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(d, id, &a));
+  EXPECT_EQ(a.x, (DisplayWidth(d, DefaultScreen(d)) - 100) / 2);
+  EXPECT_EQ(a.y, (DisplayHeight(d, DefaultScreen(d)) - 60) / 2);
+  EXPECT_EQ(a.map_state, IsViewable);
+  XReparentWindow(d, parentId, DefaultRootWindow(d), 0, 0);
+  XDestroyWindow(d, frame);
+  XSync(d, False);
 }
 
 TEST(X11KeysTest, KeySymbolsBecomeVirtualKeysAndCharacters) {

@@ -1,5 +1,6 @@
 #include "tests/support/X11TestDisplay.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -11,10 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -205,12 +209,77 @@ std::vector<unsigned long> X11TestHost::TopLevelWindows() {
   return windows;
 }
 
+std::vector<unsigned long> X11TestHost::NewTopLevelWindows(
+    const std::vector<unsigned long>& before) {
+  std::vector<unsigned long> found;
+  for (const unsigned long w : TopLevelWindows())
+    if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
+  return found;
+}
+
 std::string X11TestHost::WindowName(unsigned long window) {
   char* name = nullptr;
   std::string text;
   if (XFetchName(display_, window, &name) && name) text = name;
   if (name) XFree(name);
   return text;
+}
+
+std::string X11TestHost::PropertyText(unsigned long window, const std::string& property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom name = XInternAtom(display_, property.c_str(), False);
+  std::string text;
+  if (XGetWindowProperty(display_, window, name, 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success ||
+      !data)
+    return text;
+  if (format == 8) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    std::replace(text.begin(), text.end(), '\0', '/');
+  } else if (format == 32) {
+    const auto* items = reinterpret_cast<const unsigned long*>(data);  // longs, as Xlib gives them
+    for (unsigned long i = 0; i < count; ++i) {
+      if (!text.empty()) text += ' ';
+      if (type == XA_ATOM) {
+        char* atom = XGetAtomName(display_, items[i]);
+        text += atom ? atom : "";
+        if (atom) XFree(atom);
+      } else {
+        text += std::to_string(items[i]);
+      }
+    }
+  }
+  XFree(data);
+  return text;
+}
+
+unsigned long X11TestHost::AddChildWindow(int x, int y, int width, int height) {
+  const int screen = DefaultScreen(display_);
+  const ::Window child = XCreateSimpleWindow(
+      display_, window_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+      BlackPixel(display_, screen), WhitePixel(display_, screen));
+  XMapWindow(display_, child);
+  XSync(display_, False);
+  return child;
+}
+
+bool AnswerNewBoxes(X11TestHost& user, const std::vector<unsigned long>& before,
+                    const std::function<void()>& idle) {
+  for (int i = 0; i < 1000; ++i) {
+    idle();
+    const std::vector<unsigned long> boxes = user.NewTopLevelWindows(before);
+    if (boxes.empty()) return true;
+    for (const unsigned long box : boxes) {
+      user.SendKey(box, true, XK_Return);
+      user.SendKey(box, false, XK_Return);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 void X11TestHost::RequestPaint(unsigned long window) {

@@ -6,6 +6,7 @@
 // there read back with XGetImage. Test thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ class OwnXServer {
   int pid_ = 0;
 };
 
+class X11TestHost;
+
+// The user reads the windows on the screen that were not there in `before` (the plug-in's
+// message boxes, which come up over its editor) and presses Enter in each; `idle` runs (the
+// host's idle calls) until they have gone, at most 10 s. Answers whether they went.
+bool AnswerNewBoxes(X11TestHost& user, const std::vector<unsigned long>& before,
+                    const std::function<void()>& idle);
+
 class X11TestHost {
  public:
   X11TestHost(std::int32_t width, std::int32_t height);
@@ -57,7 +66,16 @@ class X11TestHost {
   // The top-level windows on the screen (children of the root), bottom to top, and a window's
   // name (its title, UTF-8).
   std::vector<unsigned long> TopLevelWindows();
+  // Those that were not there in `before` (windows the plug-in opened since).
+  std::vector<unsigned long> NewTopLevelWindows(const std::vector<unsigned long>& before);
   std::string WindowName(unsigned long window);
+  // A property of a window as text: the bytes of an 8-bit one (the strings of a list such as
+  // WM_CLASS joined by '/'), the names of an atom list or the ids of a window list (joined by a
+  // blank); empty when the window lacks it.
+  std::string PropertyText(unsigned long window, const std::string& property);
+  // A window inside the host window, at (x, y) of it: the part of a host's window that holds the
+  // editor.
+  unsigned long AddChildWindow(int x, int y, int width, int height);
   // Asks the server to send an expose event to `window` (a paint becomes pending there).
   void RequestPaint(unsigned long window);
   // Input as the server would deliver it to `window` (sent events, to the client that made it):

@@ -1,47 +1,41 @@
 #include "platform/gui/x11/X11DialogPresenter.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/gui/DialogFace.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Modals.h"
+#include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
-#include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
 
 namespace {
 
+// A dialog's title (its caption, or its speaker's name) and the window it belongs over, as the
+// thread presenting it speaks.
+struct DialogPlace {
+  std::u16string title;
+  unsigned long owner = 0;
+};
+
+DialogPlace PlaceFor(const ModalDialog& dialog) {
+  const std::shared_ptr<MessageBoxSpeaker> speaker = CurrentSpeaker();
+  if (!speaker) return {dialog.Caption()};
+  return {speaker->TitleFor(dialog.Caption()), speaker->Owner()};
+}
+
 // One dialog's window: the face draws it and takes its input.
 class DialogWindow final : public WindowHandler {
  public:
-  DialogWindow(const std::shared_ptr<X11Connection>& connection, ModalDialog& dialog)
+  DialogWindow(const std::shared_ptr<X11Connection>& connection, ModalDialog& dialog,
+               const DialogPlace& place)
       : face_(dialog) {
-    ::Display* d = connection->Display();
-    const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
-    const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
-    const std::int32_t width = std::min(face_.Size().x, screenWidth);
-    const std::int32_t height = std::min(face_.Size().y, screenHeight);
-    const std::int32_t left = std::max((screenWidth - width) / 2, 0);
-    const std::int32_t top = std::max((screenHeight - height) / 2, 0);
-    window_ = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
-                                          RECT{left, top, left + width, top + height}, *this);
-    const std::string title = Utf16ToUtf8(dialog.Caption());
-    Xutf8SetWMProperties(d, window_->Id(), title.c_str(), title.c_str(), nullptr, 0, nullptr,
-                         nullptr, nullptr);
-    Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, window_->Id(), &close, 1);
-    Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
-    Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(d, window_->Id(), type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&dialogType), 1);
+    window_ =
+        OpenX11Dialog(connection, place.title, face_.Size().x, face_.Size().y, place.owner, *this);
   }
 
   X11Window& Wnd() { return *window_; }
@@ -83,7 +77,10 @@ class DialogModal final : public X11Modal {
  public:
   DialogModal(std::shared_ptr<X11DialogPresenter::Screen> screen,
               std::shared_ptr<ModalDialog> dialog, std::function<void(ModalDialog&)> ended)
-      : screen_(std::move(screen)), dialog_(std::move(dialog)), ended_(std::move(ended)) {}
+      : screen_(std::move(screen)),
+        dialog_(std::move(dialog)),
+        ended_(std::move(ended)),
+        place_(PlaceFor(*dialog_)) {}
   ~DialogModal() override { Close(); }
 
   bool Open() override {
@@ -93,7 +90,7 @@ class DialogModal final : public X11Modal {
       Cancel();
       return false;
     }
-    shown_ = std::make_unique<DialogWindow>(connection_, *dialog_);
+    shown_ = std::make_unique<DialogWindow>(connection_, *dialog_, place_);
     std::vector<std::pair<std::int32_t, RECT>> controls;
     for (const DialogControl& c : dialog_->Template().controls)
       controls.emplace_back(c.id, shown_->Face().ControlRect(c.id));
@@ -137,6 +134,7 @@ class DialogModal final : public X11Modal {
   std::shared_ptr<X11DialogPresenter::Screen> screen_;
   std::shared_ptr<ModalDialog> dialog_;
   std::function<void(ModalDialog&)> ended_;
+  DialogPlace place_;
   std::shared_ptr<X11Connection> connection_;
   std::unique_ptr<DialogWindow> shown_;
 };

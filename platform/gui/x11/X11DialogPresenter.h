@@ -1,10 +1,11 @@
 #pragma once
-// Modal dialogs on the screen: each dialog a top-level window of ours on a display connection of
-// its own, centred on the screen, titled with the dialog's caption, drawn and answered by a
-// DialogFace. PresentThen returns at once: the dialog is served by PumpModals (X11Modals.h) on
-// the GUI thread, which calls back once it has ended. Present waits instead, serving the window
-// itself (RunModalHere) (for a thread of its own, or a caller that must have the
-// answer before it returns). Either ends the dialog, as cancelled, when its owner asks
+// Modal dialogs on the screen: each dialog a dialog window of ours (X11TopLevel.h) on a display
+// connection of its own, drawn and answered by a DialogFace. It is titled with the dialog's
+// caption, or, without one, with the name of the plug-in instance its presenting thread speaks
+// for (MessageBox.h), and comes up over that instance's editor. PresentThen returns at once: the
+// dialog is served by PumpModals (X11Modals.h) on the GUI thread, which calls back once it has
+// ended. Present waits instead, serving the window itself (RunModalHere) (for a thread of its
+// own, or a caller that must have the answer before it returns). Either ends the dialog, as cancelled, when its owner asks
 // (ModalDialog::RequestEnd), when EndAll was called (the last editor closed), when its window or
 // its display goes, and when no display is reachable. Present and PresentThen: any thread but
 // the audio thread; EndAll: the GUI thread; Shown: any thread.

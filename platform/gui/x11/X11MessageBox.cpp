@@ -1,7 +1,6 @@
 #include "platform/gui/x11/X11MessageBox.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,8 +14,8 @@
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Modals.h"
 #include "platform/gui/x11/X11Tooltip.h"
+#include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
-#include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
 
@@ -59,15 +58,7 @@ class Box final : public WindowHandler {
       buttons_.push_back({answer, {x, y, x + kButtonWidth, y + kButtonHeight}});
       x += kButtonWidth + kGap;
     }
-    const std::int32_t left = std::max((screenWidth - width) / 2, 0);
-    const std::int32_t top = std::max((screenHeight - height) / 2, 0);
-    window_ = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
-                                          RECT{left, top, left + width, top + height}, *this);
-    const std::string title = Utf16ToUtf8(request.caption);
-    Xutf8SetWMProperties(d, window_->Id(), title.c_str(), title.c_str(), nullptr, 0, nullptr,
-                         nullptr, nullptr);
-    Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    XSetWMProtocols(d, window_->Id(), &close, 1);
+    window_ = OpenX11Dialog(connection, request.caption, width, height, request.owner, *this);
   }
 
   X11Window& BoxWindow() { return *window_; }

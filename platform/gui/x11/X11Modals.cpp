@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/MessageBox.h"
+
 namespace quillon::platform {
 
 namespace {
@@ -15,6 +17,8 @@ struct Entry {
   std::shared_ptr<X11Modal> modal;
   const void* source;
   const X11Connection* editor;
+  // What it says, and what its answer runs, is said for whom its starter spoke for.
+  std::shared_ptr<MessageBoxSpeaker> speaker;
   bool open = false;
   bool done = false;
 };
@@ -45,7 +49,8 @@ void SetPumpingConnection(const X11Connection* connection) { tPumping = connecti
 void StartModal(std::unique_ptr<X11Modal> modal, const void* source) {
   Modals& modals = TheModals();
   const std::lock_guard lock(modals.mutex);
-  modals.entries.push_back(std::make_shared<Entry>(Entry{std::move(modal), source, tPumping}));
+  modals.entries.push_back(
+      std::make_shared<Entry>(Entry{std::move(modal), source, tPumping, CurrentSpeaker()}));
 }
 
 void PumpModals() {
@@ -55,6 +60,7 @@ void PumpModals() {
   const std::vector<std::shared_ptr<Entry>> now = modals.entries;
   for (const std::shared_ptr<Entry>& entry : now) {
     if (entry->done) continue;
+    const SpeakingFor speaking(entry->speaker);
     if (!entry->open) {
       entry->open = true;
       if (!entry->modal->Open()) entry->done = true;
@@ -75,6 +81,7 @@ void EndModals(const void* key) {
   for (const std::shared_ptr<Entry>& entry : now) {
     if (entry->done || (key && entry->source != key && entry->editor != key)) continue;
     entry->done = true;
+    const SpeakingFor speaking(entry->speaker);
     entry->modal->Cancel();
   }
   std::erase_if(modals.entries, [](const auto& entry) { return entry->done; });

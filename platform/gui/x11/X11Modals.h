@@ -30,7 +30,8 @@ inline constexpr int kModalWaitMs = 50;
 
 // Queues `modal` for the next PumpModals. `source` (who started it) and, when the call comes
 // from within an editor connection's pump on this thread, that connection are kept as its keys
-// for EndModals. Any thread.
+// for EndModals. The pump serves and ends it speaking for whom this thread speaks for now
+// (MessageBox.h), whichever editor pumps. Any thread.
 void StartModal(std::unique_ptr<X11Modal> modal, const void* source);
 // Opens the queued modals, serves those up and drops the ended ones. GUI thread.
 void PumpModals();

@@ -1,5 +1,6 @@
 #include "platform/gui/x11/X11TopLevel.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -9,6 +10,47 @@
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
+
+namespace {
+
+// Deep enough for any real window tree; a bound against a tree changing under us.
+constexpr int kMaxDepth = 64;
+constexpr char kResourceName[] = "quillon";
+constexpr char kResourceClass[] = "Quillon";
+
+// Title, class and the close request, before the window is mapped: a window manager reads its
+// hints when it maps the window.
+void NameTopLevel(::Display* d, ::Window id, const std::u16string& title) {
+  const std::string name = Utf16ToUtf8(title);
+  std::string resourceName = kResourceName, resourceClass = kResourceClass;
+  XClassHint classHint{resourceName.data(), resourceClass.data()};
+  Xutf8SetWMProperties(d, id, name.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr, &classHint);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  for (const char* property : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+    XChangeProperty(d, id, XInternAtom(d, property, False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()),
+                    static_cast<int>(name.size()));
+  Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(d, id, &close, 1);
+}
+
+struct ScreenRect {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where `owner` is on the screen; nothing when it does not exist (any more).
+bool OwnerRect(::Display* d, ::Window owner, ScreenRect& rect) {
+  XWindowAttributes a{};
+  if (owner == 0 || !XGetWindowAttributes(d, owner, &a)) return false;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, owner, DefaultRootWindow(d), 0, 0, &rect.x, &rect.y, &child))
+    return false;
+  rect.width = a.width;
+  rect.height = a.height;
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int32_t width,
                                            std::int32_t height, WindowHandler& handler,
@@ -20,13 +62,69 @@ std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int
   const std::int32_t h = std::clamp(height, 1, DisplayHeight(d, DefaultScreen(d)));
   auto window = std::make_unique<X11Window>(connection, DefaultRootWindow(d), RECT{0, 0, w, h},
                                             handler, X11Window::Kind::top);
-  const std::string name = Utf16ToUtf8(title);
-  Xutf8SetWMProperties(d, window->Id(), name.c_str(), name.c_str(), nullptr, 0, nullptr, nullptr,
-                       nullptr);
-  Atom close = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(d, window->Id(), &close, 1);
-  XFlush(d);
+  NameTopLevel(d, window->Id(), title);
+  window->Map();
   return window;
+}
+
+std::unique_ptr<X11Window> OpenX11Dialog(const std::shared_ptr<X11Connection>& connection,
+                                         const std::u16string& title, std::int32_t width,
+                                         std::int32_t height, unsigned long owner,
+                                         WindowHandler& handler) {
+  ::Display* d = connection->Display();
+  const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
+  const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
+  const std::int32_t w = std::clamp(width, 1, screenWidth);
+  const std::int32_t h = std::clamp(height, 1, screenHeight);
+  ScreenRect over{0, 0, screenWidth, screenHeight};
+  const bool owned = OwnerRect(d, owner, over);
+  const std::int32_t left = std::clamp(over.x + (over.width - w) / 2, 0, screenWidth - w);
+  const std::int32_t top = std::clamp(over.y + (over.height - h) / 2, 0, screenHeight - h);
+  auto window = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
+                                            RECT{left, top, left + w, top + h}, handler,
+                                            X11Window::Kind::dialog);
+  const ::Window id = window->Id();
+  NameTopLevel(d, id, title);
+  Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dialogType), 1);
+  if (owned) XSetTransientForHint(d, id, owner);
+  XSizeHints size{};
+  size.flags = PPosition | PSize | PMinSize | PMaxSize;
+  size.x = left;
+  size.y = top;
+  size.width = size.min_width = size.max_width = w;
+  size.height = size.min_height = size.max_height = h;
+  XSetWMNormalHints(d, id, &size);
+  window->Map();
+  return window;
+}
+
+unsigned long X11TopLevelOf(::Display* d, unsigned long window) {
+  // None while no window manager ever named the atom: then no window has the property.
+  const Atom wmState = XInternAtom(d, "WM_STATE", True);
+  ::Window at = window;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    if (wmState != None) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool managed = XGetWindowProperty(d, at, wmState, 0, 0, False, AnyPropertyType, &type,
+                                              &format, &count, &after, &data) == Success &&
+                           type != None;
+      if (data) XFree(data);
+      if (managed) return at;
+    }
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, at, &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (at == root) return 0;
+    if (parent == root) return at;
+    at = parent;
+  }
+  return at;
 }
 
 }  // namespace quillon::platform

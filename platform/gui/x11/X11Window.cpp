@@ -16,6 +16,7 @@
 #include "platform/gui/x11/X11PopupMenu.h"
 #include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/gui/x11/X11Tooltip.h"
+#include "platform/gui/x11/X11TopLevel.h"
 
 namespace quillon::platform {
 
@@ -81,6 +82,10 @@ POINT X11HostWindow::ScreenOrigin() const {
   return {x, y};
 }
 
+std::uintptr_t X11HostWindow::TopLevelHandle() const {
+  return connection_->Lost() ? 0 : X11TopLevelOf(connection_->Display(), id_);
+}
+
 std::unique_ptr<HostWindow> OpenHostWindow(std::uintptr_t id, std::string& why) {
   if (id == 0) {
     why = "no window was given";
@@ -113,9 +118,15 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
                       CopyFromParent, CWEventMask | CWBackPixmap | CWOverrideRedirect | CWSaveUnder,
                       &attributes);
   gc_ = XCreateGC(d, id_, 0, nullptr);
-  XMapWindow(d, id_);
+  if (kind != Kind::top && kind != Kind::dialog) XMapWindow(d, id_);
   connection_->Add(this);
   InvalidateAll(true);
+}
+
+void X11Window::Map() {
+  if (connection_->Lost()) return;
+  XMapWindow(connection_->Display(), id_);
+  XFlush(connection_->Display());
 }
 
 X11Window::~X11Window() {

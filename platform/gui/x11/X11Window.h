@@ -53,6 +53,7 @@ class X11HostWindow final : public HostWindow {
   void TrackPopup(std::shared_ptr<const Menu>, POINT) override {}
   void SetTooltipMaxWidth(std::int32_t) override {}
   std::uintptr_t NativeHandle() const override { return id_; }
+  std::uintptr_t TopLevelHandle() const override;
 
  private:
   std::shared_ptr<X11Connection> connection_;
@@ -67,14 +68,18 @@ class X11Window final : public Window {
  public:
   // A child of the parent; a popup: a window on the screen the window manager leaves alone; a
   // part: a child that a press does not give the focus (a scroll bar of its parent's); a top: a
-  // titled window on the screen whose size the user sets.
-  enum class Kind { child, popup, part, top };
+  // titled window on the screen whose size the user sets; a dialog: a titled window on the screen
+  // of a fixed size. Tops and dialogs come up only through Map, once their creator has given the
+  // window manager its hints (X11TopLevel.h); the others come up at once.
+  enum class Kind { child, popup, part, top, dialog };
 
   X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId, const RECT& rect,
             WindowHandler& handler, Kind kind = Kind::child);
   ~X11Window() override;
 
   unsigned long Id() const { return id_; }
+  // Puts a top or dialog window on the screen.
+  void Map();
   // False once the server destroyed the window (its parent went first) or went itself.
   bool Exists() const { return !gone_; }
   // The connection was lost: the window is gone with its server.

@@ -1,9 +1,10 @@
 // The plug-in's dialogs in our own X11 windows (Xvfb when no display is given), played by the test
 // from its own thread with the keys and clicks the server delivers: the about dialog opened from
-// the panel's menu in quillon.so's editor shows the project's about text and goes when the editor
-// closes; "Patch Copy" typed into and OK'd copies the program, Escape changes nothing; the
-// structure's program menu saves and loads a program file through the file dialog, which refuses
-// a typed name that leaves its folder. Those dialogs are served by the modal pump.
+// the panel's menu in quillon.so's editor shows the project's about text, titled with the
+// plug-in's name over the host's window, and goes when the editor closes; "Patch Copy" typed into
+// and OK'd copies the program, Escape changes nothing; the structure's program menu saves and
+// loads a program file through the file dialog, which refuses a typed name that leaves its
+// folder. Those dialogs are served by the modal pump.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -110,6 +111,10 @@ TEST_F(AboutDialogThreadTest, ThePanelsAboutItemShowsTheAboutTextAndTheDialogGoe
   };
   const unsigned long dialog = openAbout();
   ASSERT_NE(dialog, 0u);
+  // Without a caption of its own, it says whose it is, and belongs to the host's window.
+  EXPECT_EQ(parent.PropertyText(dialog, "_NET_WM_NAME"), "Editor");
+  EXPECT_EQ(parent.PropertyText(dialog, "WM_TRANSIENT_FOR"),
+            std::to_string(reinterpret_cast<std::uintptr_t>(parent.WindowHandle())));
 
   dlg_vst_about model(about);
   model.OnInitDialog();

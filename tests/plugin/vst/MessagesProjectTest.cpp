@@ -3,13 +3,13 @@
 // folder: one line an entry, never written through a link or into a folder planted in its place
 // (what the link names and what the folder holds stay as they were), and a log of 64 GiB (sparse)
 // trimmed with the memory of its kept half only. The editor opened afterwards in a real X server
-// shows the message's box once, however often it opens.
+// shows the message's box once, however often it opens; of several instances, only the one that
+// said it shows it, over the host window that holds it.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -50,9 +50,10 @@ std::int64_t StatusKib(const std::string& field) {
 class MessagesProjectTest : public testing::Test {
  protected:
   // The feedback project bundled as NAME.so; its data folder is NAME/ beside it.
-  std::filesystem::path Bundle(const std::string& name) {
+  std::filesystem::path Bundle(const std::string& name, const std::u16string& title = {}) {
     HostProjectOptions options;
     options.feedbackLoop = true;
+    if (!title.empty()) options.title = title;
     std::filesystem::create_directories(folder_ / name);
     return BundleForTest(QUILLON_PLUGIN, WriteHostProject(options), folder_.Path(), name + ".so");
   }
@@ -136,12 +137,7 @@ TEST_F(MessagesProjectTest, AMessageSaidBeforeTheEditorOpensIsShownOnceWhenItOpe
   EXPECT_EQ(Occurrences(LoadAndResume(host, "Loop"), kFeedback), 1u);
   X11TestHost parent(320, 180);
   const std::vector<unsigned long> before = parent.TopLevelWindows();
-  auto newTopLevels = [&] {
-    std::vector<unsigned long> found;
-    for (const unsigned long w : parent.TopLevelWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) found.push_back(w);
-    return found;
-  };
+  auto newTopLevels = [&] { return parent.NewTopLevelWindows(before); };
   auto idle = [&](int times) {
     for (int i = 0; i < times; ++i) {
       host.dispatch(vst2::effEditIdle);
@@ -177,6 +173,77 @@ TEST_F(MessagesProjectTest, AMessageSaidBeforeTheEditorOpensIsShownOnceWhenItOpe
   const std::regex entry(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC .+)");
   for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, entry)) << line;
   EXPECT_EQ(Occurrences(ReadText(folder_ / "Loop" / "messages.log"), kFeedback), 1u);
+}
+
+// Three instances of one plug-in in one process, each its host's: one says its loop and closes
+// without its editor ever opening; one opens its editor and says nothing; one says its loop while
+// the other's editor is open. Only its own editor shows its box, when it opens: a dialog window
+// titled with the plug-in's name as hosts see it (UTF-8 in _NET_WM_NAME), transient for the
+// host's top-level window that holds the editor in a part of it, and centred over that window.
+TEST_F(MessagesProjectTest, AMessageShowsOnlyOverItsOwnInstancesEditorTitledWithItsName) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  const std::filesystem::path plugin = Bundle("Loops", u"Boucle \u00e0 retour");
+  InProcessHost closing, quiet, speaking;
+  testing::internal::CaptureStderr();
+  const bool loaded = closing.load(plugin) && quiet.load(plugin) && speaking.load(plugin);
+  if (loaded) {
+    closing.start();
+    closing.close();
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Occurrences(said, kFeedback), 1u);
+
+  X11TestHost quietHost(320, 200);
+  X11TestHost speakingHost(480, 320);
+  speakingHost.MoveTo(300, 200);
+  const unsigned long holder = speakingHost.AddChildWindow(20, 30, 400, 260);
+  const std::vector<unsigned long> before = quietHost.TopLevelWindows();
+  auto newTopLevels = [&] { return quietHost.NewTopLevelWindows(before); };
+  auto idle = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      quiet.dispatch(vst2::effEditIdle);
+      speaking.dispatch(vst2::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  ASSERT_EQ(quiet.dispatch(vst2::effEditOpen, 0, 0, quietHost.WindowHandle()), 1);
+  testing::internal::CaptureStderr();
+  speaking.start();
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Occurrences(said, kFeedback), 1u);
+  idle(20);
+  EXPECT_TRUE(newTopLevels().empty()) << "another instance's editor shows no box of the others";
+
+  ASSERT_EQ(speaking.dispatch(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(holder)), 1);
+  std::vector<unsigned long> shown;
+  for (int i = 0; i < 200 && shown.empty(); ++i) {
+    idle(1);
+    shown = newTopLevels();
+  }
+  idle(10);
+  shown = newTopLevels();
+  ASSERT_EQ(shown.size(), 1u) << "its own box, once";
+  const unsigned long box = shown[0];
+  EXPECT_EQ(speakingHost.PropertyText(box, "_NET_WM_NAME"), "Boucle \xC3\xA0 retour");
+  EXPECT_EQ(speakingHost.PropertyText(box, "WM_NAME"), "Boucle \xE0 retour") << "Latin-1";
+  EXPECT_EQ(speakingHost.PropertyText(box, "WM_CLASS"), "quillon/Quillon");
+  EXPECT_EQ(speakingHost.PropertyText(box, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DIALOG");
+  EXPECT_EQ(speakingHost.PropertyText(box, "WM_TRANSIENT_FOR"),
+            std::to_string(reinterpret_cast<std::uintptr_t>(speakingHost.WindowHandle())));
+  const X11TestHost::Placement over = speakingHost.PlacementOf(box);
+  EXPECT_GT(over.width, 0);
+  EXPECT_NEAR(over.x + over.width / 2, 480 / 2, 1) << "centred over the host's window";
+  EXPECT_NEAR(over.y + over.height / 2, 320 / 2, 1);
+
+  speakingHost.SendKey(box, true, XK_Return);
+  speakingHost.SendKey(box, false, XK_Return);
+  for (int i = 0; i < 200 && !newTopLevels().empty(); ++i) idle(1);
+  EXPECT_TRUE(newTopLevels().empty()) << "the box went with its answer";
+  speaking.dispatch(vst2::effEditClose);
+  quiet.dispatch(vst2::effEditClose);
+  EXPECT_EQ(speakingHost.Errors(), 0u);
 }
 
 }  // namespace messages_project_test

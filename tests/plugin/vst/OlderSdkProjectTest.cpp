@@ -264,7 +264,10 @@ TEST_F(OlderSdkProjectTest, TheFaceShowsInTheHostsX11Window) {
   ASSERT_TRUE(host.load(Bundle(false, "OnScreen"))) << host.error();
   host.start();
   X11TestHost parent(200, 120);
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  // The refused module's message comes up over the editor; the user reads it first.
+  ASSERT_TRUE(AnswerNewBoxes(parent, before, [&] { host.dispatch(vst2::effEditIdle); }));
   for (int i = 0; i < 3; ++i) host.dispatch(vst2::effEditIdle);
   const platform::Surface screen = parent.Grab(200, 120);
   const platform::POINT face = FaceCorner(screen);

@@ -372,8 +372,11 @@ TEST_F(Sdk3ModulesProjectTest, AnOwnWindowGuiHalfTalksWithItsAudioHalfAndDrawsIn
   platform::DynamicLibrary modules = Loaded("SdkModules.qnm");
   constexpr std::int32_t kWidth = 320, kHeight = 240;
   X11TestHost parent(kWidth, kHeight);
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
   EXPECT_TRUE(WindowClassRegistered(modules));
+  // The refused GUI halves' messages come up over the editor; the user reads them first.
+  ASSERT_TRUE(AnswerNewBoxes(parent, before, [&] { host.dispatch(vst2::effEditIdle); }));
 
   const std::int32_t heard = AnswersHeard(modules);
   for (int round = 0; round < 2; ++round) {  // level to the GUI half; its answer; the reply
