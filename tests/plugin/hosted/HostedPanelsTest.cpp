@@ -21,6 +21,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -433,6 +434,67 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
   host.dispatch(vst2::effEditClose);
 }
 
+// A plug-in's editor that draws only when idled, reading its exposures in effEditIdle as many GUI
+// toolkits do: on the panel it is drawn, idled while it is open and never after it closes, whether
+// the project's editor opens before the engine starts or after.
+TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
+  for (const bool engineFirst : {true, false}) {
+    SCOPED_TRACE(engineFirst ? "the engine first" : "the editor first");
+    const char* name = engineFirst ? "IdleAfterStart.so" : "IdleBeforeStart.so";
+    const auto bundle = BundleForTest(
+        QUILLON_PLUGIN,
+        WritePlayThroughProject(HostingProject({.fileName = u"Editor.so",
+                                                .library = ReadFileBytes(ProbePath(6)),
+                                                .controlsOnPanel = true})),
+        folder_.Path(), name);
+    InProcessHost host;
+    ASSERT_TRUE(host.load(bundle)) << host.error();
+    hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
+    probe.drawInParent = probe.drawOnIdle = true;
+    if (engineFirst) host.start();
+    X11TestHost x(kWidth, kHeight);
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
+    if (!engineFirst) host.start();
+    ASSERT_TRUE(probe.editorMadeWindow);
+    const unsigned long client =
+        FindWindowSized(x, x.Children()[0], hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
+    ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
+    const X11TestHost::Placement at = x.PlacementOf(client);
+    // Its first and last pixel in the plug-in's colour: it was idled and answered its exposure.
+    const auto drawn = [&] {
+      const platform::Surface screen = x.Grab(kWidth, kHeight);
+      return (screen.Pixel(at.x, at.y) & 0xFFFFFF) == hostedprobe::kIdleDrawnColour &&
+                     (screen.Pixel(at.x + hostedprobe::kEditorWidth - 1,
+                                   at.y + hostedprobe::kEditorHeight - 1) &
+                      0xFFFFFF) == hostedprobe::kIdleDrawnColour
+                 ? 1
+                 : 0;
+    };
+    const int shown = WaitFor(host, drawn);
+    const std::string png = platform::WritePng(
+        x.Grab(kWidth, kHeight), std::string(QUILLON_SCREENSHOT_DIR "/") +
+                                     (engineFirst ? "idled_after" : "idled_before") + "_start.png");
+    std::cout << "screenshot: " << png << '\n';
+    EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
+    EXPECT_GT(probe.exposesDrawn, 0);
+    // Idle calls go on while it is open.
+    const std::int32_t open = probe.editorIdles;
+    EXPECT_GT(open, 0);
+    EXPECT_EQ(WaitFor(host, [&] { return probe.editorIdles > open ? 1 : 0; }), 1);
+
+    host.dispatch(vst2::effEditClose);
+    EXPECT_EQ(probe.editorCloses, 1);
+    const std::int32_t closed = probe.editorIdles;
+    // Many ticks of the application's timer (one each 24 ms) later, none came.
+    for (int i = 0; i < 20; ++i) {
+      host.dispatch(vst2::effEditIdle);
+      host.dispatch(vst2::effIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(probe.editorIdles, closed) << "idle calls after the editor closed";
+  }
+}
+
 // The parameter probe's panel: the program bar over the parameter table.
 class HostedTable : public HostedPanels {
  protected:
@@ -459,6 +521,24 @@ class HostedTable : public HostedPanels {
   }
   // The program list: the bar's first control, just above the table.
   platform::POINT ProgramList() const { return {table_.x + 20, table_.y - 10}; }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+  }
+  // The module's panel in its window of its own, titled with the module's name; 0 when none
+  // opened.
+  unsigned long PanelWindow() {
+    return WaitFor(host_, [&] {
+      for (const unsigned long w : x_().TopLevelWindows())
+        if (x_().WindowName(w) == "Hosted") return w;
+      return 0ul;
+    });
+  }
+  // "Pa&nel Edit...", the first item of the module's menu, clicked.
+  unsigned long ChoosePanelEdit(unsigned long menu) {
+    x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
+    x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
+    return PanelWindow();
+  }
 
   InProcessHost host_;
   std::optional<X11TestHost> display_;  // made once the fixture found a display
@@ -494,13 +574,7 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
 
   const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
-  x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
-  x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
-  const unsigned long panel = WaitFor(host_, [&] {
-    for (const unsigned long w : x_().TopLevelWindows())
-      if (x_().WindowName(w) == "Hosted") return w;
-    return 0ul;
-  });
+  const unsigned long panel = ChoosePanelEdit(menu);
   ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
   ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
   const unsigned long view = x_().ChildrenOf(panel)[0];
@@ -535,6 +609,187 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
   EXPECT_EQ(horizontal, 1) << "the table no longer fits across";
   EXPECT_EQ(vertical, 1) << "nor down";
   EXPECT_EQ(stale("panel_window_small.png"), 0);
+}
+
+// Our bars under `scroll`: the horizontal one (across) and the vertical one.
+struct Bars {
+  unsigned long horizontal = 0, vertical = 0;
+  int count = 0;
+  explicit operator bool() const { return count > 0; }
+};
+Bars BarsUnder(X11TestHost& x, unsigned long scroll) {
+  Bars bars;
+  for (const unsigned long w : x.ChildrenOf(scroll)) {
+    const X11TestHost::Placement at = x.PlacementOf(w);
+    if (at.height == platform::kScrollBarThickness && at.width > at.height) bars.horizontal = w;
+    if (at.width == platform::kScrollBarThickness && at.height > at.width) bars.vertical = w;
+  }
+  bars.count = (bars.horizontal != 0) + (bars.vertical != 0);
+  return bars;
+}
+
+// Where a bar's thumb starts along it (-1 when it shows none).
+int ThumbStart(X11TestHost& x, unsigned long bar) {
+  const X11TestHost::Placement at = x.PlacementOf(bar);
+  const platform::Surface drawn = x.GrabWindow(bar, at.width, at.height);
+  const bool vertical = at.height > at.width;
+  const int length = vertical ? at.height : at.width;
+  const int middle = platform::kScrollBarThickness / 2;
+  for (int i = 0; i < length; ++i)
+    if ((drawn.Pixel(vertical ? middle : i, vertical ? i : middle) & 0xFFFFFF) ==
+        platform::X11ScrollBar::kThumb)
+      return i;
+  return -1;
+}
+
+// A colour nothing of ours paints: laid over the panel's window and taken away, any pixel of it
+// left is one nobody painted.
+constexpr std::uint32_t kUnpainted = 0xFF00FF;
+
+// "Pa&nel Edit..." shrunk and grown back, several times: each time the table's scroll window
+// takes the room the window gives, the bars show only where the table does not fit, and every
+// pixel of the window is painted.
+TEST_F(HostedTable, ThePanelWindowIsLaidOutAgainEachTimeItShrinksOrGrows) {
+  Open("Regrow.so");
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const unsigned long panel = ChoosePanelEdit(menu);
+  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
+  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
+  const unsigned long view = x_().ChildrenOf(panel)[0];
+  ASSERT_EQ(x_().ChildrenOf(view).size(), 1u) << "the table's scroll window";
+  const unsigned long scroll = x_().ChildrenOf(view)[0];
+  Settle();
+  const X11TestHost::Placement opened = x_().PlacementOf(panel);
+  // The table's extent: its white, all of it shown at the window's first size, without bars.
+  ASSERT_EQ(BarsUnder(x_(), scroll).count, 0);
+  const X11TestHost::Placement first = x_().PlacementOf(scroll);
+  const platform::Surface whole = x_().GrabWindow(scroll, first.width, first.height);
+  int contentWidth = 0, contentHeight = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x)
+      if ((whole.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+        contentWidth = std::max(contentWidth, x + 1);
+        contentHeight = std::max(contentHeight, y + 1);
+      }
+  ASSERT_GT(contentWidth, 300);
+  ASSERT_GT(contentHeight, 60);
+
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {
+      {200, 70}, {opened.width, opened.height}, {600, 300}, {300, 300}, {600, 90}, {200, 70},
+      {600, 300}};
+  for (const Size size : sizes) {
+    const std::string name =
+        "panel_window_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    SCOPED_TRACE(name);
+    x_().ResizeWindow(panel, size.width, size.height);
+    EXPECT_EQ(WaitFor(host_,
+                      [&] {
+                        const X11TestHost::Placement at = x_().PlacementOf(view);
+                        return at.width == size.width && at.height == size.height ? 1 : 0;
+                      }),
+              1)
+        << "the view follows the window";
+    Settle();
+    const X11TestHost::Placement in = x_().PlacementOf(scroll);
+    const X11TestHost::Placement around = x_().PlacementOf(view);
+    // The layout's gaps after its last row and column are all that is left beside it.
+    constexpr int kGaps = 4;
+    EXPECT_GE(in.x - around.x + in.width, size.width - kGaps) << "the scroll window's width";
+    EXPECT_GE(in.y - around.y + in.height, size.height - kGaps) << "the scroll window's height";
+    // A bar where the table does not fit, counting the room the other bar takes.
+    constexpr int t = platform::kScrollBarThickness;
+    bool across = contentWidth > in.width, down = contentHeight > in.height;
+    down = down || (across && contentHeight > in.height - t);
+    across = across || (down && contentWidth > in.width - t);
+    const Bars bars = BarsUnder(x_(), scroll);
+    EXPECT_EQ(bars.horizontal != 0, across) << in.width << " x " << in.height;
+    EXPECT_EQ(bars.vertical != 0, down) << in.width << " x " << in.height;
+
+    x_().CoverAndUncover(panel, kUnpainted);
+    const auto unpainted = [&] {
+      const platform::Surface shot = x_().GrabWindow(panel, size.width, size.height);
+      int left = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) left += (shot.Pixel(x, y) & 0xFFFFFF) == kUnpainted;
+      return left;
+    };
+    WaitFor(host_, [&] { return unpainted() == 0 ? 1 : 0; });
+    const std::string png = platform::WritePng(x_().GrabWindow(panel, size.width, size.height),
+                                               std::string(QUILLON_SCREENSHOT_DIR "/") + name);
+    std::cout << "screenshot: " << png << '\n';
+    EXPECT_EQ(unpainted(), 0) << "pixels nobody painted; see " << png;
+  }
+}
+
+// In the panel's window sized too small for the table, the wheel over either bar scrolls along it,
+// and the square between the two bars is painted as the bars' buttons are.
+TEST_F(HostedTable, TheWheelOverABarScrollsAlongItAndTheCornerIsPainted) {
+  Open("Wheel.so");
+  ASSERT_TRUE(x_().HasRealInput());
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const unsigned long panel = ChoosePanelEdit(menu);
+  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
+  const unsigned long view = x_().ChildrenOf(panel).at(0);
+  const unsigned long scroll = x_().ChildrenOf(view).at(0);
+  // Tall enough for a track beside the vertical bar's arrows.
+  constexpr int kSmallWidth = 200, kSmallHeight = 100;
+  x_().ResizeWindow(panel, kSmallWidth, kSmallHeight);
+  const Bars bars = WaitFor(host_, [&] {
+    const Bars found = BarsUnder(x_(), scroll);
+    return found.count == 2 ? found : Bars{};
+  });
+  ASSERT_EQ(bars.count, 2) << "both bars for a table too big either way";
+  Settle();
+
+  const X11TestHost::Placement in = x_().PlacementOf(scroll);
+  const X11TestHost::Placement window = x_().PlacementOf(panel);
+  constexpr int t = platform::kScrollBarThickness;
+  const auto corner = [&] {
+    const platform::Surface shot = x_().GrabWindow(panel, window.width, window.height);
+    int painted = 0;
+    for (int y = in.y - window.y + in.height - t; y < in.y - window.y + in.height; ++y)
+      for (int x = in.x - window.x + in.width - t; x < in.x - window.x + in.width; ++x)
+        painted += (shot.Pixel(x, y) & 0xFFFFFF) == platform::X11ScrollBar::kButton;
+    return painted;
+  };
+  EXPECT_EQ(WaitFor(host_, [&] { return corner() == t * t ? 1 : 0; }), 1)
+      << corner() << " of the corner's " << t * t << " pixels in the buttons' face";
+
+  // Each turn of a wheel over a bar, and where that bar's thumb then starts: later, or back.
+  constexpr unsigned kWheelUp = 4, kWheelDown = 5, kWheelLeft = 6, kWheelRight = 7;
+  struct Turn {
+    const char* what;
+    bool overVertical;
+    unsigned button;
+    bool later;
+  };
+  for (const Turn turn : {Turn{"down over the vertical bar", true, kWheelDown, true},
+                          Turn{"up over the vertical bar", true, kWheelUp, false},
+                          Turn{"down over the horizontal bar", false, kWheelDown, true},
+                          Turn{"up over the horizontal bar", false, kWheelUp, false},
+                          Turn{"right over the horizontal bar", false, kWheelRight, true},
+                          Turn{"left over the horizontal bar", false, kWheelLeft, false}}) {
+    SCOPED_TRACE(turn.what);
+    const unsigned long bar = turn.overVertical ? bars.vertical : bars.horizontal;
+    const X11TestHost::Placement at = x_().PlacementOf(bar);
+    const int before = ThumbStart(x_(), bar);
+    ASSERT_GE(before, 0) << "no thumb";
+    x_().MovePointer(bar, at.width / 2, at.height / 2);
+    x_().PressButton(turn.button, true);
+    x_().PressButton(turn.button, false);
+    EXPECT_EQ(WaitFor(host_,
+                      [&] {
+                        const int now = ThumbStart(x_(), bar);
+                        return (turn.later ? now > before : now < before) ? 1 : 0;
+                      }),
+              1)
+        << "the thumb stays at " << before;
+  }
 }
 
 // Relative luminance of a surface pixel 0x00RRGGBB.
@@ -596,6 +851,23 @@ TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
   for (int x = 1; x < at.width - 1; ++x)
     EXPECT_EQ(dark(x, baseline + 1), x >= underlineFrom && x < underlineTo)
         << "x " << x << " of the row under the baseline; see " << png;
+}
+
+// The underlined "n" of "Pa&nel Edit...", typed while the module's menu is up, chooses it.
+TEST_F(HostedTable, TheUnderlinedKeyOfAMenuItemChoosesIt) {
+  Open("MnemonicKey.so");
+  ASSERT_TRUE(x_().HasRealInput());
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  x_().TapKey('n');
+  EXPECT_NE(PanelWindow(), 0u) << "the n opened no panel window";
+  EXPECT_EQ(WaitFor(host_,
+                    [&] {
+                      const std::vector<unsigned long> up = x_().TopLevelWindows();
+                      return std::find(up.begin(), up.end(), menu) == up.end() ? 1 : 0;
+                    }),
+            1)
+      << "the menu is still up";
 }
 
 }  // namespace hosted_panels
