@@ -55,6 +55,15 @@ auto WaitFor(InProcessHost& host, Found found) -> decltype(found()) {
   return {};
 }
 
+// Writes what a test saw to the screenshot folder; answers where (or why it could not).
+std::string Screenshot(const platform::Surface& surface, const std::string& name) {
+  const std::string path = std::string(QUILLON_SCREENSHOT_DIR "/") + name;
+  const std::string failed = platform::WritePng(surface, path);
+  const std::string where = failed.empty() ? path : failed;
+  std::cout << "screenshot: " << where << '\n';
+  return where;
+}
+
 // The first window under `top` (depth first) of that size.
 unsigned long FindWindowSized(X11TestHost& x, unsigned long top, int width, int height) {
   for (const unsigned long w : x.ChildrenOf(top)) {
@@ -127,26 +136,58 @@ class HostedPanels : public testing::Test {
   TempFolder folder_;
 };
 
+// The reverb on the project's panel.
+HostedPluginSetup ReverbSetup() {
+  return {.fileName = u"DragonflyRoomReverb-vst.so",
+          .library = ReadFileBytes(kReverb),
+          .inputs = 2,
+          .outputs = 2,
+          .controlsOnPanel = true};
+}
+
+// The reverb's own editor size, asked of it alone; (0, 0) when it gives none.
+X11TestHost::Placement ReverbEditorSize() {
+  InProcessHost alone;
+  if (!alone.load(kReverb)) return {};
+  alone.open();
+  const auto rect = alone.editorRect();
+  alone.close();
+  if (!rect) return {};
+  return {0, 0, rect->right - rect->left, rect->bottom - rect->top};
+}
+
+// Our window for the reverb's editor, with the reverb's own window inside; 0 when none came.
+unsigned long ReverbClient(InProcessHost& host, X11TestHost& parent,
+                           const X11TestHost::Placement& size) {
+  return WaitFor(host, [&] {
+    const unsigned long w = FindWindowSized(
+        parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), size.width, size.height);
+    return w && !parent.ChildrenOf(w).empty() ? w : 0ul;
+  });
+}
+
+// How many colours the screen shows within `at` (clipped to the screen).
+std::size_t ColoursIn(const platform::Surface& screen, const X11TestHost::Placement& at) {
+  std::set<std::uint32_t> seen;
+  for (int y = std::max(at.y, 0); y < at.y + at.height && y < screen.Height(); ++y)
+    for (int x = std::max(at.x, 0); x < at.x + at.width && x < screen.Width(); ++x)
+      seen.insert(screen.Pixel(x, y) & 0xFFFFFF);
+  return seen.size();
+}
+
+// The reverb's software GL draws later on a loaded machine; enough colours tell it drew.
+constexpr std::size_t kDrawnColours = 16;
+
 TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar) {
   if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
   // The reverb's editor keeps memory of its own when it is unloaded; ours is checked elsewhere.
   [[maybe_unused]] const LeaksIgnored reverbEditor;
-  // The reverb's own editor size, asked of it alone.
-  InProcessHost alone;
-  ASSERT_TRUE(alone.load(kReverb)) << alone.error();
-  alone.open();
-  const auto rect = alone.editorRect();
-  ASSERT_TRUE(rect);
-  const int editorWidth = rect->right - rect->left, editorHeight = rect->bottom - rect->top;
-  alone.close();
+  const X11TestHost::Placement editorSize = ReverbEditorSize();
+  ASSERT_GT(editorSize.width, 0);
 
-  const HostedPluginSetup setup{.fileName = u"DragonflyRoomReverb-vst.so",
-                                .library = ReadFileBytes(kReverb),
-                                .inputs = 2,
-                                .outputs = 2,
-                                .controlsOnPanel = true};
-  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
-                                    folder_.Path(), "Panel.so");
+  const auto bundle =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(ReverbSetup())),
+                    folder_.Path(), "Panel.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(bundle)) << host.error();
   host.start();
@@ -166,34 +207,21 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
 
   X11TestHost parent(kWidth, kHeight);
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
-  // Our window for the reverb's editor, with the reverb's own window inside.
-  const unsigned long client = WaitFor(host, [&] {
-    const unsigned long w = FindWindowSized(
-        parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), editorWidth, editorHeight);
-    return w && !parent.ChildrenOf(w).empty() ? w : 0ul;
-  });
+  const unsigned long client = ReverbClient(host, parent, editorSize);
   ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
   const X11TestHost::Placement at = parent.PlacementOf(client);
   // The reverb draws from its own idle and timer, later on a loaded machine: up to a deadline.
   platform::Surface screen = parent.Grab(kWidth, kHeight);
-  const auto colours = [&] {
-    screen = parent.Grab(kWidth, kHeight);
-    std::set<std::uint32_t> seen;
-    for (int y = at.y; y < at.y + at.height && y < kHeight; ++y)
-      for (int x = at.x; x < at.x + at.width && x < kWidth; ++x)
-        seen.insert(screen.Pixel(x, y) & 0xFFFFFF);
-    return seen.size();
-  };
   const std::size_t drawn = WaitFor(host, [&] {
-    const std::size_t n = colours();
-    return n > 16u ? n : 0u;
+    screen = parent.Grab(kWidth, kHeight);
+    const std::size_t n = ColoursIn(screen, at);
+    return n > kDrawnColours ? n : 0u;
   });
-  const std::string png =
-      platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/hosted_editor_on_panel.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(screen, "hosted_editor_on_panel.png");
   // Under a heavy load the reverb's software GL may never draw (an expose does not bring it
   // back); our own hosting's pixels are checked with the probe's editor below.
-  if (drawn <= 16u) GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see " << png;
+  if (drawn <= kDrawnColours)
+    GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see " << png;
   EXPECT_GT(at.y, 0) << "the program bar stands above the editor";
 
   // The module's menu over the program bar: its first item, "Pa&nel Edit...", opens the module's
@@ -203,8 +231,7 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const platform::Surface items =
       parent.GrabWindow(menu, parent.PlacementOf(menu).width, parent.PlacementOf(menu).height);
-  std::cout << "screenshot: "
-            << platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/hosted_module_menu.png") << '\n';
+  Screenshot(items, "hosted_module_menu.png");
   parent.SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
   parent.SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
   const unsigned long panel = WaitFor(host, [&] {
@@ -256,9 +283,7 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
                 return (parent.Grab(kWidth, kHeight).Pixel(20, 50) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
               }),
       1);
-  const std::string png =
-      platform::WritePng(parent.Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/hosted_table.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(parent.Grab(kWidth, kHeight), "hosted_table.png");
   const std::vector<unsigned long> before = parent.TopLevelWindows();
   parent.SendButton(table, true, kLeftButton, 320, 92);
   parent.SendButton(table, false, kLeftButton, 320, 92);
@@ -315,9 +340,7 @@ TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
     for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
     const platform::Surface screen = parent.Grab(kWidth, kHeight);
     const std::string png =
-        platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
-                                       (skinned ? "placeholder_skinned.png" : "placeholder.png"));
-    std::cout << "screenshot: " << png << '\n';
+        Screenshot(screen, skinned ? "placeholder_skinned.png" : "placeholder.png");
     // The box: 20 x 20, its bottom row green under the label.
     int left = kWidth, bottom = -1, green = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -348,6 +371,37 @@ unsigned long Holding(X11TestHost& x, const std::vector<unsigned long>& windows,
     if (std::find(under.begin(), under.end(), inner) != under.end()) return w;
   }
   return 0;
+}
+
+// Our bars under `scroll`: the horizontal one (across) and the vertical one.
+struct Bars {
+  unsigned long horizontal = 0, vertical = 0;
+  int count = 0;
+  explicit operator bool() const { return count > 0; }
+};
+Bars BarsUnder(X11TestHost& x, unsigned long scroll) {
+  Bars bars;
+  for (const unsigned long w : x.ChildrenOf(scroll)) {
+    const X11TestHost::Placement at = x.PlacementOf(w);
+    if (at.height == platform::kScrollBarThickness && at.width > at.height) bars.horizontal = w;
+    if (at.width == platform::kScrollBarThickness && at.height > at.width) bars.vertical = w;
+  }
+  bars.count = (bars.horizontal != 0) + (bars.vertical != 0);
+  return bars;
+}
+
+// Where a bar's thumb starts along it (-1 when it shows none).
+int ThumbStart(X11TestHost& x, unsigned long bar) {
+  const X11TestHost::Placement at = x.PlacementOf(bar);
+  const platform::Surface drawn = x.GrabWindow(bar, at.width, at.height);
+  const bool vertical = at.height > at.width;
+  const int length = vertical ? at.height : at.width;
+  const int middle = platform::kScrollBarThickness / 2;
+  for (int i = 0; i < length; ++i)
+    if ((drawn.Pixel(vertical ? middle : i, vertical ? i : middle) & 0xFFFFFF) ==
+        platform::X11ScrollBar::kThumb)
+      return i;
+  return -1;
 }
 
 // A plug-in's editor wider than the room its panel has in the project's editor (the probe's 200
@@ -393,8 +447,7 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
   EXPECT_EQ(rightEdgeShown(), 0);
   const auto shot = [&](const char* name) {
     const platform::Surface screen = x.Grab(kWidth, kHeight);
-    std::cout << "screenshot: "
-              << platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    Screenshot(screen, name);
     return screen;
   };
   const platform::Surface before = shot("wide_editor.png");
@@ -431,6 +484,98 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
   const X11TestHost::Placement shown = x.PlacementOf(client);
   EXPECT_EQ(after.Pixel(shown.x + hostedprobe::kEditorWidth - 1, shown.y + 5) & 0xFFFFFF, 0x3060C0u)
       << "the editor's last column on the screen";
+  host.dispatch(vst2::effEditClose);
+}
+
+// The reverb's editor in a scroll window smaller than it: idled, it draws again what a scroll
+// uncovers and what a closed menu leaves, so that a scroll there and back, or the module's menu
+// opened over it and closed, leaves the screen as it was.
+TEST_F(HostedPanels, TheReverbDrawsAgainWhatAScrollOrAClosedMenuUncovers) {
+  if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
+  [[maybe_unused]] const LeaksIgnored reverbEditor;
+  const X11TestHost::Placement editorSize = ReverbEditorSize();
+  ASSERT_GT(editorSize.width, 0);
+  InProcessHost host;
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN,
+                                      WritePlayThroughProject(HostingProject(ReverbSetup())),
+                                      folder_.Path(), "Uncovered.so")))
+      << host.error();
+  host.start();
+  X11TestHost parent(kWidth, kHeight);
+  ASSERT_TRUE(parent.HasRealInput());
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  const unsigned long client = ReverbClient(host, parent, editorSize);
+  ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
+  const unsigned long editor = parent.Children()[0];
+  const unsigned long scroll = Holding(parent, parent.ChildrenOf(editor), client);
+  const Bars bars = BarsUnder(parent, scroll);
+  ASSERT_NE(bars.horizontal, 0u) << "the reverb is wider than its room";
+  // What the scroll window shows of the reverb: its area left of and above the bars.
+  X11TestHost::Placement shown = parent.PlacementOf(scroll);
+  shown.width -= bars.vertical ? platform::kScrollBarThickness : 0;
+  shown.height -= platform::kScrollBarThickness;
+  // The pointer rests on the bar, off the reverb, whose controls may light under it.
+  const X11TestHost::Placement barAt = parent.PlacementOf(bars.horizontal);
+  parent.MovePointer(bars.horizontal, barAt.width / 2, barAt.height / 2);
+
+  // Drawn, and the same on two looks a little apart.
+  platform::Surface before = parent.Grab(kWidth, kHeight);
+  const auto settled = [&] {
+    const platform::Surface now = parent.Grab(kWidth, kHeight);
+    const std::size_t count = static_cast<std::size_t>(kWidth) * kHeight;
+    const bool same = ColoursIn(now, shown) > kDrawnColours &&
+                      std::equal(now.Bits(), now.Bits() + count, before.Bits());
+    before = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return same ? 1 : 0;
+  };
+  if (WaitFor(host, settled) != 1)
+    GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see "
+                 << Screenshot(parent.Grab(kWidth, kHeight), "reverb_shown.png");
+  // The share of the shown pixels as they were before.
+  const auto asBefore = [&] {
+    const platform::Surface now = parent.Grab(kWidth, kHeight);
+    int same = 0;
+    for (int y = shown.y; y < shown.y + shown.height; ++y)
+      for (int x = shown.x; x < shown.x + shown.width; ++x)
+        same += now.Pixel(x, y) == before.Pixel(x, y);
+    return static_cast<double>(same) / (shown.width * shown.height);
+  };
+  const auto drawnAgain = [&](const char* name) {
+    double share = 0.0;
+    WaitFor(host, [&] {
+      share = asBefore();
+      return share >= 0.99 ? 1 : 0;
+    });
+    Screenshot(parent.Grab(kWidth, kHeight), name);
+    return share;
+  };
+
+  // A notch of the horizontal wheel over the bar, and one back.
+  constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
+  const int home = parent.PlacementOf(client).x;
+  for (const unsigned button : {kWheelRight, kWheelLeft}) {
+    parent.PressButton(button, true);
+    parent.PressButton(button, false);
+    EXPECT_EQ(WaitFor(host,
+                      [&] {
+                        const int x = parent.PlacementOf(client).x;
+                        return (button == kWheelRight ? x < home : x == home) ? 1 : 0;
+                      }),
+              1)
+        << "wheel button " << button;
+  }
+  EXPECT_GE(drawnAgain("reverb_scrolled_back.png"), 0.99) << "the strip the scroll uncovered";
+
+  // The module's menu over the program bar reaches down over the reverb; Escape closes it.
+  const std::vector<unsigned long> others = parent.TopLevelWindows();
+  const unsigned long menu = ModuleMenu(host, parent, editor, parent.PlacementOf(scroll));
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const X11TestHost::Placement menuAt = parent.PlacementOf(menu);
+  EXPECT_GT(menuAt.y + menuAt.height, shown.y + 20) << "the menu covers part of the reverb";
+  parent.SendKey(menu, true, kEscape);
+  EXPECT_EQ(WaitFor(host, [&] { return NewTopLevel(parent, others) == 0 ? 1 : 0; }), 1);
+  EXPECT_GE(drawnAgain("reverb_menu_closed.png"), 0.99) << "where the menu was";
   host.dispatch(vst2::effEditClose);
 }
 
@@ -471,10 +616,8 @@ TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
                  : 0;
     };
     const int shown = WaitFor(host, drawn);
-    const std::string png = platform::WritePng(
-        x.Grab(kWidth, kHeight), std::string(QUILLON_SCREENSHOT_DIR "/") +
-                                     (engineFirst ? "idled_after" : "idled_before") + "_start.png");
-    std::cout << "screenshot: " << png << '\n';
+    const std::string png = Screenshot(
+        x.Grab(kWidth, kHeight), engineFirst ? "idled_after_start.png" : "idled_before_start.png");
     EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
     EXPECT_GT(probe.exposesDrawn, 0);
     // Idle calls go on while it is open.
@@ -554,9 +697,7 @@ TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
     const unsigned long w = NewWindowUnder(x_(), editor_, before);
     return w && x_().PlacementOf(w).height > 20 ? w : 0ul;
   });
-  const std::string png =
-      platform::WritePng(x_().Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/program_list.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(x_().Grab(kWidth, kHeight), "program_list.png");
   EXPECT_NE(list, 0u) << "no list dropped down; see " << png;
 }
 
@@ -582,8 +723,7 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
     for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
     const X11TestHost::Placement at = x_().PlacementOf(panel);
     const platform::Surface shot = x_().GrabWindow(panel, at.width, at.height);
-    std::cout << "screenshot: "
-              << platform::WritePng(shot, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    Screenshot(shot, name);
     int left = 0;
     for (int y = 0; y < at.height; ++y)
       for (int x = 0; x < at.width; ++x) left += backdrop.contains(shot.Pixel(x, y) & 0xFFFFFF);
@@ -609,37 +749,6 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
   EXPECT_EQ(horizontal, 1) << "the table no longer fits across";
   EXPECT_EQ(vertical, 1) << "nor down";
   EXPECT_EQ(stale("panel_window_small.png"), 0);
-}
-
-// Our bars under `scroll`: the horizontal one (across) and the vertical one.
-struct Bars {
-  unsigned long horizontal = 0, vertical = 0;
-  int count = 0;
-  explicit operator bool() const { return count > 0; }
-};
-Bars BarsUnder(X11TestHost& x, unsigned long scroll) {
-  Bars bars;
-  for (const unsigned long w : x.ChildrenOf(scroll)) {
-    const X11TestHost::Placement at = x.PlacementOf(w);
-    if (at.height == platform::kScrollBarThickness && at.width > at.height) bars.horizontal = w;
-    if (at.width == platform::kScrollBarThickness && at.height > at.width) bars.vertical = w;
-  }
-  bars.count = (bars.horizontal != 0) + (bars.vertical != 0);
-  return bars;
-}
-
-// Where a bar's thumb starts along it (-1 when it shows none).
-int ThumbStart(X11TestHost& x, unsigned long bar) {
-  const X11TestHost::Placement at = x.PlacementOf(bar);
-  const platform::Surface drawn = x.GrabWindow(bar, at.width, at.height);
-  const bool vertical = at.height > at.width;
-  const int length = vertical ? at.height : at.width;
-  const int middle = platform::kScrollBarThickness / 2;
-  for (int i = 0; i < length; ++i)
-    if ((drawn.Pixel(vertical ? middle : i, vertical ? i : middle) & 0xFFFFFF) ==
-        platform::X11ScrollBar::kThumb)
-      return i;
-  return -1;
 }
 
 // A colour nothing of ours paints: laid over the panel's window and taken away, any pixel of it
@@ -718,9 +827,7 @@ TEST_F(HostedTable, ThePanelWindowIsLaidOutAgainEachTimeItShrinksOrGrows) {
       return left;
     };
     WaitFor(host_, [&] { return unpainted() == 0 ? 1 : 0; });
-    const std::string png = platform::WritePng(x_().GrabWindow(panel, size.width, size.height),
-                                               std::string(QUILLON_SCREENSHOT_DIR "/") + name);
-    std::cout << "screenshot: " << png << '\n';
+    const std::string png = Screenshot(x_().GrabWindow(panel, size.width, size.height), name);
     EXPECT_EQ(unpainted(), 0) << "pixels nobody painted; see " << png;
   }
 }
@@ -808,8 +915,7 @@ double Luminance(std::uint32_t pixel) {
 TEST_F(HostedTable, TheTablesTextsAreReadableOnItsWhite) {
   Open("Contrast.so");
   const platform::Surface screen = x_().Grab(kWidth, kHeight);
-  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/table_texts.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(screen, "table_texts.png");
   ASSERT_EQ(screen.Pixel(table_.x + 2, table_.y + 2) & 0xFFFFFF, 0xFFFFFFu);
   // The label column (12 to 172) and the value column (212 to 292) of the four rows, under the
   // heading and above the bar.
@@ -830,8 +936,7 @@ TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const X11TestHost::Placement at = x_().PlacementOf(menu);
   const platform::Surface items = x_().GrabWindow(menu, at.width, at.height);
-  const std::string png = platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/mnemonic_menu.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(items, "mnemonic_menu.png");
   x_().SendKey(menu, true, kEscape);
   // The menu's face and the first item's place: text at (17, 4), in DejaVu Sans of 13 pixels.
   const std::shared_ptr<platform::Font> font = platform::Font::Create({"DejaVu Sans", 13});
