@@ -581,19 +581,32 @@ TEST_F(HostedPanels, TheReverbDrawsAgainWhatAScrollOrAClosedMenuUncovers) {
 
 // A plug-in's editor that draws only when idled, reading its exposures in effEditIdle as many GUI
 // toolkits do: on the panel it is drawn, idled while it is open and never after it closes, whether
-// the project's editor opens before the engine starts or after.
+// the project's editor opens before the engine starts or after, and when the host loaded the
+// plug-in on a thread of its own before it drives the editor from another.
 TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
-  for (const bool engineFirst : {true, false}) {
-    SCOPED_TRACE(engineFirst ? "the engine first" : "the editor first");
-    const char* name = engineFirst ? "IdleAfterStart.so" : "IdleBeforeStart.so";
+  struct Habit {
+    const char* name;
+    bool engineFirst;
+    bool loaderThread;
+  };
+  for (const Habit habit :
+       {Habit{"IdleAfterStart", true, false}, Habit{"IdleBeforeStart", false, false},
+        Habit{"IdleLoadedElsewhere", true, true}}) {
+    SCOPED_TRACE(habit.name);
+    const bool engineFirst = habit.engineFirst;
     const auto bundle = BundleForTest(
         QUILLON_PLUGIN,
         WritePlayThroughProject(HostingProject({.fileName = u"Editor.so",
                                                 .library = ReadFileBytes(ProbePath(6)),
                                                 .controlsOnPanel = true})),
-        folder_.Path(), name);
+        folder_.Path(), std::string(habit.name) + ".so");
     InProcessHost host;
-    ASSERT_TRUE(host.load(bundle)) << host.error();
+    bool loaded = false;
+    if (habit.loaderThread)
+      std::thread([&] { loaded = host.load(bundle); }).join();
+    else
+      loaded = host.load(bundle);
+    ASSERT_TRUE(loaded) << host.error();
     hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
     probe.drawInParent = probe.drawOnIdle = true;
     if (engineFirst) host.start();
@@ -616,8 +629,7 @@ TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
                  : 0;
     };
     const int shown = WaitFor(host, drawn);
-    const std::string png = Screenshot(
-        x.Grab(kWidth, kHeight), engineFirst ? "idled_after_start.png" : "idled_before_start.png");
+    const std::string png = Screenshot(x.Grab(kWidth, kHeight), std::string(habit.name) + ".png");
     EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
     EXPECT_GT(probe.exposesDrawn, 0);
     // Idle calls go on while it is open.
