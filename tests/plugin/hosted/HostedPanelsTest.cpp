@@ -688,17 +688,24 @@ class HostedTable : public HostedPanels {
       return 0ul;
     });
   }
-  // "Pa&nel Edit...", the first item of the module's menu, clicked.
-  unsigned long ChoosePanelEdit(unsigned long menu) {
+  // "Pa&nel Edit...", the first item of the module's menu over the program bar, clicked: the
+  // panel's window and the view in it.
+  void OpenPanelWindow() {
+    const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+    ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
     x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
     x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
-    return PanelWindow();
+    panel_ = PanelWindow();
+    ASSERT_NE(panel_, 0u) << "Pa&nel Edit... opened no window";
+    ASSERT_EQ(x_().ChildrenOf(panel_).size(), 1u) << "the panel's view";
+    view_ = x_().ChildrenOf(panel_)[0];
   }
 
   InProcessHost host_;
   std::optional<X11TestHost> display_;  // made once the fixture found a display
   unsigned long editor_ = 0;
   X11TestHost::Placement table_;
+  unsigned long panel_ = 0, view_ = 0;  // by OpenPanelWindow
 };
 
 TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
@@ -725,12 +732,8 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
   for (int y = 250; y < 300; ++y)
     for (int x = 0; x < 150; ++x) backdrop.insert(editorShot.Pixel(x, y) & 0xFFFFFF);
 
-  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
-  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
-  const unsigned long panel = ChoosePanelEdit(menu);
-  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
-  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
-  const unsigned long view = x_().ChildrenOf(panel)[0];
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_, view = view_;
   const auto stale = [&](const char* name) {
     for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
     const X11TestHost::Placement at = x_().PlacementOf(panel);
@@ -772,12 +775,8 @@ constexpr std::uint32_t kUnpainted = 0xFF00FF;
 // pixel of the window is painted.
 TEST_F(HostedTable, ThePanelWindowIsLaidOutAgainEachTimeItShrinksOrGrows) {
   Open("Regrow.so");
-  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
-  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
-  const unsigned long panel = ChoosePanelEdit(menu);
-  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
-  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
-  const unsigned long view = x_().ChildrenOf(panel)[0];
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_, view = view_;
   ASSERT_EQ(x_().ChildrenOf(view).size(), 1u) << "the table's scroll window";
   const unsigned long scroll = x_().ChildrenOf(view)[0];
   Settle();
@@ -849,12 +848,9 @@ TEST_F(HostedTable, ThePanelWindowIsLaidOutAgainEachTimeItShrinksOrGrows) {
 TEST_F(HostedTable, TheWheelOverABarScrollsAlongItAndTheCornerIsPainted) {
   Open("Wheel.so");
   ASSERT_TRUE(x_().HasRealInput());
-  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
-  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
-  const unsigned long panel = ChoosePanelEdit(menu);
-  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
-  const unsigned long view = x_().ChildrenOf(panel).at(0);
-  const unsigned long scroll = x_().ChildrenOf(view).at(0);
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_;
+  const unsigned long scroll = x_().ChildrenOf(view_).at(0);
   // Tall enough for a track beside the vertical bar's arrows.
   constexpr int kSmallWidth = 200, kSmallHeight = 100;
   x_().ResizeWindow(panel, kSmallWidth, kSmallHeight);
