@@ -434,9 +434,7 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
       FindWindowSized(x, editor, hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
   ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
   const unsigned long scroll = Holding(x, x.ChildrenOf(editor), client);
-  unsigned long bar = 0;
-  for (const unsigned long w : x.ChildrenOf(scroll))
-    if (x.PlacementOf(w).height == platform::kScrollBarThickness) bar = w;
+  const unsigned long bar = BarsUnder(x, scroll).horizontal;
   ASSERT_NE(bar, 0u) << "no horizontal bar under the editor";
   const X11TestHost::Placement view = x.PlacementOf(scroll), barAt = x.PlacementOf(bar);
   EXPECT_LE(view.x + view.width, kEditorWidth) << "the scroll window keeps inside the editor";
