@@ -4,6 +4,7 @@
 // implements it. GUI thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/queue/QueueLoad.h"
@@ -30,6 +31,10 @@ class IDocument {
   // The application's idle list.
   virtual void AddIdleClient(IdleClient* client) = 0;
   virtual void RemoveIdleClient(IdleClient* client) = 0;
+  // Whether the calling thread may touch the document now: the application's GUI thread (which
+  // follows the host's) or a holder of the document's lock. Any thread may ask. Unknown without
+  // an application: a document object then goes by the thread that made it.
+  virtual std::optional<bool> CallerMayTouch() const { return std::nullopt; }
   // False while the project archive is being read; true once loading has finished (and for a
   // new document). Plugs hold back their rename notices until then.
   virtual bool IsLoaded() const { return true; }

@@ -108,7 +108,12 @@ void Ctl_VST_Plugin::BuildPanelVisual(CVisualOb* view, GuiPinMap& pins) {
   ShowInView(view);
 }
 
-bool Ctl_VST_Plugin::OnGuiThread() const { return std::this_thread::get_id() == guiThread_; }
+bool Ctl_VST_Plugin::OnGuiThread() {
+  // Hosts load plug-ins on one thread and drive their editors from another: the document knows.
+  if (IDocument* document = GetDocument())
+    if (const std::optional<bool> may = document->CallerMayTouch()) return *may;
+  return std::this_thread::get_id() == guiThread_;
+}
 
 void Ctl_VST_Plugin::ShowLoadError(const std::u16string& why) {
   platform::MessageBox(u"Can't load VST Plugin(" + why + u"). (." + fileName_ + u").",

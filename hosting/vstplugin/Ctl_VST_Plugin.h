@@ -157,7 +157,8 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   void ApplyControllerCodes(std::span<const std::int32_t> codes);
   void PublishControllers();
   void MatchAudioPlugs(std::int32_t direction, std::int32_t count);
-  bool OnGuiThread() const;
+  // The caller may touch the document (the plug-in calls its host from any thread).
+  bool OnGuiThread();
   bool ControlsOnPanel();
   std::vector<float> CurrentValues();
   bool LoadParamFile(bool program, std::span<const std::uint8_t> bytes);
@@ -174,6 +175,7 @@ class Ctl_VST_Plugin : public CUG, public VST_HostApp, public IPatchFileOwner, p
   vst2::VstTimeInfo timeInfo_{};
   // Shared with the DSP module; the plug-in's host calls from any thread go through it.
   std::shared_ptr<VstPluginLink> link_ = std::make_shared<VstPluginLink>(host_, controllers_);
+  // The thread that made it: the document's while no application says otherwise.
   std::thread::id guiThread_;
 };
 

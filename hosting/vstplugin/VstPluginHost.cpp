@@ -206,8 +206,9 @@ void VstPluginHost::SetChunk(const void* data, std::int32_t size, bool isProgram
 void VstPluginHost::OpenEditor(void* parentWindow) {
   if (!effect_) return;
   Dispatch(effEditOpen, 0, 0, parentWindow);
-  if (owner_) owner_->StartIdle();
+  // Open before the owner joins the idle list: joining asks it once whether it wants idle calls.
   editorOpen_ = true;
+  if (owner_) owner_->StartIdle();
 }
 
 void VstPluginHost::CloseEditor() {

@@ -94,13 +94,12 @@ void ScrollDecorator::UpdateScrollBars() {
     content = {extent.x, extent.y};
   }
   constexpr std::int32_t bar = platform::kScrollBarThickness;
-  bool horizontal = true, vertical = true;
-  if (content.cx > clientRect_.right || content.cy > clientRect_.bottom) {
-    horizontal = content.cx > clientRect_.right + bar;
-    vertical = content.cy > clientRect_.bottom + bar;
-  } else {
-    horizontal = vertical = false;
-  }
+  // A bar wherever the content does not fit, counting the room the other bar takes: content
+  // only a bar's thickness too large would otherwise stay out of reach.
+  bool horizontal = content.cx > clientRect_.right;
+  bool vertical = content.cy > clientRect_.bottom;
+  vertical = vertical || (horizontal && content.cy > clientRect_.bottom - bar);
+  horizontal = horizontal || (vertical && content.cx > clientRect_.right - bar);
   // Never strand the content away from its origin.
   horizontal = horizontal || scroll_.x != 0;
   vertical = vertical || scroll_.y != 0;

@@ -21,8 +21,9 @@ void CQuillonViewVST::Show() {
 }
 
 void CQuillonViewVST::SetRect(const RECT& rect) {
-  if (CVisualOb* root = Root()) root->SetRect(rect);
+  // The view first: the panel's layout bounds what it places by the view's size.
   CQuillonViewBase::SetRect(rect);
+  if (CVisualOb* root = Root()) root->SetRect(rect);
 }
 
 VisualSize CQuillonViewVST::GetMinimumSize() {

@@ -62,6 +62,9 @@ interThreadQue* CQuillonDocBase::GetGuiToDspQueue() {
 
 void CQuillonDocBase::RemoveIdleClient(IdleClient* client) { app_.RemoveIdleClient(client); }
 
+// The rule that lets a caller write the GUI-to-DSP queue.
+std::optional<bool> CQuillonDocBase::CallerMayTouch() const { return app_.MayWriteGuiToDsp(); }
+
 ProtectedFile* CQuillonDocBase::OpenProtectedFile(const std::u16string& name) {
   return app_.OpenProtectedFile(name);
 }

@@ -41,6 +41,7 @@ class CQuillonDocBase : public IDocument {
   HandleRegistry& GetHandleRegistry() override { return handles_; }
   void AddIdleClient(IdleClient* client) override;
   void RemoveIdleClient(IdleClient* client) override;
+  std::optional<bool> CallerMayTouch() const override;
   bool IsLoaded() const override { return loaded_; }
   IQnAudioMaster* GetEngine() override;
   interThreadQue* GetGuiToDspQueue() override;

@@ -216,6 +216,42 @@ TEST_F(X11WindowTest, APopupMenuShowsInAWindowOfItsOwnAndSendsTheChosenCommand) 
   EXPECT_THAT(recorder.events, ::testing::Not(::testing::Contains("command 41302")));
 }
 
+// A typed key chooses the item whose underlined character it is, in either case; a greyed item's
+// key, or a key two items share, keeps the menu up.
+TEST_F(X11WindowTest, TheUnderlinedKeyOfAPopupMenuItemChoosesIt) {
+  auto menu = std::make_shared<platform::Menu>();
+  menu->items = {{u"&First", 41301},
+                 {u"Gr&eyed", 41302, false, true},
+                 {u"&Same one", 41303},
+                 {u"&Same two", 41304},
+                 {u"Sec&ond", 41305}};
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  struct Step {
+    unsigned long key;
+    unsigned state;
+    std::int32_t chosen;  // 0: the menu stays up
+  };
+  for (const Step step :
+       {Step{XK_e, 0, 0}, Step{XK_s, 0, 0}, Step{XK_o, ShiftMask, 41305}, Step{XK_f, 0, 41301}}) {
+    SCOPED_TRACE(step.key);
+    recorder.events.clear();
+    window->TrackPopup(menu, {300, 200});
+    ASSERT_NE(x11.Popup(), nullptr);
+    host->PumpEvents();
+    parent->SendKey(static_cast<platform::X11Window&>(x11.Popup()->MenuWindow()).Id(), true,
+                    step.key, step.state);
+    for (int i = 0; i < 100 && x11.Popup(); ++i) {
+      host->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (step.chosen == 0 && i == 10) break;
+    }
+    EXPECT_EQ(x11.Popup() != nullptr, step.chosen == 0);
+    if (step.chosen != 0) {
+      EXPECT_THAT(recorder.events, ::testing::Contains("command " + std::to_string(step.chosen)));
+    }
+  }
+}
+
 TEST_F(X11WindowTest, OurScrollBarIsDrawnFromItsStateAndReportsArrowsTrackAndThumbDrags) {
   using platform::ScrollBar;
   auto& x11 = static_cast<platform::X11Window&>(*window);
@@ -272,6 +308,45 @@ TEST_F(X11WindowTest, OurScrollBarIsDrawnFromItsStateAndReportsArrowsTrackAndThu
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(uncovered, recorder.colour);
+}
+
+// The wheel over a bar reaches the owner on that bar's axis (a vertical notch away from the user
+// over the horizontal bar scrolls toward its start); the square between two bars is painted.
+TEST_F(X11WindowTest, TheWheelOverABarScrollsAlongItAndTheCornerBetweenTheBarsIsPainted) {
+  using platform::ScrollBar;
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  window->SetScrollBar(ScrollBar::vertical, {true, 0, 500, 100, 0});
+  window->SetScrollBar(ScrollBar::horizontal, {true, 0, 500, 100, 0});
+  platform::X11ScrollBar* vertical = x11.Bar(ScrollBar::vertical);
+  platform::X11ScrollBar* horizontal = x11.Bar(ScrollBar::horizontal);
+  ASSERT_TRUE(vertical && horizontal);
+  EXPECT_EQ(vertical->CornerRect(), (platform::RECT{84, 64, 100, 80}));
+  host->PumpEvents();
+  const platform::Surface drawn = parent->Grab(200, 100);
+  for (const auto& [x, y] : {std::pair{84, 64}, std::pair{99, 79}, std::pair{92, 72}})
+    EXPECT_EQ(drawn.Pixel(10 + x, 5 + y), platform::X11ScrollBar::kButton) << x << "," << y;
+
+  recorder.events.clear();
+  const unsigned long v = vertical->BarWindow().Id(), h = horizontal->BarWindow().Id();
+  parent->SendButton(v, true, Button5, 8, 30);
+  parent->SendButton(v, true, Button4, 8, 30);
+  parent->SendButton(h, true, Button5, 30, 8);
+  parent->SendButton(h, true, Button4, 30, 8);
+  parent->SendButton(h, true, 7, 30, 8);
+  // Paints of what the bars uncovered as they moved may come too.
+  const auto wheels = [&] {
+    std::erase_if(recorder.events, [](const std::string& e) { return e.starts_with("paint"); });
+    return recorder.events.size();
+  };
+  for (int i = 0; i < 100 && wheels() < 5; ++i) {
+    host->PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(recorder.events, ElementsAre("wheel v -120", "wheel v 120", "wheel h 120",
+                                           "wheel h -120", "wheel h 120"));
+  // One bar left: no corner.
+  window->SetScrollBar(ScrollBar::horizontal, {});
+  EXPECT_EQ(vertical->CornerRect(), (platform::RECT{}));
 }
 
 TEST_F(X11WindowTest, ATooltipComesWhenThePointerRestsOnAToolAndGoesWhenItLeavesOrPresses) {

@@ -287,6 +287,26 @@ void X11TestHost::RequestPaint(unsigned long window) {
   XSync(display_, False);
 }
 
+void X11TestHost::CoverAndUncover(unsigned long window, std::uint32_t colour) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display_, window, &attributes)) return;
+  int x = 0;
+  int y = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  XSetWindowAttributes cover{};
+  cover.override_redirect = True;
+  cover.background_pixel = colour;
+  const ::Window w = XCreateWindow(
+      display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(attributes.width),
+      static_cast<unsigned>(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+      CWOverrideRedirect | CWBackPixel, &cover);
+  XMapRaised(display_, w);
+  XSync(display_, False);
+  XDestroyWindow(display_, w);
+  XSync(display_, False);
+}
+
 namespace {
 
 XEvent InputEvent(Display* display, unsigned long window, int type) {

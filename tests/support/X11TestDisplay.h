@@ -78,6 +78,10 @@ class X11TestHost {
   unsigned long AddChildWindow(int x, int y, int width, int height);
   // Asks the server to send an expose event to `window` (a paint becomes pending there).
   void RequestPaint(unsigned long window);
+  // Lays a window filled with `colour` over `window` and takes it away again: the windows under it
+  // are asked to paint what it uncovered, and a pixel nobody paints keeps that colour (windows
+  // without a background, as the editor's are, keep what the screen showed).
+  void CoverAndUncover(unsigned long window, std::uint32_t colour);
   // Input as the server would deliver it to `window` (sent events, to the client that made it):
   // a button (1 left, 3 right, 4 to 7 the wheels) or a key (an X key symbol) pressed or released
   // at (x, y) (the same point on the screen) with the modifier state (ShiftMask 1, ControlMask 4), pointer motion, focus in or out.

@@ -22,6 +22,10 @@ constexpr std::int32_t kMarkWidth = 16;  // room for the check mark left of the 
 constexpr std::int32_t kMinMenuWidth = 60;
 constexpr std::uint32_t kMenuBorder = 0x808080, kMenuGreyText = 0x808080;
 
+std::uint32_t FoldCase(std::uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+bool Choosable(const MenuItem& item) { return !item.separator && !item.submenu && !item.greyed; }
+
 }  // namespace
 
 X11PopupMenu::X11PopupMenu(std::shared_ptr<X11Connection> connection,
@@ -121,7 +125,7 @@ void X11PopupMenu::ChooseAt(POINT client) {
     if (!PtInRect(e.rect, client)) continue;
     const MenuItem& item = *e.item;
     // A title, a separator or a greyed item keeps the menu up.
-    if (item.separator || item.submenu || item.greyed) return;
+    if (!Choosable(item)) return;
     chosen_ = item.id;
     break;
   }
@@ -139,6 +143,24 @@ void X11PopupMenu::WmContextMenu(POINT screen) {
 
 void X11PopupMenu::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
   if (key == vk::kEscape) open_ = false;
+}
+
+void X11PopupMenu::WmChar(std::uint32_t character, std::uint32_t, std::uint32_t) {
+  if (!open_) return;
+  const MenuItem* found = nullptr;
+  for (const Entry& e : entries_) {
+    if (!Choosable(*e.item)) continue;
+    const MnemonicText shown = WithoutMnemonic(e.item->text);
+    if (shown.marked >= shown.text.size() ||
+        FoldCase(shown.text[shown.marked]) != FoldCase(character))
+      continue;
+    // Two items under one key: neither is the one the user meant.
+    if (found) return;
+    found = e.item;
+  }
+  if (!found) return;
+  chosen_ = found->id;
+  open_ = false;
 }
 
 }  // namespace quillon::platform

@@ -3,8 +3,10 @@
 // (moved to stay on the screen), its items in columns (a column break starts the next), separators
 // as lines, checked items marked, greyed ones grey and not choosable, submenus listed in place
 // under their indented title. A left press on an item, or a right press (menus are tracked with
-// either button), chooses it; a press elsewhere or Escape closes the menu. The pointer and the
-// keyboard are grabbed while it is up. The owner polls Result() after each pump. GUI thread.
+// either button), chooses it; so does the key of its underlined character (marked "&" in its
+// text, letters of either case) when no other choosable item shares that key. A press elsewhere
+// or Escape closes the menu. The pointer and the keyboard are grabbed while it is up. The owner
+// polls Result() after each pump. GUI thread.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,7 @@ class X11PopupMenu final : public WindowHandler {
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmContextMenu(POINT screen) override;
   void WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
+  void WmChar(std::uint32_t character, std::uint32_t repeat, std::uint32_t flags) override;
 
  private:
   struct Entry {

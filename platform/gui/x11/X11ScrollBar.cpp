@@ -8,10 +8,25 @@
 
 namespace quillon::platform {
 
+// The square between the two bars: the buttons' face, and deaf to input.
+class X11ScrollBar::Corner final : public WindowHandler {
+ public:
+  Corner(X11Window& owner, const RECT& rect)
+      : window_(owner.Connection(), owner.Id(), rect, *this, X11Window::Kind::part) {}
+  void WmPaint(DC& dc) override { dc.FillRect(window_.ClientRect(), kButton); }
+  X11Window& CornerWindow() { return window_; }
+
+ private:
+  X11Window window_;
+};
+
 X11ScrollBar::X11ScrollBar(X11Window& owner, ScrollBar which)
     : owner_(owner), which_(which), vertical_(which == ScrollBar::vertical) {}
 
-X11ScrollBar::~X11ScrollBar() { window_.reset(); }
+X11ScrollBar::~X11ScrollBar() {
+  corner_.reset();
+  window_.reset();
+}
 
 void X11ScrollBar::Update(const ScrollBarState& state, const RECT& client, bool otherShown) {
   state_ = state;
@@ -30,6 +45,24 @@ void X11ScrollBar::Update(const ScrollBarState& state, const RECT& client, bool 
   // Above any window of the content made after it.
   window_->Raise();
   window_->InvalidateAll(false);
+  if (vertical_) PlaceCorner(client, otherShown);
+}
+
+void X11ScrollBar::PlaceCorner(const RECT& client, bool otherShown) {
+  if (!otherShown) {
+    corner_.reset();
+    return;
+  }
+  const std::int32_t t = kScrollBarThickness;
+  const RECT r{client.right - t, client.bottom - t, client.right, client.bottom};
+  if (!corner_) {
+    cornerRect_ = r;
+    corner_ = std::make_unique<Corner>(owner_, cornerRect_);
+  } else if (r != cornerRect_) {
+    cornerRect_ = r;
+    corner_->CornerWindow().SetRect(cornerRect_);
+  }
+  corner_->CornerWindow().Raise();
 }
 
 std::int32_t X11ScrollBar::Length() const {
@@ -131,6 +164,13 @@ void X11ScrollBar::WmMouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
   if (position == dragPosition_) return;
   dragPosition_ = position;
   Report(ScrollCode::thumbTrack, position);
+}
+
+void X11ScrollBar::WmMouseWheel(ScrollBar axis, std::int32_t delta) {
+  if (axis == which_) return owner_.Handler().WmMouseWheel(axis, delta);
+  // The other wheel: turned away from the user (or to the left) scrolls toward the bar's start,
+  // which the two axes give with opposite signs.
+  owner_.Handler().WmMouseWheel(which_, -delta);
 }
 
 void X11ScrollBar::WmLButtonUp(std::uint32_t, std::int32_t, std::int32_t) {

@@ -1,12 +1,15 @@
 #pragma once
 // One of a window's own scroll bars, drawn by us in a child window along the owner's right edge
-// (vertical) or bottom edge (horizontal), leaving the corner to the vertical bar's neighbour when
-// both show. It has an arrow button at each end, a track and a thumb whose length is the page's
-// share of the range (at least kMinThumb) and whose place is the position's share of the limit.
-// It reports to the owner's handler as the system's bars do: an arrow gives lineUp / lineDown,
-// the track before or after the thumb pageUp / pageDown, dragging the thumb thumbTrack with the
-// position it points at, its release thumbPosition; every release ends with endScroll. GUI
-// thread.
+// (vertical) or bottom edge (horizontal). When both show, the square between them is a window of
+// the vertical bar's, painted in the buttons' face, so neither the content nor a window of the
+// content shows there. A bar has an arrow button at each end, a track and a thumb whose length is
+// the page's share of the range (at least kMinThumb) and whose place is the position's share of
+// the limit. It reports to the owner's handler as the system's bars do: an arrow gives lineUp /
+// lineDown, the track before or after the thumb pageUp / pageDown, dragging the thumb thumbTrack
+// with the position it points at, its release thumbPosition; every release ends with endScroll.
+// The wheel over a bar scrolls along it: the owner's handler gets the notch on the bar's axis (a
+// vertical wheel over the horizontal bar turned away from the user scrolls toward its start).
+// GUI thread.
 
 #include <cstdint>
 #include <memory>
@@ -34,12 +37,19 @@ class X11ScrollBar final : public WindowHandler {
   RECT BarRect() const { return rect_; }
   X11Window& BarWindow() { return *window_; }
 
+  // In the owner's window; empty while the other bar is hidden.
+  RECT CornerRect() const { return corner_ ? cornerRect_ : RECT{}; }
+
   void WmPaint(DC& dc) override;
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void WmMouseWheel(ScrollBar axis, std::int32_t delta) override;
 
  private:
+  class Corner;
+  // The vertical bar's square beside the horizontal one, while both show.
+  void PlaceCorner(const RECT& ownerClient, bool otherShown);
   // Along the bar's axis.
   std::int32_t Along(std::int32_t x, std::int32_t y) const { return vertical_ ? y : x; }
   std::int32_t Length() const;
@@ -58,6 +68,8 @@ class X11ScrollBar final : public WindowHandler {
   ScrollBarState state_;
   RECT rect_{};
   std::unique_ptr<X11Window> window_;
+  RECT cornerRect_{};
+  std::unique_ptr<Corner> corner_;
   bool dragging_ = false;
   std::int32_t grab_ = 0;
   std::int32_t dragPosition_ = 0;

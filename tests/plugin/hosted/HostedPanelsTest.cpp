@@ -21,6 +21,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -52,6 +53,15 @@ auto WaitFor(InProcessHost& host, Found found) -> decltype(found()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return {};
+}
+
+// Writes what a test saw to the screenshot folder; answers where (or why it could not).
+std::string Screenshot(const platform::Surface& surface, const std::string& name) {
+  const std::string path = std::string(QUILLON_SCREENSHOT_DIR "/") + name;
+  const std::string failed = platform::WritePng(surface, path);
+  const std::string where = failed.empty() ? path : failed;
+  std::cout << "screenshot: " << where << '\n';
+  return where;
 }
 
 // The first window under `top` (depth first) of that size.
@@ -126,26 +136,58 @@ class HostedPanels : public testing::Test {
   TempFolder folder_;
 };
 
+// The reverb on the project's panel.
+HostedPluginSetup ReverbSetup() {
+  return {.fileName = u"DragonflyRoomReverb-vst.so",
+          .library = ReadFileBytes(kReverb),
+          .inputs = 2,
+          .outputs = 2,
+          .controlsOnPanel = true};
+}
+
+// The reverb's own editor size, asked of it alone; (0, 0) when it gives none.
+X11TestHost::Placement ReverbEditorSize() {
+  InProcessHost alone;
+  if (!alone.load(kReverb)) return {};
+  alone.open();
+  const auto rect = alone.editorRect();
+  alone.close();
+  if (!rect) return {};
+  return {0, 0, rect->right - rect->left, rect->bottom - rect->top};
+}
+
+// Our window for the reverb's editor, with the reverb's own window inside; 0 when none came.
+unsigned long ReverbClient(InProcessHost& host, X11TestHost& parent,
+                           const X11TestHost::Placement& size) {
+  return WaitFor(host, [&] {
+    const unsigned long w = FindWindowSized(
+        parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), size.width, size.height);
+    return w && !parent.ChildrenOf(w).empty() ? w : 0ul;
+  });
+}
+
+// How many colours the screen shows within `at` (clipped to the screen).
+std::size_t ColoursIn(const platform::Surface& screen, const X11TestHost::Placement& at) {
+  std::set<std::uint32_t> seen;
+  for (int y = std::max(at.y, 0); y < at.y + at.height && y < screen.Height(); ++y)
+    for (int x = std::max(at.x, 0); x < at.x + at.width && x < screen.Width(); ++x)
+      seen.insert(screen.Pixel(x, y) & 0xFFFFFF);
+  return seen.size();
+}
+
+// The reverb's software GL draws later on a loaded machine; enough colours tell it drew.
+constexpr std::size_t kDrawnColours = 16;
+
 TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar) {
   if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
   // The reverb's editor keeps memory of its own when it is unloaded; ours is checked elsewhere.
   [[maybe_unused]] const LeaksIgnored reverbEditor;
-  // The reverb's own editor size, asked of it alone.
-  InProcessHost alone;
-  ASSERT_TRUE(alone.load(kReverb)) << alone.error();
-  alone.open();
-  const auto rect = alone.editorRect();
-  ASSERT_TRUE(rect);
-  const int editorWidth = rect->right - rect->left, editorHeight = rect->bottom - rect->top;
-  alone.close();
+  const X11TestHost::Placement editorSize = ReverbEditorSize();
+  ASSERT_GT(editorSize.width, 0);
 
-  const HostedPluginSetup setup{.fileName = u"DragonflyRoomReverb-vst.so",
-                                .library = ReadFileBytes(kReverb),
-                                .inputs = 2,
-                                .outputs = 2,
-                                .controlsOnPanel = true};
-  const auto bundle = BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)),
-                                    folder_.Path(), "Panel.so");
+  const auto bundle =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(ReverbSetup())),
+                    folder_.Path(), "Panel.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(bundle)) << host.error();
   host.start();
@@ -165,34 +207,21 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
 
   X11TestHost parent(kWidth, kHeight);
   ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
-  // Our window for the reverb's editor, with the reverb's own window inside.
-  const unsigned long client = WaitFor(host, [&] {
-    const unsigned long w = FindWindowSized(
-        parent, reinterpret_cast<unsigned long>(parent.WindowHandle()), editorWidth, editorHeight);
-    return w && !parent.ChildrenOf(w).empty() ? w : 0ul;
-  });
+  const unsigned long client = ReverbClient(host, parent, editorSize);
   ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
   const X11TestHost::Placement at = parent.PlacementOf(client);
   // The reverb draws from its own idle and timer, later on a loaded machine: up to a deadline.
   platform::Surface screen = parent.Grab(kWidth, kHeight);
-  const auto colours = [&] {
-    screen = parent.Grab(kWidth, kHeight);
-    std::set<std::uint32_t> seen;
-    for (int y = at.y; y < at.y + at.height && y < kHeight; ++y)
-      for (int x = at.x; x < at.x + at.width && x < kWidth; ++x)
-        seen.insert(screen.Pixel(x, y) & 0xFFFFFF);
-    return seen.size();
-  };
   const std::size_t drawn = WaitFor(host, [&] {
-    const std::size_t n = colours();
-    return n > 16u ? n : 0u;
+    screen = parent.Grab(kWidth, kHeight);
+    const std::size_t n = ColoursIn(screen, at);
+    return n > kDrawnColours ? n : 0u;
   });
-  const std::string png =
-      platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/hosted_editor_on_panel.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(screen, "hosted_editor_on_panel.png");
   // Under a heavy load the reverb's software GL may never draw (an expose does not bring it
   // back); our own hosting's pixels are checked with the probe's editor below.
-  if (drawn <= 16u) GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see " << png;
+  if (drawn <= kDrawnColours)
+    GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see " << png;
   EXPECT_GT(at.y, 0) << "the program bar stands above the editor";
 
   // The module's menu over the program bar: its first item, "Pa&nel Edit...", opens the module's
@@ -202,8 +231,7 @@ TEST_F(HostedPanels, AReverbEmbeddedAsSoPlaysAndShowsItsEditorUnderTheProgramBar
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const platform::Surface items =
       parent.GrabWindow(menu, parent.PlacementOf(menu).width, parent.PlacementOf(menu).height);
-  std::cout << "screenshot: "
-            << platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/hosted_module_menu.png") << '\n';
+  Screenshot(items, "hosted_module_menu.png");
   parent.SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
   parent.SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
   const unsigned long panel = WaitFor(host, [&] {
@@ -255,9 +283,7 @@ TEST_F(HostedPanels, AControllerLearntInTheTableMovesTheParameter) {
                 return (parent.Grab(kWidth, kHeight).Pixel(20, 50) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
               }),
       1);
-  const std::string png =
-      platform::WritePng(parent.Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/hosted_table.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(parent.Grab(kWidth, kHeight), "hosted_table.png");
   const std::vector<unsigned long> before = parent.TopLevelWindows();
   parent.SendButton(table, true, kLeftButton, 320, 92);
   parent.SendButton(table, false, kLeftButton, 320, 92);
@@ -314,9 +340,7 @@ TEST_F(HostedPanels, AModuleTypeNobodyProvidesStandsAsTheLabelledPlaceholder) {
     for (int i = 0; i < 5; ++i) host.dispatch(vst2::effEditIdle);
     const platform::Surface screen = parent.Grab(kWidth, kHeight);
     const std::string png =
-        platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") +
-                                       (skinned ? "placeholder_skinned.png" : "placeholder.png"));
-    std::cout << "screenshot: " << png << '\n';
+        Screenshot(screen, skinned ? "placeholder_skinned.png" : "placeholder.png");
     // The box: 20 x 20, its bottom row green under the label.
     int left = kWidth, bottom = -1, green = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -349,6 +373,37 @@ unsigned long Holding(X11TestHost& x, const std::vector<unsigned long>& windows,
   return 0;
 }
 
+// Our bars under `scroll`: the horizontal one (across) and the vertical one.
+struct Bars {
+  unsigned long horizontal = 0, vertical = 0;
+  int count = 0;
+  explicit operator bool() const { return count > 0; }
+};
+Bars BarsUnder(X11TestHost& x, unsigned long scroll) {
+  Bars bars;
+  for (const unsigned long w : x.ChildrenOf(scroll)) {
+    const X11TestHost::Placement at = x.PlacementOf(w);
+    if (at.height == platform::kScrollBarThickness && at.width > at.height) bars.horizontal = w;
+    if (at.width == platform::kScrollBarThickness && at.height > at.width) bars.vertical = w;
+  }
+  bars.count = (bars.horizontal != 0) + (bars.vertical != 0);
+  return bars;
+}
+
+// Where a bar's thumb starts along it (-1 when it shows none).
+int ThumbStart(X11TestHost& x, unsigned long bar) {
+  const X11TestHost::Placement at = x.PlacementOf(bar);
+  const platform::Surface drawn = x.GrabWindow(bar, at.width, at.height);
+  const bool vertical = at.height > at.width;
+  const int length = vertical ? at.height : at.width;
+  const int middle = platform::kScrollBarThickness / 2;
+  for (int i = 0; i < length; ++i)
+    if ((drawn.Pixel(vertical ? middle : i, vertical ? i : middle) & 0xFFFFFF) ==
+        platform::X11ScrollBar::kThumb)
+      return i;
+  return -1;
+}
+
 // A plug-in's editor wider than the room its panel has in the project's editor (the probe's 200
 // pixels where 160 - 10 are left): the scroll window around it shows a horizontal bar, and the
 // wheel over the editor or a drag of the bar's thumb to its end brings the editor's right edge
@@ -379,9 +434,7 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
       FindWindowSized(x, editor, hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
   ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
   const unsigned long scroll = Holding(x, x.ChildrenOf(editor), client);
-  unsigned long bar = 0;
-  for (const unsigned long w : x.ChildrenOf(scroll))
-    if (x.PlacementOf(w).height == platform::kScrollBarThickness) bar = w;
+  const unsigned long bar = BarsUnder(x, scroll).horizontal;
   ASSERT_NE(bar, 0u) << "no horizontal bar under the editor";
   const X11TestHost::Placement view = x.PlacementOf(scroll), barAt = x.PlacementOf(bar);
   EXPECT_LE(view.x + view.width, kEditorWidth) << "the scroll window keeps inside the editor";
@@ -392,8 +445,7 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
   EXPECT_EQ(rightEdgeShown(), 0);
   const auto shot = [&](const char* name) {
     const platform::Surface screen = x.Grab(kWidth, kHeight);
-    std::cout << "screenshot: "
-              << platform::WritePng(screen, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    Screenshot(screen, name);
     return screen;
   };
   const platform::Surface before = shot("wide_editor.png");
@@ -433,6 +485,169 @@ TEST_F(HostedPanels, AnEditorWiderThanItsRoomScrollsByTheBarAndTheWheel) {
   host.dispatch(vst2::effEditClose);
 }
 
+// The reverb's editor in a scroll window smaller than it: idled, it draws again what a scroll
+// uncovers and what a closed menu leaves, so that a scroll there and back, or the module's menu
+// opened over it and closed, leaves the screen as it was.
+TEST_F(HostedPanels, TheReverbDrawsAgainWhatAScrollOrAClosedMenuUncovers) {
+  if (!std::filesystem::exists(kReverb)) GTEST_SKIP() << kReverb << " is not installed";
+  [[maybe_unused]] const LeaksIgnored reverbEditor;
+  const X11TestHost::Placement editorSize = ReverbEditorSize();
+  ASSERT_GT(editorSize.width, 0);
+  InProcessHost host;
+  ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN,
+                                      WritePlayThroughProject(HostingProject(ReverbSetup())),
+                                      folder_.Path(), "Uncovered.so")))
+      << host.error();
+  host.start();
+  X11TestHost parent(kWidth, kHeight);
+  ASSERT_TRUE(parent.HasRealInput());
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  const unsigned long client = ReverbClient(host, parent, editorSize);
+  ASSERT_NE(client, 0u) << "no window of the reverb's editor size holding the reverb's window";
+  const unsigned long editor = parent.Children()[0];
+  const unsigned long scroll = Holding(parent, parent.ChildrenOf(editor), client);
+  const Bars bars = BarsUnder(parent, scroll);
+  ASSERT_NE(bars.horizontal, 0u) << "the reverb is wider than its room";
+  // What the scroll window shows of the reverb: its area left of and above the bars.
+  X11TestHost::Placement shown = parent.PlacementOf(scroll);
+  shown.width -= bars.vertical ? platform::kScrollBarThickness : 0;
+  shown.height -= platform::kScrollBarThickness;
+  // The pointer rests on the bar, off the reverb, whose controls may light under it.
+  const X11TestHost::Placement barAt = parent.PlacementOf(bars.horizontal);
+  parent.MovePointer(bars.horizontal, barAt.width / 2, barAt.height / 2);
+
+  // Drawn, and the same on two looks a little apart.
+  platform::Surface before = parent.Grab(kWidth, kHeight);
+  const auto settled = [&] {
+    const platform::Surface now = parent.Grab(kWidth, kHeight);
+    const std::size_t count = static_cast<std::size_t>(kWidth) * kHeight;
+    const bool same = ColoursIn(now, shown) > kDrawnColours &&
+                      std::equal(now.Bits(), now.Bits() + count, before.Bits());
+    before = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return same ? 1 : 0;
+  };
+  if (WaitFor(host, settled) != 1)
+    GTEST_SKIP() << "the reverb did not draw its editor within 10 s; see "
+                 << Screenshot(parent.Grab(kWidth, kHeight), "reverb_shown.png");
+  // The share of the shown pixels as they were before.
+  const auto asBefore = [&] {
+    const platform::Surface now = parent.Grab(kWidth, kHeight);
+    int same = 0;
+    for (int y = shown.y; y < shown.y + shown.height; ++y)
+      for (int x = shown.x; x < shown.x + shown.width; ++x)
+        same += now.Pixel(x, y) == before.Pixel(x, y);
+    return static_cast<double>(same) / (shown.width * shown.height);
+  };
+  const auto drawnAgain = [&](const char* name) {
+    double share = 0.0;
+    WaitFor(host, [&] {
+      share = asBefore();
+      return share >= 0.99 ? 1 : 0;
+    });
+    Screenshot(parent.Grab(kWidth, kHeight), name);
+    return share;
+  };
+
+  // A notch of the horizontal wheel over the bar, and one back.
+  constexpr unsigned kWheelLeft = 6, kWheelRight = 7;
+  const int home = parent.PlacementOf(client).x;
+  for (const unsigned button : {kWheelRight, kWheelLeft}) {
+    parent.PressButton(button, true);
+    parent.PressButton(button, false);
+    EXPECT_EQ(WaitFor(host,
+                      [&] {
+                        const int x = parent.PlacementOf(client).x;
+                        return (button == kWheelRight ? x < home : x == home) ? 1 : 0;
+                      }),
+              1)
+        << "wheel button " << button;
+  }
+  EXPECT_GE(drawnAgain("reverb_scrolled_back.png"), 0.99) << "the strip the scroll uncovered";
+
+  // The module's menu over the program bar reaches down over the reverb; Escape closes it.
+  const std::vector<unsigned long> others = parent.TopLevelWindows();
+  const unsigned long menu = ModuleMenu(host, parent, editor, parent.PlacementOf(scroll));
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  const X11TestHost::Placement menuAt = parent.PlacementOf(menu);
+  EXPECT_GT(menuAt.y + menuAt.height, shown.y + 20) << "the menu covers part of the reverb";
+  parent.SendKey(menu, true, kEscape);
+  EXPECT_EQ(WaitFor(host, [&] { return NewTopLevel(parent, others) == 0 ? 1 : 0; }), 1);
+  EXPECT_GE(drawnAgain("reverb_menu_closed.png"), 0.99) << "where the menu was";
+  host.dispatch(vst2::effEditClose);
+}
+
+// A plug-in's editor that draws only when idled, reading its exposures in effEditIdle as many GUI
+// toolkits do: on the panel it is drawn, idled while it is open and never after it closes, whether
+// the project's editor opens before the engine starts or after, and when the host loaded the
+// plug-in on a thread of its own before it drives the editor from another.
+TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
+  struct Habit {
+    const char* name;
+    bool engineFirst;
+    bool loaderThread;
+  };
+  for (const Habit habit :
+       {Habit{"IdleAfterStart", true, false}, Habit{"IdleBeforeStart", false, false},
+        Habit{"IdleLoadedElsewhere", true, true}}) {
+    SCOPED_TRACE(habit.name);
+    const bool engineFirst = habit.engineFirst;
+    const auto bundle = BundleForTest(
+        QUILLON_PLUGIN,
+        WritePlayThroughProject(HostingProject({.fileName = u"Editor.so",
+                                                .library = ReadFileBytes(ProbePath(6)),
+                                                .controlsOnPanel = true})),
+        folder_.Path(), std::string(habit.name) + ".so");
+    InProcessHost host;
+    bool loaded = false;
+    if (habit.loaderThread)
+      std::thread([&] { loaded = host.load(bundle); }).join();
+    else
+      loaded = host.load(bundle);
+    ASSERT_TRUE(loaded) << host.error();
+    hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
+    probe.drawInParent = probe.drawOnIdle = true;
+    if (engineFirst) host.start();
+    X11TestHost x(kWidth, kHeight);
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
+    if (!engineFirst) host.start();
+    ASSERT_TRUE(probe.editorMadeWindow);
+    const unsigned long client =
+        FindWindowSized(x, x.Children()[0], hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
+    ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
+    const X11TestHost::Placement at = x.PlacementOf(client);
+    // Its first and last pixel in the plug-in's colour: it was idled and answered its exposure.
+    const auto drawn = [&] {
+      const platform::Surface screen = x.Grab(kWidth, kHeight);
+      return (screen.Pixel(at.x, at.y) & 0xFFFFFF) == hostedprobe::kIdleDrawnColour &&
+                     (screen.Pixel(at.x + hostedprobe::kEditorWidth - 1,
+                                   at.y + hostedprobe::kEditorHeight - 1) &
+                      0xFFFFFF) == hostedprobe::kIdleDrawnColour
+                 ? 1
+                 : 0;
+    };
+    const int shown = WaitFor(host, drawn);
+    const std::string png = Screenshot(x.Grab(kWidth, kHeight), std::string(habit.name) + ".png");
+    EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
+    EXPECT_GT(probe.exposesDrawn, 0);
+    // Idle calls go on while it is open.
+    const std::int32_t open = probe.editorIdles;
+    EXPECT_GT(open, 0);
+    EXPECT_EQ(WaitFor(host, [&] { return probe.editorIdles > open ? 1 : 0; }), 1);
+
+    host.dispatch(vst2::effEditClose);
+    EXPECT_EQ(probe.editorCloses, 1);
+    const std::int32_t closed = probe.editorIdles;
+    // Many ticks of the application's timer (one each 24 ms) later, none came.
+    for (int i = 0; i < 20; ++i) {
+      host.dispatch(vst2::effEditIdle);
+      host.dispatch(vst2::effIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(probe.editorIdles, closed) << "idle calls after the editor closed";
+  }
+}
+
 // The parameter probe's panel: the program bar over the parameter table.
 class HostedTable : public HostedPanels {
  protected:
@@ -459,11 +674,36 @@ class HostedTable : public HostedPanels {
   }
   // The program list: the bar's first control, just above the table.
   platform::POINT ProgramList() const { return {table_.x + 20, table_.y - 10}; }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
+  }
+  // The module's panel in its window of its own, titled with the module's name; 0 when none
+  // opened.
+  unsigned long PanelWindow() {
+    return WaitFor(host_, [&] {
+      for (const unsigned long w : x_().TopLevelWindows())
+        if (x_().WindowName(w) == "Hosted") return w;
+      return 0ul;
+    });
+  }
+  // "Pa&nel Edit...", the first item of the module's menu over the program bar, clicked: the
+  // panel's window and the view in it.
+  void OpenPanelWindow() {
+    const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+    ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+    x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
+    x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
+    panel_ = PanelWindow();
+    ASSERT_NE(panel_, 0u) << "Pa&nel Edit... opened no window";
+    ASSERT_EQ(x_().ChildrenOf(panel_).size(), 1u) << "the panel's view";
+    view_ = x_().ChildrenOf(panel_)[0];
+  }
 
   InProcessHost host_;
   std::optional<X11TestHost> display_;  // made once the fixture found a display
   unsigned long editor_ = 0;
   X11TestHost::Placement table_;
+  unsigned long panel_ = 0, view_ = 0;  // by OpenPanelWindow
 };
 
 TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
@@ -474,9 +714,7 @@ TEST_F(HostedTable, TheProgramListOpensOnTheFirstClick) {
     const unsigned long w = NewWindowUnder(x_(), editor_, before);
     return w && x_().PlacementOf(w).height > 20 ? w : 0ul;
   });
-  const std::string png =
-      platform::WritePng(x_().Grab(kWidth, kHeight), QUILLON_SCREENSHOT_DIR "/program_list.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(x_().Grab(kWidth, kHeight), "program_list.png");
   EXPECT_NE(list, 0u) << "no list dropped down; see " << png;
 }
 
@@ -492,24 +730,13 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
   for (int y = 250; y < 300; ++y)
     for (int x = 0; x < 150; ++x) backdrop.insert(editorShot.Pixel(x, y) & 0xFFFFFF);
 
-  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
-  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
-  x_().SendButton(menu, true, kLeftButton, 20, kMenuItemHeight / 2);
-  x_().SendButton(menu, false, kLeftButton, 20, kMenuItemHeight / 2);
-  const unsigned long panel = WaitFor(host_, [&] {
-    for (const unsigned long w : x_().TopLevelWindows())
-      if (x_().WindowName(w) == "Hosted") return w;
-    return 0ul;
-  });
-  ASSERT_NE(panel, 0u) << "Pa&nel Edit... opened no window";
-  ASSERT_EQ(x_().ChildrenOf(panel).size(), 1u) << "the panel's view";
-  const unsigned long view = x_().ChildrenOf(panel)[0];
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_, view = view_;
   const auto stale = [&](const char* name) {
     for (int i = 0; i < 5; ++i) host_.dispatch(vst2::effEditIdle);
     const X11TestHost::Placement at = x_().PlacementOf(panel);
     const platform::Surface shot = x_().GrabWindow(panel, at.width, at.height);
-    std::cout << "screenshot: "
-              << platform::WritePng(shot, std::string(QUILLON_SCREENSHOT_DIR "/") + name) << '\n';
+    Screenshot(shot, name);
     int left = 0;
     for (int y = 0; y < at.height; ++y)
       for (int x = 0; x < at.width; ++x) left += backdrop.contains(shot.Pixel(x, y) & 0xFFFFFF);
@@ -537,6 +764,147 @@ TEST_F(HostedTable, ThePanelWindowPaintsItsBackgroundAndLaysOutAgainWhenSized) {
   EXPECT_EQ(stale("panel_window_small.png"), 0);
 }
 
+// A colour nothing of ours paints: laid over the panel's window and taken away, any pixel of it
+// left is one nobody painted.
+constexpr std::uint32_t kUnpainted = 0xFF00FF;
+
+// "Pa&nel Edit..." shrunk and grown back, several times: each time the table's scroll window
+// takes the room the window gives, the bars show only where the table does not fit, and every
+// pixel of the window is painted.
+TEST_F(HostedTable, ThePanelWindowIsLaidOutAgainEachTimeItShrinksOrGrows) {
+  Open("Regrow.so");
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_, view = view_;
+  ASSERT_EQ(x_().ChildrenOf(view).size(), 1u) << "the table's scroll window";
+  const unsigned long scroll = x_().ChildrenOf(view)[0];
+  Settle();
+  const X11TestHost::Placement opened = x_().PlacementOf(panel);
+  // The table's extent: its white, all of it shown at the window's first size, without bars.
+  ASSERT_EQ(BarsUnder(x_(), scroll).count, 0);
+  const X11TestHost::Placement first = x_().PlacementOf(scroll);
+  const platform::Surface whole = x_().GrabWindow(scroll, first.width, first.height);
+  int contentWidth = 0, contentHeight = 0;
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x)
+      if ((whole.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+        contentWidth = std::max(contentWidth, x + 1);
+        contentHeight = std::max(contentHeight, y + 1);
+      }
+  ASSERT_GT(contentWidth, 300);
+  ASSERT_GT(contentHeight, 60);
+
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {
+      {200, 70}, {opened.width, opened.height}, {600, 300}, {300, 300}, {600, 90}, {200, 70},
+      {600, 300}};
+  for (const Size size : sizes) {
+    const std::string name =
+        "panel_window_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    SCOPED_TRACE(name);
+    x_().ResizeWindow(panel, size.width, size.height);
+    EXPECT_EQ(WaitFor(host_,
+                      [&] {
+                        const X11TestHost::Placement at = x_().PlacementOf(view);
+                        return at.width == size.width && at.height == size.height ? 1 : 0;
+                      }),
+              1)
+        << "the view follows the window";
+    Settle();
+    const X11TestHost::Placement in = x_().PlacementOf(scroll);
+    const X11TestHost::Placement around = x_().PlacementOf(view);
+    // The layout's gaps after its last row and column are all that is left beside it.
+    constexpr int kGaps = 4;
+    EXPECT_GE(in.x - around.x + in.width, size.width - kGaps) << "the scroll window's width";
+    EXPECT_GE(in.y - around.y + in.height, size.height - kGaps) << "the scroll window's height";
+    // A bar where the table does not fit, counting the room the other bar takes.
+    constexpr int t = platform::kScrollBarThickness;
+    bool across = contentWidth > in.width, down = contentHeight > in.height;
+    down = down || (across && contentHeight > in.height - t);
+    across = across || (down && contentWidth > in.width - t);
+    const Bars bars = BarsUnder(x_(), scroll);
+    EXPECT_EQ(bars.horizontal != 0, across) << in.width << " x " << in.height;
+    EXPECT_EQ(bars.vertical != 0, down) << in.width << " x " << in.height;
+
+    x_().CoverAndUncover(panel, kUnpainted);
+    const auto unpainted = [&] {
+      const platform::Surface shot = x_().GrabWindow(panel, size.width, size.height);
+      int left = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) left += (shot.Pixel(x, y) & 0xFFFFFF) == kUnpainted;
+      return left;
+    };
+    WaitFor(host_, [&] { return unpainted() == 0 ? 1 : 0; });
+    const std::string png = Screenshot(x_().GrabWindow(panel, size.width, size.height), name);
+    EXPECT_EQ(unpainted(), 0) << "pixels nobody painted; see " << png;
+  }
+}
+
+// In the panel's window sized too small for the table, the wheel over either bar scrolls along it,
+// and the square between the two bars is painted as the bars' buttons are.
+TEST_F(HostedTable, TheWheelOverABarScrollsAlongItAndTheCornerIsPainted) {
+  Open("Wheel.so");
+  ASSERT_TRUE(x_().HasRealInput());
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_;
+  const unsigned long scroll = x_().ChildrenOf(view_).at(0);
+  // Tall enough for a track beside the vertical bar's arrows.
+  constexpr int kSmallWidth = 200, kSmallHeight = 100;
+  x_().ResizeWindow(panel, kSmallWidth, kSmallHeight);
+  const Bars bars = WaitFor(host_, [&] {
+    const Bars found = BarsUnder(x_(), scroll);
+    return found.count == 2 ? found : Bars{};
+  });
+  ASSERT_EQ(bars.count, 2) << "both bars for a table too big either way";
+  Settle();
+
+  const X11TestHost::Placement in = x_().PlacementOf(scroll);
+  const X11TestHost::Placement window = x_().PlacementOf(panel);
+  constexpr int t = platform::kScrollBarThickness;
+  const auto corner = [&] {
+    const platform::Surface shot = x_().GrabWindow(panel, window.width, window.height);
+    int painted = 0;
+    for (int y = in.y - window.y + in.height - t; y < in.y - window.y + in.height; ++y)
+      for (int x = in.x - window.x + in.width - t; x < in.x - window.x + in.width; ++x)
+        painted += (shot.Pixel(x, y) & 0xFFFFFF) == platform::X11ScrollBar::kButton;
+    return painted;
+  };
+  EXPECT_EQ(WaitFor(host_, [&] { return corner() == t * t ? 1 : 0; }), 1)
+      << corner() << " of the corner's " << t * t << " pixels in the buttons' face";
+
+  // Each turn of a wheel over a bar, and where that bar's thumb then starts: later, or back.
+  constexpr unsigned kWheelUp = 4, kWheelDown = 5, kWheelLeft = 6, kWheelRight = 7;
+  struct Turn {
+    const char* what;
+    bool overVertical;
+    unsigned button;
+    bool later;
+  };
+  for (const Turn turn : {Turn{"down over the vertical bar", true, kWheelDown, true},
+                          Turn{"up over the vertical bar", true, kWheelUp, false},
+                          Turn{"down over the horizontal bar", false, kWheelDown, true},
+                          Turn{"up over the horizontal bar", false, kWheelUp, false},
+                          Turn{"right over the horizontal bar", false, kWheelRight, true},
+                          Turn{"left over the horizontal bar", false, kWheelLeft, false}}) {
+    SCOPED_TRACE(turn.what);
+    const unsigned long bar = turn.overVertical ? bars.vertical : bars.horizontal;
+    const X11TestHost::Placement at = x_().PlacementOf(bar);
+    const int before = ThumbStart(x_(), bar);
+    ASSERT_GE(before, 0) << "no thumb";
+    x_().MovePointer(bar, at.width / 2, at.height / 2);
+    x_().PressButton(turn.button, true);
+    x_().PressButton(turn.button, false);
+    EXPECT_EQ(WaitFor(host_,
+                      [&] {
+                        const int now = ThumbStart(x_(), bar);
+                        return (turn.later ? now > before : now < before) ? 1 : 0;
+                      }),
+              1)
+        << "the thumb stays at " << before;
+  }
+}
+
 // Relative luminance of a surface pixel 0x00RRGGBB.
 double Luminance(std::uint32_t pixel) {
   double sum = 0.0;
@@ -553,8 +921,7 @@ double Luminance(std::uint32_t pixel) {
 TEST_F(HostedTable, TheTablesTextsAreReadableOnItsWhite) {
   Open("Contrast.so");
   const platform::Surface screen = x_().Grab(kWidth, kHeight);
-  const std::string png = platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/table_texts.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(screen, "table_texts.png");
   ASSERT_EQ(screen.Pixel(table_.x + 2, table_.y + 2) & 0xFFFFFF, 0xFFFFFFu);
   // The label column (12 to 172) and the value column (212 to 292) of the four rows, under the
   // heading and above the bar.
@@ -575,8 +942,7 @@ TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
   ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
   const X11TestHost::Placement at = x_().PlacementOf(menu);
   const platform::Surface items = x_().GrabWindow(menu, at.width, at.height);
-  const std::string png = platform::WritePng(items, QUILLON_SCREENSHOT_DIR "/mnemonic_menu.png");
-  std::cout << "screenshot: " << png << '\n';
+  const std::string png = Screenshot(items, "mnemonic_menu.png");
   x_().SendKey(menu, true, kEscape);
   // The menu's face and the first item's place: text at (17, 4), in DejaVu Sans of 13 pixels.
   const std::shared_ptr<platform::Font> font = platform::Font::Create({"DejaVu Sans", 13});
@@ -596,6 +962,23 @@ TEST_F(HostedTable, TheModuleMenuUnderlinesTheMnemonicOfPanelEdit) {
   for (int x = 1; x < at.width - 1; ++x)
     EXPECT_EQ(dark(x, baseline + 1), x >= underlineFrom && x < underlineTo)
         << "x " << x << " of the row under the baseline; see " << png;
+}
+
+// The underlined "n" of "Pa&nel Edit...", typed while the module's menu is up, chooses it.
+TEST_F(HostedTable, TheUnderlinedKeyOfAMenuItemChoosesIt) {
+  Open("MnemonicKey.so");
+  ASSERT_TRUE(x_().HasRealInput());
+  const unsigned long menu = ModuleMenu(host_, x_(), editor_, table_);
+  ASSERT_NE(menu, 0u) << "no menu with the module's items over the program bar";
+  x_().TapKey('n');
+  EXPECT_NE(PanelWindow(), 0u) << "the n opened no panel window";
+  EXPECT_EQ(WaitFor(host_,
+                    [&] {
+                      const std::vector<unsigned long> up = x_().TopLevelWindows();
+                      return std::find(up.begin(), up.end(), menu) == up.end() ? 1 : 0;
+                    }),
+            1)
+      << "the menu is still up";
 }
 
 }  // namespace hosted_panels

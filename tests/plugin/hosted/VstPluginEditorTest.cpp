@@ -65,7 +65,7 @@ struct HeadlessView {
 hostedprobe::ProbeRecord& Reset(hostedprobe::ProbeRecord& record) {
   record.editorOpens = record.editorCloses = record.editorIdles = record.pluginIdles = 0;
   record.editorParent = 0;
-  record.drawInParent = record.askIdleAtOpen = record.keepIdle = false;
+  record.drawInParent = record.drawOnIdle = record.askIdleAtOpen = record.keepIdle = false;
   return record;
 }
 

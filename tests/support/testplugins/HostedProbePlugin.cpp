@@ -42,27 +42,55 @@ Probe* Of(AEffect* e) { return static_cast<Probe*>(e->object); }
 
 #if QUILLON_PROBE_VARIANT == 6
 Display* editorDisplay = nullptr;
+GC editorGc = nullptr;
 
-// A window of the editor's own inside the one the host gave, as a plug-in's GUI toolkit makes.
+// A window of the editor's own inside the one the host gave, as a plug-in's GUI toolkit makes:
+// the server fills it, or (drawOnIdle) nothing does until an idle call answers its exposure.
 void MakeEditorWindow(std::uintptr_t parent) {
   editorDisplay = XOpenDisplay(nullptr);
   if (!editorDisplay) return;
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = kEditorColour;
+  attributes.background_pixmap = None;
+  attributes.event_mask = ExposureMask;
+  const unsigned long mask = record.drawOnIdle ? CWBackPixmap | CWEventMask : CWBackPixel;
   record.editorWindow =
-      XCreateSimpleWindow(editorDisplay, parent, 0, 0, kEditorWidth, kEditorHeight, 0, 0, 0x3060C0);
+      XCreateWindow(editorDisplay, parent, 0, 0, kEditorWidth, kEditorHeight, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, mask, &attributes);
+  editorGc = XCreateGC(editorDisplay, record.editorWindow, 0, nullptr);
+  XSetForeground(editorDisplay, editorGc, kIdleDrawnColour);
   XMapWindow(editorDisplay, record.editorWindow);
   XSync(editorDisplay, False);
   record.editorMadeWindow = true;
 }
 
+// The exposures waiting on the editor's connection, each painted over.
+void DrawExposed() {
+  if (!editorDisplay || !record.drawOnIdle) return;
+  while (XPending(editorDisplay) > 0) {
+    XEvent event;
+    XNextEvent(editorDisplay, &event);
+    if (event.type != Expose) continue;
+    const XExposeEvent& e = event.xexpose;
+    XFillRectangle(editorDisplay, e.window, editorGc, e.x, e.y, static_cast<unsigned>(e.width),
+                   static_cast<unsigned>(e.height));
+    ++record.exposesDrawn;
+  }
+  XSync(editorDisplay, False);
+}
+
 void CloseEditorWindow() {
   if (!editorDisplay) return;
+  XFreeGC(editorDisplay, editorGc);
   XDestroyWindow(editorDisplay, record.editorWindow);
   XCloseDisplay(editorDisplay);
   editorDisplay = nullptr;
+  editorGc = nullptr;
   record.editorWindow = 0;
 }
 #else
 void MakeEditorWindow(std::uintptr_t) {}
+void DrawExposed() {}
 void CloseEditorWindow() {}
 #endif
 
@@ -84,6 +112,7 @@ std::intptr_t EditorDispatch(Probe& p, std::int32_t opcode, void* ptr) {
       return 0;
     case effEditIdle:
       ++record.editorIdles;
+      DrawExposed();
       return 0;
     case effIdle:
       ++record.pluginIdles;

@@ -10,7 +10,9 @@
 // Variants (QUILLON_PROBE_VARIANT): 1 version 1 without replacing (accumulates); 2 no entry at
 // all; 3 an entry answering null; 4 a record with a wrong magic; 5 65 inputs; 6 an editor of
 // kEditorWidth x kEditorHeight that, when the test asks, puts an X11 window of its own into the
-// window it is given (on a display connection of its own, as plug-ins do).
+// window it is given (on a display connection of its own, as plug-ins do): filled by the server
+// in kEditorColour, or (drawOnIdle) without a background, its Expose events read and answered
+// with kIdleDrawnColour only in effEditIdle, as many plug-in GUI toolkits do.
 
 #include <array>
 #include <atomic>
@@ -25,6 +27,8 @@ inline constexpr std::int32_t kPrograms = 8;
 inline constexpr std::int32_t kMaxEvents = 64;
 inline constexpr std::int32_t kEditorWidth = 200;
 inline constexpr std::int32_t kEditorHeight = 120;
+inline constexpr std::uint32_t kEditorColour = 0x3060C0;
+inline constexpr std::uint32_t kIdleDrawnColour = 0x30C060;
 inline constexpr const char* kParameterNames[kParams] = {
     "Gain", "Nineteen Characters", "A Name Of Thirty Characters Xy", "Accnt\xC3\xA9 Name"};
 
@@ -69,8 +73,9 @@ struct ProbeRecord {
   // Set by the test: the echo of events to the host is skipped.
   std::atomic<bool> quiet{false};
   // The editor (variant 6): the window effEditOpen was given, calls, and the window the editor
-  // made in it (0 when it made none). Set by the test: make that window; ask for idle calls at
-  // open and answer effIdle with 1 (go on) while `keepIdle` is set.
+  // made in it (0 when it made none). Set by the test: make that window, and draw it only from
+  // effEditIdle; ask for idle calls at open and answer effIdle with 1 (go on) while `keepIdle` is
+  // set. Then the Expose events the idle calls read.
   std::uintptr_t editorParent = 0;
   std::int32_t editorOpens = 0;
   std::int32_t editorCloses = 0;
@@ -78,7 +83,9 @@ struct ProbeRecord {
   std::int32_t pluginIdles = 0;
   unsigned long editorWindow = 0;
   bool editorMadeWindow = false;
+  std::int32_t exposesDrawn = 0;
   bool drawInParent = false;
+  bool drawOnIdle = false;
   bool askIdleAtOpen = false;
   bool keepIdle = false;
 };
