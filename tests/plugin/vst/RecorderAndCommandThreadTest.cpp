@@ -208,6 +208,27 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+ModuleRecord& AddMarkCommand(PlayThroughParts& p) {
+  ModuleRecord& m = p.Add(
+      u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
+  p.Store(*m.plugs[1], u"mark.sh");
+  return m;
+}
+
+// The bound held over `seconds` for `rises` of the trigger: at most ten starts a second after a
+// burst of ten, every other rise counted as skipped in at most a line a second, and every start
+// logged ran the script.
+void ExpectTenASecond(const CommandLog& log, double seconds, std::int64_t rises,
+                      const std::filesystem::path& marker) {
+  EXPECT_LE(log.started, 10 + 10 * std::ceil(seconds)) << seconds << " s";
+  EXPECT_EQ(log.started + log.skipped, rises);
+  EXPECT_LE(log.skipLines, 1 + std::ceil(seconds)) << seconds << " s";
+  EXPECT_TRUE(platform::WaitUntil(
+      [&] { return static_cast<std::int64_t>(Lines(marker).size()) >= log.started; }, 2000,
+      std::chrono::milliseconds(5)));
+  EXPECT_EQ(static_cast<std::int64_t>(Lines(marker).size()), log.started);
+}
+
 // A command whose trigger is high when the engine starts runs once per engine: 40 sample-rate
 // changes, each rebuilding the engine at the next resume, start it at most ten times a second in
 // all (the instance keeps the bound, and a new engine gets no new burst); the log counts every
@@ -215,13 +236,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 TEST_F(RecorderAndCommandThreadTest, FortyEngineRebuildsStartAStoredCommandAtMostTenTimesASecond) {
   constexpr int kRebuilds = 40;
   const std::filesystem::path marker = WriteMarkScript(folder_.Path());
-  auto command = [](PlayThroughParts& p) {
-    ModuleRecord& m =
-        p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
-              u"Command");
-    p.Store(*m.plugs[0], u"10");
-    p.Store(*m.plugs[1], u"mark.sh");
-  };
+  auto command = [](PlayThroughParts& p) { p.Store(*AddMarkCommand(p).plugs[0], u"10"); };
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
   ASSERT_TRUE(host.load(Bundle(command, "Rebuilt")))
       << host.error() << ReadText(folder_ / "Rebuilt" / "messages.log");
@@ -240,13 +255,7 @@ TEST_F(RecorderAndCommandThreadTest, FortyEngineRebuildsStartAStoredCommandAtMos
   const double seconds = SecondsSince(start);
   const CommandLog log(folder_ / "Rebuilt" / "messages.log");
   EXPECT_GE(log.started, 10);
-  EXPECT_LE(log.started, 10 + 10 * std::ceil(seconds)) << seconds << " s";
-  EXPECT_EQ(log.started + log.skipped, kRebuilds + 1);
-  EXPECT_LE(log.skipLines, 1 + std::ceil(seconds)) << seconds << " s";
-  EXPECT_TRUE(platform::WaitUntil(
-      [&] { return static_cast<std::int64_t>(Lines(marker).size()) >= log.started; }, 2000,
-      std::chrono::milliseconds(5)));
-  EXPECT_EQ(static_cast<std::int64_t>(Lines(marker).size()), log.started);
+  ExpectTenASecond(log, seconds, kRebuilds + 1, marker);
 }
 
 // 40 modules on one 440 Hz square wave (the host's input), played for 10 s in real time: they
@@ -257,13 +266,7 @@ TEST_F(RecorderAndCommandThreadTest, FortyCommandsOnA440HzTriggerKeepStartingTen
   constexpr std::int32_t kBlocksASecond = 44100 / kFrames;
   const std::filesystem::path marker = WriteMarkScript(folder_.Path());
   auto commands = [](PlayThroughParts& p) {
-    for (int i = 0; i < kModules; ++i) {
-      ModuleRecord& m =
-          p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
-                u"Command");
-      p.Store(*m.plugs[1], u"mark.sh");
-      p.Wire(*p.thru.plugs[1], *m.plugs[0]);
-    }
+    for (int i = 0; i < kModules; ++i) p.Wire(*p.thru.plugs[1], *AddMarkCommand(p).plugs[0]);
   };
   const std::filesystem::path logFile = folder_ / "Square" / "messages.log";
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
@@ -286,16 +289,9 @@ TEST_F(RecorderAndCommandThreadTest, FortyCommandsOnA440HzTriggerKeepStartingTen
   }
   host.close();
   const double seconds = SecondsSince(start);
-  const CommandLog log(logFile);
-  EXPECT_LE(log.started, 10 + 10 * std::ceil(seconds)) << seconds << " s";
   EXPECT_GE(startedBySecond.back() - startedBySecond[kSeconds / 2 - 1], 20)
       << "the starts go on to the end";
-  EXPECT_EQ(log.started + log.skipped, kModules * rises);
-  EXPECT_LE(log.skipLines, 1 + std::ceil(seconds)) << seconds << " s";
-  EXPECT_TRUE(platform::WaitUntil(
-      [&] { return static_cast<std::int64_t>(Lines(marker).size()) >= log.started; }, 2000,
-      std::chrono::milliseconds(5)));
-  EXPECT_EQ(static_cast<std::int64_t>(Lines(marker).size()), log.started);
+  ExpectTenASecond(CommandLog(logFile), seconds, kModules * rises, marker);
 }
 
 // A "Command" that a Text Entry feeds (a patch parameter: programs, chunks and automation set
