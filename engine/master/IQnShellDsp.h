@@ -9,6 +9,7 @@
 #include "engine/master/HostTimeInfo.h"
 #include "engine/queue/QueMessages.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/os/StartRateLimit.h"
 
 namespace quillon {
 
@@ -68,6 +69,9 @@ class IQnShellDsp {
   virtual bool RendersOffline() const { return false; }
   // (audio) The host's blocks come faster than real time, whatever it says.
   virtual bool RendersAheadOfRealTime() const { return false; }
+  // (worker) The plug-in instance's bound on the processes its modules start, kept across its
+  // engines: a rebuild gives no new burst.
+  virtual platform::StartRateLimit& ProcessStarts() = 0;
   // (audio) Starts the output module's 50 ms fade: out (to silence) or in.
   virtual void StartOutputFade(bool fadeOut) = 0;
   // (audio) The output fade reached silence: processing is no longer active.

@@ -1,8 +1,6 @@
 #include "modules/control/ug_system_command.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -18,20 +16,10 @@ namespace quillon {
 namespace {
 constexpr std::int32_t kTrigger = 0, kCommand = 1;
 
-// The bound on starts of the plug-in instance whose shell this is, shared by all its modules
-// (clones included); it goes with the last of them.
-std::shared_ptr<StartRateLimit> InstanceStarts(const IQnShellDsp* shell) {
-  static std::mutex lock;
-  static std::map<const IQnShellDsp*, std::weak_ptr<StartRateLimit>> bounds;
-  const std::lock_guard guard(lock);
-  std::erase_if(bounds, [](const auto& entry) { return entry.second.expired(); });
-  std::weak_ptr<StartRateLimit>& entry = bounds[shell];
-  std::shared_ptr<StartRateLimit> bound = entry.lock();
-  if (!bound) {
-    bound = std::make_shared<StartRateLimit>(ug_system_command::kMaxStartsPerSecond);
-    entry = bound;
-  }
-  return bound;
+void TellSkipped(const std::filesystem::path& log, std::int64_t skipped) {
+  platform::AppendToMessageLog(
+      log, "OS Command skipped " + std::to_string(skipped) + " starts: more than " +
+               std::to_string(ug_system_command::kMaxStartsPerSecond) + " a second");
 }
 }  // namespace
 
@@ -61,7 +49,7 @@ std::int32_t ug_system_command::Open() {
   pending_.store(0, std::memory_order_relaxed);
   refused_.store(0, std::memory_order_relaxed);
   ignoredTexts_.store(0, std::memory_order_relaxed);
-  starts_ = InstanceStarts(AudioMaster()->Shell());
+  starts_ = &AudioMaster()->Shell()->ProcessStarts();
   TakeProjectCommand();
   platform::PollingWorker::Instance().Add(this);
   return ug_generic_1_1::Open();
@@ -137,7 +125,7 @@ void ug_system_command::RunCommand() {
 bool ug_system_command::Poll() {
   const std::string command = platform::Utf16ToUtf8(projectCommand_);
   // The rises waiting are weighed at one moment, however long their starts then take.
-  const StartRateLimit::Clock::time_point now = StartRateLimit::Clock::now();
+  const platform::StartRateLimit::Clock::time_point now = platform::StartRateLimit::Clock::now();
   std::int32_t skipped = 0;
   for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
     if (!starts_->Allow(now)) {
@@ -152,9 +140,8 @@ bool ug_system_command::Poll() {
     else
       Log("OS Command could not start \"" + command + "\": " + started.error);
   }
-  if (skipped)
-    Log("OS Command skipped " + std::to_string(skipped) + " starts: more than " +
-        std::to_string(kMaxStartsPerSecond) + " a second");
+  // Told for the whole instance at most once a second, however many modules skip.
+  starts_->Refused(skipped, now, &TellSkipped, logFile_);
   if (const std::int32_t refused = refused_.exchange(0))
     Log("OS Command ran nothing for " + std::to_string(refused) +
         " rises: its command is not the project's own");

@@ -46,6 +46,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
  public:
   bool RendersOffline() const override { return offline_.load(std::memory_order_relaxed); }
   bool RendersAheadOfRealTime() const override { return ahead_.load(std::memory_order_relaxed); }
+  platform::StartRateLimit& ProcessStarts() override { return processStarts_; }
   // (audio) As the host's process level and its blocks' pace tell at the start of this block.
   void SetRenderPace(bool offline, bool ahead) {
     offline_.store(offline, std::memory_order_relaxed);
@@ -167,6 +168,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // The engine was deleted.
   virtual void OnEngineDeleted() {}
 
+  // Before the engine, so that it outlives the modules that use it.
+  platform::StartRateLimit processStarts_{platform::kProcessStartsPerSecond};
   std::unique_ptr<QnAudioMaster> engine_;
 
  private:

@@ -6,25 +6,26 @@
 namespace quillon {
 
 void HostPace::Time(std::optional<double> hostSeconds) {
-  timed_ = true;
-  const std::optional<double> lastHost = lastHost_;
-  lastHost_ = hostSeconds;
-  if (hostSeconds && lastHost && *hostSeconds > *lastHost) {
-    Count(*hostSeconds - *lastHost);
-    lastSteady_.reset();
-    return;
-  }
-  const double now =
-      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  // Blocks since the host's clock last moved are left out: their start was not read.
-  if (lastSteady_) Count(now - *lastSteady_);
-  pending_ = 0.0;
-  lastSteady_ = now;
+  Time(hostSeconds,
+       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
-void HostPace::Count(double elapsed) {
-  lead_ = std::max(0.0, lead_ + pending_ - elapsed);
+void HostPace::Time(std::optional<double> hostSeconds, double steadySeconds) {
+  if (timed_) {
+    steadyLead_ = Counted(steadyLead_, steadySeconds - lastSteady_);
+    // The host's clock counts only while it moves on: the blocks since it stood still are left
+    // out of its lead, as their start was not read by it.
+    if (hostSeconds && lastHost_ && *hostSeconds > *lastHost_)
+      hostLead_ = Counted(hostLead_, *hostSeconds - *lastHost_);
+  }
+  timed_ = true;
   pending_ = 0.0;
+  lastSteady_ = steadySeconds;
+  lastHost_ = hostSeconds;
+}
+
+double HostPace::Counted(double lead, double elapsed) const {
+  return std::max(0.0, lead + pending_ - elapsed);
 }
 
 }  // namespace quillon

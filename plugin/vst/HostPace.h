@@ -2,13 +2,15 @@
 // How far the host's blocks have come ahead of real time, for the modules that leave file work to
 // a worker: a host that renders faster than real time without saying it renders offline loses
 // nothing either, once its blocks are far enough ahead of the clock for the audio thread to wait
-// for the disk. The lead is the sound of the blocks less the time between their starts, never
-// below 0 (a pause gives no credit for a later burst); it is no more than the slack a live host
-// has before its deadline, so waiting for less than it never makes a live host late. A block's
-// start is timed by the host's own clock (its time info's system time) when it gives one that
-// moves on, else by the steady clock; and only once the blocks since the last reading hold
-// kSpan of sound: asking the host and reading the clock cost a block of 32 samples about a
-// twentieth of its own cost, and the lead needs no finer steps.
+// for the disk. A lead is the sound of the blocks less the time between their starts, never below
+// 0 (a pause gives no credit for a later burst); it is no more than the slack a live host has
+// before its deadline, so waiting for less than it never makes a live host late. Two clocks time
+// the blocks' starts: the steady clock, and the host's own (its time info's system time) while it
+// moves on. The lead is the larger of the two: a host whose clock is only its sample position
+// runs ahead by ours, and one whose clock runs ahead of ours says so by its own. Readings are
+// taken only once the blocks since the last hold kSpan of sound: asking the host and reading the
+// clock cost a block of 32 samples about a twentieth of its own cost, and the lead needs no finer
+// steps.
 //
 // Audio thread; Reset while no block runs.
 
@@ -27,22 +29,26 @@ class HostPace {
 
   // True when this block's start is to be timed (by Time, before Sound).
   bool Due() const { return !timed_ || pending_ >= kSpan; }
-  // The block's start: `hostSeconds`, the host's time for it, if it gave one.
+  // The block's start: `hostSeconds`, the host's time for it, if it gave one; the steady clock's
+  // `steadySeconds`, read here when not given.
   void Time(std::optional<double> hostSeconds);
+  void Time(std::optional<double> hostSeconds, double steadySeconds);
   // Every block, after its start was timed if due: `frames` at `rate`.
   void Sound(std::int32_t frames, double rate) { pending_ += rate > 0.0 ? frames / rate : 0.0; }
   void Reset() { *this = HostPace(); }
-  bool Ahead() const { return lead_ >= kAhead; }
-  bool NoDeadline() const { return lead_ >= kNoDeadline; }
+  bool Ahead() const { return Lead() >= kAhead; }
+  bool NoDeadline() const { return Lead() >= kNoDeadline; }
 
  private:
-  // The sound since the last reading, less the time that passed, joins the lead.
-  void Count(double elapsed);
+  double Lead() const { return hostLead_ > steadyLead_ ? hostLead_ : steadyLead_; }
+  // `lead` with the sound since the last reading, less the time that passed, joined.
+  double Counted(double lead, double elapsed) const;
 
-  double lead_ = 0.0;
+  double hostLead_ = 0.0;
+  double steadyLead_ = 0.0;
   double pending_ = 0.0;  // seconds of sound of the blocks since the last reading
   bool timed_ = false;
-  std::optional<double> lastSteady_;  // none while the host's clock times the blocks
+  double lastSteady_ = 0.0;
   std::optional<double> lastHost_;
 };
 

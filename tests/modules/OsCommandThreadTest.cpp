@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "modules/control/StartRateLimit.h"
 #include "platform/os/ProcessSpawn.h"
+#include "platform/os/StartRateLimit.h"
 #include "platform/text/TextCodec.h"
 #include "platform/threads/Locks.h"
 #include "platform/threads/PollingWorker.h"
@@ -227,6 +227,7 @@ TEST(OsCommandThreadTest, ACommandThatComesThroughAWireNeverRuns) {
 
 // The bucket: a burst of the rate, then the rate; time going backwards gives nothing back.
 TEST(OsCommandThreadTest, TheStartRateIsABurstThenTheRate) {
+  using platform::StartRateLimit;
   using Clock = StartRateLimit::Clock;
   StartRateLimit limit(10);
   const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(1);
@@ -239,6 +240,30 @@ TEST(OsCommandThreadTest, TheStartRateIsABurstThenTheRate) {
   allowed = 0;
   for (int i = 0; i < 25; ++i) allowed += limit.Allow(t0 + std::chrono::seconds(60));
   EXPECT_EQ(allowed, 10) << "a long pause refills no more than the burst";
+}
+
+// The refused starts are told at once the first time, then at most once a second with all those
+// waiting, and what is left when the bound goes (with the plug-in instance).
+TEST(OsCommandThreadTest, RefusedStartsAreToldAtMostOnceASecondAndTheRestAtTheEnd) {
+  using platform::StartRateLimit;
+  static std::vector<std::int64_t> told;
+  told.clear();
+  const StartRateLimit::Teller tell = [](const std::filesystem::path&, std::int64_t skipped) {
+    told.push_back(skipped);
+  };
+  const StartRateLimit::Clock::time_point t0 =
+      StartRateLimit::Clock::time_point{} + std::chrono::hours(1);
+  {
+    StartRateLimit limit(10);
+    limit.Refused(5, t0, tell, "log");
+    limit.Refused(3, t0 + std::chrono::milliseconds(500), tell, "log");
+    limit.Refused(4, t0 + std::chrono::milliseconds(900), tell, "log");
+    EXPECT_EQ(told, std::vector<std::int64_t>{5});
+    limit.Refused(0, t0 + std::chrono::milliseconds(1000), tell, "log");
+    limit.Refused(2, t0 + std::chrono::milliseconds(1500), tell, "log");
+    EXPECT_EQ(told, (std::vector<std::int64_t>{5, 7}));
+  }
+  EXPECT_EQ(told, (std::vector<std::int64_t>{5, 7, 2}));
 }
 
 }  // namespace os_command_thread_test

@@ -70,6 +70,7 @@ class FakeShell : public IQnShellDsp {
                          float option) override;
   void StartOutputFade(bool fadeOut) override { fadesStarted.push_back(fadeOut); }
   void OnFadeOutComplete() override { ++fadeOutCompletions; }
+  platform::StartRateLimit& ProcessStarts() override { return processStarts_; }
 
  private:
   interThreadQue toGui_{interThreadQue::kDspToGuiRingSize, interThreadQue::kDspToGuiOverflowLimit};
@@ -79,6 +80,7 @@ class FakeShell : public IQnShellDsp {
   std::optional<HostTimeInfo> hostTimeInfo_;
   std::optional<std::int32_t> lastTimeInfoFilter_;
   std::u16string dataFolder_ = u"/tmp/quillon-data/";
+  platform::StartRateLimit processStarts_{platform::kProcessStartsPerSecond};
 };
 
 }  // namespace quillon::test

@@ -1,8 +1,8 @@
-// The host's pace as the plug-in judges it from its blocks, timed by the host's own clock: a live
-// host's blocks, however its buffers bunch them, never leave it without a deadline; a host 100
-// times faster than real time is ahead after 0.1 s of sound and without a deadline after 0.25 s;
-// a pause gives no credit for a burst after it, and a resume starts afresh; small blocks are timed
-// once per 5 ms of sound.
+// The host's pace as the plug-in judges it from its blocks, timed by the host's own clock and the
+// steady clock: a live host's blocks, however its buffers bunch them, never leave it without a
+// deadline; a host 100 times faster than real time is ahead after 0.1 s of sound and without a
+// deadline after 0.25 s; a pause gives no credit for a burst after it, and a resume starts afresh;
+// small blocks are timed once per 5 ms of sound; the lead is the larger of the two clocks'.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,16 +17,19 @@ constexpr double kRate = 44100.0;
 constexpr std::int32_t kBlock = 512;
 constexpr double kBlockSeconds = kBlock / kRate;
 
-// Blocks whose host times are `at` seconds apart, from `clock` on; the pace after each.
+// Blocks whose starts are `apart` seconds apart by the host's clock, from `clock` on, and
+// `steadyApart` (as much, unless given) by the steady clock, from `steady` on; the pace after each.
 struct Blocks {
   HostPace pace;
   double clock = 0.0;
-  void Run(std::int32_t count, double apart) {
+  double steady = 0.0;
+  void Run(std::int32_t count, double apart, std::optional<double> steadyApart = std::nullopt) {
     for (std::int32_t b = 0; b < count; ++b) {
       ASSERT_TRUE(pace.Due()) << "a block longer than the span is timed each time";
-      pace.Time(clock);
+      pace.Time(clock, steady);
       pace.Sound(kBlock, kRate);
       clock += apart;
+      steady += steadyApart.value_or(apart);
     }
   }
 };
@@ -58,6 +61,7 @@ TEST(HostPaceTest, APauseGivesNoCreditAndAResumeStartsAfresh) {
   Blocks host;
   host.Run(100, kBlockSeconds);
   host.clock += 10.0;  // the transport stopped
+  host.steady += 10.0;
   host.Run(18, 1e-5);  // 0.2 s
   EXPECT_FALSE(host.pace.NoDeadline()) << "a burst after a pause is what a live host may do";
   host.Run(8, 1e-5);  // 0.29 s
@@ -71,9 +75,10 @@ TEST(HostPaceTest, SmallBlocksAreTimedOncePerSpanByTheSteadyClockWithoutTheHosts
   // stopped moving (or none at all); a reading is due once the blocks since the last hold 5 ms.
   for (const bool hostClockFirst : {false, true}) {
     HostPace pace;
+    // Both clocks at real time first, then the steady one standing still too.
     if (hostClockFirst)
       for (std::int32_t b = 0; b < 4; ++b) {
-        pace.Time(b * kBlockSeconds);
+        pace.Time(b * kBlockSeconds, b * kBlockSeconds);
         pace.Sound(kBlock, kRate);
       }
     const std::optional<double> frozen =
@@ -82,7 +87,7 @@ TEST(HostPaceTest, SmallBlocksAreTimedOncePerSpanByTheSteadyClockWithoutTheHosts
     const auto run = [&](std::int32_t blocks) {
       for (std::int32_t b = 0; b < blocks; ++b) {
         if (pace.Due()) {
-          pace.Time(frozen);
+          pace.Time(frozen, 3 * kBlockSeconds);
           ++readings;
         }
         pace.Sound(32, kRate);
@@ -93,6 +98,30 @@ TEST(HostPaceTest, SmallBlocksAreTimedOncePerSpanByTheSteadyClockWithoutTheHosts
     EXPECT_EQ(readings, 15) << "every seventh block of 32 frames";
     run(400);  // 0.36 s
     EXPECT_TRUE(pace.NoDeadline()) << hostClockFirst;
+  }
+}
+
+// Each clock alone shows a host ahead: one whose clock is its sample position (real time by it)
+// while its blocks come 10 times faster by ours, and one whose clock runs 100 times faster while
+// ours stands still or keeps real time. When both keep real time, or the host is 1.5 times as fast
+// by both for 0.3 s, it keeps its deadline.
+TEST(HostPaceTest, TheLeadIsTheLargerOfTheHostsClockAndTheSteadyOne) {
+  const struct {
+    const char* name;
+    double hostApart, steadyApart;  // between block starts, in blocks' sound
+    bool noDeadline;
+  } cases[] = {
+      {"host clock of samples, 10 times real time by ours", 1.0, 0.1, true},
+      {"host clock 100 times real time, ours too", 0.01, 0.01, true},
+      {"host clock 100 times real time, ours real time", 0.01, 1.0, true},
+      {"both real time", 1.0, 1.0, false},
+      {"both 1.5 times real time", 1 / 1.5, 1 / 1.5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Blocks blocks;
+    blocks.Run(27, c.hostApart * kBlockSeconds, c.steadyApart * kBlockSeconds);  // 0.3 s
+    EXPECT_EQ(blocks.pace.NoDeadline(), c.noDeadline);
   }
 }
 

@@ -3,7 +3,8 @@
 // names, and an outside reader (python3-mido) reads the take as played; the command starts a
 // program of the plug-in's folder once per rise of its trigger, with its arguments as a list and
 // that folder as its working folder, and the log names each start; a command that a text control
-// feeds never runs.
+// feeds never runs; the instance's bound of ten starts a second holds across engine rebuilds and
+// for many modules on a fast trigger, whose skipped starts the log counts once a second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/threads/Locks.h"
@@ -185,6 +187,111 @@ TEST_F(RecorderAndCommandThreadTest, FortyCommandsOfOneInstanceStartAtMostTenASe
   EXPECT_TRUE(platform::WaitUntil([&] { return Lines(marker).size() >= started; }, 2000,
                                   std::chrono::milliseconds(5)));
   EXPECT_EQ(Lines(marker).size(), started);
+}
+
+// What the log says of the "OS Command" starts: the starts, the skipped ones, and the lines that
+// counted those.
+struct CommandLog {
+  explicit CommandLog(const std::filesystem::path& file) {
+    for (const std::string& line : Lines(file)) {
+      started += line.find("OS Command started \"mark.sh\"") != std::string::npos;
+      if (const auto at = line.find("OS Command skipped "); at != std::string::npos) {
+        skipped += std::stoll(line.substr(at + 19));
+        ++skipLines;
+      }
+    }
+  }
+  std::int64_t started = 0, skipped = 0, skipLines = 0;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ModuleRecord& AddMarkCommand(PlayThroughParts& p) {
+  ModuleRecord& m = p.Add(
+      u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
+  p.Store(*m.plugs[1], u"mark.sh");
+  return m;
+}
+
+// The bound held over `seconds` for `rises` of the trigger: at most ten starts a second after a
+// burst of ten, every other rise counted as skipped in at most a line a second, and every start
+// logged ran the script.
+void ExpectTenASecond(const CommandLog& log, double seconds, std::int64_t rises,
+                      const std::filesystem::path& marker) {
+  EXPECT_LE(log.started, 10 + 10 * std::ceil(seconds)) << seconds << " s";
+  EXPECT_EQ(log.started + log.skipped, rises);
+  EXPECT_LE(log.skipLines, 1 + std::ceil(seconds)) << seconds << " s";
+  EXPECT_TRUE(platform::WaitUntil(
+      [&] { return static_cast<std::int64_t>(Lines(marker).size()) >= log.started; }, 2000,
+      std::chrono::milliseconds(5)));
+  EXPECT_EQ(static_cast<std::int64_t>(Lines(marker).size()), log.started);
+}
+
+// A command whose trigger is high when the engine starts runs once per engine: 40 sample-rate
+// changes, each rebuilding the engine at the next resume, start it at most ten times a second in
+// all (the instance keeps the bound, and a new engine gets no new burst); the log counts every
+// other start as skipped, in at most a line a second.
+TEST_F(RecorderAndCommandThreadTest, FortyEngineRebuildsStartAStoredCommandAtMostTenTimesASecond) {
+  constexpr int kRebuilds = 40;
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
+  auto command = [](PlayThroughParts& p) { p.Store(*AddMarkCommand(p).plugs[0], u"10"); };
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(command, "Rebuilt")))
+      << host.error() << ReadText(folder_ / "Rebuilt" / "messages.log");
+  const auto start = std::chrono::steady_clock::now();
+  host.start();
+  for (int r = 0; r <= kRebuilds; ++r) {
+    if (r > 0) {
+      host.suspend();
+      host.setSampleRate(r % 2 ? 48000.0 : kRate);
+      host.resume();
+    }
+    AudioBlock block = host.makeBlock(kFrames);
+    host.run(block);
+  }
+  host.close();
+  const double seconds = SecondsSince(start);
+  const CommandLog log(folder_ / "Rebuilt" / "messages.log");
+  EXPECT_GE(log.started, 10);
+  ExpectTenASecond(log, seconds, kRebuilds + 1, marker);
+}
+
+// 40 modules on one 440 Hz square wave (the host's input), played for 10 s in real time: they
+// keep starting the command about ten times a second to the end, never more (after the burst of
+// ten), and the log counts the rest in at most a line a second, so nothing else in it is lost.
+TEST_F(RecorderAndCommandThreadTest, FortyCommandsOnA440HzTriggerKeepStartingTenASecond) {
+  constexpr int kModules = 40, kSeconds = 10;
+  constexpr std::int32_t kBlocksASecond = 44100 / kFrames;
+  const std::filesystem::path marker = WriteMarkScript(folder_.Path());
+  auto commands = [](PlayThroughParts& p) {
+    for (int i = 0; i < kModules; ++i) p.Wire(*p.thru.plugs[1], *AddMarkCommand(p).plugs[0]);
+  };
+  const std::filesystem::path logFile = folder_ / "Square" / "messages.log";
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(commands, "Square"))) << host.error() << ReadText(logFile);
+  const auto start = std::chrono::steady_clock::now();
+  host.start();
+  auto high = [](std::int64_t n) { return std::fmod(n * 440.0 / kRate, 1.0) < 0.5; };
+  std::int64_t rises = 0;
+  std::vector<std::int64_t> startedBySecond;  // at the end of each second of sound
+  for (std::int32_t b = 0; b < kSeconds * kBlocksASecond; ++b) {
+    AudioBlock block = host.makeBlock(kFrames);
+    for (std::int32_t i = 0; i < kFrames; ++i) {
+      const std::int64_t n = std::int64_t{b} * kFrames + i;
+      block.inputs[0][i] = high(n) ? 0.5f : 0.0f;
+      rises += high(n) && (n == 0 || !high(n - 1));
+    }
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(b * kFrames / kRate));
+    host.run(block);
+    if ((b + 1) % kBlocksASecond == 0) startedBySecond.push_back(CommandLog(logFile).started);
+  }
+  host.close();
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(startedBySecond.back() - startedBySecond[kSeconds / 2 - 1], 20)
+      << "the starts go on to the end";
+  ExpectTenASecond(CommandLog(logFile), seconds, kModules * rises, marker);
 }
 
 // A "Command" that a Text Entry feeds (a patch parameter: programs, chunks and automation set

@@ -122,14 +122,26 @@ std::function<void(PlayThroughParts&)> PlayersOfTheLongFile(std::int32_t count) 
   };
 }
 
-// Blocks whose host clock says each comes in real time, as a live host's do: blocks run faster
-// would let the plug-in read the files itself.
+// A host's pace by the steady clock: each block starts no sooner than `seconds` after the one
+// before it (the wait is the host's, not counted as the plug-in's calls).
+struct BlockPace {
+  void Wait(double seconds) {
+    const ThreadCallWatch::Pause pause;
+    if (last) std::this_thread::sleep_until(*last + std::chrono::duration<double>(seconds));
+    last = std::chrono::steady_clock::now();
+  }
+  std::optional<std::chrono::steady_clock::time_point> last;
+};
+
+// Blocks that come in real time by the host's clock and by ours, as a live host's do: blocks run
+// faster would let the plug-in read the files itself.
 struct RealTimeBlocks {
   explicit RealTimeBlocks(WatchedHost& h) : host(h), direct(h) {
     clock.sampleRate = kRate;
     clock.flags = vst2::kVstNanosValid;
   }
   void Process() {
+    pace.Wait(kFrames / kRate);
     host.setTimeInfo(clock);
     direct.Process();
     clock.samplePos += kFrames;
@@ -138,6 +150,7 @@ struct RealTimeBlocks {
   WatchedHost& host;
   DirectBlock direct;
   vst2::VstTimeInfo clock{};
+  BlockPace pace;
 };
 
 // A stereo 16-bit file in the data folder; the player's left output drives "After" (the host's
@@ -464,11 +477,14 @@ TEST_F(WaveFilesProjectThreadTest, ThirtyTwoPlayersInRealTimeLeaveTheWorkerToIts
 // nothing of rendering offline, or say it renders in real time.
 class ClockedHost : public InProcessHost {
  public:
-  ClockedHost(std::intptr_t processLevel, double speed)
+  // Blocks `speed` times faster than real time by the host's clock and, at most, by ours; or, with
+  // `clockOfSamples`, real time by the host's clock (its sample position) and as fast as they go.
+  ClockedHost(std::intptr_t processLevel, double speed, bool clockOfSamples = false)
       : InProcessHost({.sampleRate = kRate, .blockSize = kFrames, .processLevel = processLevel}),
-        speed_(speed) {}
-  // Each block `speed` times faster than real time by the host's clock.
+        speed_(clockOfSamples ? 1.0 : speed),
+        paced_(!clockOfSamples) {}
   void RunTimed(AudioBlock& block) {
+    if (paced_) pace_.Wait(block.frames / kRate / speed_);
     vst2::VstTimeInfo info{};
     info.sampleRate = kRate;
     info.samplePos = static_cast<double>(played_);
@@ -481,19 +497,22 @@ class ClockedHost : public InProcessHost {
 
  private:
   double speed_;
+  bool paced_;
+  BlockPace pace_;
   std::int64_t played_ = 0;
 };
 
 // Four players stream a 4-second stereo file (all but its first 64 KiB through the worker's ring)
 // and a recorder takes the host's input as stereo float (its ring full after 1.5 s), while the
 // worker reads nothing and, once the plug-in has started, waits in a read: it never brings a
-// byte and never takes the recorder's. By the host's clock: 100 times faster
-// than real time, saying nothing of offline or saying real time: the plug-in sees its blocks far
-// ahead of the clock, so nothing is lost (the audio thread reads and writes the files itself); the
-// players' first refill past what was read at load comes after the blocks are far enough ahead
-// (0.3 s in), so this holds whatever the machine's speed. At 1.5 times real time and at real time
-// the host has deadlines: the players go silent, and the advice fits. Without the call watch (the
-// sanitizer builds) the worker is not stalled, and only what is never lost is checked.
+// byte and never takes the recorder's. By the host's clock (and at most so fast by ours): 100
+// times faster than real time, saying nothing of offline or saying real time: the plug-in sees its
+// blocks far ahead of the clock, so nothing is lost (the audio thread reads and writes the files
+// itself); the players' first refill past what was read at load comes after the blocks are far
+// enough ahead (0.3 s in), so this holds whatever the machine's speed. At 1.5 times real time and
+// at real time (the host's clock then its sample position) the host has deadlines: the players go
+// silent, and the advice fits. Without the call watch (the sanitizer builds) the worker is not
+// stalled, and only what is never lost is checked.
 TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNoFrame) {
   constexpr std::int32_t kFileFrames = 4 * 44100, kPlayers = 4, kBlocks = kFileFrames / kFrames + 2;
   constexpr std::int64_t kRecorded = 3 * 44100;
@@ -578,6 +597,63 @@ TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNo
       ASSERT_EQ(frame[1], tone(n)) << n;
     }
   }
+}
+
+// A host that renders as fast as it can, says it renders in real time and fills its time info's
+// system time from its sample position, so that by its own clock every block comes in real time:
+// a "Wave Player" of a 30-second stereo file at its own pitch plays every frame of a 4-second
+// render while the worker brings nothing past the 64 KiB read at load, as the plug-in's own clock
+// shows the blocks far ahead. That holds once the blocks are 0.25 s ahead by the steady clock
+// before the player's first refill past those 64 KiB (block 28 on): a run on a machine too busy
+// to get there counts for nothing and is made again. Without the call watch the worker is not
+// stalled, and every run counts.
+TEST_F(WaveFilesProjectThreadTest, AHostWhoseClockIsItsSamplePositionLosesNoFrameWhenFast) {
+  constexpr std::int32_t kFileFrames = 30 * 44100, kBlocks = 4 * 44100 / kFrames + 1;
+  constexpr std::int32_t kFirstRefillPastHead = (65536 / 4 - 2040) / kFrames;
+  auto sample = [](std::int32_t k) { return static_cast<std::int16_t>(k * 7 % 58000 - 29000); };
+  std::vector<std::int16_t> samples;
+  for (std::int32_t k = 0; k < kFileFrames; ++k) samples.insert(samples.end(), 2, sample(k));
+  bool counted = false;
+  for (std::int32_t attempt = 0; attempt < 5 && !counted; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string name = "SampleClock" + std::to_string(attempt);
+    const std::filesystem::path plugin = Bundle(PlayersOfTheLongFile(1), name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "long.wav", WavFile(1, 2, 44100, 16, Pcm16(samples)));
+    ClockedHost host(2, 1.0, true);
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    std::vector<float> right;
+    counted = !ThreadCallWatch::Available();
+    {
+      std::optional<ThreadCallWatch::WorkerReadStall> stall;
+      if (!counted) stall.emplace();
+      host.start();
+      if (stall) {
+        stall->Hold();
+        ASSERT_TRUE(platform::WaitUntil([&] { return stall->Holding(); }, 2000,
+                                        std::chrono::milliseconds(5)));
+      }
+      // The plug-in reads the clock at a block's start: after it by ours, before the block ends.
+      const auto start = std::chrono::steady_clock::now();
+      bool ahead = true;
+      for (std::int32_t b = 0; b < kBlocks; ++b) {
+        AudioBlock block = host.makeBlock(kFrames);
+        host.RunTimed(block);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (b >= kFirstRefillPastHead && elapsed > b * kFrames / kRate - 0.26) ahead = false;
+        right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+      }
+      counted = counted || ahead;
+    }
+    host.close();
+    if (!counted) continue;
+    for (std::int32_t n = 0; n + 1 < kBlocks * kFrames; ++n)
+      ASSERT_NEAR(right[n], 0.5 * sample(n + 1) / 32768.0, 1e-6) << n;
+    const std::string log = ReadText(folder_ / name / "messages.log");
+    EXPECT_EQ(log.find("did not keep up"), std::string::npos) << log;
+  }
+  EXPECT_TRUE(counted) << "the machine never rendered 4 times faster than real time";
 }
 
 // A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a
