@@ -28,24 +28,6 @@ std::string TimeStamp() {
   return text;
 }
 
-// One line of the log: line breaks inside the text (a message box's paragraphs) become one blank
-// each, those at its end go, so that every line of the file starts an entry.
-std::string Entry(std::string_view line) {
-  std::string text = TimeStamp();
-  bool breaking = false;
-  for (const char c : line) {
-    if (c == '\n' || c == '\r') {
-      breaking = true;
-      continue;
-    }
-    if (breaking && text.back() != ' ') text += ' ';
-    breaking = false;
-    text += c;
-  }
-  text += '\n';
-  return text;
-}
-
 // The log opened for appending: only a regular file, never through a link (O_NOFOLLOW) or into a
 // folder, device or pipe (O_NONBLOCK: opening a pipe does not wait for a reader). -1 when refused.
 int OpenForAppend(const std::filesystem::path& path) {
@@ -105,11 +87,26 @@ bool ReplaceKeepingNewestHalf(const std::filesystem::path& path, int fd, std::in
 
 std::filesystem::path MessageLogPath() { return OwnDataFolder() / "messages.log"; }
 
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool breaking = false;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      breaking = true;
+      continue;
+    }
+    if (breaking && !line.empty() && line.back() != ' ') line += ' ';
+    breaking = false;
+    line += c;
+  }
+  return line;
+}
+
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit) {
   static std::mutex lock;
   const std::lock_guard guard(lock);
-  const std::string entry = Entry(line);
+  const std::string entry = TimeStamp() + OneLine(line) + '\n';
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   const int fd = OpenForAppend(path);
