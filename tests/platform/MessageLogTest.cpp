@@ -131,8 +131,9 @@ TEST(MessageLog, APlantedLinkFolderOrPipeIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(std::filesystem::symlink_status(log).type(), type);
     EXPECT_EQ(Lines(outside), std::vector<std::string>{"the user's own text"});
     EXPECT_FALSE(std::filesystem::exists(folder / "absent.txt"));
-    if (type == std::filesystem::file_type::directory)
+    if (type == std::filesystem::file_type::directory) {
       EXPECT_EQ(Lines(log / "inside.txt"), std::vector<std::string>{"the user's own text"});
+    }
     // Nothing left beside it either.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
