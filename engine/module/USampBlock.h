@@ -24,7 +24,6 @@ class USampBlock {
  private:
   USampBlock(float* data, std::int32_t length) : data_(data), length_(length) {}
 
-  std::int32_t spare_ = 0;
   float* data_;
   std::int32_t length_;
 };

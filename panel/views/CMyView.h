@@ -70,7 +70,7 @@ class CMyView final : public CMyView_base {
   void PaintSelf(platform::DC& dc) override;
 
   // The structure's skin on the panel, else the skin "default".
-  skins::SkinInfo* GetSkin();
+  skins::SkinInfo* GetSkin() override;
   const skins::AnimRef& Background() const { return background_; }
 
   static constexpr VisualSize kNaturalSize{7000, 7000};

@@ -18,24 +18,6 @@ std::string TimeStamp() {
   return UtcTimeText(static_cast<std::int64_t>(now)) + " ";
 }
 
-// One line of the log: line breaks inside the text (a message box's paragraphs) become one blank
-// each, those at its end go, so that every line of the file starts an entry.
-std::string Entry(std::string_view line) {
-  std::string text = TimeStamp();
-  bool breaking = false;
-  for (const char c : line) {
-    if (c == '\n' || c == '\r') {
-      breaking = true;
-      continue;
-    }
-    if (breaking && text.back() != ' ') text += ' ';
-    breaking = false;
-    text += c;
-  }
-  text += '\n';
-  return text;
-}
-
 // The file's newest half, at most half the limit, from the first line that starts in it, then the
 // entry: a new file in place of the old one, which stays as it was unless the new one is written
 // whole. Only that half is read, however large the file.
@@ -74,11 +56,26 @@ std::string UtcTimeText(std::int64_t seconds) {
 
 std::filesystem::path MessageLogPath() { return OwnDataFolder() / "messages.log"; }
 
+std::string OneLine(std::string_view text) {
+  std::string line;
+  bool breaking = false;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      breaking = true;
+      continue;
+    }
+    if (breaking && !line.empty() && line.back() != ' ') line += ' ';
+    breaking = false;
+    line += c;
+  }
+  return line;
+}
+
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit) {
   static std::mutex lock;
   const std::lock_guard guard(lock);
-  const std::string entry = Entry(line);
+  const std::string entry = TimeStamp() + OneLine(line) + '\n';
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   // Only a regular file with this one name: never through a link, a hard link, into a folder,

@@ -20,12 +20,15 @@ inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
 // "YYYY-MM-DD hh:mm:ss UTC" of a time in seconds since 1970, as the log stamps its lines.
 std::string UtcTimeText(std::int64_t seconds);
 
+// The text as one line: its line breaks (a message box's paragraphs) joined by one blank each,
+// those at its end dropped. How the log and standard error write a message.
+std::string OneLine(std::string_view text);
+
 // "<data folder>/messages.log" of this library.
 std::filesystem::path MessageLogPath();
 
 // Appends "YYYY-MM-DD hh:mm:ss UTC <line>\n" to the file at `path`, making its folder when
-// needed: one line whatever the text, its line breaks joined by blanks and its trailing ones
-// dropped. First keeps only the newest half (at most half of `limit`, from a line start) when the
+// needed: one line whatever the text (OneLine). First keeps only the newest half (at most half of `limit`, from a line start) when the
 // file would pass `limit` bytes. False when the file cannot be written or is refused (the message
 // is lost, nothing else).
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,

@@ -68,8 +68,9 @@ std::string Describe(const MessageBoxRequest& request) {
   return line + Utf16ToUtf8(request.text);
 }
 
+// One line, as in the log: a box's paragraphs would leave blank lines between other programs'.
 void WriteToStandardError(const std::string& described) {
-  const std::string line = "quillon " + described + "\n";
+  const std::string line = "quillon " + OneLine(described) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);  // one write, so lines of threads don't mix
   std::fflush(stderr);
 }

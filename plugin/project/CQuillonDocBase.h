@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/docob/IDocument.h"
@@ -78,6 +79,11 @@ class CQuillonDocVST : public CQuillonDocBase {
   // false; nothing is thrown.
   bool LoadFromResource(const std::filesystem::path& libraryPath);
 };
+
+// The project a plug-in library file carries, unscrambled; nullopt when it carries none or it
+// cannot be read. Any thread.
+std::optional<std::vector<std::uint8_t>> ReadBundledProject(
+    const std::filesystem::path& libraryPath);
 
 // "<file name without folder and extension>: Can't find plugin resource data.", then how to bundle
 // a project into the plug-in.

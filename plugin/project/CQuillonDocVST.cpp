@@ -12,14 +12,6 @@ std::u16string Wide(const std::filesystem::path& path) {
   return platform::Utf8ToUtf16(path.string());
 }
 
-std::optional<std::vector<std::uint8_t>> FindProject(const std::filesystem::path& libraryPath) {
-  platform::ResourceReader resources = platform::ResourceReader::FromFile(libraryPath);
-  const platform::ResourceEntry* entry =
-      resources.Find(CQuillonDocVST::kProjectResourceType, CQuillonDocVST::kProjectResourceId);
-  if (entry == nullptr) return std::nullopt;
-  return resources.Read(*entry);
-}
-
 void ReportDamaged(const std::filesystem::path& libraryPath, const char* why) {
   platform::MessageBox(Wide(libraryPath.stem()) +
                            u": The project inside this plug-in is damaged and could not be "
@@ -30,6 +22,17 @@ void ReportDamaged(const std::filesystem::path& libraryPath, const char* why) {
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> ReadBundledProject(
+    const std::filesystem::path& libraryPath) {
+  platform::ResourceReader resources = platform::ResourceReader::FromFile(libraryPath);
+  const platform::ResourceEntry* entry =
+      resources.Find(CQuillonDocVST::kProjectResourceType, CQuillonDocVST::kProjectResourceId);
+  if (entry == nullptr) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> bytes = resources.Read(*entry);
+  if (bytes) UnscrambleProject(*bytes);
+  return bytes;
+}
+
 // Names what to do rather than a side file: nothing reads one.
 std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath) {
   return Wide(libraryPath.stem()) +
@@ -39,12 +42,11 @@ std::u16string MissingResourceMessage(const std::filesystem::path& libraryPath) 
 
 bool CQuillonDocVST::LoadFromResource(const std::filesystem::path& libraryPath) {
   DeleteContents();
-  std::optional<std::vector<std::uint8_t>> bytes = FindProject(libraryPath);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadBundledProject(libraryPath);
   if (!bytes) {
     platform::MessageBox(MissingResourceMessage(libraryPath), platform::MB_ICONWARNING);
     return false;
   }
-  UnscrambleProject(*bytes);
   try {
     platform::CArchive ar(*bytes, libraryPath.filename().string());
     if (!Load(ar)) {

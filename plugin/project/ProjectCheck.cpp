@@ -14,8 +14,11 @@
 #include "hosting/vstplugin/Ctl_VST_Plugin.h"
 #include "platform/archive/CArchive.h"
 #include "platform/archive/LoadingFileVersion.h"
+#include "platform/files/MessageLog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
+#include "plugin/engine/EngineStartCheck.h"
+#include "plugin/project/ContainerGraph.h"
 #include "plugin/project/ProjectHeader.h"
 #include "plugin/services/Services.h"
 #include "registry/ModuleFactory.h"
@@ -24,14 +27,18 @@
 namespace quillon {
 namespace {
 
-// What the tree asks of the document while it loads.
+// What the tree asks of the document while it loads, and its modules while the engine's start
+// builds their DSP twins.
 class CheckedDocument final : public IDocument {
  public:
+  explicit CheckedDocument(const EngineStartCheck& start) : start_(start) {}
   HandleRegistry& GetHandleRegistry() override { return handles_; }
   void AddIdleClient(IdleClient*) override {}
   void RemoveIdleClient(IdleClient*) override {}
+  IQnAudioMaster* GetEngine() override { return start_.Engine(); }
 
  private:
+  const EngineStartCheck& start_;
   HandleRegistry handles_{1};
 };
 
@@ -102,10 +109,16 @@ ProjectCheck CheckProject(std::span<const std::uint8_t> project) {
     ProjectHeader header;
     EmbeddedFileList embedded;
     ReadProjectHeader(ar, header, embedded);
-    CheckedDocument document;
+    EngineStartCheck start;
+    CheckedDocument document(start);
     ProjectTree tree = ProjectTree::Load(ar, document);
     if (!HasEnabledStructure(*tree.Root())) {
       check.refusal = "the project holds no enabled structure";
+      return check;
+    }
+    ContainerGraph graph(*tree.Root(), nullptr);
+    if (const std::u16string stopped = start.Refusal(graph); !stopped.empty()) {
+      check.refusal = platform::OneLine(platform::Utf16ToUtf8(stopped));
       return check;
     }
     check.pluginFilesMissing = PluginFilesMissing(*tree.Root(), embedded);

@@ -1,8 +1,8 @@
 // Checks every #include "folder/..." line of the tree against the intended order of the layers
 // below and names each file and line that breaks it, and each source folder the order does not
-// place. Two rules of the seams ride along, on the same lines: no static initialiser installs a
-// service (WireServices wires them all, docs/services.md), and no MIDI status byte is written as
-// a raw number outside engine/midi (its home, MidiStatus.h). Usage: include_rules SOURCE_ROOT.
+// place. Two rules of the seams ride along: a service's installer is called only by
+// WireServices() (docs/services.md; ServiceInstallers.h), and no MIDI status byte is written as a
+// raw number outside engine/midi (its home, MidiStatus.h). Usage: include_rules SOURCE_ROOT.
 // Exit 0 when nothing breaks them.
 #include <algorithm>
 #include <cctype>
@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/layers/ServiceInstallers.h"
 
 namespace fs = std::filesystem;
 
@@ -143,35 +145,6 @@ std::string CodeOf(std::string_view line, bool& inBlock) {
 
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// A service installer's name: Install... or Set...Link.
-bool IsInstallerCall(std::string_view code) {
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    if (i > 0 && IsWordChar(code[i - 1])) continue;
-    std::size_t end = i;
-    while (end < code.size() && IsWordChar(code[end])) ++end;
-    const std::string_view word = code.substr(i, end - i);
-    if (end < code.size() && code[end] == '(' &&
-        (word.starts_with("Install") || (word.starts_with("Set") && word.ends_with("Link"))))
-      return true;
-    i = end > i ? end - 1 : i;
-  }
-  return false;
-}
-
-// A variable of static storage whose initialiser calls an installer: `static ... = Install...(`,
-// `[[maybe_unused]] const bool x = Install...(`, the initialiser possibly on the next line.
-bool InstallsFromStaticInitialiser(std::string_view code) {
-  std::size_t start = code.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
-  const std::string_view declaration = code.substr(start);
-  const bool isStatic =
-      declaration.starts_with("static ") || declaration.starts_with("[[maybe_unused]]") ||
-      declaration.starts_with("inline const") || declaration.starts_with("const bool ");
-  const std::size_t equals = declaration.find(" = ");
-  return isStatic && equals != std::string_view::npos &&
-         IsInstallerCall(declaration.substr(equals));
-}
-
 // The first raw MIDI status byte of the code (0x80 to 0xE0 by 0x10, 0xF0 to 0xFE: exactly two
 // hex digits), or empty. Rows of six or more hex numbers are byte tables (interface ids), not
 // messages.
@@ -215,15 +188,15 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   const std::vector<Area> areas = Areas();
   int broken = 0;
-  std::size_t files = 0;
+  std::vector<std::string> files;
   for (const std::string top : {"platform", "engine", "registry", "document", "patches", "modules",
                                 "panel", "hosting", "plugin", "tools"}) {
     const fs::path dir = root / top;
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
       if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
-      ++files;
       const std::string file = fs::relative(entry.path(), root).string();
+      files.push_back(file);
       const std::string own = AreaOf(file);
       const auto area =
           std::find_if(areas.begin(), areas.end(), [&](const Area& a) { return a.name == own; });
@@ -239,20 +212,9 @@ int main(int argc, char** argv) {
                              MentionsMidi(entry.path());
       std::ifstream in(entry.path());
       std::string line;
-      std::string pending;  // a declaration whose initialiser goes on the next line
       bool inBlock = false;
       for (int number = 1; std::getline(in, line); ++number) {
         const std::string code = CodeOf(line, inBlock);
-        const std::string declaration = pending + code;
-        pending = !code.empty() && code.find_last_not_of(" ") != std::string::npos &&
-                          code[code.find_last_not_of(" ")] == '='
-                      ? code + " "
-                      : std::string();
-        if (pending.empty() && InstallsFromStaticInitialiser(declaration)) {
-          std::printf("%s:%d: a static initialiser installs a service; wire it in WireServices()\n",
-                      file.c_str(), number);
-          ++broken;
-        }
         if (checkMidi) {
           const std::string status = RawMidiStatus(code);
           if (!status.empty()) {
@@ -269,9 +231,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (files == 0) {
+  if (files.empty()) {
     std::printf("no source files under %s\n", root.string().c_str());
     return 1;
   }
+  broken += quillon::layers::CheckServiceInstallers(root, files);
   return broken == 0 ? 0 : 1;
 }

@@ -295,7 +295,7 @@ TEST(Sdk3CloneIterators, WalkTheCloneChainAndLeaveTheOutValueAloneAfterIt) {
   IMpUnknown* part = nullptr;
   EXPECT_EQ(clones->next(&part), kMpOk);
   EXPECT_EQ(clones->next(&part), kMpOk);
-  IMpUnknown* marker = reinterpret_cast<IMpUnknown*>(&first);
+  IMpUnknown* marker = static_cast<IMpUnknown*>(&first);
   part = marker;
   EXPECT_EQ(clones->next(&part), kMpOk);
   EXPECT_EQ(part, marker) << "past the last clone nothing is written";

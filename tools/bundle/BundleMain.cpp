@@ -1,8 +1,8 @@
 // quillon_bundle PLUGIN PROJECT OUT.so: writes OUT.so, a copy of PLUGIN carrying PROJECT, once
-// PLUGIN has been found to be quillon.so and the plug-in's own loader has accepted PROJECT. Says
-// which plug-in files its "VST Plugin" modules name but it does not carry, which module types of
-// the project are not built yet and what it wrote; exits non-zero with the reason when PLUGIN is
-// not quillon.so or the project is refused.
+// PLUGIN has been found to be quillon.so and the plug-in's own loader and engine start have
+// accepted PROJECT. Says which plug-in files its "VST Plugin" modules name but it does not carry,
+// which module types of the project are not built yet and what it wrote; exits non-zero with the
+// reason when PLUGIN is not quillon.so or the project is refused.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,9 +38,10 @@ constexpr const char* kHelp =
     "usage: quillon_bundle PLUGIN PROJECT OUT.so\n"
     "Writes OUT.so: a copy of PLUGIN (the quillon.so the build made) that carries PROJECT (a\n"
     "project file as the editor saves it). The project is first loaded by the plug-in's own\n"
-    "loader: a project it refuses, or a PLUGIN that is not quillon.so, is named with the reason\n"
-    "and nothing is written; an existing OUT.so then stays as it was. Hosts find OUT.so where\n"
-    "they look for VST 2 plug-ins, for example ~/.vst.\n";
+    "loader, and its graph by the engine's own start: a project it refuses, one whose graph can\n"
+    "never run (a feedback path, a polyphonic path between two MIDI-CVs), or a PLUGIN that is not\n"
+    "quillon.so, is named with the reason and nothing is written; an existing OUT.so then stays\n"
+    "as it was. Hosts find OUT.so where they look for VST 2 plug-ins (see README.md).\n";
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {

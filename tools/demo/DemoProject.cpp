@@ -48,11 +48,13 @@ projectwriter::StoredControl AddSlider(SynthParts& p, const std::u16string& titl
 }
 
 void AddPanel(SynthParts& p) {
-  // The sliders' values are the project's patch memory: heard as stored, editor open or not.
+  // The sliders' values are the project's patch memory: heard as stored, editor open or not. The
+  // volume leaves headroom: at 8 V a chord of eight notes peaked at 1.5, past full scale; at 6 V
+  // it stays near 0.75.
   const std::vector<projectwriter::StoredControl> values{
       AddSlider(p, u"Cutoff", kCutoffRect, kKnob, *p.filter->plugs[kFilterPitch], 7.0f),
       AddSlider(p, u"Resonance", kResonanceRect, kKnob, *p.filter->plugs[kFilterResonance], 3.0f),
-      AddSlider(p, u"Volume", kVolumeRect, kVerticalSlider, *p.adsr.plugs[kAdsrLevel], 8.0f)};
+      AddSlider(p, u"Volume", kVolumeRect, kVerticalSlider, *p.adsr.plugs[kAdsrLevel], 6.0f)};
   p.top.patchManager = &projectwriter::ControlParameters(p.r.Model(), values, p.handle);
   ModuleRecord& keys = Control(p, u"KeyBoard", u"Keyboard", kKeysRect, "Ctl_Keyboard2");
   p.r.AddChild(p.top, p.r.Wire(RegisteredPin(keys, u"MIDI Out", kOut),

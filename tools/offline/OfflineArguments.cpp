@@ -14,13 +14,16 @@ namespace {
 constexpr const char* kHelp =
     "usage: quillon_offline PLUGIN OUT.wav [flags]\n"
     "Renders PLUGIN (a VST 2 .so, for example a bundled project) offline into OUT.wav, 32-bit\n"
-    "float, one channel per plug-in output.\n"
+    "float, one channel per plug-in output. A bundled project the plug-in would not play (for\n"
+    "example one with a feedback path, on which its engine stays stopped) is refused with the\n"
+    "reason, and nothing is written.\n"
     "  --rate HZ            sample rate, 8000 to 768000 (default 44100)\n"
     "  --block FRAMES       frames per process call, 1 to 65536 (default 512)\n"
     "  --seconds S          length of the render, above 0 and up to 3600 (default 2)\n"
     "  --tone HZ            a sine at 0.25 into every input (default: silent inputs)\n"
     "  --note START,LENGTH,NOTE[,VELOCITY]\n"
-    "                       a note on channel 1: START and LENGTH in seconds, NOTE 0 to 127\n"
+    "                       a note on channel 1: START (before the end of the render) and\n"
+    "                       LENGTH in seconds, NOTE 0 to 127\n"
     "                       (60 is middle C), VELOCITY 1 to 127 (default 100); repeatable\n"
     "  --midi FILE.mid      plays a Standard MIDI File (format 0 or 1) from the start\n"
     "  --help               prints this text\n";
@@ -61,6 +64,13 @@ bool ParseNote(const std::string& text, NoteSpec& note, std::string& error) {
     error = "--note " + text + ": VELOCITY must be 1 to 127";
   }
   return error.empty();
+}
+
+// The shortest text that reads back as `seconds` ("2", "0.25").
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, seconds);
+  return std::string(text, end);
 }
 
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
@@ -123,6 +133,19 @@ std::optional<OfflineCommand> ParseOfflineArguments(const std::vector<std::strin
       return std::nullopt;
     }
     if (!ApplyFlag(args[i], args[i + 1], command, error)) return std::nullopt;
+  }
+  // A note that starts at or after the end is never heard: a file without it would pass for what
+  // was asked. (A note that starts inside and runs past the end is heard, and kept.)
+  const RenderOptions& o = command.options;
+  std::size_t note = 0;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (args[i] != "--note") continue;
+    if (std::llround(command.notes[note++].start * o.sampleRate) >=
+        std::llround(o.seconds * o.sampleRate)) {
+      error = "--note " + args[i + 1] + ": starts at or after the end of the render (--seconds " +
+              FormatSeconds(o.seconds) + "), so it would not be heard";
+      return std::nullopt;
+    }
   }
   return command;
 }

@@ -7,6 +7,9 @@
 #include "engine/master/SampleRateRange.h"
 #include "engine/midi/MidiStatus.h"
 #include "hosting/vst2host/Vst2Host.h"
+#include "plugin/project/CQuillonDocBase.h"
+#include "plugin/project/ProjectCheck.h"
+#include "tools/bundle/PluginFileCheck.h"
 
 namespace quillon::tools {
 namespace {
@@ -19,6 +22,15 @@ std::vector<std::uint8_t> ChannelMessage(std::uint8_t kind, const NoteSpec& n,
   return {static_cast<std::uint8_t>(kind | (n.channel & 0x0F)),
           static_cast<std::uint8_t>(std::clamp(n.note, 0, 127)),
           static_cast<std::uint8_t>(std::clamp(velocity, 0, 127))};
+}
+
+// Why the project a bundle of quillon.so carries would not play, as the bundler checks it (a
+// feedback path leaves the engine stopped: its silence would pass for a render); empty for any
+// other plug-in, or one that carries no project (it says so itself when loaded).
+std::string BundledProjectRefusal(const std::filesystem::path& plugin) {
+  if (!NotQuillonPlugin(plugin).empty()) return {};
+  const std::optional<std::vector<std::uint8_t>> project = ReadBundledProject(plugin);
+  return project ? CheckProject(*project).refusal : std::string();
 }
 
 }  // namespace
@@ -41,6 +53,10 @@ std::optional<WavData> Render(RenderOptions options, std::string& error) {
       options.blockSize > kMaxBlockSize ||
       !(options.seconds > 0.0 && options.seconds <= kMaxSeconds)) {
     error = "the sample rate, block size or length is out of range";
+    return std::nullopt;
+  }
+  if (const std::string refusal = BundledProjectRefusal(options.plugin); !refusal.empty()) {
+    error = options.plugin.string() + ": its project does not play: " + refusal;
     return std::nullopt;
   }
   hosting::HostOptions hostOptions;

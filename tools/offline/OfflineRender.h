@@ -36,8 +36,9 @@ struct RenderOptions {
 // Note-on and note-off messages for the notes.
 std::vector<TimedMessage> NotesToMessages(const std::vector<NoteSpec>& notes, double sampleRate);
 
-// Null with `error` set when the plug-in does not load, has no outputs, or the options are out of
-// range.
+// Null with `error` set when the plug-in does not load, has no outputs, carries a project the
+// plug-in would not play (checked as the bundler checks it: CheckProject), or the options are out
+// of range.
 std::optional<WavData> Render(RenderOptions options, std::string& error);
 
 }  // namespace quillon::tools

@@ -94,7 +94,7 @@ class CControl : public CUG, public generic_parameter, public IPanelControl {
   std::u16string GetName() { return GetTitle(); }
   void SetName(const std::u16string& name) { SetTitle(name); }
   // The "Hint" plug's value text, empty without one.
-  std::u16string GetHintText() { return PlugText(u"Hint"); }
+  std::u16string GetHintText() override { return PlugText(u"Hint"); }
 
   // The value's observers (faces); the module's own are CDocOb's.
   generic_parameter& Parameter() { return *this; }

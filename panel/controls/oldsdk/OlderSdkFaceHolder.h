@@ -39,6 +39,8 @@ class OlderSdkFaceHolder final : public CGroupStack, public IOlderSdkFace {
   std::intptr_t WindowHandle() const override;
   void* ParentObject() const override;
   platform::POINT OffsetTo(const IOlderSdkFace& other, platform::POINT point) const override;
+  // The module's mapping beside the panel's own, which it would otherwise hide.
+  using CGroupStack::MapToScreen;
   platform::POINT MapToScreen(platform::POINT point) const override;
   std::intptr_t TextStyle(const std::u16string& name, std::int32_t (&info)[5]) override;
 

@@ -28,7 +28,9 @@ constexpr std::uint32_t kStackFlags = 0x80104;
 constexpr std::int32_t kFaceTabIndex = 1;
 constexpr std::int32_t kReadoutTabIndex = 2;
 constexpr std::int32_t kReadoutMode = 3;
-constexpr std::int32_t kReadoutChars = 5;
+// Six characters of the style's average width: with five, a value such as "6.843" lost its last
+// digit in fonts whose digits are wider than that average (DejaVu Sans, the default look's).
+constexpr std::int32_t kReadoutChars = 6;
 
 std::int16_t PlugInt16(const std::u16string& text) {
   return static_cast<std::int16_t>(StringToInt(text, 10));

@@ -1,7 +1,8 @@
 // quillon.so ships as one file: it needs no library beyond the C and C++ run-time, exports only its
 // entry names and carries no debug information (that lies in quillon.so.debug beside it).
-// The demo project, bundled, plays in a child process whose environment is empty, and a host
-// lists it among its instruments under its name, with its controls' names.
+// The demo project, bundled, plays in a child process whose environment is empty, a host lists it
+// among its instruments under its name, with its controls' names, and a chord of eight notes
+// stays below full scale.
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -25,6 +26,8 @@
 #include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tools/bundle/Bundler.h"
+#include "tools/demo/DemoProject.h"
+#include "tools/offline/OfflineRender.h"
 
 namespace quillon::test {
 namespace {
@@ -219,6 +222,35 @@ TEST(ShippedPluginTest, TheBundledDemoPlaysWithAnEmptyEnvironmentAndIsAnInstrume
   for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
     names.push_back(host.text(vst2::effGetParamName, i).text);
   EXPECT_EQ(names, (std::vector<std::string>{"Cutoff", "Resonance", "Volume"}));
+}
+
+// Eight notes at once, at full velocity, close and spread: the demo keeps headroom below full
+// scale, heard through the bundled plug-in.
+TEST(ShippedPluginTest, AnEightNoteChordOfTheBundledDemoStaysBelowFullScale) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> project = demo::WriteDemoProject();
+  std::string error;
+  tools::RenderOptions options;
+  options.plugin = folder / "Demo.so";
+  ASSERT_TRUE(tools::BundleProject(QUILLON_PLUGIN, project, options.plugin, error)) << error;
+  options.seconds = 1.5;
+  const std::vector<std::vector<std::int32_t>> chords = {
+      {48, 52, 55, 60, 64, 67, 72, 76},  // the loudest measured
+      {60, 64, 67, 72, 76, 79, 84, 88},
+      {36, 40, 43, 48, 52, 55, 60, 64},
+      {24, 36, 48, 60, 72, 84, 96, 108}};
+  for (const std::vector<std::int32_t>& chord : chords) {
+    SCOPED_TRACE(chord.front());
+    std::vector<tools::NoteSpec> notes;
+    for (const std::int32_t note : chord) notes.push_back({0.0, 1.0, note, 127, 0});
+    options.midi = tools::NotesToMessages(notes, options.sampleRate);
+    const std::optional<tools::WavData> wav = tools::Render(options, error);
+    ASSERT_TRUE(wav) << error;
+    float peak = 0.0f;
+    for (const float sample : wav->samples) peak = std::max(peak, std::abs(sample));
+    EXPECT_LT(peak, 0.9f);
+    EXPECT_GT(peak, 0.2f) << "the chord sounds";
+  }
 }
 
 }  // namespace

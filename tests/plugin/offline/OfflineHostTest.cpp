@@ -1,14 +1,16 @@
 // The offline host: Standard MIDI Files read into frame-stamped messages, damaged ones refused,
-// renders of a bundled quillon.so project that repeat exactly, and a project without outputs
-// refused.
+// renders of a bundled quillon.so project that repeat exactly, and a project without outputs, or
+// one whose engine stays stopped, refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "tests/plugin/support/StoppedEngineProjects.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/HostProjects.h"
+#include "tests/support/InProcessHost.h"
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tools/offline/OfflineArguments.h"
@@ -161,6 +163,37 @@ TEST(OfflineHost, AProjectWithoutOutputsIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
+// A bundle whose engine stays stopped plays only silence, which would pass for a render: the
+// offline host says what the engine says, exits non-zero and writes nothing. The plug-in itself,
+// started by a host, says the same on standard error, in one line.
+TEST(OfflineHost, ABundleWhoseEngineStaysStoppedIsRefusedWithTheEnginesMessage) {
+  TempFolder folder;
+  for (const StoppedEngineProject& p : StoppedEngineProjects()) {
+    SCOPED_TRACE(p.name);
+    const auto plugin = BundleForTest(QUILLON_PLUGIN, p.bytes, folder.Path(), p.name + ".so");
+    const auto wav = folder / (p.name + ".wav");
+    const ProgramRun run =
+        RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--note", "0,0.5,60"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(
+        run.output.find("quillon_offline: " + plugin.string() +
+                        ": its project does not play: " + p.says + kStoppedEngineAdvice + "\n"),
+        std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Rendered"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(wav));
+
+    InProcessHost host;
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    testing::internal::CaptureStderr();
+    host.start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(p.says + kStoppedEngineAdvice + "\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\n\n"), std::string::npos) << "one line, as in the log: " << said;
+    host.close();
+  }
+}
+
 TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
   struct Case {
     std::vector<std::string> args;
@@ -184,6 +217,12 @@ TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
       {{"p.so", "o.wav", "--seconds", "4000"}, "--seconds 4000"},
       {{"p.so", "o.wav", "--seconds"}, "--seconds needs a value"},
       {{"p.so", "o.wav", "--loud", "1"}, "unknown flag --loud"},
+      // A note that would never be heard, whichever flag comes first.
+      {{"p.so", "o.wav", "--note", "3,1,60", "--seconds", "2"},
+       "--note 3,1,60: starts at or after the end of the render (--seconds 2), so it would not "
+       "be heard"},
+      {{"p.so", "o.wav", "--seconds", "0.25", "--note", "0,1,60", "--note", "0.25,1,62"},
+       "--note 0.25,1,62: starts at or after the end of the render (--seconds 0.25)"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -200,6 +239,9 @@ TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
   EXPECT_EQ(good->notes[0].velocity, 1);
   EXPECT_EQ(good->notes[1].velocity, 100);
   EXPECT_TRUE(tools::ParseOfflineArguments({"--help"}, error)->help);
+  // A note that starts before the end and runs past it is heard, and kept.
+  EXPECT_TRUE(tools::ParseOfflineArguments({"p.so", "o.wav", "--note", "1.99,1,60"}, error))
+      << error;
 }
 
 TEST(OfflineArguments, AnOutputThatCannotBeWrittenIsNamedBeforeRendering) {

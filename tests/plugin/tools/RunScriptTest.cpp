@@ -1,9 +1,11 @@
-// ./run as a user meets it: every command answers --help and a wrong argument at once, before
-// anything is installed or built; the arguments CI and users give still reach the build, CTest,
-// the fuzz targets and the formatter; bundling on a fresh machine installs only the packages a
-// build needs. The script runs from a copy of its files, beside stand-ins for the package tools,
-// CMake, CTest, git and clang-format that only note their calls: nothing here depends on the
-// build's state or on the machine's packages.
+// ./run as a user meets it: every command answers --help and a wrong argument at once, and ./run
+// alone lists the commands, before anything is installed or built; the arguments CI and users
+// give still reach the build, CTest, the fuzz targets and the formatter; bundling on a fresh
+// machine installs only the packages a build needs, shows the build's progress and leaves no
+// file behind when interrupted; the tests' packages come with a comma-decimal locale; every
+// build CI makes turns warnings into errors. The script runs from a copy of its files, beside
+// stand-ins for the package and locale tools, CMake, CTest, git and clang-format that only note
+// their calls: nothing here depends on the build's state or on the machine's packages.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -29,7 +31,7 @@ using Strings = std::vector<std::string>;
 class RunScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"run", ".ci/timed.sh", "CMakePresets.json"}) {
+    for (const char* file : {"run", ".ci/run", ".ci/timed.sh", "CMakePresets.json"}) {
       fs::create_directories((tree_ / file).parent_path());
       fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / file, tree_ / file);
     }
@@ -37,13 +39,21 @@ class RunScriptTest : public ::testing::Test {
       Stub(stubs_ / tool, "");
     Stub(stubs_ / "git", "echo a.cpp");  // ls-files: one source
     Stub(stubs_ / "dpkg-query", "[ -n \"$FRESH\" ] || printf 'install ok installed'");
+    // The locales: a fresh machine has only C's; "locale -a" is a question, not noted.
+    Script(stubs_ / "locale",
+           "printf 'C\\nC.utf8\\nPOSIX\\n'; [ -n \"$FRESH\" ] || echo de_DE.utf8");
+    Stub(stubs_ / "localedef", "");
   }
 
   // A program that notes "NAME ARGUMENTS" in the calls file, then runs `body`.
   void Stub(const fs::path& program, const std::string& body) {
+    Script(program, "echo \"${0##*/} $*\" >>'" + calls_.string() + "'\n" + body);
+  }
+
+  // A shell script that runs `body`.
+  static void Script(const fs::path& program, const std::string& body) {
     fs::create_directories(program.parent_path());
-    std::ofstream(program) << "#!/bin/sh\necho \"${0##*/} $*\" >>'" << calls_.string() << "'\n"
-                           << body << "\n";
+    std::ofstream(program) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(program, fs::perms::owner_all);
   }
 
@@ -112,6 +122,8 @@ TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuildi
       {{"bundle", project, "/no/such/folder/out.so"}, 2, "no folder for '/no/such/folder/out.so'"},
       {{"format", "--check", "a.cpp"}, 2, "./run format: unexpected argument 'a.cpp'"},
       {{"deps", "tests"}, 2, "./run deps: unexpected argument 'tests'"},
+      // No command: the list, and a failure, so that a script meaning "./run test" does not pass.
+      {{}, 2, "./run: no command given"},
   };
   for (const char* command : {"demo", "test", "fuzz", "bench", "bundle", "format", "deps"}) {
     const std::string usage = "usage:\n  ./run " + std::string(command) + " ";
@@ -205,6 +217,77 @@ TEST_F(RunScriptTest, BundlingOnAFreshMachineInstallsOnlyTheBuildPackages) {
   }
   EXPECT_TRUE(
       std::includes(everything.begin(), everything.end(), buildOnly.begin(), buildOnly.end()));
+}
+
+// The build's progress reaches the user as it happens, and an interrupted bundle leaves nothing in
+// the temporary folder. The bundler's own report stays on standard output, apart from the build.
+TEST_F(RunScriptTest, BundlingShowsTheBuildsProgressAndAnInterruptLeavesNoFileBehind) {
+  Stub(tree_ / "build/dist/quillon_bundle", "echo 'Wrote My.so'");
+  const std::string project = (folder_ / "my.qn1").string();
+  std::ofstream(project) << "project";
+  const fs::path temporary = folder_ / "tmp";
+  fs::create_directories(temporary);
+  const Strings settings = {"TMPDIR=" + temporary.string()};
+
+  Stub(stubs_ / "cmake",
+       "if [ \"$1\" = --build ]; then echo '[2/2] Linking CXX shared module quillon.so'; fi");
+  ProgramRun run = Run({"bundle", project, (folder_ / "My.so").string()}, settings);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[2/2] Linking CXX shared module quillon.so"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("Wrote My.so"), std::string::npos) << run.output;
+
+  // Interrupted in the build, as Ctrl-C interrupts the command and the build it waits for.
+  Stub(stubs_ / "cmake", "if [ \"$1\" = --build ]; then kill -INT $PPID; kill -INT $$; fi");
+  fs::remove(calls_);
+  run = Run({"bundle", project, (folder_ / "My.so").string()}, settings);
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_TRUE(CallsOf("quillon_bundle").empty()) << "nothing bundled after the interrupt";
+  EXPECT_TRUE(fs::is_empty(temporary)) << fs::directory_iterator(temporary)->path();
+}
+
+// The tests read and write numbers under a comma-decimal locale too: a fresh machine gets one
+// with the test packages, and only with them.
+TEST_F(RunScriptTest, TheTestPackagesComeWithACommaDecimalLocale) {
+  const std::string makesIt = "localedef -i de_DE -c -f UTF-8 de_DE.UTF-8";
+  for (const char* command : {"deps", "test"}) {
+    fs::remove(calls_);
+    EXPECT_EQ(Run({command}, {"FRESH=1"}).status, 0) << command;
+    EXPECT_EQ(CallsOf("localedef"), Strings{makesIt}) << command;
+    const Strings installs = CallsOf("apt-get install");
+    ASSERT_FALSE(installs.empty()) << command;
+    EXPECT_NE(installs.back().find(" locales"), std::string::npos) << installs.back();
+  }
+  fs::remove(calls_);
+  EXPECT_EQ(Run({"deps"}).status, 0);
+  EXPECT_TRUE(CallsOf("localedef").empty()) << "a machine that has one keeps it";
+  fs::remove(calls_);
+  EXPECT_EQ(Run({"deps", "build"}, {"FRESH=1"}).status, 0);
+  EXPECT_TRUE(CallsOf("localedef").empty()) << "a build alone needs no locale";
+}
+
+// Every build CI makes (the optimised one, both sanitizer ones, the fuzz targets') turns a
+// compiler warning into an error; ./run alone leaves warnings as they are.
+TEST_F(RunScriptTest, EveryBuildCiMakesFailsOnAWarning) {
+  Script(tree_ / "tests/engine/EngineThreadTest.cpp", "ThreadTest");
+  Stub(tree_ / "build/asan/tests/fuzz/fuzz_toy", "");
+  const Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
+  const ProgramRun ci = RunCollecting({(tree_ / ".ci/run").string()}, &environment);
+  ASSERT_EQ(ci.status, 0) << ci.output;
+  const Strings configures = CallsOf("cmake --preset");
+  std::set<std::string> presets;
+  for (const std::string& call : configures) {
+    presets.insert(call.substr(0, call.find(' ', std::string("cmake --preset ").size())));
+    EXPECT_NE(call.find(" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON"), std::string::npos) << call;
+  }
+  EXPECT_EQ(presets, (std::set<std::string>{"cmake --preset release", "cmake --preset asan",
+                                            "cmake --preset tsan"}));
+  EXPECT_NE(CallsOf("cmake --build --preset asan --target fuzz_all"), Strings{});
+
+  fs::remove(calls_);
+  EXPECT_EQ(Run({"test"}).status, 0);
+  EXPECT_NE(CallsOf("cmake --preset release").at(0).find(" -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF"),
+            std::string::npos);
 }
 
 }  // namespace

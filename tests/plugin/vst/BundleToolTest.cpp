@@ -1,8 +1,8 @@
 // The bundle tool checks that it was given quillon.so, and a project with the plug-in's own loader,
 // before it writes a plug-in: it refuses any other file as the plug-in, and what the plug-in would
-// refuse with the loader's reason, names the module types that
-// are not built yet, and says what it wrote. A host loading a bundle made without the check gets
-// no plug-in, and the plug-in's message log says why.
+// refuse with the loader's reason, and a project whose graph can never run with the engine's own
+// message, names the module types that are not built yet, and says what it wrote. A host loading
+// a bundle made without the check gets no plug-in, and the plug-in's message log says why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/support/StoppedEngineProjects.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/ChildProgram.h"
@@ -122,6 +123,26 @@ TEST(BundleTool, RefusesWhatThePluginWouldRefuseWithTheLoadersReason) {
     EXPECT_EQ(host.effect(), nullptr);
     const std::string log = ReadText(folder / c.name / "messages.log");
     EXPECT_NE(log.find(c.logSays), std::string::npos) << log;
+  }
+}
+
+// A graph with a feedback path, or a polyphonic path between two voice allocators, leaves the
+// plug-in's engine stopped and silent: the bundler says what the engine says, in one line, and
+// writes nothing.
+TEST(BundleTool, RefusesAProjectWhoseEngineWouldStayStoppedWithTheEnginesMessage) {
+  TempFolder folder;
+  for (const StoppedEngineProject& p : StoppedEngineProjects()) {
+    SCOPED_TRACE(p.name);
+    const auto project = folder / (p.name + ".qn1");
+    WriteFileBytes(project, p.bytes);
+    const auto output = folder / (p.name + ".so");
+    const ProgramRun run = RunTool(project, output);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("quillon_bundle: " + project.string() + " is refused: " + p.says +
+                              kStoppedEngineAdvice + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(output));
   }
 }
 

@@ -122,6 +122,72 @@ TEST_F(DefaultLookProjectTest, TheDemoShowsItsKeyboardKnobsAndSliderInTheDefault
   EXPECT_GT(white, (demo::kKeysRect.right - demo::kKeysRect.left) / 2);
 }
 
+// The white read-out box under a knob inside `area`, and the columns of dark text in it.
+struct Readout {
+  std::int32_t left = -1, right = -1;       // the box's white columns
+  std::vector<std::pair<int, int>> glyphs;  // runs of columns with text, left to right
+};
+
+Readout ReadoutIn(const platform::Surface& screen, const platform::RECT& area) {
+  Readout box;
+  std::int32_t top = -1, bottom = -1;
+  for (std::int32_t y = area.top; y < area.bottom && y < screen.Height(); ++y) {
+    std::int32_t run = 0;
+    for (std::int32_t x = area.left; x < area.right && x < screen.Width(); ++x) {
+      run = (screen.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
+      if (run == 20) {
+        if (top < 0) top = y, box.left = x - 19;
+        bottom = y;
+      }
+      if (run >= 20 && top == y) box.right = x;
+    }
+  }
+  if (top < 0) return box;
+  bool inGlyph = false;
+  for (std::int32_t x = box.left; x <= box.right; ++x) {
+    bool ink = false;
+    for (std::int32_t y = top; y <= bottom; ++y) {
+      const std::uint32_t p = screen.Pixel(x, y);
+      ink |= Channel(p, 16) + Channel(p, 8) + Channel(p, 0) < 3 * 128;
+    }
+    if (ink && !inGlyph) box.glyphs.push_back({x, x});
+    if (ink) box.glyphs.back().second = x;
+    inGlyph = ink;
+  }
+  return box;
+}
+
+// Each read-out box of the demo shows a value of five characters whole: as many runs of text
+// columns as characters, the last one clear of the box's edge.
+TEST_F(DefaultLookProjectTest, TheDemosReadoutsShowTheirWholeValue) {
+  InProcessHost host;
+  ASSERT_TRUE(host.load(
+      BundleForTest(QUILLON_PLUGIN, demo::WriteDemoProject(), folder_.Path(), "Readout.so")))
+      << host.error();
+  host.start();
+  X11TestHost parent(demo::kEditorWidth, demo::kEditorHeight);
+  ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent.WindowHandle()), 1);
+  const platform::RECT controls[] = {demo::kCutoffRect, demo::kResonanceRect, demo::kVolumeRect};
+  // 0 to 10 V each: "6.843" and "9.999" on the read-outs.
+  for (const float value : {0.6843f, 0.9999f}) {
+    for (std::int32_t parameter = 0; parameter < 3; ++parameter)
+      host.setParameter(parameter, value);
+    for (int i = 0; i < 6; ++i) host.dispatch(vst2::effEditIdle);
+    const platform::Surface screen = parent.Grab(demo::kEditorWidth, demo::kEditorHeight);
+    const std::string name = "demo_readouts_" + std::to_string(value).substr(0, 6);
+    std::cout << "screenshot: "
+              << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/" + name + ".png") << '\n';
+    for (std::int32_t parameter = 0; parameter < 3; ++parameter) {
+      SCOPED_TRACE(name + ", control " + std::to_string(parameter));
+      const Readout readout = ReadoutIn(screen, controls[parameter]);
+      ASSERT_GE(readout.left, 0) << "no read-out box";
+      ASSERT_EQ(readout.glyphs.size(), 5u) << "five characters";
+      EXPECT_GE(readout.right - readout.glyphs.back().second, 3) << "the last one whole";
+    }
+  }
+  host.dispatch(vst2::effEditClose);
+}
+
 TEST_F(DefaultLookProjectTest, AProjectWithoutASkinDrawsItsPanelInTheDefaultLook) {
   const platform::Surface screen = Screen(KnobProject(), "NoSkin", 300, 200);
   const Look look = LookOf(screen);

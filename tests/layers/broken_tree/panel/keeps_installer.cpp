@@ -1,0 +1,2 @@
+// A pointer to an installer, to call it later.
+auto* const kInstall = &InstallPlugAutomation;

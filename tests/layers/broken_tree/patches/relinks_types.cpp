@@ -1,0 +1,2 @@
+// The installer a wrapper wraps, called outside it.
+void Relink() { quillon::SetModuleTypeLink(&kLink); }
