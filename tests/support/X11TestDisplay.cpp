@@ -180,6 +180,11 @@ X11TestHost::Placement X11TestHost::PlacementOf(unsigned long window) {
   return placement;
 }
 
+bool X11TestHost::Shown(unsigned long window) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 platform::Surface X11TestHost::Grab(std::int32_t width, std::int32_t height) {
   return GrabWindow(window_, width, height);
 }

@@ -60,6 +60,9 @@ class X11TestHost {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Placement PlacementOf(unsigned long window);
+  // The window is mapped and all its parents are: on the screen, as a user sees it (a window of
+  // another thread's has its hints set by then).
+  bool Shown(unsigned long window);
   // What the screen shows in the host window, or in another window.
   platform::Surface Grab(std::int32_t width, std::int32_t height);
   platform::Surface GrabWindow(unsigned long window, std::int32_t width, std::int32_t height);

@@ -106,7 +106,7 @@ TEST_F(AboutDialogThreadTest, ThePanelsAboutItemShowsTheAboutTextAndTheDialogGoe
     return WaitFor([&] {
       host.dispatch(vst2::effEditIdle);
       const unsigned long w = NewTopLevel(parent, before);
-      return w != menu ? w : 0ul;
+      return w && w != menu && parent.Shown(w) ? w : 0ul;
     });
   };
   const unsigned long dialog = openAbout();
