@@ -172,7 +172,7 @@ bool File::Close(Unnamed unnamed) {
 }
 
 bool File::TakeName() {
-  if (Failed() || ::fsync(fd_) != 0) return false;
+  if (Failed() || !Sync()) return false;
   // The name is checked again: something planted there while the file was written is refused.
   if (mode_ == FileMode::createWrite && !IsWritableName(path_)) return false;
   struct stat named;
@@ -226,6 +226,8 @@ bool File::Seek(std::int64_t offset) {
 bool File::Truncate(std::int64_t size) {
   return fd_ >= 0 && size >= 0 && Failing(::ftruncate(fd_, size) == 0);
 }
+
+bool File::Sync() { return fd_ >= 0 && Failing(::fsync(fd_) == 0); }
 
 bool File::SetPermissions(std::filesystem::perms permissions) {
   return fd_ >= 0 && Failing(::fchmod(fd_, static_cast<mode_t>(permissions &

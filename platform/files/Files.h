@@ -88,6 +88,8 @@ class File {
   // Bytes read from `offset` on, without moving the position Read and Seek use.
   std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count) const;
   bool Truncate(std::int64_t size);
+  // What was written reaches the disk.
+  bool Sync();
   // The permission bits a createWrite or replace file takes its name with (0644 unless set).
   bool SetPermissions(std::filesystem::perms permissions);
   // The length in bytes; -1 when closed.

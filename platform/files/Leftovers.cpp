@@ -37,6 +37,8 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
     if (!file.Open(path, FileMode::update)) continue;
     switch (repair(file)) {
       case LeftoverRepair::whole: {
+        // The repair is on the disk before the file takes a name that says it is whole.
+        if (!file.Sync()) break;
         // Still locked while renamed: no other cleaner takes it meanwhile.
         const std::filesystem::path kept = KeepRecovered(path, folder / name);
         outcomes.push_back({path, kept.empty() ? path : kept});

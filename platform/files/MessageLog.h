@@ -28,9 +28,9 @@ std::string OneLine(std::string_view text);
 std::filesystem::path MessageLogPath();
 
 // Appends "YYYY-MM-DD hh:mm:ss UTC <line>\n" to the file at `path`, making its folder when
-// needed: one line whatever the text (OneLine). First keeps only the newest half (at most half of `limit`, from a line start) when the
-// file would pass `limit` bytes. False when the file cannot be written or is refused (the message
-// is lost, nothing else).
+// needed: one line whatever the text (OneLine). First keeps only the newest half (at most half of
+// `limit`, from a line start) when the file would pass `limit` bytes. False when the file cannot
+// be written or is refused (the message is lost, nothing else).
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit = kMessageLogLimit);
 

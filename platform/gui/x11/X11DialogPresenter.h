@@ -5,10 +5,10 @@
 // for (MessageBox.h), and comes up over that instance's editor. PresentThen returns at once: the
 // dialog is served by PumpModals (X11Modals.h) on the GUI thread, which calls back once it has
 // ended. Present waits instead, serving the window itself (RunModalHere) (for a thread of its
-// own, or a caller that must have the answer before it returns). Either ends the dialog, as cancelled, when its owner asks
-// (ModalDialog::RequestEnd), when EndAll was called (the last editor closed), when its window or
-// its display goes, and when no display is reachable. Present and PresentThen: any thread but
-// the audio thread; EndAll: the GUI thread; Shown: any thread.
+// own, or a caller that must have the answer before it returns). Either ends the dialog, as
+// cancelled, when its owner asks (ModalDialog::RequestEnd), when EndAll was called (the last
+// editor closed), when its window or its display goes, and when no display is reachable. Present
+// and PresentThen: any thread but the audio thread; EndAll: the GUI thread; Shown: any thread.
 
 #include <atomic>
 #include <cstdint>

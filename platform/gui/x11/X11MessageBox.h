@@ -2,12 +2,13 @@
 // Message boxes on the screen: each box a small dialog window of ours (X11TopLevel.h), on a
 // display connection of its own, titled with the caption and centred over the request's owner
 // window (or the screen), its text above the buttons of its type with the default one framed. A
-// press and release on one button answers it; Enter answers the default button; Escape or the window manager's close answers Cancel where the box has one,
-// or OK when OK is its only button. ShowThen returns at once: the box is served by PumpModals
-// (X11Modals.h) on the GUI thread, which answers through the callback. Show waits instead,
-// serving the box itself. A box whose window goes without an answer answers as Escape would,
-// else nullopt (the default route then takes the default); so does one ended unanswered (the
-// last editor closed). Any thread but the audio thread.
+// press and release on one button answers it; Enter answers the default button; Escape or the
+// window manager's close answers Cancel where the box has one, or OK when OK is its only button.
+// ShowThen returns at once: the box is served by PumpModals (X11Modals.h) on the GUI thread, which
+// answers through the callback. Show waits instead, serving the box itself. A box whose window
+// goes without an answer answers as Escape would, else nullopt (the default route then takes the
+// default); so does one ended unanswered (the last editor closed). Any thread but the audio
+// thread.
 
 #include <cstdint>
 #include <memory>
