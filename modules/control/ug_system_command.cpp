@@ -21,6 +21,17 @@ void TellSkipped(const std::filesystem::path& log, std::int64_t skipped) {
       log, "OS Command skipped " + std::to_string(skipped) + " starts: more than " +
                std::to_string(ug_system_command::kMaxStartsPerSecond) + " a second");
 }
+
+void TellRefusedRises(const std::filesystem::path& log, std::int64_t rises) {
+  platform::AppendToMessageLog(log, "OS Command ran nothing for " + std::to_string(rises) +
+                                        " rises: its command is not the project's own");
+}
+
+void TellIgnoredTexts(const std::filesystem::path& log, std::int64_t texts) {
+  platform::AppendToMessageLog(
+      log, "OS Command ignored " + std::to_string(texts) +
+               " new \"Command\" texts: only the text stored in the project runs");
+}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_system_command, u"OS Command", 510, 324, ModuleFlag::onStructure);
@@ -48,7 +59,9 @@ std::int32_t ug_system_command::Open() {
   logFile_ = dataFolder / "messages.log";
   pending_.store(0, std::memory_order_relaxed);
   refused_.store(0, std::memory_order_relaxed);
-  ignoredTexts_.store(0, std::memory_order_relaxed);
+  newTexts_.store(0, std::memory_order_relaxed);
+  refusedRises_ = {};
+  ignoredTexts_ = {};
   starts_ = &AudioMaster()->Shell()->ProcessStarts();
   TakeProjectCommand();
   platform::PollingWorker::Instance().Add(this);
@@ -76,6 +89,8 @@ void ug_system_command::TakeProjectCommand() {
 void ug_system_command::Close() {
   platform::PollingWorker::Instance().Remove(this);
   Poll();  // starts that were handed over just before the engine stopped
+  if (const std::int64_t rises = refusedRises_.TakeRest()) TellRefusedRises(logFile_, rises);
+  if (const std::int64_t texts = ignoredTexts_.TakeRest()) TellIgnoredTexts(logFile_, texts);
   platform::ReapChildrenInBackground();
   ug_base::Close();
 }
@@ -83,7 +98,7 @@ void ug_system_command::Close() {
 void ug_system_command::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   if (plug->index == kCommand) {
     if (!fromProject_ || command_ != projectCommand_)
-      ignoredTexts_.fetch_add(1, std::memory_order_relaxed);
+      newTexts_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   Wake();
@@ -142,12 +157,10 @@ bool ug_system_command::Poll() {
   }
   // Told for the whole instance at most once a second, however many modules skip.
   starts_->Refused(skipped, now, &TellSkipped, logFile_);
-  if (const std::int32_t refused = refused_.exchange(0))
-    Log("OS Command ran nothing for " + std::to_string(refused) +
-        " rises: its command is not the project's own");
-  if (const std::int32_t ignored = ignoredTexts_.exchange(0))
-    Log("OS Command ignored " + std::to_string(ignored) +
-        " new \"Command\" texts: only the text stored in the project runs");
+  if (const std::int64_t rises = refusedRises_.Add(refused_.exchange(0), now))
+    TellRefusedRises(logFile_, rises);
+  if (const std::int64_t texts = ignoredTexts_.Add(newTexts_.exchange(0), now))
+    TellIgnoredTexts(logFile_, texts);
   platform::ReapChildren();
   return true;
 }

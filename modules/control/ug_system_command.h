@@ -6,11 +6,11 @@
 // Only the project names the command: the "Command" text stored with the module, taken when the
 // engine opens. A "Command" fed by a wire (a text control, a patch parameter that programs, bank
 // files, host chunks or automation can set, MIDI) could carry anyone's text, so such a module
-// runs nothing, and says so in the log; a text that arrives later is ignored and counted in the
-// log. Starts are bounded to kMaxStartsPerSecond (after a burst of as many) for all the "OS
-// Command" modules of a plug-in instance together, clones included, and across its engines (the
-// instance keeps the bound); the rest are skipped and counted in the log, at most once a second
-// for the instance.
+// runs nothing, and says so in the log; a text that arrives later is ignored. Both are counted in
+// the log at most once a second. Starts are bounded to kMaxStartsPerSecond (after a burst of as
+// many) for all the "OS Command" modules of a plug-in instance together, clones included, and
+// across its engines (the instance keeps the bound); the rest are skipped and counted in the log,
+// at most once a second for the instance.
 //
 // The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
 // (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's
@@ -30,6 +30,7 @@
 #include <string>
 
 #include "modules/signal/ug_generic_1_1.h"
+#include "platform/os/OnceASecondTally.h"
 #include "platform/os/StartRateLimit.h"
 #include "platform/threads/PollingWorker.h"
 
@@ -66,9 +67,11 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
   std::u16string command_;  // what the pin carries; never run
   std::u16string projectCommand_;
   bool fromProject_ = false;
-  std::atomic<std::int32_t> pending_{0};        // rises the worker has not started yet
-  std::atomic<std::int32_t> refused_{0};        // rises of a module whose command is wired
-  std::atomic<std::int32_t> ignoredTexts_{0};   // texts that arrived after Open
+  std::atomic<std::int32_t> pending_{0};   // rises the worker has not started yet
+  std::atomic<std::int32_t> refused_{0};   // rises of a module whose command is wired
+  std::atomic<std::int32_t> newTexts_{0};  // texts that arrived after Open
+  // What the log is told of the two above, at most once a second (worker, then Close).
+  platform::OnceASecondTally refusedRises_, ignoredTexts_;
   platform::StartRateLimit* starts_ = nullptr;  // the instance's, from Open
   std::filesystem::path pluginFolder_;
   std::filesystem::path logFile_;

@@ -1,12 +1,11 @@
 #include "platform/os/StartRateLimit.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace quillon::platform {
 
 StartRateLimit::~StartRateLimit() {
-  if (untold_ > 0 && tell_) tell_(log_, untold_);
+  if (const std::int64_t rest = refused_.TakeRest(); rest > 0 && tell_) tell_(log_, rest);
 }
 
 bool StartRateLimit::Allow(Clock::time_point now) {
@@ -28,16 +27,12 @@ void StartRateLimit::Refused(std::int64_t count, Clock::time_point now, Teller t
   {
     const std::lock_guard guard(mutex_);
     if (count > 0) {
-      untold_ += count;
       tell_ = tell;
       log_ = log;
     }
-    if (untold_ == 0 || (told_ && now - lastTold_ < std::chrono::seconds(1))) return;
-    skipped = std::exchange(untold_, 0);
-    told_ = true;
-    lastTold_ = now;
+    skipped = refused_.Add(count, now);
   }
-  tell(log, skipped);
+  if (skipped > 0) tell(log, skipped);
 }
 
 }  // namespace quillon::platform

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/os/OnceASecondTally.h"
+
 namespace quillon::platform {
 
 // What a plug-in instance may start a second.
@@ -40,9 +42,7 @@ class StartRateLimit {
   double tokens_;
   Clock::time_point last_{};
   bool started_ = false;
-  std::int64_t untold_ = 0;
-  bool told_ = false;
-  Clock::time_point lastTold_{};
+  OnceASecondTally refused_;
   Teller tell_ = nullptr;
   std::filesystem::path log_;
 };

@@ -205,16 +205,22 @@ TEST(OsCommandThreadTest, StartsBeyondTheRateAreSkippedAndLogged) {
 }
 
 // A text that arrives through a wire (a text control, a patch parameter, MIDI) is never a
-// command: the module runs nothing for its rises and logs why, and what it ignored.
+// command: the module runs nothing for its rises and logs why, and what it ignored. The worker is
+// held while the rises come, so that one round counts both.
 TEST(OsCommandThreadTest, ACommandThatComesThroughAWireNeverRuns) {
   PluginFolder folder;
   ModuleBench bench(MakeModuleWithPlugs(u"OS Command"));
   bench.Shell().SetDataFolder(platform::Utf8ToUtf16((folder.root / "Synth").string() + "/"));
   bench.SetValueText(kCommand, "mark.sh wired");
+  bench.Run(1);
+  WorkerStall stall;
+  platform::PollingWorker::Instance().Add(&stall);
+  while (!stall.entered.load()) std::this_thread::yield();
   bench.SetStatic(kTrigger, 0.5f, 10);
   bench.SetStatic(kTrigger, 0.0f, 50);
   bench.SetStatic(kTrigger, 0.5f, 100);
   bench.Run(400);
+  stall.released.store(true);
   bench.Module().Close();
   EXPECT_TRUE(folder.RunsWhenDone().empty());
   const std::string log = folder.Log();
@@ -223,6 +229,53 @@ TEST(OsCommandThreadTest, ACommandThatComesThroughAWireNeverRuns) {
       << log;
   EXPECT_NE(log.find("OS Command ran nothing for 2 rises"), std::string::npos) << log;
   EXPECT_NE(log.find("OS Command ignored 1 new \"Command\" texts"), std::string::npos) << log;
+}
+
+// Told lines of the log that begin with `head` and then a count: how many, and their sum.
+struct Tally {
+  std::size_t lines = 0;
+  std::int64_t sum = 0;
+};
+Tally TallyOf(const std::string& log, const std::string& head) {
+  Tally tally;
+  for (std::size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    ++tally.lines;
+    tally.sum += std::stoll(log.substr(at + head.size()));
+  }
+  return tally;
+}
+
+// A wired command on a trigger that rises every millisecond, its text changing as often: the log
+// counts every rise and every text, in a line at once, then at most a line a second, and the rest
+// at the end, instead of a line every round of the worker.
+TEST(OsCommandThreadTest, AWiredCommandOnAFastTriggerIsToldAtMostOnceASecond) {
+  PluginFolder folder;
+  ModuleBench bench(MakeModuleWithPlugs(u"OS Command"));
+  bench.Shell().SetDataFolder(platform::Utf8ToUtf16((folder.root / "Synth").string() + "/"));
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t rises = 0, clock = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500)) {
+    bench.SetValueText(kCommand, "mark.sh wired " + std::to_string(rises), clock);
+    bench.SetStatic(kTrigger, 0.5f, clock + 1);
+    bench.SetStatic(kTrigger, 0.0f, clock + 20);
+    bench.Run(40);
+    clock += 40;
+    ++rises;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  bench.Module().Close();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(folder.RunsWhenDone().empty());
+  const std::string log = folder.Log();
+  const Tally told = TallyOf(log, "OS Command ran nothing for ");
+  const Tally ignored = TallyOf(log, "OS Command ignored ");
+  EXPECT_EQ(told.sum, rises);
+  EXPECT_EQ(ignored.sum, rises);
+  // At once, once for each whole second after, and at the end.
+  EXPECT_LE(told.lines, static_cast<std::size_t>(seconds.count()) + 2) << log;
+  EXPECT_LE(ignored.lines, static_cast<std::size_t>(seconds.count()) + 2) << log;
+  EXPECT_GE(told.lines, 2u) << log;
 }
 
 // The bucket: a burst of the rate, then the rate; time going backwards gives nothing back.
