@@ -6,9 +6,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/threads/Locks.h"
 
 namespace quillon::test {
+namespace {
+constexpr std::chrono::milliseconds kPoll{5};
+}  // namespace
 
 ForkedChild::ForkedChild(const std::function<void()>& body) : pid_(::fork()) {
   if (pid_ == 0) {
@@ -21,7 +25,8 @@ ForkedChild::~ForkedChild() { Kill(); }
 
 std::optional<int> ForkedChild::Wait(std::chrono::seconds limit) {
   int status = 0;
-  if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; }, limit)) {
+  const int tries = static_cast<int>(std::chrono::milliseconds(limit) / kPoll);
+  if (!platform::WaitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) != 0; }, tries, kPoll)) {
     Kill();
     return std::nullopt;
   }
@@ -34,15 +39,6 @@ void ForkedChild::Kill() {
   ::kill(pid_, SIGKILL);
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
-}
-
-bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 void LimitFileSize(std::int64_t bytes) {

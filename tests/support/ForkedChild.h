@@ -31,9 +31,6 @@ class ForkedChild {
   pid_t pid_;
 };
 
-// True once `ready` holds, polled every 5 ms for at most `limit`.
-bool WaitFor(const std::function<bool()>& ready, std::chrono::seconds limit);
-
 // In a child: no file of this process grows past `bytes` (a write past it fails, as on a full
 // disk, instead of ending the process).
 void LimitFileSize(std::int64_t bytes);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/files/LittleEndian.h"
+#include "platform/threads/Locks.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/ForkedChild.h"
@@ -67,12 +68,12 @@ std::int64_t HiddenTakeSize(const std::filesystem::path& folder, const std::stri
       midi.push_back({i * 5, {static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), 60, 100}});
     host.run(block, midi);
   }
-  const bool written = WaitFor(
+  const bool written = platform::WaitUntil(
       [&] {
         return HiddenTakeSize(data, "take.wav") >= kWaveOnDisk &&
                HiddenTakeSize(data, "take.mid") >= kMidiOnDisk;
       },
-      std::chrono::seconds(10));
+      2000, std::chrono::milliseconds(5));
   std::_Exit(written ? 0 : 3);
 }
 
@@ -262,11 +263,11 @@ TEST_F(RecorderCrashTest, UsersFilesBesideTheTakesStayByteForByte) {
     if (!host.load(plugin)) std::_Exit(2);
     host.start();
     PlayTake(host, 100, 40);
-    const bool written = WaitFor(
+    const bool written = platform::WaitUntil(
         [&] {
           return HiddenTakeSize(data, "take2.wav") > 44 && HiddenTakeSize(data, "take1.mid") > 22;
         },
-        std::chrono::seconds(20));
+        4000, std::chrono::milliseconds(5));
     std::_Exit(written ? 0 : 3);
   });
   ASSERT_TRUE(crash.Started());
@@ -308,8 +309,8 @@ TEST_F(RecorderCrashTest, AMidiTakeKilledMidwayComesBackWithEveryEvent) {
   ASSERT_TRUE(host.Started());
   // Each event: a delta of 10 ms (0 for the first), its status and two data bytes.
   constexpr std::int64_t kTrack = 4 * kEvents;
-  ASSERT_TRUE(WaitFor([&] { return HiddenTakeSize(data, "take.mid") == 22 + kTrack; },
-                      std::chrono::seconds(30)))
+  ASSERT_TRUE(platform::WaitUntil([&] { return HiddenTakeSize(data, "take.mid") == 22 + kTrack; },
+                                  6000, std::chrono::milliseconds(5)))
       << HiddenTakeSize(data, "take.mid");
   host.Kill();
 
