@@ -60,7 +60,7 @@ class DialogFace {
   struct Control {
     DialogControl item;
     RECT rect;
-    std::int32_t top = 0;  // a list's first row shown
+    std::int32_t top = 0;            // a list's first row shown
     std::unique_ptr<EditSite> edit;  // an edit's box (null: not an edit, or shown text only)
   };
   bool Shown(const Control& c) const { return dialog_.IsItemShown(c.item.id); }

@@ -274,11 +274,13 @@ TEST_F(X11WindowTest, ThePopupMenusArrowKeysMoveTheHighlightAndEnterChooses) {
     std::int32_t chosen;  // 0: closed without a choice
   };
   const Case cases[] = {
-      {"down past the separator, the greyed item and the submenu", {XK_Down, XK_Down, XK_Down,
-                                                                    XK_Return}, 41303},
+      {"down past the separator, the greyed item and the submenu",
+       {XK_Down, XK_Down, XK_Down, XK_Return},
+       41303},
       {"up from the first goes round to the last", {XK_Down, XK_Up, XK_KP_Enter}, 41303},
       {"right into the submenu", {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return}, 41312},
-      {"round within the submenu", {XK_Down, XK_Down, XK_Return, XK_Down, XK_Down, XK_space},
+      {"round within the submenu",
+       {XK_Down, XK_Down, XK_Return, XK_Down, XK_Down, XK_space},
        41311},
       {"left back to the title", {XK_Down, XK_Down, XK_Right, XK_Left, XK_Down, XK_Return}, 41303},
       {"escape", {XK_Down, XK_Escape}, 0},
@@ -310,8 +312,9 @@ TEST_F(X11WindowTest, ThePopupMenusArrowKeysMoveTheHighlightAndEnterChooses) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(x11.Popup(), nullptr);
-    const bool commanded = std::any_of(recorder.events.begin(), recorder.events.end(),
-                                       [](const std::string& e) { return e.starts_with("command"); });
+    const bool commanded =
+        std::any_of(recorder.events.begin(), recorder.events.end(),
+                    [](const std::string& e) { return e.starts_with("command"); });
     if (c.chosen == 0)
       EXPECT_FALSE(commanded);
     else

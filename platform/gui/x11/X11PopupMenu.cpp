@@ -119,8 +119,9 @@ void X11PopupMenu::WmPaint(DC& dc) {
     const Entry& e = entries_[i];
     const MenuItem& item = *e.item;
     const bool hot = static_cast<std::int32_t>(i) == hot_;
-    if (hot) dc.FillRect({e.rect.left + 1, e.rect.top, e.rect.right - 1, e.rect.bottom},
-                         controls::kHighlightColour);
+    if (hot)
+      dc.FillRect({e.rect.left + 1, e.rect.top, e.rect.right - 1, e.rect.bottom},
+                  controls::kHighlightColour);
     if (item.separator) {
       const std::int32_t y = (e.rect.top + e.rect.bottom) / 2;
       dc.FillRect({e.rect.left + 2, y, e.rect.right - 2, y + 1}, kMenuBorder);

@@ -316,8 +316,9 @@ TEST_F(StructureDialogsThreadTest, AssignControllersNumberTabbedIntoIsReplacedBy
   };
   const std::int32_t nrpn12 = (4 << 24) | 12, editEntry = 3;
   parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
-  const auto shown = Run(
-      [&] { parameter.SetField(patch_field::kMenuSelection, &editEntry, sizeof editEntry, 0, -1); });
+  const auto shown = Run([&] {
+    parameter.SetField(patch_field::kMenuSelection, &editEntry, sizeof editEntry, 0, -1);
+  });
   ASSERT_NE(shown.window, 0u);
   EXPECT_EQ(shown.caption, u"Assign Controller");
   ASSERT_TRUE(WaitFor([&] {
@@ -326,8 +327,7 @@ TEST_F(StructureDialogsThreadTest, AssignControllersNumberTabbedIntoIsReplacedBy
   }));
   user->FocusPointerRoot();
   user->MovePointer(shown.window, 5, 5);  // keys go where the pointer is
-  for (const unsigned long key : {XK_Tab, XK_Tab, XK_Tab, XK_6, XK_4, XK_Return})
-    user->TapKey(key);
+  for (const unsigned long key : {XK_Tab, XK_Tab, XK_Tab, XK_6, XK_4, XK_Return}) user->TapKey(key);
   ASSERT_TRUE(Gone());
   EXPECT_EQ(code(), (4 << 24) | 64);
   EXPECT_EQ(user->Errors(), 0u);
