@@ -36,46 +36,14 @@ std::u16string WithoutReturns(std::u16string text) {
   return text;
 }
 
-WindowHandler& NoMessages() {
-  static WindowHandler handler;
-  return handler;
-}
-
 }  // namespace
 
-// The place of an edit box inside the dialog's window: a window of the box's size with no pixels
-// or input of its own. The face paints the box there and hands it its keys and presses; it draws
-// the whole dialog again after each input, so the box's own repaint requests are not needed.
-class DialogFace::EditSite final : public Window {
- public:
-  explicit EditSite(const RECT& rect)
-      : Window(NoMessages()), size_{rect.right - rect.left, rect.bottom - rect.top} {
-    box.Attach(this);
-  }
-  ~EditSite() override { box.Attach(nullptr); }
-
-  void SetRect(const RECT&) override {}
-  void MoveBy(std::int32_t, std::int32_t) override {}
-  void Raise() override {}
-  void Lower() override {}
-  RECT ClientRect() const override { return {0, 0, size_.x, size_.y}; }
-  POINT ScreenOrigin() const override { return {}; }
-  void Invalidate(const RECT&, bool) override {}
-  void UpdateNow() override {}
-  void ScrollContents(std::int32_t, std::int32_t) override {}
-  void SetTimer(std::uint32_t, std::uint32_t) override {}
-  void KillTimer(std::uint32_t) override {}
-  ScrollBarState GetScrollBar(ScrollBar) const override { return {}; }
-  void SetScrollBar(ScrollBar, const ScrollBarState&) override {}
-  void TrackPopup(std::shared_ptr<const Menu>, POINT) override {}
-  void SetTooltipMaxWidth(std::int32_t) override {}
-  std::uintptr_t NativeHandle() const override { return 0; }
-
+// An edit box drawn in the dialog's window: the face paints it in its place and hands it its keys
+// and presses. It has no window of its own; the face draws the whole dialog again after each
+// input, so the box's own repaint requests are not needed.
+struct DialogFace::EditSite {
   controls::EditBox box;
   bool syncing = false;  // the model's text going in: no change of the user's
-
- private:
-  POINT size_;
 };
 
 std::shared_ptr<Font> DialogFace::DialogFont() { return Font::Create({"DejaVu Sans", 12}); }
@@ -87,8 +55,9 @@ DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont(
   for (const DialogControl& item : layout.controls) {
     Control c{item, units.Rect(item)};
     if (item.kind == DialogControlKind::edit && !(item.multiLine && item.readOnly)) {
-      c.edit = std::make_unique<EditSite>(c.rect);
+      c.edit = std::make_unique<EditSite>();
       controls::EditBox& box = c.edit->box;
+      box.SetClientSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top);
       box.SetFont(font_);
       box.SetMargins(kInset - 1, kInset - 1);
       box.SetReadOnly(item.readOnly);

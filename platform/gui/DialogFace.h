@@ -56,7 +56,7 @@ class DialogFace {
   void Cancel();
 
  private:
-  class EditSite;
+  struct EditSite;
   struct Control {
     DialogControl item;
     RECT rect;
