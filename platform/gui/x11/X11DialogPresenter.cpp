@@ -51,8 +51,9 @@ class DialogWindow final : public WindowHandler {
     Changed();
   }
   void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
-    face_.MouseMove(x, y, (flags & 0x1) != 0);
-    Changed();
+    const bool held = (flags & 0x1) != 0;
+    face_.MouseMove(x, y, held);
+    if (held) Changed();
   }
   void WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
     face_.KeyDown(key, (Modifiers() & kModShift) != 0);

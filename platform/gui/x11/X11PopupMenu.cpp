@@ -94,12 +94,6 @@ void X11PopupMenu::Lay(const Menu& menu, std::int32_t parent, std::int32_t inden
   }
 }
 
-std::int32_t X11PopupMenu::HighlightedId() const {
-  if (hot_ < 0) return 0;
-  const MenuItem& item = *entries_[static_cast<std::size_t>(hot_)].item;
-  return item.submenu ? 0 : item.id;
-}
-
 RECT X11PopupMenu::ItemRect(std::int32_t id) const {
   for (const Entry& e : entries_)
     if (!e.item->separator && !e.item->submenu && e.item->id == id) return e.rect;

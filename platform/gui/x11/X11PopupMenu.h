@@ -37,8 +37,6 @@ class X11PopupMenu final : public WindowHandler {
   std::int32_t Chosen() const { return chosen_; }
   // The item's rectangle in the menu's window (empty when not shown).
   RECT ItemRect(std::int32_t id) const;
-  // The highlighted item's id (0: none, or a submenu's title).
-  std::int32_t HighlightedId() const;
   Window& MenuWindow() { return *window_; }
 
   void WmPaint(DC& dc) override;
