@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/controls/ControlCore.h"
+#include "platform/gui/controls/EditBox.h"
 #include "platform/gui/x11/X11Tooltip.h"
 #include "platform/text/TextCodec.h"
 
@@ -32,8 +31,6 @@ DialogUnits UnitsOf(const std::shared_ptr<Font>& font) {
   return {std::max((extent.x / 26 + 1) / 2, 1), std::max<std::int32_t>(extent.y, 1)};
 }
 
-std::int32_t Length(const std::u16string& text) { return static_cast<std::int32_t>(text.size()); }
-
 std::u16string WithoutReturns(std::u16string text) {
   std::erase(text, u'\r');
   return text;
@@ -41,16 +38,44 @@ std::u16string WithoutReturns(std::u16string text) {
 
 }  // namespace
 
+// An edit box drawn in the dialog's window: the face paints it in its place and hands it its keys
+// and presses. It has no window of its own; the face draws the whole dialog again after each
+// input, so the box's own repaint requests are not needed.
+struct DialogFace::EditSite {
+  controls::EditBox box;
+  bool syncing = false;  // the model's text going in: no change of the user's
+};
+
 std::shared_ptr<Font> DialogFace::DialogFont() { return Font::Create({"DejaVu Sans", 12}); }
 
 DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont()) {
   const DialogTemplate layout = dialog.Template();
   const DialogUnits units = UnitsOf(font_);
   size_ = {std::max(units.X(layout.width), 1), std::max(units.Y(layout.height), 1)};
-  for (const DialogControl& item : layout.controls) controls_.push_back({item, units.Rect(item)});
+  for (const DialogControl& item : layout.controls) {
+    Control c{item, units.Rect(item)};
+    if (item.kind == DialogControlKind::edit && !(item.multiLine && item.readOnly)) {
+      c.edit = std::make_unique<EditSite>();
+      controls::EditBox& box = c.edit->box;
+      box.SetClientSize(c.rect.right - c.rect.left, c.rect.bottom - c.rect.top);
+      box.SetFont(font_);
+      box.SetMargins(kInset - 1, kInset - 1);
+      box.SetReadOnly(item.readOnly);
+      box.SetMultiLine(item.multiLine, true);
+      if (item.centred) box.SetAlign(controls::TextAlign::centre);
+      box.onChange = [this, site = c.edit.get(), id = item.id] {
+        if (!site->syncing) SetText(id, site->box.Text());
+      };
+    }
+    controls_.push_back(std::move(c));
+  }
+  SyncEdits();
   focus_ = controls_.size();
-  MoveFocus(false);
+  // The dialog opens with its first control focused as it stands (an edit's caret at its end).
+  FocusOn(NextFocus(false), false);
 }
+
+DialogFace::~DialogFace() = default;
 
 RECT DialogFace::ControlRect(std::int32_t id) const {
   for (const Control& c : controls_)
@@ -92,17 +117,42 @@ const DialogFace::Control* DialogFace::DefaultButton() const {
   return nullptr;
 }
 
-void DialogFace::MoveFocus(bool back) {
+std::size_t DialogFace::NextFocus(bool back) const {
   const std::size_t n = controls_.size();
   for (std::size_t step = 1; step <= n; ++step) {
     const std::size_t from = focus_ < n ? focus_ : (back ? 0 : n - 1);
     const std::size_t i = back ? (from + n - step % n) % n : (from + step) % n;
-    if (TakesFocus(controls_[i])) {
-      focus_ = i;
-      return;
-    }
+    if (TakesFocus(controls_[i])) return i;
   }
-  focus_ = n;
+  return n;
+}
+
+void DialogFace::MoveFocus(bool back) { FocusOn(NextFocus(back), true); }
+
+void DialogFace::FocusOn(std::size_t index, bool selectAll) {
+  if (index != focus_ && focus_ < controls_.size())
+    if (EditSite* left = controls_[focus_].edit.get()) left->box.KillFocus();
+  const bool gained = index != focus_;
+  focus_ = index;
+  if (index >= controls_.size()) return;
+  EditSite* edit = controls_[index].edit.get();
+  if (!edit) return;
+  if (gained) edit->box.SetFocus();
+  if (selectAll) edit->box.SelectAll();
+}
+
+void DialogFace::SyncEdits() const {
+  for (const Control& c : controls_) {
+    if (!c.edit) continue;
+    std::u16string text = dialog_.GetItemText(c.item.id);
+    controls::EditBox& box = c.edit->box;
+    if (text == box.Text()) continue;
+    c.edit->syncing = true;
+    box.SetText(std::move(text));
+    c.edit->syncing = false;
+    const auto end = static_cast<std::int32_t>(box.Text().size());
+    box.SetSel(end, end);
+  }
 }
 
 void DialogFace::Press(const Control& button) { dialog_.OnCommand(button.item.id); }
@@ -115,30 +165,24 @@ void DialogFace::Cancel() {
 // ---- Input ----
 
 void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
+  SyncEdits();
   Control* c = At(x, y);
   pressed_ = 0;
+  dragging_ = nullptr;
   if (!c) return;
-  if (TakesFocus(*c)) focus_ = static_cast<std::size_t>(c - controls_.data());
+  // A press focuses without selecting: it places an edit's caret.
+  if (TakesFocus(*c)) FocusOn(static_cast<std::size_t>(c - controls_.data()), false);
   switch (c->item.kind) {
     case DialogControlKind::button:
       pressed_ = c->item.id;
       break;
-    case DialogControlKind::edit: {
-      // The caret goes to the character boundary nearest the press (single lines).
-      const std::u16string text = TextOf(*c);
-      std::int32_t best = Length(text);
-      if (font_ && !c->item.multiLine) {
-        const std::int32_t at = x - c->rect.left - kInset;
-        std::int32_t bestDistance = std::numeric_limits<std::int32_t>::max();
-        for (std::int32_t i = 0; i <= Length(text); ++i) {
-          const std::int32_t d =
-              std::abs(font_->TextExtent(std::u16string_view(text).substr(0, i)).x - at);
-          if (d < bestDistance) bestDistance = d, best = i;
-        }
+    case DialogControlKind::edit:
+      if (c->edit) {
+        const std::int32_t at = c->edit->box.IndexAt(x - c->rect.left, y - c->rect.top);
+        c->edit->box.SetSel(at, at);
+        dragging_ = c->edit.get();
       }
-      c->caret = best;
       break;
-    }
     case DialogControlKind::list: {
       const std::int32_t row = c->top + (y - c->rect.top - 2) / RowHeight();
       const std::uint32_t now = TickMs();
@@ -160,12 +204,26 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
 }
 
 void DialogFace::LButtonUp(std::int32_t x, std::int32_t y) {
+  dragging_ = nullptr;
   const std::int32_t pressed = std::exchange(pressed_, 0);
   const Control* c = At(x, y);
   if (pressed && c && c->item.id == pressed) Press(*c);
 }
 
+void DialogFace::MouseMove(std::int32_t x, std::int32_t y, bool buttonDown) {
+  if (!buttonDown) dragging_ = nullptr;
+  if (!dragging_) return;
+  for (const Control& c : controls_) {
+    if (c.edit.get() != dragging_) continue;
+    controls::EditBox& box = dragging_->box;
+    const auto [start, end] = box.Selection();
+    const std::int32_t anchor = box.Caret() == start ? end : start;
+    box.SetSel(anchor, box.IndexAt(x - c.rect.left, y - c.rect.top));
+  }
+}
+
 void DialogFace::KeyDown(std::uint32_t key, bool shift) {
+  SyncEdits();
   if (key == vk::kTab) {
     MoveFocus(shift);
     return;
@@ -208,38 +266,12 @@ void DialogFace::EditKey(Control& edit, std::uint32_t key) {
         return;
       }
   }
-  const std::u16string text = TextOf(edit);
-  const std::int32_t caret = Caret(edit);
-  switch (key) {
-    case vk::kLeft:
-      edit.caret = std::max(caret - 1, 0);
-      break;
-    case vk::kRight:
-      edit.caret = std::min(caret + 1, Length(text));
-      break;
-    case vk::kHome:
-      edit.caret = 0;
-      break;
-    case vk::kEnd:
-      edit.caret = Length(text);
-      break;
-    case vk::kBack:
-      if (!edit.item.readOnly && caret > 0)
-        SetText(edit,
-                text.substr(0, static_cast<std::size_t>(caret - 1)) +
-                    text.substr(static_cast<std::size_t>(caret)),
-                caret - 1);
-      break;
-    case vk::kDelete:
-      if (!edit.item.readOnly && caret < Length(text))
-        SetText(edit,
-                text.substr(0, static_cast<std::size_t>(caret)) +
-                    text.substr(static_cast<std::size_t>(caret) + 1),
-                caret);
-      break;
-    default:
-      break;
-  }
+  if (!edit.edit) return;
+  // Backspace edits on its key; Char does not type its character again.
+  if (key == vk::kBack)
+    edit.edit->box.Char(vk::kBack);
+  else
+    edit.edit->box.KeyDown(key);
 }
 
 void DialogFace::ListKey(Control& list, std::uint32_t key) {
@@ -273,15 +305,13 @@ void DialogFace::ListKey(Control& list, std::uint32_t key) {
 }
 
 void DialogFace::Char(std::uint32_t character) {
+  SyncEdits();
   Control* edit = Focused();
-  if (!edit || edit->item.kind != DialogControlKind::edit || edit->item.readOnly) return;
-  if (character < 0x20 || character == 0x7F || character > 0xFFFF) return;
-  const std::u16string text = TextOf(*edit);
-  const std::int32_t caret = Caret(*edit);
-  std::u16string typed = text.substr(0, static_cast<std::size_t>(caret));
-  typed += static_cast<char16_t>(character);
-  typed += text.substr(static_cast<std::size_t>(caret));
-  SetText(*edit, std::move(typed), caret + 1);
+  if (!edit || !edit->edit) return;
+  // Tab, Escape and Backspace act on their keys, and Enter too but in a box of several lines.
+  if (character == vk::kTab || character == vk::kEscape || character == vk::kBack) return;
+  if (character == vk::kReturn && !edit->item.multiLine) return;
+  edit->edit->box.Char(character);
 }
 
 void DialogFace::Wheel(std::int32_t delta) {
@@ -303,26 +333,21 @@ void DialogFace::Select(Control& list, std::int32_t row) {
 }
 
 void DialogFace::Step(const Control& spin, std::int32_t delta) {
-  Control* edit = Find(spin.item.buddy);
+  const Control* edit = Find(spin.item.buddy);
   if (!edit) return;
-  const std::string text = Utf16ToUtf8(TextOf(*edit));
+  const std::string text = Utf16ToUtf8(dialog_.GetItemText(edit->item.id));
   const auto [low, high] = dialog_.GetRange(spin.item.id);
   std::int32_t n = low;  // an edit without a number steps from the low end
   std::from_chars(text.data(), text.data() + text.size(), n);
   const std::int32_t stepped = std::clamp(n + delta, std::min(low, high), std::max(low, high));
   const std::string number = std::to_string(stepped);
-  SetText(*edit, std::u16string(number.begin(), number.end()), -1);
+  SetText(edit->item.id, std::u16string(number.begin(), number.end()));
+  SyncEdits();
 }
 
-void DialogFace::SetText(Control& edit, std::u16string text, std::int32_t caret) {
-  edit.caret = caret;
-  dialog_.SetItemText(edit.item.id, std::move(text));
-  dialog_.OnCommand(edit.item.id);  // the edit's change notification
-}
-
-std::int32_t DialogFace::Caret(const Control& edit) const {
-  const std::int32_t length = Length(TextOf(edit));
-  return edit.caret < 0 ? length : std::min(edit.caret, length);
+void DialogFace::SetText(std::int32_t id, std::u16string text) {
+  dialog_.SetItemText(id, std::move(text));
+  dialog_.OnCommand(id);  // the edit's change notification
 }
 
 std::int32_t DialogFace::RowHeight() const {
@@ -341,6 +366,7 @@ std::u16string DialogFace::TextOf(const Control& c) const {
 // ---- Painting ----
 
 void DialogFace::Paint(DC& dc) const {
+  SyncEdits();
   dc.FillRect({0, 0, size_.x, size_.y}, controls::kFaceColour);
   for (const Control& c : controls_) {
     if (!Shown(c)) continue;
@@ -369,36 +395,32 @@ void DialogFace::PaintLabel(DC& dc, const Control& c) const {
 }
 
 void DialogFace::PaintEdit(DC& dc, const Control& c) const {
-  const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
-  dc.FillRect(c.rect, c.item.readOnly ? controls::kFaceColour : controls::kWindowColour);
-  FrameRect(dc, c.rect, focused ? controls::kHighlightColour : controls::kBorderColour);
-  const RECT inside = InflateRect(c.rect, -kInset, -2);
-  const std::u16string text = TextOf(c);
-  if (!font_) return;
-  const std::int32_t width = inside.right - inside.left;
-  if (c.item.multiLine) {
-    Surface scratch(1, 1);
-    DC measure(scratch);
-    measure.SelectFont(font_);
-    std::int32_t y = inside.top;
-    for (const std::u16string& line : BreakIntoLines(measure, WithoutReturns(text), width)) {
-      const std::int32_t w = font_->TextExtent(line).x;
-      const std::int32_t x = c.item.centred ? inside.left + (width - w) / 2 : inside.left;
-      DrawText(dc, font_, x, y, line, controls::kTextColour, inside);
-      y += RowHeight();
-    }
+  if (c.edit) {
+    const POINT origin = dc.OffsetViewportOrg(c.rect.left, c.rect.top);
+    const RECT clip = dc.DeviceClip();
+    dc.IntersectClipRect({0, 0, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top});
+    c.edit->box.Paint(dc);
+    dc.SetDeviceClip(clip);
+    dc.SetViewportOrg(origin);
     return;
   }
-  const std::int32_t y = inside.top + (inside.bottom - inside.top - RowHeight()) / 2;
-  // A long line scrolls left so that the caret stays in view.
-  const std::int32_t caretX =
-      font_->TextExtent(std::u16string_view(text).substr(0, static_cast<std::size_t>(Caret(c)))).x;
-  const std::int32_t shift = std::max(caretX - width + 1, 0);
-  DrawText(dc, font_, inside.left - shift, y, text, controls::kTextColour, inside);
-  if (focused && !c.item.readOnly)
-    dc.FillRect(
-        {inside.left + caretX - shift, y, inside.left + caretX - shift + 1, y + RowHeight()},
-        controls::kTextColour);
+  // Text shown broken at the edit's width.
+  const bool focused = focus_ < controls_.size() && &controls_[focus_] == &c;
+  dc.FillRect(c.rect, controls::kFaceColour);
+  FrameRect(dc, c.rect, focused ? controls::kHighlightColour : controls::kBorderColour);
+  if (!font_) return;
+  const RECT inside = InflateRect(c.rect, -kInset, -2);
+  const std::int32_t width = inside.right - inside.left;
+  Surface scratch(1, 1);
+  DC measure(scratch);
+  measure.SelectFont(font_);
+  std::int32_t y = inside.top;
+  for (const std::u16string& line : BreakIntoLines(measure, WithoutReturns(TextOf(c)), width)) {
+    const std::int32_t w = font_->TextExtent(line).x;
+    const std::int32_t x = c.item.centred ? inside.left + (width - w) / 2 : inside.left;
+    DrawText(dc, font_, x, y, line, controls::kTextColour, inside);
+    y += RowHeight();
+  }
 }
 
 void DialogFace::PaintButton(DC& dc, const Control& c) const {

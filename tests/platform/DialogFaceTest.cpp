@@ -188,6 +188,61 @@ TEST_F(DialogFaceTest, AListSelectsByPressAndKeysAndTellsADoubleClick) {
   EXPECT_GT(highlighted, 0);
 }
 
+// An edit reached by Tab has its whole text selected, so what is typed replaces it (Backspace
+// empties it); a press places the caret where it lands and a drag selects; a text the model sets
+// shows with the caret after it.
+TEST_F(DialogFaceTest, TabIntoAnEditSelectsItsTextAndAPressPlacesTheCaret) {
+  dialog.SetItemText(Recorder::kEdit, u"012");
+  face->KeyDown(kTab, false);
+  face->KeyDown(kTab, true);
+  ASSERT_EQ(face->FocusedId(), Recorder::kEdit);
+  const auto highlighted = [&] {
+    Surface pixels(face->Size().x, face->Size().y);
+    DC dc(pixels);
+    face->Paint(dc);
+    const RECT r = face->ControlRect(Recorder::kEdit);
+    std::int32_t count = 0;
+    for (std::int32_t y = r.top; y < r.bottom; ++y)
+      for (std::int32_t x = r.left; x < r.right; ++x) count += pixels.Pixel(x, y) == 0x0078D7;
+    return count;
+  };
+  EXPECT_GT(highlighted(), 0) << "the selection is shown";
+  Type(u"64");
+  EXPECT_EQ(highlighted(), 0);
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"64");
+  EXPECT_EQ(dialog.commands, (std::vector<std::int32_t>{Recorder::kEdit, Recorder::kEdit}))
+      << "each change is told";
+
+  face->KeyDown(kTab, false);
+  face->KeyDown(kTab, true);
+  face->KeyDown(kBack, false);
+  face->Char(kBack);  // the key's character deletes nothing more
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"");
+
+  // A press left of the text puts the caret first; one right of it, last.
+  dialog.SetItemText(Recorder::kEdit, u"12");
+  const RECT edit = face->ControlRect(Recorder::kEdit);
+  face->KeyDown(kTab, false);
+  Click(edit.left + 2, (edit.top + edit.bottom) / 2);
+  Type(u"3");
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"312");
+  Click(edit.right - 2, (edit.top + edit.bottom) / 2);
+  Type(u"4");
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"3124");
+
+  // A drag across the whole box selects the whole text.
+  face->LButtonDown(edit.right - 2, edit.top + 3);
+  face->MouseMove(edit.left + 1, edit.top + 3, true);
+  face->LButtonUp(edit.left + 1, edit.top + 3);
+  Type(u"9");
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"9");
+
+  // The spin's number replaces the text; typing goes on after it.
+  face->KeyDown(kUp, false);
+  Type(u"0");
+  EXPECT_EQ(dialog.GetItemText(Recorder::kEdit), u"100");
+}
+
 // ---- The file dialog's model ----
 
 struct FileChooserDialogTest : ::testing::Test {

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,75 @@ TEST_F(X11WindowTest, TheUnderlinedKeyOfAPopupMenuItemChoosesIt) {
     if (step.chosen != 0) {
       EXPECT_THAT(recorder.events, ::testing::Contains("command " + std::to_string(step.chosen)));
     }
+  }
+}
+
+// Real keys (XTest) reach the menu wherever the focus is, since it holds the keyboard: Up and
+// Down move the highlight within one menu, past separators and greyed items and round; Right or
+// Enter on a submenu's title goes into it and Left back out; Enter, keypad Enter or Space
+// chooses; Escape closes without a choice.
+TEST_F(X11WindowTest, ThePopupMenusArrowKeysMoveTheHighlightAndEnterChooses) {
+  if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+  auto inner = std::make_shared<platform::Menu>();
+  inner->items = {{u"Inner one", 41311}, {u"Inner two", 41312}};
+  auto menu = std::make_shared<platform::Menu>();
+  menu->items = {{u"&Alpha", 41301},
+                 {u"", 0, false, false, true},
+                 {u"Greyed", 41302, false, true},
+                 {u"More", 0, false, false, false, false, inner},
+                 {u"Last", 41303}};
+  auto& x11 = static_cast<platform::X11Window&>(*window);
+  struct Case {
+    const char* what;
+    std::vector<unsigned long> keys;
+    std::int32_t chosen;  // 0: closed without a choice
+  };
+  const Case cases[] = {
+      {"down past the separator, the greyed item and the submenu",
+       {XK_Down, XK_Down, XK_Down, XK_Return},
+       41303},
+      {"up from the first goes round to the last", {XK_Down, XK_Up, XK_KP_Enter}, 41303},
+      {"right into the submenu", {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return}, 41312},
+      {"round within the submenu",
+       {XK_Down, XK_Down, XK_Return, XK_Down, XK_Down, XK_space},
+       41311},
+      {"left back to the title", {XK_Down, XK_Down, XK_Right, XK_Left, XK_Down, XK_Return}, 41303},
+      {"escape", {XK_Down, XK_Escape}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder.events.clear();
+    window->TrackPopup(menu, {300, 200});
+    platform::X11PopupMenu* popup = x11.Popup();
+    ASSERT_NE(popup, nullptr);
+    host->PumpEvents();
+    const unsigned long menuId = static_cast<platform::X11Window&>(popup->MenuWindow()).Id();
+    for (std::size_t k = 0; k < c.keys.size(); ++k) {
+      parent->TapKey(c.keys[k]);
+      if (&c != &cases[0] || k != 0) continue;
+      // The first Down shows the first item highlighted.
+      const platform::RECT alpha = popup->ItemRect(41301);
+      bool shown = false;
+      for (int i = 0; i < 100 && !shown; ++i) {
+        host->PumpEvents();
+        shown = parent->GrabWindow(menuId, alpha.right, alpha.bottom)
+                    .Pixel(alpha.left + 4, alpha.top + 2) == 0x0078D7;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      EXPECT_TRUE(shown);
+    }
+    for (int i = 0; i < 200 && x11.Popup(); ++i) {
+      host->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(x11.Popup(), nullptr);
+    const bool commanded =
+        std::any_of(recorder.events.begin(), recorder.events.end(),
+                    [](const std::string& e) { return e.starts_with("command"); });
+    if (c.chosen == 0)
+      EXPECT_FALSE(commanded);
+    else
+      EXPECT_THAT(recorder.events, ::testing::Contains("command " + std::to_string(c.chosen)));
   }
 }
 

@@ -24,7 +24,9 @@ void ControlCore::SetFont(std::shared_ptr<Font> font) {
   Redraw();
 }
 
-RECT ControlCore::Client() const { return window_ ? window_->ClientRect() : RECT{}; }
+RECT ControlCore::Client() const {
+  return window_ ? window_->ClientRect() : RECT{0, 0, size_.x, size_.y};
+}
 
 void ControlCore::TakeFocus() {
   if (window_ && FocusWindow() != window_) SetFocusWindow(window_);

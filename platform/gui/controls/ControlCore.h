@@ -42,8 +42,10 @@ class ControlCore {
   void SetFont(std::shared_ptr<Font> font);
   const std::shared_ptr<Font>& GetFont() const { return font_; }
   bool HasFocus() const { return focused_; }
-  // The window's client rect (empty without a window).
+  // The window's client rect; without a window, the size set below at (0, 0).
   RECT Client() const;
+  // The size of a core that its owner draws inside a window of the owner's own.
+  void SetClientSize(std::int32_t width, std::int32_t height) { size_ = {width, height}; }
   // Gives the window the keyboard focus (WmSetFocus follows).
   void TakeFocus();
   void Redraw();
@@ -69,6 +71,7 @@ class ControlCore {
 
   std::shared_ptr<Font> font_;
   Window* window_ = nullptr;
+  POINT size_{};
   bool focused_ = false;
 };
 

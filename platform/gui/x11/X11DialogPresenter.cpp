@@ -50,6 +50,11 @@ class DialogWindow final : public WindowHandler {
     face_.LButtonUp(x, y);
     Changed();
   }
+  void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
+    const bool held = (flags & 0x1) != 0;
+    face_.MouseMove(x, y, held);
+    if (held) Changed();
+  }
   void WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) override {
     face_.KeyDown(key, (Modifiers() & kModShift) != 0);
     Changed();

@@ -26,6 +26,9 @@ std::uint32_t FoldCase(std::uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' 
 
 bool Choosable(const MenuItem& item) { return !item.separator && !item.submenu && !item.greyed; }
 
+// Where the keyboard's highlight may rest: a choosable item or a submenu's title.
+bool Stop(const MenuItem& item) { return !item.separator && !item.greyed; }
+
 }  // namespace
 
 X11PopupMenu::X11PopupMenu(std::shared_ptr<X11Connection> connection,
@@ -37,7 +40,7 @@ X11PopupMenu::X11PopupMenu(std::shared_ptr<X11Connection> connection,
   std::int32_t columnWidth = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  Lay(*menu_, 0, at, columnWidth, width, height);
+  Lay(*menu_, -1, 0, at, columnWidth, width, height);
   // The last column's entries take its width.
   for (Entry& e : entries_)
     if (e.rect.left == at.x) e.rect.right = at.x + std::max(columnWidth, kMinMenuWidth);
@@ -65,8 +68,8 @@ X11PopupMenu::~X11PopupMenu() {
   window_.reset();
 }
 
-void X11PopupMenu::Lay(const Menu& menu, std::int32_t indent, POINT& at, std::int32_t& columnWidth,
-                       std::int32_t& width, std::int32_t& height) {
+void X11PopupMenu::Lay(const Menu& menu, std::int32_t parent, std::int32_t indent, POINT& at,
+                       std::int32_t& columnWidth, std::int32_t& width, std::int32_t& height) {
   Surface scratch(1, 1);
   DC measure(scratch);
   measure.SelectFont(font_);
@@ -81,10 +84,13 @@ void X11PopupMenu::Lay(const Menu& menu, std::int32_t indent, POINT& at, std::in
     const std::int32_t h = item.separator ? kSeparatorHeight : kItemHeight;
     const std::int32_t textWidth = item.separator ? 0 : measure.GetMnemonicTextExtent(item.text).x;
     columnWidth = std::max(columnWidth, indent + kMarkWidth + textWidth + kIndent);
-    entries_.push_back({{at.x, at.y, at.x, at.y + h}, &item, indent});
+    entries_.push_back({{at.x, at.y, at.x, at.y + h}, &item, indent, parent});
     at.y += h;
     height = std::max(height, at.y);
-    if (item.submenu) Lay(*item.submenu, indent + kIndent, at, columnWidth, width, height);
+    if (item.submenu) {
+      const auto title = static_cast<std::int32_t>(entries_.size()) - 1;
+      Lay(*item.submenu, title, indent + kIndent, at, columnWidth, width, height);
+    }
   }
 }
 
@@ -103,8 +109,13 @@ void X11PopupMenu::WmPaint(DC& dc) {
   dc.FillRect({all.right - 1, 0, all.right, all.bottom}, kMenuBorder);
   dc.SelectFont(font_);
   dc.SetBkMode(BackgroundMode::transparent);
-  for (const Entry& e : entries_) {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
     const MenuItem& item = *e.item;
+    const bool hot = static_cast<std::int32_t>(i) == hot_;
+    if (hot)
+      dc.FillRect({e.rect.left + 1, e.rect.top, e.rect.right - 1, e.rect.bottom},
+                  controls::kHighlightColour);
     if (item.separator) {
       const std::int32_t y = (e.rect.top + e.rect.bottom) / 2;
       dc.FillRect({e.rect.left + 2, y, e.rect.right - 2, y + 1}, kMenuBorder);
@@ -112,9 +123,10 @@ void X11PopupMenu::WmPaint(DC& dc) {
     }
     const std::int32_t x = e.rect.left + e.indent + kMarkWidth;
     const std::int32_t y = e.rect.top + 3;
-    if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, controls::kTextColour);
-    // Window colours are 0x00BBGGRR; both colours here read the same either way.
-    dc.SetTextColor(item.greyed || item.submenu ? kMenuGreyText : controls::kTextColour);
+    const std::uint32_t ink = hot ? controls::kHighlightTextColour : controls::kTextColour;
+    if (item.checked) dc.FillRect({x - 11, y + 4, x - 5, y + 10}, ink);
+    // Window colours are 0x00BBGGRR; the colours here read the same either way.
+    dc.SetTextColor(!hot && (item.greyed || item.submenu) ? kMenuGreyText : ink);
     dc.TextOutWithMnemonic(x, y, item.text);
   }
 }
@@ -141,8 +153,52 @@ void X11PopupMenu::WmContextMenu(POINT screen) {
   ChooseAt({screen.x - origin.x, screen.y - origin.y});
 }
 
+std::int32_t X11PopupMenu::NextStop(std::int32_t menu, std::int32_t from, bool back) const {
+  const auto n = static_cast<std::int32_t>(entries_.size());
+  std::int32_t i = from < 0 ? (back ? n : -1) : from;
+  for (std::int32_t step = 0; step < n; ++step) {
+    i = back ? (i + n - 1) % n : (i + 1) % n;
+    const Entry& e = entries_[static_cast<std::size_t>(i)];
+    if (e.menu == menu && Stop(*e.item)) return i;
+  }
+  return -1;
+}
+
+void X11PopupMenu::Highlight(std::int32_t entry) {
+  if (entry < 0 || entry == hot_) return;
+  hot_ = entry;
+  window_->InvalidateAll(false);
+}
+
 void X11PopupMenu::WmKeyDown(std::uint32_t key, std::uint32_t, std::uint32_t) {
-  if (key == vk::kEscape) open_ = false;
+  if (!open_) return;
+  const Entry* hot = hot_ < 0 ? nullptr : &entries_[static_cast<std::size_t>(hot_)];
+  const std::int32_t menu = hot ? hot->menu : -1;
+  switch (key) {
+    case vk::kEscape:
+      open_ = false;
+      break;
+    case vk::kDown:
+    case vk::kUp:
+      Highlight(NextStop(menu, hot_, key == vk::kUp));
+      break;
+    case vk::kLeft:
+      if (hot) Highlight(hot->menu);
+      break;
+    case vk::kRight:
+    case vk::kReturn:
+    case vk::kSpace:
+      if (!hot) break;
+      if (hot->item->submenu) {
+        Highlight(NextStop(hot_, -1, false));
+      } else if (key != vk::kRight) {
+        chosen_ = hot->item->id;
+        open_ = false;
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 void X11PopupMenu::WmChar(std::uint32_t character, std::uint32_t, std::uint32_t) {

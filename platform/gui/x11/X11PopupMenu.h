@@ -4,8 +4,12 @@
 // as lines, checked items marked, greyed ones grey and not choosable, submenus listed in place
 // under their indented title. A left press on an item, or a right press (menus are tracked with
 // either button), chooses it; so does the key of its underlined character (marked "&" in its
-// text, letters of either case) when no other choosable item shares that key. A press elsewhere
-// or Escape closes the menu. The pointer and the keyboard are grabbed while it is up. The owner
+// text, letters of either case) when no other choosable item shares that key. The keyboard works
+// it as the system's menus: Up and Down move the highlight among the items of one menu (past
+// separators and greyed items, round from the last to the first), Right or Enter on a submenu's
+// title moves into the submenu and Left back out to its title, Enter, keypad Enter or Space
+// chooses the highlighted item. A press elsewhere or Escape closes the menu. The pointer and the
+// keyboard are grabbed while it is up, so its keys reach it wherever the focus was. The owner
 // polls Result() after each pump. GUI thread.
 
 #include <cstdint>
@@ -46,16 +50,22 @@ class X11PopupMenu final : public WindowHandler {
     RECT rect;
     const MenuItem* item;
     std::int32_t indent;
+    std::int32_t menu;  // the entry of its submenu's title (-1: the top menu)
   };
-  void Lay(const Menu& menu, std::int32_t indent, POINT& at, std::int32_t& columnWidth,
-           std::int32_t& width, std::int32_t& height);
+  void Lay(const Menu& menu, std::int32_t parent, std::int32_t indent, POINT& at,
+           std::int32_t& columnWidth, std::int32_t& width, std::int32_t& height);
   void ChooseAt(POINT client);
+  // The next entry of `menu` the highlight may take after `from`, forwards or backwards and
+  // round (-1 when there is none); from -1 the first or the last.
+  std::int32_t NextStop(std::int32_t menu, std::int32_t from, bool back) const;
+  void Highlight(std::int32_t entry);
 
   std::shared_ptr<X11Connection> connection_;
   std::shared_ptr<const Menu> menu_;
   std::shared_ptr<Font> font_;
   std::vector<Entry> entries_;
   std::unique_ptr<Window> window_;
+  std::int32_t hot_ = -1;  // the highlighted entry (-1: none)
   bool open_ = true;
   std::int32_t chosen_ = 0;
 };

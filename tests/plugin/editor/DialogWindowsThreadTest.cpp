@@ -11,12 +11,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "document/structure/CContainer.h"
 #include "engine/text/CodePages.h"
+#include "document/patchlink/PatchFields.h"
+#include "patches/CPatchManager.h"
+#include "patches/PatchParameter_base.h"
 #include "patches/dialogs/PatchCopyDialog.h"
 #include "patches/files/ContainerPatchFiles.h"
 #include "patches/files/PatchFiles.h"
@@ -290,6 +294,42 @@ TEST_F(StructureDialogsThreadTest,
           << "program " << program;
     }
   }
+  EXPECT_EQ(user->Errors(), 0u);
+}
+
+// "Assign Controller" from a knob parameter's MIDI menu, played with real keys (XTest) where the
+// pointer is: Tab goes from OK past Cancel and the type list into the NRPN number, whose old
+// number is selected, so "64" typed replaces it; OK keeps NRPN 64.
+TEST_F(StructureDialogsThreadTest, AssignControllersNumberTabbedIntoIsReplacedByWhatIsTyped) {
+  if (!user->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+  auto* manager = dynamic_cast<CPatchManager*>(structure->GetPatchManager());
+  ASSERT_NE(manager, nullptr);
+  std::vector<PatchParameter_base*> parameters;
+  manager->CollectHostParameters(parameters);
+  ASSERT_FALSE(parameters.empty());
+  PatchParameter_base& parameter = *parameters.front();
+  const auto code = [&] {
+    std::int32_t value = 0;
+    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
+    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
+    return value;
+  };
+  const std::int32_t nrpn12 = (4 << 24) | 12, editEntry = 3;
+  parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
+  const auto shown = Run([&] {
+    parameter.SetField(patch_field::kMenuSelection, &editEntry, sizeof editEntry, 0, -1);
+  });
+  ASSERT_NE(shown.window, 0u);
+  EXPECT_EQ(shown.caption, u"Assign Controller");
+  ASSERT_TRUE(WaitFor([&] {
+    platform::PumpModals();
+    return user->Shown(shown.window);
+  }));
+  user->FocusPointerRoot();
+  user->MovePointer(shown.window, 5, 5);  // keys go where the pointer is
+  for (const unsigned long key : {XK_Tab, XK_Tab, XK_Tab, XK_6, XK_4, XK_Return}) user->TapKey(key);
+  ASSERT_TRUE(Gone());
+  EXPECT_EQ(code(), (4 << 24) | 64);
   EXPECT_EQ(user->Errors(), 0u);
 }
 
