@@ -476,26 +476,22 @@ TEST_F(X11WindowTest, ADialogFollowsTheEditorIntoTheHostsNewFrame) {
     XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
     return std::pair{x + a.width / 2, y + a.height / 2};
   };
+  // Kept over `over`, the dialog belongs to `owner` and is centred over it (400 x 300 at x, y).
+  const auto expectOver = [&](unsigned long over, ::Window owner, int x, int y) {
+    platform::KeepX11DialogOver(*dialog, over);
+    XSync(d, False);
+    EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(owner));
+    EXPECT_EQ(centreOf(box), (std::pair{x + 200, y + 150}));
+  };
   const ::Window embedding = frameAt(300, 200);
   XReparentWindow(d, parentId, embedding, 10, 30);
   XSync(d, False);
-  platform::KeepX11DialogOver(*dialog, id);
-  XSync(d, False);
-  EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(embedding));
-  EXPECT_EQ(centreOf(box), (std::pair{300 + 200, 200 + 150}));
-
+  expectOver(id, embedding, 300, 200);
   const ::Window replacing = frameAt(500, 100);
   XReparentWindow(d, id, replacing, 0, 0);
   XSync(d, False);
-  platform::KeepX11DialogOver(*dialog, id);
-  XSync(d, False);
-  EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(replacing));
-  EXPECT_EQ(centreOf(box), (std::pair{500 + 200, 100 + 150}));
-
-  platform::KeepX11DialogOver(*dialog, parent->StaleWindow());
-  XSync(d, False);
-  EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(replacing));
-  EXPECT_EQ(centreOf(box), (std::pair{500 + 200, 100 + 150}));
+  expectOver(id, replacing, 500, 100);
+  expectOver(parent->StaleWindow(), replacing, 500, 100);
   XReparentWindow(d, id, parentId, 10, 5);
   XReparentWindow(d, parentId, DefaultRootWindow(d), 0, 0);
   XDestroyWindow(d, embedding);
