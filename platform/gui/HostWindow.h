@@ -17,8 +17,6 @@ class HostWindow : public Window {
   using Window::Window;
   // Reads what is pending without blocking, then paints.
   virtual void PumpEvents() = 0;
-  // The host's top-level window that holds this one, over which our dialogs go; 0 when unknown.
-  virtual std::uintptr_t TopLevelHandle() const = 0;
 };
 
 // The host's window `id` on a display connection of our own; null, with the reason in `why`,

@@ -51,10 +51,6 @@ struct Routes {
   std::mutex mutex;
   std::shared_ptr<MessageBoxSink> sink;
   std::shared_ptr<MessageBoxSink> window;
-  // Boxes no window could show yet, that nobody waits to have answered: the next window shows
-  // them. Kept only while a keeper lives.
-  std::vector<MessageBoxRequest> unseen;
-  int keepers = 0;
 };
 
 Routes& TheRoutes() {
@@ -127,10 +123,14 @@ thread_local MessageBoxSpeaker* tSpeaker = nullptr;
 
 // The route of a box said for a speaker, under the routes' lock.
 struct SpeakerRoute {
+  static SpeakerPlace PlaceFor(const MessageBoxSpeaker& speaker, std::u16string_view caption) {
+    return {caption.empty() ? speaker.name_ : std::u16string(caption), speaker.owner_};
+  }
   // The box as its speaker's window shows it: titled and placed.
   static MessageBoxRequest Placed(const MessageBoxSpeaker& speaker, MessageBoxRequest request) {
-    if (request.caption.empty()) request.caption = speaker.name_;
-    request.owner = speaker.owner_;
+    SpeakerPlace place = PlaceFor(speaker, request.caption);
+    request.caption = std::move(place.title);
+    request.owner = place.owner;
     return request;
   }
   static std::shared_ptr<MessageBoxSink> WindowOrKeep(MessageBoxSpeaker& speaker,
@@ -146,16 +146,15 @@ struct SpeakerRoute {
 
 namespace {
 
-// The window, or null after keeping the box for the next one (when `keep`); a window's box comes
-// back titled and placed. One look under the lock, so that a window set meanwhile finds the box.
+// The window, or null after keeping a speaker's box for its next one (when `keep`); a speaker's
+// box comes back titled and placed. One look under the lock, so that a window set meanwhile finds
+// the box.
 std::shared_ptr<MessageBoxSink> WindowOrKeep(MessageBoxSpeaker* speaker, MessageBoxRequest& request,
                                              bool keep) {
   Routes& routes = TheRoutes();
   std::lock_guard lock(routes.mutex);
   if (speaker) return SpeakerRoute::WindowOrKeep(*speaker, request, keep);
-  if (routes.window) return routes.window;
-  if (keep && routes.keepers > 0) Keep(routes.unseen, request);
-  return nullptr;
+  return routes.window;
 }
 
 void Show(std::u16string_view text, std::uint32_t type, std::u16string_view caption, bool log,
@@ -196,26 +195,8 @@ std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBox
 
 void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window) {
   Routes& routes = TheRoutes();
-  std::vector<MessageBoxRequest> unseen;
-  {
-    std::lock_guard lock(routes.mutex);
-    routes.window = window;
-    if (window) unseen.swap(routes.unseen);
-  }
-  // On record already; their answers were given when they were kept.
-  for (const MessageBoxRequest& request : unseen) window->ShowThen(request, [](auto) {});
-}
-
-UnseenMessageBoxKeeper::UnseenMessageBoxKeeper() {
-  Routes& routes = TheRoutes();
   std::lock_guard lock(routes.mutex);
-  ++routes.keepers;
-}
-
-UnseenMessageBoxKeeper::~UnseenMessageBoxKeeper() {
-  Routes& routes = TheRoutes();
-  std::lock_guard lock(routes.mutex);
-  if (--routes.keepers == 0) routes.unseen.clear();
+  routes.window = std::move(window);
 }
 
 void MessageBoxSpeaker::SetName(std::u16string name) {
@@ -236,8 +217,10 @@ std::uintptr_t MessageBoxSpeaker::Owner() const {
   return owner_;
 }
 
-std::u16string MessageBoxSpeaker::TitleFor(std::u16string_view caption) const {
-  return caption.empty() ? Name() : std::u16string(caption);
+SpeakerPlace MessageBoxSpeaker::PlaceFor(std::u16string_view caption) const {
+  Routes& routes = TheRoutes();
+  std::lock_guard lock(routes.mutex);
+  return SpeakerRoute::PlaceFor(*this, caption);
 }
 
 void MessageBoxSpeaker::SetWindow(std::shared_ptr<MessageBoxSink> window, std::uintptr_t owner) {

@@ -5,11 +5,10 @@
 // Route: an installed sink (tests: a recorder with scripted answers) takes the box alone and
 // answers at once. Otherwise the text always goes to standard error and, time-stamped, to the
 // message log in the data folder (MessageLog.h), then to the on-screen window when one is set and
-// can show it; without an answer from a window, the box answers its default button. While a
-// keeper lives, a box that finds no window and whose answer nobody waits for (a notice) is kept,
-// each once, and shown when a window is next set: what was said before the editor opened reaches
-// the user who opens it. A box said on a thread that speaks for a plug-in instance (SpeakingFor)
-// takes that instance's route instead (MessageBoxSpeaker).
+// can show it; without an answer from a window, the box answers its default button. A box said on
+// a thread that speaks for a plug-in instance (SpeakingFor) takes that instance's route instead
+// (MessageBoxSpeaker), which keeps a notice that finds no window for the instance's next window:
+// what was said before the editor opened reaches the user who opens it.
 // Any thread except the audio thread (the audio thread sends "mbox" instead). Nobody waits for a
 // box on the screen: its answer comes later, through a callback on the GUI thread.
 
@@ -69,7 +68,9 @@ struct MessageBoxRequest {
   std::u16string text;
   std::u16string caption;
   std::uint32_t type = MB_OK;
-  // The window the box belongs over (its speaker's editor's top-level window); 0: none.
+  // A window inside the one the box belongs over (its speaker's editor's own window); 0: none.
+  // The box goes over the top-level window that holds it when the box shows, and follows when the
+  // host embeds it into another one later.
   std::uintptr_t owner = 0;
 };
 
@@ -111,19 +112,14 @@ int DefaultAnswer(std::uint32_t type);
 // route. Answers the sink it replaced. A box being shown keeps its sink alive until it closes.
 std::shared_ptr<MessageBoxSink> InstallMessageBoxSink(std::shared_ptr<MessageBoxSink> sink);
 
-// The on-screen part of the default route (the editor's window code sets it); null for none. A
-// window shows the boxes kept for it, at once.
+// The on-screen part of the default route for boxes said for nobody (the editor's window code sets
+// it); null for none. Such a box that finds no window is on record only.
 void SetMessageBoxWindow(std::shared_ptr<MessageBoxSink> window);
 
-// Boxes said for nobody that find no window are kept for the next one while at least one keeper
-// lives (each plug-in instance, whose editor may open later); what they kept goes with the last
-// of them.
-class UnseenMessageBoxKeeper {
- public:
-  UnseenMessageBoxKeeper();
-  ~UnseenMessageBoxKeeper();
-  UnseenMessageBoxKeeper(const UnseenMessageBoxKeeper&) = delete;
-  UnseenMessageBoxKeeper& operator=(const UnseenMessageBoxKeeper&) = delete;
+// Where a box or dialog said for a speaker shows.
+struct SpeakerPlace {
+  std::u16string title;
+  std::uintptr_t owner = 0;  // as MessageBoxRequest::owner
 };
 
 // Who says a box: one plug-in instance. Its boxes without a caption are titled with its name; they
@@ -138,13 +134,14 @@ class MessageBoxSpeaker : public std::enable_shared_from_this<MessageBoxSpeaker>
 
   void SetName(std::u16string name);
   std::u16string Name() const;
-  // The window that shows its boxes from now on, placed over `owner` (null: none). A window shows
-  // the boxes kept for it at once.
+  // The window that shows its boxes from now on, placed over `owner` (its editor's own window, as
+  // MessageBoxRequest::owner; null window: none). A window shows the boxes kept for it at once.
   void SetWindow(std::shared_ptr<MessageBoxSink> window, std::uintptr_t owner);
-  // Where its windows belong (0: no editor of its is open).
+  // Where its windows belong (0: no editor of its shows them).
   std::uintptr_t Owner() const;
-  // `caption`, or the speaker's name when it is empty.
-  std::u16string TitleFor(std::u16string_view caption) const;
+  // A box or dialog of its with `caption`: titled with the caption, or with the speaker's name when
+  // it is empty, over its owner.
+  SpeakerPlace PlaceFor(std::u16string_view caption) const;
 
  private:
   friend struct SpeakerRoute;

@@ -180,9 +180,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
 
-  // What this instance says before its editor opens is shown when it does; what is said for
-  // nobody, when any editor does.
-  platform::UnseenMessageBoxKeeper unseenBoxes_;
+  // What this instance says before its editor opens is shown when it does.
   std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
   std::filesystem::path libraryPath_;
   DocumentLock documentMutex_;

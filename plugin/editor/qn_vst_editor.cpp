@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "document/docob/IDocument.h"
 #include "document/structure/CContainer.h"
@@ -119,8 +120,7 @@ bool qn_vst_editor::open(void* parentWindow) {
   OpenIn(*host_);
   systemWindow = parentWindow;
   EditorOnDisplay(true);
-  if (speaker_)
-    speaker_->SetWindow(std::make_shared<platform::X11MessageBoxWindow>(), host_->TopLevelHandle());
+  boxesDue_ = speaker_ != nullptr;
   host_->PumpEvents();
   return true;
 }
@@ -143,12 +143,18 @@ void qn_vst_editor::close() {
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);
   if (host_ && speaker_) speaker_->SetWindow(nullptr, 0);
+  boxesDue_ = false;
   if (host_) EditorOnDisplay(false);
   host_.reset();
   systemWindow = nullptr;
 }
 
 void qn_vst_editor::idle() {
+  // Not from within the open: hosts embed the window they gave us into a frame of theirs, or
+  // replace it, once the open returned. The boxes go over whichever window holds ours then.
+  if (std::exchange(boxesDue_, false) && view_.Wnd())
+    speaker_->SetWindow(std::make_shared<platform::X11MessageBoxWindow>(),
+                        view_.Wnd()->NativeHandle());
   if (host_) host_->PumpEvents();
   if (gPanels) gPanels->Pump();
 }

@@ -6,7 +6,8 @@
 // window, the panel tree and the connection. Nothing else drives the editor on Linux, so the
 // host's idle calls read its window's events and paint it. While an editor is open on a display,
 // message boxes show there in windows of our own as well as going to the log: its instance's own
-// (its speaker's, MessageBox.h) over the host's top-level window that holds the editor.
+// (its speaker's, MessageBox.h) from the editor's first idle on, over the host's top-level window
+// that holds the editor when the box shows.
 //
 // A refused open (no window, a window that does not exist, no display, already open) answers
 // false and leaves nothing behind; the reason goes to the message log. GUI thread only.
@@ -57,7 +58,9 @@ class qn_vst_editor final : public vst2::AEffEditor {
   CContainer* structure_;
   std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
   std::unique_ptr<platform::HostWindow> host_;  // the host's window on our connection
-  CQuillonViewVST view_;                        // after host_: its window goes first
+  // Its speaker's boxes show from the next idle on.
+  bool boxesDue_ = false;
+  CQuillonViewVST view_;  // after host_: its window goes first
 };
 
 }  // namespace quillon

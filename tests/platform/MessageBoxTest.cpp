@@ -104,31 +104,32 @@ class RecordingWindow final : public MessageBoxSink {
   std::vector<std::u16string> shown;
 };
 
-// Notices said while no window was there wait for the next window, each once, while a keeper (a
-// plug-in instance) lives; a box whose caller waits for the answer got its default and is not
-// shown later; the last keeper takes what was kept with it.
+// Notices an instance said while no window of its was there wait for its next window, each once;
+// a box whose caller waits for the answer got its default and is not shown later; the instance
+// takes what was kept with it. What nobody says with no window there is on record only.
 TEST(MessageBox, NoticesWithoutAWindowAreShownByTheNextOneOnce) {
   testing::internal::CaptureStderr();
   auto first = std::make_shared<RecordingWindow>();
   auto second = std::make_shared<RecordingWindow>();
   auto third = std::make_shared<RecordingWindow>();
   {
-    UnseenMessageBoxKeeper keeper;
+    auto instance = std::make_shared<MessageBoxSpeaker>(u"Instance");
+    const SpeakingFor speaking(instance);
     MessageBox(u"A FEEDBACK path");
     MessageBox(u"A FEEDBACK path");
     EXPECT_EQ(AnswerNow(u"Overwrite?", MB_YESNO | MB_DEFBUTTON2), IDNO);
     MessageBox(u"Can't open: a.wav", MB_ICONWARNING);
-    SetMessageBoxWindow(first);
+    instance->SetWindow(first, 1);
     EXPECT_EQ(first->shown,
               (std::vector<std::u16string>{u"A FEEDBACK path", u"Can't open: a.wav"}));
     MessageBox(u"While it is there");
-    SetMessageBoxWindow(nullptr);
-    SetMessageBoxWindow(second);
-    SetMessageBoxWindow(nullptr);
+    instance->SetWindow(nullptr, 0);
+    instance->SetWindow(second, 1);
+    instance->SetWindow(nullptr, 0);
     EXPECT_TRUE(second->shown.empty());
     for (int i = 0; i < 40; ++i) MessageBox(u"Notice " + std::u16string(1, char16_t(u'A' + i)));
-    SetMessageBoxWindow(second);
-    SetMessageBoxWindow(nullptr);
+    instance->SetWindow(second, 1);
+    instance->SetWindow(nullptr, 0);
     EXPECT_EQ(second->shown.size(), 16u) << "a bounded number waits";
     MessageBox(u"Gone with the keeper");
   }

@@ -481,7 +481,7 @@ TEST_F(X11WindowTest, DialogsGoOverTheManagedTopLevelThatHoldsTheEditor) {
   std::shared_ptr<platform::X11Connection> look = platform::X11Connection::Open(why);
   ASSERT_TRUE(look) << why;
   ::Display* d = look->Display();
-  EXPECT_EQ(host->TopLevelHandle(), parentId);
+  EXPECT_EQ(platform::X11TopLevelOf(d, parentId), parentId);
   EXPECT_EQ(platform::X11TopLevelOf(d, holder), parentId);
   EXPECT_EQ(platform::X11TopLevelOf(d, DefaultRootWindow(d)), 0u);
   EXPECT_EQ(platform::X11TopLevelOf(d, parent->StaleWindow()), 0u);
@@ -513,6 +513,59 @@ TEST_F(X11WindowTest, DialogsGoOverTheManagedTopLevelThatHoldsTheEditor) {
   EXPECT_EQ(a.map_state, IsViewable);
   XReparentWindow(d, parentId, DefaultRootWindow(d), 0, 0);
   XDestroyWindow(d, frame);
+  XSync(d, False);
+}
+
+// A dialog up over the editor's window follows the host: when the host embeds the window holding
+// the editor into a frame, and when it replaces that frame by another and moves the editor there,
+// the dialog belongs to the new top-level window and comes centred over it. A window that is gone
+// leaves the dialog where it is.
+TEST_F(X11WindowTest, ADialogFollowsTheEditorIntoTheHostsNewFrame) {
+  const auto parentId = reinterpret_cast<std::uintptr_t>(parent->WindowHandle());
+  std::string why;
+  std::shared_ptr<platform::X11Connection> look = platform::X11Connection::Open(why);
+  ASSERT_TRUE(look) << why;
+  ::Display* d = look->Display();
+  Recorder handler;
+  const std::unique_ptr<platform::X11Window> dialog =
+      platform::OpenX11Dialog(look, u"Notice", 100, 60, id, handler);
+  XSync(d, False);
+  const unsigned long box = dialog->Id();
+  EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(parentId));
+
+  const auto frameAt = [&](int x, int y) {
+    const ::Window frame = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 400, 300, 0, 0, 0);
+    XMapWindow(d, frame);
+    return frame;
+  };
+  const auto centreOf = [&](unsigned long w) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, w, &a);
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return std::pair{x + a.width / 2, y + a.height / 2};
+  };
+  // Kept over `over`, the dialog belongs to `owner` and is centred over it (400 x 300 at x, y).
+  const auto expectOver = [&](unsigned long over, ::Window owner, int x, int y) {
+    platform::KeepX11DialogOver(*dialog, over);
+    XSync(d, False);
+    EXPECT_EQ(parent->PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(owner));
+    EXPECT_EQ(centreOf(box), (std::pair{x + 200, y + 150}));
+  };
+  const ::Window embedding = frameAt(300, 200);
+  XReparentWindow(d, parentId, embedding, 10, 30);
+  XSync(d, False);
+  expectOver(id, embedding, 300, 200);
+  const ::Window replacing = frameAt(500, 100);
+  XReparentWindow(d, id, replacing, 0, 0);
+  XSync(d, False);
+  expectOver(id, replacing, 500, 100);
+  expectOver(parent->StaleWindow(), replacing, 500, 100);
+  XReparentWindow(d, id, parentId, 10, 5);
+  XReparentWindow(d, parentId, DefaultRootWindow(d), 0, 0);
+  XDestroyWindow(d, embedding);
+  XDestroyWindow(d, replacing);
   XSync(d, False);
 }
 

@@ -376,6 +376,11 @@ void X11TestHost::MoveTo(int x, int y) {
   XSync(display_, False);
 }
 
+void X11TestHost::Reparent(unsigned long window, unsigned long into, int x, int y) {
+  XReparentWindow(display_, window, into, x, y);
+  XSync(display_, False);
+}
+
 void X11TestHost::ResizeWindow(unsigned long window, int width, int height) {
   XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XSync(display_, False);

@@ -108,6 +108,9 @@ class X11TestHost {
   bool HasRealInput();
   // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
   void MoveTo(int x, int y);
+  // Puts a window (any client's) into another at (x, y) of it, as a host embeds a window into its
+  // frame.
+  void Reparent(unsigned long window, unsigned long into, int x, int y);
   // Sizes a window as a user does through the window manager.
   void ResizeWindow(unsigned long window, int width, int height);
   // The window manager's request that `window` close (WM_DELETE_WINDOW).

@@ -15,24 +15,17 @@ namespace quillon::platform {
 
 namespace {
 
-// A dialog's title (its caption, or its speaker's name) and the window it belongs over, as the
-// thread presenting it speaks.
-struct DialogPlace {
-  std::u16string title;
-  unsigned long owner = 0;
-};
-
-DialogPlace PlaceFor(const ModalDialog& dialog) {
+// A dialog's title and the window it belongs over, as the thread presenting it speaks.
+SpeakerPlace PlaceFor(const ModalDialog& dialog) {
   const std::shared_ptr<MessageBoxSpeaker> speaker = CurrentSpeaker();
-  if (!speaker) return {dialog.Caption()};
-  return {speaker->TitleFor(dialog.Caption()), speaker->Owner()};
+  return speaker ? speaker->PlaceFor(dialog.Caption()) : SpeakerPlace{dialog.Caption()};
 }
 
 // One dialog's window: the face draws it and takes its input.
 class DialogWindow final : public WindowHandler {
  public:
   DialogWindow(const std::shared_ptr<X11Connection>& connection, ModalDialog& dialog,
-               const DialogPlace& place)
+               const SpeakerPlace& place)
       : face_(dialog) {
     window_ =
         OpenX11Dialog(connection, place.title, face_.Size().x, face_.Size().y, place.owner, *this);
@@ -114,6 +107,7 @@ class DialogModal final : public X11Modal {
       Cancel();
       return true;
     }
+    KeepX11DialogOver(shown_->Wnd(), place_.owner);
     return false;
   }
   void Cancel() override {
@@ -139,7 +133,7 @@ class DialogModal final : public X11Modal {
   std::shared_ptr<X11DialogPresenter::Screen> screen_;
   std::shared_ptr<ModalDialog> dialog_;
   std::function<void(ModalDialog&)> ended_;
-  DialogPlace place_;
+  SpeakerPlace place_;
   std::shared_ptr<X11Connection> connection_;
   std::unique_ptr<DialogWindow> shown_;
 };

@@ -180,6 +180,7 @@ class BoxModal final : public X11Modal {
       Cancel();
       return true;
     }
+    KeepX11DialogOver(box_->BoxWindow(), request_.owner);
     return false;
   }
   // As Escape would; nothing when the box never came up.

@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes on the screen: each box a small dialog window of ours (X11TopLevel.h), on a
-// display connection of its own, titled with the caption and centred over the request's owner
-// window (or the screen), its text above the buttons of its type with the default one framed. A
+// display connection of its own, titled with the caption and centred over the top-level window
+// that holds the request's owner (X11TopLevel.h; else the screen), its text above the buttons of its type with the default one framed. A
 // press and release on one button answers it; Enter answers the default button; Escape or the
 // window manager's close answers Cancel where the box has one, or OK when OK is its only button.
 // ShowThen returns at once: the box is served by PumpModals (X11Modals.h) on the GUI thread, which

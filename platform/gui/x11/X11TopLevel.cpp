@@ -50,6 +50,41 @@ bool OwnerRect(::Display* d, ::Window owner, ScreenRect& rect) {
   return true;
 }
 
+// A dialog of the size centred over `owner`, else over the screen; kept on the screen.
+struct DialogSpot {
+  ScreenRect rect;
+  bool owned = false;
+};
+
+DialogSpot SpotFor(::Display* d, ::Window owner, std::int32_t width, std::int32_t height) {
+  const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
+  const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
+  const std::int32_t w = std::clamp(width, 1, screenWidth);
+  const std::int32_t h = std::clamp(height, 1, screenHeight);
+  ScreenRect over{0, 0, screenWidth, screenHeight};
+  const bool owned = OwnerRect(d, owner, over);
+  const std::int32_t left = std::clamp(over.x + (over.width - w) / 2, 0, screenWidth - w);
+  const std::int32_t top = std::clamp(over.y + (over.height - h) / 2, 0, screenHeight - h);
+  return {{left, top, w, h}, owned};
+}
+
+// Its owner and the place it asks for; the window manager reads both when it maps the window, and
+// again when they change.
+void HintDialog(::Display* d, ::Window id, ::Window owner, const DialogSpot& spot) {
+  if (spot.owned) XSetTransientForHint(d, id, owner);
+  XSizeHints size{};
+  size.flags = PPosition | PSize | PMinSize | PMaxSize;
+  size.x = spot.rect.x;
+  size.y = spot.rect.y;
+  size.width = size.min_width = size.max_width = spot.rect.width;
+  size.height = size.min_height = size.max_height = spot.rect.height;
+  XSetWMNormalHints(d, id, &size);
+}
+
+::Window OwnerOver(::Display* d, unsigned long over) {
+  return over == 0 ? 0 : X11TopLevelOf(d, over);
+}
+
 }  // namespace
 
 std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int32_t width,
@@ -69,35 +104,38 @@ std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int
 
 std::unique_ptr<X11Window> OpenX11Dialog(const std::shared_ptr<X11Connection>& connection,
                                          const std::u16string& title, std::int32_t width,
-                                         std::int32_t height, unsigned long owner,
+                                         std::int32_t height, unsigned long over,
                                          WindowHandler& handler) {
   ::Display* d = connection->Display();
-  const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
-  const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
-  const std::int32_t w = std::clamp(width, 1, screenWidth);
-  const std::int32_t h = std::clamp(height, 1, screenHeight);
-  ScreenRect over{0, 0, screenWidth, screenHeight};
-  const bool owned = OwnerRect(d, owner, over);
-  const std::int32_t left = std::clamp(over.x + (over.width - w) / 2, 0, screenWidth - w);
-  const std::int32_t top = std::clamp(over.y + (over.height - h) / 2, 0, screenHeight - h);
+  const ::Window owner = OwnerOver(d, over);
+  const DialogSpot spot = SpotFor(d, owner, width, height);
+  const ScreenRect& r = spot.rect;
   auto window = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
-                                            RECT{left, top, left + w, top + h}, handler,
+                                            RECT{r.x, r.y, r.x + r.width, r.y + r.height}, handler,
                                             X11Window::Kind::dialog);
   const ::Window id = window->Id();
   NameTopLevel(d, id, title);
   Atom dialogType = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
   XChangeProperty(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&dialogType), 1);
-  if (owned) XSetTransientForHint(d, id, owner);
-  XSizeHints size{};
-  size.flags = PPosition | PSize | PMinSize | PMaxSize;
-  size.x = left;
-  size.y = top;
-  size.width = size.min_width = size.max_width = w;
-  size.height = size.min_height = size.max_height = h;
-  XSetWMNormalHints(d, id, &size);
+  HintDialog(d, id, owner, spot);
   window->Map();
   return window;
+}
+
+void KeepX11DialogOver(X11Window& dialog, unsigned long over) {
+  const std::shared_ptr<X11Connection>& connection = dialog.Connection();
+  if (connection->Lost() || !dialog.Exists()) return;
+  ::Display* d = connection->Display();
+  const ::Window owner = OwnerOver(d, over);
+  ::Window was = 0;
+  if (owner == 0 || (XGetTransientForHint(d, dialog.Id(), &was) && was == owner)) return;
+  const RECT size = dialog.ClientRect();
+  const DialogSpot spot = SpotFor(d, owner, size.right - size.left, size.bottom - size.top);
+  if (!spot.owned) return;
+  HintDialog(d, dialog.Id(), owner, spot);
+  XMoveWindow(d, dialog.Id(), spot.rect.x, spot.rect.y);
+  XFlush(d);
 }
 
 unsigned long X11TopLevelOf(::Display* d, unsigned long window) {

@@ -5,8 +5,11 @@
 // - A top (a module's panel opened from the editor) stands beside the host's, placed by the window
 //   manager, sized by the user.
 // - A dialog (a message box, a dialog, the file dialog) says it is one (_NET_WM_WINDOW_TYPE), keeps
-//   its size, belongs to its owner window (WM_TRANSIENT_FOR: the window manager keeps it above
-//   it) and comes up centred over it; without an owner that still exists, centred on the screen.
+//   its size, belongs to its owner (WM_TRANSIENT_FOR: the window manager keeps it above it) and
+//   comes up centred over it; without an owner that still exists, centred on the screen. Its
+//   owner is the top-level window that holds the window it was opened over (an editor's), looked
+//   up when it shows and again as it is served: hosts embed the window they gave the editor into
+//   a frame of theirs, or replace it, after the editor opened.
 // Their connections are pumped by the caller. GUI thread.
 
 #include <cstdint>
@@ -25,11 +28,16 @@ std::unique_ptr<X11Window> OpenX11TopLevel(const std::u16string& title, std::int
                                            std::int32_t height, WindowHandler& handler,
                                            std::string& why);
 
-// A dialog of the size (bounded by the screen's) over `owner` (0: none).
+// A dialog of the size (bounded by the screen's) over the top-level window that holds `over` now
+// (0: none).
 std::unique_ptr<X11Window> OpenX11Dialog(const std::shared_ptr<X11Connection>& connection,
                                          const std::u16string& title, std::int32_t width,
-                                         std::int32_t height, unsigned long owner,
+                                         std::int32_t height, unsigned long over,
                                          WindowHandler& handler);
+// Keeps a dialog OpenX11Dialog opened over the top-level window that holds `over` now: when that is
+// another one than the dialog belongs to, the dialog belongs to it from now on and comes centred
+// over it. Nothing while `over` is in no window on the screen. The dialog's pump.
+void KeepX11DialogOver(X11Window& dialog, unsigned long over);
 
 // The top-level window that holds `window`: the nearest of it and its ancestors that a window
 // manager manages (WM_STATE), else its ancestor just below the root; 0 when it does not exist or

@@ -16,7 +16,6 @@
 #include "platform/gui/x11/X11PopupMenu.h"
 #include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/gui/x11/X11Tooltip.h"
-#include "platform/gui/x11/X11TopLevel.h"
 
 namespace quillon::platform {
 
@@ -80,10 +79,6 @@ POINT X11HostWindow::ScreenOrigin() const {
   ::Window child = 0;
   XTranslateCoordinates(d, id_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
   return {x, y};
-}
-
-std::uintptr_t X11HostWindow::TopLevelHandle() const {
-  return connection_->Lost() ? 0 : X11TopLevelOf(connection_->Display(), id_);
 }
 
 std::unique_ptr<HostWindow> OpenHostWindow(std::uintptr_t id, std::string& why) {

@@ -53,7 +53,6 @@ class X11HostWindow final : public HostWindow {
   void TrackPopup(std::shared_ptr<const Menu>, POINT) override {}
   void SetTooltipMaxWidth(std::int32_t) override {}
   std::uintptr_t NativeHandle() const override { return id_; }
-  std::uintptr_t TopLevelHandle() const override;
 
  private:
   std::shared_ptr<X11Connection> connection_;

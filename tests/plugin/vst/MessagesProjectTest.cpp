@@ -4,7 +4,8 @@
 // (what the link names and what the folder holds stay as they were), and a log of 64 GiB (sparse)
 // trimmed with the memory of its kept half only. The editor opened afterwards in a real X server
 // shows the message's box once, however often it opens; of several instances, only the one that
-// said it shows it, over the host window that holds it.
+// said it shows it, over the host window that holds it, also when the host moved the editor into
+// another window after the open.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -244,6 +245,75 @@ TEST_F(MessagesProjectTest, AMessageShowsOnlyOverItsOwnInstancesEditorTitledWith
   speaking.dispatch(vst2::effEditClose);
   quiet.dispatch(vst2::effEditClose);
   EXPECT_EQ(speakingHost.Errors(), 0u);
+}
+
+// Hosts that move the editor's window after the open: one opens the editor in a window of its own
+// and then embeds that window into its frame; one replaces its window by another, moves the editor
+// there and destroys the first, right after the open or while the box is up. The box of the
+// message said before the editor opened shows over the frame that holds the editor when it shows,
+// and follows it: transient for that frame and centred over it.
+TEST_F(MessagesProjectTest, TheBoxGoesOverTheFrameThatHoldsTheEditorWhereverTheHostMovedIt) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  enum class Habit { embeds, replaces, replacesWhileTheBoxIsUp };
+  const std::filesystem::path plugin = Bundle("Moved");
+  for (const Habit habit : {Habit::embeds, Habit::replaces, Habit::replacesWhileTheBoxIsUp}) {
+    SCOPED_TRACE(static_cast<int>(habit));
+    InProcessHost host;
+    testing::internal::CaptureStderr();
+    const bool loaded = host.load(plugin);
+    if (loaded) host.start();
+    EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), kFeedback), 1u);
+    ASSERT_TRUE(loaded) << host.error();
+    X11TestHost opening(320, 200);
+    X11TestHost frame(480, 320);
+    frame.MoveTo(600, 380);
+    const auto frameId = reinterpret_cast<std::uintptr_t>(frame.WindowHandle());
+    const auto openingId = reinterpret_cast<std::uintptr_t>(opening.WindowHandle());
+    const std::vector<unsigned long> before = frame.TopLevelWindows();
+    auto idle = [&](int times) {
+      for (int i = 0; i < times; ++i) {
+        host.dispatch(vst2::effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, opening.WindowHandle()), 1);
+    ASSERT_EQ(opening.Children().size(), 1u);
+    const unsigned long editor = opening.Children()[0];
+    const auto move = [&] {
+      if (habit == Habit::embeds) {
+        frame.Reparent(openingId, frameId, 0, 0);
+      } else {
+        frame.Reparent(editor, frameId, 0, 0);
+        opening.DestroyWindow();
+      }
+    };
+    if (habit != Habit::replacesWhileTheBoxIsUp) move();
+    std::vector<unsigned long> shown;
+    for (int i = 0; i < 200 && shown.empty(); ++i) {
+      idle(1);
+      shown = frame.NewTopLevelWindows(before);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    const unsigned long box = shown[0];
+    if (habit == Habit::replacesWhileTheBoxIsUp) {
+      EXPECT_EQ(frame.PropertyText(box, "WM_TRANSIENT_FOR"), std::to_string(openingId));
+      move();
+    }
+    const std::string over = std::to_string(frameId);
+    for (int i = 0; i < 200 && frame.PropertyText(box, "WM_TRANSIENT_FOR") != over; ++i) idle(1);
+    idle(2);
+    EXPECT_EQ(frame.PropertyText(box, "WM_TRANSIENT_FOR"), over);
+    const X11TestHost::Placement placed = frame.PlacementOf(box);
+    EXPECT_GT(placed.width, 0);
+    EXPECT_NEAR(placed.x + placed.width / 2, 480 / 2, 1) << "centred over the frame";
+    EXPECT_NEAR(placed.y + placed.height / 2, 320 / 2, 1);
+
+    EXPECT_TRUE(AnswerNewBoxes(frame, before, [&] { idle(1); }));
+    host.dispatch(vst2::effEditClose);
+    host.close();
+    EXPECT_EQ(frame.Errors(), 0u);
+  }
 }
 
 }  // namespace messages_project_test
