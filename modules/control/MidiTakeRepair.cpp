@@ -24,10 +24,12 @@ Events ScanEvents(const platform::File& file) {
   Events events;
   std::vector<std::uint8_t> chunk(kReadChunk);
   for (;;) {
-    const std::int64_t got = std::max<std::int64_t>(file.ReadAt(events.end, chunk.data(), kReadChunk), 0);
+    const std::int64_t got =
+        std::max<std::int64_t>(file.ReadAt(events.end, chunk.data(), kReadChunk), 0);
     std::int64_t at = 0;
     while (!events.ended) {
-      const std::span<const std::uint8_t> rest(chunk.data() + at, static_cast<std::size_t>(got - at));
+      const std::span<const std::uint8_t> rest(chunk.data() + at,
+                                               static_cast<std::size_t>(got - at));
       const auto n = static_cast<std::int64_t>(SmfEventBytes(rest));
       // Room for an end of track after it, within what a track length counts.
       if (n == 0 || events.end + at + n - kSmfHeaderBytes + 4 > kLongestTrack) break;
@@ -37,8 +39,7 @@ Events ScanEvents(const platform::File& file) {
     }
     events.end += at;
     // Stopped by the end of the file or a byte no event continues, not by the chunk's end.
-    if (events.ended || at == 0 || got < kReadChunk || got - at >= kSmfMaxEventBytes)
-      return events;
+    if (events.ended || at == 0 || got < kReadChunk || got - at >= kSmfMaxEventBytes) return events;
   }
 }
 
