@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int64_t kReadChunk = 64 * 1024;
 constexpr std::int64_t kLongestTrack = 0xFFFFFFFFll;
+constexpr auto kEndBytes = static_cast<std::int64_t>(kSmfEndOfTrack.size());
 
 // The whole events from the headers on: where they end, where the last two began (0 for none),
 // and whether the last is an end of track.
@@ -32,7 +33,7 @@ Events ScanEvents(const platform::File& file) {
                                                static_cast<std::size_t>(got - at));
       const auto n = static_cast<std::int64_t>(SmfEventBytes(rest));
       // Room for an end of track after it, within what a track length counts.
-      if (n == 0 || events.end + at + n - kSmfHeaderBytes + 4 > kLongestTrack) break;
+      if (n == 0 || events.end + at + n - kSmfHeaderBytes + kEndBytes > kLongestTrack) break;
       events.lastStarts = {events.lastStarts[1], events.end + at};
       events.ended = SmfIsEndOfTrack(rest.first(static_cast<std::size_t>(n)));
       at += n;
@@ -62,18 +63,15 @@ platform::LeftoverRepair RepairMidiTake(platform::File& file) {
   file.MarkWhole();
   std::int64_t end = events.end;
   if (!events.ended) {
-    const auto endOfTrack = [&] {
-      return file.WriteAt(end, kSmfEndOfTrack.data(), kSmfEndOfTrack.size());
-    };
+    const auto endOfTrack = [&] { return file.WriteAt(end, kSmfEndOfTrack.data(), kEndBytes); };
     if (!endOfTrack()) {
       // No room after the events: the end of track takes the place of the last ones.
       for (const std::int64_t start : {events.lastStarts[1], events.lastStarts[0]})
-        if (end + static_cast<std::int64_t>(kSmfEndOfTrack.size()) > size && start > 0) end = start;
+        if (end + kEndBytes > size && start > 0) end = start;
       if (end == kSmfHeaderBytes) return LeftoverRepair::empty;
-      if (end + static_cast<std::int64_t>(kSmfEndOfTrack.size()) > size || !endOfTrack())
-        return LeftoverRepair::notOurs;
+      if (end + kEndBytes > size || !endOfTrack()) return LeftoverRepair::notOurs;
     }
-    end += static_cast<std::int64_t>(kSmfEndOfTrack.size());
+    end += kEndBytes;
   }
   headers = SmfHeaders(static_cast<std::uint32_t>(end - kSmfHeaderBytes));
   return file.Truncate(end) && file.WriteAt(0, headers.data(), kSmfHeaderBytes)

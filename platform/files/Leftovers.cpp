@@ -83,6 +83,8 @@ std::u16string CutTakeText(const std::filesystem::path& kept) {
 std::u16string CloseCutTake(File& take, LeftoverRepair repair) {
   switch (repair) {
     case LeftoverRepair::whole:
+      // The repair is on the disk before the file takes a name that says it is whole.
+      if (!take.Sync()) break;
       take.Close(Unnamed::keepRecovered);
       return CutTakeText(take.Path());
     case LeftoverRepair::empty:
