@@ -47,26 +47,37 @@ std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t>
   return n;
 }
 
+std::size_t SmfEventBytes(std::span<const std::uint8_t> track) {
+  std::size_t at = 0;
+  std::int32_t groups = 0;
+  while (at < track.size() && groups < 5 && (track[at] & midi::kMoreLengthBytes)) ++at, ++groups;
+  if (at >= track.size() || groups == 5) return 0;
+  ++at;  // the delta's last byte
+  if (at + 3 <= track.size() && track[at] == 0xFF && track[at + 1] == 0x2F && track[at + 2] == 0)
+    return at + 3;
+  if (at >= track.size() || track[at] < midi::kStatusBit ||
+      (track[at] & midi::kKindMask) == midi::kSystem)
+    return 0;
+  const std::uint8_t kind = track[at] & midi::kKindMask;
+  const std::size_t dataBytes =
+      kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
+  for (std::size_t i = 1; i <= dataBytes; ++i)
+    if (at + i >= track.size() || track[at + i] >= midi::kStatusBit) return 0;
+  return at + 1 + dataBytes;
+}
+
+bool SmfIsEndOfTrack(std::span<const std::uint8_t> event) {
+  return event.size() >= 3 && event[event.size() - 3] == 0xFF && event[event.size() - 2] == 0x2F &&
+         event[event.size() - 1] == 0;
+}
+
 std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track) {
   std::size_t whole = 0;
-  for (;;) {
-    std::size_t at = whole;
-    std::int32_t groups = 0;
-    while (at < track.size() && groups < 5 && (track[at] & midi::kMoreLengthBytes)) ++at, ++groups;
-    if (at >= track.size() || groups == 5) return whole;
-    ++at;  // the delta's last byte
-    if (at + 3 <= track.size() && track[at] == 0xFF && track[at + 1] == 0x2F && track[at + 2] == 0)
-      return at + 3;
-    if (at >= track.size() || track[at] < midi::kStatusBit ||
-        (track[at] & midi::kKindMask) == midi::kSystem)
-      return whole;
-    const std::uint8_t kind = track[at] & midi::kKindMask;
-    const std::size_t dataBytes =
-        kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
-    for (std::size_t i = 1; i <= dataBytes; ++i)
-      if (at + i >= track.size() || track[at + i] >= midi::kStatusBit) return whole;
-    whole = at + 1 + dataBytes;
+  while (const std::size_t n = SmfEventBytes(track.subspan(whole))) {
+    whole += n;
+    if (SmfIsEndOfTrack(track.subspan(whole - n, n))) break;
   }
+  return whole;
 }
 
 }  // namespace quillon

@@ -23,6 +23,12 @@ std::array<std::uint8_t, kSmfHeaderBytes> SmfHeaders(std::uint32_t trackLength);
 // every byte but the last) and answers the bytes written (1 to 5).
 std::int32_t WriteVariableLength(std::uint32_t value, std::uint8_t* out);
 
+// The length of the whole event at the start of `track` as EncodeSmfEvent writes it, or an end
+// of track; 0 when none is whole there.
+std::size_t SmfEventBytes(std::span<const std::uint8_t> track);
+// True when `event` (one whole event) is an end of track.
+bool SmfIsEndOfTrack(std::span<const std::uint8_t> event);
+
 // The bytes of `track` that hold whole events as EncodeSmfEvent writes them, from its start to
 // the first byte that does not continue one (an end of track included).
 std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track);

@@ -1,6 +1,7 @@
 #include "modules/control/ug_midi_recorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/master/IQnShellDsp.h"
 #include "engine/module/PlugConnection.h"
 #include "engine/module/ModuleClass.h"
+#include "modules/control/MidiTakeRepair.h"
 #include "modules/control/StandardMidiFile.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
@@ -17,47 +19,6 @@ namespace {
 constexpr const char16_t* kWriteError = u"Error writing file";
 constexpr std::int32_t kLongestRecordedMessage = 4;  // longer ones are SysEx
 constexpr std::int32_t kFileName = 0;
-constexpr std::int64_t kRepairChunk = 64 * 1024;
-constexpr std::int64_t kLongestTrack = 0xFFFFFFFFll - kSmfEndOfTrack.size();
-
-// A take cut short (a crash or a failed write, Leftovers.h): its headers as StartFile wrote them,
-// then the events that reached the disk. The whole events are kept, an end of track added and the
-// length written; a file that does not begin with those headers is not a take of ours, one that
-// holds no whole event is empty.
-platform::LeftoverRepair RepairMidiTake(platform::File& file) {
-  using platform::LeftoverRepair;
-  std::array<std::uint8_t, kSmfHeaderBytes> headers{};
-  if (file.ReadAt(0, headers.data(), kSmfHeaderBytes) != kSmfHeaderBytes ||
-      headers != SmfHeaders(0))
-    return LeftoverRepair::notOurs;
-  std::vector<std::uint8_t> chunk(kRepairChunk);
-  std::int64_t end = kSmfHeaderBytes;  // after the last whole event
-  for (;;) {
-    const std::int64_t got = file.ReadAt(end, chunk.data(), kRepairChunk);
-    const auto whole = static_cast<std::int64_t>(SmfWholeEventBytes(
-        {chunk.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0))}));
-    end += whole;
-    // Stopped before the chunk's last event could begin, or at the end of the file.
-    if (got < kRepairChunk || whole + kSmfMaxEventBytes < got ||
-        end - kSmfHeaderBytes > kLongestTrack)
-      break;
-  }
-  end = std::min(end, kSmfHeaderBytes + kLongestTrack);
-  if (end == kSmfHeaderBytes) return LeftoverRepair::empty;
-  std::array<std::uint8_t, 3> last{};
-  file.ReadAt(end - 3, last.data(), 3);
-  const bool ended =
-      last[0] == kSmfEndOfTrack[1] && last[1] == kSmfEndOfTrack[2] && last[2] == kSmfEndOfTrack[3];
-  if (!file.Truncate(end)) return LeftoverRepair::notOurs;
-  if (!ended) {
-    if (!file.WriteAt(end, kSmfEndOfTrack.data(), kSmfEndOfTrack.size()))
-      return LeftoverRepair::notOurs;
-    end += kSmfEndOfTrack.size();
-  }
-  headers = SmfHeaders(static_cast<std::uint32_t>(end - kSmfHeaderBytes));
-  return file.WriteAt(0, headers.data(), kSmfHeaderBytes) ? LeftoverRepair::whole
-                                                          : LeftoverRepair::notOurs;
-}
 }  // namespace
 
 QUILLON_REGISTER_MODULE(ug_midi_recorder, u"MIDI Recorder", 481, 32829, ModuleFlag::onStructure);
@@ -109,11 +70,12 @@ void ug_midi_recorder::StartFile() {
   std::error_code ignored;
   std::filesystem::create_directories(
       platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
-  if (name.empty() ||
-      !AudioMaster()->OpenResolvedFile(file_, name, u"mid", platform::FileMode::createWrite)) {
-    const std::u16string path =
-        name.empty() ? fileName_ : platform::Utf8ToUtf16(file_.Path().string());
-    MessageBoxToGui(u"File open error : " + path, platform::MB_OK);
+  if (name.empty()) {
+    MessageBoxToGui(u"File open error : " + fileName_, platform::MB_OK);
+    return;
+  }
+  if (!AudioMaster()->OpenResolvedFile(file_, name, u"mid", platform::FileMode::createWrite)) {
+    MessageBoxToGui(platform::TakeOpenErrorText(file_.Path(), errno), platform::MB_OK);
     return;
   }
   // Length 0 until Close knows it; a crash before then leaves a take RepairMidiTake knows.
@@ -134,15 +96,17 @@ void ug_midi_recorder::FinishFile() {
   if (writeFailed_) {
     ShowNow(kWriteError);
   } else {
+    // From here a crash leaves a take the next start knows as finished.
+    file_.MarkWhole();
     const auto headers = SmfHeaders(byteCount_);
     WriteReporting(headers.data(), 14, false, 0);
     WriteReporting(headers.data() + 14, 8, false, 14);
   }
-  // Cut short: the headers count the whole events that reached the disk, as after a crash.
-  if (file_.Failed()) RepairMidiTake(file_);
   const std::int64_t bytes = file_.Size();
+  // Cut short: the headers count the whole events that reached the disk, as after a crash.
+  if (file_.Failed()) ShowNow(platform::CloseCutTake(file_, RepairMidiTake(file_)));
   // A take that cannot replace the file at its name is kept beside it, and the file stays.
-  if (!file_.Close(platform::Unnamed::keepRecovered))
+  else if (!file_.Close(platform::Unnamed::keepRecovered))
     ShowNow(platform::CutTakeText(file_.Path()));
   else if (file_.Replaced())
     platform::LogMessageBoxText(ModuleName() + u" : " +

@@ -10,9 +10,11 @@
 // writes the ring to the file, where each round's bytes are at once, and Close writes what is
 // left, the end of track and the headers. A message that finds the ring full is left out (the
 // next delta still counts from the last message written) and the number left out is reported at
-// Close. The headers go first with a track length of 0: a take a crash cut short is found at the
-// next start, its whole events kept as "<name> (recovered).mid" beside the file (Leftovers.h),
-// and the user told; a take a failed write cut short is kept so at once, and the file it was to
+// Close. The headers go first with a track length of 0: a take a crash cut short, or one a crash
+// stopped after its final headers but before its name, is found at the next start, its whole
+// events kept as "<name> (recovered).mid" beside the file (Leftovers.h, MidiTakeRepair.h), and
+// the user told; a take a failed write cut short is kept so at once when its repair makes it
+// whole (else it stays hidden for a later start, and the log says so), and the file it was to
 // replace stays.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -190,9 +191,10 @@ void ug_wave_out::StartFile() {
   const auto room = WaveFileHeader(channels_, bits_, rate_, 0);
   const bool opened =
       AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
+  const int openError = errno;
   if (!opened || !file_.Write(room.data(), kWaveHeaderBytes)) {
     MessageBoxToGui(opened ? std::u16string(u"Error writing file")
-                           : u"File open error : " + platform::Utf8ToUtf16(file_.Path().string()),
+                           : platform::TakeOpenErrorText(file_.Path(), openError),
                     platform::MB_OK);
     file_.Close();
     AudioMaster()->RequestStop();
@@ -338,19 +340,23 @@ void ug_wave_out::FinishFile() {
     }
   }
   if (!file_.Failed()) {
+    // From here a crash leaves a take the next start knows as finished.
+    file_.MarkWhole();
     const auto header =
         WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
     if (!file_.WriteAt(0, header.data(), kWaveHeaderBytes)) {
       std::int32_t none = kNoFailure;
       failure_.compare_exchange_strong(none, kHeaderFailed);
     }
-  } else {
-    // Cut short: the header counts what reached the disk, as after a crash.
-    RepairWaveTake(file_);
   }
   const std::int64_t bytes = file_.Size();
-  // A take that cannot replace the file at its name is kept beside it, and the file stays.
-  if (file_.Close(platform::Unnamed::keepRecovered)) {
+  if (file_.Failed()) {
+    // Cut short: the header counts what reached the disk, as after a crash.
+    std::int32_t none = kNoFailure;
+    failure_.compare_exchange_strong(none, kWriteFailed);
+    report_ = platform::CloseCutTake(file_, RepairWaveTake(file_));
+  } else if (file_.Close(platform::Unnamed::keepRecovered)) {
+    // A take that cannot replace the file at its name is kept beside it, and the file stays.
     if (file_.Replaced())
       report_ = platform::ReplacedTakeText(file_.Path(), *file_.Replaced(), bytes);
   } else {

@@ -11,9 +11,11 @@
 // inside the plug-in data folder, created at each engine start and replacing the file there when
 // finished (the log names the file replaced): a project cannot reach or overwrite a file of
 // another kind or outside that folder. The header goes first with the format and no frames: a
-// take a crash cut short is found at the next start and kept, its whole frames counted, as
-// "<name> (recovered).wav" beside the file (WaveTakeRepair.h), the user told; a take a failed
-// write cut short is kept so at once, and the file it was to replace stays.
+// take a crash cut short, or one a crash stopped after its final header but before its name, is
+// found at the next start and kept, its whole frames counted, as "<name> (recovered).wav" beside
+// the file (WaveTakeRepair.h), the user told; a take a failed write cut short is kept so at once
+// when its repair makes it whole (else it stays hidden for a later start, and the log says so),
+// and the file it was to replace stays. A name the folder cannot hold is refused, saying so.
 //
 // In real time the audio thread only converts samples into a lock-free ring; the worker, woken
 // when the ring fills past half, writes the ring to the file and, once the length is reached,

@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,14 +109,16 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
 }
 
 bool File::OpenCreated(const std::filesystem::path& path) {
-  if (mode_ == FileMode::createWrite && !IsWritableName(path)) {
+  struct stat named;
+  before_.reset();
+  const bool found = ::lstat(path.c_str(), &named) == 0;
+  // A name the folder cannot hold tells so (ENAMETOOLONG).
+  if (!found && errno != ENOENT) return false;
+  if (found) before_ = Identity{named.st_dev, named.st_ino, Nanoseconds(named.st_mtim)};
+  if (mode_ == FileMode::createWrite && found && !S_ISREG(named.st_mode)) {
     errno = EEXIST;
     return false;
   }
-  struct stat named;
-  before_.reset();
-  if (::lstat(path.c_str(), &named) == 0)
-    before_ = Identity{named.st_dev, named.st_ino, Nanoseconds(named.st_mtim)};
   const PartialFile partial = CreateBeside(path);
   if (partial.fd < 0) return false;
   fd_ = partial.fd;
@@ -159,6 +162,8 @@ bool File::Close(Unnamed unnamed) {
       SyncFolder(path_);
     } else if (unnamed == Unnamed::remove) {
       ::unlink(partial_.c_str());
+    } else if (unnamed == Unnamed::keepHidden) {
+      path_ = partial_;
     } else {
       const std::filesystem::path recovered = KeepRecovered(partial_, path_);
       path_ = recovered.empty() ? partial_ : recovered;
@@ -169,6 +174,22 @@ bool File::Close(Unnamed unnamed) {
   kept = ::close(fd_) == 0 && kept;
   fd_ = -1;
   return kept;
+}
+
+bool File::MarkWhole() {
+  if (fd_ < 0 || (partial_.empty() && mode_ != FileMode::update)) return false;
+  std::filesystem::path& current = partial_.empty() ? path_ : partial_;
+  const std::filesystem::path whole = WholeNameOf(current);
+  if (whole.empty()) return false;
+  // Still locked while renamed: no cleaner takes it meanwhile.
+  if (::renameat2(AT_FDCWD, current.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) != 0)
+    return false;
+  current = whole;
+  return true;
+}
+
+bool File::IsMarkedWhole() const {
+  return fd_ >= 0 && HasWholeMark((partial_.empty() ? path_ : partial_).filename().string());
 }
 
 bool File::TakeName() {

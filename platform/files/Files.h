@@ -50,6 +50,9 @@ enum class Unnamed {
   // Kept beside the name under the first free "<stem> (recovered)<extension>" (PartialFile.h),
   // or under its temporary name when none is free; Path() then tells where.
   keepRecovered,
+  // Kept under its temporary name, for the next start's recovery (Leftovers.h) to make whole;
+  // Path() then tells where.
+  keepHidden,
 };
 
 // One open file, read and written through the system's calls without a buffer of ours: what a
@@ -70,6 +73,13 @@ class File {
   // failed; false when it could not (a write failed, the name was taken by a link or a folder
   // meanwhile, or the disk failed), and then nothing replaced the file at the name.
   bool Close(Unnamed unnamed = Unnamed::remove);
+  // A createWrite or replace file, or an update of a file under a partial mark, takes the mark of
+  // a file its writer has whole (PartialFile.h) before its last bytes go in, so that a crash from
+  // here on leaves a file its recovery knows as finished. False when it could not, or carries no
+  // partial mark; it then stays where it is.
+  bool MarkWhole();
+  // The file's name on the disk (its temporary one until Close) carries a whole mark.
+  bool IsMarkedWhole() const;
   bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& Path() const { return path_; }
   // A write, seek or permission change failed since Open; Error() is its errno.

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "platform/files/MessageLog.h"
 #include "platform/files/PartialFile.h"
@@ -30,7 +32,8 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
   std::vector<std::filesystem::path> found;
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error))
-    if (IsPartialName(it->path().filename().string(), name)) found.push_back(it->path());
+    if (MarkOf(it->path().filename().string(), target) != PartialMark::none)
+      found.push_back(it->path());
   std::sort(found.begin(), found.end());
   for (const std::filesystem::path& path : found) {
     File file;
@@ -39,13 +42,14 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
       case LeftoverRepair::whole: {
         // The repair is on the disk before the file takes a name that says it is whole.
         if (!file.Sync()) break;
-        // Still locked while renamed: no other cleaner takes it meanwhile.
-        const std::filesystem::path kept = KeepRecovered(path, folder / name);
-        outcomes.push_back({path, kept.empty() ? path : kept});
+        // Still locked while renamed: no other cleaner takes it meanwhile. The repair may have
+        // given it the whole mark first.
+        const std::filesystem::path kept = KeepRecovered(file.Path(), folder / name);
+        outcomes.push_back({path, kept.empty() ? file.Path() : kept});
         break;
       }
       case LeftoverRepair::empty:
-        ::unlink(path.c_str());
+        ::unlink(file.Path().c_str());
         outcomes.push_back({path, {}});
         break;
       case LeftoverRepair::notOurs:
@@ -65,8 +69,33 @@ std::u16string LeftoverText(const LeftoverOutcome& outcome) {
   return u"A take cut short by a crash was kept as " + NameOf(outcome.kept) + u".";
 }
 
+std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
+  std::u16string text = u"File open error : " + Utf8ToUtf16(path.string());
+  if (error == ENAMETOOLONG)
+    text += u" (" + Utf8ToUtf16(std::error_code(error, std::generic_category()).message()) + u")";
+  return text;
+}
+
 std::u16string CutTakeText(const std::filesystem::path& kept) {
   return u"This take, cut short by a failed write, was kept as " + NameOf(kept) + u".";
+}
+
+std::u16string CloseCutTake(File& take, LeftoverRepair repair) {
+  switch (repair) {
+    case LeftoverRepair::whole:
+      // The repair is on the disk before the file takes a name that says it is whole.
+      if (!take.Sync()) break;
+      take.Close(Unnamed::keepRecovered);
+      return CutTakeText(take.Path());
+    case LeftoverRepair::empty:
+      take.Close(Unnamed::remove);
+      return u"This take, cut short by a failed write, held nothing to keep.";
+    case LeftoverRepair::notOurs:
+      break;
+  }
+  take.Close(Unnamed::keepHidden);
+  return u"This take, cut short by a failed write, could not be made whole: it stays as " +
+         NameOf(take.Path()) + u" for a later start to repair.";
 }
 
 std::u16string ReplacedTakeText(const std::filesystem::path& name, const ReplacedFile& replaced,

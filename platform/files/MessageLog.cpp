@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "platform/files/Leftovers.h"
 #include "platform/files/ModulePath.h"
 
 namespace quillon::platform {
@@ -69,6 +70,22 @@ std::string OneLine(std::string_view text) {
     line += c;
   }
   return line;
+}
+
+void RemoveMessageLogLeftovers(const std::filesystem::path& path) {
+  RecoverLeftovers(path, [](File& file) {
+    // Lines as the log writes them begin with their time stamp: "YYYY-MM-DD hh:mm:ss UTC ".
+    constexpr std::string_view kStamp = "0000-00-00 00:00:00 UTC ";
+    std::string start(kStamp.size(), '\0');
+    const std::int64_t got = file.ReadAt(0, start.data(), static_cast<std::int64_t>(kStamp.size()));
+    if (got == 0 && file.Size() == 0) return LeftoverRepair::empty;
+    if (got != static_cast<std::int64_t>(kStamp.size())) return LeftoverRepair::notOurs;
+    for (std::size_t i = 0; i < kStamp.size(); ++i) {
+      const bool digit = start[i] >= '0' && start[i] <= '9';
+      if (kStamp[i] == '0' ? !digit : start[i] != kStamp[i]) return LeftoverRepair::notOurs;
+    }
+    return LeftoverRepair::empty;
+  });
 }
 
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,

@@ -34,4 +34,9 @@ std::filesystem::path MessageLogPath();
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit = kMessageLogLimit);
 
+// Removes the temporary file a trim of the log at `path` left when its process ended midway (the
+// exact mark of Leftovers.h, no writer holding it, and nothing in it but lines as the log writes
+// them); anything else beside the log stays. For each start of the plug-in.
+void RemoveMessageLogLeftovers(const std::filesystem::path& path);
+
 }  // namespace quillon::platform

@@ -7,6 +7,7 @@
 #include "engine/handles/HandleRegistry.h"
 #include "engine/master/QnAudioMaster.h"
 #include "engine/queue/QueMessages.h"
+#include "platform/files/MessageLog.h"
 #include "platform/files/ModulePath.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
@@ -23,6 +24,8 @@ CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
       moduleRegistry_(&ModuleFactory::Instance()),
       fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
   SetInterval(kTimerIntervalMs);
+  // A log trim a crash cut short left its temporary file: the log itself is whole.
+  platform::RemoveMessageLogLeftovers(platform::MessageLogPath());
 }
 
 CQuillonAppBase::~CQuillonAppBase() { StopTimer(); }

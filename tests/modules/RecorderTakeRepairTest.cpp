@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <iterator>
 #include <vector>
 
+#include "modules/control/MidiTakeRepair.h"
 #include "modules/control/StandardMidiFile.h"
 #include "modules/samples/WaveFileHeader.h"
 #include "modules/samples/WaveTakeRepair.h"
@@ -55,8 +57,10 @@ TEST(RecorderTakeRepair, AWaveTakeCountsItsWholeFramesFromTheHeaderItBegan) {
     platform::File leftover;
     EXPECT_TRUE(leftover.Open(file, platform::FileMode::update));
     const platform::LeftoverRepair verdict = RepairWaveTake(leftover);
+    // A repair that changes the file gives it the whole mark first.
+    const std::filesystem::path after = leftover.Path();
     leftover.Close();
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(after, std::ios::binary);
     return std::make_pair(verdict,
                           std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
   };
@@ -90,6 +94,84 @@ TEST(RecorderTakeRepair, AWaveTakeCountsItsWholeFramesFromTheHeaderItBegan) {
     EXPECT_EQ(verdict, platform::LeftoverRepair::notOurs);
     EXPECT_EQ(after, *bytes);
   }
+}
+
+// A take under the mark of a whole file: its recorder, or a repair, was stopped between its final
+// header and its name. It is the recorder's as it is when its headers, as the recorder writes
+// them, count exactly what it holds; anything else under that mark stays as it is. A take
+// repaired from under the partial mark takes the whole mark first, so a repair a crash stopped
+// after its header is found again, whole.
+TEST(RecorderTakeRepair, ATakeUnderTheWholeMarkIsWholeWhenItsHeadersCountIt) {
+  const TempFolder folder;
+  using platform::LeftoverRepair;
+  using Repair = LeftoverRepair (*)(platform::File&);
+  // The verdict, the file's name and bytes afterwards.
+  auto repair = [&](const std::string& name, const std::vector<std::uint8_t>& bytes, Repair how) {
+    WriteFileBytes(folder / name, bytes);
+    platform::File leftover;
+    EXPECT_TRUE(leftover.Open(folder / name, platform::FileMode::update));
+    const LeftoverRepair verdict = how(leftover);
+    const std::filesystem::path after = leftover.Path();
+    leftover.Close();
+    std::ifstream in(after, std::ios::binary);
+    return std::make_tuple(verdict, after.filename().string(),
+                           std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+  };
+  const auto finishedHeader = WaveFileHeader(1, 16, 44100.0f, 4);
+  std::vector<std::uint8_t> wave(finishedHeader.begin(), finishedHeader.end());
+  for (std::uint8_t b : {1, 0, 2, 0, 3, 0, 4, 0}) wave.push_back(b);
+  std::vector<std::uint8_t> track;
+  for (std::uint8_t b : {0x00, 0x90, 60, 100, 0x0A, 0x80, 60, 0}) track.push_back(b);
+  auto midi = [&](std::uint32_t length, const std::vector<std::uint8_t>& events) {
+    const auto headers = SmfHeaders(length);
+    std::vector<std::uint8_t> file(headers.begin(), headers.end());
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+  };
+  std::vector<std::uint8_t> ended = track;
+  ended.insert(ended.end(), kSmfEndOfTrack.begin(), kSmfEndOfTrack.end());
+  const std::vector<std::uint8_t> finishedMidi = midi(12, ended);
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    Repair how;
+    LeftoverRepair verdict;
+  };
+  std::vector<std::uint8_t> waveLonger = wave, midiLonger = finishedMidi;
+  waveLonger.push_back(9);
+  midiLonger.insert(midiLonger.end(), {0x00, 0x90, 61, 1});
+  std::vector<std::uint8_t> waveCountsFewer = wave;
+  waveCountsFewer[40] = 6;
+  const std::vector<Case> cases = {
+      {"finished wave", wave, RepairWaveTake, LeftoverRepair::whole},
+      {"finished MIDI", finishedMidi, RepairMidiTake, LeftoverRepair::whole},
+      {"wave with a byte more", waveLonger, RepairWaveTake, LeftoverRepair::notOurs},
+      {"wave counting fewer frames", waveCountsFewer, RepairWaveTake, LeftoverRepair::notOurs},
+      {"MIDI with an event after its end", midiLonger, RepairMidiTake, LeftoverRepair::notOurs},
+      {"MIDI counting fewer bytes", midi(8, ended), RepairMidiTake, LeftoverRepair::notOurs},
+      {"MIDI track without its end", midi(8, track), RepairMidiTake, LeftoverRepair::notOurs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = ".take.quillon-whole-Aaaaa1";
+    const auto [verdict, after, bytes] = repair(name, c.bytes, c.how);
+    EXPECT_EQ(verdict, c.verdict);
+    EXPECT_EQ(after, name);
+    EXPECT_EQ(bytes, c.bytes);
+    std::filesystem::remove(folder / name);
+  }
+
+  // Cut short under the partial mark: repaired under the whole mark, then found whole again.
+  const auto [verdict, after, bytes] =
+      repair(".take.quillon-partial-Bbbbb2", midi(0, track), RepairMidiTake);
+  EXPECT_EQ(verdict, LeftoverRepair::whole);
+  EXPECT_EQ(after, ".take.quillon-whole-Bbbbb2");
+  EXPECT_EQ(bytes, finishedMidi);
+  const auto [again, sameName, same] = repair(after, bytes, RepairMidiTake);
+  EXPECT_EQ(again, LeftoverRepair::whole);
+  EXPECT_EQ(sameName, after);
+  EXPECT_EQ(same, finishedMidi);
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include "platform/files/Leftovers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "platform/files/PartialFile.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::platform {
@@ -95,6 +99,40 @@ TEST(Leftovers, OnlyACrashedWritersFileIsRepairedOrRemovedAndNothingIsReplaced) 
   // The live writer was passed over and finishes as always.
   EXPECT_TRUE(live.Close());
   EXPECT_EQ(Read(target), "new take");
+}
+
+// A name as long as the folder takes leaves no room for the mark: its temporary file has a name of
+// fixed length that a later writer of the same name finds, and a writer of another long name does
+// not. What is kept takes "(recovered)" with the name cut, at a character, to fit.
+TEST(Leftovers, ATakeWithALongNameIsFoundAgainAndKeptUnderANameThatFits) {
+  test::TempFolder folder;
+  std::string stem;
+  while (stem.size() < 249) stem += "\xE9\x8C\xB2";  // 83 characters of three bytes
+  const std::filesystem::path target = folder / (stem + ".wav");
+  const std::filesystem::path other = folder / (stem + "x.wav");
+  for (const auto& [path, text] : {std::pair{target, "take"}, std::pair{other, "other"}}) {
+    // A writer that ends after writing, as a crash ends it: its file stays under its mark.
+    const PartialFile left = CreateBeside(path);
+    ASSERT_GE(left.fd, 0) << std::strerror(errno);
+    EXPECT_LE(left.path.filename().string().size(), 40u) << left.path;
+    ASSERT_EQ(::write(left.fd, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+    ::close(left.fd);
+  }
+
+  std::vector<std::string> seen;
+  const std::vector<LeftoverOutcome> outcomes = RecoverLeftovers(target, [&](File& file) {
+    std::string text(static_cast<std::size_t>(file.Size()), ' ');
+    file.ReadAt(0, text.data(), file.Size());
+    seen.push_back(text);
+    return LeftoverRepair::whole;
+  });
+  EXPECT_EQ(seen, std::vector<std::string>{"take"});
+  ASSERT_EQ(outcomes.size(), 1u);
+  const std::string kept = outcomes[0].kept.filename().string();
+  EXPECT_LE(kept.size(), 255u);
+  EXPECT_TRUE(kept.ends_with("\xB2 (recovered).wav")) << kept;
+  EXPECT_TRUE(stem.starts_with(kept.substr(0, kept.size() - 16)));
+  EXPECT_EQ(Read(outcomes[0].kept), "take");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 // disk got, and says so; a link planted under a take's temporary name and a file of another name
 // stay untouched, and the file the link points to keeps its bytes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -19,11 +22,13 @@
 #include <vector>
 
 #include "platform/files/LittleEndian.h"
+#include "platform/files/MessageLog.h"
 #include "platform/threads/Locks.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/OutsideMidiReader.h"
 #include "tests/support/TextFiles.h"
 
 namespace quillon::test::recorder_crash {
@@ -374,6 +379,127 @@ TEST_F(RecorderCrashTest, AFailedWriteLeavesTheEarlierTakeAndTheLogAsTheyWere) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
   EXPECT_EQ(entries, 3u) << "take.wav, the kept take and messages.log";
+}
+
+// A disk that takes no more while a MIDI take runs (no file of the host's process may pass
+// 2 KiB): the take is kept aside as a file a standard MIDI reader opens, holding every event
+// that fits before its end of track in those 2 KiB, and the earlier take stays byte for byte.
+TEST_F(RecorderCrashTest, AMidiTakeCutShortByAFullDiskIsKeptAsAReadableFile) {
+  constexpr std::int64_t kDisk = 2048;
+  constexpr std::int32_t kNotes = 600;  // 2,422 bytes of track
+  const std::filesystem::path plugin = Bundle(
+      [](PlayThroughParts& p) {
+        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+        p.Store(*m.plugs[0], u"take.mid");
+        p.Wire(p.midiIn, *m.plugs[1]);
+      },
+      "FullMidi");
+  const std::filesystem::path data = folder_ / "FullMidi";
+  std::filesystem::create_directories(data);
+  WriteFileBytes(data / "take.mid", UsersMidi());
+
+  ForkedChild full([&] {
+    LimitFileSize(kDisk);
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = 441});
+    if (!host.load(plugin)) std::_Exit(2);
+    host.start();
+    PlayTake(host, kNotes, kNotes);
+    host.close();
+  });
+  ASSERT_TRUE(full.Started());
+  const std::optional<int> status = full.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+
+  EXPECT_EQ(ReadBytes(data / "take.mid"), UsersMidi());
+  const OutsideMidiFile cut = ReadWithOutsideReader(data / "take (recovered).mid");
+  ASSERT_TRUE(cut.read) << cut.error;
+  // 22 bytes of headers, events of 4 bytes (a delta of 10 ms, a note on or off) and the end of
+  // track's 4 bytes.
+  constexpr std::int64_t kKept = (kDisk - 22 - 4) / 4;
+  std::vector<std::string> expected;
+  for (std::int64_t k = 0; k < kKept; ++k)
+    expected.push_back(k == 0 ? "0 90 3C 64" : k % 2 ? "10 80 3C 40" : "10 90 3C 64");
+  expected.push_back("0 end_of_track");
+  EXPECT_EQ(cut.events, expected);
+  EXPECT_EQ(HiddenTakeSize(data, "take.mid"), -1);
+  const std::string log = ReadText(data / "messages.log");
+  EXPECT_NE(log.find("cut short by a failed write, was kept as take (recovered).mid"),
+            std::string::npos)
+      << log;
+}
+
+// A host killed between a take's final header and its name (its last fsync, or a recovery's):
+// what it leaves is the finished take under the mark of a whole file. Those files here are the
+// takes the recorders finished, moved under that mark. The next start keeps each as
+// "(recovered)" byte for byte and says so; nothing hidden is left.
+TEST_F(RecorderCrashTest, TakesHeldBetweenTheirHeaderAndTheirNameComeBackAtTheNextStart) {
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Held");
+  const std::filesystem::path data = folder_ / "Held";
+  std::filesystem::create_directories(data);
+  {
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = 441});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    PlayTake(host, 50, 20);
+    host.close();
+  }
+  const std::vector<std::uint8_t> wave = ReadBytes(data / "take.wav");
+  const std::vector<std::uint8_t> mid = ReadBytes(data / "take.mid");
+  ASSERT_EQ(wave.size(), 44u + 2 * 50 * 441);
+  ASSERT_EQ(mid.size(), 22u + 4 * 20 + 4);
+  std::filesystem::rename(data / "take.wav", data / ".take.wav.quillon-whole-Ab12Cd");
+  std::filesystem::rename(data / "take.mid", data / ".take.mid.quillon-whole-Ef34Gh");
+  std::filesystem::remove(data / "messages.log");
+
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  EXPECT_EQ(ReadBytes(data / "take (recovered).wav"), wave);
+  EXPECT_EQ(ReadBytes(data / "take (recovered).mid"), mid);
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  const std::string log = ReadText(data / "messages.log");
+  for (const char* kept : {"take (recovered).wav", "take (recovered).mid"})
+    EXPECT_NE(log.find(std::string("A take cut short by a crash was kept as ") + kept),
+              std::string::npos)
+        << log;
+}
+
+// A trim of messages.log ended midway: its process killed by the limit on a file's size (as by
+// any signal) while it writes the half it keeps. The next start leaves no hidden file of the log
+// behind and the log as it was; a user's file under the same mark stays.
+TEST_F(RecorderCrashTest, ALogTrimKilledMidwayLeavesNothingAfterTheNextStart) {
+  const std::filesystem::path plugin = Bundle([](PlayThroughParts&) {}, "Trim");
+  const std::filesystem::path data = folder_ / "Trim";
+  std::filesystem::create_directories(data);
+  std::string log;
+  while (log.size() < platform::kMessageLogLimit)
+    log += "2024-01-01 00:00:00 UTC an earlier message, kept\n";
+  log.resize(platform::kMessageLogLimit - 10);  // the next line must first drop the oldest half
+  log.back() = '\n';
+  WriteFileBytes(data / "messages.log", Bytes(log));
+
+  ForkedChild trim([&] {
+    const rlimit none{0, 0}, size{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_CORE, &none);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    platform::AppendToMessageLog(data / "messages.log", "one line more");
+  });
+  ASSERT_TRUE(trim.Started());
+  const std::optional<int> status = trim.Wait(std::chrono::seconds(30));
+  ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGXFSZ)
+      << status.value_or(-1);
+  std::vector<std::string> hidden;
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    if (entry.path().filename().string().starts_with(".messages.log.quillon-partial-"))
+      hidden.push_back(entry.path().filename().string());
+  ASSERT_EQ(hidden.size(), 1u) << "the trim's temporary file";
+  const std::vector<std::uint8_t> notes = Bytes("my notes on the log\n");
+  WriteFileBytes(data / ".messages.log.quillon-partial-Us3rNt", notes);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  EXPECT_FALSE(std::filesystem::exists(data / hidden[0]));
+  EXPECT_EQ(ReadText(data / "messages.log"), log);
+  EXPECT_EQ(ReadBytes(data / ".messages.log.quillon-partial-Us3rNt"), notes);
 }
 
 }  // namespace

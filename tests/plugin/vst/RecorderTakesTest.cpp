@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files/LittleEndian.h"
+#include "platform/text/TextCodec.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
 
 // "Wave Recorder" `name` of the host's input in `format` ("0" 16-bit, "1" float), until the
 // engine stops.
-void AddWaveRecorder(PlayThroughParts& p, const char16_t* name, const char16_t* format) {
+void AddWaveRecorder(PlayThroughParts& p, const std::u16string& name, const char16_t* format) {
   ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
   p.Store(*w.plugs[2], name);
   p.Store(*w.plugs[3], format);
@@ -185,6 +186,61 @@ TEST_F(RecorderTakesTest, NonNumbersRecordAsSilenceAndInfinitiesAsFullScale) {
     ASSERT_EQ(value, floats[n % floats.size()]) << n;
     ASSERT_FALSE(std::signbit(value) && value == 0.0f) << n << ": +0 for a non-number";
   }
+}
+
+// Take names as long as a folder takes: 80 characters of three bytes each, 244 bytes with ".wav"
+// or ".mid", leave no room for the 24 bytes a temporary name adds to them, yet both recorders
+// record under them as under any other name. A name longer than the folder takes (258 bytes) is
+// refused, saying why, and nothing is written.
+TEST_F(RecorderTakesTest, NamesAsLongAsTheFolderTakesRecordAndLongerOnesAreRefused) {
+  const std::u16string name(80, u'\u9332');
+  const std::string utf8 = platform::Utf16ToUtf8(name);
+  ASSERT_EQ(utf8.size(), 240u);
+  const std::filesystem::path plugin = Bundle(
+      [&](PlayThroughParts& p) {
+        AddWaveRecorder(p, name, u"0");
+        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+        p.Store(*m.plugs[0], name);
+        p.Wire(p.midiIn, *m.plugs[1]);
+      },
+      "Long");
+  const std::filesystem::path data = folder_ / "Long";
+  {
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    Play(host, 20, 0.5f);
+    host.close();
+  }
+  const std::vector<std::uint8_t> wave = ReadBytes(data / (utf8 + ".wav"));
+  ASSERT_EQ(wave.size(), 44u + 20 * kFrames * 2);
+  EXPECT_EQ(platform::LoadLittleEndian<std::uint16_t>(wave.data() + 44), 16384);
+  // A note every 512 frames: 20 events of 4 bytes (deltas of 11 or 12 ms), then the end of track.
+  EXPECT_EQ(ReadBytes(data / (utf8 + ".mid")).size(), 22u + 20 * 4 + 4);
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+
+  const std::u16string tooLong(86, u'\u9332');
+  const std::filesystem::path refused =
+      Bundle([&](PlayThroughParts& p) { AddWaveRecorder(p, tooLong, u"0"); }, "TooLong");
+  {
+    InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(refused)) << host.error();
+    host.start();
+    Play(host, 4, 0.5f);
+    host.close();
+  }
+  const std::filesystem::path tooLongData = folder_ / "TooLong";
+  const std::string log = ReadText(tooLongData / "messages.log");
+  EXPECT_NE(log.find("Wave Recorder : File open error : " +
+                     (tooLongData / (platform::Utf16ToUtf8(tooLong) + ".wav")).string() +
+                     " (File name too long)"),
+            std::string::npos)
+      << log;
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tooLongData))
+    ++entries;
+  EXPECT_EQ(entries, 1u) << "messages.log alone";
 }
 
 }  // namespace
