@@ -42,8 +42,8 @@ std::u16string FromLatin1(std::string_view text) {
 X11Clipboard::X11Clipboard(X11Connection& connection) : connection_(connection) {
   ::Display* d = connection_.Display();
   XSetWindowAttributes attributes{};
-  window_ = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly,
-                          CopyFromParent, 0, &attributes);
+  window_ = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                          0, &attributes);
 }
 
 X11Clipboard::~X11Clipboard() {
@@ -99,8 +99,8 @@ bool X11Clipboard::Convert(unsigned long selection, unsigned long target, std::u
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window_, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type,
-                         &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(d, window_, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success)
     return false;
   const std::string_view bytes(reinterpret_cast<const char*>(data), data ? count : 0);
   const bool ok = format == 8 && (type == AtomNamed("UTF8_STRING") || type == XA_STRING);
@@ -116,7 +116,8 @@ bool X11Clipboard::Handle(const XEvent& event) {
   }
   if (event.xany.window != window_) return false;
   if (event.type == SelectionClear) {
-    const bool clipboard = event.xselectionclear.selection == SelectionAtom(ClipboardKind::clipboard);
+    const bool clipboard =
+        event.xselectionclear.selection == SelectionAtom(ClipboardKind::clipboard);
     const int slot = Slot(clipboard ? ClipboardKind::clipboard : ClipboardKind::primary);
     owned_[slot] = false;
     texts_[slot].clear();
@@ -153,8 +154,8 @@ void X11Clipboard::Answer(const XEvent& event) {
                request.target == XA_STRING) {
       const bool latin1 = request.target == XA_STRING;
       const std::string bytes = latin1 ? ToLatin1(text) : Utf16ToUtf8(text);
-      XChangeProperty(d, request.requestor, property, latin1 ? XA_STRING : utf8, 8,
-                      PropModeReplace, reinterpret_cast<const unsigned char*>(bytes.data()),
+      XChangeProperty(d, request.requestor, property, latin1 ? XA_STRING : utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(bytes.data()),
                       static_cast<int>(bytes.size()));
       reply.xselection.property = property;
     }

@@ -41,6 +41,8 @@ class X11Connection {
   std::uint32_t ErrorCount() const;
 
   void Add(X11Window* window) { windows_.push_back(window); }
+  // The window of ours with that id, or null.
+  X11Window* Find(unsigned long id) const;
   // A window that goes: a keyboard it held goes back where it came from.
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
@@ -53,7 +55,6 @@ class X11Connection {
 
  private:
   explicit X11Connection(_XDisplay* display);
-  X11Window* Find(unsigned long id) const;
   // Once lost, every window counts as gone; answers whether it is lost.
   bool LoseWindowsIfLost();
   // The keyboard follows the focus: a window of ours inside a host's window that edits text and

@@ -110,7 +110,9 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
       kind_(kind) {
   ::Display* d = connection_->Display();
   XSetWindowAttributes attributes{};
-  attributes.event_mask = kEventMask | kKeyMask;
+  // A window inside one of ours lies inside the same host's window, if any.
+  if (const X11Window* parent = connection_->Find(parentId)) hostId_ = parent->hostId_;
+  attributes.event_mask = kEventMask | (hostId_ ? 0 : kKeyMask);
   attributes.background_pixmap = None;  // we paint every pixel: no server fill first
   attributes.override_redirect = kind == Kind::popup;
   attributes.save_under = kind == Kind::popup;
@@ -493,17 +495,14 @@ void X11Window::FinishPopup() {
 }
 
 std::unique_ptr<Window> CreateX11Child(Window* parent, const RECT& rect, WindowHandler& handler) {
-  std::unique_ptr<X11Window> child;
-  unsigned long hostId = 0;
   if (auto* host = dynamic_cast<X11HostWindow*>(parent)) {
-    child = std::make_unique<X11Window>(host->Connection(), host->Id(), rect, handler);
-    hostId = host->Id();
-  } else if (auto* window = dynamic_cast<X11Window*>(parent)) {
-    child = std::make_unique<X11Window>(window->Connection(), window->Id(), rect, handler);
-    hostId = window->HostId();
+    auto child = std::make_unique<X11Window>(host->Connection(), host->Id(), rect, handler);
+    child->SetHost(host->Id());
+    return child;
   }
-  if (child && hostId) child->SetHost(hostId);
-  return child;
+  if (auto* window = dynamic_cast<X11Window*>(parent))
+    return std::make_unique<X11Window>(window->Connection(), window->Id(), rect, handler);
+  return nullptr;
 }
 
 }  // namespace quillon::platform

@@ -123,9 +123,10 @@ class X11Window final : public Window {
   std::uintptr_t NativeHandle() const override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
-  // The host's window this window lies inside (0: none, a window of our own on the screen). Such
-  // a window selects no keys: they go on to the host's window, unless the window edits text and
-  // has the focus (SelectKeys). A key it gets that nobody uses is sent on to the host's window.
+  // The host's window this window lies inside (0: none, a window of our own on the screen; a
+  // child of ours inherits its parent's). Such a window selects no keys: they go on to the host's
+  // window, unless the window edits text and has the focus (SelectKeys). A key it gets that nobody
+  // uses is sent on to the host's window.
   void SetHost(unsigned long hostId);
   unsigned long HostId() const { return hostId_; }
   void SelectKeys(bool on);

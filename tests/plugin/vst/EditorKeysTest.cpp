@@ -141,8 +141,12 @@ TEST_F(EditorKeysTest, TheVolumeReadoutTakesTheEditingKeysAndTextFromAnotherClie
   // No chord types its letter over the selection.
   Click(readout);
   Chord({kCtrl}, XK_a);
-  for (const auto& [held, key] : std::vector<std::pair<std::vector<unsigned long>, unsigned long>>{
-           {{kCtrl}, XK_s}, {{kCtrl}, XK_q}, {{kCtrl}, XK_w}, {{kAlt}, XK_x}, {{kCtrl, kShift}, XK_e}})
+  for (const auto& [held, key] :
+       std::vector<std::pair<std::vector<unsigned long>, unsigned long>>{{{kCtrl}, XK_s},
+                                                                         {{kCtrl}, XK_q},
+                                                                         {{kCtrl}, XK_w},
+                                                                         {{kAlt}, XK_x},
+                                                                         {{kCtrl, kShift}, XK_e}})
     Chord(held, key);
   Tap(XK_Tab);
   EXPECT_FLOAT_EQ(Volume(), 0.85f);
