@@ -148,6 +148,10 @@ X11TestHost::X11TestHost(std::int32_t width, std::int32_t height) {
 }
 
 X11TestHost::~X11TestHost() {
+  for (const unsigned code : boundKeys_) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(display_, static_cast<int>(code), 1, &none, 1);
+  }
   if (window_) XDestroyWindow(display_, window_);
   XSync(display_, False);
   XCloseDisplay(display_);
@@ -500,6 +504,7 @@ unsigned X11TestHost::SetKeySymbols(const std::vector<unsigned long>& keysyms) {
     if (empty) break;
   }
   XFree(map);
+  boundKeys_.push_back(static_cast<unsigned>(code));
   std::vector<KeySym> symbols(keysyms.begin(), keysyms.end());
   XChangeKeyboardMapping(display_, code, static_cast<int>(symbols.size()), symbols.data(), 1);
   XSync(display_, False);

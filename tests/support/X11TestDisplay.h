@@ -133,8 +133,8 @@ class X11TestHost {
   // key symbols (level 0) of those that reached it since the last call.
   void WatchKeys();
   std::vector<unsigned long> KeysPressed();
-  // The key symbols bound to a key from now on (a layout of the X server's own keymap). Returns
-  // the key code, chosen among those that type nothing now.
+  // The key symbols bound to a key (a layout of the X server's own keymap) until this host goes.
+  // Returns the key code, chosen among those that type nothing now.
   unsigned SetKeySymbols(const std::vector<unsigned long>& keysyms);
   // False when the server lacks the XTest extension (the test then skips).
   bool HasRealInput();
@@ -155,6 +155,7 @@ class X11TestHost {
  private:
   _XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
+  std::vector<unsigned> boundKeys_;
 };
 
 }  // namespace quillon::test
