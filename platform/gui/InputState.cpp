@@ -18,6 +18,10 @@ std::uint32_t& Reported() {
   thread_local std::uint32_t modifiers = 0;
   return modifiers;
 }
+bool& Used() {
+  thread_local bool used = false;
+  return used;
+}
 }  // namespace
 
 std::uint32_t TickMs() {
@@ -29,6 +33,10 @@ std::uint32_t TickMs() {
 
 std::uint32_t Modifiers() { return ModifierSource() ? ModifierSource()() : Reported(); }
 void ReportModifiers(std::uint32_t modifiers) { Reported() = modifiers; }
+
+void NoteKeyUsed() { Used() = true; }
+void ClearKeyUsed() { Used() = false; }
+bool KeyUsed() { return Used(); }
 
 void SetTickSource(std::function<std::uint32_t()> source) { TickSource() = std::move(source); }
 void SetModifierSource(std::function<std::uint32_t()> source) {

@@ -77,6 +77,8 @@ class WindowHandler {
   virtual void WmLButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void WmLButtonUp(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void WmMouseMove(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  // The middle button: pastes the primary selection in a box that edits text.
+  virtual void WmMButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void WmKeyDown(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {
   }
   virtual void WmKeyUp(std::uint32_t /*key*/, std::uint32_t /*repeat*/, std::uint32_t /*flags*/) {}
@@ -141,9 +143,14 @@ class Window {
   // The id foreign code is handed to put windows of its own into this one (an X11 window id; a
   // process-unique number for a headless window, which nothing can draw into).
   virtual std::uintptr_t NativeHandle() const = 0;
+  // Whether the window edits text (an edit box): only such a window takes the keyboard from the
+  // host's window (the X11 backend), and only while it has the focus.
+  void SetEditsText(bool on) { editsText_ = on; }
+  bool EditsText() const { return editsText_; }
 
  private:
   WindowHandler* handler_;
+  bool editsText_ = false;
 };
 
 // The calling thread's mouse capture and keyboard focus (null: none). Moving the focus tells the

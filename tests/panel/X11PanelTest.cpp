@@ -1,21 +1,27 @@
 // The panel's window objects in a real X server (Xvfb when no display is given): the scroll
 // decorator's own bar, dragged by the pointer, scrolls the content; a control's hint shows as a
-// tooltip under the pointer and goes when the pointer leaves it.
+// tooltip under the pointer and goes when the pointer leaves it. A text entry typed into with real
+// keys (XTest): the editing keys work through the display's clipboard and primary selection, with
+// another client at the other end; no Ctrl or Alt chord types its letter; letters of another
+// layout, dead keys and emoji are typed whole.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <list>
 #include <thread>
 
+#include "panel/controls/native/CMyEdit2.h"
 #include "panel/scroll/ScrollDecorator.h"
 #include "panel/visual/PanelState.h"
 #include "platform/gui/HostWindow.h"
 #include "platform/gui/x11/X11ScrollBar.h"
 #include "platform/gui/x11/X11Tooltip.h"
 #include "platform/gui/x11/X11Window.h"
+#include "platform/text/TextCodec.h"
 #include "tests/panel/PanelFixtures.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -138,6 +144,194 @@ TEST_F(X11PanelTest, AControlsHintShowsAsATooltipUnderThePointerAndGoesWhenItLea
   std::this_thread::sleep_for(std::chrono::milliseconds(platform::X11Window::kTipDelayMs + 50));
   host->PumpEvents();
   EXPECT_EQ(window.Tooltip(), nullptr);
+}
+
+// Two text entries in the root window, typed into with real keys while the host's window has the
+// keyboard until a click gives it to an entry.
+struct X11TextEntryTest : X11PanelTest {
+  void SetUp() override {
+    X11PanelTest::SetUp();
+    if (IsSkipped()) return;
+    if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+    for (int i = 0; i < 2; ++i) {
+      edits[i] = new CMyEdit3();
+      edits[i]->text.Attach(&texts[i]);
+      root->AddOwnedChild(edits[i]);
+      edits[i]->SetRect({10, 10 + 30 * i, 150, 26 + 30 * i});
+      edits[i]->SetTabIndex(i + 1);
+      edits[i]->Show();
+    }
+    host->PumpEvents();
+    parent->FocusHostWindow();
+  }
+  unsigned long EditId(int i) { return static_cast<platform::X11Window&>(*edits[i]->Wnd()).Id(); }
+  // A real click on the entry: it takes the focus, the caret where the click was.
+  void ClickEntry(int i) {
+    parent->MovePointer(EditId(i), 5, 5);
+    parent->PressButton(1, true);
+    parent->PressButton(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return edits[i]->Edit().HasFocus(); }));
+  }
+  // The click, then Ctrl+A.
+  void SelectEntry(int i) {
+    ClickEntry(i);
+    Chord({XK_Control_L}, XK_a);
+  }
+  void Tap(unsigned long keysym) {
+    parent->TapKey(keysym);
+    Settle();
+  }
+  void Chord(const std::vector<unsigned long>& held, unsigned long keysym) {
+    parent->TapChord(held, keysym);
+    Settle();
+  }
+  // Our connection has read what the server has sent so far.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      host->PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::u16string Shown(int i) { return edits[i]->Edit().Text(); }
+
+  variable<std::u16string, MetaData_none> texts[2] = {
+      variable<std::u16string, MetaData_none>(u"hello"),
+      variable<std::u16string, MetaData_none>(u"")};
+  CMyEdit3* edits[2] = {nullptr, nullptr};
+};
+
+constexpr unsigned long kCtrl = XK_Control_L, kAlt = XK_Alt_L, kShift = XK_Shift_L;
+
+TEST_F(X11TextEntryTest, CopyCutPasteUndoAndThePrimarySelectionWorkWithOtherClientsThreadTest) {
+  const auto idle = [&] { host->PumpEvents(); };
+  SelectEntry(0);
+  Chord({kCtrl}, XK_c);
+  EXPECT_EQ(Shown(0), u"hello") << "copying leaves the text";
+  EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "hello");
+  EXPECT_EQ(ReadSelection("PRIMARY", idle), "hello") << "the selection offered";
+  Chord({kCtrl}, XK_x);
+  EXPECT_EQ(Shown(0), u"");
+  Chord({kCtrl}, XK_v);
+  Chord({kShift}, XK_Insert);
+  EXPECT_EQ(Shown(0), u"hellohello");
+  Chord({kCtrl}, XK_z);
+  EXPECT_EQ(Shown(0), u"hello") << "the last paste undone";
+  Tap(XK_End);
+  Chord({kShift}, XK_Left);
+  Chord({kShift}, XK_Left);
+  Chord({kCtrl}, XK_Insert);
+  EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "lo");
+  Chord({kShift}, XK_Delete);
+  Tap(XK_x);
+  EXPECT_EQ(Shown(0), u"helx");
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"helx") << "committed once the focus moved on";
+  EXPECT_EQ(Shown(1), u"");
+
+  {
+    // Text another program copied, pasted over the selection.
+    X11SelectionOwner other("CLIPBOARD", "Grüße € 😀");
+    SelectEntry(0);
+    Chord({kCtrl}, XK_v);
+    EXPECT_EQ(Shown(0), u"Grüße € 😀");
+    Chord({kCtrl}, XK_a);
+    ClickEntry(1);
+  }
+  EXPECT_EQ(texts[0].GetValue(), u"Grüße € 😀");
+  // The middle button pastes the primary selection where it is pressed.
+  EXPECT_EQ(ReadSelection("PRIMARY", idle), "Grüße € 😀");
+  parent->MovePointer(EditId(1), 5, 5);
+  parent->PressButton(2, true);
+  parent->PressButton(2, false);
+  ASSERT_TRUE(PumpUntil([&] { return !Shown(1).empty(); }));
+  EXPECT_EQ(Shown(1), u"Grüße € 😀");
+}
+
+TEST_F(X11TextEntryTest, NoControlOrAltChordTypesItsLetter) {
+  struct Case {
+    std::vector<unsigned long> held;
+    unsigned long key;
+  };
+  const Case cases[] = {
+      {{kCtrl}, XK_s},        {{kCtrl}, XK_q}, {{kCtrl}, XK_w},         {{kCtrl}, XK_b},
+      {{kAlt}, XK_x},         {{kAlt}, XK_e},  {{kCtrl, kShift}, XK_k}, {{kCtrl, kAlt}, XK_d},
+      {{kAlt, kShift}, XK_a}, {{kCtrl}, XK_1}, {{kCtrl}, XK_space},     {{kAlt}, XK_Return},
+  };
+  SelectEntry(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Chord(c.held, c.key);
+    EXPECT_EQ(Shown(0), u"hello");
+    EXPECT_FALSE(edits[0]->EditPending());
+  }
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"hello");
+  // Ctrl+A selects everything (it typed "a" after the text once).
+  ClickEntry(0);
+  Tap(XK_End);
+  Chord({kCtrl}, XK_a);
+  Tap(XK_x);
+  EXPECT_EQ(Shown(0), u"x");
+}
+
+// An emoji is one character to the caret, Backspace and Delete, and so is a letter with its
+// combining accent.
+TEST_F(X11TextEntryTest, BackspaceDeleteAndArrowsStepOverWholeCharacters) {
+  texts[0].SetValue(u"ab😀ce\u0301", nullptr);
+  ClickEntry(0);
+  Tap(XK_End);
+  Tap(XK_BackSpace);  // e with its acute
+  Tap(XK_BackSpace);  // c
+  Tap(XK_BackSpace);  // the emoji
+  EXPECT_EQ(Shown(0), u"ab");
+  texts[0].SetValue(u"😀😀x", nullptr);
+  ClickEntry(0);
+  Tap(XK_Home);
+  Tap(XK_Right);
+  Tap(XK_Delete);
+  Chord({kShift}, XK_Right);
+  Tap(XK_y);
+  EXPECT_EQ(Shown(0), u"😀y");
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"😀y");
+  EXPECT_EQ(platform::Utf16ToUtf8(texts[0].GetValue()), "\xF0\x9F\x98\x80y") << "no lone half";
+}
+
+// Keys of other layouts, bound in the X server's own keymap: a Cyrillic layout's letters (Shift
+// for the capital), a dead acute then e, the euro sign of AltGr+E and the number pad's digits and
+// separators, typed in this process's locale (the C locale, as many hosts run).
+TEST_F(X11TextEntryTest, LettersOfOtherLayoutsDeadKeysAndTheNumberPadAreTyped) {
+  const unsigned pe = parent->SetKeySymbols({XK_Cyrillic_pe, XK_Cyrillic_PE});
+  const unsigned er = parent->SetKeySymbols({XK_Cyrillic_er, XK_Cyrillic_ER});
+  const unsigned i = parent->SetKeySymbols({XK_Cyrillic_i, XK_Cyrillic_I});
+  const unsigned ve = parent->SetKeySymbols({XK_Cyrillic_ve, XK_Cyrillic_VE});
+  const unsigned ie = parent->SetKeySymbols({XK_Cyrillic_ie, XK_Cyrillic_IE});
+  const unsigned te = parent->SetKeySymbols({XK_Cyrillic_te, XK_Cyrillic_TE});
+  const unsigned acute = parent->SetKeySymbols({XK_dead_acute});
+  const unsigned euro = parent->SetKeySymbols({XK_EuroSign});
+  const unsigned pad1 = parent->SetKeySymbols({XK_KP_1});
+  const unsigned padComma = parent->SetKeySymbols({XK_KP_Separator});
+  const unsigned padPoint = parent->SetKeySymbols({XK_KP_Decimal});
+  const auto tap = [&](unsigned code, std::vector<unsigned long> held = {}) {
+    parent->TapCode(code, held);
+    Settle();
+  };
+  SelectEntry(0);
+  tap(pe, {kShift});
+  for (const unsigned code : {er, i, ve, ie, te}) tap(code);
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"Привет");
+
+  SelectEntry(0);
+  tap(acute);
+  Tap(XK_e);
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"é") << "the accent composed with the letter";
+
+  SelectEntry(0);
+  for (const unsigned code : {euro, pad1, padComma, pad1, padPoint, pad1}) tap(code);
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), u"€1,1.1");
 }
 
 }  // namespace x11_panel_test

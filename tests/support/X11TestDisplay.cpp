@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -147,6 +148,10 @@ X11TestHost::X11TestHost(std::int32_t width, std::int32_t height) {
 }
 
 X11TestHost::~X11TestHost() {
+  for (const unsigned code : boundKeys_) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(display_, static_cast<int>(code), 1, &none, 1);
+  }
   if (window_) XDestroyWindow(display_, window_);
   XSync(display_, False);
   XCloseDisplay(display_);
@@ -456,6 +461,156 @@ void X11TestHost::TapKey(unsigned long keysym) {
 void X11TestHost::FocusPointerRoot() {
   XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);
+}
+
+void X11TestHost::TapChord(const std::vector<unsigned long>& held, unsigned long keysym) {
+  TapCode(XKeysymToKeycode(display_, keysym), held);
+}
+
+void X11TestHost::TapCode(unsigned code, const std::vector<unsigned long>& held) {
+  for (const unsigned long h : held)
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, h), True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  for (auto h = held.rbegin(); h != held.rend(); ++h)
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *h), False, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::FocusHostWindow() {
+  XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11TestHost::WatchKeys() {
+  XSelectInput(display_, window_, KeyPressMask);
+  XSync(display_, False);
+}
+
+std::vector<unsigned long> X11TestHost::KeysPressed() {
+  XSync(display_, False);
+  std::vector<unsigned long> keys;
+  XEvent event;
+  while (XCheckWindowEvent(display_, window_, KeyPressMask, &event))
+    keys.push_back(XLookupKeysym(&event.xkey, 0));
+  return keys;
+}
+
+unsigned X11TestHost::SetKeySymbols(const std::vector<unsigned long>& keysyms) {
+  int low = 0;
+  int high = 0;
+  XDisplayKeycodes(display_, &low, &high);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1, &perCode);
+  int code = high;
+  for (; code > low; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty &= map[(code - low) * perCode + i] == NoSymbol;
+    if (empty) break;
+  }
+  XFree(map);
+  boundKeys_.push_back(static_cast<unsigned>(code));
+  std::vector<KeySym> symbols(keysyms.begin(), keysyms.end());
+  XChangeKeyboardMapping(display_, code, static_cast<int>(symbols.size()), symbols.data(), 1);
+  XSync(display_, False);
+  // Our own idea of the keymap follows (XKeysymToKeycode).
+  XEvent event;
+  while (XCheckTypedEvent(display_, MappingNotify, &event))
+    XRefreshKeyboardMapping(&event.xmapping);
+  return static_cast<unsigned>(code);
+}
+
+struct X11SelectionOwner::State {
+  Display* display = nullptr;
+  ::Window window = 0;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text)
+    : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.display = XOpenDisplay(nullptr);
+  if (!s.display) throw std::runtime_error("no X display");
+  s.window = XCreateSimpleWindow(s.display, DefaultRootWindow(s.display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom atom = XInternAtom(s.display, selection.c_str(), False);
+  XSetSelectionOwner(s.display, atom, s.window, CurrentTime);
+  XSync(s.display, False);
+  s.thread = std::thread([&s, text = std::move(text)] {
+    const Atom utf8 = XInternAtom(s.display, "UTF8_STRING", False);
+    const Atom targets = XInternAtom(s.display, "TARGETS", False);
+    while (!s.stop) {
+      XEvent event;
+      if (!XCheckTypedWindowEvent(s.display, s.window, SelectionRequest, &event)) {
+        pollfd p{ConnectionNumber(s.display), POLLIN, 0};
+        poll(&p, 1, 20);
+        continue;
+      }
+      const XSelectionRequestEvent& r = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = r.requestor;
+      reply.xselection.selection = r.selection;
+      reply.xselection.target = r.target;
+      reply.xselection.time = r.time;
+      reply.xselection.property = r.property;
+      if (r.target == utf8) {
+        XChangeProperty(s.display, r.requestor, r.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+      } else if (r.target == targets) {
+        const Atom list[] = {targets, utf8};
+        XChangeProperty(s.display, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list), 2);
+      } else {
+        reply.xselection.property = None;
+      }
+      XSendEvent(s.display, r.requestor, False, 0, &reply);
+      XSync(s.display, False);
+    }
+  });
+}
+
+X11SelectionOwner::~X11SelectionOwner() {
+  state_->stop = true;
+  state_->thread.join();
+  XDestroyWindow(state_->display, state_->window);
+  XCloseDisplay(state_->display);
+}
+
+std::string ReadSelection(const std::string& selection, const std::function<void()>& idle) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return {};
+  const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(d, "TEST_SELECTION", False);
+  XConvertSelection(d, XInternAtom(d, selection.c_str(), False),
+                    XInternAtom(d, "UTF8_STRING", False), property, w, CurrentTime);
+  XSync(d, False);
+  std::string text;
+  XEvent event;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until;) {
+    if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (event.xselection.property != None &&
+          XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                             &count, &after, &data) == Success &&
+          data) {
+        text.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+      }
+      break;
+    }
+    idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return text;
 }
 
 bool X11TestHost::HasRealInput() {

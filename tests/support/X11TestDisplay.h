@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,24 @@ class OwnXServer {
 };
 
 class X11TestHost;
+
+// Another client owning a selection ("CLIPBOARD" or "PRIMARY") with a text (UTF-8), which it gives
+// as UTF8_STRING (and its TARGETS) from a thread of its own until it goes.
+class X11SelectionOwner {
+ public:
+  X11SelectionOwner(const std::string& selection, std::string text);
+  ~X11SelectionOwner();
+  X11SelectionOwner(const X11SelectionOwner&) = delete;
+  X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A selection's text (UTF-8) as another client reads it, with `idle` run (the host's idle calls)
+// until its owner answered, at most 10 s; empty when it has no owner or gave no text.
+std::string ReadSelection(const std::string& selection, const std::function<void()>& idle);
 
 // The user reads the windows on the screen that were not there in `before` (the plug-in's
 // message boxes, which come up over its editor) and presses Enter in each; `idle` runs (the
@@ -104,6 +123,19 @@ class X11TestHost {
   void TapKey(unsigned long keysym);
   // Keys to the window under the pointer: the focus a display without a window manager has.
   void FocusPointerRoot();
+  // The keys held (key symbols such as XK_Control_L) while `keysym` is tapped, then released.
+  void TapChord(const std::vector<unsigned long>& held, unsigned long keysym);
+  // A key tapped by its key code, with the keys `held` (key symbols) held.
+  void TapCode(unsigned code, const std::vector<unsigned long>& held = {});
+  // The host window has the keyboard, as a host's window has that the user clicked.
+  void FocusHostWindow();
+  // From now on the host window listens to key presses, as a host does; KeysPressed answers the
+  // key symbols (level 0) of those that reached it since the last call.
+  void WatchKeys();
+  std::vector<unsigned long> KeysPressed();
+  // The key symbols bound to a key (a layout of the X server's own keymap) until this host goes.
+  // Returns the key code, chosen among those that type nothing now.
+  unsigned SetKeySymbols(const std::vector<unsigned long>& keysyms);
   // False when the server lacks the XTest extension (the test then skips).
   bool HasRealInput();
   // Moves the host window to (x, y) of the screen (room for drags beyond its edges).
@@ -126,6 +158,7 @@ class X11TestHost {
  private:
   _XDisplay* display_ = nullptr;
   unsigned long window_ = 0;
+  std::vector<unsigned> boundKeys_;
 };
 
 }  // namespace quillon::test

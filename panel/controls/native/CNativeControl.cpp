@@ -55,6 +55,11 @@ void CNativeControl::WmLButtonUp(std::uint32_t flags, std::int32_t x, std::int32
   MsgLButtonUp(flags, x, y);
 }
 
+void CNativeControl::WmMButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
+  MessageScope scope;
+  core_.MButtonDown(flags, x, y);
+}
+
 void CNativeControl::WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) {
   MessageScope scope;
   core_.MouseMove(flags, x, y);

@@ -28,6 +28,7 @@ class CNativeControl : public CWndOb {
   void WmPaint(platform::DC& dc) override { core_.Paint(dc); }
   void WmLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmLButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
+  void WmMButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;
   void WmKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) override;

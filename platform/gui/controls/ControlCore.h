@@ -54,6 +54,7 @@ class ControlCore {
   virtual void Paint(DC& dc) = 0;
   virtual void LButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void LButtonUp(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+  virtual void MButtonDown(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void MouseMove(std::uint32_t /*flags*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
   virtual void KeyDown(std::uint32_t /*key*/) {}
   virtual void KeyUp(std::uint32_t /*key*/) {}

@@ -34,6 +34,10 @@ class ControlWindow final : public WindowHandler {
     MessageScope scope;
     core_.LButtonUp(flags, x, y);
   }
+  void WmMButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
+    MessageScope scope;
+    core_.MButtonDown(flags, x, y);
+  }
   void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override {
     MessageScope scope;
     core_.MouseMove(flags, x, y);

@@ -2,15 +2,30 @@
 
 #include <algorithm>
 
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/InputState.h"
 
 namespace quillon::platform::controls {
 
 namespace {
 constexpr std::int32_t kBorder = 1;
-constexpr std::uint32_t kSelectAll = 1;  // Ctrl+A as a character
+constexpr std::uint32_t kCtrlA = 1, kCtrlC = 3, kCtrlV = 22, kCtrlX = 24, kCtrlZ = 26;
 std::int32_t Size(const std::u16string& s) { return static_cast<std::int32_t>(s.size()); }
+bool High(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool Low(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Marks that belong to the character before them (combining marks, variation selectors).
+bool Mark(char16_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 }  // namespace
+
+void EditBox::Attach(Window* window) {
+  ControlCore::Attach(window);
+  if (window) window->SetEditsText(true);
+}
 
 void EditBox::SetMultiLine(bool on, bool wantReturn) {
   multiLine_ = on;
@@ -36,6 +51,7 @@ void EditBox::SetMargins(std::int32_t left, std::int32_t right) {
 
 void EditBox::SetText(std::u16string text) {
   text_ = std::move(text);
+  canUndo_ = typing_ = false;
   caret_ = anchor_ = 0;
   scrollX_ = firstLine_ = 0;
   Changed();
@@ -45,6 +61,8 @@ void EditBox::SetSel(std::int32_t anchor, std::int32_t caret) {
   const std::int32_t n = Size(text_);
   anchor_ = std::clamp(anchor, 0, n);
   caret_ = std::clamp(caret, 0, n);
+  typing_ = false;
+  OfferSelection();
   ScrollCaret();
   Redraw();
 }
@@ -100,13 +118,14 @@ std::int32_t EditBox::LineLeft(const Line& line) const {
 std::int32_t EditBox::IndexInLine(const Line& line, std::int32_t x) const {
   const std::int32_t left = LineLeft(line);
   std::int32_t best = line.start;
-  for (std::int32_t i = line.start; i <= line.end; ++i) {
+  for (std::int32_t i = line.start; i <= line.end; i = i + StepForward(i)) {
     const std::int32_t here = left + Width(line.start, i);
     if (here > x) {
-      const std::int32_t before = left + Width(line.start, i - 1);
-      return x - before < here - x ? i - 1 : i;
+      const std::int32_t before = left + Width(line.start, best);
+      return x - before < here - x ? best : i;
     }
     best = i;
+    if (i == line.end) break;
   }
   return best;
 }
@@ -174,8 +193,15 @@ void EditBox::Paint(DC& dc) {
 void EditBox::MoveCaret(std::int32_t index, bool extend) {
   caret_ = std::clamp(index, 0, Size(text_));
   if (!extend) anchor_ = caret_;
+  typing_ = false;
+  if (extend) OfferSelection();
   ScrollCaret();
   Redraw();
+}
+
+void EditBox::OfferSelection() {
+  const auto [a, b] = Selection();
+  if (a < b) PutClipboardText(window_, ClipboardKind::primary, text_.substr(a, b - a));
 }
 
 void EditBox::LButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
@@ -190,6 +216,13 @@ void EditBox::MouseMove(std::uint32_t, std::int32_t x, std::int32_t y) {
   if (selecting_ && HasCapture()) MoveCaret(IndexAt(x, y), true);
 }
 
+void EditBox::MButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) {
+  if (readOnly_) return;
+  TakeFocus();
+  MoveCaret(IndexAt(x, y), false);
+  Insert(ClipboardText(window_, ClipboardKind::primary));
+}
+
 void EditBox::LButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
   selecting_ = false;
   Release();
@@ -201,55 +234,205 @@ void EditBox::KillFocus() {
 }
 
 void EditBox::KeyDown(std::uint32_t key) {
-  const bool shift = (Modifiers() & kModShift) != 0;
-  const Line l = LineAt(LineOf(caret_));
+  const std::uint32_t modifiers = Modifiers();
+  if (modifiers & kModAlt) return;  // the menus' and the host's
+  const bool shift = (modifiers & kModShift) != 0;
+  if (modifiers & kModControl) {
+    if (!ControlKey(key, shift)) return;
+  } else if (!PlainKey(key, shift)) {
+    return;
+  }
+  NoteKeyUsed();
+}
+
+bool EditBox::ControlKey(std::uint32_t key, bool shift) {
   switch (key) {
+    case 'A':
+      SelectAll();
+      return true;
+    case 'C':
+    case vk::kInsert:
+      Copy();
+      return true;
+    case 'X':
+      Cut();
+      return true;
+    case 'V':
+      Paste();
+      return true;
+    case 'Z':
+      Undo();
+      return true;
     case vk::kLeft:
-      MoveCaret(caret_ - StepBack(), shift);
-      break;
+      MoveCaret(WordLeft(), shift);
+      return true;
     case vk::kRight:
-      MoveCaret(caret_ + StepForward(), shift);
-      break;
+      MoveCaret(WordRight(), shift);
+      return true;
     case vk::kHome:
-      MoveCaret(l.start, shift);
-      break;
+      MoveCaret(0, shift);
+      return true;
     case vk::kEnd:
-      MoveCaret(l.end, shift);
-      break;
-    case vk::kUp:
-    case vk::kDown: {
-      if (!multiLine_) {
-        MoveCaret(key == vk::kUp ? caret_ - 1 : caret_ + 1, shift);
-        break;
-      }
-      const std::int32_t line = LineOf(caret_) + (key == vk::kUp ? -1 : 1);
-      if (line < 0 || line >= LineCount()) break;
-      MoveCaret(IndexInLine(LineAt(line), CaretPoint().x), shift);
-      break;
-    }
-    case vk::kDelete:
-      if (!readOnly_) DeleteAround(true);
-      break;
+      MoveCaret(Size(text_), shift);
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
-// A line break "\r\n" is one step.
-std::int32_t EditBox::StepBack() const {
-  if (caret_ <= 0) return 0;
-  return caret_ >= 2 && text_[caret_ - 1] == u'\n' && text_[caret_ - 2] == u'\r' ? 2 : 1;
+bool EditBox::PlainKey(std::uint32_t key, bool shift) {
+  const Line l = LineAt(LineOf(caret_));
+  switch (key) {
+    case vk::kLeft:
+      MoveCaret(caret_ - StepBack(caret_), shift);
+      return true;
+    case vk::kRight:
+      MoveCaret(caret_ + StepForward(caret_), shift);
+      return true;
+    case vk::kHome:
+      MoveCaret(l.start, shift);
+      return true;
+    case vk::kEnd:
+      MoveCaret(l.end, shift);
+      return true;
+    case vk::kUp:
+    case vk::kDown: {
+      if (!multiLine_) {
+        MoveCaret(key == vk::kUp ? caret_ - StepBack(caret_) : caret_ + StepForward(caret_), shift);
+        return true;
+      }
+      const std::int32_t line = LineOf(caret_) + (key == vk::kUp ? -1 : 1);
+      if (line >= 0 && line < LineCount())
+        MoveCaret(IndexInLine(LineAt(line), CaretPoint().x), shift);
+      return true;
+    }
+    case vk::kInsert:
+      if (shift) Paste();
+      return shift;
+    case vk::kDelete:
+      if (shift) {
+        Cut();
+      } else if (!readOnly_) {
+        DeleteAround(true);
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
-std::int32_t EditBox::StepForward() const {
-  if (caret_ >= Size(text_)) return 0;
-  return caret_ + 1 < Size(text_) && text_[caret_] == u'\r' && text_[caret_ + 1] == u'\n' ? 2 : 1;
+// A line break "\r\n", a surrogate pair and the marks after a character are one step each way.
+std::int32_t EditBox::StepBack(std::int32_t at) const {
+  std::int32_t i = at;
+  if (i <= 0) return 0;
+  --i;
+  if (i > 0 &&
+      ((text_[i] == u'\n' && text_[i - 1] == u'\r') || (Low(text_[i]) && High(text_[i - 1]))))
+    --i;
+  while (i > 0 && Mark(text_[i]) && !Blank(text_[i - 1])) {
+    --i;
+    if (i > 0 && Low(text_[i]) && High(text_[i - 1])) --i;
+  }
+  return at - i;
+}
+
+std::int32_t EditBox::StepForward(std::int32_t at) const {
+  const std::int32_t n = Size(text_);
+  std::int32_t i = at;
+  if (i >= n) return 0;
+  const char16_t c = text_[i++];
+  if (i < n && ((c == u'\r' && text_[i] == u'\n') || (High(c) && Low(text_[i])))) ++i;
+  if (c != u'\r' && c != u'\n')
+    while (i < n && Mark(text_[i])) ++i;
+  return i - at;
+}
+
+std::int32_t EditBox::WordLeft() const {
+  std::int32_t i = caret_;
+  while (i > 0 && Blank(text_[i - 1])) --i;
+  while (i > 0 && !Blank(text_[i - 1])) --i;
+  return i;
+}
+
+std::int32_t EditBox::WordRight() const {
+  const std::int32_t n = Size(text_);
+  std::int32_t i = caret_;
+  while (i < n && !Blank(text_[i])) ++i;
+  while (i < n && Blank(text_[i])) ++i;
+  return i;
+}
+
+void EditBox::Copy() {
+  const auto [a, b] = Selection();
+  if (a < b) PutClipboardText(window_, ClipboardKind::clipboard, text_.substr(a, b - a));
+}
+
+void EditBox::Cut() {
+  if (readOnly_) return;
+  Copy();
+  DeleteAround(false);
+}
+
+void EditBox::Paste() { Insert(ClipboardText(window_, ClipboardKind::clipboard)); }
+
+void EditBox::Insert(std::u16string text) {
+  if (readOnly_) return;
+  // One line takes the text up to its first line break.
+  if (!multiLine_) text = text.substr(0, std::min(text.find(u'\r'), text.find(u'\n')));
+  const auto [a, b] = Selection();
+  const std::int32_t room = kEditTextLimit - (Size(text_) - (b - a));
+  if (room < Size(text)) {
+    std::int32_t cut = std::max(room, 0);
+    if (cut > 0 && High(text[cut - 1])) --cut;
+    text.resize(static_cast<std::size_t>(cut));
+  }
+  if (text.empty()) return;
+  RememberForUndo(false);
+  ReplaceSelection(text);
+}
+
+void EditBox::RememberForUndo(bool typing) {
+  if (!(typing && typing_)) {
+    undoText_ = text_;
+    undoAnchor_ = anchor_;
+    undoCaret_ = caret_;
+    canUndo_ = true;
+  }
+  typing_ = typing;
+}
+
+// The text before the last edit comes back; a second undo takes the edit back again.
+void EditBox::Undo() {
+  if (readOnly_ || !canUndo_) return;
+  std::swap(text_, undoText_);
+  std::swap(anchor_, undoAnchor_);
+  std::swap(caret_, undoCaret_);
+  typing_ = false;
+  ScrollCaret();
+  Changed();
 }
 
 void EditBox::Char(std::uint32_t character) {
-  if (character == kSelectAll) {
-    SelectAll();
-    return;
+  NoteKeyUsed();
+  // The control characters of the editing keys, from backends that send them.
+  switch (character) {
+    case kCtrlA:
+      SelectAll();
+      return;
+    case kCtrlC:
+      Copy();
+      return;
+    case kCtrlV:
+      Paste();
+      return;
+    case kCtrlX:
+      Cut();
+      return;
+    case kCtrlZ:
+      Undo();
+      return;
+    default:
+      break;
   }
   if (readOnly_) return;
   if (character == vk::kBack) {
@@ -257,24 +440,32 @@ void EditBox::Char(std::uint32_t character) {
     return;
   }
   if (character == vk::kReturn) {
-    if (wantReturn_) ReplaceSelection(u"\n");
+    if (wantReturn_) Type(u"\n");
     return;
   }
-  if (character < 0x20 || character == 0x7F) return;
+  if (character < 0x20 || character == 0x7F || character > 0x10FFFF ||
+      (character >= 0xD800 && character <= 0xDFFF))
+    return;
   if (character > 0xFFFF) {
     const std::uint32_t v = character - 0x10000;
     const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)),
                               static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
-    ReplaceSelection(std::u16string_view(pair, 2));
+    Type(std::u16string_view(pair, 2));
     return;
   }
   const char16_t c = static_cast<char16_t>(character);
-  ReplaceSelection(std::u16string_view(&c, 1));
+  Type(std::u16string_view(&c, 1));
+}
+
+void EditBox::Type(std::u16string_view text) {
+  const auto [a, b] = Selection();
+  if (Size(text_) - (b - a) + static_cast<std::int32_t>(text.size()) > kEditTextLimit) return;
+  RememberForUndo(true);
+  ReplaceSelection(text);
 }
 
 void EditBox::ReplaceSelection(std::u16string_view with) {
   const auto [a, b] = Selection();
-  if (Size(text_) - (b - a) + static_cast<std::int32_t>(with.size()) > kEditTextLimit) return;
   text_.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), with);
   caret_ = anchor_ = a + static_cast<std::int32_t>(with.size());
   ScrollCaret();
@@ -284,10 +475,11 @@ void EditBox::ReplaceSelection(std::u16string_view with) {
 void EditBox::DeleteAround(bool forward) {
   auto [a, b] = Selection();
   if (a == b) {
-    const std::int32_t step = forward ? StepForward() : StepBack();
+    const std::int32_t step = forward ? StepForward(caret_) : StepBack(caret_);
     if (step == 0) return;
     forward ? b += step : a -= step;
   }
+  RememberForUndo(false);
   anchor_ = a;
   caret_ = b;
   ReplaceSelection(u"");

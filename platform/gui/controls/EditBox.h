@@ -1,11 +1,18 @@
 #pragma once
 // The edit box: one line that scrolls sideways to keep the caret in view, or several lines
 // (lines end at '\n'; a '\r' before it is not shown) that scroll down; a caret, a selection made
-// with the mouse or Shift and the arrow keys, select-all (Ctrl+A), read-only, left and right
-// margins, text left, centred or right. Typing stops at kEditTextLimit characters; SetText takes
-// any length. onChange hears every change of the text, typed or set (as the system's change
-// notification does); an owner tells the two apart itself. Enter types a new line only in a
-// multi-line box that wants it; Tab is never typed. GUI thread only.
+// with the mouse or Shift and the arrow keys, Home and End (Ctrl: by word, to either end),
+// read-only, left and right margins, text left, centred or right. The caret, Backspace and Delete
+// step over whole characters (a surrogate pair, a character with its combining marks, "\r\n").
+// The editing keys: Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut,
+// Ctrl+V and Shift+Insert paste through the clipboard (Clipboard.h; one line takes the text up to
+// its first line break); a selection is offered as the primary selection, which the middle button
+// pastes; Ctrl+Z undoes the last edit (a run of typing is one edit) and, again, redoes it. Alt
+// chords are left to others. A key the box acts on is noted as used (InputState.h). Typing stops
+// at kEditTextLimit characters; SetText takes any length. onChange hears every change of the
+// text, typed or set (as the system's change notification does); an owner tells the two apart
+// itself. Enter types a new line only in a multi-line box that wants it; Tab is never typed. GUI
+// thread only.
 
 #include <functional>
 #include <string>
@@ -49,7 +56,10 @@ class EditBox : public ControlCore {
   // The character index nearest the client point.
   std::int32_t IndexAt(std::int32_t x, std::int32_t y) const;
 
+  // Marks the window as one that edits text (Window::SetEditsText).
+  void Attach(Window* window) override;
   void Paint(DC& dc) override;
+  void MButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void LButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void LButtonUp(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void MouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
@@ -71,8 +81,24 @@ class EditBox : public ControlCore {
   std::int32_t LineLeft(const Line& line) const;
   std::int32_t IndexInLine(const Line& line, std::int32_t x) const;
   void MoveCaret(std::int32_t index, bool extend);
-  std::int32_t StepBack() const;
-  std::int32_t StepForward() const;
+  // The keys with Ctrl and without: whether the box acted on the key.
+  bool ControlKey(std::uint32_t key, bool shift);
+  bool PlainKey(std::uint32_t key, bool shift);
+  // The length of the character before or after the index.
+  std::int32_t StepBack(std::int32_t at) const;
+  std::int32_t StepForward(std::int32_t at) const;
+  std::int32_t WordLeft() const;
+  std::int32_t WordRight() const;
+  void OfferSelection();
+  void Copy();
+  void Cut();
+  void Paste();
+  // Pasted text over the selection, as much as the limit lets in.
+  void Insert(std::u16string text);
+  // Typed text over the selection; nothing when it would pass the limit.
+  void Type(std::u16string_view text);
+  void RememberForUndo(bool typing);
+  void Undo();
   void ReplaceSelection(std::u16string_view with);
   void DeleteAround(bool forward);
   void Changed();
@@ -89,6 +115,12 @@ class EditBox : public ControlCore {
   bool wantReturn_ = false;
   bool readOnly_ = false;
   bool selecting_ = false;
+  // The text and selection before the last edit; whether typing goes on with it.
+  std::u16string undoText_;
+  std::int32_t undoAnchor_ = 0;
+  std::int32_t undoCaret_ = 0;
+  bool canUndo_ = false;
+  bool typing_ = false;
 };
 
 }  // namespace quillon::platform::controls

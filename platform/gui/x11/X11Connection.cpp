@@ -1,6 +1,8 @@
 #include "platform/gui/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 // Weak: the plug-in still loads with an Xlib older than this call.
 #pragma weak XSetIOErrorExitHandler
@@ -9,8 +11,12 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <utility>
 
 #include "platform/gui/InputState.h"
+#include "platform/gui/x11/X11Clipboard.h"
+#include "platform/text/TextCodec.h"
 #include "platform/gui/x11/X11Window.h"
 
 namespace quillon::platform {
@@ -75,6 +81,17 @@ void Track(Display* display, std::atomic<bool>& lost) {
   if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(display, OnLost, nullptr);
 }
 
+std::u32string ToUtf32(std::u16string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    out += pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : c;
+  }
+  return out;
+}
+
 void Untrack(Display* display) {
   const std::lock_guard lock(gErrorsMutex);
   gTracked.erase(display);
@@ -101,7 +118,12 @@ std::shared_ptr<X11Connection> X11Connection::Open(std::string& why) {
   return connection;
 }
 
+X11Connection::X11Connection(_XDisplay* display) : display_(display) {}
+
 X11Connection::~X11Connection() {
+  clipboard_.reset();
+  if (inputContext_ && !lost_) XDestroyIC(inputContext_);
+  if (inputMethod_ && !lost_) XCloseIM(inputMethod_);
   if (!lost_) XSync(display_, False);
   Untrack(display_);
   XCloseDisplay(display_);
@@ -121,7 +143,107 @@ std::uint32_t X11Connection::ErrorCount() const {
   return it == gTracked.end() ? 0 : it->second.errors;
 }
 
-void X11Connection::Remove(X11Window* window) { std::erase(windows_, window); }
+void X11Connection::Remove(X11Window* window) {
+  if (window == keyWindow_) GiveKeyboardBack();
+  if (inputContext_ && window->Id() == inputWindow_) {
+    if (!lost_) XDestroyIC(inputContext_);
+    inputContext_ = nullptr;
+  }
+  std::erase(windows_, window);
+}
+
+X11Clipboard& X11Connection::Clipboard() {
+  if (!clipboard_) clipboard_ = std::make_unique<X11Clipboard>(*this);
+  return *clipboard_;
+}
+
+XIC X11Connection::InputContext(unsigned long window) {
+  if (!inputMethodTried_) {
+    inputMethodTried_ = true;
+    // The locale modifiers are the process's: ours only while the method opens.
+    const char* before = XSetLocaleModifiers(nullptr);
+    const std::string previous = before ? before : "";
+    for (const char* modifiers : {"", "@im=none"}) {
+      if (!XSetLocaleModifiers(modifiers)) continue;
+      inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+      if (inputMethod_) break;
+    }
+    XSetLocaleModifiers(previous.c_str());
+  }
+  if (!inputMethod_) return nullptr;
+  if (inputContext_ && inputFocus_ != window) {
+    XSetICValues(inputContext_, XNFocusWindow, window, nullptr);
+    inputFocus_ = window;
+  }
+  if (inputContext_) return inputContext_;
+  for (const long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
+    inputContext_ = XCreateIC(inputMethod_, XNInputStyle, style, XNClientWindow, window,
+                              XNFocusWindow, window, nullptr);
+    if (inputContext_) break;
+  }
+  if (!inputContext_) return nullptr;
+  inputWindow_ = inputFocus_ = window;
+  XSetICFocus(inputContext_);
+  return inputContext_;
+}
+
+bool X11Connection::FilteredByInputMethod(XEvent& event) {
+  if (event.type == KeyPress || event.type == KeyRelease) InputContext(event.xkey.window);
+  return inputMethod_ && XFilterEvent(&event, None);
+}
+
+std::u32string X11Connection::LookUp(const XEvent& press, unsigned long& symbol) {
+  XKeyEvent key = press.xkey;
+  char bytes[64];
+  KeySym found = NoSymbol;
+  std::u32string text;
+  XIC context = key.type == KeyPress ? InputContext(key.window) : nullptr;
+  if (context) {
+    Status status = 0;
+    const int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
+    symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
+    if (status != XLookupChars && status != XLookupBoth) return text;
+    return ToUtf32(platform::Utf8ToUtf16(std::string_view(bytes, static_cast<std::size_t>(n))));
+  }
+  const int n = XLookupString(&key, bytes, sizeof bytes, &found, nullptr);
+  symbol = found;
+  // Without an input method a dead key types nothing (not its accent alone).
+  if (found >= XK_dead_grave && found <= XK_dead_greek) return text;
+  for (int i = 0; i < n; ++i) text += static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
+void X11Connection::FollowFocus() {
+  if (lost_) return;
+  X11Window* want = nullptr;
+  for (X11Window* window : windows_)
+    if (window == FocusWindow() && window->HostId() && window->EditsText()) want = window;
+  if (want == keyWindow_) return;
+  if (keyWindow_) {
+    if (!want)
+      GiveKeyboardBack();
+    else
+      keyWindow_->SelectKeys(false);
+  } else {
+    ::Window focus = None;
+    XGetInputFocus(display_, &focus, &returnRevert_);
+    returnFocus_ = focus;
+  }
+  keyWindow_ = want;
+  if (!want) return;
+  want->SelectKeys(true);
+  XSetInputFocus(display_, want->Id(), RevertToParent, CurrentTime);
+}
+
+void X11Connection::GiveKeyboardBack() {
+  X11Window* window = std::exchange(keyWindow_, nullptr);
+  if (lost_ || !window) return;
+  window->SelectKeys(false);
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  if (focus == window->Id()) XSetInputFocus(display_, returnFocus_, returnRevert_, CurrentTime);
+}
 
 X11Window* X11Connection::Find(unsigned long id) const {
   for (X11Window* window : windows_)
@@ -135,7 +257,11 @@ void X11Connection::Pump() {
   while (!lost_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+    if (FilteredByInputMethod(event)) continue;
+    if (clipboard_ && clipboard_->Handle(event)) continue;
     if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
+    FollowFocus();
   }
   std::vector<unsigned long> ids;
   for (X11Window* window : windows_) ids.push_back(window->Id());
@@ -147,6 +273,7 @@ void X11Connection::Pump() {
   const std::uint32_t now = TickMs();
   for (unsigned long id : ids)
     if (X11Window* window = Find(id)) window->FireDueTimers(now);
+  FollowFocus();
   for (unsigned long id : ids)
     if (X11Window* window = Find(id)) window->UpdateNow();
   // Every request done before the host goes on (it may read the screen).

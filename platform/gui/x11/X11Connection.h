@@ -14,10 +14,13 @@
 #include <vector>
 
 struct _XDisplay;
+struct _XIC;
+struct _XIM;
 union _XEvent;
 
 namespace quillon::platform {
 
+class X11Clipboard;
 class X11Window;
 
 class X11Connection {
@@ -38,19 +41,46 @@ class X11Connection {
   std::uint32_t ErrorCount() const;
 
   void Add(X11Window* window) { windows_.push_back(window); }
+  // The window of ours with that id, or null.
+  X11Window* Find(unsigned long id) const;
+  // A window that goes: a keyboard it held goes back where it came from.
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
   void Pump();
+  // The connection's selections, made on first use.
+  X11Clipboard& Clipboard();
+  // The characters a key press types (through the input method, which may compose them from
+  // several presses, as a dead key and the letter after it) and its key symbol.
+  std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
 
  private:
-  explicit X11Connection(_XDisplay* display) : display_(display) {}
-  X11Window* Find(unsigned long id) const;
+  explicit X11Connection(_XDisplay* display);
   // Once lost, every window counts as gone; answers whether it is lost.
   bool LoseWindowsIfLost();
+  // The keyboard follows the focus: a window of ours inside a host's window that edits text and
+  // has the focus takes it from whoever had it; when the focus leaves such windows, the keyboard
+  // goes back there (unless the user gave it to another window meanwhile).
+  void FollowFocus();
+  void GiveKeyboardBack();
+  // The input method's context for key events of `window`: the user's input method (XMODIFIERS),
+  // else the one built into Xlib, which composes dead keys by the locale's table; null when
+  // neither opens (keys then type what their symbols are, dead keys nothing).
+  _XIC* InputContext(unsigned long window);
+  // Whether the input method took the event (a key it composes with the next).
+  bool FilteredByInputMethod(_XEvent& event);
 
   _XDisplay* display_;
   std::atomic<bool> lost_{false};
   std::vector<X11Window*> windows_;
+  std::unique_ptr<X11Clipboard> clipboard_;
+  _XIM* inputMethod_ = nullptr;
+  bool inputMethodTried_ = false;
+  _XIC* inputContext_ = nullptr;
+  unsigned long inputWindow_ = 0;  // the context's client window
+  unsigned long inputFocus_ = 0;
+  X11Window* keyWindow_ = nullptr;
+  unsigned long returnFocus_ = 0;
+  int returnRevert_ = 0;
 };
 
 }  // namespace quillon::platform

@@ -12,13 +12,16 @@ namespace quillon::platform {
 
 namespace {
 
-constexpr std::array<std::pair<unsigned long, std::uint32_t>, 22> kKeys{{
-    {XK_BackSpace, 8},  {XK_Tab, 9},      {XK_ISO_Left_Tab, 9}, {XK_Return, 13},
-    {XK_KP_Enter, 13},  {XK_Shift_L, 16}, {XK_Shift_R, 16},     {XK_Control_L, 17},
-    {XK_Control_R, 17}, {XK_Alt_L, 18},   {XK_Escape, 27},      {XK_space, 32},
-    {XK_Prior, 33},     {XK_Next, 34},    {XK_End, 35},         {XK_Home, 36},
-    {XK_Left, 37},      {XK_Up, 38},      {XK_Right, 39},       {XK_Down, 40},
-    {XK_Insert, 45},    {XK_Delete, 46},
+constexpr std::array<std::pair<unsigned long, std::uint32_t>, 34> kKeys{{
+    {XK_BackSpace, 8},  {XK_Tab, 9},       {XK_ISO_Left_Tab, 9}, {XK_Return, 13},
+    {XK_KP_Enter, 13},  {XK_Shift_L, 16},  {XK_Shift_R, 16},     {XK_Control_L, 17},
+    {XK_Control_R, 17}, {XK_Alt_L, 18},    {XK_Escape, 27},      {XK_space, 32},
+    {XK_Prior, 33},     {XK_Next, 34},     {XK_End, 35},         {XK_Home, 36},
+    {XK_Left, 37},      {XK_Up, 38},       {XK_Right, 39},       {XK_Down, 40},
+    {XK_Insert, 45},    {XK_Delete, 46},   {XK_KP_Prior, 33},    {XK_KP_Next, 34},
+    {XK_KP_End, 35},    {XK_KP_Home, 36},  {XK_KP_Left, 37},     {XK_KP_Up, 38},
+    {XK_KP_Right, 39},  {XK_KP_Down, 40},  {XK_KP_Insert, 45},   {XK_KP_Delete, 46},
+    {XK_KP_Tab, 9},     {XK_KP_Space, 32},
 }};
 
 }  // namespace
@@ -56,7 +59,15 @@ std::uint32_t CharacterFor(unsigned long keysym) {
 }
 
 std::uint32_t ModifiersFor(unsigned int state) {
-  return ((state & ShiftMask) ? kModShift : 0) | ((state & ControlMask) ? kModControl : 0);
+  return ((state & ShiftMask) ? kModShift : 0) | ((state & ControlMask) ? kModControl : 0) |
+         ((state & Mod1Mask) ? kModAlt : 0);
+}
+
+std::uint32_t KeyFor(unsigned long keysym, unsigned long baseKeysym) {
+  if (const std::uint32_t key = VirtualKeyFor(keysym)) return key;
+  // A letter of another script: the key's Latin letter, so that Ctrl+C copies in any layout.
+  const std::uint32_t base = VirtualKeyFor(baseKeysym);
+  return base >= 'A' && base <= 'Z' ? base : 0;
 }
 
 std::uint32_t MouseFlagsFor(unsigned int state) {

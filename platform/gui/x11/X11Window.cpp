@@ -1,6 +1,7 @@
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -21,9 +22,9 @@ namespace quillon::platform {
 
 namespace {
 
+constexpr long kKeyMask = KeyPressMask | KeyReleaseMask;
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
-                            LeaveWindowMask;
+                            FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
 
 // The host's window only parents ours; it takes no messages of ours.
 WindowHandler& NoHandler() {
@@ -104,7 +105,9 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long pa
       kind_(kind) {
   ::Display* d = connection_->Display();
   XSetWindowAttributes attributes{};
-  attributes.event_mask = kEventMask;
+  // A window inside one of ours lies inside the same host's window, if any.
+  if (const X11Window* parent = connection_->Find(parentId)) hostId_ = parent->hostId_;
+  attributes.event_mask = kEventMask | (hostId_ ? 0 : kKeyMask);
   attributes.background_pixmap = None;  // we paint every pixel: no server fill first
   attributes.override_redirect = kind == Kind::popup;
   attributes.save_under = kind == Kind::popup;
@@ -159,7 +162,9 @@ void X11Window::Dispatch(const XEvent& event) {
         OnOtherButton(event);
         break;
       }
-      if (kind_ != Kind::part) TakeInputFocus();
+      // Inside a host's window the keyboard stays the host's unless a text box takes it
+      // (X11Connection::FollowFocus).
+      if (kind_ != Kind::part && !hostId_) TakeInputFocus();
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
       break;
@@ -211,11 +216,14 @@ void X11Window::Dispatch(const XEvent& event) {
   }
 }
 
-// The right button asks for the context menu; buttons 4 to 7 are the wheels' notches (up, down,
+// The middle button pastes, the right button asks for the context menu; buttons 4 to 7 are the wheels' notches (up, down,
 // left, right).
 void X11Window::OnOtherButton(const XEvent& event) {
   const XButtonEvent& e = event.xbutton;
   switch (e.button) {
+    case Button2:
+      Handler().WmMButtonDown(MouseFlagsFor(e.state), e.x, e.y);
+      break;
     case Button3:
       Handler().WmContextMenu({e.x_root, e.y_root});
       break;
@@ -238,16 +246,49 @@ void X11Window::OnOtherButton(const XEvent& event) {
 
 void X11Window::OnKey(const XEvent& event, bool down) {
   XKeyEvent key = event.xkey;
-  char text[8];
   KeySym symbol = NoSymbol;
-  XLookupString(&key, text, sizeof text, &symbol, nullptr);
-  const std::uint32_t virtualKey = VirtualKeyFor(symbol);
+  const std::u32string text = connection_->LookUp(event, symbol);
+  const std::uint32_t virtualKey =
+      KeyFor(symbol, XkbKeycodeToKeysym(connection_->Display(), key.keycode, 0, 0));
   if (!down) {
     if (virtualKey) Handler().WmKeyUp(virtualKey, 1, 0);
+    if (passedOn_.erase(key.keycode)) PassOn(event);
     return;
   }
+  ClearKeyUsed();
   if (virtualKey) Handler().WmKeyDown(virtualKey, 1, 0);
-  if (const std::uint32_t character = CharacterFor(symbol)) Handler().WmChar(character, 1, 0);
+  bool typed = false;
+  // A control or Alt chord types nothing (AltGr is another modifier and types its character).
+  if (!(key.state & (ControlMask | Mod1Mask))) {
+    for (const char32_t c : text.empty() ? std::u32string(1, CharacterFor(symbol)) : text) {
+      const bool control = c < 0x20 && c != 8 && c != 9 && c != 13 && c != 27;
+      if (c == 0 || control || c == 0x7F) continue;
+      Handler().WmChar(c, 1, 0);
+      typed = true;
+    }
+  }
+  if (hostId_ && !typed && !KeyUsed() && !connection_->Lost()) {
+    passedOn_.insert(key.keycode);
+    PassOn(event);
+  }
+}
+
+void X11Window::PassOn(const XEvent& event) {
+  XEvent copy = event;
+  copy.xkey.window = hostId_;
+  copy.xkey.subwindow = None;
+  const long mask = event.type == KeyPress ? KeyPressMask : KeyReleaseMask;
+  XSendEvent(connection_->Display(), hostId_, True, mask, &copy);
+}
+
+void X11Window::SelectKeys(bool on) {
+  if (gone_ || connection_->Lost()) return;
+  XSelectInput(connection_->Display(), id_, kEventMask | (on ? kKeyMask : 0));
+}
+
+void X11Window::SetHost(unsigned long hostId) {
+  hostId_ = hostId;
+  SelectKeys(false);
 }
 
 void X11Window::TrackTooltip(std::int32_t x, std::int32_t y) {
@@ -449,8 +490,11 @@ void X11Window::FinishPopup() {
 }
 
 std::unique_ptr<Window> CreateX11Child(Window* parent, const RECT& rect, WindowHandler& handler) {
-  if (auto* host = dynamic_cast<X11HostWindow*>(parent))
-    return std::make_unique<X11Window>(host->Connection(), host->Id(), rect, handler);
+  if (auto* host = dynamic_cast<X11HostWindow*>(parent)) {
+    auto child = std::make_unique<X11Window>(host->Connection(), host->Id(), rect, handler);
+    child->SetHost(host->Id());
+    return child;
+  }
   if (auto* window = dynamic_cast<X11Window*>(parent))
     return std::make_unique<X11Window>(window->Connection(), window->Id(), rect, handler);
   return nullptr;

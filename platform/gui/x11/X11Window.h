@@ -2,8 +2,9 @@
 // The X11 backend of the window layer: our own child windows on our own display connection,
 // their client pixels kept in a surface that a paint fills through the handler and XPutImage puts
 // on the screen. Input becomes the same handler calls as the headless backend's: button 1, motion,
-// keys as Windows virtual-key codes with their characters, focus in and out. Timers fire from the
-// pump. The right button asks for the context menu and buttons 4 to 7 turn the wheels. Popup
+// keys as Windows virtual-key codes with the characters the input method makes of them (none with
+// Ctrl or Alt held), focus in and out. Timers fire from the pump. The middle button pastes, the
+// right button asks for the context menu and buttons 4 to 7 turn the wheels. Popup
 // menus (X11PopupMenu), scroll bars (X11ScrollBar) and tooltips (X11Tooltip) show in windows of
 // our own: a tooltip comes kTipDelayMs after the pointer rests on a tool the handler names
 // (WmToolHitTest) with the text it gives (WmToolNeedText), and goes when the pointer leaves the
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/gfx/Surface.h"
@@ -120,6 +122,13 @@ class X11Window final : public Window {
   std::uintptr_t NativeHandle() const override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
+  // The host's window this window lies inside (0: none, a window of our own on the screen; a
+  // child of ours inherits its parent's). Such a window selects no keys: they go on to the host's
+  // window, unless the window edits text and has the focus (SelectKeys). A key it gets that nobody
+  // uses is sent on to the host's window.
+  void SetHost(unsigned long hostId);
+  unsigned long HostId() const { return hostId_; }
+  void SelectKeys(bool on);
 
  private:
   struct Timer {
@@ -128,6 +137,7 @@ class X11Window final : public Window {
   };
   void Put(const RECT& client);
   void OnKey(const _XEvent& event, bool down);
+  void PassOn(const _XEvent& event);
   void OnOtherButton(const _XEvent& event);
   void TrackTooltip(std::int32_t x, std::int32_t y);
   void ServeTooltip(std::uint32_t now);
@@ -149,6 +159,9 @@ class X11Window final : public Window {
   bool focusEchoDue_ = false;
   const Window* focusAtPress_ = nullptr;  // compared only, never used
   Kind kind_;
+  unsigned long hostId_ = 0;
+  // Key codes whose press went on to the host: their release follows.
+  std::set<unsigned> passedOn_;
   std::map<std::uint32_t, Timer> timers_;
   ScrollBarState barStates_[2];
   std::unique_ptr<X11ScrollBar> bars_[2];

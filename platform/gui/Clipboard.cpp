@@ -1,0 +1,27 @@
+#include "platform/gui/Clipboard.h"
+
+#include <utility>
+
+#include "platform/gui/x11/X11Clipboard.h"
+
+namespace quillon::platform {
+
+namespace {
+// Per thread, as windows are.
+std::u16string& LocalText(ClipboardKind kind) {
+  thread_local std::u16string texts[2];
+  return texts[static_cast<int>(kind)];
+}
+}  // namespace
+
+void PutClipboardText(Window* window, ClipboardKind kind, std::u16string text) {
+  if (X11Clipboard* x11 = X11ClipboardOf(window)) return x11->Put(kind, std::move(text));
+  LocalText(kind) = std::move(text);
+}
+
+std::u16string ClipboardText(Window* window, ClipboardKind kind) {
+  if (X11Clipboard* x11 = X11ClipboardOf(window)) return x11->Get(kind);
+  return LocalText(kind);
+}
+
+}  // namespace quillon::platform

@@ -1,0 +1,21 @@
+#pragma once
+// The text the user copies and pastes: the clipboard (copy, cut, paste) and the primary selection
+// (text selected, pasted with the middle button). For an X11 window they are the display's
+// CLIPBOARD and PRIMARY selections, which other programs read and fill; for any other window (or
+// none) a store of this process. GUI thread.
+
+#include <string>
+
+namespace quillon::platform {
+
+class Window;
+
+enum class ClipboardKind { clipboard, primary };
+
+// Offers the text as the selection of that kind (`window` names the display).
+void PutClipboardText(Window* window, ClipboardKind kind, std::u16string text);
+// The selection's text now; empty when there is none, when it is no text, or when its owner did
+// not answer in time.
+std::u16string ClipboardText(Window* window, ClipboardKind kind);
+
+}  // namespace quillon::platform

@@ -1,0 +1,195 @@
+// The demo's editor in a real X server, typed into with real keys (XTest) while the host's window
+// has the keyboard: the Volume read-out takes the editing keys (copy leaves the value, select all
+// and typing, cut, paste and undo, text another client copied), and no Ctrl or Alt chord types its
+// letter; keys the editor does not use (Space, Ctrl+S, letters) reach the host's window, with the
+// pointer over the editor, after a click on its background and while the read-out is edited.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/vst2/Opcodes.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestDisplay.h"
+#include "tools/demo/DemoProject.h"
+
+namespace quillon::test {
+namespace {
+namespace editor_keys_test {
+
+constexpr std::int32_t kVolume = 2;
+constexpr unsigned long kCtrl = XK_Control_L, kAlt = XK_Alt_L, kShift = XK_Shift_L;
+// A point of the editor's background, clear of every control.
+constexpr platform::POINT kBackground{380, 120};
+
+struct EditorKeysTest : ::testing::Test {
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+    parent = std::make_unique<X11TestHost>(demo::kEditorWidth, demo::kEditorHeight);
+    if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+    ASSERT_TRUE(host.load(
+        BundleForTest(QUILLON_PLUGIN, demo::WriteDemoProject(), folder.Path(), "Keys.so")))
+        << host.error();
+    host.start();
+    parent->WatchKeys();
+    parent->FocusHostWindow();
+    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent->WindowHandle()), 1);
+    Idle();
+    readout = ReadoutPoint();
+    ASSERT_GE(readout.x, 0) << "no read-out under the Volume slider";
+  }
+  void TearDown() override {
+    if (parent) host.dispatch(vst2::effEditClose);
+  }
+  void Idle() {
+    for (int i = 0; i < 4; ++i) {
+      host.dispatch(vst2::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // A point inside the white read-out box under the Volume slider.
+  platform::POINT ReadoutPoint() {
+    const platform::Surface screen = parent->Grab(demo::kEditorWidth, demo::kEditorHeight);
+    const platform::RECT& area = demo::kVolumeRect;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+      std::int32_t run = 0;
+      for (std::int32_t x = area.left; x < area.right; ++x) {
+        run = (screen.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
+        if (run == 20) return {x - 17, y + 4};
+      }
+    }
+    return {-1, -1};
+  }
+  unsigned long HostId() const { return reinterpret_cast<unsigned long>(parent->WindowHandle()); }
+  void Click(platform::POINT at) {
+    parent->MovePointer(HostId(), at.x, at.y);
+    parent->PressButton(1, true);
+    parent->PressButton(1, false);
+    Idle();
+  }
+  void Tap(unsigned long keysym) {
+    parent->TapKey(keysym);
+    Idle();
+  }
+  void Chord(const std::vector<unsigned long>& held, unsigned long keysym) {
+    parent->TapChord(held, keysym);
+    Idle();
+  }
+  float Volume() { return host.getParameter(kVolume); }
+  bool HostGot(const std::vector<unsigned long>& pressed, unsigned long keysym) {
+    return std::find(pressed.begin(), pressed.end(), keysym) != pressed.end();
+  }
+
+  TempFolder folder;
+  InProcessHost host;
+  std::unique_ptr<X11TestHost> parent;
+  platform::POINT readout{-1, -1};
+};
+
+TEST_F(EditorKeysTest, TheVolumeReadoutTakesTheEditingKeysAndTextFromAnotherClientThreadTest) {
+  host.setParameter(kVolume, 0.6f);
+  Idle();
+  // Copy: the value stays, and other programs read it.
+  Click(readout);
+  Chord({kCtrl}, XK_a);
+  Chord({kCtrl}, XK_c);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.6f);
+  const std::string copied = ReadSelection("CLIPBOARD", [&] { host.dispatch(vst2::effEditIdle); });
+  EXPECT_EQ(copied.substr(0, 1), "6") << copied;
+
+  // Select all, then typing replaces it.
+  Click(readout);
+  Tap(XK_End);
+  Chord({kCtrl}, XK_a);
+  Tap(XK_3);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.3f);
+
+  // Cut, paste twice, undo the second paste: the value as it was.
+  Click(readout);
+  Chord({kCtrl}, XK_a);
+  Chord({kCtrl}, XK_x);
+  Chord({kCtrl}, XK_v);
+  Chord({kCtrl}, XK_v);
+  Chord({kCtrl}, XK_z);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.3f);
+
+  // Typing, then undone.
+  Click(readout);
+  Tap(XK_9);
+  Chord({kCtrl}, XK_z);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.3f);
+
+  // Text another program copied replaces the selection.
+  {
+    X11SelectionOwner other("CLIPBOARD", "8.5");
+    Click(readout);
+    Chord({kCtrl}, XK_a);
+    Chord({kCtrl}, XK_v);
+    Tap(XK_Tab);
+  }
+  EXPECT_FLOAT_EQ(Volume(), 0.85f);
+
+  // No chord types its letter over the selection.
+  Click(readout);
+  Chord({kCtrl}, XK_a);
+  for (const auto& [held, key] :
+       std::vector<std::pair<std::vector<unsigned long>, unsigned long>>{{{kCtrl}, XK_s},
+                                                                         {{kCtrl}, XK_q},
+                                                                         {{kCtrl}, XK_w},
+                                                                         {{kAlt}, XK_x},
+                                                                         {{kCtrl, kShift}, XK_e}})
+    Chord(held, key);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.85f);
+}
+
+TEST_F(EditorKeysTest, KeysTheEditorDoesNotUseReachTheHostsWindow) {
+  EXPECT_EQ(host.dispatch(vst2::effEditKeyDown, 0, ' ', nullptr, 0.0f), 0)
+      << "a host asking about a key hears that we did not use it";
+  parent->KeysPressed();
+  // The pointer merely over the editor.
+  parent->MovePointer(HostId(), kBackground.x, kBackground.y);
+  Idle();
+  Tap(XK_space);
+  Chord({kCtrl}, XK_s);
+  Tap(XK_a);
+  std::vector<unsigned long> pressed = parent->KeysPressed();
+  EXPECT_TRUE(HostGot(pressed, XK_space));
+  EXPECT_TRUE(HostGot(pressed, XK_s));
+  EXPECT_TRUE(HostGot(pressed, XK_a));
+
+  // A click on the background keeps no keyboard.
+  Click(kBackground);
+  Tap(XK_space);
+  EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_space));
+
+  // While the read-out is edited it keeps what it types; a chord it does not use goes on.
+  host.setParameter(kVolume, 0.6f);
+  Idle();
+  Click(readout);
+  Chord({kCtrl}, XK_a);
+  Tap(XK_4);
+  Chord({kCtrl}, XK_s);
+  pressed = parent->KeysPressed();
+  EXPECT_FALSE(HostGot(pressed, XK_4));
+  EXPECT_TRUE(HostGot(pressed, XK_s));
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.4f);
+  // The keyboard went back to the host's window with the focus.
+  Click(kBackground);
+  Tap(XK_space);
+  EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_space));
+}
+
+}  // namespace editor_keys_test
+}  // namespace
+}  // namespace quillon::test
