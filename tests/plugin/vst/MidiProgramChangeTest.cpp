@@ -30,17 +30,38 @@ constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 17 + 1;
 float StoredVolts(std::int32_t program) { return 1.0f + 2.0f * static_cast<float>(program); }
 float SoundOf(std::int32_t program) { return StoredVolts(program) / 10.0f; }
 
+// A structure "Inner" inside the top one whose own "QN Patch Automator" takes the host's MIDI.
+void AddInnerAutomator(PlayThroughParts& p, TypeRecord& automatorType) {
+  constexpr std::uint16_t kIn = 0, kOut = 1, kMidi = 2;
+  ModuleRecord& inner = p.r.Structure(u"Inner", p.handle++);
+  ModuleRecord& io = p.r.Module(*p.r.FindType(u"IO Mod"), u"IO", p.handle++);
+  p.r.AddChild(inner, io.record);
+  PlugRecord& outside = p.r.AddIoPlug(inner, kIn, kMidi);
+  PlugRecord& inside = p.r.AddIoPlug(io, kOut, kMidi);
+  DocumentRecords::Pair(outside, inside);
+  ModuleRecord& automator = p.r.Module(automatorType, u"Inner Automator", p.handle++, "CUG2");
+  p.r.AddChild(inner, automator.record);
+  p.r.AddChild(inner, p.r.Wire(inside, *automator.plugs[kAutomatorMidiIn], p.handle++));
+  p.r.AddChild(p.top, inner.record);
+  p.Wire(p.midiIn, outside);
+}
+
 // A "Slider" on the right output, its value stored for each program, and a "QN Patch Automator"
-// fed from the host's MIDI.
-std::vector<std::uint8_t> ProgramsProject() {
+// fed from the host's MIDI; or, with `innerTakesMidi`, one that takes no MIDI beside an inner
+// structure's that does.
+std::vector<std::uint8_t> ProgramsProject(bool innerTakesMidi = false) {
   PlayThroughOptions options;
   options.title = u"Programs";
-  options.addition = [](PlayThroughParts& p) {
+  options.addition = [innerTakesMidi](PlayThroughParts& p) {
     ModuleRecord& slider = AddControl(p, u"Slider", "Ctl_Slider", {10, 10, 60, 70});
     p.Wire(*slider.plugs[kSliderOut], *p.after.plugs[0]);
-    ModuleRecord& automator = p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
+    TypeRecord& automatorType = p.r.PatchAutomatorType();
+    ModuleRecord& automator = p.r.Module(automatorType, u"Automator", p.handle++, "CUG2");
     p.r.AddChild(p.top, automator.record);
-    p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
+    if (innerTakesMidi)
+      AddInnerAutomator(p, automatorType);
+    else
+      p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
     StoredControl level{.owner = &slider};
     for (std::int32_t program = 0; program < kPrograms; ++program)
       level.programs.push_back(StoredVolts(program));
@@ -65,9 +86,8 @@ void PrintTo(const HostHabit& habit, std::ostream* out) { *out << habit.name; }
 
 class MidiProgramChangeTest : public testing::TestWithParam<HostHabit> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.load(
-        BundleForTest(QUILLON_PLUGIN, ProgramsProject(), folder_.Path(), "Programs.so")))
+  void Load(const std::vector<std::uint8_t>& project) {
+    ASSERT_TRUE(host_.load(BundleForTest(QUILLON_PLUGIN, project, folder_.Path(), "Programs.so")))
         << host_.error();
     host_.start();
     ASSERT_EQ(host_.effect()->numPrograms, kPrograms);
@@ -96,6 +116,7 @@ class MidiProgramChangeTest : public testing::TestWithParam<HostHabit> {
 };
 
 TEST_P(MidiProgramChangeTest, AProgramChangeFromMidiIsTheHostsProgramAndItsSound) {
+  ASSERT_NO_FATAL_FAILURE(Load(ProgramsProject()));
   EXPECT_NEAR(Play(), SoundOf(0), 1e-5f);
   ASSERT_EQ(host_.dispatch(effGetProgram), 0);
 
@@ -126,6 +147,14 @@ TEST_P(MidiProgramChangeTest, AProgramChangeFromMidiIsTheHostsProgramAndItsSound
   host_.dispatch(effSetProgram, 0, 1);
   EXPECT_NEAR(Play(), SoundOf(1), 1e-5f);
   EXPECT_EQ(host_.dispatch(effGetProgram), 1);
+}
+
+// An inner structure's programs are its own: neither the host's program nor the top's sound moves.
+TEST_P(MidiProgramChangeTest, AnInnerStructuresProgramChangeIsNotTheHosts) {
+  ASSERT_NO_FATAL_FAILURE(Load(ProgramsProject(true)));
+  const MidiEvent change[] = {ProgramChange(2, 0)};
+  EXPECT_NEAR(Play(change), SoundOf(0), 1e-5f);
+  EXPECT_EQ(host_.dispatch(effGetProgram), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostHabits, MidiProgramChangeTest,
