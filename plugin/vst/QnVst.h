@@ -201,7 +201,8 @@ class QnVst : public vst2::AudioEffectX,
   static constexpr std::int32_t kMaxEventLists = 64;
   std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
   std::atomic<std::int32_t> eventListCount_{0};
-  // The current program: written on the GUI thread, read from any (the base's field is plain).
+  // The current program: written on the GUI thread and, for a MIDI program change, on the audio
+  // thread; read from any (the base's field is plain).
   std::atomic<std::int32_t> program_{0};
   // The structure whose patch memory holds the programs the host selects: set while constructing.
   std::int32_t programsHandle_ = -1;

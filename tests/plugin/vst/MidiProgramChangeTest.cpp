@@ -93,20 +93,20 @@ class MidiProgramChangeTest : public testing::TestWithParam<HostHabit> {
     ASSERT_EQ(host_.effect()->numPrograms, kPrograms);
   }
 
-  // Blocks for a while of the wall clock, the first with `events`; the right output at the end.
+  // Eight 20 ms slots of the wall clock, each of two blocks or more, the first block with
+  // `events`; the idling host calls effIdle at the start of each slot. The right output at the
+  // end.
   float Play(std::span<const MidiEvent> events = {}) {
-    constexpr auto kSpan = std::chrono::milliseconds(150);
+    constexpr auto kSlot = std::chrono::milliseconds(20);
     AudioBlock block = host_.makeBlock(kBlock);
     host_.run(block, events);
-    const auto end = std::chrono::steady_clock::now() + kSpan;
-    auto nextIdle = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < end) {
-      if (GetParam().idles && std::chrono::steady_clock::now() >= nextIdle) {
-        host_.dispatch(effIdle);
-        nextIdle += std::chrono::milliseconds(20);
+    for (int slot = 0; slot < 8; ++slot) {
+      const auto end = std::chrono::steady_clock::now() + kSlot;
+      if (GetParam().idles) host_.dispatch(effIdle);
+      for (int played = 0; played < 2 || std::chrono::steady_clock::now() < end; ++played) {
+        host_.run(block);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      host_.run(block);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return block.outputs[1].back();
   }
