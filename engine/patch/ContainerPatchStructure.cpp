@@ -57,7 +57,7 @@ void ContainerPatchStructure::SetPatchAutomatorChannel(std::int32_t channel) {
 void ContainerPatchStructure::SetPluginProgram(std::int32_t program) {
   IQnAudioMaster* engine = container_.AudioMaster();
   if (auto* plugin = dynamic_cast<IPluginProgram*>(engine ? engine->Shell() : nullptr))
-    plugin->SetCurrentProgram(program);
+    plugin->SetCurrentProgram(container_.Handle(), program);
 }
 
 DspPatchManager& AttachDspPatchManager(ug_container& container) {

@@ -45,7 +45,9 @@ class IHostTimeRequester {
 class IPluginProgram {
  public:
   virtual ~IPluginProgram() = default;
-  virtual void SetCurrentProgram(std::int32_t program) = 0;
+  // Audio thread: the DSP side of the structure with this handle changed program (a MIDI program
+  // change); the plug-in's program follows when it is that structure's.
+  virtual void SetCurrentProgram(std::int32_t structure, std::int32_t program) = 0;
 };
 
 }  // namespace quillon

@@ -11,7 +11,7 @@
 
 namespace quillon {
 
-class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
+class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPluginProgram {
  public:
   CQuillonAppVST(IAppOwner& owner, std::filesystem::path libraryPath);
   ~CQuillonAppVST() override;
@@ -36,6 +36,11 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort {
   void RegisterVstInput(ug_vst_in* module, bool add) override;
   void RegisterVstOutput(ug_vst_out* module, bool add) override;
   bool IsReplacing() const override;
+
+  // IPluginProgram (audio thread): the DSP side's program change goes to the owner.
+  void SetCurrentProgram(std::int32_t structure, std::int32_t program) override {
+    owner_.SetCurrentProgram(structure, program);
+  }
 
   // Engine life cycle, VST side (GUI thread). FadeOutAndStop fades the output to silence (waiting
   // at most 3 s), then takes the graph down; FadeAndRestart builds it again afterwards.

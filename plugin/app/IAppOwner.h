@@ -1,16 +1,18 @@
 #pragma once
 // What the VST application needs of the plug-in object that owns it: the host's block size, time
-// and callback, the host IO modules' port (IHostIoPort), the output fade and the engine's restart.
+// and callback, the host IO modules' port (IHostIoPort), its current program (IPluginProgram),
+// the output fade and the engine's restart.
 // The plug-in object implements it; the application reaches its owner through nothing else.
 
 #include <cstdint>
 
 #include "engine/master/HostTimeInfo.h"
+#include "engine/patch/PatchServiceModules.h"
 #include "plugin/io/HostIoPort.h"
 
 namespace quillon {
 
-class IAppOwner : public IHostIoPort {
+class IAppOwner : public IHostIoPort, public IPluginProgram {
  public:
   // GUI thread, each timer tick: the owner's work that waits for the GUI thread.
   virtual void OnGuiTick() = 0;

@@ -5,6 +5,7 @@
 #include "engine/container/ug_container.h"
 #include "engine/module/PinDatatype.h"
 #include "patches/CPatchManager.h"
+#include "patches/IPatchOwner.h"
 #include "plugin/project/ContainerGraph.h"
 #include "plugin/project/PatchParameterSource.h"
 #include "registry/IPlug.h"
@@ -62,6 +63,12 @@ class ContainerStructure final : public HostStructure {
       list.push_back(sources_.back().get());
     }
     return list;
+  }
+
+  std::int32_t ProgramsHandle() const override {
+    auto* patches = dynamic_cast<CPatchManager*>(Patches());
+    IPatchOwner* owner = patches != nullptr ? patches->Owner() : nullptr;
+    return owner != nullptr ? owner->GetStructureHandle() : -1;
   }
 
   void AttachPlugin(IPatchPlugin* plugin) override {

@@ -77,6 +77,9 @@ class HostStructure {
   virtual std::vector<HostParameterSource*> CollectHostParameters() = 0;
   // Audio thread: the program of the DSP side's patch manager.
   virtual void SetDspProgram(std::int32_t program) = 0;
+  // The handle of the structure whose patch memory holds the programs (the top structure or the
+  // one that serves it); its DSP side reports program changes under it. -1 without one.
+  virtual std::int32_t ProgramsHandle() const { return -1; }
   // The plug-in object's hooks for the structure's patch manager (null removes them).
   virtual void AttachPlugin(IPatchPlugin* plugin) = 0;
   // The structure whose panel the editor shows; null for a stand-in without one.

@@ -42,6 +42,7 @@ bool QnVst::Construct() {
       top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
   cEffect.numPrograms = numPrograms;
   program_.store(0);
+  programsHandle_ = top_->ProgramsHandle();
   BuildHostParameters();
   SetUpPins();
   if (Header()->canMono) canMono(true);
@@ -198,6 +199,13 @@ void QnVst::setProgram(std::int32_t program) {
   QnAudioMaster* engine = app_.Engine();
   programParameter_.QueueFromHost(program, engine);
   if (engine == nullptr) Defer(programParameter_);
+}
+
+// The document follows through "pat2" at its next tick; the host may ask before that. Another
+// structure's programs, and programs the host cannot select, are not the plug-in's.
+void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program) {
+  if (structure == programsHandle_ && program >= 0 && program < numPrograms)
+    program_.store(program);
 }
 
 void QnVst::ApplyDeferredHostChanges() {

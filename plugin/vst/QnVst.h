@@ -51,7 +51,6 @@ class ug_vst_in;
 
 class QnVst : public vst2::AudioEffectX,
               public HostAutomationSink,
-              public IPluginProgram,
               public IPatchPlugin,
               public IAppOwner {
  public:
@@ -139,7 +138,8 @@ class QnVst : public vst2::AudioEffectX,
   // GUI thread: waits (at most 3 s) until the output has faded to silence and no block runs.
   void WaitForFadeout() override;
   void AutomateHost(std::int32_t index, float value) override;
-  void SetCurrentProgram(std::int32_t program) override { program_.store(program); }
+  // Audio thread: a program change of the top structure's DSP side, one the host can select.
+  void SetCurrentProgram(std::int32_t structure, std::int32_t program) override;
 
   // The top structure's patch manager (GUI thread).
   std::int32_t GetProgramCount() override { return numPrograms; }
@@ -201,8 +201,11 @@ class QnVst : public vst2::AudioEffectX,
   static constexpr std::int32_t kMaxEventLists = 64;
   std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
   std::atomic<std::int32_t> eventListCount_{0};
-  // The current program: written on the GUI thread, read from any (the base's field is plain).
+  // The current program: written on the GUI thread and, for a MIDI program change, on the audio
+  // thread; read from any (the base's field is plain).
   std::atomic<std::int32_t> program_{0};
+  // The structure whose patch memory holds the programs the host selects: set while constructing.
+  std::int32_t programsHandle_ = -1;
   // Set by effOpen, cleared by the first idle or editor call that follows it.
   std::atomic<bool> awaitingHostThread_{false};
   ug_vst_in* vstIn_ = nullptr;
