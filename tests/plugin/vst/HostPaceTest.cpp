@@ -134,27 +134,27 @@ TEST(HostPaceTest, TheLeadIsTheLargerOfTheHostsClockAndTheSteadyOne) {
 TEST(HostPaceTest, TheAudioThreadMayWaitUntilTheHostsPaceShowsADeadline) {
   const struct {
     const char* name;
-    double hostApart, steadyApart;  // between block starts, in blocks' sound
+    double hostSpeed, steadySpeed;  // times real time, by each clock
     bool neverBarred;
-  } cases[] = {
-      {"real time", 1.0, 1.0, false},
-      {"1.5 times real time", 1 / 1.5, 1 / 1.5, false},
-      {"4 times real time", 0.25, 0.25, true},
-      {"100 times real time", 0.01, 0.01, true},
-      {"host clock of samples, 4 times real time by ours", 1.0, 0.25, true},
+  } hosts[] = {
+      {"real time", 1, 1, false},
+      {"1.5 times real time", 1.5, 1.5, false},
+      {"4 times real time", 4, 4, true},
+      {"100 times real time", 100, 100, true},
+      {"host clock of samples, 4 times real time by ours", 1, 4, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& h : hosts) {
+    SCOPED_TRACE(h.name);
     Blocks blocks;
     std::int32_t barred = 0;
     for (std::int32_t b = 0; b < 200; ++b) {  // 2.3 s
-      blocks.Run(1, c.hostApart * kBlockSeconds, c.steadyApart * kBlockSeconds);
+      blocks.Run(1, kBlockSeconds / h.hostSpeed, kBlockSeconds / h.steadySpeed);
       if (!blocks.pace.MayWait()) ++barred;
       if (b == 0) {
         EXPECT_EQ(barred, 0) << "the pace is not known from one block";
       }
     }
-    EXPECT_EQ(barred == 0, c.neverBarred) << barred;
+    EXPECT_EQ(barred == 0, h.neverBarred) << barred;
   }
   Blocks live;
   live.Run(9, kBlockSeconds);  // the last timed 0.093 s after the first

@@ -656,6 +656,16 @@ TEST_F(WaveFilesProjectThreadTest, AHostWhoseClockIsItsSamplePositionLosesNoFram
   EXPECT_TRUE(counted) << "the machine never rendered 4 times faster than real time";
 }
 
+// Starts `host` and, with `stall` there, holds the worker in its next read: from then on it
+// brings nothing. False when it was not held in time.
+bool StartHoldingTheWorker(InProcessHost& host,
+                           std::optional<ThreadCallWatch::WorkerReadStall>& stall) {
+  host.start();
+  if (!stall) return true;
+  stall->Hold();
+  return platform::WaitUntil([&] { return stall->Holding(); }, 2000, std::chrono::milliseconds(5));
+}
+
 // A host at process level 2 ("realtime") that renders as fast as it can, its time info's system
 // time its sample position or no time info at all: a 1-second float stereo file at its own pitch
 // and a 16-bit stereo one two octaves up (every fourth frame) play every frame, three renders
@@ -713,12 +723,7 @@ TEST_F(WaveFilesProjectThreadTest, AFastHostSayingRealTimeLosesNoFrameOfAnyForma
       {
         std::optional<ThreadCallWatch::WorkerReadStall> stall;
         if (ThreadCallWatch::Available()) stall.emplace();
-        host.start();
-        if (stall) {
-          stall->Hold();
-          ASSERT_TRUE(platform::WaitUntil([&] { return stall->Holding(); }, 2000,
-                                          std::chrono::milliseconds(5)));
-        }
+        ASSERT_TRUE(StartHoldingTheWorker(host, stall));
         // The plug-in reads our clock at a block's start: after `start`, before the block ends.
         const auto start = std::chrono::steady_clock::now();
         for (std::int32_t b = 0; b < kBlocks; ++b) {
