@@ -4,7 +4,8 @@
 // plain memcpy, per voice and host block, of the bytes the voice plays as the file holds them,
 // from a window of the size of the player's memory of the file (its head cache and its ring),
 // walked as the player walks it, into a block of that voice's own: ns per voice-sample of both,
-// their ratio, the allocations per timed step and the samples the ring could not supply in time.
+// their ratio, the allocations per timed step, the samples the ring could not supply in time and
+// the memory the 32 players hold (the module objects and their streams' buffers).
 // Between timed steps the worker is let catch up, so that every step plays real samples (the
 // bench runs far faster than real time).
 #include <benchmark/benchmark.h>
@@ -109,6 +110,10 @@ void BM_WavePlayers(benchmark::State& state) {
   double underruns = 0;
   for (int v = 0; v < kVoices; ++v) underruns += static_cast<double>(stream(v)->Underruns());
   state.counters["underruns"] = underruns;
+  double held = 0;
+  for (int v = 0; v < kVoices; ++v)
+    held += static_cast<double>(sizeof(ug_wave_in) + sizeof(WaveStream) + stream(v)->HeldBytes());
+  state.counters["players_MiB"] = held / (1024 * 1024);
 }
 BENCHMARK(BM_WavePlayers)->ArgName("bits")->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 

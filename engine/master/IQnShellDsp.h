@@ -64,8 +64,8 @@ class IQnShellDsp {
   virtual std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                  void* ptr, float option) = 0;
   // (audio) The host has no deadline: it renders offline, as it said at the start of the current
-  // block, or its blocks have come far ahead of real time. The audio thread may then wait for file
-  // work.
+  // block, or its blocks have come far ahead of real time, or too few have come yet to show a
+  // deadline. The audio thread may then wait for file work.
   virtual bool RendersOffline() const { return false; }
   // (audio) The host's blocks come faster than real time, whatever it says.
   virtual bool RendersAheadOfRealTime() const { return false; }

@@ -76,6 +76,8 @@ class WaveStream : private platform::PollingWorker::Client {
   // past what it holds), then ReadTo.
   void ReadDirect(std::int64_t position, std::int64_t count, std::uint8_t* bytes);
   std::int64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Any thread while no load is pending: the bytes held for the file (head and loop caches, ring).
+  std::int64_t HeldBytes() const { return 2 * kCacheBytes + ringBytes_; }
   // The ring for a file of that layout played at `outputRate`: two read-aheads, no more than the
   // file holds beyond the head cache.
   static std::int64_t RingBytesFor(const WaveFileLayout& layout, float outputRate);

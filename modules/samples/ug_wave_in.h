@@ -12,8 +12,8 @@
 // holds, a later name is loaded by the worker while the module stays silent, and the samples
 // come from the file's WaveStream; samples it could not bring in time play as silence, and the
 // first such shortfall of a file is reported. While the host renders offline (as it says, or as
-// its blocks come far ahead of real time), samples the stream lacks are read from the file on the
-// spot, so nothing is lost. The history of 8 frames, the
+// its blocks come far ahead of real time, or before its pace can show a deadline), samples the
+// stream lacks are read from the file on the spot, so nothing is lost. The history of 8 frames, the
 // refill every 4096 samples less the history and the resampler are exactly those of the stream
 // buffer the file was once read into; at the file's own pitch a refill only notes where the
 // stream holds the samples, and they go from there to the outputs in one pass.

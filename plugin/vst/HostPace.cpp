@@ -17,6 +17,8 @@ void HostPace::Time(std::optional<double> hostSeconds, double steadySeconds) {
     // out of its lead, as their start was not read by it.
     if (hostSeconds && lastHost_ && *hostSeconds > *lastHost_)
       hostLead_ = Counted(hostLead_, *hostSeconds - *lastHost_);
+  } else {
+    firstSteady_ = steadySeconds;
   }
   timed_ = true;
   pending_ = 0.0;

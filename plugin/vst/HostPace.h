@@ -12,6 +12,13 @@
 // clock cost a block of 32 samples about a twentieth of its own cost, and the lead needs no finer
 // steps.
 //
+// A lead of kNoDeadline takes that much sound to build, while a fast host's first blocks may
+// already need the disk. Until kAhead has passed by the steady clock since the first block,
+// though, a live host's blocks (its buffers filling) come as fast as any: the pace is not known,
+// and the audio thread may do file work rather than lose it; a live host whose disk is slower than
+// that may have a late block there in place of silence. A host more than 3.5 times faster than
+// real time shows its lead before then, so none of its blocks finds the wait barred.
+//
 // Audio thread; Reset while no block runs.
 
 #include <cstdint>
@@ -38,6 +45,9 @@ class HostPace {
   void Reset() { *this = HostPace(); }
   bool Ahead() const { return Lead() >= kAhead; }
   bool NoDeadline() const { return Lead() >= kNoDeadline; }
+  // The audio thread may wait for file work: the host has no deadline, or its pace is not known
+  // yet (less than kAhead by the steady clock since the first block was timed).
+  bool MayWait() const { return NoDeadline() || lastSteady_ - firstSteady_ < kAhead; }
 
  private:
   double Lead() const { return hostLead_ > steadyLead_ ? hostLead_ : steadyLead_; }
@@ -48,6 +58,7 @@ class HostPace {
   double steadyLead_ = 0.0;
   double pending_ = 0.0;  // seconds of sound of the blocks since the last reading
   bool timed_ = false;
+  double firstSteady_ = 0.0;
   double lastSteady_ = 0.0;
   std::optional<double> lastHost_;
 };

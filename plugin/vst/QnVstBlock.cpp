@@ -113,7 +113,7 @@ QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
     offline_ = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
   }
   pace_.Sound(sampleFrames, getSampleRate());
-  app_.SetRenderPace(offline_ || pace_.NoDeadline(), pace_.Ahead());
+  app_.SetRenderPace(offline_ || pace_.MayWait(), pace_.Ahead());
   if (vstOut_ != nullptr)
     vstOut_->SetHostBuffers(outputs, outputs != nullptr ? HostOutputChannels() : 0);
   if (vstIn_ != nullptr)

@@ -2,7 +2,8 @@
 // steady clock: a live host's blocks, however its buffers bunch them, never leave it without a
 // deadline; a host 100 times faster than real time is ahead after 0.1 s of sound and without a
 // deadline after 0.25 s; a pause gives no credit for a burst after it, and a resume starts afresh;
-// small blocks are timed once per 5 ms of sound; the lead is the larger of the two clocks'.
+// small blocks are timed once per 5 ms of sound; the lead is the larger of the two clocks'; the
+// audio thread may wait for the disk until a live host's pace shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -123,6 +124,52 @@ TEST(HostPaceTest, TheLeadIsTheLargerOfTheHostsClockAndTheSteadyOne) {
     blocks.Run(27, c.hostApart * kBlockSeconds, c.steadyApart * kBlockSeconds);  // 0.3 s
     EXPECT_EQ(blocks.pace.NoDeadline(), c.noDeadline);
   }
+}
+
+// Until a tenth of a second has passed by the steady clock, a live host's blocks (its buffers
+// filling) come as fast as a fast host's, and the audio thread may wait for the disk. A host 4 or
+// more times faster than real time, by both clocks or by ours alone, shows a lead of 0.25 s within
+// that time, so none of its blocks finds the wait barred; a live host's blocks, bursts and all, and
+// those of a host 1.5 times faster do once that time is up; a resume opens the window again.
+TEST(HostPaceTest, TheAudioThreadMayWaitUntilTheHostsPaceShowsADeadline) {
+  const struct {
+    const char* name;
+    double hostSpeed, steadySpeed;  // times real time, by each clock
+    bool neverBarred;
+  } hosts[] = {
+      {"real time", 1, 1, false},
+      {"1.5 times real time", 1.5, 1.5, false},
+      {"4 times real time", 4, 4, true},
+      {"100 times real time", 100, 100, true},
+      {"host clock of samples, 4 times real time by ours", 1, 4, true},
+  };
+  for (const auto& h : hosts) {
+    SCOPED_TRACE(h.name);
+    Blocks blocks;
+    std::int32_t barred = 0;
+    for (std::int32_t b = 0; b < 200; ++b) {  // 2.3 s
+      blocks.Run(1, kBlockSeconds / h.hostSpeed, kBlockSeconds / h.steadySpeed);
+      if (!blocks.pace.MayWait()) ++barred;
+      if (b == 0) {
+        EXPECT_EQ(barred, 0) << "the pace is not known from one block";
+      }
+    }
+    EXPECT_EQ(barred == 0, h.neverBarred) << barred;
+  }
+  Blocks live;
+  live.Run(9, kBlockSeconds);  // the last timed 0.093 s after the first
+  EXPECT_TRUE(live.pace.MayWait());
+  live.Run(1, kBlockSeconds);  // 0.104 s
+  EXPECT_FALSE(live.pace.MayWait());
+  for (int burst = 0; burst < 50; ++burst) {
+    live.Run(7, 1e-5);
+    ASSERT_FALSE(live.pace.MayWait()) << burst;
+    live.Run(1, 8 * kBlockSeconds - 7e-5);
+    ASSERT_FALSE(live.pace.MayWait()) << burst;
+  }
+  live.pace.Reset();
+  live.Run(1, kBlockSeconds);
+  EXPECT_TRUE(live.pace.MayWait());
 }
 
 }  // namespace

@@ -656,6 +656,99 @@ TEST_F(WaveFilesProjectThreadTest, AHostWhoseClockIsItsSamplePositionLosesNoFram
   EXPECT_TRUE(counted) << "the machine never rendered 4 times faster than real time";
 }
 
+// Starts `host` and, with `stall` there, holds the worker in its next read: from then on it
+// brings nothing. False when it was not held in time.
+bool StartHoldingTheWorker(InProcessHost& host,
+                           std::optional<ThreadCallWatch::WorkerReadStall>& stall) {
+  host.start();
+  if (!stall) return true;
+  stall->Hold();
+  return platform::WaitUntil([&] { return stall->Holding(); }, 2000, std::chrono::milliseconds(5));
+}
+
+// A host at process level 2 ("realtime") that renders as fast as it can, its time info's system
+// time its sample position or no time info at all: of a 1-second float stereo file at its own pitch
+// (onto the host's right output) and a 16-bit stereo one two octaves up (every fourth frame, onto
+// the left), every frame plays, three renders alike, while the worker brings nothing past the
+// 64 KiB of each read at load (0.19 s of the float file's sound, 0.09 s of the other's). The
+// blocks cannot show themselves 0.25 s ahead of real time before that runs out; until then their
+// pace is not known, and the plug-in reads the files itself. A run counts only when every block
+// came early enough for that (within 0.09 s of the first, or 0.26 s ahead of real time by our
+// clock); one on a machine too busy for it is made again. Without the call watch (the sanitizer
+// builds) the worker is not stalled.
+TEST_F(WaveFilesProjectThreadTest, AFastHostSayingRealTimeLosesNoFrameOfAnyFormatOrPitch) {
+  constexpr std::int32_t kFileFrames = 44100, kBlocks = kFileFrames / kFrames + 3, kRenders = 3;
+  // Smooth, for the step two octaves up is a little short of 4 frames (the pitch 0.7 in single
+  // precision): the samples played lie that little between frames.
+  auto sample = [](std::int32_t k, std::int32_t c) {
+    return static_cast<std::int16_t>(std::lround(12000 + 16000 * std::sin(k * 0.002 + c)));
+  };
+  std::vector<std::int16_t> pcm;
+  std::vector<float> floats;
+  for (std::int32_t k = 0; k < kFileFrames; ++k)
+    for (std::int32_t c = 0; c < 2; ++c) {
+      pcm.push_back(sample(k, c));
+      floats.push_back(sample(k, c) / 32768.0f);
+    }
+  auto players = [](PlayThroughParts& p) {
+    ModuleRecord& own = p.Add(u"Wave Player", WavePlayerPins(), u"OwnPitch");
+    p.Store(*own.plugs[4], u"float.wav");
+    p.Wire(*own.plugs[2], *p.after.plugs[0]);
+    ModuleRecord& up = p.Add(u"Wave Player", WavePlayerPins(), u"TwoOctavesUp");
+    p.Store(*up.plugs[1], u"7");
+    p.Store(*up.plugs[4], u"pcm16.wav");
+    p.Wire(*up.plugs[2], *p.thru.plugs[0]);
+  };
+  for (const bool timeInfo : {true, false}) {
+    const std::string name = timeInfo ? "SampleClock" : "NoTimeInfo";
+    SCOPED_TRACE(name);
+    const std::filesystem::path plugin = Bundle(players, name);
+    std::filesystem::create_directories(folder_ / name);
+    WriteFileBytes(folder_ / name / "float.wav", WavFile(3, 2, 44100, 32, Float32(floats)));
+    WriteFileBytes(folder_ / name / "pcm16.wav", WavFile(1, 2, 44100, 16, Pcm16(pcm)));
+    std::vector<std::vector<float>> renders;  // left, then right
+    for (std::int32_t attempt = 0; attempt < 5 * kRenders && renders.size() < 2 * kRenders;
+         ++attempt) {
+      ClockedHost host(2, 1.0, true);
+      ASSERT_TRUE(host.load(plugin)) << host.error();
+      std::vector<float> left, right;
+      bool early = true;
+      {
+        std::optional<ThreadCallWatch::WorkerReadStall> stall;
+        if (ThreadCallWatch::Available()) stall.emplace();
+        ASSERT_TRUE(StartHoldingTheWorker(host, stall));
+        // The plug-in reads our clock at a block's start: after `start`, before the block ends.
+        const auto start = std::chrono::steady_clock::now();
+        for (std::int32_t b = 0; b < kBlocks; ++b) {
+          AudioBlock block = host.makeBlock(kFrames);
+          if (timeInfo)
+            host.RunTimed(block);
+          else
+            host.run(block);
+          const double elapsed =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          if (elapsed >= 0.09 && b * kFrames / kRate - elapsed < 0.26) early = false;
+          left.insert(left.end(), block.outputs[0].begin(), block.outputs[0].end());
+          right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
+        }
+      }
+      host.close();
+      if (!early) continue;
+      renders.push_back(std::move(left));
+      renders.push_back(std::move(right));
+    }
+    ASSERT_EQ(renders.size(), 2u * kRenders)
+        << "the machine never rendered far enough ahead of real time";
+    for (std::int32_t n = 0; n + 1 < kFileFrames; ++n)
+      ASSERT_NEAR(renders[1][n], 0.5 * sample(n + 1, 0) / 32768.0, 1e-6) << n;
+    for (std::int32_t n = 0; 4 * (n + 1) < kFileFrames; ++n)
+      ASSERT_NEAR(renders[0][n], 0.5 * sample(4 * (n + 1), 0) / 32768.0, 1e-4) << n;
+    for (std::size_t r = 2; r < renders.size(); ++r) EXPECT_EQ(renders[r], renders[r % 2]) << r;
+    const std::string log = ReadText(folder_ / name / "messages.log");
+    EXPECT_EQ(log.find("did not keep up"), std::string::npos) << log;
+  }
+}
+
 // A structure's largest polyphony, 128 voices and 32 in reserve, each voice a "Wave Player" that a
 // "Midi to CV" gates: the 160 clones each load the file, and a burst of 128 note-ons in one block
 // starts 128 of them together, all streaming through the worker past what was read at the start
