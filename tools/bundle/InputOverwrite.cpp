@@ -9,8 +9,7 @@ std::string OutputIsAnInput(const std::filesystem::path& output,
   for (const NamedInput& input : inputs) {
     std::error_code missing;  // either file missing: they are not one file
     if (std::filesystem::equivalent(output, input.path, missing))
-      return output.string() + " is " + input.what + " " + input.path.string() +
-             " (the same file)";
+      return output.string() + " is " + input.what + " " + input.path.string() + " (the same file)";
   }
   return {};
 }

@@ -79,6 +79,7 @@ std::string FormatSeconds(double seconds) {
 
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
+// The flags ApplyFlag takes, each with a value.
 constexpr std::string_view kFlags[] = {"--rate", "--block", "--seconds",
                                        "--tone", "--note",  "--midi"};
 

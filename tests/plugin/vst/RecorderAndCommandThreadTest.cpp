@@ -213,12 +213,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-ModuleRecord& AddMarkCommand(PlayThroughParts& p) {
+ModuleRecord& AddCommand(PlayThroughParts& p, const std::u16string& command) {
   ModuleRecord& m = p.Add(
       u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
-  p.Store(*m.plugs[1], u"mark.sh");
+  p.Store(*m.plugs[1], command);
   return m;
 }
+
+ModuleRecord& AddMarkCommand(PlayThroughParts& p) { return AddCommand(p, u"mark.sh"); }
 
 // The bound held over `seconds` for `rises` of the trigger: at most ten starts a second after a
 // burst of ten, every other rise counted as skipped in at most a line a second, and every start
@@ -405,11 +407,7 @@ class NeverEndingCommandThreadTest : public PlayThroughTest {
 // gives its place to the next start.
 TEST_F(NeverEndingCommandThreadTest, ACommandThatNeverEndsRunsAtMostTenAtOnce) {
   auto sleeper = [](PlayThroughParts& p) {
-    ModuleRecord& m =
-        p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
-              u"Command");
-    p.Store(*m.plugs[1], u"/bin/sleep 300");
-    p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+    p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/sleep 300").plugs[0]);
   };
   log_ = folder_ / "Sleep" / "messages.log";
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
