@@ -284,9 +284,10 @@ TEST(OfflineArguments, AnOutputThatIsAnInputIsRefusedAndTheInputStays) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "quillon_offline: cannot write the output: " + c.output.string() +
                               " is " + c.is + " (the same file), which writing it would lose\n");
-    EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
-    EXPECT_EQ(ReadFileBytes(midi), midiBytes);
   }
+  // Once at the end: a file written over stays changed.
+  EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
+  EXPECT_EQ(ReadFileBytes(midi), midiBytes);
   const auto wav = folder / "out.wav";
   const ProgramRun tiny =
       RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--seconds", "1e-9"});

@@ -219,9 +219,10 @@ TEST(BundleTool, RefusesToWriteOverItsProjectOrItsPlugin) {
     EXPECT_EQ(run.output, "quillon_bundle: " + c.output.string() + " is " + c.is +
                               " (the same file), which writing it would lose: nothing is "
                               "written\n");
-    EXPECT_EQ(ReadFileBytes(project), projectBytes);
-    EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
   }
+  // Once at the end: a file written over stays changed.
+  EXPECT_EQ(ReadFileBytes(project), projectBytes);
+  EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
   EXPECT_TRUE(fs::is_symlink(folder / "ProjectLink.so"));
   // A link to neither is an ordinary output.
   fs::create_symlink("elsewhere.so", folder / "Other.so");
