@@ -1,6 +1,7 @@
 #include "modules/control/ug_system_command.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -19,7 +20,8 @@ constexpr std::int32_t kTrigger = 0, kCommand = 1;
 void TellSkipped(const std::filesystem::path& log, std::int64_t skipped) {
   platform::AppendToMessageLog(
       log, "OS Command skipped " + std::to_string(skipped) + " starts: more than " +
-               std::to_string(ug_system_command::kMaxStartsPerSecond) + " a second");
+               std::to_string(ug_system_command::kMaxStartsPerSecond) + " a second, or " +
+               std::to_string(ug_system_command::kMaxRunning) + " of its commands still running");
 }
 
 void TellRefusedRises(const std::filesystem::path& log, std::int64_t rises) {
@@ -139,21 +141,22 @@ void ug_system_command::RunCommand() {
 
 bool ug_system_command::Poll() {
   const std::string command = platform::Utf16ToUtf8(projectCommand_);
+  const std::vector<std::string> arguments = platform::SplitCommandLine(command);
   // The rises waiting are weighed at one moment, however long their starts then take.
   const platform::StartRateLimit::Clock::time_point now = platform::StartRateLimit::Clock::now();
+  platform::ReapChildren();  // the ended ones no longer count against the instance's bound
   std::int32_t skipped = 0;
   for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
-    if (!starts_->Allow(now)) {
+    const std::optional<platform::SpawnResult> started =
+        starts_->Start(arguments, pluginFolder_, now);
+    if (!started) {
       ++skipped;
-      continue;
-    }
-    const platform::SpawnResult started =
-        platform::SpawnProcess(platform::SplitCommandLine(command), pluginFolder_);
-    if (started)
+    } else if (*started) {
       Log("OS Command started \"" + command + "\" in " + pluginFolder_.string() + " (process " +
-          std::to_string(started.pid) + ")");
-    else
-      Log("OS Command could not start \"" + command + "\": " + started.error);
+          std::to_string(started->pid) + ")");
+    } else {
+      Log("OS Command could not start \"" + command + "\": " + started->error);
+    }
   }
   // Told for the whole instance at most once a second, however many modules skip.
   starts_->Refused(skipped, now, &TellSkipped, logFile_);
@@ -161,7 +164,6 @@ bool ug_system_command::Poll() {
     TellRefusedRises(logFile_, rises);
   if (const std::int64_t texts = ignoredTexts_.Add(newTexts_.exchange(0), now))
     TellIgnoredTexts(logFile_, texts);
-  platform::ReapChildren();
   return true;
 }
 

@@ -8,9 +8,9 @@
 // files, host chunks or automation can set, MIDI) could carry anyone's text, so such a module
 // runs nothing, and says so in the log; a text that arrives later is ignored. Both are counted in
 // the log at most once a second. Starts are bounded to kMaxStartsPerSecond (after a burst of as
-// many) for all the "OS Command" modules of a plug-in instance together, clones included, and
-// across its engines (the instance keeps the bound); the rest are skipped and counted in the log,
-// at most once a second for the instance.
+// many), and to kMaxRunning processes running at once, for all the "OS Command" modules of a
+// plug-in instance together, clones included, and across its engines (the instance keeps the
+// bound); the rest are skipped and counted in the log, at most once a second for the instance.
 //
 // The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
 // (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's
@@ -18,8 +18,8 @@
 // no descriptor of ours, and is not waited for; every start, with its command line, and every
 // failure to start goes to the plug-in's message log.
 //
-// The audio thread only counts rises; the polling worker starts the processes and collects those
-// that ended. Each clone of a polyphonic structure starts its own.
+// The audio thread only counts rises; the polling worker collects the processes that ended and
+// starts new ones. Each clone of a polyphonic structure starts its own.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.
@@ -39,6 +39,7 @@ namespace quillon {
 class ug_system_command : public ug_generic_1_1, private platform::PollingWorker::Client {
  public:
   static constexpr int kMaxStartsPerSecond = platform::kProcessStartsPerSecond;
+  static constexpr int kMaxRunning = platform::kProcessesAtOnce;
 
   ug_system_command();
   ~ug_system_command() override;

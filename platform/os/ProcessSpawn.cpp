@@ -28,38 +28,50 @@ bool IsExecutableFile(const std::filesystem::path& path) {
          ::access(path.c_str(), X_OK) == 0;
 }
 
-// The children started here and not yet collected.
-class Children final : public PollingWorker::Client {
+}  // namespace
+
+// The children started here and not yet collected, each with the count it is in.
+class SpawnedChildren final : public PollingWorker::Client {
  public:
-  static Children& Instance() {
-    static Children children;
+  static SpawnedChildren& Instance() {
+    static SpawnedChildren children;
     return children;
   }
   // The worker is made first, so it goes last: the unload leaves it after its last poll of us.
-  Children() { PollingWorker::Instance(); }
-  ~Children() override { PollingWorker::Instance().Remove(this); }
-  Children(const Children&) = delete;
-  Children& operator=(const Children&) = delete;
+  SpawnedChildren() { PollingWorker::Instance(); }
+  ~SpawnedChildren() override { PollingWorker::Instance().Remove(this); }
+  SpawnedChildren(const SpawnedChildren&) = delete;
+  SpawnedChildren& operator=(const SpawnedChildren&) = delete;
 
-  void Started(pid_t pid) {
+  void Started(pid_t pid, ChildCount* count) {
     const std::lock_guard lock(mutex_);
-    pids_.push_back(pid);
+    children_.push_back({pid, count});
+    if (count) count->running_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // The count's owner goes: its children stay to be collected, counted nowhere.
+  void Forget(const ChildCount* count) {
+    const std::lock_guard lock(mutex_);
+    for (Child& child : children_)
+      if (child.count == count) child.count = nullptr;
   }
 
   int Reap() {
     const std::lock_guard lock(mutex_);
-    std::erase_if(pids_, [](pid_t pid) {
+    std::erase_if(children_, [](const Child& child) {
       int status = 0;
-      const pid_t answer = ::waitpid(pid, &status, WNOHANG);
-      return answer == pid || (answer < 0 && errno == ECHILD);
+      const pid_t answer = ::waitpid(child.pid, &status, WNOHANG);
+      const bool ended = answer == child.pid || (answer < 0 && errno == ECHILD);
+      if (ended && child.count) child.count->running_.fetch_sub(1, std::memory_order_relaxed);
+      return ended;
     });
-    return static_cast<int>(pids_.size());
+    return static_cast<int>(children_.size());
   }
 
   void ReapInBackground() {
     {
       const std::lock_guard lock(mutex_);
-      if (pids_.empty() || polled_) return;
+      if (children_.empty() || polled_) return;
       polled_ = true;
     }
     PollingWorker::Instance().Add(this);
@@ -68,15 +80,21 @@ class Children final : public PollingWorker::Client {
   bool Poll() override {
     Reap();
     const std::lock_guard lock(mutex_);
-    polled_ = !pids_.empty();
+    polled_ = !children_.empty();
     return polled_;
   }
 
  private:
+  struct Child {
+    pid_t pid;
+    ChildCount* count;  // null: counted nowhere
+  };
   std::mutex mutex_;
-  std::vector<pid_t> pids_;
+  std::vector<Child> children_;
   bool polled_ = false;  // registered with the worker
 };
+
+namespace {
 
 // posix_spawn's file actions and attributes, released on every exit.
 struct SpawnSetup {
@@ -157,8 +175,12 @@ std::filesystem::path FindProgram(const std::string& name, const std::filesystem
   return {};
 }
 
+ChildCount::~ChildCount() {
+  if (running_.load(std::memory_order_relaxed) > 0) SpawnedChildren::Instance().Forget(this);
+}
+
 SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder) {
+                         const std::filesystem::path& folder, ChildCount* count) {
   if (arguments.empty()) return {-1, "the command is empty"};
   const std::filesystem::path program = FindProgram(arguments[0], folder);
   if (program.empty())
@@ -172,12 +194,12 @@ SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
   if (const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
                                     argv.data(), environ))
     return {-1, program.string() + ": " + SystemErrorText(error)};
-  Children::Instance().Started(pid);
+  SpawnedChildren::Instance().Started(pid, count);
   return {pid, {}};
 }
 
-int ReapChildren() { return Children::Instance().Reap(); }
+int ReapChildren() { return SpawnedChildren::Instance().Reap(); }
 
-void ReapChildrenInBackground() { Children::Instance().ReapInBackground(); }
+void ReapChildrenInBackground() { SpawnedChildren::Instance().ReapInBackground(); }
 
 }  // namespace quillon::platform

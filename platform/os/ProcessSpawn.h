@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,15 +28,39 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // host's working folder). Empty when there is no executable regular file.
 std::filesystem::path FindProgram(const std::string& name, const std::filesystem::path& folder);
 
+class SpawnedChildren;
+
+// How many children started for one owner (a plug-in instance) still run: each counts from its
+// start until it is collected. The owner holds it for as long as it lives; its children outlive it
+// and are collected with the rest. Running on any thread; the rest any thread but the audio thread.
+class ChildCount {
+ public:
+  ChildCount() = default;
+  ~ChildCount();
+  ChildCount(const ChildCount&) = delete;
+  ChildCount& operator=(const ChildCount&) = delete;
+
+  int Running() const { return running_.load(std::memory_order_relaxed); }
+  // Counts a child about to start before SpawnProcess does, so that a bound checked against
+  // Running holds while the start runs; Release takes it back after the start, started or not.
+  void Reserve() { running_.fetch_add(1, std::memory_order_relaxed); }
+  void Release() { running_.fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  friend class SpawnedChildren;
+  std::atomic<int> running_{0};
+};
+
 struct SpawnResult {
   pid_t pid = -1;
   std::string error;  // why nothing started; empty on success
   explicit operator bool() const { return pid > 0; }
 };
 
-// Starts arguments[0] (found by FindProgram) with the arguments, working in `folder`.
+// Starts arguments[0] (found by FindProgram) with the arguments, working in `folder`; a child
+// that starts counts in `count`, when given, until it is collected.
 SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& folder);
+                         const std::filesystem::path& folder, ChildCount* count = nullptr);
 
 // Collects every child started here that has ended, without waiting (a child the host's own
 // handling collected counts as ended); answers how many still run.

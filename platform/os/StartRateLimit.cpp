@@ -10,6 +10,23 @@ StartRateLimit::~StartRateLimit() {
 
 bool StartRateLimit::Allow(Clock::time_point now) {
   const std::lock_guard guard(mutex_);
+  return TakeToken(now);
+}
+
+std::optional<SpawnResult> StartRateLimit::Start(const std::vector<std::string>& arguments,
+                                                 const std::filesystem::path& folder,
+                                                 Clock::time_point now) {
+  {
+    const std::lock_guard guard(mutex_);
+    if (running_.Running() >= atOnce_ || !TakeToken(now)) return std::nullopt;
+    running_.Reserve();  // held while the start runs outside the lock
+  }
+  SpawnResult started = SpawnProcess(arguments, folder, &running_);
+  running_.Release();
+  return started;
+}
+
+bool StartRateLimit::TakeToken(Clock::time_point now) {
   if (started_ && now > last_) {
     const double seconds = std::chrono::duration<double>(now - last_).count();
     tokens_ = std::min<double>(perSecond_, tokens_ + seconds * perSecond_);

@@ -2,7 +2,8 @@
 // PLUGIN has been found to be quillon.so and the plug-in's own loader and engine start have
 // accepted PROJECT. Says which plug-in files its "VST Plugin" modules name but it does not carry,
 // which module types of the project are not built yet and what it wrote; exits non-zero with the
-// reason when PLUGIN is not quillon.so or the project is refused.
+// reason, writing nothing, when OUT.so is PLUGIN or PROJECT, PLUGIN is not quillon.so or the
+// project is refused.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/text/TextCodec.h"
 #include "plugin/project/ProjectCheck.h"
 #include "tools/bundle/Bundler.h"
+#include "tools/bundle/InputOverwrite.h"
 #include "tools/bundle/PluginFileCheck.h"
 
 namespace {
@@ -41,7 +43,8 @@ constexpr const char* kHelp =
     "loader, and its graph by the engine's own start: a project it refuses, one whose graph can\n"
     "never run (a feedback path, a polyphonic path between two MIDI-CVs), or a PLUGIN that is not\n"
     "quillon.so, is named with the reason and nothing is written; an existing OUT.so then stays\n"
-    "as it was. Hosts find OUT.so where they look for VST 2 plug-ins (see README.md).\n";
+    "as it was. OUT.so may not be PLUGIN or PROJECT (nor a link to either): that is refused too.\n"
+    "Hosts find OUT.so where they look for VST 2 plug-ins (see README.md).\n";
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -53,6 +56,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path plugin = argv[1], project = argv[2], output = argv[3];
+  if (const std::string problem = quillon::tools::OutputIsAnInput(
+          output, {{"the plug-in", plugin}, {"the project", project}});
+      !problem.empty()) {
+    std::fprintf(stderr, "quillon_bundle: %s, which writing it would lose: nothing is written\n",
+                 problem.c_str());
+    return 1;
+  }
   if (const std::string problem = quillon::tools::NotQuillonPlugin(plugin); !problem.empty()) {
     std::fprintf(stderr, "quillon_bundle: %s is not quillon.so (%s): give the one the build made\n",
                  plugin.c_str(), problem.c_str());

@@ -28,6 +28,20 @@ bool HoldsText(std::ifstream& in, std::uint64_t at, const char (&text)[N]) {
   return ReadAt(in, at, read, N) && std::memcmp(read, text, N) == 0;
 }
 
+// Whether the file asks for a program interpreter: a program (a position-independent one is a
+// shared object too), which no host loads as a plug-in.
+bool IsProgram(std::ifstream& in, const Elf64_Ehdr& header) {
+  if (header.e_type == ET_EXEC) return true;
+  if (header.e_phentsize != sizeof(Elf64_Phdr)) return false;
+  for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment;
+    if (!ReadAt(in, header.e_phoff + i * sizeof(Elf64_Phdr), &segment, sizeof segment))
+      return false;
+    if (segment.p_type == PT_INTERP) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string NotQuillonPlugin(const std::filesystem::path& plugin) {
@@ -38,8 +52,10 @@ std::string NotQuillonPlugin(const std::filesystem::path& plugin) {
   Elf64_Ehdr header;
   if (!ReadAt(in, 0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
       header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-      header.e_type != ET_DYN || header.e_machine != EM_X86_64 ||
-      header.e_shentsize != sizeof(Elf64_Shdr))
+      header.e_machine != EM_X86_64)
+    return "it is not a plug-in library for this machine";
+  if (IsProgram(in, header)) return "it is a program, not a plug-in library";
+  if (header.e_type != ET_DYN || header.e_shentsize != sizeof(Elf64_Shdr))
     return "it is not a plug-in library for this machine";
   Elf64_Shdr names;
   if (header.e_shstrndx >= header.e_shnum ||

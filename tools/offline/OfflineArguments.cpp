@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "engine/master/SampleRateRange.h"
@@ -19,7 +22,8 @@ constexpr const char* kHelp =
     "reason, and nothing is written.\n"
     "  --rate HZ            sample rate, 8000 to 768000 (default 44100)\n"
     "  --block FRAMES       frames per process call, 1 to 65536 (default 512)\n"
-    "  --seconds S          length of the render, above 0 and up to 3600 (default 2)\n"
+    "  --seconds S          length of the render, at least one frame and up to 3600\n"
+    "                       (default 2)\n"
     "  --tone HZ            a sine at 0.25 into every input (default: silent inputs)\n"
     "  --note START,LENGTH,NOTE[,VELOCITY]\n"
     "                       a note on channel 1: START (before the end of the render) and\n"
@@ -75,6 +79,14 @@ std::string FormatSeconds(double seconds) {
 
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
+// The flags ApplyFlag takes, each with a value.
+constexpr std::string_view kFlags[] = {"--rate", "--block", "--seconds",
+                                       "--tone", "--note",  "--midi"};
+
+std::string UnknownFlag(const std::string& flag) {
+  return "unknown flag " + flag + " (see --help)";
+}
+
 // One flag and its value into `command`; false with `error` set when the value is bad.
 bool ApplyFlag(const std::string& flag, const std::string& value, OfflineCommand& command,
                std::string& error) {
@@ -105,8 +117,13 @@ bool ApplyFlag(const std::string& flag, const std::string& value, OfflineCommand
     command.midiFile = value;
     return true;
   }
-  error = "unknown flag " + flag + " (see --help)";
+  error = UnknownFlag(flag);
   return false;
+}
+
+// The frames a render of `seconds` holds, as the render counts them.
+std::int64_t Frames(double seconds, double sampleRate) {
+  return std::llround(seconds * sampleRate);
 }
 
 }  // namespace
@@ -129,19 +146,26 @@ std::optional<OfflineCommand> ParseOfflineArguments(const std::vector<std::strin
   command.output = args[1];
   for (std::size_t i = 2; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) {
-      error = args[i] + " needs a value (see --help)";
+      error = std::ranges::find(kFlags, args[i]) == std::end(kFlags)
+                  ? UnknownFlag(args[i])
+                  : args[i] + " needs a value (see --help)";
       return std::nullopt;
     }
     if (!ApplyFlag(args[i], args[i + 1], command, error)) return std::nullopt;
   }
-  // A note that starts at or after the end is never heard: a file without it would pass for what
-  // was asked. (A note that starts inside and runs past the end is heard, and kept.)
+  // A render without a frame, or a note that starts at or after the end, is never heard: a file
+  // without it would pass for what was asked. (A note that starts inside and runs past the end is
+  // heard, and kept.)
   const RenderOptions& o = command.options;
+  if (Frames(o.seconds, o.sampleRate) < 1) {
+    error = "--seconds " + FormatSeconds(o.seconds) + ": shorter than one frame at " +
+            FormatSeconds(o.sampleRate) + " Hz, so nothing would be rendered";
+    return std::nullopt;
+  }
   std::size_t note = 0;
   for (std::size_t i = 2; i < args.size(); i += 2) {
     if (args[i] != "--note") continue;
-    if (std::llround(command.notes[note++].start * o.sampleRate) >=
-        std::llround(o.seconds * o.sampleRate)) {
+    if (Frames(command.notes[note++].start, o.sampleRate) >= Frames(o.seconds, o.sampleRate)) {
       error = "--note " + args[i + 1] + ": starts at or after the end of the render (--seconds " +
               FormatSeconds(o.seconds) + "), so it would not be heard";
       return std::nullopt;

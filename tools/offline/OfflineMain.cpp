@@ -1,12 +1,14 @@
 // quillon_offline PLUGIN OUT.wav [flags]: renders the plug-in offline into a 32-bit float WAV file
 // and prints where it is. Every argument, the MIDI file and the output's folder are checked before
-// rendering; --help explains the flags.
+// rendering, and an output that is the plug-in or the MIDI file itself is refused; --help explains
+// the flags.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/bundle/InputOverwrite.h"
 #include "tools/offline/OfflineArguments.h"
 
 namespace {
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
   }
   if (const std::string problem = OutputProblem(command->output); !problem.empty())
     return Fail("cannot write the output: " + problem, 1);
+  if (const std::string problem = OutputIsAnInput(
+          command->output,
+          {{"the plug-in", command->options.plugin}, {"the MIDI file", command->midiFile}});
+      !problem.empty())
+    return Fail("cannot write the output: " + problem + ", which writing it would lose", 1);
   RenderOptions& options = command->options;
   options.midi = NotesToMessages(command->notes, options.sampleRate);
   if (!command->midiFile.empty()) {

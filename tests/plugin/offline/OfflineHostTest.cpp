@@ -8,6 +8,7 @@
 
 #include "tests/plugin/support/StoppedEngineProjects.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/HostProjects.h"
 #include "tests/support/InProcessHost.h"
@@ -217,6 +218,12 @@ TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
       {{"p.so", "o.wav", "--seconds", "4000"}, "--seconds 4000"},
       {{"p.so", "o.wav", "--seconds"}, "--seconds needs a value"},
       {{"p.so", "o.wav", "--loud", "1"}, "unknown flag --loud"},
+      {{"p.so", "o.wav", "--bogus"}, "unknown flag --bogus (see --help)"},
+      // A render without a frame would pass for one.
+      {{"p.so", "o.wav", "--seconds", "1e-9"},
+       "--seconds 1e-09: shorter than one frame at 44100 Hz, so nothing would be rendered"},
+      {{"p.so", "o.wav", "--seconds", "0.00005", "--rate", "8000"},
+       "--seconds 5e-05: shorter than one frame at 8000 Hz"},
       // A note that would never be heard, whichever flag comes first.
       {{"p.so", "o.wav", "--note", "3,1,60", "--seconds", "2"},
        "--note 3,1,60: starts at or after the end of the render (--seconds 2), so it would not "
@@ -242,6 +249,51 @@ TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
   // A note that starts before the end and runs past it is heard, and kept.
   EXPECT_TRUE(tools::ParseOfflineArguments({"p.so", "o.wav", "--note", "1.99,1,60"}, error))
       << error;
+  // Most of a frame rounds to one.
+  EXPECT_TRUE(tools::ParseOfflineArguments(
+      {"p.so", "o.wav", "--rate", "8000", "--seconds", "0.0001"}, error))
+      << error;
+}
+
+// The output may not be the plug-in or the MIDI file the render reads, by the same name or through
+// a link: refused with the reason before anything renders, and the file stays byte for byte. A
+// render shorter than a frame writes nothing either.
+TEST(OfflineArguments, AnOutputThatIsAnInputIsRefusedAndTheInputStays) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const auto plugin = BundleForTest(QUILLON_PLUGIN, WriteHostProject(), folder.Path(), "Thru.so");
+  const auto midi = folder / "song.mid";
+  WriteFileBytes(midi, MidiFile(0, 96, {{0x00, 0x90, 60, 100}}));
+  fs::create_symlink(plugin, folder / "link.wav");
+  fs::create_hard_link(plugin, folder / "hard.wav");
+  const Bytes pluginBytes = ReadFileBytes(plugin), midiBytes = ReadFileBytes(midi);
+  struct Case {
+    fs::path output;
+    std::string is;
+  };
+  const Case cases[] = {
+      {plugin, "the plug-in " + plugin.string()},
+      {folder / "link.wav", "the plug-in " + plugin.string()},
+      {folder / "hard.wav", "the plug-in " + plugin.string()},
+      {midi, "the MIDI file " + midi.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.string());
+    const ProgramRun run = RunCollecting(
+        {QUILLON_OFFLINE, plugin.string(), c.output.string(), "--midi", midi.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "quillon_offline: cannot write the output: " + c.output.string() +
+                              " is " + c.is + " (the same file), which writing it would lose\n");
+  }
+  // Once at the end: a file written over stays changed.
+  EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
+  EXPECT_EQ(ReadFileBytes(midi), midiBytes);
+  const auto wav = folder / "out.wav";
+  const ProgramRun tiny =
+      RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--seconds", "1e-9"});
+  EXPECT_EQ(tiny.status, 2);
+  EXPECT_NE(tiny.output.find("shorter than one frame"), std::string::npos) << tiny.output;
+  EXPECT_FALSE(fs::exists(wav));
 }
 
 TEST(OfflineArguments, AnOutputThatCannotBeWrittenIsNamedBeforeRendering) {

@@ -165,6 +165,7 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
       {text, "it is not a plug-in library for this machine"},
       {truncated, "its section table is damaged"},
       {QUILLON_TEST_VST2_PLUGIN, "it is a library, but not the quillon.so the build makes"},
+      {QUILLON_BUNDLE_TOOL, "it is a program, not a plug-in library"},
       {folder / "missing.so", "it is not a file"},
   };
   for (const Case& c : cases) {
@@ -181,6 +182,51 @@ TEST(BundleTool, RefusesAPluginThatIsNotQuillonSo) {
       BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({}), folder.Path(), "First.so");
   const ProgramRun again = RunTool(project, folder / "Second.so", first);
   EXPECT_EQ(again.status, 0) << again.output;
+}
+
+// OUT.so that is the project or the plug-in, by the same name or through a symbolic or a hard
+// link, would lose what the bundle is made from (the project may be the user's only copy): it is
+// refused with the reason, and both files stay byte for byte.
+TEST(BundleTool, RefusesToWriteOverItsProjectOrItsPlugin) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const auto project = folder / "Song.qn1";
+  WriteFileBytes(project, WritePlayThroughProject({}));
+  const auto plugin = folder / "quillon.so";
+  fs::copy_file(QUILLON_PLUGIN, plugin);
+  fs::create_symlink(project, folder / "ProjectLink.so");
+  fs::create_hard_link(project, folder / "ProjectHard.so");
+  fs::create_symlink("quillon.so", folder / "PluginLink.so");  // relative, as users make them
+  fs::create_hard_link(plugin, folder / "PluginHard.so");
+  const std::vector<std::uint8_t> projectBytes = ReadFileBytes(project);
+  const std::vector<std::uint8_t> pluginBytes = ReadFileBytes(plugin);
+  struct Case {
+    fs::path output;
+    std::string is;
+  };
+  const Case cases[] = {
+      {project, "the project " + project.string()},
+      {folder / "ProjectLink.so", "the project " + project.string()},
+      {folder / "ProjectHard.so", "the project " + project.string()},
+      {plugin, "the plug-in " + plugin.string()},
+      {folder / "PluginLink.so", "the plug-in " + plugin.string()},
+      {folder / "PluginHard.so", "the plug-in " + plugin.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.string());
+    const ProgramRun run = RunTool(project, c.output, plugin);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "quillon_bundle: " + c.output.string() + " is " + c.is +
+                              " (the same file), which writing it would lose: nothing is "
+                              "written\n");
+  }
+  // Once at the end: a file written over stays changed.
+  EXPECT_EQ(ReadFileBytes(project), projectBytes);
+  EXPECT_EQ(ReadFileBytes(plugin), pluginBytes);
+  EXPECT_TRUE(fs::is_symlink(folder / "ProjectLink.so"));
+  // A link to neither is an ordinary output.
+  fs::create_symlink("elsewhere.so", folder / "Other.so");
+  EXPECT_EQ(RunTool(project, folder / "Other.so", plugin).status, 0);
 }
 
 }  // namespace

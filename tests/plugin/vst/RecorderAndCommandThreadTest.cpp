@@ -4,7 +4,12 @@
 // program of the plug-in's folder once per rise of its trigger, with its arguments as a list and
 // that folder as its working folder, and the log names each start; a command that a text control
 // feeds never runs; the instance's bound of ten starts a second holds across engine rebuilds and
-// for many modules on a fast trigger, whose skipped starts the log counts once a second.
+// for many modules on a fast trigger, whose skipped starts the log counts once a second; a command
+// that never ends runs at most ten times at once.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,12 +213,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-ModuleRecord& AddMarkCommand(PlayThroughParts& p) {
+ModuleRecord& AddCommand(PlayThroughParts& p, const std::u16string& command) {
   ModuleRecord& m = p.Add(
       u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}}, u"Command");
-  p.Store(*m.plugs[1], u"mark.sh");
+  p.Store(*m.plugs[1], command);
   return m;
 }
+
+ModuleRecord& AddMarkCommand(PlayThroughParts& p) { return AddCommand(p, u"mark.sh"); }
 
 // The bound held over `seconds` for `rises` of the trigger: at most ten starts a second after a
 // burst of ten, every other rise counted as skipped in at most a line a second, and every start
@@ -341,6 +348,110 @@ TEST_F(RecorderAndCommandThreadTest, ACommandFromATextControlNeverRuns) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("OS Command started"), std::string::npos) << log;
+}
+
+// The processes of a command that never ends, as the plug-in's log names them ("(process N)"):
+// the fixture ends every one that still runs however the test ends, and collects them itself
+// (the plug-in's library, which would, is unloaded by then).
+class NeverEndingCommandThreadTest : public PlayThroughTest {
+ protected:
+  void TearDown() override {
+    const std::vector<pid_t> started = Started();
+    for (const pid_t pid : started)
+      if (Ours(pid) != Child::none) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(platform::WaitUntil(
+        [&] {
+          for (const pid_t pid : started) ::waitpid(pid, nullptr, WNOHANG);
+          return Alive() + Zombies() == 0;
+        },
+        400, std::chrono::milliseconds(5)))
+        << "left behind";
+  }
+
+  enum class Child { none, running, zombie };
+  // Whether `pid` is a child of this process (the host's, so ours), and in what state.
+  static Child Ours(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t name = stat.rfind(')');  // the program's name may hold spaces
+    if (name == std::string::npos) return Child::none;
+    std::istringstream rest(stat.substr(name + 1));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent != ::getpid()) return Child::none;
+    return state == 'Z' ? Child::zombie : Child::running;
+  }
+  std::vector<pid_t> Started() const {
+    std::vector<pid_t> pids;
+    for (const std::string& line : Lines(log_))
+      if (const auto at = line.find("(process "); at != std::string::npos)
+        pids.push_back(static_cast<pid_t>(std::stol(line.substr(at + 9))));
+    return pids;
+  }
+  int Count(Child state) const {
+    const std::vector<pid_t> pids = Started();
+    return static_cast<int>(
+        std::count_if(pids.begin(), pids.end(), [&](pid_t pid) { return Ours(pid) == state; }));
+  }
+  int Alive() const { return Count(Child::running); }
+  int Zombies() const { return Count(Child::zombie); }
+
+  std::filesystem::path log_;
+};
+
+// A stored command that never ends on a 440 Hz trigger (five rises a block), played faster than
+// real time and then a block every 10 ms: ten processes run and no more, however many rises
+// come and however long they come; every other rise is told as skipped in the log. One that ends
+// gives its place to the next start.
+TEST_F(NeverEndingCommandThreadTest, ACommandThatNeverEndsRunsAtMostTenAtOnce) {
+  auto sleeper = [](PlayThroughParts& p) {
+    p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/sleep 300").plugs[0]);
+  };
+  log_ = folder_ / "Sleep" / "messages.log";
+  InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(Bundle(sleeper, "Sleep"))) << host.error() << ReadText(log_);
+  host.start();
+  std::int64_t n = 0, rises = 0;
+  auto play = [&](int blocks, std::chrono::milliseconds apart) {
+    for (int b = 0; b < blocks; ++b, std::this_thread::sleep_for(apart)) {
+      AudioBlock block = host.makeBlock(kFrames);
+      for (std::int32_t i = 0; i < kFrames; ++i, ++n) {
+        const bool high = std::fmod(static_cast<double>(n) * 440.0 / kRate, 1.0) < 0.5;
+        block.inputs[0][i] = high ? 0.5f : 0.0f;
+        rises += high && (n == 0 || std::fmod((n - 1) * 440.0 / kRate, 1.0) >= 0.5);
+      }
+      host.run(block);
+    }
+  };
+  play(40, std::chrono::milliseconds(0));
+  ASSERT_TRUE(platform::WaitUntil([&] { return Started().size() >= 10; }, 2000,
+                                  std::chrono::milliseconds(5)))
+      << ReadText(log_);
+  play(30, std::chrono::milliseconds(10));  // the rate alone would allow about three more
+  EXPECT_EQ(Started().size(), 10u) << ReadText(log_);
+  EXPECT_EQ(Alive(), 10);
+
+  const pid_t first = Started().front();
+  ::kill(first, SIGKILL);
+  EXPECT_TRUE(platform::WaitUntil([&] { return Ours(first) == Child::none; }, 2000,
+                                  std::chrono::milliseconds(5)))
+      << "collected by the worker";
+  for (int tries = 0; tries < 200 && Started().size() < 11; ++tries)
+    play(1, std::chrono::milliseconds(10));
+  EXPECT_EQ(Started().size(), 11u) << ReadText(log_);
+  EXPECT_EQ(Alive(), 10);
+  host.close();
+
+  std::int64_t skipped = 0;
+  const std::string head = "OS Command skipped ";
+  for (const std::string& line : Lines(log_))
+    if (const auto at = line.find(head); at != std::string::npos) {
+      skipped += std::stoll(line.substr(at + head.size()));
+      EXPECT_NE(line.find("or 10 of its commands still running"), std::string::npos) << line;
+    }
+  EXPECT_EQ(11 + skipped, rises) << ReadText(log_);
 }
 
 }  // namespace
