@@ -580,16 +580,20 @@ TEST_F(HostedPanels, TheReverbDrawsAgainWhatAScrollOrAClosedMenuUncovers) {
 // A plug-in's editor that draws only when idled, reading its exposures in effEditIdle as many GUI
 // toolkits do: on the panel it is drawn, idled while it is open and never after it closes, whether
 // the project's editor opens before the engine starts or after, and when the host loaded the
-// plug-in on a thread of its own before it drives the editor from another.
+// plug-in on a thread of its own before it drives the editor from another, or asked for the
+// editor's size on the thread that made the plug-in and then opened and idled the editor on
+// another, without effIdle.
 TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
   struct Habit {
     const char* name;
     bool engineFirst;
     bool loaderThread;
+    bool editorThread = false;
   };
   for (const Habit habit :
        {Habit{"IdleAfterStart", true, false}, Habit{"IdleBeforeStart", false, false},
-        Habit{"IdleLoadedElsewhere", true, true}}) {
+        Habit{"IdleLoadedElsewhere", true, true},
+        Habit{"IdleOnAnEditorThread", true, false, true}}) {
     SCOPED_TRACE(habit.name);
     const bool engineFirst = habit.engineFirst;
     const auto bundle = BundleForTest(
@@ -608,6 +612,8 @@ TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
     hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
     probe.drawInParent = probe.drawOnIdle = true;
     if (engineFirst) host.start();
+    if (habit.editorThread) ASSERT_TRUE(host.editorRect().has_value());
+    const auto drive = [&] {
     X11TestHost x(kWidth, kHeight);
     ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
     if (!engineFirst) host.start();
@@ -645,6 +651,11 @@ TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     EXPECT_EQ(probe.editorIdles, closed) << "idle calls after the editor closed";
+    };
+    if (habit.editorThread)
+      std::thread(drive).join();
+    else
+      drive();
   }
 }
 
