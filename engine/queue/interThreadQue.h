@@ -84,9 +84,7 @@ class interThreadQue {
   std::int32_t FramingErrorCount() const { return framingErrors_.load(std::memory_order_relaxed); }
   // Frames dropped at the overflow limit; of them, console lines ("prnt").
   std::int32_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
-  std::int32_t DroppedPrintCount() const {
-    return droppedPrints_.load(std::memory_order_relaxed);
-  }
+  std::int32_t DroppedPrintCount() const { return droppedPrints_.load(std::memory_order_relaxed); }
   std::int32_t RingSize() const { return ring_.Size(); }
   // Writer: blocks of the overflow chain (they are never freed before destruction).
   std::int32_t OverflowBlockCount() const { return overflow_.BlockCount(); }

@@ -81,10 +81,10 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
       const auto type =
           static_cast<std::uint32_t>(box.flags & ~(kMessageBoxLogged | kMessageBoxRecordOnly));
       if (box.flags & kMessageBoxRecordOnly)
-        ShowMessageOnce(box.text, type, [](std::u16string_view text, std::uint32_t flags,
-                                           std::u16string_view caption, std::function<void(int)>) {
-          platform::LogMessageBoxText(text, flags, caption);
-        });
+        ShowMessageOnce(
+            box.text, type,
+            [](std::u16string_view text, std::uint32_t flags, std::u16string_view caption,
+               std::function<void(int)>) { platform::LogMessageBoxText(text, flags, caption); });
       else if (box.flags & kMessageBoxLogged)
         ShowMessageOnce(box.text, type, platform::MessageBoxAlreadyLogged);
       else

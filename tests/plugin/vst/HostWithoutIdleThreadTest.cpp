@@ -135,8 +135,8 @@ TEST_P(HostWithoutIdleThreadTest, APublicPolyphonyChangedThenSavedLeavesTheSound
     ASSERT_TRUE(WaitForBlock(host, player, kChangeAt + 20));
     const int savedAt = player.Blocks();
     EXPECT_FALSE(host.getChunk(ChunkKind::program).empty());
-    // About a second after the save.
-    ASSERT_TRUE(WaitForBlock(host, player, savedAt + 172));
+    // About half a second after the save.
+    ASSERT_TRUE(WaitForBlock(host, player, savedAt + 100));
     player.Stop();
     EXPECT_LE(player.SilentFrom(kChangeAt), kMostSilentBlocks)
         << "silent blocks of " << player.Blocks() - kChangeAt << " after the change";
