@@ -113,6 +113,7 @@ void CQuillonAppBase::TickIfDue() {
 }
 
 void CQuillonAppBase::TickIfUnattended() {
+  if (!ownTicksOn_.load(std::memory_order_relaxed)) return;
   // A host call holds the document (perhaps for long): its own tick, or the next poll, serves.
   const std::unique_lock lock(documentMutex_, std::try_to_lock);
   if (!lock.owns_lock()) return;

@@ -84,10 +84,13 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // Any thread, without the document's lock: a tick when one is due by the timer's clock. For
   // idle calls on a thread other than the document's, whose pumps never reach its timer.
   void TickIfDue();
-  // The timer's own thread ticks this instance from now on whenever no host call has for
-  // kUnattendedAfterMs (the document's part only). Call once the document is whole, without
-  // DocumentMutex() held. StopTicks leaves both timers; no tick of this instance runs after it.
+  // The timer's own thread ticks this instance, once EnableOwnTicks was called (the engine ran:
+  // before, nothing comes from the DSP side and a save brings in what waits), whenever no host
+  // call has for kUnattendedAfterMs (the document's part only). Call StartOwnTicks once the
+  // document is whole, without DocumentMutex() held; EnableOwnTicks from any thread. StopTicks
+  // leaves both timers; no tick of this instance runs after it.
   void StartOwnTicks();
+  void EnableOwnTicks() { ownTicksOn_.store(true, std::memory_order_relaxed); }
   void StopTicks();
   static constexpr std::int32_t kUnattendedAfterMs = 2 * kTimerIntervalMs;
   // Dispatches what the DSP side has published so far (the DSP-to-GUI queue) into the document,
@@ -227,6 +230,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::atomic<std::thread::id> guiThread_;
   bool timerStarted_ = false;
   UnattendedTicks unattended_{*this};
+  std::atomic<bool> ownTicksOn_{false};
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
   // Written by the audio thread: its overflow is bounded and allocated here, never while it plays.
