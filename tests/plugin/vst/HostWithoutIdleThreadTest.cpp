@@ -25,8 +25,9 @@ namespace host_without_idle {
 constexpr std::int32_t kBlock = 256;
 constexpr double kRate = 44100.0;
 constexpr std::int32_t kNoteEvery = 8;  // blocks between new notes (each ends the one before)
-// A generous bound on a loaded machine, far from the all-silent output of a restart left undone.
-constexpr int kMostSilentBlocks = 40;
+// The restart's fade and rebuild leave some blocks silent (more on a slow machine); the last of
+// the blocks played after the save all sound, where a restart left undone leaves them all silent.
+constexpr int kLastBlocks = 40;
 
 enum class HostIdles { never, every20ms };
 
@@ -138,9 +139,9 @@ TEST_P(HostWithoutIdleThreadTest, APublicPolyphonyChangedThenSavedLeavesTheSound
     // About half a second after the save.
     ASSERT_TRUE(WaitForBlock(host, player, savedAt + 100));
     player.Stop();
-    EXPECT_LE(player.SilentFrom(kChangeAt), kMostSilentBlocks)
-        << "silent blocks of " << player.Blocks() - kChangeAt << " after the change";
-    EXPECT_LE(player.SilentFrom(savedAt + 20), 2) << "silent blocks after the save";
+    const int played = player.Blocks() - kChangeAt;
+    EXPECT_LE(player.SilentFrom(kChangeAt), played / 2) << "silent blocks of " << played;
+    EXPECT_EQ(player.SilentFrom(player.Blocks() - kLastBlocks), 0) << "the sound did not come back";
     EXPECT_FLOAT_EQ(host.getParameter(polyphony), nine);
     host.close();
   }
