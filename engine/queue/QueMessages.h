@@ -92,6 +92,9 @@ void WriteRefusedValueMessageBox(my_output_stream& out, std::u16string_view who,
 inline constexpr std::int32_t kMessageBoxIconError = 0x10;
 // A flag of an "mbox" from the audio thread: the text is in the message log already.
 inline constexpr std::int32_t kMessageBoxLogged = 0x40000000;
+// A flag of an "mbox" from the audio thread: a notice for the record only, shown in no box.
+inline constexpr std::int32_t kMessageBoxRecordOnly = 0x20000000;
+inline constexpr std::int32_t kMessageBoxIconWarning = 0x30;
 // "idle" to the application (handle -4): the client's address, pointer-sized (8 bytes).
 void WriteIdleClientMessage(my_output_stream& out, const void* client);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/queue/MyMsgQueStreams.h"
@@ -12,17 +13,20 @@ namespace quillon {
 
 namespace {
 
-// Room kept beyond the overflow limit for the one report of lost messages.
-constexpr std::int32_t kDropReportRoom = 512;
-const std::u16string kDropReport =
-    u"Messages from the audio engine to the editor were lost: the editor did not collect them in "
-    u"time.";
+// Room kept beyond the overflow limit for the reports of lost messages (one of each kind).
+constexpr std::int32_t kDropReportRoom = 1024;
+constexpr std::u16string_view kPrintDropReport =
+    u"Lines for a panel console (a monitor's) came faster than the panel took them: some were "
+    u"dropped.";
+constexpr std::u16string_view kOtherDropReport =
+    u"Messages from the audio engine to the panel came faster than the panel took them: some "
+    u"were dropped, and a display may show an older value until it changes again.";
 
 }  // namespace
 
 interThreadQue::interThreadQue(std::int32_t ringSize, std::int32_t overflowLimit)
     : ring_(ringSize), overflowLimit_(std::max(overflowLimit, 0)) {
-  if (overflowLimit_ > 0) overflow_.Reserve(overflowLimit_ + kDropReportRoom);
+  if (overflowLimit_ > 0) overflow_.Reserve(overflowLimit_ + kClientRoom + kDropReportRoom);
 }
 
 void interThreadQue::PublishingOutput::Write(const void* data, std::int32_t count) {
@@ -58,7 +62,7 @@ void interThreadQue::writeFramed(std::int32_t count, const std::uint8_t* bytes) 
       payloadLeft_ = std::max(header.length, 0);
       droppingFrame_ = !hasRoomFor(kQueHeaderSize + payloadLeft_);
       if (droppingFrame_)
-        dropFrame();
+        dropFrame(header.id);
       else
         writeBytes(kQueHeaderSize, header_);
     } else {
@@ -73,17 +77,24 @@ void interThreadQue::writeFramed(std::int32_t count, const std::uint8_t* bytes) 
 }
 
 bool interThreadQue::hasRoomFor(std::int32_t count) const {
-  const std::int32_t overflowRoom = overflowLimit_ - overflow_.ReadAvailable();
+  const std::int32_t limit = overflowLimit_ + (servingClient_ ? kClientRoom : 0);
+  const std::int32_t overflowRoom = limit - overflow_.ReadAvailable();
   const std::int32_t ringRoom = ringMode_.load(std::memory_order_relaxed) ? ring_.FreeSpace() : 0;
   return count <= std::int64_t{overflowRoom} + ringRoom;
 }
 
-void interThreadQue::dropFrame() {
+void interThreadQue::dropFrame(std::int32_t id) {
   dropped_.fetch_add(1, std::memory_order_relaxed);
-  if (dropReported_) return;
-  dropReported_ = true;
+  const bool print = id == kMsgPrint;
+  if (print) droppedPrints_.fetch_add(1, std::memory_order_relaxed);
+  bool& reported = print ? printDropReported_ : otherDropReported_;
+  if (reported) return;
+  reported = true;
   UnframedOutput out(*this);
-  WriteMessageBoxMessage(out, kDropReport, kMessageBoxIconError);
+  if (print)
+    WriteMessageBoxMessage(out, kPrintDropReport, kMessageBoxRecordOnly);
+  else
+    WriteMessageBoxMessage(out, kOtherDropReport, kMessageBoxIconWarning);
 }
 
 void interThreadQue::writeBytes(std::int32_t count, const std::uint8_t* bytes) {
@@ -118,8 +129,10 @@ void interThreadQue::AddWaitingClient(QueClient* client, bool immediate) {
     refuse(client, size, limit);
     return;
   }
+  servingClient_ = true;
   my_msg_que_output_stream stream(*this, 0);
   client->WriteMessage(stream, size);
+  servingClient_ = false;
   Publish();
 }
 
@@ -138,12 +151,19 @@ void interThreadQue::moveOverflow() {
 void interThreadQue::ServiceWaitingClients() {
   if (!ringMode_.load(std::memory_order_relaxed)) {
     moveOverflow();
+    if (overflowLimit_ > 0 && !ringMode_.load(std::memory_order_relaxed)) {
+      // Behind older bytes, in the clients' own room: console lines never starve values.
+      serveClients(overflowLimit_ + kClientRoom - overflow_.ReadAvailable(), 0,
+                   std::numeric_limits<std::int32_t>::max());
+    }
     return;
   }
-  const std::int32_t limit = MaxWaitingPayload();
   // An empty ring always takes a message within the limit, so a large one cannot block the list.
-  const std::int32_t mostFree = ring_.Size() - 1;
-  std::int32_t free = ring_.FreeSpace();
+  if (serveClients(ring_.FreeSpace(), kWaitingClientSpare, ring_.Size() - 1)) Publish();
+}
+
+bool interThreadQue::serveClients(std::int32_t free, std::int32_t spare, std::int32_t mostFree) {
+  const std::int32_t limit = MaxWaitingPayload();
   QueClient* const last = waiting_.Back();
   bool wrote = false;
   while (QueClient* client = waiting_.Front()) {
@@ -152,17 +172,19 @@ void interThreadQue::ServiceWaitingClients() {
       waiting_.PopFront();
       refuse(client, size, limit);
     } else {
-      if (free < std::min(size + kQueHeaderSize + kWaitingClientSpare, mostFree)) break;
+      if (free < std::min(size + kQueHeaderSize + spare, mostFree)) break;
       waiting_.PopFront();
+      servingClient_ = true;
       my_msg_que_output_stream stream(*this, 0);
       client->WriteMessage(stream, size);
+      servingClient_ = false;
       free -= size + kQueHeaderSize;
       wrote = true;
     }
     // A client that queued itself again while writing waits for the next service.
     if (client == last) break;
   }
-  if (wrote) Publish();
+  return wrote;
 }
 
 void interThreadQue::ReadAndDispatch(interThreadQueUser& receiver) {
@@ -238,7 +260,7 @@ void interThreadQue::Reset() {
   ringMode_.store(true, std::memory_order_relaxed);
   overflowBytes_.store(0, std::memory_order_relaxed);
   headerFill_ = payloadLeft_ = 0;
-  droppingFrame_ = dropReported_ = false;
+  droppingFrame_ = printDropReported_ = otherDropReported_ = false;
   waitingForPayload_ = false;
   waiting_.Clear();
 }

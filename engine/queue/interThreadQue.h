@@ -9,7 +9,11 @@
 // A queue whose writer is the audio thread (DSP-to-GUI) is made with an overflow limit: its
 // overflow blocks are allocated at construction and never grow. A frame that does not fit whole
 // into the ring and the rest of the limit is dropped and counted; the first drop since
-// construction or Reset also writes one "mbox" frame (into room kept for it) telling the user.
+// construction or Reset also writes one "mbox" frame (into room kept for it) saying what was
+// lost: console lines ("prnt", a monitor's) are a notice for the record only; the first loss of
+// anything else is told as a warning too. Waiting clients (the latest values of parameters) have
+// room of their own beyond the limit, and are served in overflow mode as well, so that endless
+// console lines never starve them.
 //
 // Threads: one writer thread and one reader thread per queue, no locks. Writer: Write, Publish,
 // PublishingStream, AddWaitingClient, ServiceWaitingClients. Reader: ReadAndDispatch. The
@@ -37,6 +41,8 @@ class interThreadQue {
   static constexpr std::int32_t kWaitingClientSpare = 96;
   // Overflow limit of the DSP-to-GUI queue: bursts of more than this wait in no queue.
   static constexpr std::int32_t kDspToGuiOverflowLimit = 65536;
+  // Room beyond the overflow limit that only waiting clients' frames may take.
+  static constexpr std::int32_t kClientRoom = 8192;
 
   // An overflow limit of 0: unbounded (a writer that may allocate).
   explicit interThreadQue(std::int32_t ringSize, std::int32_t overflowLimit = 0);
@@ -58,8 +64,9 @@ class interThreadQue {
   // into the overflow when needed; a larger one is refused); otherwise the client waits in the list (once) until the
   // service finds room.
   void AddWaitingClient(QueClient* client, bool immediate);
-  // Writer, periodically: in overflow mode moves the overflow into the ring and publishes;
-  // in ring mode serves waiting clients from the head while the ring has room for each.
+  // Writer, periodically: in overflow mode moves the overflow into the ring and publishes
+  // (with an overflow limit, clients are then served into the overflow while their room holds
+  // them); in ring mode serves waiting clients from the head while the ring has room for each.
   void ServiceWaitingClients();
   // The largest payload a waiting client is offered; a larger message is refused.
   std::int32_t MaxWaitingPayload() const { return ring_.Size() - 13; }
@@ -75,8 +82,9 @@ class interThreadQue {
   // Messages of waiting clients refused as too large; frames dropped as damaged.
   std::int32_t RefusedCount() const { return refused_.load(std::memory_order_relaxed); }
   std::int32_t FramingErrorCount() const { return framingErrors_.load(std::memory_order_relaxed); }
-  // Frames dropped at the overflow limit.
+  // Frames dropped at the overflow limit; of them, console lines ("prnt").
   std::int32_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
+  std::int32_t DroppedPrintCount() const { return droppedPrints_.load(std::memory_order_relaxed); }
   std::int32_t RingSize() const { return ring_.Size(); }
   // Writer: blocks of the overflow chain (they are never freed before destruction).
   std::int32_t OverflowBlockCount() const { return overflow_.BlockCount(); }
@@ -108,7 +116,10 @@ class interThreadQue {
   void writeBytes(std::int32_t count, const std::uint8_t* bytes);
   void writeFramed(std::int32_t count, const std::uint8_t* bytes);
   bool hasRoomFor(std::int32_t count) const;
-  void dropFrame();
+  void dropFrame(std::int32_t id);
+  // Serves waiting clients from the head while `free` holds each one's frame and `spare` more.
+  // Answers whether one wrote.
+  bool serveClients(std::int32_t free, std::int32_t spare, std::int32_t mostFree);
   void moveOverflow();
   void refuse(QueClient* client, std::int32_t size, std::int32_t limit);
   void noteOverflowBytes() {
@@ -131,8 +142,11 @@ class interThreadQue {
   std::int32_t headerFill_ = 0;
   std::int32_t payloadLeft_ = 0;
   bool droppingFrame_ = false;
-  bool dropReported_ = false;
+  bool printDropReported_ = false;
+  bool otherDropReported_ = false;
+  bool servingClient_ = false;  // a waiting client writes: its frame may use kClientRoom
   std::atomic<std::int32_t> dropped_{0};
+  std::atomic<std::int32_t> droppedPrints_{0};
   // Reader side.
   MyLinkedBlockQue reassembly_;
   QueMessageHeader pending_{};

@@ -65,7 +65,7 @@ bool PollingWorker::IsRunning() const {
 }
 
 void PollingWorker::Run(std::stop_token stop) {
-  pthread_setname_np(pthread_self(), kThreadName);
+  pthread_setname_np(pthread_self(), name_);
   while (!stop.stop_requested()) {
     {
       const std::lock_guard lock(mutex_);
@@ -76,7 +76,7 @@ void PollingWorker::Run(std::stop_token stop) {
         return;
       }
     }
-    (void)wake_.try_acquire_for(kPollInterval);
+    (void)wake_.try_acquire_for(interval_);
   }
 }
 

@@ -35,6 +35,10 @@ class PollingWorker {
   static PollingWorker& Instance();
 
   PollingWorker() = default;
+  // A worker of another job: its own thread, named `name` (at most 15 characters), polling every
+  // `interval`.
+  PollingWorker(const char* name, std::chrono::milliseconds interval)
+      : name_(name), interval_(interval) {}
   ~PollingWorker();
   PollingWorker(const PollingWorker&) = delete;
   PollingWorker& operator=(const PollingWorker&) = delete;
@@ -55,6 +59,8 @@ class PollingWorker {
   // With the lock held.
   void StartThread();
 
+  const char* name_ = kThreadName;
+  std::chrono::milliseconds interval_ = kPollInterval;
   mutable std::mutex mutex_;
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> wakePending_{false};

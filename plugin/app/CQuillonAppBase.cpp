@@ -12,6 +12,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "platform/timer/TimerPump.h"
+#include "platform/timer/TimerThread.h"
 #include "registry/ModuleFactory.h"
 
 namespace quillon {
@@ -28,7 +29,14 @@ CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
   platform::RemoveMessageLogLeftovers(platform::MessageLogPath());
 }
 
-CQuillonAppBase::~CQuillonAppBase() { StopTimer(); }
+CQuillonAppBase::~CQuillonAppBase() { StopTicks(); }
+
+void CQuillonAppBase::StartOwnTicks() { platform::TimerThread().Add(&unattended_); }
+
+void CQuillonAppBase::StopTicks() {
+  platform::TimerThread().Remove(&unattended_);
+  StopTimer();
+}
 
 int CQuillonAppBase::InitInstance() {
   guiThread_ = std::this_thread::get_id();
@@ -73,8 +81,14 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
       break;
     case kMsgMessageBox: {
       const MessageBoxRequest box = ReadMessageBoxMessage(stream);
-      const auto type = static_cast<std::uint32_t>(box.flags & ~kMessageBoxLogged);
-      if (box.flags & kMessageBoxLogged)
+      const auto type =
+          static_cast<std::uint32_t>(box.flags & ~(kMessageBoxLogged | kMessageBoxRecordOnly));
+      if (box.flags & kMessageBoxRecordOnly)
+        ShowMessageOnce(
+            box.text, type,
+            [](std::u16string_view text, std::uint32_t flags, std::u16string_view caption,
+               std::function<void(int)>) { platform::LogMessageBoxText(text, flags, caption); });
+      else if (box.flags & kMessageBoxLogged)
         ShowMessageOnce(box.text, type, platform::MessageBoxAlreadyLogged);
       else
         ShowBuildMessage(box.text, type);
@@ -101,24 +115,41 @@ void CQuillonAppBase::TickIfDue() {
   OnTimerTick();
 }
 
+void CQuillonAppBase::TickIfUnattended() {
+  if (!ownTicksOn_.load(std::memory_order_relaxed)) return;
+  // A host call holds the document (perhaps for long): its own tick, or the next poll, serves.
+  const std::unique_lock lock(documentMutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  const std::int64_t now = platform::TimerPump::Instance().Now();
+  if (now - lastTickMs_.load(std::memory_order_relaxed) < kUnattendedAfterMs) return;
+  RunTick(false);
+}
+
 bool CQuillonAppBase::OnTimerTick() {
+  RunTick(true);
+  return true;
+}
+
+void CQuillonAppBase::RunTick(bool windows) {
   // Whichever instance's idle call pumps the shared timer, this tick speaks for this one.
   const platform::SpeakingFor speaking(speaker_);
   const std::lock_guard lock(documentMutex_);
-  if (timerBusy_) return true;
+  if (timerBusy_) return;
   timerBusy_ = true;
   lastTickMs_.store(platform::TimerPump::Instance().Now(), std::memory_order_relaxed);
   dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());
   if (!toGui_.IsRingMode()) overflowSeen_ = true;
   toDsp_.ServiceWaitingClients();
   toGui_.ReadAndDispatch(*this);
-  idleMailbox_.Drain([this](IdleClient* client) { AddIdleClient(client); });
-  WalkIdleClients();
+  if (windows) {
+    // Here, on the thread the host idles, whoever asked from elsewhere.
+    idleMailbox_.Drain([this](IdleClient* client) { ListIdleClient(client); });
+    WalkIdleClients();
+  }
   // The audio thread takes these in at its next block.
   if (engine_) engine_->Events().PrepareGrowth();
   OnGuiTick();
   timerBusy_ = false;
-  return true;
 }
 
 void CQuillonAppBase::WalkIdleClients() {
@@ -142,6 +173,10 @@ void CQuillonAppBase::AddIdleClient(IdleClient* client) {
     idleMailbox_.Post(client);
     return;
   }
+  ListIdleClient(client);
+}
+
+void CQuillonAppBase::ListIdleClient(IdleClient* client) {
   if (client->OnIdle() && !HasIdleClient(client)) idleClients_.push_back(client);
 }
 

@@ -2,13 +2,21 @@
 // The application object of one plug-in instance, apart from what is VST-specific: the two
 // inter-thread queues, the idle clients, the GUI timer tick that serves them, the dispatch of
 // DSP-to-GUI messages by handle, the file-type table, the embedded files kept in memory and the
-// engine pointer. It joins the process-wide GUI timer (24 ms, pumped from the host's idle calls).
+// engine pointer. It joins the process-wide GUI timer (24 ms, pumped from the host's idle calls)
+// and, once started, the timer's own thread, which ticks it when no host call has (hosts that
+// never idle it).
+//
+// A tick has two parts. The document's part (queues, DSP-to-GUI dispatch, restarts, the host's
+// deferred changes) runs on whichever thread ticks, under DocumentMutex(). The windows' part (the
+// idle clients, which may draw in windows and idle hosted editors) runs only in ticks of the
+// host's own idle calls and of the editor's window code, on the thread the host uses for the
+// editor: never on the timer's own thread.
 //
 // Threads: the document's thread (the one that called InitInstance, or the one the host drives
 // the instance from since BindToCallingThread) for everything except the services marked "audio"
 // in IQnShellDsp and AddIdleClient, which any thread may call. Another thread that must reach the
 // document (a host's chunk call from a worker, an editor or idle call from a thread other than
-// the document's) holds DocumentMutex(), which every timer tick holds too.
+// the document's, the timer's own thread) holds DocumentMutex(), which every timer tick holds.
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +36,7 @@
 #include "engine/queue/interThreadQue.h"
 #include "engine/queue/interThreadQueUser.h"
 #include "engine/timer/TimerClient.h"
+#include "platform/threads/PollingWorker.h"
 #include "platform/gui/MessageBox.h"
 #include "plugin/app/DspMessageLog.h"
 #include "plugin/app/DocumentLock.h"
@@ -75,6 +84,15 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // Any thread, without the document's lock: a tick when one is due by the timer's clock. For
   // idle calls on a thread other than the document's, whose pumps never reach its timer.
   void TickIfDue();
+  // The timer's own thread ticks this instance, once EnableOwnTicks was called (the engine ran:
+  // before, nothing comes from the DSP side and a save brings in what waits), whenever no host
+  // call has for kUnattendedAfterMs (the document's part only). Call StartOwnTicks once the
+  // document is whole, without DocumentMutex() held; EnableOwnTicks from any thread. StopTicks
+  // leaves both timers; no tick of this instance runs after it.
+  void StartOwnTicks();
+  void EnableOwnTicks() { ownTicksOn_.store(true, std::memory_order_relaxed); }
+  void StopTicks();
+  static constexpr std::int32_t kUnattendedAfterMs = 2 * kTimerIntervalMs;
   // Dispatches what the DSP side has published so far (the DSP-to-GUI queue) into the document,
   // as a tick would. Call with DocumentMutex() held.
   void DrainDspMessages();
@@ -83,11 +101,13 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // ui_msg_target registered under them. False when no receiver took the message.
   bool OnQueMessage(std::int32_t handle, std::int32_t id, my_input_stream& stream) override;
 
-  // One timer tick: queues, then idle clients. A tick inside a tick returns at once.
+  // One timer tick of the host's idle calls or the editor's window code: queues, then idle
+  // clients. A tick inside a tick returns at once.
   bool OnTimerTick() override;
 
   // Any thread: on the GUI thread the client gets one idle call at once and is listed when it
-  // answers true; from other threads it is handed over and added at the next tick.
+  // answers true; from other threads it is handed over, and the next tick that runs the idle
+  // clients (on the thread the host idles) gives it that call and lists it.
   void AddIdleClient(IdleClient* client);
   void RemoveIdleClient(IdleClient* client);
   bool HasIdleClient(const IdleClient* client) const;
@@ -179,6 +199,25 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // Each text once per instance, shown by `show`.
   void ShowMessageOnce(const std::u16string& text, std::uint32_t type, ShowFunction show);
   void WalkIdleClients();
+  // The first idle call, and the client listed when it answers true.
+  void ListIdleClient(IdleClient* client);
+  // A tick; `windows`: with the idle clients.
+  void RunTick(bool windows);
+  // Timer thread: a tick of the document's part when none ran for kUnattendedAfterMs and no
+  // host call holds the document.
+  void TickIfUnattended();
+
+  class UnattendedTicks final : public platform::PollingWorker::Client {
+   public:
+    explicit UnattendedTicks(CQuillonAppBase& app) : app_(app) {}
+    bool Poll() override {
+      app_.TickIfUnattended();
+      return true;
+    }
+
+   private:
+    CQuillonAppBase& app_;
+  };
 
   // What this instance says before its editor opens is shown when it does.
   std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
@@ -188,6 +227,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::atomic<std::int64_t> lastTickMs_{0};
   std::atomic<std::thread::id> guiThread_;
   bool timerStarted_ = false;
+  UnattendedTicks unattended_{*this};
+  std::atomic<bool> ownTicksOn_{false};
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
   // Written by the audio thread: its overflow is bounded and allocated here, never while it plays.

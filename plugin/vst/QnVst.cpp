@@ -26,6 +26,9 @@ QnVst::QnVst(vst2::audioMasterCallback host, bool* failed, std::filesystem::path
   const platform::SpeakingFor speaking(app_.Speaker());
   const bool built = Construct();
   if (failed != nullptr) *failed = !built;
+  // Whole now: restarts, the document following the DSP side and the host's automation never
+  // wait for a host that does not idle the plug-in.
+  if (built) app_.StartOwnTicks();
   constructionLock_.Release();
 }
 
@@ -59,7 +62,8 @@ bool QnVst::Construct() {
   setUniqueID(app_.GetDocument()->GetUniqueId());
   setEditor(new qn_vst_editor(this, top_->PanelStructure(), Header()->editorWidth,
                               Header()->editorHeight, app_.Speaker()));
-  // The DSP-to-GUI queue and idle clients are served from the host's idle calls.
+  // Idle clients (hosted editors among them) are served from the host's idle calls; the
+  // DSP-to-GUI queue from those and, when none come, from the timer's own thread.
   needIdle();
   return true;
 }
@@ -68,7 +72,7 @@ QnVst::~QnVst() {
   // What its end says is logged, and kept with it: never shown by another instance.
   const platform::SpeakingFor speaking(app_.Speaker());
   // First: no tick of this instance runs from here on, on any thread.
-  app_.StopTimer();
+  app_.StopTicks();
   suspend();
   app_.ShutdownGraph();
   setEditor(nullptr);

@@ -13,7 +13,10 @@
 // so a chunk saved or loaded from a worker never races the document, and an editor or idle call
 // from any thread edits the document and reaches the DSP side (the lock's holder writes the
 // GUI-to-DSP queue). Idle calls from a thread other than the GUI thread tick the instance when a
-// tick is due, so its displays stay alive wherever the host idles it. getChunk and setChunk first
+// tick is due, so its displays stay alive wherever the host idles it; idle clients (hosted
+// editors) run on the thread that idles. When no host call ticks the instance, the timer's own
+// thread runs the document's part of its ticks (CQuillonAppBase.h), so restarts complete and the
+// host gets its automation without idle calls. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
 // waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
 // Indexes from the host are range-checked here. Construction, teardown and the calls above speak

@@ -233,6 +233,7 @@ void QnVst::resume() {
   pace_.Reset();
   if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   app_.EnsureEngineStarted();
+  app_.EnableOwnTicks();
   if (!rebuild && vstIn_ != nullptr) {
     const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
     vstIn_->SendMidi(now, kAllSoundOff, sizeof kAllSoundOff);

@@ -113,9 +113,10 @@ std::vector<PinLayout> MidiToCvPins() {
 }
 
 // A patch manager holding only the structure's Polyphony and ReserveVoices settings (host
-// controls 21 and 22): int parameters, private, persistent, one value whatever the program.
+// controls 21 and 22): int parameters, private unless asked, persistent, one value whatever the
+// program.
 ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,
-                             std::int32_t polyphony, std::int32_t reserve) {
+                             std::int32_t polyphony, std::int32_t reserve, bool publicPolyphony) {
   constexpr std::int32_t kIntParameter = 8, kFirstHandle = 90;
   struct Setting {
     std::int32_t hostControl;
@@ -129,7 +130,13 @@ ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure
        {Setting{21, u"Polyphony", polyphony, 1}, Setting{22, u"ReserveVoices", reserve, 0}}) {
     const std::int32_t handle = kFirstHandle + id;
     o.Int32(kIntParameter).Int32(handle).Null().Wstring(s.name).Bool(true).Int32(-1).Wstring(u"");
-    o.Bool(true).Byte(0).Int32(s.hostControl).Int32(-1).Bool(true).Wstring(s.name).Int32(handle);
+    o.Bool(!(publicPolyphony && s.hostControl == 21))
+        .Byte(0)
+        .Int32(s.hostControl)
+        .Int32(-1)
+        .Bool(true)
+        .Wstring(s.name)
+        .Int32(handle);
     o.Ref(structure).Int32(id++).Bool(false).Bool(false).Int32(1).Int32(1);
     o.Int32(4).Int32(s.value);
     o.Int32(s.minimum).Int32(128);
@@ -213,8 +220,8 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
     if (options.polyphony > 0)
-      top.patchManager =
-          &VoiceSettings(r.Model(), top.record, options.polyphony, options.reserveVoices);
+      top.patchManager = &VoiceSettings(r.Model(), top.record, options.polyphony,
+                                        options.reserveVoices, options.publicPolyphony);
   }
   if (options.addition) {
     SynthParts parts{r, top, osc, adsr, filter, notesModule, handle};

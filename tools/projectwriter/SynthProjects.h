@@ -40,6 +40,8 @@ struct SynthProjectOptions {
   // the defaults (6 and 3).
   std::int32_t polyphony = 0;
   std::int32_t reserveVoices = 0;
+  // With `polyphony`: the Polyphony setting is a host-visible parameter (not private).
+  bool publicPolyphony = false;
   // The "ADSR" Release in volts: a release from the sustain of 0.7 lasts 0.7 x 2^(V - 6.667) s.
   std::int32_t releaseVolts = 4;
   // An "SV Filter" low pass between the oscillator and the VCA.
@@ -63,8 +65,9 @@ std::vector<PinLayout> OscillatorPins();
 // The stored pins of "Midi to CV", for projects that give a structure its voices.
 std::vector<PinLayout> MidiToCvPins();
 // A patch manager holding only a structure's Polyphony and ReserveVoices settings, for the
-// structure's `patchManager`.
+// structure's `patchManager`; `publicPolyphony` shows the Polyphony setting to the host.
 ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,
-                             std::int32_t polyphony, std::int32_t reserve);
+                             std::int32_t polyphony, std::int32_t reserve,
+                             bool publicPolyphony = false);
 
 }  // namespace quillon::projectwriter

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "engine/queue/MyMsgQueStreams.h"
 #include "engine/queue/QueMessages.h"
@@ -245,6 +247,55 @@ TEST(InterThreadQueTest, LimitedOverflowDropsWholeFramesCountsThemAndReportsOnce
     EXPECT_TRUE(queue.IsEmpty());
     queue.Reset();
   }
+}
+
+// The flags at the end of an "mbox" payload.
+std::int32_t BoxFlags(const Delivered& box) {
+  std::int32_t flags = 0;
+  std::memcpy(&flags, box.payload.data() + box.payload.size() - 4, 4);
+  return flags;
+}
+
+// Console lines written faster than the reader takes them keep the overflow at its limit: a
+// waiting client (a parameter's latest value) is served at every service all the same, in room of
+// its own; the lines lost are told once, as a notice for the record only, and a lost frame of
+// another kind once more, as a warning.
+TEST(InterThreadQueTest, EndlessConsoleLinesNeverStarveAWaitingClientAndTheirLossIsANotice) {
+  constexpr std::int32_t kLimit = 2048;
+  constexpr std::int32_t kValueHandle = 7;
+  interThreadQue queue(kRing, kLimit);
+  const std::int32_t blocks = queue.OverflowBlockCount();
+  FakeClient value(queue, kValueHandle, 8);
+  RecordingReceiver receiver;
+  constexpr int kRounds = 10;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < 30; ++i) {
+      WriteFrame(queue, 2, kMsgPrint, Pattern(100, 1));
+      queue.Publish();
+    }
+    queue.AddWaitingClient(&value, false);
+    queue.ServiceWaitingClients();
+    queue.ReadAndDispatch(receiver);
+  }
+  EXPECT_EQ(value.writes, kRounds);
+  EXPECT_GT(queue.DroppedPrintCount(), 0);
+  EXPECT_EQ(queue.DroppedCount(), queue.DroppedPrintCount());
+  for (int i = 0; i < 30; ++i) WriteFrame(queue, 3, kId, Pattern(100, 3));
+  EXPECT_GT(queue.DroppedCount(), queue.DroppedPrintCount());
+  EXPECT_EQ(queue.OverflowBlockCount(), blocks);
+  for (int round = 0; round < 200 && !queue.IsEmpty(); ++round) {
+    queue.ServiceWaitingClients();
+    queue.ReadAndDispatch(receiver);
+  }
+  ASSERT_TRUE(queue.IsEmpty());
+  int values = 0;
+  std::vector<std::int32_t> reports;
+  for (const Delivered& d : receiver.got) {
+    values += d.handle == kValueHandle;
+    if (d.handle == kShellHandle && d.id == kMsgMessageBox) reports.push_back(BoxFlags(d));
+  }
+  EXPECT_EQ(values, kRounds);
+  EXPECT_EQ(reports, (std::vector<std::int32_t>{kMessageBoxRecordOnly, kMessageBoxIconWarning}));
 }
 
 TEST(InterThreadQueTest, WaitingClientIsServedOnlyWithItsSizePlus108Free) {

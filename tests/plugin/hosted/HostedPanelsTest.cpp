@@ -580,16 +580,20 @@ TEST_F(HostedPanels, TheReverbDrawsAgainWhatAScrollOrAClosedMenuUncovers) {
 // A plug-in's editor that draws only when idled, reading its exposures in effEditIdle as many GUI
 // toolkits do: on the panel it is drawn, idled while it is open and never after it closes, whether
 // the project's editor opens before the engine starts or after, and when the host loaded the
-// plug-in on a thread of its own before it drives the editor from another.
+// plug-in on a thread of its own before it drives the editor from another, or asked for the
+// editor's size on the thread that made the plug-in and then opened and idled the editor on
+// another, without effIdle.
 TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
   struct Habit {
     const char* name;
     bool engineFirst;
     bool loaderThread;
+    bool editorThread = false;
   };
   for (const Habit habit :
        {Habit{"IdleAfterStart", true, false}, Habit{"IdleBeforeStart", false, false},
-        Habit{"IdleLoadedElsewhere", true, true}}) {
+        Habit{"IdleLoadedElsewhere", true, true},
+        Habit{"IdleOnAnEditorThread", true, false, true}}) {
     SCOPED_TRACE(habit.name);
     const bool engineFirst = habit.engineFirst;
     const auto bundle = BundleForTest(
@@ -608,43 +612,52 @@ TEST_F(HostedPanels, AnEditorThatDrawsOnlyWhenIdledIsDrawnAndIdledWhileOpen) {
     hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");
     probe.drawInParent = probe.drawOnIdle = true;
     if (engineFirst) host.start();
-    X11TestHost x(kWidth, kHeight);
-    ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
-    if (!engineFirst) host.start();
-    ASSERT_TRUE(probe.editorMadeWindow);
-    const unsigned long client =
-        FindWindowSized(x, x.Children()[0], hostedprobe::kEditorWidth, hostedprobe::kEditorHeight);
-    ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
-    const X11TestHost::Placement at = x.PlacementOf(client);
-    // Its first and last pixel in the plug-in's colour: it was idled and answered its exposure.
-    const auto drawn = [&] {
-      const platform::Surface screen = x.Grab(kWidth, kHeight);
-      return (screen.Pixel(at.x, at.y) & 0xFFFFFF) == hostedprobe::kIdleDrawnColour &&
-                     (screen.Pixel(at.x + hostedprobe::kEditorWidth - 1,
-                                   at.y + hostedprobe::kEditorHeight - 1) &
-                      0xFFFFFF) == hostedprobe::kIdleDrawnColour
-                 ? 1
-                 : 0;
-    };
-    const int shown = WaitFor(host, drawn);
-    const std::string png = Screenshot(x.Grab(kWidth, kHeight), std::string(habit.name) + ".png");
-    EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
-    EXPECT_GT(probe.exposesDrawn, 0);
-    // Idle calls go on while it is open.
-    const std::int32_t open = probe.editorIdles;
-    EXPECT_GT(open, 0);
-    EXPECT_EQ(WaitFor(host, [&] { return probe.editorIdles > open ? 1 : 0; }), 1);
-
-    host.dispatch(vst2::effEditClose);
-    EXPECT_EQ(probe.editorCloses, 1);
-    const std::int32_t closed = probe.editorIdles;
-    // Many ticks of the application's timer (one each 24 ms) later, none came.
-    for (int i = 0; i < 20; ++i) {
-      host.dispatch(vst2::effEditIdle);
-      host.dispatch(vst2::effIdle);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (habit.editorThread) {
+      ASSERT_TRUE(host.editorRect().has_value());
     }
-    EXPECT_EQ(probe.editorIdles, closed) << "idle calls after the editor closed";
+    const auto drive = [&] {
+      X11TestHost x(kWidth, kHeight);
+      ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, x.WindowHandle()), 1);
+      if (!engineFirst) host.start();
+      ASSERT_TRUE(probe.editorMadeWindow);
+      const unsigned long client = FindWindowSized(x, x.Children()[0], hostedprobe::kEditorWidth,
+                                                   hostedprobe::kEditorHeight);
+      ASSERT_NE(client, 0u) << "no window for the plug-in's editor";
+      const X11TestHost::Placement at = x.PlacementOf(client);
+      // Its first and last pixel in the plug-in's colour: it was idled and answered its exposure.
+      const auto drawn = [&] {
+        const platform::Surface screen = x.Grab(kWidth, kHeight);
+        return (screen.Pixel(at.x, at.y) & 0xFFFFFF) == hostedprobe::kIdleDrawnColour &&
+                       (screen.Pixel(at.x + hostedprobe::kEditorWidth - 1,
+                                     at.y + hostedprobe::kEditorHeight - 1) &
+                        0xFFFFFF) == hostedprobe::kIdleDrawnColour
+                   ? 1
+                   : 0;
+      };
+      const int shown = WaitFor(host, drawn);
+      const std::string png = Screenshot(x.Grab(kWidth, kHeight), std::string(habit.name) + ".png");
+      EXPECT_EQ(shown, 1) << "the editor was never drawn; see " << png;
+      EXPECT_GT(probe.exposesDrawn, 0);
+      // Idle calls go on while it is open.
+      const std::int32_t open = probe.editorIdles;
+      EXPECT_GT(open, 0);
+      EXPECT_EQ(WaitFor(host, [&] { return probe.editorIdles > open ? 1 : 0; }), 1);
+
+      host.dispatch(vst2::effEditClose);
+      EXPECT_EQ(probe.editorCloses, 1);
+      const std::int32_t closed = probe.editorIdles;
+      // Many ticks of the application's timer (one each 24 ms) later, none came.
+      for (int i = 0; i < 20; ++i) {
+        host.dispatch(vst2::effEditIdle);
+        host.dispatch(vst2::effIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      }
+      EXPECT_EQ(probe.editorIdles, closed) << "idle calls after the editor closed";
+    };
+    if (habit.editorThread)
+      std::thread(drive).join();
+    else
+      drive();
   }
 }
 
