@@ -132,10 +132,8 @@ TEST_P(MidiProgramChangeTest, AProgramChangeFromMidiIsTheHostsProgramAndItsSound
     EXPECT_EQ(host_.dispatch(effGetProgram), step.program) << step.why;
     EXPECT_EQ(host_.programName(), host_.text(effGetProgramNameIndexed, step.program).text)
         << step.why;
-    if (GetParam().idles) {
-      EXPECT_GT(host_.calls(audioMasterUpdateDisplay), displays)
-          << step.why << ": the host is told to show the new program";
-    }
+    EXPECT_GT(host_.calls(audioMasterUpdateDisplay), displays)
+        << step.why << ": the host is told to show the new program";
   }
 
   // A program the host cannot select is not the host's program.
