@@ -162,9 +162,12 @@ void X11Window::Dispatch(const XEvent& event) {
         OnOtherButton(event);
         break;
       }
-      // Inside a host's window the keyboard stays the host's unless a text box takes it
-      // (X11Connection::FollowFocus).
-      if (kind_ != Kind::part && !hostId_) TakeInputFocus();
+      // Inside a host's window the click moves only our focus: the keyboard stays the host's
+      // unless the window that ends up with the focus takes keys (X11Connection::FollowFocus).
+      if (kind_ != Kind::part && !hostId_)
+        TakeInputFocus();
+      else if (kind_ != Kind::part)
+        SetFocusWindow(this);
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
       break;
