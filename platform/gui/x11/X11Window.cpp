@@ -162,11 +162,13 @@ void X11Window::Dispatch(const XEvent& event) {
         OnOtherButton(event);
         break;
       }
-      // Inside a host's window the click moves only our focus: the keyboard stays the host's
-      // unless the window that ends up with the focus takes keys (X11Connection::FollowFocus).
+      // Inside a host's window the keyboard stays the host's unless the focus window takes keys
+      // (X11Connection::FollowFocus); a click elsewhere takes our focus from such a window, so
+      // the keyboard goes back.
       if (kind_ != Kind::part && !hostId_)
         TakeInputFocus();
-      else if (kind_ != Kind::part)
+      else if (kind_ == Kind::child && FocusWindow() != this && FocusWindow() &&
+               FocusWindow()->TakesKeys())
         SetFocusWindow(this);
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
