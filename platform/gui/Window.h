@@ -143,14 +143,14 @@ class Window {
   // The id foreign code is handed to put windows of its own into this one (an X11 window id; a
   // process-unique number for a headless window, which nothing can draw into).
   virtual std::uintptr_t NativeHandle() const = 0;
-  // Whether the window edits text (an edit box): only such a window takes the keyboard from the
-  // host's window (the X11 backend), and only while it has the focus.
-  void SetEditsText(bool on) { editsText_ = on; }
-  bool EditsText() const { return editsText_; }
+  // Whether the window uses typed keys (an edit box, an on-screen keyboard): only such a window
+  // takes the keyboard from the host's window (the X11 backend), and only while it has the focus.
+  void SetTakesKeys(bool on) { takesKeys_ = on; }
+  bool TakesKeys() const { return takesKeys_; }
 
  private:
   WindowHandler* handler_;
-  bool editsText_ = false;
+  bool takesKeys_ = false;
 };
 
 // The calling thread's mouse capture and keyboard focus (null: none). Moving the focus tells the

@@ -57,6 +57,7 @@ class Ctl_Env_Edit : public Ctl_SelfDrawing, private EnvelopeEditor::Host {
                        std::int32_t y) override;
   void OnFaceMouseMove(CVisualOb* face, std::uint32_t flags, std::int32_t x,
                        std::int32_t y) override;
+  bool FaceTakesKeys() const override { return true; }
   void OnFaceKeyDown(CVisualOb* face, std::uint32_t key, std::uint32_t repeat,
                      std::uint32_t flags) override;
   void PaintFace(CVisualOb* face, platform::DC& dc) override;

@@ -40,6 +40,7 @@ class Ctl_Keyboard2 : public Ctl_SelfDrawing2 {
                        std::int32_t y) override;
   void OnFaceMouseMove(CVisualOb* face, std::uint32_t flags, std::int32_t x,
                        std::int32_t y) override;
+  bool FaceTakesKeys() const override { return true; }
   void OnFaceKeyDown(CVisualOb* face, std::uint32_t key, std::uint32_t repeat,
                      std::uint32_t flags) override;
   void OnFaceKeyUp(CVisualOb* face, std::uint32_t key, std::uint32_t repeat,

@@ -42,8 +42,14 @@ void CMyOwnerDrawn::OnKeyUp(std::uint32_t key, std::uint32_t repeat, std::uint32
   CWndOb::OnKeyUp(key, repeat, flags);
 }
 
+bool CMyOwnerDrawn::CanTakeFocus() {
+  const hasOwnerDrawn* owner = Owner();
+  return owner && owner->FaceTakesKeys();
+}
+
 void CMyOwnerDrawn::Show() {
   if (!Wnd()) CreateWnd();
+  if (platform::Window* window = Wnd()) window->SetTakesKeys(CanTakeFocus());
   CWndOb::Show();
   if (hasOwnerDrawn* owner = Owner()) owner->OnFaceShown(this);
 }

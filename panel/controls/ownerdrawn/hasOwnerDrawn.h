@@ -55,6 +55,8 @@ class hasOwnerDrawn {
   virtual void OnFaceHidden(CVisualOb* face) {}
   virtual void OnFaceCreated(CVisualOb* face) {}
   virtual VisualSize GetDefaultSize() { return owner_drawn::kDefaultSize; }
+  // Whether a click on a face gives it the keyboard focus (an owner that plays or edits by keys).
+  virtual bool FaceTakesKeys() const { return false; }
 
   Notifier* OwnerNotifier() const { return owner_; }
   FaceWindow WindowMode() const { return mode_; }

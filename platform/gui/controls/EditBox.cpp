@@ -24,7 +24,7 @@ bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'
 
 void EditBox::Attach(Window* window) {
   ControlCore::Attach(window);
-  if (window) window->SetEditsText(true);
+  if (window) window->SetTakesKeys(true);
 }
 
 void EditBox::SetMultiLine(bool on, bool wantReturn) {

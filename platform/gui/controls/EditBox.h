@@ -56,7 +56,7 @@ class EditBox : public ControlCore {
   // The character index nearest the client point.
   std::int32_t IndexAt(std::int32_t x, std::int32_t y) const;
 
-  // Marks the window as one that edits text (Window::SetEditsText).
+  // Marks the window as one that takes keys (Window::SetTakesKeys).
   void Attach(Window* window) override;
   void Paint(DC& dc) override;
   void MButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;

@@ -217,7 +217,7 @@ void X11Connection::FollowFocus() {
   if (lost_) return;
   X11Window* want = nullptr;
   for (X11Window* window : windows_)
-    if (window == FocusWindow() && window->HostId() && window->EditsText()) want = window;
+    if (window == FocusWindow() && window->HostId() && window->TakesKeys()) want = window;
   if (want == keyWindow_) return;
   if (keyWindow_) {
     if (!want)

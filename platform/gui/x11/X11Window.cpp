@@ -162,9 +162,14 @@ void X11Window::Dispatch(const XEvent& event) {
         OnOtherButton(event);
         break;
       }
-      // Inside a host's window the keyboard stays the host's unless a text box takes it
-      // (X11Connection::FollowFocus).
-      if (kind_ != Kind::part && !hostId_) TakeInputFocus();
+      // Inside a host's window the keyboard stays the host's unless the focus window takes keys
+      // (X11Connection::FollowFocus); a click elsewhere takes our focus from such a window, so
+      // the keyboard goes back.
+      if (kind_ != Kind::part && !hostId_)
+        TakeInputFocus();
+      else if (kind_ == Kind::child && FocusWindow() != this && FocusWindow() &&
+               FocusWindow()->TakesKeys())
+        SetFocusWindow(this);
       Handler().WmLButtonDown(MouseFlagsFor(event.xbutton.state) | 0x1, event.xbutton.x,
                               event.xbutton.y);
       break;

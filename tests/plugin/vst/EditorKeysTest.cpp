@@ -2,13 +2,16 @@
 // has the keyboard: the Volume read-out takes the editing keys (copy leaves the value, select all
 // and typing, cut, paste and undo, text another client copied), and no Ctrl or Alt chord types its
 // letter; keys the editor does not use (Space, Ctrl+S, letters) reach the host's window, with the
-// pointer over the editor, after a click on its background and while the read-out is edited.
+// pointer over the editor, after a click on its background and while the read-out is edited. A
+// click on the on-screen keyboard gives it the computer keys: a typed note sounds, and keys it
+// does not play still reach the host's window, as a letter does after a click on the background.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/vst2/Opcodes.h"
@@ -81,6 +84,32 @@ struct EditorKeysTest : ::testing::Test {
     Idle();
   }
   float Volume() { return host.getParameter(kVolume); }
+  // The loudest sample of a few blocks of the output.
+  float Peak() {
+    float peak = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+      AudioBlock block = host.makeBlock(512);
+      host.run(block);
+      for (const auto& channel : block.outputs)
+        for (const float v : channel) peak = std::max(peak, std::abs(v));
+    }
+    return peak;
+  }
+  // The window inside the host's window that lies in `area`, the widest (none: width 0).
+  X11TestHost::Placement WindowIn(const platform::RECT& area) {
+    X11TestHost::Placement best;
+    std::vector<unsigned long> open = parent->Children();
+    while (!open.empty()) {
+      const unsigned long window = open.back();
+      open.pop_back();
+      for (const unsigned long child : parent->ChildrenOf(window)) open.push_back(child);
+      const X11TestHost::Placement at = parent->PlacementOf(window);
+      const bool inside = at.x >= area.left && at.y >= area.top && at.x + at.width <= area.right &&
+                          at.y + at.height <= area.bottom;
+      if (inside && at.width > best.width) best = at;
+    }
+    return best;
+  }
   bool HostGot(const std::vector<unsigned long>& pressed, unsigned long keysym) {
     return std::find(pressed.begin(), pressed.end(), keysym) != pressed.end();
   }
@@ -188,6 +217,28 @@ TEST_F(EditorKeysTest, KeysTheEditorDoesNotUseReachTheHostsWindow) {
   Click(kBackground);
   Tap(XK_space);
   EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_space));
+}
+
+TEST_F(EditorKeysTest, AClickOnTheKeyboardGivesItTheKeysItPlaysAndTheRestGoOn) {
+  EXPECT_LT(Peak(), 1e-4f) << "silent before a note";
+  const X11TestHost::Placement keys = WindowIn(demo::kKeysRect);
+  ASSERT_GT(keys.width, 0) << "no keyboard window";
+  parent->KeysPressed();
+  // The latch switch in the keyboard's corner: a typed note stays down until the audio hears it.
+  Click({keys.x + 3, keys.y + 3});
+  Tap(XK_q);
+  EXPECT_GT(Peak(), 0.01f) << "the typed note sounds";
+  Tap(XK_F5);
+  Chord({kCtrl}, XK_s);
+  std::vector<unsigned long> pressed = parent->KeysPressed();
+  EXPECT_FALSE(HostGot(pressed, XK_q));
+  EXPECT_TRUE(HostGot(pressed, XK_F5));
+  EXPECT_TRUE(HostGot(pressed, XK_s));
+
+  // The background takes the focus back, and the keyboard goes back to the host's window.
+  Click(kBackground);
+  Tap(XK_a);
+  EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_a));
 }
 
 }  // namespace editor_keys_test
