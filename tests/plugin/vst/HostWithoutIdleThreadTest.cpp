@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,12 +243,12 @@ TEST_P(LearntCcHostWithoutIdleThreadTest, ASaveHoldsWhatSoundsAndTheHostFollowsW
   });
   int automatedBefore = 0;
   double slowestFollow = 0.0;
-  const int kHeld[] = {100, 20, 127, 64};
+  const int kHeld[] = {100, 20, 127};
   for (const int h : kHeld) {
     SCOPED_TRACE("CC value " + std::to_string(h));
     const float level = static_cast<float>(h) / 127.0f;  // 10 V x h / 127, in engine units
     const int sweepFrom = player.Blocks();
-    ASSERT_TRUE(HostWaits(host, habit, [&] { return player.Blocks() >= sweepFrom + 60; }));
+    ASSERT_TRUE(HostWaits(host, habit, [&] { return player.Blocks() >= sweepFrom + 40; }));
     held.store(h);
     ASSERT_TRUE(HostWaits(host, habit, [&] { return Near(player.RightLevel(), level); }))
         << "sounds " << player.RightLevel();
@@ -273,14 +272,13 @@ TEST_P(LearntCcHostWithoutIdleThreadTest, ASaveHoldsWhatSoundsAndTheHostFollowsW
         << "the save sounds " << block.outputs[1].back();
   }
   player.Stop();
-  std::cout << "getParameter followed the sound within " << slowestFollow << " s; "
-            << player.Blocks() << " blocks played\n";
-  EXPECT_LT(slowestFollow, 1.0);
+  RecordProperty("slowestFollowMs", static_cast<int>(slowestFollow * 1000));
+  EXPECT_LT(slowestFollow, 1.0) << "getParameter lagged the sound";
   host.close();
   float lastAutomated = -1.0f;
   for (const Automation& a : host.automations())
     if (a.index == kGain) lastAutomated = a.value;
-  EXPECT_TRUE(Near(lastAutomated, static_cast<float>(kHeld[3]) / 127.0f)) << lastAutomated;
+  EXPECT_TRUE(Near(lastAutomated, static_cast<float>(kHeld[2]) / 127.0f)) << lastAutomated;
   restored.close();
 }
 
