@@ -9,7 +9,12 @@ ArchiveObject& ControlParameters(ArchiveModel& model, const std::vector<StoredCo
   o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, no program names
   for (const StoredControl& c : controls) {
     const std::int32_t id = handle++;
-    o.Int32(kFloatParameter).Int32(id).Null().Wstring(c.owner->title).Bool(false).Int32(-1);
+    o.Int32(kFloatParameter)
+        .Int32(id)
+        .Null()
+        .Wstring(c.owner->title)
+        .Bool(false)
+        .Int32(c.automation);
     o.Wstring(u"").Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"");
     o.Int32(id).Ref(c.owner->record).Int32(0).Bool(false).Bool(false).Int32(1).Int32(kPrograms);
     for (std::int32_t p = 0; p < kPrograms; ++p)

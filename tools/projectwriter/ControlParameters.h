@@ -16,6 +16,7 @@ struct StoredControl {
   const ModuleRecord* owner = nullptr;  // the control's module
   std::vector<float> programs;          // program p's value; programs past the end hold 0
   float minimum = 0.0f, maximum = 10.0f;
+  std::int32_t automation = -1;  // the MIDI that moves it (e.g. 0x02000007, CC 7); -1 none
 };
 
 // `handle` is the next free handle, advanced past the parameters' own.

@@ -2,20 +2,27 @@
 // as hosts do that never send effIdle (and idle the editor only while it exists), and the same
 // with a host that idles every 20 ms: what the plug-in does on its GUI timer happens anyway. A
 // public Polyphony (a change that rebuilds the engine) set on the host's main or audio thread,
-// then a save: the sound goes on after the restart's own fade.
+// then a save: the sound goes on after the restart's own fade. MIDI CC moving learnt parameters
+// for longer than the DSP-to-GUI ring holds, with and without a MIDI Monitor flooding it: the host
+// gets automation while it plays, getParameter follows, and each save holds what sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tools/projectwriter/ControlParameters.h"
 #include "tools/projectwriter/SynthProjects.h"
 
 namespace quillon::test {
@@ -36,10 +43,12 @@ std::string HabitName(const testing::TestParamInfo<HostIdles>& info) {
 }
 
 // Plays blocks at real time on a thread of its own, a new note every kNoteEvery blocks, and notes
-// which blocks were exact silence. `beforeBlock` runs on that thread before block n.
+// which blocks were exact silence and the right output's last sample. `beforeBlock` runs on that
+// thread before block n and may add events to it.
 class RealTimePlayer {
  public:
-  RealTimePlayer(InProcessHost& host, std::function<void(int)> beforeBlock)
+  using BeforeBlock = std::function<void(int, std::vector<MidiEvent>&)>;
+  RealTimePlayer(InProcessHost& host, BeforeBlock beforeBlock)
       : host_(host), beforeBlock_(std::move(beforeBlock)), silent_(kMaxBlocks, false) {
     thread_ = std::thread([this] { Play(); });
   }
@@ -49,6 +58,7 @@ class RealTimePlayer {
     if (thread_.joinable()) thread_.join();
   }
   int Blocks() const { return blocks_.load(); }
+  float RightLevel() const { return right_.load(); }
   // After Stop: silent blocks from block `first` on.
   int SilentFrom(int first) const {
     int silent = 0;
@@ -64,8 +74,8 @@ class RealTimePlayer {
     const auto period = std::chrono::microseconds(static_cast<long>(kBlock * 1e6 / kRate));
     auto due = std::chrono::steady_clock::now();
     for (int b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
-      if (beforeBlock_) beforeBlock_(b);
       std::vector<MidiEvent> events;
+      if (beforeBlock_) beforeBlock_(b, events);
       if (b % kNoteEvery == 0) {
         const auto key = static_cast<std::uint8_t>(48 + (b / kNoteEvery) % 12);
         if (b > 0) events.push_back({0, {0x80, static_cast<std::uint8_t>(key - 1), 0}});
@@ -76,6 +86,7 @@ class RealTimePlayer {
       for (const auto& channel : block.outputs)
         for (const float s : channel) quiet = quiet && s == 0.0f;
       silent_[static_cast<std::size_t>(b)] = quiet;
+      right_.store(block.outputs[1].back());
       blocks_.store(b + 1);
       due += period;
       std::this_thread::sleep_until(due);
@@ -83,25 +94,30 @@ class RealTimePlayer {
   }
 
   InProcessHost& host_;
-  std::function<void(int)> beforeBlock_;
+  BeforeBlock beforeBlock_;
   std::vector<bool> silent_;
   std::atomic<int> blocks_{0};
+  std::atomic<float> right_{0.0f};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
+// The host's main thread until `done`: idling every 20 ms when the host does, else only
+// waiting. False when that took more than 10 s.
+bool HostWaits(InProcessHost& host, HostIdles habit, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (habit == HostIdles::every20ms) host.dispatch(vst2::effIdle);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 class HostWithoutIdleThreadTest : public testing::TestWithParam<HostIdles> {
  protected:
-  // The host's main thread until the player has played `blocks`: idling every 20 ms when the
-  // host does, else only waiting. False when that took more than 10 s.
   bool WaitForBlock(InProcessHost& host, const RealTimePlayer& player, int blocks) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (player.Blocks() < blocks) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      if (GetParam() == HostIdles::every20ms) host.dispatch(vst2::effIdle);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return HostWaits(host, GetParam(), [&] { return player.Blocks() >= blocks; });
   }
   TempFolder folder_;
 };
@@ -128,7 +144,7 @@ TEST_P(HostWithoutIdleThreadTest, APublicPolyphonyChangedThenSavedLeavesTheSound
     ASSERT_GE(polyphony, 0) << "the host sees no Polyphony";
     host.start();
     constexpr int kChangeAt = 40;
-    RealTimePlayer player(host, [&](int b) {
+    RealTimePlayer player(host, [&](int b, std::vector<MidiEvent>&) {
       if (fromAudioThread && b == kChangeAt) host.setParameter(polyphony, nine);
     });
     ASSERT_TRUE(WaitForBlock(host, player, kChangeAt));
@@ -149,6 +165,129 @@ TEST_P(HostWithoutIdleThreadTest, APublicPolyphonyChangedThenSavedLeavesTheSound
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostWithoutIdleThreadTest,
                          testing::Values(HostIdles::never, HostIdles::every20ms), HabitName);
+
+// ---- MIDI CC on learnt parameters ----
+
+// Sliders learnt to CC 7, 8, ...: the first, "Gain" (0..10 V, host parameter 0), is the right
+// output (a level of CC / 127); the others only add their values to what the DSP side sends the
+// editor. With `midiMonitor`, a "MIDI Monitor" prints every message the host sends.
+constexpr int kLearntSliders = 8;
+constexpr std::uint8_t kFirstCc = 7;
+constexpr std::int32_t kGain = 0;
+
+std::vector<std::uint8_t> LearntSlidersProject(bool midiMonitor) {
+  PlayThroughOptions options;
+  options.title = u"Learnt";
+  options.addition = [midiMonitor](PlayThroughParts& p) {
+    constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 18;
+    std::vector<StoredControl> controls;
+    for (int k = 0; k < kLearntSliders; ++k) {
+      ModuleRecord& slider =
+          AddControl(p, u"Slider", "Ctl_Slider", {10 + 50 * k, 10, 50 + 50 * k, 110});
+      slider.title =
+          k == 0 ? u"Gain" : u"Knob " + std::u16string(1, static_cast<char16_t>(u'0' + k));
+      if (k == 0) p.Wire(*slider.plugs[kSliderOut], *p.after.plugs[0]);
+      controls.push_back(
+          {.owner = &slider, .programs = {0.0f}, .automation = 0x02000000 + kFirstCc + k});
+    }
+    p.top.patchManager = &ControlParameters(p.r.Model(), controls, p.handle);
+    ModuleRecord& automator =
+        p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
+    p.r.AddChild(p.top, automator.record);
+    p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
+    if (!midiMonitor) return;
+    ModuleRecord& monitor = p.Add(
+        u"MIDI Monitor", {{u"MIDI In", 0, 2}, {u"Channel", 0, 0, 0x3, u"-1"}}, u"MIDI Monitor");
+    p.Wire(p.midiIn, *monitor.plugs[0]);
+  };
+  return WritePlayThroughProject(options);
+}
+
+struct LearntCase {
+  HostIdles habit;
+  bool midiMonitor;
+};
+
+std::string LearntCaseName(const testing::TestParamInfo<LearntCase>& info) {
+  return std::string(info.param.habit == HostIdles::never ? "NeverIdles" : "IdlesEvery20ms") +
+         (info.param.midiMonitor ? "WithMidiMonitor" : "");
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+class LearntCcHostWithoutIdleThreadTest : public testing::TestWithParam<LearntCase> {
+ protected:
+  TempFolder folder_;
+};
+
+// Each block carries 4 CCs for every slider (all of one value): a sweep, then a held value that
+// a save takes. A restored save sounds that value in a fresh instance.
+TEST_P(LearntCcHostWithoutIdleThreadTest, ASaveHoldsWhatSoundsAndTheHostFollowsWhilePlaying) {
+  const HostIdles habit = GetParam().habit;
+  const auto plugin = BundleForTest(QUILLON_PLUGIN, LearntSlidersProject(GetParam().midiMonitor),
+                                    folder_.Path(), "Learnt.so");
+  InProcessHost host({.sampleRate = kRate, .blockSize = kBlock});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  ASSERT_EQ(host.parameterName(kGain), "Gain");
+  InProcessHost restored({.sampleRate = kRate, .blockSize = kBlock});
+  ASSERT_TRUE(restored.load(plugin)) << restored.error();
+  restored.start();
+  host.start();
+  std::atomic<int> held{-1};  // the CC value the host sends; -1 sweeps
+  RealTimePlayer player(host, [&](int b, std::vector<MidiEvent>& events) {
+    const int h = held.load();
+    const auto value = static_cast<std::uint8_t>(h < 0 ? (b * 3) % 128 : h);
+    for (std::int32_t at = 0; at < kBlock; at += kBlock / 4)
+      for (int k = 0; k < kLearntSliders; ++k)
+        events.push_back({at, {0xB0, static_cast<std::uint8_t>(kFirstCc + k), value}});
+  });
+  int automatedBefore = 0;
+  double slowestFollow = 0.0;
+  const int kHeld[] = {100, 20, 127};
+  for (const int h : kHeld) {
+    SCOPED_TRACE("CC value " + std::to_string(h));
+    const float level = static_cast<float>(h) / 127.0f;  // 10 V x h / 127, in engine units
+    const int sweepFrom = player.Blocks();
+    ASSERT_TRUE(HostWaits(host, habit, [&] { return player.Blocks() >= sweepFrom + 40; }));
+    held.store(h);
+    ASSERT_TRUE(HostWaits(host, habit, [&] { return Near(player.RightLevel(), level); }))
+        << "sounds " << player.RightLevel();
+    const auto sounded = std::chrono::steady_clock::now();
+    ASSERT_TRUE(HostWaits(host, habit, [&] { return Near(host.getParameter(kGain), level); }))
+        << "getParameter stays at " << host.getParameter(kGain);
+    slowestFollow =
+        std::max(slowestFollow,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - sounded).count());
+    EXPECT_GT(host.calls(vst2::audioMasterAutomate), automatedBefore)
+        << "no automation while playing";
+    const std::vector<std::uint8_t> chunk = host.getChunk(ChunkKind::program);
+    automatedBefore = host.calls(vst2::audioMasterAutomate);
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_TRUE(Near(player.RightLevel(), level)) << "the save changed the sound";
+    ASSERT_EQ(restored.setChunk(chunk, ChunkKind::program), 1);
+    EXPECT_TRUE(Near(restored.getParameter(kGain), level)) << restored.getParameter(kGain);
+    AudioBlock block = restored.makeBlock(kBlock);
+    for (int b = 0; b < 40 && !Near(block.outputs[1].back(), level); ++b) restored.run(block);
+    EXPECT_TRUE(Near(block.outputs[1].back(), level))
+        << "the save sounds " << block.outputs[1].back();
+  }
+  player.Stop();
+  RecordProperty("slowestFollowMs", static_cast<int>(slowestFollow * 1000));
+  EXPECT_LT(slowestFollow, 1.0) << "getParameter lagged the sound";
+  host.close();
+  float lastAutomated = -1.0f;
+  for (const Automation& a : host.automations())
+    if (a.index == kGain) lastAutomated = a.value;
+  EXPECT_TRUE(Near(lastAutomated, static_cast<float>(kHeld[2]) / 127.0f)) << lastAutomated;
+  restored.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, LearntCcHostWithoutIdleThreadTest,
+                         testing::Values(LearntCase{HostIdles::never, false},
+                                         LearntCase{HostIdles::never, true},
+                                         LearntCase{HostIdles::every20ms, false},
+                                         LearntCase{HostIdles::every20ms, true}),
+                         LearntCaseName);
 
 }  // namespace host_without_idle
 }  // namespace
