@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
