@@ -56,12 +56,16 @@ void CPatchManager::SetPlugin(IPatchPlugin* plugin) {
 
 // ---- Programs ----
 
-void CPatchManager::SetProgram(std::int32_t program) {
+void CPatchManager::SetProgram(std::int32_t program) { SelectProgram(program, TellDsp::yes); }
+
+void CPatchManager::FollowDspProgram(std::int32_t program) { SelectProgram(program, TellDsp::no); }
+
+void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
   // A negative program (a GUI write, "pat2") would index outside every storage.
   const std::int32_t count = owner_ ? owner_->GetProgramCount() : kPrograms;
   if (program < 0 || program >= std::min(count, kPrograms)) return;
   program_ = program;
-  SendIntToDsp(kMsgSetProgram, program);
+  if (tell == TellDsp::yes) SendIntToDsp(kMsgSetProgram, program);
   if (owner_) owner_->OnPatchesChanged();
   for (auto& [key, parameter] : parameters_) parameter->OnProgramChange(program);
   if (!owner_) return;

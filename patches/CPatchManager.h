@@ -65,6 +65,7 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   // ---- Programs ----
   // Ignores programs outside 0..program count - 1.
   void SetProgram(std::int32_t program) override;
+  void FollowDspProgram(std::int32_t program) override;
   std::int32_t GetProgram() override { return program_; }
   // -1: the current program.
   std::u16string GetProgramName(std::int32_t program) override;
@@ -149,6 +150,8 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   void SendIntToDsp(std::int32_t id, std::int32_t value);
 
  private:
+  enum class TellDsp { no, yes };
+  void SelectProgram(std::int32_t program, TellDsp tell);
   friend class PatchMemoryReader;
   PatchParameter_base* hostParameter(std::int32_t id) const;
   void notifyHostParameter(std::int32_t id);

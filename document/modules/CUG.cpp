@@ -212,7 +212,7 @@ void CUG::OnQueMessage(std::int32_t id, my_input_stream& stream) {
   if (id != kPat2Id) return;
   std::int32_t program = 0;
   stream >> program;
-  if (IPatchManager* manager = GetPatchManager()) manager->SetProgram(program);
+  if (IPatchManager* manager = GetPatchManager()) manager->FollowDspProgram(program);
 }
 
 bool CUG::ShowTitleOnPanel() {

@@ -91,6 +91,9 @@ class IPatchManager {
   // ---- Programs and patch memory ----
   virtual std::int32_t GetProgram() = 0;
   virtual void SetProgram(std::int32_t program) = 0;
+  // The DSP side has already changed to the program ("pat2"): the editor side follows without
+  // sending it back, since a late echo would undo what the host changed meanwhile.
+  virtual void FollowDspProgram(std::int32_t program) = 0;
   // Program -1 is the current one.
   virtual std::u16string GetProgramName(std::int32_t program) = 0;
   virtual void SetProgramName(const std::u16string& name, std::int32_t program) = 0;
