@@ -58,12 +58,7 @@ void CPatchManager::SetPlugin(IPatchPlugin* plugin) {
 
 void CPatchManager::SetProgram(std::int32_t program) { SelectProgram(program, TellDsp::yes); }
 
-void CPatchManager::FollowDspProgram(std::int32_t program) {
-  // A report read after the host chose another program is stale: the host's choice stands.
-  const std::int32_t held = owner_ ? owner_->GetPluginProgram() : -1;
-  if (held >= 0 && held != program) return;
-  SelectProgram(program, TellDsp::no);
-}
+void CPatchManager::FollowDspProgram(std::int32_t program) { SelectProgram(program, TellDsp::no); }
 
 void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
   // A negative program (a GUI write, "pat2") would index outside every storage.

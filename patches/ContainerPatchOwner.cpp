@@ -50,10 +50,6 @@ void ContainerPatchOwner::SetPluginProgram(std::int32_t program) {
   if (plugin_) plugin_->SetPluginProgram(program);
 }
 
-std::int32_t ContainerPatchOwner::GetPluginProgram() {
-  return plugin_ ? plugin_->GetPluginProgram() : -1;
-}
-
 void ContainerPatchOwner::UpdateHostDisplay() {
   if (plugin_) plugin_->UpdateHostDisplay();
 }

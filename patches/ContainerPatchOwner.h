@@ -31,7 +31,6 @@ class ContainerPatchOwner final : public IPatchOwner {
 
   std::int32_t GetProgramCount() override;
   void SetPluginProgram(std::int32_t program) override;
-  std::int32_t GetPluginProgram() override;
   void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
   void OnPatchCommand(std::int32_t command) override;

@@ -17,8 +17,6 @@ class IPatchPlugin {
   virtual std::int32_t GetProgramCount() = 0;
   // The plug-in object's current program.
   virtual void SetPluginProgram(std::int32_t program) = 0;
-  // The program the plug-in object holds now (any thread), or -1 where no plug-in holds one.
-  virtual std::int32_t GetPluginProgram() { return -1; }
   // audioMasterUpdateDisplay.
   virtual void UpdateHostDisplay() = 0;
   // A field of a parameter changed; a host-visible value goes to the host (unless the change

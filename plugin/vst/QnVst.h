@@ -147,7 +147,6 @@ class QnVst : public vst2::AudioEffectX,
   // The top structure's patch manager (GUI thread).
   std::int32_t GetProgramCount() override { return numPrograms; }
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
-  std::int32_t GetPluginProgram() override { return program_.load(); }
   void UpdateHostDisplay() override { updateDisplay(); }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
   // The structure runs the patch commands (program and bank files) itself.
