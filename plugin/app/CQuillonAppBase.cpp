@@ -50,7 +50,7 @@ void CQuillonAppBase::BindToCallingThread() {
   if (timerStarted_) StartTimer();
 }
 
-void CQuillonAppBase::DrainDspMessages() { toGui_.ReadAndDispatch(*this); }
+void CQuillonAppBase::DrainDspMessages() { DispatchDspMessages(); }
 
 std::filesystem::path CQuillonAppBase::DataFolder() const {
   return platform::DataFolderFor(libraryPath_);
@@ -140,7 +140,7 @@ void CQuillonAppBase::RunTick(bool windows) {
   dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());
   if (!toGui_.IsRingMode()) overflowSeen_ = true;
   toDsp_.ServiceWaitingClients();
-  toGui_.ReadAndDispatch(*this);
+  DispatchDspMessages();
   if (windows) {
     // Here, on the thread the host idles, whoever asked from elsewhere.
     idleMailbox_.Drain([this](IdleClient* client) { ListIdleClient(client); });

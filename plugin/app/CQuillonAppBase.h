@@ -177,6 +177,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   virtual HandleRegistry* GetHandleRegistry() = 0;
   // After the idle walk of each tick.
   virtual void OnGuiTick() {}
+  // Every read of the DSP-to-GUI queue into the document, a tick's or a save's.
+  virtual void DispatchDspMessages() { toGui_.ReadAndDispatch(*this); }
   // The engine's "stop": fade out and stop on the GUI thread.
   virtual void FadeOutAndStop() {}
   // Takes the engine down when it exists and is not running ("refr").

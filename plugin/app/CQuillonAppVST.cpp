@@ -31,6 +31,10 @@ HandleRegistry* CQuillonAppVST::GetHandleRegistry() {
 
 void CQuillonAppVST::OnGuiTick() { owner_.OnGuiTick(); }
 
+void CQuillonAppVST::DispatchDspMessages() {
+  owner_.DrainKeepingHostValues([this] { CQuillonAppBase::DispatchDspMessages(); });
+}
+
 void CQuillonAppVST::RequestTimeInfo() { owner_.RequestTimeInfo(); }
 
 const HostTimeInfo* CQuillonAppVST::GetHostTimeInfo(std::int32_t filter) {

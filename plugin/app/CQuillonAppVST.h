@@ -50,6 +50,7 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
  protected:
   HandleRegistry* GetHandleRegistry() override;
   void OnGuiTick() override;
+  void DispatchDspMessages() override;
   HostGraph* GetHostGraph() override;
   bool SetBlockSize(QnAudioMaster& engine) override;
   void OnEngineDeleted() override;

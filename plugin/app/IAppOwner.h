@@ -5,6 +5,7 @@
 // The plug-in object implements it; the application reaches its owner through nothing else.
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/master/HostTimeInfo.h"
 #include "engine/patch/PatchServiceModules.h"
@@ -16,6 +17,9 @@ class IAppOwner : public IHostIoPort, public IPluginProgram {
  public:
   // GUI thread, each timer tick: the owner's work that waits for the GUI thread.
   virtual void OnGuiTick() = 0;
+  // Document's lock held: runs `drain`, which brings the DSP side's reports into the document,
+  // keeping what the owner holds that is newer than them.
+  virtual void DrainKeepingHostValues(const std::function<void()>& drain) = 0;
   // GUI thread: the host's block size, from which a new engine chooses its block length.
   virtual std::int32_t HostBlockSize() const = 0;
   // The engine went away (GUI thread).

@@ -277,15 +277,20 @@ void QnVst::AutomateHost(std::int32_t index, float value) {
   callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void QnVst::SyncDocument() {
-  ApplyDeferredHostChanges();
-  // Host values still in the engine's ring are newer than what the DSP side reported before
-  // taking them: kept across the drain, then put into the document.
+// Host values still in the engine's ring are newer than what the DSP side reported before taking
+// them (a program it changed to, whose stored values the document then shows): kept across the
+// drain, then put into the document.
+void QnVst::DrainKeepingHostValues(const std::function<void()>& drain) {
   std::vector<std::pair<param_info_new*, param_info_new::Waiting>> waiting;
   for (auto& parameter : hostParameters_)
     if (const auto value = parameter->WaitingValue()) waiting.emplace_back(parameter.get(), *value);
-  app_.DrainDspMessages();
+  drain();
   for (const auto& [parameter, value] : waiting) parameter->AdoptIntoDocument(value);
+}
+
+void QnVst::SyncDocument() {
+  ApplyDeferredHostChanges();
+  app_.DrainDspMessages();
 }
 
 std::int32_t QnVst::getChunk(void** data, bool isPreset) {

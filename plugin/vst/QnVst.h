@@ -33,6 +33,7 @@
 #include <string_view>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,7 @@ class QnVst : public vst2::AudioEffectX,
 
   // IAppOwner: what the application needs of its owner.
   void OnGuiTick() override { ApplyDeferredHostChanges(); }
+  void DrainKeepingHostValues(const std::function<void()>& drain) override;
   std::int32_t HostBlockSize() const override { return getBlockSize(); }
   void RequestTimeInfo() override { timeInfoWanted_.store(true, std::memory_order_release); }
   const HostTimeInfo* HostTime(std::int32_t filter) override { return getTimeInfo(filter); }

@@ -110,6 +110,42 @@ TEST_F(HostThreadsTest,
   host.close();
 }
 
+// The audio thread changes the program, the engine takes it, then the audio thread automates
+// every knob and no block follows. An idle tick on the main thread reads the program change (the
+// document then shows that program's stored values) before the engine has taken the knobs: the
+// host still reads, saves and restores its own values.
+TEST_F(HostThreadsTest,
+       ATickBetweenTheAudioThreadsProgramChangeAndItsKnobsKeepsTheKnobsThreadTest) {
+  const std::filesystem::path library = Knobs();
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  host.start();
+  host.dispatch(effIdle);  // the main thread is the document's from here on
+  OnThread([&] {
+    host.dispatch(effSetProgram, 0, kAutomatedProgram);
+    for (int i = 0; i < 4; ++i) {
+      AudioBlock block = host.makeBlock(64);
+      host.run(block);
+    }
+    for (std::int32_t k = 0; k < kKnobs; ++k) host.setParameter(k, HostValue(k, 0));
+  });
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    host.dispatch(effIdle);
+  }
+  ASSERT_EQ(host.dispatch(effGetProgram), kAutomatedProgram);
+  for (std::int32_t k = 0; k < kKnobs; ++k)
+    EXPECT_FLOAT_EQ(host.getParameter(k), HostValue(k, 0)) << "knob " << k;
+
+  const std::vector<std::uint8_t> bank = host.getChunk(ChunkKind::bank);
+  InProcessHost other;
+  ASSERT_TRUE(other.load(library)) << other.error();
+  ASSERT_EQ(other.setChunk(bank, ChunkKind::bank), 1);
+  other.dispatch(effSetProgram, 0, kAutomatedProgram);
+  for (std::int32_t k = 0; k < kKnobs; ++k)
+    EXPECT_FLOAT_EQ(other.getParameter(k), HostValue(k, 0)) << "saved knob " << k;
+}
+
 // A host that never sends effIdle: an instance built on a loader thread and driven from the
 // main thread still saves the knobs its main thread set before the engine ran.
 TEST_F(HostThreadsTest, AHostWithoutIdleCallsSavesWhatItsMainThreadSetThreadTest) {
