@@ -25,6 +25,7 @@ void param_info_new::SetFromHost(float value) {
 }
 
 bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
+  hostValue_.store(value, std::memory_order_release);
   cached_.store(value, std::memory_order_release);
   hostChanges_.fetch_add(1, std::memory_order_acq_rel);
   if (!ClaimPending()) return true;
@@ -36,25 +37,27 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
 
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
-  float value = cached_.load(std::memory_order_acquire);
+  const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
+  const float value = hostValue_.load(std::memory_order_acquire);
   auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
   if (twin == nullptr) return;
   twin->SetNormalized(value);
   // The host reads back what is stored, unless it has set another value meanwhile.
-  cached_.compare_exchange_strong(value, twin->GetNormalized(0), std::memory_order_acq_rel);
+  if (hostChanges_.load(std::memory_order_acquire) == changes)
+    cached_.store(twin->GetNormalized(0), std::memory_order_release);
 }
 
 bool param_info_new::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
-  SetFromHost(cached_.load(std::memory_order_acquire));
+  SetFromHost(hostValue_.load(std::memory_order_acquire));
   return true;
 }
 
 std::optional<param_info_new::Waiting> param_info_new::WaitingValue() const {
   if (!IsPending()) return std::nullopt;
   const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
-  return Waiting{cached_.load(std::memory_order_acquire), changes};
+  return Waiting{hostValue_.load(std::memory_order_acquire), changes};
 }
 
 void param_info_new::AdoptIntoDocument(const Waiting& waiting) {

@@ -86,7 +86,11 @@ class param_info_new final : public vst_parameter {
  private:
   HostParameterSource& source_;
   std::int32_t hostIndex_ = -1;
+  // What the host reads back: the document's value, or the host's own while that is on its way.
   std::atomic<float> cached_{0.0f};
+  // The host's latest value from another thread, which the engine or the GUI thread applies:
+  // apart from cached_, so a report of an older value read meanwhile never replaces it.
+  std::atomic<float> hostValue_{0.0f};
   std::atomic<std::uint32_t> hostChanges_{0};
   HostAutomationSink* owner_ = nullptr;
   bool settingFromHost_ = false;
