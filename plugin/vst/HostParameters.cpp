@@ -38,6 +38,7 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
   const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
+  if (changes == superseded_.load(std::memory_order_acquire)) return;
   const float value = hostValue_.load(std::memory_order_acquire);
   auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
   if (twin == nullptr) return;
@@ -50,6 +51,8 @@ void param_info_new::ApplyQueued(QnAudioMaster& engine) {
 bool param_info_new::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
+  if (hostChanges_.load(std::memory_order_acquire) == superseded_.load(std::memory_order_acquire))
+    return true;
   SetFromHost(hostValue_.load(std::memory_order_acquire));
   return true;
 }
@@ -57,7 +60,12 @@ bool param_info_new::ApplyDeferred() {
 std::optional<param_info_new::Waiting> param_info_new::WaitingValue() const {
   if (!IsPending()) return std::nullopt;
   const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
+  if (changes == superseded_.load(std::memory_order_acquire)) return std::nullopt;
   return Waiting{hostValue_.load(std::memory_order_acquire), changes};
+}
+
+void param_info_new::Supersede() {
+  superseded_.store(hostChanges_.load(std::memory_order_acquire), std::memory_order_release);
 }
 
 void param_info_new::AdoptIntoDocument(const Waiting& waiting) {

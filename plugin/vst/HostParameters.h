@@ -81,6 +81,9 @@ class param_info_new final : public vst_parameter {
   // so a chunk saved before the next block holds it. Nothing when the host changed the value
   // again since `waiting` was taken.
   void AdoptIntoDocument(const Waiting& waiting);
+  // GUI thread: the document took values newer than the host's changes so far (a chunk it
+  // loaded): those still on their way are dropped, by the engine and by later reads alike.
+  void Supersede();
   void AutomateHost(float value);
 
  private:
@@ -92,6 +95,8 @@ class param_info_new final : public vst_parameter {
   // apart from cached_, so a report of an older value read meanwhile never replaces it.
   std::atomic<float> hostValue_{0.0f};
   std::atomic<std::uint32_t> hostChanges_{0};
+  // The count of host changes the last Supersede() dropped.
+  std::atomic<std::uint32_t> superseded_{0};
   HostAutomationSink* owner_ = nullptr;
   bool settingFromHost_ = false;
 };

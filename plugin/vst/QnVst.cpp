@@ -306,7 +306,10 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data),
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
-  return top_->LoadPatchMemory(block, isPreset) ? 1 : 0;
+  if (!top_->LoadPatchMemory(block, isPreset)) return 0;
+  // The host's values still on their way are older than the chunk: none may land on it later.
+  for (auto& parameter : hostParameters_) parameter->Supersede();
+  return 1;
 }
 
 std::u16string QnVst::SpeakerName() const {

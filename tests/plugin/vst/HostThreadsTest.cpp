@@ -146,6 +146,30 @@ TEST_F(HostThreadsTest,
     EXPECT_FLOAT_EQ(other.getParameter(k), HostValue(k, 0)) << "saved knob " << k;
 }
 
+// The host sets every knob on its audio thread, then loads a bank on its main thread before the
+// next block: the bank is newer, so neither the engine nor a tick brings the older knobs back.
+TEST_F(HostThreadsTest, ABankLoadedAfterTheAudioThreadSetTheKnobsKeepsItsOwnValuesThreadTest) {
+  const std::filesystem::path library = Knobs();
+  InProcessHost host;
+  ASSERT_TRUE(host.load(library)) << host.error();
+  host.start();
+  host.dispatch(effIdle);
+  const std::vector<std::uint8_t> bank = host.getChunk(ChunkKind::bank);
+  OnThread([&] {
+    for (std::int32_t k = 0; k < kKnobs; ++k) host.setParameter(k, HostValue(k, 0));
+  });
+  ASSERT_EQ(host.setChunk(bank, ChunkKind::bank), 1);
+  for (int i = 0; i < 3; ++i) {
+    AudioBlock block = host.makeBlock(64);
+    host.run(block);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    host.dispatch(effIdle);
+  }
+  for (std::int32_t k = 0; k < kKnobs; ++k)
+    EXPECT_FLOAT_EQ(host.getParameter(k), StoredKnobValue(k, 0) / 100.0f) << "knob " << k;
+  EXPECT_EQ(host.parameterDisplay(0), "0");
+}
+
 // A host that never sends effIdle: an instance built on a loader thread and driven from the
 // main thread still saves the knobs its main thread set before the engine ran.
 TEST_F(HostThreadsTest, AHostWithoutIdleCallsSavesWhatItsMainThreadSetThreadTest) {
