@@ -146,11 +146,12 @@ TEST(GuiPinsAndPatchParametersThreadTest, GuiPinAndHostMeetAtThePatchParameterTh
   EXPECT_TRUE(StepsWithinOneService(probe.Run(), 0.4f, 0.75f));
 
   // Host from another thread -> the DSP side at the next block, the pin at the next GUI tick.
-  std::thread([&] { probe.Plugin().setParameter(0, 0.25f); }).join();
-  EXPECT_TRUE(AllAre(probe.Run(), 0.25f));
-  EXPECT_FLOAT_EQ(knob.GetValue(), 75.0f) << "not before the GUI side hears of it";
+  // The document stays held throughout: no tick of the plug-in's own timer comes in between.
   {
     const std::lock_guard lock(probe.Plugin().App().DocumentMutex());
+    std::thread([&] { probe.Plugin().setParameter(0, 0.25f); }).join();
+    EXPECT_TRUE(AllAre(probe.Run(), 0.25f));
+    EXPECT_FLOAT_EQ(knob.GetValue(), 75.0f) << "not before the GUI side hears of it";
     probe.Plugin().App().OnTimerTick();
   }
   EXPECT_FLOAT_EQ(knob.GetValue(), 25.0f);
