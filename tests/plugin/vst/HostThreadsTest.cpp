@@ -31,6 +31,17 @@ float HostValue(std::int32_t knob, std::int32_t round) {
 
 void OnThread(const std::function<void()>& call) { std::thread(call).join(); }
 
+// As an audio thread: changes the program, lets the engine take it, then automates every knob
+// with no block after.
+void ChangeProgramThenAutomateEveryKnob(InProcessHost& host) {
+  host.dispatch(effSetProgram, 0, kAutomatedProgram);
+  for (int i = 0; i < 4; ++i) {
+    AudioBlock block = host.makeBlock(64);
+    host.run(block);
+  }
+  for (std::int32_t k = 0; k < kKnobs; ++k) host.setParameter(k, HostValue(k, 0));
+}
+
 class HostThreadsTest : public testing::Test {
  protected:
   std::filesystem::path Knobs() {
@@ -54,15 +65,7 @@ TEST_F(HostThreadsTest,
   ASSERT_EQ(host.effect()->numPrograms, kPrograms);
   host.start();  // main thread from here on
 
-  // The audio thread changes the program, lets the engine take it, then automates every knob.
-  OnThread([&] {
-    host.dispatch(effSetProgram, 0, kAutomatedProgram);
-    for (int i = 0; i < 4; ++i) {
-      AudioBlock block = host.makeBlock(64);
-      host.run(block);
-    }
-    for (std::int32_t k = 0; k < kKnobs; ++k) host.setParameter(k, HostValue(k, 0));
-  });
+  OnThread([&] { ChangeProgramThenAutomateEveryKnob(host); });  // the audio thread
   std::vector<std::uint8_t> bank;
   OnThread([&] { bank = host.getChunk(ChunkKind::bank); });
 
@@ -121,14 +124,7 @@ TEST_F(HostThreadsTest,
   ASSERT_TRUE(host.load(library)) << host.error();
   host.start();
   host.dispatch(effIdle);  // the main thread is the document's from here on
-  OnThread([&] {
-    host.dispatch(effSetProgram, 0, kAutomatedProgram);
-    for (int i = 0; i < 4; ++i) {
-      AudioBlock block = host.makeBlock(64);
-      host.run(block);
-    }
-    for (std::int32_t k = 0; k < kKnobs; ++k) host.setParameter(k, HostValue(k, 0));
-  });
+  OnThread([&] { ChangeProgramThenAutomateEveryKnob(host); });  // the audio thread
   for (int i = 0; i < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     host.dispatch(effIdle);
