@@ -44,11 +44,13 @@ PluginInProcess::PluginInProcess(const std::filesystem::path& library, std::int3
   bool failed = false;
   plugin_ = std::make_unique<QnVst>(host ? host : &QuietHost, &failed, library);
   loaded = !failed;
+  documentHeld_ = std::unique_lock(plugin_->App().DocumentMutex());
 }
 
 PluginInProcess::~PluginInProcess() {
   if (Editor()) Editor()->close();
-  if (plugin_) Dispatch(vst2::effClose);  // the plug-in object deletes itself, as hosts expect
+  if (documentHeld_) documentHeld_.unlock();  // effClose deletes the lock
+  if (plugin_) Dispatch(vst2::effClose);      // the plug-in object deletes itself, as hosts expect
   plugin_.release();
   SetProjectTreeReader(previousReader_);
 }

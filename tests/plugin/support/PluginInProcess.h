@@ -3,11 +3,13 @@
 // read as quillon.so reads it), driven as a host drives it, with its editor open on a headless
 // window of the host's: so that a test plays audio and MIDI through the real plug-in and then
 // reaches the editor's objects and pixels. Test thread only, as the host's GUI and audio thread;
-// one at a time.
+// one at a time. The test thread holds the document's lock throughout, as a host call would while
+// it reaches the document: the plug-in's own timer never ticks the instance in between.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "plugin/project/HostStructure.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/vst2/AEffect.h"
+#include "plugin/app/DocumentLock.h"
 
 namespace quillon {
 class CWndOb;
@@ -61,6 +64,7 @@ class PluginInProcess {
   platform::WindowHandler nobody_;
   platform::HeadlessWindow hostWindow_;
   std::unique_ptr<QnVst> plugin_;
+  std::unique_lock<DocumentLock> documentHeld_;
   hosting::HostEventList events_;  // kept by the plug-in until its next block
   std::int32_t blockSize_ = 0;
   std::vector<float> right_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,9 @@ TEST(GuiPinsAndPatchParametersThreadTest, GuiPinAndHostMeetAtThePatchParameterTh
   EXPECT_EQ(automation.PinCount(), 1);
 
   probe.Start();
+  // This thread is the host's GUI thread and reaches the document directly, as only a holder of
+  // its lock may: no tick of the plug-in's own timer comes in between.
+  const std::lock_guard lock(probe.Plugin().App().DocumentMutex());
   EXPECT_TRUE(AllAre(probe.Run(), 0.0f));
 
   // GUI side -> DSP module (next block) and host.
@@ -146,14 +150,10 @@ TEST(GuiPinsAndPatchParametersThreadTest, GuiPinAndHostMeetAtThePatchParameterTh
   EXPECT_TRUE(StepsWithinOneService(probe.Run(), 0.4f, 0.75f));
 
   // Host from another thread -> the DSP side at the next block, the pin at the next GUI tick.
-  // The document stays held throughout: no tick of the plug-in's own timer comes in between.
-  {
-    const std::lock_guard lock(probe.Plugin().App().DocumentMutex());
-    std::thread([&] { probe.Plugin().setParameter(0, 0.25f); }).join();
-    EXPECT_TRUE(AllAre(probe.Run(), 0.25f));
-    EXPECT_FLOAT_EQ(knob.GetValue(), 75.0f) << "not before the GUI side hears of it";
-    probe.Plugin().App().OnTimerTick();
-  }
+  std::thread([&] { probe.Plugin().setParameter(0, 0.25f); }).join();
+  EXPECT_TRUE(AllAre(probe.Run(), 0.25f));
+  EXPECT_FLOAT_EQ(knob.GetValue(), 75.0f) << "not before the GUI side hears of it";
+  probe.Plugin().App().OnTimerTick();
   EXPECT_FLOAT_EQ(knob.GetValue(), 25.0f);
   EXPECT_FLOAT_EQ(second.GetValue(), 25.0f);
   probe.Dispatch(effMainsChanged, 0, 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -478,13 +479,19 @@ void DrawOnTheHeadlessPanelInProcess(const fs::path& folder) {
       dispatch(vst2::effIdle);
     }
   }
-  auto& window = static_cast<platform::HeadlessWindow&>(*editor->View().Wnd());
-  window.InvalidateAll(false);
-  window.Pump();
-  const Drawn drawn = CountDrawn(window.Pixels());
-  EXPECT_NEAR(drawn.Level(), 0.75, 0.05) << drawn.bar << " bar, " << drawn.back << " background";
-  EXPECT_EQ(platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/sdk3_panel_gui.png"), "");
-  editor->close();
+  {
+    // Painted here as a host call would, holding the document: no tick of the plug-in's own timer
+    // comes in between.
+    const std::lock_guard lock(plugin->App().DocumentMutex());
+    auto& window = static_cast<platform::HeadlessWindow&>(*editor->View().Wnd());
+    window.InvalidateAll(false);
+    window.Pump();
+    const Drawn drawn = CountDrawn(window.Pixels());
+    EXPECT_NEAR(drawn.Level(), 0.75, 0.05) << drawn.bar << " bar, " << drawn.back << " background";
+    EXPECT_EQ(platform::WritePng(window.Pixels(), QUILLON_SCREENSHOT_DIR "/sdk3_panel_gui.png"),
+              "");
+    editor->close();
+  }
   dispatch(vst2::effMainsChanged, 0);
   dispatch(vst2::effClose);  // the plug-in object deletes itself
   SetProjectTreeReader(previousReader);
