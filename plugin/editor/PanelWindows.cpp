@@ -41,6 +41,7 @@ class PanelWindows::Shown final : public platform::WindowHandler {
     if (frame_->Exists()) frame_->Connection()->Pump();
   }
   bool Closed() const { return closed_ || !frame_->Exists(); }
+  const platform::MessageBoxSpeaker* Owner() const { return speaker_.get(); }
   void WmClose() override { closed_ = true; }
   // The user sized the window: the panel is laid out in it again.
   void WmSize(std::int32_t width, std::int32_t height) override {
@@ -66,15 +67,44 @@ void PanelWindows::Present(const std::u16string& title, std::unique_ptr<CVisualO
     return;
   }
   shown->Pump();
+  const std::lock_guard lock(mutex_);
   shown_.push_back(std::move(shown));
 }
 
-void PanelWindows::Pump() {
-  // By index: a panel's handler may open another panel.
-  for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i]->Pump();
-  std::erase_if(shown_, [](const std::unique_ptr<Shown>& s) { return s->Closed(); });
+template <typename Which>
+std::vector<std::unique_ptr<PanelWindows::Shown>> PanelWindows::TakeOut(Which which) {
+  std::vector<std::unique_ptr<Shown>> taken;
+  const std::lock_guard lock(mutex_);
+  for (auto i = shown_.begin(); i != shown_.end();) {
+    if (which(**i)) {
+      taken.push_back(std::move(*i));
+      i = shown_.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  return taken;
 }
 
-void PanelWindows::CloseAll() { shown_.clear(); }
+void PanelWindows::Pump(const platform::MessageBoxSpeaker* owner) {
+  std::vector<Shown*> own;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const auto& shown : shown_)
+      if (shown->Owner() == owner) own.push_back(shown.get());
+  }
+  // Only this owner's editor drops its windows: each stays while it is pumped here. A panel's
+  // handler may open another panel, which its opening pumps once.
+  for (Shown* shown : own) shown->Pump();
+  TakeOut([owner](const Shown& s) { return s.Owner() == owner && s.Closed(); });
+}
+
+void PanelWindows::CloseFor(const platform::MessageBoxSpeaker* owner) {
+  TakeOut([owner](const Shown& s) { return s.Owner() == owner; });
+}
+
+void PanelWindows::CloseAll() {
+  TakeOut([](const Shown&) { return true; });
+}
 
 }  // namespace quillon

@@ -63,6 +63,12 @@ void RemoveDialogs() {
   gChooser.reset();
 }
 
+// The panel windows while any editor is on a display: an editor on another thread may remove them.
+std::shared_ptr<PanelWindows> Panels() {
+  const std::lock_guard lock(gDisplayLock);
+  return gPanels;
+}
+
 void EditorOnDisplay(bool opened) {
   const std::lock_guard lock(gDisplayLock);
   if (opened && gEditorsOnDisplay++ == 0) {
@@ -139,6 +145,7 @@ void qn_vst_editor::close() {
   // The about dialogs this editor's panel opened go with it, as owned windows do.
   if (IDocument* document = structure_ ? structure_->GetDocument() : nullptr)
     document->EndAboutBoxes();
+  if (const auto panels = Panels()) panels->CloseFor(speaker_.get());
   view_.Hide();
   view_.DeleteOwnedChildren();
   view_.SetHostWindow(nullptr);
@@ -156,7 +163,7 @@ void qn_vst_editor::idle() {
     speaker_->SetWindow(std::make_shared<platform::X11MessageBoxWindow>(),
                         view_.Wnd()->NativeHandle());
   if (host_) host_->PumpEvents();
-  if (gPanels) gPanels->Pump();
+  if (const auto panels = Panels()) panels->Pump(speaker_.get());
 }
 
 }  // namespace quillon

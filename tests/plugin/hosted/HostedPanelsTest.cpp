@@ -994,6 +994,29 @@ TEST_F(HostedTable, TheUnderlinedKeyOfAMenuItemChoosesIt) {
       << "the menu is still up";
 }
 
+// A panel window belongs to the instance that opened it, as an owned window does: it goes when
+// that instance's editor closes, while another instance of the same library keeps its editor
+// open (and idled) on the display.
+TEST_F(HostedTable, APanelWindowGoesWithItsOwnEditorWhileAnotherInstancesStaysOpen) {
+  Open("Owner.so");
+  InProcessHost other;
+  ASSERT_TRUE(other.load(folder_.Path() / "Owner.so")) << other.error();
+  other.start();
+  X11TestHost otherHost(kWidth, kHeight);
+  ASSERT_EQ(other.dispatch(vst2::effEditOpen, 0, 0, otherHost.WindowHandle()), 1);
+  ASSERT_NO_FATAL_FAILURE(OpenPanelWindow());
+  const unsigned long panel = panel_;
+
+  host_.dispatch(vst2::effEditClose);
+  editor_ = 0;
+  const auto gone = [&] {
+    const std::vector<unsigned long> up = x_().TopLevelWindows();
+    return std::find(up.begin(), up.end(), panel) == up.end() ? 1 : 0;
+  };
+  EXPECT_EQ(WaitFor(other, gone), 1) << "the panel window outlived its instance's editor";
+  other.dispatch(vst2::effEditClose);
+}
+
 }  // namespace hosted_panels
 }  // namespace
 }  // namespace quillon::test
