@@ -62,7 +62,7 @@ class SpawnedChildren final : public PollingWorker::Client {
       int status = 0;
       const pid_t answer = ::waitpid(child.pid, &status, WNOHANG);
       const bool ended = answer == child.pid || (answer < 0 && errno == ECHILD);
-      if (ended && child.count) child.count->running_.fetch_sub(1, std::memory_order_relaxed);
+      if (ended && child.count) child.count->running_.fetch_sub(1, std::memory_order_release);
       return ended;
     });
     return static_cast<int>(children_.size());
@@ -175,8 +175,10 @@ std::filesystem::path FindProgram(const std::string& name, const std::filesystem
   return {};
 }
 
+// A count a collection on the worker just brought to 0 goes only after that collection's write
+// (release there, acquire here).
 ChildCount::~ChildCount() {
-  if (running_.load(std::memory_order_relaxed) > 0) SpawnedChildren::Instance().Forget(this);
+  if (running_.load(std::memory_order_acquire) > 0) SpawnedChildren::Instance().Forget(this);
 }
 
 SpawnResult SpawnProcess(const std::vector<std::string>& arguments,

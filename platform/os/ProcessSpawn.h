@@ -44,7 +44,7 @@ class ChildCount {
   // Counts a child about to start before SpawnProcess does, so that a bound checked against
   // Running holds while the start runs; Release takes it back after the start, started or not.
   void Reserve() { running_.fetch_add(1, std::memory_order_relaxed); }
-  void Release() { running_.fetch_sub(1, std::memory_order_relaxed); }
+  void Release() { running_.fetch_sub(1, std::memory_order_release); }
 
  private:
   friend class SpawnedChildren;

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/ProcessSpawn.h"
@@ -159,6 +161,21 @@ TEST(SpawnProcessThreadTest, EveryChildIsCollectedWithoutASignalHandler) {
   struct sigaction action {};
   ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// The owner of a count may let it go as soon as it reads that no child runs, while the last one
+// was collected on another thread: the collection wrote the count before, never after.
+TEST(SpawnProcessThreadTest, ACountGoesSafelyOnceAnotherThreadCollectedItsLastChild) {
+  test::TempFolder folder;
+  auto count = std::make_unique<ChildCount>();
+  const SpawnResult child = SpawnProcess({"/bin/true"}, folder.Path(), count.get());
+  ASSERT_TRUE(child) << child.error;
+  std::thread collector([] {
+    while (ReapChildren() > 0) std::this_thread::sleep_for(kPoll);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return count->Running() == 0; }, 2000, kPoll));
+  count.reset();
+  collector.join();
 }
 
 class CountingClient final : public PollingWorker::Client {
