@@ -1,7 +1,8 @@
 #include "tools/offline/WavFile.h"
 
 #include <cstring>
-#include <fstream>
+
+#include "platform/files/ReplaceFile.h"
 
 namespace quillon::tools {
 namespace {
@@ -50,16 +51,15 @@ std::vector<std::uint8_t> WavBytes(const WavData& wav) {
 }
 
 bool WriteWav(const std::filesystem::path& path, const WavData& wav, std::string& error) {
-  const std::vector<std::uint8_t> bytes = WavBytes(wav);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file)
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
+  // A render written over an earlier one keeps its permissions.
+  std::error_code ignored;
+  const std::filesystem::file_status earlier = std::filesystem::status(path, ignored);
+  const mode_t mode = earlier.type() == std::filesystem::file_type::regular
+                          ? static_cast<mode_t>(earlier.permissions())
+                          : 0644;
+  const platform::ReplaceResult written = platform::ReplaceFile(path, WavBytes(wav), mode);
+  if (!written) error = written.error;
+  return static_cast<bool>(written);
 }
 
 }  // namespace quillon::tools

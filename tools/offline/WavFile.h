@@ -17,7 +17,8 @@ struct WavData {
   }
 };
 
-// False with a reason when the file cannot be written.
+// Written beside `path` and renamed over it whole: false with a reason when it cannot be, and then
+// a file there stays as it was and nothing is left beside it.
 bool WriteWav(const std::filesystem::path& path, const WavData& wav, std::string& error);
 // The file's bytes (header and data), as WriteWav writes them.
 std::vector<std::uint8_t> WavBytes(const WavData& wav);

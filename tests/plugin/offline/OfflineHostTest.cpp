@@ -1,15 +1,19 @@
 // The offline host: Standard MIDI Files read into frame-stamped messages, damaged ones refused,
 // renders of a bundled quillon.so project that repeat exactly, and a project without outputs, or
-// one whose engine stays stopped, refused.
+// one whose engine stays stopped, refused; a render the disk cannot take leaves the earlier output.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <set>
 
 #include "tests/plugin/support/StoppedEngineProjects.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/HostProjects.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/MidiFileWriter.h"
@@ -193,6 +197,53 @@ TEST(OfflineHost, ABundleWhoseEngineStaysStoppedIsRefusedWithTheEnginesMessage) 
     EXPECT_EQ(said.find("\n\n"), std::string::npos) << "one line, as in the log: " << said;
     host.close();
   }
+}
+
+// The disk fills while the render is written (the tool may grow no file past 20,480 bytes, as on a
+// full disk; a render of 2 s of stereo floats is 705,644 bytes): the tool says it could not write
+// and exits non-zero, the earlier output is there byte for byte, and nothing is left beside it.
+TEST(OfflineHost, AFullDiskKeepsTheEarlierOutputAndLeavesNothingPartial) {
+  namespace fs = std::filesystem;
+  TempFolder folder, said;
+  const auto plugin = BundleForTest(QUILLON_PLUGIN, WriteHostProject(), folder.Path(), "Thru.so");
+  const auto wav = folder / "out.wav";
+  Bytes earlier(20000);
+  for (std::size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<std::uint8_t>(i * 7);
+  WriteFileBytes(wav, earlier);
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+      names.insert(entry.path().filename().string());
+    names.erase("Thru");  // the plug-in's data folder, which its start may make
+    return names;
+  };
+  const std::set<std::string> before = entries();
+  const auto output = said / "output.txt";
+  ForkedChild full([&] {
+    LimitFileSize(20480);
+    const ProgramRun run =
+        RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--note", "0,1,60"});
+    std::ofstream(output) << run.output;
+    std::_Exit(run.status);
+  });
+  ASSERT_TRUE(full.Started());
+  const std::optional<int> status = full.Wait(std::chrono::seconds(120));
+  ASSERT_TRUE(status && WIFEXITED(*status)) << status.value_or(-1);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  std::ifstream in(output);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("quillon_offline: cannot write " + wav.string() + ": "), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Rendered"), std::string::npos) << text;
+  EXPECT_EQ(ReadFileBytes(wav), earlier);
+  EXPECT_EQ(entries(), before);
+
+  // With room, the render takes the name whole.
+  const ProgramRun run =
+      RunCollecting({QUILLON_OFFLINE, plugin.string(), wav.string(), "--note", "0,1,60"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(fs::file_size(wav), 44u + 2u * 44100u * 2u * 4u);
+  EXPECT_EQ(entries(), before);
 }
 
 TEST(OfflineArguments, BadArgumentsAreRefusedBeforeAnyWorkWithTheReason) {
