@@ -6,8 +6,14 @@
 // A link, folder, device or pipe planted in the log's place is refused, and so is a file that has
 // another name too (a hard link): nothing outside the data folder is written, and nothing planted
 // there changes. A line the disk cannot take is lost whole: the file keeps what it held.
-// Any thread but the audio thread; lines of concurrent writers do not mix.
+// Processes that share the log (a host and its plug-in scanner, two hosts) lose no line to each
+// other's trims: each append and trim holds a lock on the file (flock), waiting for it at most
+// kMessageLogLockWait; past that (its holder hung) the line is written without it, and is lost
+// only if that holder then finishes a trim it had begun.
+// Any thread but the audio thread (a call may wait for the lock); lines of concurrent writers do
+// not mix.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,6 +22,8 @@
 namespace quillon::platform {
 
 inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
+// Far longer than a trim holds it (it syncs the new file and its folder to the disk).
+inline constexpr std::chrono::milliseconds kMessageLogLockWait{2000};
 
 // "YYYY-MM-DD hh:mm:ss UTC" of a time in seconds since 1970, as the log stamps its lines.
 std::string UtcTimeText(std::int64_t seconds);

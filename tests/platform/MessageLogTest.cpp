@@ -1,15 +1,21 @@
 // The message log: time-stamped lines appended in a folder it makes, and kept within its limit
 // by dropping the oldest half of the file (at a line start) before a line that would pass it.
 // Whatever is planted in its place (a link, a hard link, a folder, a pipe) is refused and left as
-// it was; a full disk leaves it as it was.
+// it was; a full disk leaves it as it was. Processes sharing the log lose no line to each other's
+// trims, and one that holds the log's lock and never lets go delays a line only so long.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -181,6 +187,91 @@ TEST(MessageLog, AFullDiskLeavesTheLogAsItWas) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data)) ++entries;
     EXPECT_EQ(entries, 1u) << "nothing left beside it";
   }
+}
+
+// A host and its plug-in scanner, or two hosts, write one bundle's log at once, through the trim
+// that drops its oldest half: the kept half and every line written since are all there, whole and
+// in each process's order. The log starts so full that the trim comes in the middle of the run,
+// and the lines fit in the half it keeps. Rounds of it, each a chance to lose a line at the trim.
+TEST(MessageLog, ProcessesAppendingThroughATrimKeepEveryLine) {
+  constexpr int kProcesses = 2, kLines = 1500, kRounds = 4;
+  const auto lineOf = [](int process, int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "process %d line %05d", process, i);
+    return std::string(text);
+  };
+  // Each entry: the 24-byte stamp, the text and its line end.
+  const std::size_t entry = 24 + lineOf(0, 0).size() + 1;
+  const std::size_t written = entry * kProcesses * kLines;
+  // Those before the trim fit in the half it keeps, and those after it with that half in the limit.
+  ASSERT_LT(written, static_cast<std::size_t>(platform::kMessageLogLimit) - 2 * entry);
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC (.*))");
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    TempFolder folder;
+    const auto log = folder / "messages.log";
+    std::string before;
+    while (before.size() + written / 2 < static_cast<std::size_t>(platform::kMessageLogLimit))
+      before += "2024-01-01 00:00:00 UTC an earlier line\n";
+    WriteFileBytes(log, {before.begin(), before.end()});
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<std::unique_ptr<ForkedChild>> writers;
+    for (int p = 0; p < kProcesses; ++p) {
+      writers.push_back(std::make_unique<ForkedChild>([&, p] {
+        // All start together, when the test closes its end of the pipe.
+        ::close(go[1]);
+        char none;
+        static_cast<void>(::read(go[0], &none, 1));
+        for (int i = 0; i < kLines; ++i)
+          if (!platform::AppendToMessageLog(log, lineOf(p, i))) std::_Exit(1);
+      }));
+      ASSERT_TRUE(writers.back()->Started());
+    }
+    ::close(go[1]);
+    ::close(go[0]);
+    for (auto& writer : writers) {
+      const std::optional<int> status = writer->Wait(std::chrono::seconds(60));
+      ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+    }
+    std::vector<std::vector<int>> seen(kProcesses);
+    std::size_t earlier = 0;
+    for (const std::string& line : Lines(log)) {
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(line, match, stamped)) << line;
+      int process = 0, i = 0;
+      if (std::sscanf(match[1].str().c_str(), "process %d line %d", &process, &i) == 2)
+        seen[static_cast<std::size_t>(process)].push_back(i);
+      else
+        earlier += match[1] == "an earlier line" ? 1 : 0;
+    }
+    EXPECT_LT(earlier * 40, before.size()) << "the log was trimmed";
+    for (int p = 0; p < kProcesses; ++p) {
+      const std::vector<int>& got = seen[static_cast<std::size_t>(p)];
+      int missing = 0;
+      for (int i = 0; i < kLines; ++i) missing += std::count(got.begin(), got.end(), i) == 0;
+      EXPECT_EQ(missing, 0) << "lines of process " << p << " lost, of " << kLines;
+      EXPECT_EQ(got.size(), static_cast<std::size_t>(kLines)) << "each line once";
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << "in the order written";
+    }
+  }
+}
+
+// Another process holds the log's lock and never lets it go (stopped in a debugger): the line
+// waits for it only so long, then goes into the log all the same.
+TEST(MessageLog, ALockNeverLetGoDelaysALineOnlySoLong) {
+  TempFolder folder;
+  const auto log = folder / "messages.log";
+  ASSERT_TRUE(platform::AppendToMessageLog(log, "before"));
+  // A lock of its own open file, as another process's: flock locks of two opens exclude each other.
+  const int holder = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_TRUE(platform::AppendToMessageLog(log, "after the wait"));
+  ::close(holder);
+  const auto lines = Lines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].ends_with(" UTC after the wait")) << lines[1];
 }
 
 TEST(MessageLog, AnUnwritableFolderLosesTheLineOnly) {
