@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11FrameExtents.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -50,21 +51,28 @@ bool OwnerRect(::Display* d, ::Window owner, ScreenRect& rect) {
   return true;
 }
 
-// A dialog of the size centred over `owner`, else over the screen; kept on the screen.
+// A dialog of the size centred over `owner`, else over the screen; kept on the screen with the
+// frame around it. Its place is the frame's corner (north-west gravity: a window manager puts its
+// frame's corner there, and without one the window is there, frameless).
 struct DialogSpot {
   ScreenRect rect;
   bool owned = false;
 };
 
-DialogSpot SpotFor(::Display* d, ::Window owner, std::int32_t width, std::int32_t height) {
+DialogSpot SpotFor(::Display* d, ::Window owner, std::int32_t width, std::int32_t height,
+                   const FrameExtents& frame) {
   const std::int32_t screenWidth = DisplayWidth(d, DefaultScreen(d));
   const std::int32_t screenHeight = DisplayHeight(d, DefaultScreen(d));
   const std::int32_t w = std::clamp(width, 1, screenWidth);
   const std::int32_t h = std::clamp(height, 1, screenHeight);
   ScreenRect over{0, 0, screenWidth, screenHeight};
   const bool owned = OwnerRect(d, owner, over);
-  const std::int32_t left = std::clamp(over.x + (over.width - w) / 2, 0, screenWidth - w);
-  const std::int32_t top = std::clamp(over.y + (over.height - h) / 2, 0, screenHeight - h);
+  const std::int32_t outerWidth = w + frame.left + frame.right;
+  const std::int32_t outerHeight = h + frame.top + frame.bottom;
+  const std::int32_t left = std::clamp(over.x + (over.width - w) / 2 - frame.left, 0,
+                                       std::max(0, screenWidth - outerWidth));
+  const std::int32_t top = std::clamp(over.y + (over.height - h) / 2 - frame.top, 0,
+                                      std::max(0, screenHeight - outerHeight));
   return {{left, top, w, h}, owned};
 }
 
@@ -108,7 +116,7 @@ std::unique_ptr<X11Window> OpenX11Dialog(const std::shared_ptr<X11Connection>& c
                                          WindowHandler& handler) {
   ::Display* d = connection->Display();
   const ::Window owner = OwnerOver(d, over);
-  const DialogSpot spot = SpotFor(d, owner, width, height);
+  DialogSpot spot = SpotFor(d, owner, width, height, {});
   const ScreenRect& r = spot.rect;
   auto window = std::make_unique<X11Window>(connection, DefaultRootWindow(d),
                                             RECT{r.x, r.y, r.x + r.width, r.y + r.height}, handler,
@@ -119,6 +127,13 @@ std::unique_ptr<X11Window> OpenX11Dialog(const std::shared_ptr<X11Connection>& c
   XChangeProperty(d, id, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&dialogType), 1);
   HintDialog(d, id, owner, spot);
+  // The frame a window manager puts around it (which its type, owner and fixed size decide) stays
+  // on the screen too.
+  if (const FrameExtents frame = FrameBeforeMapping(d, id); frame != FrameExtents{}) {
+    spot = SpotFor(d, owner, width, height, frame);
+    XMoveWindow(d, id, spot.rect.x, spot.rect.y);
+    HintDialog(d, id, owner, spot);
+  }
   window->Map();
   return window;
 }
@@ -131,7 +146,9 @@ void KeepX11DialogOver(X11Window& dialog, unsigned long over) {
   ::Window was = 0;
   if (owner == 0 || (XGetTransientForHint(d, dialog.Id(), &was) && was == owner)) return;
   const RECT size = dialog.ClientRect();
-  const DialogSpot spot = SpotFor(d, owner, size.right - size.left, size.bottom - size.top);
+  FrameExtents frame;
+  ReadFrameExtents(d, dialog.Id(), frame);
+  const DialogSpot spot = SpotFor(d, owner, size.right - size.left, size.bottom - size.top, frame);
   if (!spot.owned) return;
   HintDialog(d, dialog.Id(), owner, spot);
   XMoveWindow(d, dialog.Id(), spot.rect.x, spot.rect.y);
