@@ -54,8 +54,7 @@ bool AnswersFrameRequests(::Display* d) {
 }  // namespace
 
 bool ReadFrameExtents(::Display* d, unsigned long window, FrameExtents& frame) {
-  const std::vector<unsigned long> sides =
-      LongsOf(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+  const std::vector<unsigned long> sides = LongsOf(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
   if (sides.size() != 4) return false;
   // No side is wider than the screen, whatever a window manager says.
   const auto side = [](unsigned long value, int most) {
