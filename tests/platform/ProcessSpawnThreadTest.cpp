@@ -21,6 +21,7 @@
 #include "platform/os/ProcessSpawn.h"
 #include "platform/threads/Locks.h"
 #include "platform/threads/PollingWorker.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::platform::spawn_tests {
@@ -147,6 +148,9 @@ TEST(SpawnProcessThreadTest, FailuresSayWhyAndStartNothing) {
 // Ended children are collected by the caller's polls, or, once it stops polling, by the worker;
 // nothing installs a SIGCHLD handler.
 TEST(SpawnProcessThreadTest, EveryChildIsCollectedWithoutASignalHandler) {
+  // A child is never the caller's own: the system's init collects it, when it will. A host that
+  // is a subreaper gets it back as its own, and the polls collect it then.
+  const test::ScopedSubreaper subreaper;
   test::TempFolder folder;
   const SpawnResult quick = SpawnProcess({"/bin/true"}, folder.Path());
   ASSERT_TRUE(quick) << quick.error;
