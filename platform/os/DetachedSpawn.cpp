@@ -128,7 +128,10 @@ Report ReceiveReport(int channel, int& pidfd) {
     }
   }
   SendReport(start.channel, report, pidfd);
-  ::_exit(0);
+  // Straight to the system: a sanitizer's exit checks would take the host's threads, which the
+  // intermediate has not, for its own.
+  ::syscall(SYS_exit_group, 0);
+  __builtin_unreachable();
 }
 
 // vfork copies none of the host's pages (a fork would, and the host's threads would then fault

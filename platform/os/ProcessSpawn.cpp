@@ -45,9 +45,9 @@ class SpawnedChildren final : public PollingWorker::Client {
   SpawnedChildren(const SpawnedChildren&) = delete;
   SpawnedChildren& operator=(const SpawnedChildren&) = delete;
 
-  void Started(pid_t pid, int pidfd, ChildCount* count) {
+  void Started(int pidfd, ChildCount* count) {
     const std::lock_guard lock(mutex_);
-    children_.push_back({pid, pidfd, count});
+    children_.push_back({pidfd, count});
     if (count) count->running_.fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -92,7 +92,6 @@ class SpawnedChildren final : public PollingWorker::Client {
 
  private:
   struct Child {
-    pid_t pid;
     int pidfd;          // readable once the child ended
     ChildCount* count;  // null: counted nowhere
   };
@@ -168,7 +167,7 @@ SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
     return {-1, "no executable \"" + arguments[0] + "\" in " + folder.string() + " or PATH"};
   const DetachedProcess started = SpawnDetached(program, arguments, folder);
   if (started.error) return {-1, program.string() + ": " + SystemErrorText(started.error)};
-  SpawnedChildren::Instance().Started(started.pid, started.pidfd, count);
+  SpawnedChildren::Instance().Started(started.pidfd, count);
   return {started.pid, {}};
 }
 

@@ -3,6 +3,7 @@
 // collected without a signal handler of ours, also once nobody polls for it (the worker does).
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,39 @@ TEST(SpawnProcessThreadTest, EveryChildIsCollectedWithoutASignalHandler) {
   struct sigaction action {};
   ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// A host that ignores SIGCHLD, or collects every child of its own in a handler: a start still
+// tells its process or its failure, and the process's end is seen.
+TEST(SpawnProcessThreadTest, StartsAndEndsAreSeenWhateverTheHostDoesWithSigchld) {
+  test::TempFolder folder;
+  const struct {
+    const char* name;
+    void (*handler)(int);
+  } hosts[] = {
+      {"ignored", SIG_IGN},
+      {"collected by the host",
+       [](int) {
+         const int saved = errno;
+         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+         }
+         errno = saved;
+       }},
+  };
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &previous), 0);
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(host.name);
+    struct sigaction action {};
+    action.sa_handler = host.handler;
+    ::sigaction(SIGCHLD, &action, nullptr);
+    const SpawnResult started = SpawnProcess({"/bin/sleep", "0.05"}, folder.Path());
+    const SpawnResult failed = SpawnProcess({"/bin/true"}, folder / "missing");
+    EXPECT_TRUE(started) << started.error;
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_TRUE(WaitUntil([] { return ReapChildren() == 0; }, 2000, kPoll));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+  }
 }
 
 // The owner of a count may let it go as soon as it reads that no child runs, while the last one
