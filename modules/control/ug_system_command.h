@@ -10,13 +10,15 @@
 // the log at most once a second. Starts are bounded to kMaxStartsPerSecond (after a burst of as
 // many), and to kMaxRunning processes running at once, for all the "OS Command" modules of a
 // plug-in instance together, clones included, and across its engines (the instance keeps the
-// bound); the rest are skipped and counted in the log, at most once a second for the instance.
+// bound), with the commands that closed instances of the plug-in left running; the rest are
+// skipped and counted in the log, at most once a second for the instance.
 //
 // The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
 // (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's
 // folder, then along PATH. The child works in the plug-in's folder (set in the child alone), gets
-// no descriptor of ours, and is not waited for; every start, with its command line, and every
-// failure to start goes to the plug-in's message log.
+// no descriptor of ours, and is not waited for; it is never the host's child, so it runs on when
+// the plug-in closes and the system collects it when it ends. Every start, with its command line,
+// and every failure to start goes to the plug-in's message log.
 //
 // The audio thread only counts rises; the polling worker collects the processes that ended and
 // starts new ones. Each clone of a polyphonic structure starts its own.

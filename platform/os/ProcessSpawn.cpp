@@ -1,26 +1,23 @@
 #include "platform/os/ProcessSpawn.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/os/DetachedSpawn.h"
 #include "platform/os/SystemError.h"
 #include "platform/threads/PollingWorker.h"
-
-extern char** environ;
 
 namespace quillon::platform {
 namespace {
 
-constexpr int kFirstPrivateDescriptor = 3;
+// waitid's P_PIDFD, which glibc's idtype_t lacks.
+constexpr auto kByPidfd = static_cast<idtype_t>(3);
 
 bool IsExecutableFile(const std::filesystem::path& path) {
   struct stat info {};
@@ -30,7 +27,7 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-// The children started here and not yet collected, each with the count it is in.
+// The children started here that have not been seen to end, each with the count it is in.
 class SpawnedChildren final : public PollingWorker::Client {
  public:
   static SpawnedChildren& Instance() {
@@ -39,31 +36,40 @@ class SpawnedChildren final : public PollingWorker::Client {
   }
   // The worker is made first, so it goes last: the unload leaves it after its last poll of us.
   SpawnedChildren() { PollingWorker::Instance(); }
-  ~SpawnedChildren() override { PollingWorker::Instance().Remove(this); }
+  // The library goes: the children still running are init's to collect.
+  ~SpawnedChildren() override {
+    PollingWorker::Instance().Remove(this);
+    for (const Child& child : children_) ::close(child.pidfd);
+    leftRunning_.running_.store(0, std::memory_order_relaxed);
+  }
   SpawnedChildren(const SpawnedChildren&) = delete;
   SpawnedChildren& operator=(const SpawnedChildren&) = delete;
 
-  void Started(pid_t pid, ChildCount* count) {
+  void Started(int pidfd, ChildCount* count) {
     const std::lock_guard lock(mutex_);
-    children_.push_back({pid, count});
+    children_.push_back({pidfd, count});
     if (count) count->running_.fetch_add(1, std::memory_order_relaxed);
   }
 
-  // The count's owner goes: its children stay to be collected, counted nowhere.
+  // The count's owner goes: its children that still run count on among those left running.
   void Forget(const ChildCount* count) {
     const std::lock_guard lock(mutex_);
     for (Child& child : children_)
-      if (child.count == count) child.count = nullptr;
+      if (child.count == count) {
+        child.count = &leftRunning_;
+        leftRunning_.running_.fetch_add(1, std::memory_order_relaxed);
+      }
   }
+
+  int LeftRunning() const { return leftRunning_.Running(); }
 
   int Reap() {
     const std::lock_guard lock(mutex_);
     std::erase_if(children_, [](const Child& child) {
-      int status = 0;
-      const pid_t answer = ::waitpid(child.pid, &status, WNOHANG);
-      const bool ended = answer == child.pid || (answer < 0 && errno == ECHILD);
-      if (ended && child.count) child.count->running_.fetch_sub(1, std::memory_order_release);
-      return ended;
+      if (!Ended(child)) return false;
+      ::close(child.pidfd);
+      if (child.count) child.count->running_.fetch_sub(1, std::memory_order_release);
+      return true;
     });
     return static_cast<int>(children_.size());
   }
@@ -86,53 +92,25 @@ class SpawnedChildren final : public PollingWorker::Client {
 
  private:
   struct Child {
-    pid_t pid;
+    int pidfd;          // readable once the child ended
     ChildCount* count;  // null: counted nowhere
   };
+
+  // A child that came back to us (a host that is a subreaper) is collected here; any other is
+  // its parent's to collect.
+  static bool Ended(const Child& child) {
+    pollfd watch{child.pidfd, POLLIN, 0};
+    if (::poll(&watch, 1, 0) <= 0) return false;
+    siginfo_t info{};
+    ::waitid(kByPidfd, static_cast<id_t>(child.pidfd), &info, WEXITED | WNOHANG);
+    return true;
+  }
+
   std::mutex mutex_;
   std::vector<Child> children_;
-  bool polled_ = false;  // registered with the worker
+  ChildCount leftRunning_;  // the children of counts whose owners went
+  bool polled_ = false;     // registered with the worker
 };
-
-namespace {
-
-// posix_spawn's file actions and attributes, released on every exit.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  // 0 or an errno.
-  int Prepare(const std::filesystem::path& folder) {
-    int error = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    if (!error) error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!error) error = posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (!error) error = posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, kFirstPrivateDescriptor);
-    // The host may block or ignore signals; the child starts as a fresh program would.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
-    if (!error) error = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (!error)
-      error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    return error;
-  }
-};
-
-}  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> arguments;
@@ -187,21 +165,16 @@ SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
   const std::filesystem::path program = FindProgram(arguments[0], folder);
   if (program.empty())
     return {-1, "no executable \"" + arguments[0] + "\" in " + folder.string() + " or PATH"};
-  SpawnSetup setup;
-  if (const int error = setup.Prepare(folder)) return {-1, SystemErrorText(error)};
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (const int error = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
-                                    argv.data(), environ))
-    return {-1, program.string() + ": " + SystemErrorText(error)};
-  SpawnedChildren::Instance().Started(pid, count);
-  return {pid, {}};
+  const DetachedProcess started = SpawnDetached(program, arguments, folder);
+  if (started.error) return {-1, program.string() + ": " + SystemErrorText(started.error)};
+  SpawnedChildren::Instance().Started(started.pidfd, count);
+  return {started.pid, {}};
 }
 
 int ReapChildren() { return SpawnedChildren::Instance().Reap(); }
 
 void ReapChildrenInBackground() { SpawnedChildren::Instance().ReapInBackground(); }
+
+int ChildrenLeftRunning() { return SpawnedChildren::Instance().LeftRunning(); }
 
 }  // namespace quillon::platform

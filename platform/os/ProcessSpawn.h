@@ -3,8 +3,9 @@
 // an argument list by SplitCommandLine's few rules and nothing else: no variables, wildcards,
 // redirection or built-ins. The child runs in a given folder (set in the child only: the caller's
 // working folder never changes), inherits the environment, gets /dev/null as standard input and
-// output and no other descriptor of ours, and is never waited for: ReapChildren collects the ones
-// that ended, without any signal handler of ours.
+// output and no other descriptor of ours. It is never the caller's child (DetachedSpawn.h): the
+// system collects it when it ends, so it leaves no zombie in the host even once our library is
+// gone; ReapChildren sees which ones ended, without any signal handler of ours.
 // Any thread but the audio thread.
 
 #include <sys/types.h>
@@ -31,8 +32,9 @@ std::filesystem::path FindProgram(const std::string& name, const std::filesystem
 class SpawnedChildren;
 
 // How many children started for one owner (a plug-in instance) still run: each counts from its
-// start until it is collected. The owner holds it for as long as it lives; its children outlive it
-// and are collected with the rest. Running on any thread; the rest any thread but the audio thread.
+// start until it is seen to end. The owner holds it for as long as it lives; its children may
+// outlive it, and then count among those left running (ChildrenLeftRunning) until they end.
+// Running on any thread; the rest any thread but the audio thread.
 class ChildCount {
  public:
   ChildCount() = default;
@@ -58,16 +60,20 @@ struct SpawnResult {
 };
 
 // Starts arguments[0] (found by FindProgram) with the arguments, working in `folder`; a child
-// that starts counts in `count`, when given, until it is collected.
+// that starts counts in `count`, when given, until it is seen to end.
 SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, ChildCount* count = nullptr);
 
-// Collects every child started here that has ended, without waiting (a child the host's own
-// handling collected counts as ended); answers how many still run.
+// Sees which children started here have ended, without waiting (one that came back to the
+// caller, a host that is a subreaper, is collected too); answers how many still run.
 int ReapChildren();
 
-// Keeps collecting on the polling worker until no child started here runs. For when the last
-// user of SpawnProcess goes; not from inside a worker poll.
+// Keeps seeing to the children on the polling worker until none started here runs. For when the
+// last user of SpawnProcess goes; not from inside a worker poll.
 void ReapChildrenInBackground();
+
+// The running children of counts whose owners went: the commands that closed plug-in instances
+// left running, while this library stays loaded.
+int ChildrenLeftRunning();
 
 }  // namespace quillon::platform

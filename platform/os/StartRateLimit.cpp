@@ -18,7 +18,7 @@ std::optional<SpawnResult> StartRateLimit::Start(const std::vector<std::string>&
                                                  Clock::time_point now) {
   {
     const std::lock_guard guard(mutex_);
-    if (running_.Running() >= atOnce_ || !TakeToken(now)) return std::nullopt;
+    if (Running() >= atOnce_ || !TakeToken(now)) return std::nullopt;
     running_.Reserve();  // held while the start runs outside the lock
   }
   SpawnResult started = SpawnProcess(arguments, folder, &running_);

@@ -1,7 +1,8 @@
 #pragma once
 // A plug-in instance's bound on the processes it starts: at most `atOnce` of them running (a
 // command that never ends would otherwise pile up processes until the user's session can start
-// none), and a token bucket of a burst of `perSecond` starts, then `perSecond` a second by the
+// none), counting with its own those that closed instances of the plug-in left running (so that
+// closing an instance and making a new one frees no place), and a token bucket of a burst of `perSecond` starts, then `perSecond` a second by the
 // steady clock (the machine's time, which a host rendering faster than real time does not
 // stretch); and the account of the starts it refused, told at most once a second. It lives as
 // long as the instance, across its engines.
@@ -39,13 +40,14 @@ class StartRateLimit {
 
   // True when the rate allows a start at `now`; it is then counted.
   bool Allow(Clock::time_point now);
-  // Starts `arguments` in `folder` (SpawnProcess) when fewer than `atOnce` of the processes
-  // started here run and the rate allows it at `now`; null when the bound skips it (a start
+  // Starts `arguments` in `folder` (SpawnProcess) when fewer than `atOnce` processes run (Running)
+  // and the rate allows it at `now`; null when the bound skips it (a start
   // skipped because too many run costs the rate nothing). Ended processes stop counting once
-  // collected (ReapChildren).
+  // seen to end (ReapChildren).
   std::optional<SpawnResult> Start(const std::vector<std::string>& arguments,
                                    const std::filesystem::path& folder, Clock::time_point now);
-  int Running() const { return running_.Running(); }
+  // Its own running processes and those closed instances left running.
+  int Running() const { return running_.Running() + ChildrenLeftRunning(); }
   // Counts `count` refused starts and tells them, with those not told yet, when the last telling
   // is a second old at `now` (the first at once); the rest waits for a later call or the end.
   void Refused(std::int64_t count, Clock::time_point now, Teller tell,

@@ -3,6 +3,7 @@
 // collected without a signal handler of ours, also once nobody polls for it (the worker does).
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/os/ProcessSpawn.h"
 #include "platform/threads/Locks.h"
 #include "platform/threads/PollingWorker.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::platform::spawn_tests {
@@ -147,6 +149,9 @@ TEST(SpawnProcessThreadTest, FailuresSayWhyAndStartNothing) {
 // Ended children are collected by the caller's polls, or, once it stops polling, by the worker;
 // nothing installs a SIGCHLD handler.
 TEST(SpawnProcessThreadTest, EveryChildIsCollectedWithoutASignalHandler) {
+  // A child is never the caller's own: the system's init collects it, when it will. A host that
+  // is a subreaper gets it back as its own, and the polls collect it then.
+  const test::ScopedSubreaper subreaper;
   test::TempFolder folder;
   const SpawnResult quick = SpawnProcess({"/bin/true"}, folder.Path());
   ASSERT_TRUE(quick) << quick.error;
@@ -161,6 +166,39 @@ TEST(SpawnProcessThreadTest, EveryChildIsCollectedWithoutASignalHandler) {
   struct sigaction action {};
   ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// A host that ignores SIGCHLD, or collects every child of its own in a handler: a start still
+// tells its process or its failure, and the process's end is seen.
+TEST(SpawnProcessThreadTest, StartsAndEndsAreSeenWhateverTheHostDoesWithSigchld) {
+  test::TempFolder folder;
+  const struct {
+    const char* name;
+    void (*handler)(int);
+  } hosts[] = {
+      {"ignored", SIG_IGN},
+      {"collected by the host",
+       [](int) {
+         const int saved = errno;
+         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+         }
+         errno = saved;
+       }},
+  };
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &previous), 0);
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(host.name);
+    struct sigaction action {};
+    action.sa_handler = host.handler;
+    ::sigaction(SIGCHLD, &action, nullptr);
+    const SpawnResult started = SpawnProcess({"/bin/sleep", "0.05"}, folder.Path());
+    const SpawnResult failed = SpawnProcess({"/bin/true"}, folder / "missing");
+    EXPECT_TRUE(started) << started.error;
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_TRUE(WaitUntil([] { return ReapChildren() == 0; }, 2000, kPoll));
+    ::sigaction(SIGCHLD, &previous, nullptr);
+  }
 }
 
 // The owner of a count may let it go as soon as it reads that no child runs, while the last one

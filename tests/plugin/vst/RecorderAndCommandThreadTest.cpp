@@ -5,7 +5,8 @@
 // that folder as its working folder, and the log names each start; a command that a text control
 // feeds never runs; the instance's bound of ten starts a second holds across engine rebuilds and
 // for many modules on a fast trigger, whose skipped starts the log counts once a second; a command
-// that never ends runs at most ten times at once.
+// that never ends runs at most ten times at once, across instances closed and made again; a
+// command never stays a zombie of the host, even once the plug-in is unloaded.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/WaveModulePins.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
 #include "tests/support/PatchManagerRecord.h"
@@ -350,9 +352,80 @@ TEST_F(RecorderAndCommandThreadTest, ACommandFromATextControlNeverRuns) {
   EXPECT_EQ(log.find("OS Command started"), std::string::npos) << log;
 }
 
+// The processes the plug-in's log names as started ("(process N)"), in order.
+std::vector<pid_t> ProcessesStarted(const std::filesystem::path& log) {
+  std::vector<pid_t> pids;
+  for (const std::string& line : Lines(log))
+    if (const auto at = line.find("(process "); at != std::string::npos)
+      pids.push_back(static_cast<pid_t>(std::stol(line.substr(at + 9))));
+  return pids;
+}
+
+// `rises` rises of the host's input: a block at 5 V, then one silent.
+void PlayRises(InProcessHost& host, int rises) {
+  for (int r = 0; r < 2 * rises; ++r) {
+    AudioBlock block = host.makeBlock(kFrames);
+    std::fill(block.inputs[0].begin(), block.inputs[0].end(), r % 2 ? 0.0f : 0.5f);
+    host.run(block);
+  }
+}
+
+// Whether the library `file` is mapped into this process.
+bool Mapped(const std::filesystem::path& file) {
+  return ReadText("/proc/self/maps").find(std::filesystem::canonical(file).string()) !=
+         std::string::npos;
+}
+
+ModuleRecord& AddSleeper(PlayThroughParts& p) {
+  ModuleRecord& m = AddCommand(p, u"/bin/sleep 300");
+  p.Wire(*p.thru.plugs[1], *m.plugs[0]);
+  return m;
+}
+
+// Commands that end after their instance closed and the plug-in's library was unloaded: they
+// were never the host's children, so none stays a zombie of the host (this process, which is no
+// subreaper), with no code of ours left to collect it.
+TEST_F(RecorderAndCommandThreadTest, CommandsEndingAfterThePluginWasUnloadedLeaveNoZombie) {
+  const std::vector<pid_t> zombiesBefore = ZombieChildren();
+  const std::filesystem::path bundle = Bundle(&AddSleeper, "Left");
+  const std::filesystem::path log = folder_ / "Left" / "messages.log";
+  {
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(bundle)) << host.error() << ReadText(log);
+    host.start();
+    PlayRises(host, 3);
+    host.close();
+  }
+  ASSERT_FALSE(Mapped(bundle)) << "the library is unloaded";
+  const std::vector<pid_t> commands = ProcessesStarted(log);
+  ASSERT_EQ(commands.size(), 3u) << ReadText(log);
+  for (const pid_t pid : commands) {
+    const std::optional<ProcessStatus> status = StatusOf(pid);
+    ASSERT_TRUE(status && status->state != 'Z') << "runs on after the plug-in went";
+    EXPECT_NE(status->parent, ::getpid());
+    ::kill(pid, SIGTERM);
+  }
+  EXPECT_TRUE(platform::WaitUntil(
+      [&] {
+        return std::all_of(commands.begin(), commands.end(), [](pid_t pid) {
+          const std::optional<ProcessStatus> status = StatusOf(pid);
+          return !status || status->state == 'Z';
+        });
+      },
+      2000, std::chrono::milliseconds(5)))
+      << "the commands ended";
+  std::vector<pid_t> zombiesAfter = ZombieChildren();
+  std::erase_if(zombiesAfter, [&](pid_t pid) {
+    return std::find(zombiesBefore.begin(), zombiesBefore.end(), pid) != zombiesBefore.end();
+  });
+  EXPECT_TRUE(zombiesAfter.empty()) << zombiesAfter.front() << " stays a zombie of the host";
+}
+
 // The processes of a command that never ends, as the plug-in's log names them ("(process N)"):
 // the fixture ends every one that still runs however the test ends, and collects them itself
-// (the plug-in's library, which would, is unloaded by then).
+// (the plug-in's library, which would, is unloaded by then). It plays a host that is the
+// subreaper of its orphans, so that the processes, which are never the host's own children, come
+// back to it and show as its children.
 class NeverEndingCommandThreadTest : public PlayThroughTest {
  protected:
   void TearDown() override {
@@ -371,25 +444,11 @@ class NeverEndingCommandThreadTest : public PlayThroughTest {
   enum class Child { none, running, zombie };
   // Whether `pid` is a child of this process (the host's, so ours), and in what state.
   static Child Ours(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const std::size_t name = stat.rfind(')');  // the program's name may hold spaces
-    if (name == std::string::npos) return Child::none;
-    std::istringstream rest(stat.substr(name + 1));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent != ::getpid()) return Child::none;
-    return state == 'Z' ? Child::zombie : Child::running;
+    const std::optional<ProcessStatus> status = StatusOf(pid);
+    if (!status || status->parent != ::getpid()) return Child::none;
+    return status->state == 'Z' ? Child::zombie : Child::running;
   }
-  std::vector<pid_t> Started() const {
-    std::vector<pid_t> pids;
-    for (const std::string& line : Lines(log_))
-      if (const auto at = line.find("(process "); at != std::string::npos)
-        pids.push_back(static_cast<pid_t>(std::stol(line.substr(at + 9))));
-    return pids;
-  }
+  std::vector<pid_t> Started() const { return ProcessesStarted(log_); }
   int Count(Child state) const {
     const std::vector<pid_t> pids = Started();
     return static_cast<int>(
@@ -399,6 +458,7 @@ class NeverEndingCommandThreadTest : public PlayThroughTest {
   int Zombies() const { return Count(Child::zombie); }
 
   std::filesystem::path log_;
+  ScopedSubreaper subreaper_;
 };
 
 // A stored command that never ends on a 440 Hz trigger (five rises a block), played faster than
@@ -406,12 +466,9 @@ class NeverEndingCommandThreadTest : public PlayThroughTest {
 // come and however long they come; every other rise is told as skipped in the log. One that ends
 // gives its place to the next start.
 TEST_F(NeverEndingCommandThreadTest, ACommandThatNeverEndsRunsAtMostTenAtOnce) {
-  auto sleeper = [](PlayThroughParts& p) {
-    p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/sleep 300").plugs[0]);
-  };
   log_ = folder_ / "Sleep" / "messages.log";
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
-  ASSERT_TRUE(host.load(Bundle(sleeper, "Sleep"))) << host.error() << ReadText(log_);
+  ASSERT_TRUE(host.load(Bundle(&AddSleeper, "Sleep"))) << host.error() << ReadText(log_);
   host.start();
   std::int64_t n = 0, rises = 0;
   auto play = [&](int blocks, std::chrono::milliseconds apart) {
@@ -452,6 +509,39 @@ TEST_F(NeverEndingCommandThreadTest, ACommandThatNeverEndsRunsAtMostTenAtOnce) {
       EXPECT_NE(line.find("or 10 of its commands still running"), std::string::npos) << line;
     }
   EXPECT_EQ(11 + skipped, rises) << ReadText(log_);
+}
+
+// Closing an instance leaves its commands running, as a desktop's "open" would, and they keep
+// their places: made again three times in one process (the library stays loaded, as while a
+// host has another instance of it), the plug-in's instances have ten commands running in all,
+// not ten more for each. One that ends gives its place to the next instance.
+TEST_F(NeverEndingCommandThreadTest, InstancesClosedAndMadeAgainKeepTenCommandsRunningInAll) {
+  const std::filesystem::path bundle = Bundle(&AddSleeper, "Again");
+  log_ = folder_ / "Again" / "messages.log";
+  InProcessHost keeper;
+  ASSERT_TRUE(keeper.load(bundle)) << keeper.error();
+  auto instance = [&] {
+    InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+    ASSERT_TRUE(host.load(bundle)) << host.error() << ReadText(log_);
+    host.start();
+    PlayRises(host, 20);
+    host.close();  // takes the starts the worker has not made yet
+  };
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    instance();
+    EXPECT_EQ(Started().size(), 10u) << ReadText(log_);
+    EXPECT_EQ(Alive(), 10);
+  }
+
+  const pid_t first = Started().front();
+  ::kill(first, SIGKILL);
+  ASSERT_TRUE(platform::WaitUntil([&] { return Ours(first) == Child::none; }, 2000,
+                                  std::chrono::milliseconds(5)))
+      << "collected by the worker, with no instance left";
+  instance();
+  EXPECT_EQ(Started().size(), 11u) << ReadText(log_);
+  EXPECT_EQ(Alive(), 10);
 }
 
 }  // namespace
