@@ -4,6 +4,7 @@
 // finds the hidden takes, keeps each as "take (recovered)" with the frames and whole events the
 // disk got, and says so; a link planted under a take's temporary name and a file of another name
 // stay untouched, and the file the link points to keeps its bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -666,7 +667,7 @@ TEST_F(RecorderCrashTest, EmptyFilesUnderTheMarkGoAndAFullDiskLeavesNone) {
   WriteFileBytes(data / "take.mid", UsersMidi());
 
   int said[2];
-  ASSERT_EQ(::pipe(said), 0);
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
   ForkedChild full([&] {
     ::dup2(said[1], STDERR_FILENO);
     LimitFileSize(0);
