@@ -16,7 +16,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // What a file system answers for a kind of call it does not offer at all.
-bool Offers(int error) { return error != ENOSYS && error != EOPNOTSUPP; }
+bool NotOffered(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
 
 // Removes `name` only while it still names `file`.
 void UnlinkIfStill(const std::filesystem::path& name, const struct stat& file) {
@@ -58,12 +58,13 @@ bool RenameOverClaim(const std::filesystem::path& from, const std::filesystem::p
 
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && Offers(errno)) return false;
+  // EINVAL: the flag is not offered.
+  if (errno != EINVAL && !NotOffered(errno)) return false;
   struct stat file;
   if (::lstat(from.c_str(), &file) != 0) return false;
   if (::link(from.c_str(), to.c_str()) == 0) return KeepNewName(from, to, file);
   // EPERM: "the file system does not support the creation of hard links".
-  if (errno != EPERM && Offers(errno)) return false;
+  if (errno != EPERM && !NotOffered(errno)) return false;
   return RenameOverClaim(from, to);
 }
 
