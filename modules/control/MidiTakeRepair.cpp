@@ -59,8 +59,9 @@ platform::LeftoverRepair RepairMidiTake(platform::File& file) {
     return finished ? LeftoverRepair::whole : LeftoverRepair::notOurs;
   }
   if (events.end == kSmfHeaderBytes) return LeftoverRepair::empty;
-  // A crash from here on leaves a file the next recovery knows, whichever headers it holds.
-  file.MarkWhole();
+  // A crash from here on leaves a file the next recovery knows, whichever headers it holds; a file
+  // that cannot take the mark is left as it is for a later start.
+  if (!file.MarkWhole()) return LeftoverRepair::notOurs;
   std::int64_t end = events.end;
   if (!events.ended) {
     const auto endOfTrack = [&] { return file.WriteAt(end, kSmfEndOfTrack.data(), kEndBytes); };

@@ -93,24 +93,19 @@ void ug_midi_recorder::FinishFile() {
     writeFailed_ = !file_.Write(kSmfEndOfTrack.data(), kSmfEndOfTrack.size());
     if (!writeFailed_) byteCount_ += kSmfEndOfTrack.size();
   }
-  if (writeFailed_) {
-    ShowNow(kWriteError);
-  } else {
-    // From here a crash leaves a take the next start knows as finished.
-    file_.MarkWhole();
+  if (writeFailed_) ShowNow(kWriteError);
+  const auto writeHeaders = [&](platform::File&) {
     const auto headers = SmfHeaders(byteCount_);
     WriteReporting(headers.data(), 14, false, 0);
     WriteReporting(headers.data() + 14, 8, false, 14);
-  }
-  const std::int64_t bytes = file_.Size();
-  // Cut short: the headers count the whole events that reached the disk, as after a crash.
-  if (file_.Failed()) ShowNow(platform::CloseCutTake(file_, RepairMidiTake(file_)));
-  // A take that cannot replace the file at its name is kept beside it, and the file stays.
-  else if (!file_.Close(platform::Unnamed::keepRecovered))
-    ShowNow(platform::CutTakeText(file_.Path()));
-  else if (file_.Replaced())
-    platform::LogMessageBoxText(ModuleName() + u" : " +
-                                platform::ReplacedTakeText(file_.Path(), *file_.Replaced(), bytes));
+  };
+  // Cut short, the headers count the whole events that reached the disk, as after a crash.
+  const platform::TakeEnd end = platform::FinishTake(file_, writeHeaders, RepairMidiTake);
+  // A take that replaced a file is what the user asked for, on record; anything else is news.
+  if (file_.Replaced())
+    platform::LogMessageBoxText(ModuleName() + u" : " + end.text);
+  else if (!end.text.empty())
+    ShowNow(end.text);
   if (const std::int32_t lost = dropped_.exchange(0)) {
     ShowNow(std::u16string(u"The file ") + platform::Utf8ToUtf16(file_.Path().string()) +
             u" misses " + platform::Utf8ToUtf16(std::to_string(lost)) +

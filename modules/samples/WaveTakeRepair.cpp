@@ -30,8 +30,9 @@ platform::LeftoverRepair RepairWaveTake(platform::File& file) {
   }
   const std::int64_t frames = std::min(dataBytes, kLargestWaveData) / frameBytes;
   if (frames <= 0) return LeftoverRepair::empty;
-  // A crash from here on leaves a file the next recovery knows, whichever header it holds.
-  file.MarkWhole();
+  // A crash from here on leaves a file the next recovery knows, whichever header it holds; a file
+  // that cannot take the mark is left as it is for a later start.
+  if (!file.MarkWhole()) return LeftoverRepair::notOurs;
   const auto whole = WaveFileHeader(channels, bits, rate, frames);
   return file.Truncate(kWaveHeaderBytes + frames * frameBytes) &&
                  file.WriteAt(0, whole.data(), kWaveHeaderBytes)

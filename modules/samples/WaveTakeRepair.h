@@ -10,11 +10,12 @@
 namespace quillon {
 
 // Counts the whole frames after the header (up to what the header's sizes can count) into the
-// header and cuts a part frame off, the file given the whole mark first (File::MarkWhole). A file
-// under the whole mark whose header, as the recorders write it, counts exactly the frames it holds
-// is whole as it is (its recorder or repair was stopped before it took its name). Any other file
-// that does not begin with the header the recorders write first is not one of theirs and is left
-// unchanged; one whose header no whole frame follows is empty.
+// header and cuts a part frame off, the file given the whole mark first (File::MarkWhole; one that
+// cannot take it is left unchanged, not ours for now). A file under the whole mark whose header, as
+// the recorders write it, counts exactly the frames it holds is whole as it is (its recorder or
+// repair was stopped before it took its name). Any other file that does not begin with the header
+// the recorders write first is not one of theirs and is left unchanged; one whose header no whole
+// frame follows is empty.
 platform::LeftoverRepair RepairWaveTake(platform::File& file);
 
 }  // namespace quillon

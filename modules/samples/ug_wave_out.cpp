@@ -339,31 +339,21 @@ void ug_wave_out::FinishFile() {
       gap -= n;
     }
   }
-  if (!file_.Failed()) {
-    // From here a crash leaves a take the next start knows as finished.
-    file_.MarkWhole();
+  const auto writeHeader = [&](platform::File& file) {
     const auto header =
         WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
-    if (!file_.WriteAt(0, header.data(), kWaveHeaderBytes)) {
+    if (!file.WriteAt(0, header.data(), kWaveHeaderBytes)) {
       std::int32_t none = kNoFailure;
       failure_.compare_exchange_strong(none, kHeaderFailed);
     }
-  }
-  const std::int64_t bytes = file_.Size();
-  if (file_.Failed()) {
-    // Cut short: the header counts what reached the disk, as after a crash.
+  };
+  // Cut short, the header counts what reached the disk, as after a crash.
+  platform::TakeEnd end = platform::FinishTake(file_, writeHeader, RepairWaveTake);
+  if (end.failed) {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kWriteFailed);
-    report_ = platform::CloseCutTake(file_, RepairWaveTake(file_));
-  } else if (file_.Close(platform::Unnamed::keepRecovered)) {
-    // A take that cannot replace the file at its name is kept beside it, and the file stays.
-    if (file_.Replaced())
-      report_ = platform::ReplacedTakeText(file_.Path(), *file_.Replaced(), bytes);
-  } else {
-    std::int32_t none = kNoFailure;
-    failure_.compare_exchange_strong(none, kWriteFailed);
-    report_ = platform::CutTakeText(file_.Path());
   }
+  report_ = std::move(end.text);
 }
 
 void ug_wave_out::Close() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/PartialFile.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -42,8 +43,7 @@ std::int64_t Transfer(std::int64_t count, Call call) {
 
 // The folder's entry of a rename reaches the disk with it.
 void SyncFolder(const std::filesystem::path& file) {
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+  if (const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
@@ -86,9 +86,14 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     partial_ = std::exchange(other.partial_, {});
     before_ = std::exchange(other.before_, std::nullopt);
+    folder_ = std::exchange(other.folder_, std::nullopt);
     replaced_ = std::exchange(other.replaced_, std::nullopt);
   }
   return *this;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 bool IsWritableName(const std::filesystem::path& path) {
@@ -109,8 +114,9 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
 }
 
 bool File::OpenCreated(const std::filesystem::path& path) {
-  struct stat named;
+  struct stat named, folder;
   before_.reset();
+  folder_.reset();
   const bool found = ::lstat(path.c_str(), &named) == 0;
   // A name the folder cannot hold tells so (ENAMETOOLONG).
   if (!found && errno != ENOENT) return false;
@@ -121,6 +127,8 @@ bool File::OpenCreated(const std::filesystem::path& path) {
   }
   const PartialFile partial = CreateBeside(path);
   if (partial.fd < 0) return false;
+  if (::lstat(FolderOf(path).c_str(), &folder) == 0)
+    folder_ = Identity{folder.st_dev, folder.st_ino, Nanoseconds(folder.st_mtim)};
   fd_ = partial.fd;
   partial_ = partial.path;
   ::fchmod(fd_, 0644);
@@ -179,13 +187,25 @@ bool File::Close(Unnamed unnamed) {
 bool File::MarkWhole() {
   if (fd_ < 0 || (partial_.empty() && mode_ != FileMode::update)) return false;
   std::filesystem::path& current = partial_.empty() ? path_ : partial_;
+  if (HasWholeMark(current.filename().string())) return true;
   const std::filesystem::path whole = WholeNameOf(current);
-  if (whole.empty()) return false;
+  if (whole.empty()) {
+    errno = EINVAL;
+    return Failing(false);
+  }
   // Still locked while renamed: no cleaner takes it meanwhile.
-  if (::renameat2(AT_FDCWD, current.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) != 0)
-    return false;
+  if (!RenameNoReplace(current, whole)) return Failing(false);
   current = whole;
   return true;
+}
+
+FileRemoval File::Removed() const {
+  struct stat folder, held;
+  if (fd_ < 0 || !folder_) return FileRemoval::none;
+  if (::lstat(FolderOf(path_).c_str(), &folder) != 0 || folder.st_dev != folder_->device ||
+      folder.st_ino != folder_->inode)
+    return FileRemoval::folder;
+  return ::fstat(fd_, &held) == 0 && held.st_nlink == 0 ? FileRemoval::file : FileRemoval::none;
 }
 
 bool File::IsMarkedWhole() const {

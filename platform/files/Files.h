@@ -55,6 +55,9 @@ enum class Unnamed {
   keepHidden,
 };
 
+// What went from under a file being written (File::Removed).
+enum class FileRemoval { none, file, folder };
+
 // One open file, read and written through the system's calls without a buffer of ours: what a
 // Write answered true for is in the file, and a crash of the process no longer loses it.
 class File {
@@ -75,9 +78,14 @@ class File {
   bool Close(Unnamed unnamed = Unnamed::remove);
   // A createWrite or replace file, or an update of a file under a partial mark, takes the mark of
   // a file its writer has whole (PartialFile.h) before its last bytes go in, so that a crash from
-  // here on leaves a file its recovery knows as finished. False when it could not, or carries no
-  // partial mark; it then stays where it is.
+  // here on leaves a file its recovery knows as finished; true too when it has that mark already.
+  // False when it could not, or carries neither mark: it then stays where it is, and counts as
+  // failed (Failed(), Error()), so that it never takes its name with its last bytes under the
+  // partial mark.
   bool MarkWhole();
+  // What became of a createWrite or replace file's place while it was written: its folder was
+  // removed or moved, or the file itself was removed. Anything else answers none.
+  FileRemoval Removed() const;
   // The file's name on the disk (its temporary one until Close) carries a whole mark.
   bool IsMarkedWhole() const;
   bool IsOpen() const { return fd_ >= 0; }
@@ -121,8 +129,12 @@ class File {
     std::int64_t changed = 0;  // nanoseconds
   };
   std::optional<Identity> before_;  // the file at the name at Open
+  std::optional<Identity> folder_;  // the folder that held the name at Open
   std::optional<ReplacedFile> replaced_;
 };
+
+// The folder that holds `path`: its parent, or "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& path);
 
 // True when `path` may be written: it names a regular file or nothing, not a link, a folder or
 // anything else.

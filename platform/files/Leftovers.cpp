@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/files/MessageLog.h"
 #include "platform/files/PartialFile.h"
+#include "platform/files/RenameNoReplace.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -20,66 +22,37 @@ std::u16string NameOf(const std::filesystem::path& path) {
 
 std::u16string Number(std::int64_t value) { return Utf8ToUtf16(std::to_string(value)); }
 
-}  // namespace
+std::u16string ErrorText(int error) {
+  return Utf8ToUtf16(std::error_code(error, std::generic_category()).message());
+}
 
-std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& target,
-                                              const std::function<LeftoverRepair(File&)>& repair) {
-  std::vector<LeftoverOutcome> outcomes;
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::string name = target.filename().string();
+// A rename through a hard link (RenameNoReplace.h) that a crash stopped leaves the leftover at
+// `path` with its new name too: the whole mark's, or a recovered one. The old name goes; answers
+// the recovered name it now has only there, else empty.
+std::filesystem::path FinishRename(const std::filesystem::path& path,
+                                   const std::filesystem::path& target) {
   std::error_code error;
-  std::vector<std::filesystem::path> found;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error))
-    if (MarkOf(it->path().filename().string(), target) != PartialMark::none)
-      found.push_back(it->path());
-  std::sort(found.begin(), found.end());
-  for (const std::filesystem::path& path : found) {
-    File file;
-    if (!file.Open(path, FileMode::update)) continue;
-    switch (repair(file)) {
-      case LeftoverRepair::whole: {
-        // The repair is on the disk before the file takes a name that says it is whole.
-        if (!file.Sync()) break;
-        // Still locked while renamed: no other cleaner takes it meanwhile. The repair may have
-        // given it the whole mark first.
-        const std::filesystem::path kept = KeepRecovered(file.Path(), folder / name);
-        outcomes.push_back({path, kept.empty() ? file.Path() : kept});
-        break;
-      }
-      case LeftoverRepair::empty:
-        ::unlink(file.Path().c_str());
-        outcomes.push_back({path, {}});
-        break;
-      case LeftoverRepair::notOurs:
-        break;
-    }
-  }
-  return outcomes;
+  if (std::filesystem::hard_link_count(path, error) != 2) return {};
+  if (MarkOf(path.filename().string(), target) == PartialMark::partial &&
+      FinishInterruptedRename(path, WholeNameOf(path)))
+    return {};
+  for (const std::filesystem::path& name : RecoveredNames(target))
+    if (FinishInterruptedRename(path, name)) return name;
+  return {};
 }
 
-std::u16string LeftoverText(const LeftoverOutcome& outcome) {
-  if (outcome.kept.empty())
-    return u"A take cut short by a crash held nothing to keep: " + NameOf(outcome.leftover) +
-           u" was removed.";
-  if (outcome.kept == outcome.leftover)
-    return u"A take cut short by a crash stays as " + NameOf(outcome.leftover) +
-           u": no free name to keep it under.";
-  return u"A take cut short by a crash was kept as " + NameOf(outcome.kept) + u".";
-}
-
-std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
-  std::u16string text = u"File open error : " + Utf8ToUtf16(path.string());
-  if (error == ENAMETOOLONG)
-    text += u" (" + Utf8ToUtf16(std::error_code(error, std::generic_category()).message()) + u")";
-  return text;
+// An empty file under a mark holds nothing of anyone's: not one the repair needs to see.
+LeftoverRepair JudgeLeftover(File& file, const std::function<LeftoverRepair(File&)>& repair) {
+  return file.Size() == 0 ? LeftoverRepair::empty : repair(file);
 }
 
 std::u16string CutTakeText(const std::filesystem::path& kept) {
   return u"This take, cut short by a failed write, was kept as " + NameOf(kept) + u".";
 }
 
+// A take a failed write cut short (a createWrite File), closed as its repair left it: a whole one
+// is kept as Close with Unnamed::keepRecovered keeps it, an empty one is removed, and one the
+// repair could not make whole stays hidden under its mark for a later start's recovery.
 std::u16string CloseCutTake(File& take, LeftoverRepair repair) {
   switch (repair) {
     case LeftoverRepair::whole:
@@ -107,6 +80,98 @@ std::u16string ReplacedTakeText(const std::filesystem::path& name, const Replace
   return NameOf(name) + u" now holds this take (" + Number(bytes) + u" bytes); " + earlier + u" (" +
          Number(replaced.bytes) + u" bytes, written " +
          Utf8ToUtf16(UtcTimeText(replaced.writtenSeconds)) + u") was replaced.";
+}
+
+// What became of a take whose file, or the folder holding it, went while it was recorded.
+std::u16string LostTakeText(const File& take, FileRemoval removal) {
+  if (removal == FileRemoval::file)
+    return u"This take was lost: the hidden file it was recorded into was removed before it was "
+           u"finished.";
+  return u"This take was lost: the folder " + Utf8ToUtf16(FolderOf(take.Path()).string()) +
+         u", which held it, was removed or moved before the take was finished.";
+}
+
+}  // namespace
+
+std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& target,
+                                              const std::function<LeftoverRepair(File&)>& repair) {
+  std::vector<LeftoverOutcome> outcomes;
+  const std::filesystem::path folder = FolderOf(target);
+  const std::filesystem::path named = folder / target.filename();
+  std::error_code error;
+  std::vector<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (MarkOf(it->path().filename().string(), target) != PartialMark::none)
+      found.push_back(it->path());
+  std::sort(found.begin(), found.end());
+  for (const std::filesystem::path& path : found)
+    if (const std::filesystem::path kept = FinishRename(path, named); !kept.empty())
+      outcomes.push_back({path, kept});
+  for (const std::filesystem::path& path : found) {
+    File file;
+    if (!file.Open(path, FileMode::update)) continue;
+    switch (JudgeLeftover(file, repair)) {
+      case LeftoverRepair::whole: {
+        // The repair is on the disk before the file takes a name that says it is whole.
+        if (!file.Sync()) break;
+        // Still locked while renamed: no other cleaner takes it meanwhile. The repair may have
+        // given it the whole mark first.
+        const std::filesystem::path kept = KeepRecovered(file.Path(), named);
+        outcomes.push_back({path, kept.empty() ? file.Path() : kept});
+        break;
+      }
+      case LeftoverRepair::empty:
+        ::unlink(file.Path().c_str());
+        outcomes.push_back({path, {}});
+        break;
+      case LeftoverRepair::notOurs:
+        break;
+    }
+  }
+  return outcomes;
+}
+
+std::u16string LeftoverText(const LeftoverOutcome& outcome) {
+  if (outcome.kept.empty())
+    return u"A take cut short by a crash held nothing to keep: " + NameOf(outcome.leftover) +
+           u" was removed.";
+  if (outcome.kept == outcome.leftover)
+    return u"A take cut short by a crash stays as " + NameOf(outcome.leftover) +
+           u": no free name to keep it under.";
+  return u"A take cut short by a crash was kept as " + NameOf(outcome.kept) + u".";
+}
+
+std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
+  std::u16string text = u"File open error : " + Utf8ToUtf16(path.string());
+  if (error == ENAMETOOLONG) text += u" (" + ErrorText(error) + u")";
+  return text;
+}
+
+TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
+                   const std::function<LeftoverRepair(File&)>& repair) {
+  const bool cut = take.Failed();
+  // From the whole mark on, a crash leaves a take the next start knows as finished.
+  const bool marked = !cut && take.MarkWhole();
+  if (marked) writeLast(take);
+  const std::int64_t bytes = take.Size();
+  if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none) {
+    std::u16string text = LostTakeText(take, removal);
+    take.Close(Unnamed::remove);
+    return {std::move(text), false};
+  }
+  if (!cut && !marked) {
+    const int error = take.Error();
+    take.Close(Unnamed::keepHidden);
+    return {u"This take could not be marked as finished (" + ErrorText(error) + u"): it stays as " +
+                NameOf(take.Path()) + u" for a later start to keep.",
+            true};
+  }
+  if (take.Failed()) return {CloseCutTake(take, JudgeLeftover(take, repair)), true};
+  // A take that cannot replace the file at its name is kept beside it, and the file stays.
+  if (!take.Close(Unnamed::keepRecovered)) return {CutTakeText(take.Path()), true};
+  if (take.Replaced()) return {ReplacedTakeText(take.Path(), *take.Replaced(), bytes), false};
+  return {};
 }
 
 }  // namespace quillon::platform

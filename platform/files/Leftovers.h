@@ -7,8 +7,11 @@
 // Only a file that is provably such a leftover is touched: a regular file of this process's user
 // with one name only (no hard link elsewhere), under exactly one of the marks' names (partial, or
 // whole: its writer was putting in its last bytes), that no writer holds (a writer keeps its file
-// locked until it is renamed), and whose bytes the repair recognises as its own for that mark. A link, a folder, any other name, a file being written or a file the repair does not
-// recognise stays as it is, byte for byte. A repaired file never replaces another one.
+// locked until it is renamed), and that is empty or whose bytes the repair recognises as its own
+// for that mark. A file with a second name loses its marked name only when the other is the one a
+// rename of ours was giving it and a crash stopped that rename midway. A link, a folder, any other
+// name, a file being written or a file the repair does not recognise stays as it is, byte for
+// byte. A repaired file never replaces another one.
 // Any thread but the audio thread.
 
 #include <filesystem>
@@ -36,7 +39,9 @@ struct LeftoverOutcome {
 
 // Each leftover of `target`, handed to `repair`. A whole one is renamed, never over an existing
 // file, to "<stem> (recovered)<extension>" beside the target ("(recovered 2)" and on while the
-// name is taken) and stays hidden where it is when no name is free; an empty one is removed.
+// name is taken) and stays hidden where it is when no name is free; an empty one is removed, and
+// so is one of 0 bytes without asking the repair. A leftover that a crash left with two names in
+// the midst of a rename through a hard link (RenameNoReplace.h) first loses its old one.
 std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& target,
                                               const std::function<LeftoverRepair(File&)>& repair);
 
@@ -48,19 +53,21 @@ std::u16string LeftoverText(const LeftoverOutcome& outcome);
 // that reason in brackets.
 std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error);
 
-// What the user is told of a take that a failed write cut short, kept where `kept` says
-// (File::Close with Unnamed::keepRecovered).
-std::u16string CutTakeText(const std::filesystem::path& kept);
+// How a recorder's take ended: what the user is told (empty: nothing), and whether that is a
+// failure (a write failed, or the take did not take its name).
+struct TakeEnd {
+  std::u16string text;
+  bool failed = false;
+};
 
-// Closes a take a failed write cut short (a createWrite File) as its repair left it: a whole one
-// is kept as File::Close with Unnamed::keepRecovered keeps it, an empty one is removed, and one
-// the repair could not make whole stays hidden under its mark for a later start's recovery.
-// Answers what the user is told.
-std::u16string CloseCutTake(File& take, LeftoverRepair repair);
-
-// What the user is told when a take took the name `name` over the file `replaced`: which file
-// it was and what replaced it (`bytes` of this take).
-std::u16string ReplacedTakeText(const std::filesystem::path& name, const ReplacedFile& replaced,
-                                std::int64_t bytes);
+// Finishes a take (a createWrite File): gives it the whole mark, then `writeLast` its last bytes
+// (a header that counts the rest; a failed write there is a failed write), then its name, telling
+// which file it replaced. Where that cannot be, it is never named with its last bytes written
+// under the partial mark: a take a failed write cut short is kept as "(recovered)" at once when
+// `repair` makes it whole, removed when empty, else left hidden for a later start's recovery; one
+// that could not take the whole mark stays hidden, as it is, for that recovery; one whose hidden
+// file or folder was removed while it was written is lost, and told so. The File is closed after.
+TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
+                   const std::function<LeftoverRepair(File&)>& repair);
 
 }  // namespace quillon::platform

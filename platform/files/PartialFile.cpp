@@ -1,7 +1,6 @@
 #include "platform/files/PartialFile.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/files/Files.h"
+#include "platform/files/RenameNoReplace.h"
 
 namespace quillon::platform {
 namespace {
@@ -23,10 +26,6 @@ constexpr long kCommonNameMax = 255;
 
 bool IsLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
 // The longest file name the folder takes.
@@ -132,16 +131,22 @@ std::filesystem::path WholeNameOf(const std::filesystem::path& partial) {
   return partial.parent_path() / name;
 }
 
-std::filesystem::path KeepRecovered(const std::filesystem::path& partial,
-                                    const std::filesystem::path& target) {
+std::vector<std::filesystem::path> RecoveredNames(const std::filesystem::path& target) {
   const std::size_t max = NameMax(FolderOf(target));
+  std::vector<std::filesystem::path> names;
   for (int n = 1; n <= kRecoveredNames; ++n) {
     const std::string tag = n == 1 ? " (recovered)" : " (recovered " + std::to_string(n) + ")";
     const std::string fitted = TaggedName(target, tag, max);
     if (fitted.empty()) break;
-    const std::filesystem::path name = target.parent_path() / fitted;
-    if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
-      return name;
+    names.push_back(target.parent_path() / fitted);
+  }
+  return names;
+}
+
+std::filesystem::path KeepRecovered(const std::filesystem::path& partial,
+                                    const std::filesystem::path& target) {
+  for (const std::filesystem::path& name : RecoveredNames(target)) {
+    if (RenameNoReplace(partial, name)) return name;
     if (errno != EEXIST) break;
   }
   return {};

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace quillon::platform {
 
@@ -36,10 +37,14 @@ bool HasWholeMark(std::string_view name);
 // mark; empty when `partial`'s name carries no partial mark.
 std::filesystem::path WholeNameOf(const std::filesystem::path& partial);
 
-// Renames `partial` to the first free "<stem> (recovered)<extension>" beside `target`
-// ("(recovered 2)" and on while the name is taken), never over an existing file; a stem too long
-// for the folder's limit with the tag is cut at a character. Answers the new path, or empty when
-// no name was free (the file stays where it is).
+// The names a file kept for `target` may take, in the order they are tried:
+// "<stem> (recovered)<extension>" beside it, then "(recovered 2)" and on; a stem too long for the
+// folder's limit with the tag is cut at a character.
+std::vector<std::filesystem::path> RecoveredNames(const std::filesystem::path& target);
+
+// Renames `partial` to the first free name of RecoveredNames(target), never over an existing file
+// (RenameNoReplace.h). Answers the new path, or empty when no name was free or the rename failed
+// (errno tells; the file stays where it is).
 std::filesystem::path KeepRecovered(const std::filesystem::path& partial,
                                     const std::filesystem::path& target);
 

@@ -4,7 +4,9 @@
 // the folder, the files the repair does not know included, stays as it was.
 #include "platform/files/Leftovers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/PartialFile.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::platform {
@@ -133,6 +136,139 @@ TEST(Leftovers, ATakeWithALongNameIsFoundAgainAndKeptUnderANameThatFits) {
   EXPECT_TRUE(kept.ends_with("\xB2 (recovered).wav")) << kept;
   EXPECT_TRUE(stem.starts_with(kept.substr(0, kept.size() - 16)));
   EXPECT_EQ(Read(outcomes[0].kept), "take");
+}
+
+// The repair of the first test: "keep me" is its own and made whole as "KEPT", anything else is
+// not; it notes every file it was asked about.
+LeftoverRepair KeepMe(File& file, std::vector<std::string>& asked) {
+  asked.push_back(file.Path().filename().string());
+  std::string text(static_cast<std::size_t>(file.Size()), ' ');
+  file.ReadAt(0, text.data(), file.Size());
+  if (text != "keep me") return LeftoverRepair::notOurs;
+  return file.MarkWhole() && file.WriteAt(0, "KEPT", 4) && file.Truncate(4)
+             ? LeftoverRepair::whole
+             : LeftoverRepair::notOurs;
+}
+
+// What a crash leaves in the midst of a rename through a hard link (where the file system refuses
+// renameat2's flag), or of one over an exclusive claim (where it refuses hard links too), and a
+// kill right after a writer made its file: the rename is finished, the empty files go without the
+// repair being asked, and the take comes back. A file whose second name is not the one such a
+// rename gives, one still held by its writer, and a user's file under the mark stay as they were.
+TEST(Leftovers, ARenameACrashStoppedMidwayIsFinishedAndEmptyFilesUnderTheMarkGo) {
+  test::TempFolder folder;
+  const std::filesystem::path target = folder / "take.wav";
+  const std::string partial = ".take.wav.quillon-partial-", whole = ".take.wav.quillon-whole-";
+  Write(target, "earlier take");
+  // Given the whole mark: linked, not yet unlinked.
+  Write(folder / (partial + "Aaaaa1"), "keep me");
+  std::filesystem::create_hard_link(folder / (partial + "Aaaaa1"), folder / (whole + "Aaaaa1"));
+  // Made whole and kept as "(recovered 3)": linked, not yet unlinked.
+  Write(folder / (whole + "Bbbbb2"), "KEPT");
+  std::filesystem::create_hard_link(folder / (whole + "Bbbbb2"), folder / "take (recovered 3).wav");
+  // Linked to its whole name by a writer that is still at it.
+  Write(folder / (partial + "Ccccc3"), "keep me");
+  std::filesystem::create_hard_link(folder / (partial + "Ccccc3"), folder / (whole + "Ccccc3"));
+  const int held = ::open((folder / (whole + "Ccccc3")).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  // A user's hard link under the mark to their own file of another name.
+  Write(folder / "mine.wav", "keep me");
+  std::filesystem::create_hard_link(folder / "mine.wav", folder / (partial + "Ddddd4"));
+  // Empty: made and killed at once, and a claim a crash left; and one a live writer just made.
+  for (const std::string& name : {partial + "Eeeee5", whole + "Fffff6"}) Write(folder / name, "");
+  File live;
+  ASSERT_TRUE(live.Open(target, FileMode::createWrite));
+  Write(folder / (partial + "Us3rNt"), "my notes");
+
+  std::vector<std::string> asked;
+  const std::vector<LeftoverOutcome> outcomes =
+      RecoverLeftovers(target, [&](File& file) { return KeepMe(file, asked); });
+  EXPECT_EQ(asked, (std::vector<std::string>{partial + "Us3rNt", whole + "Aaaaa1"}));
+  std::vector<std::u16string> told;
+  for (const LeftoverOutcome& outcome : outcomes) told.push_back(LeftoverText(outcome));
+  EXPECT_EQ(told, (std::vector<std::u16string>{
+                      u"A take cut short by a crash was kept as take (recovered 3).wav.",
+                      u"A take cut short by a crash held nothing to keep: "
+                      u".take.wav.quillon-partial-Eeeee5 was removed.",
+                      u"A take cut short by a crash was kept as take (recovered).wav.",
+                      u"A take cut short by a crash held nothing to keep: "
+                      u".take.wav.quillon-whole-Fffff6 was removed.",
+                  }));
+
+  EXPECT_EQ(Read(folder / "take (recovered).wav"), "KEPT");
+  EXPECT_EQ(Read(folder / "take (recovered 3).wav"), "KEPT");
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "take (recovered 3).wav"), 1u);
+  EXPECT_EQ(Read(target), "earlier take");
+  for (const std::string& name : {partial + "Aaaaa1", whole + "Aaaaa1", whole + "Bbbbb2",
+                                  partial + "Eeeee5", whole + "Fffff6"})
+    EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const std::string& name : {partial + "Ccccc3", whole + "Ccccc3", partial + "Ddddd4"})
+    EXPECT_EQ(Read(folder / name), "keep me") << name;
+  EXPECT_EQ(Read(folder / "mine.wav"), "keep me");
+  EXPECT_EQ(Read(folder / (partial + "Us3rNt")), "my notes");
+  EXPECT_TRUE(live.Close());
+  EXPECT_EQ(Read(target), "");
+  ::close(held);
+}
+
+// Finishes a take of "sound" whose last bytes are "HEAD" at its start, as a recorder does.
+TakeEnd FinishSound(File& take) {
+  return FinishTake(
+      take, [](File& file) { file.WriteAt(0, "HEAD", 4); },
+      [](File&) { return LeftoverRepair::notOurs; });
+}
+
+// The one file of `folder` whose name starts with `start`.
+std::filesystem::path OnlyFile(const std::filesystem::path& folder, const std::string& start) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with(start)) found.push_back(entry.path());
+  EXPECT_EQ(found.size(), 1u) << start;
+  return found.empty() ? std::filesystem::path() : found[0];
+}
+
+// A take whose whole mark cannot be given (a file planted under that very name) is never named,
+// and never gets its last bytes under the partial mark: it stays as it is for a later start, and
+// the file at its name and the planted one stay byte for byte. One whose hidden file, or folder,
+// went while it was written is lost, and told so; nothing is made in its place.
+TEST(Leftovers, ATakeThatCannotBeFinishedIsNeverNamedAndALostOneIsToldSo) {
+  test::TempFolder folder;
+  const std::filesystem::path target = folder / "take.wav";
+  Write(target, "earlier take");
+  File take;
+  ASSERT_TRUE(take.Open(target, FileMode::createWrite));
+  ASSERT_TRUE(take.Write("....sound", 9));
+  const std::filesystem::path hidden = OnlyFile(folder.Path(), ".take.wav.quillon-partial-");
+  const std::filesystem::path planted = WholeNameOf(hidden);
+  Write(planted, "planted");
+  const TakeEnd unfinished = FinishSound(take);
+  EXPECT_TRUE(unfinished.failed);
+  EXPECT_EQ(unfinished.text,
+            u"This take could not be marked as finished (File exists): it stays as " +
+                Utf8ToUtf16(hidden.filename().string()) + u" for a later start to keep.");
+  EXPECT_EQ(Read(hidden), "....sound");
+  EXPECT_EQ(Read(planted), "planted");
+  EXPECT_EQ(Read(target), "earlier take");
+
+  test::TempFolder lost;
+  const std::filesystem::path data = lost / "data";
+  std::filesystem::create_directory(data);
+  ASSERT_TRUE(take.Open(data / "take.wav", FileMode::createWrite));
+  ASSERT_TRUE(take.Write("....sound", 9));
+  std::filesystem::remove(OnlyFile(data, ".take.wav.quillon-partial-"));
+  const TakeEnd gone = FinishSound(take);
+  EXPECT_FALSE(gone.failed);
+  EXPECT_EQ(gone.text,
+            u"This take was lost: the hidden file it was recorded into was removed before it was "
+            u"finished.");
+  ASSERT_TRUE(take.Open(data / "take.wav", FileMode::createWrite));
+  ASSERT_TRUE(take.Write("....sound", 9));
+  std::filesystem::remove_all(data);
+  EXPECT_EQ(FinishSound(take).text, u"This take was lost: the folder " +
+                                        Utf8ToUtf16(data.string()) +
+                                        u", which held it, was removed or moved before the take "
+                                        u"was finished.");
+  EXPECT_TRUE(std::filesystem::is_empty(lost.Path()));
 }
 
 }  // namespace

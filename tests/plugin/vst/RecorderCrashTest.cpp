@@ -4,6 +4,7 @@
 // finds the hidden takes, keeps each as "take (recovered)" with the frames and whole events the
 // disk got, and says so; a link planted under a take's temporary name and a file of another name
 // stay untouched, and the file the link points to keeps its bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,11 +28,14 @@
 #include "platform/files/MessageLog.h"
 #include "platform/threads/Locks.h"
 #include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/plugin/support/TakePlaying.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
 #include "tests/support/TextFiles.h"
+
+extern char** environ;
 
 namespace quillon::test::recorder_crash {
 namespace {
@@ -43,9 +49,6 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-// The recorded input: a ramp that 16 bits hold exactly (frame n reads as 128 x the step).
-float Input(std::int64_t n) { return static_cast<float>(n % 200 - 100) / 256.0f; }
 
 // The size of the one hidden take "." + name + ".quillon-partial-XXXXXX" in `folder`, or -1.
 std::int64_t HiddenTakeSize(const std::filesystem::path& folder, const std::string& name) {
@@ -67,7 +70,7 @@ std::int64_t HiddenTakeSize(const std::filesystem::path& folder, const std::stri
   host.start();
   for (std::int32_t b = 0; b < kBlocks; ++b) {
     AudioBlock block = host.makeBlock(kFrames);
-    for (std::int32_t i = 0; i < kFrames; ++i) block.inputs[0][i] = Input(b * kFrames + i);
+    for (std::int32_t i = 0; i < kFrames; ++i) block.inputs[0][i] = TakeInput(b * kFrames + i);
     std::vector<MidiEvent> midi;
     for (std::int32_t i = 0; i < 100 && b < 20; ++i)
       midi.push_back({i * 5, {static_cast<std::uint8_t>(i % 2 ? 0x80 : 0x90), 60, 100}});
@@ -137,6 +140,24 @@ std::function<void(PlayThroughParts&)> Recorders(const char16_t* wave, const cha
     p.Store(*m.plugs[0], midi);
     p.Wire(p.midiIn, *m.plugs[1]);
   };
+}
+
+// A MIDI take of PlayTake's first `events` notes whole, as the recorder finishes it: headers
+// counting the track, each event a delta of 10 ms (0 for the first), its status and two data
+// bytes, then the end of track.
+std::vector<std::uint8_t> MidiTake(std::int32_t events) {
+  std::vector<std::uint8_t> take = Bytes("MThd");
+  for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) take.push_back(b);
+  const std::string track = "MTrk";
+  take.insert(take.end(), track.begin(), track.end());
+  const std::int64_t length = 4 * events + 4;
+  for (std::int64_t b : {0L, 0L, length >> 8, length & 0xFF})
+    take.push_back(static_cast<std::uint8_t>(b));
+  for (std::int32_t k = 0; k < events; ++k)
+    for (std::uint8_t b : {k == 0 ? 0 : 10, k % 2 ? 0x80 : 0x90, 60, k % 2 ? 64 : 100})
+      take.push_back(b);
+  for (std::uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) take.push_back(b);
+  return take;
 }
 
 class RecorderCrashTest : public PlayThroughTest {};
@@ -215,21 +236,6 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
   EXPECT_NE(log.find("A take cut short by a crash was kept as take (recovered).mid"),
             std::string::npos)
       << log;
-}
-
-// Plays `blocks` blocks of the input ramp, a note on or off at the start of each of the first
-// `notes` (every 10 ms at 44.1 kHz in blocks of 441 frames).
-void PlayTake(InProcessHost& host, std::int32_t blocks, std::int32_t notes) {
-  for (std::int32_t b = 0; b < blocks; ++b) {
-    AudioBlock block = host.makeBlock(441);
-    for (std::int32_t i = 0; i < block.frames; ++i) block.inputs[0][i] = Input(b * 441 + i);
-    std::vector<MidiEvent> midi;
-    if (b < notes)
-      midi.push_back({0,
-                      {static_cast<std::uint8_t>(b % 2 ? 0x80 : 0x90), 60,
-                       static_cast<std::uint8_t>(b % 2 ? 64 : 100)}});
-    host.run(block, midi);
-  }
 }
 
 // Files of a user or a tool beside the recorders' takes, named like their temporary files (or
@@ -320,16 +326,7 @@ TEST_F(RecorderCrashTest, AMidiTakeKilledMidwayComesBackWithEveryEvent) {
   host.Kill();
 
   ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
-  std::vector<std::uint8_t> expected = Bytes("MThd");
-  for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) expected.push_back(b);
-  const std::string track = "MTrk";
-  expected.insert(expected.end(), track.begin(), track.end());
-  for (std::int64_t b : {0L, 0L, 0L, kTrack + 4}) expected.push_back(static_cast<std::uint8_t>(b));
-  for (std::int32_t k = 0; k < kEvents; ++k)
-    for (std::uint8_t b : {k == 0 ? 0 : 10, k % 2 ? 0x80 : 0x90, 60, k % 2 ? 64 : 100})
-      expected.push_back(b);
-  for (std::uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) expected.push_back(b);
-  EXPECT_EQ(ReadBytes(data / "take (recovered).mid"), expected);
+  EXPECT_EQ(ReadBytes(data / "take (recovered).mid"), MidiTake(kEvents));
 }
 
 // A disk that takes no more (no file of the host's process may pass 64 KiB, as if the disk were
@@ -500,6 +497,224 @@ TEST_F(RecorderCrashTest, ALogTrimKilledMidwayLeavesNothingAfterTheNextStart) {
   EXPECT_FALSE(std::filesystem::exists(data / hidden[0]));
   EXPECT_EQ(ReadText(data / "messages.log"), log);
   EXPECT_EQ(ReadBytes(data / ".messages.log.quillon-partial-Us3rNt"), notes);
+}
+
+// A take of `frames` frames of TakeInput as the Wave Recorder finishes it in mono 16 bits at
+// 44.1 kHz: the 44-byte header counting them, then each frame.
+std::vector<std::uint8_t> WaveTake(std::int64_t frames) {
+  std::vector<std::uint8_t> take;
+  const auto text = [&](const std::string& bytes) {
+    take.insert(take.end(), bytes.begin(), bytes.end());
+  };
+  const auto number = [&](std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) take.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+  };
+  const auto dataBytes = static_cast<std::uint32_t>(2 * frames);
+  text("RIFF");
+  number(36 + dataBytes, 4);
+  text("WAVE");
+  text("fmt ");
+  for (const auto& [value, bytes] :
+       {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {44100u, 4}, {88200u, 4}, {2u, 2}, {16u, 2}})
+    number(value, bytes);
+  text("data");
+  number(dataBytes, 4);
+  for (std::int64_t n = 0; n < frames; ++n)
+    number(static_cast<std::uint16_t>((n % 200 - 100) * 128), 2);
+  return take;
+}
+
+// The hidden files "." + name + ".quillon-" + word + "-XXXXXX" in `folder`, by their bytes.
+std::vector<std::vector<std::uint8_t>> HiddenTakes(const std::filesystem::path& folder,
+                                                   const std::string& name,
+                                                   const std::string& word) {
+  std::vector<std::vector<std::uint8_t>> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("." + name + ".quillon-" + word + "-"))
+      found.push_back(ReadBytes(entry.path()));
+  return found;
+}
+
+std::set<std::string> Names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A file system that refuses renameat2's RENAME_NOREPLACE (EINVAL), as NFS and FUSE without
+// rename2 do, and one that refuses hard links too (EPERM), as some FUSE ones do: the hosts run as
+// processes of their own (TakeHost.cpp) with a library preloaded that makes them so
+// (RefusingFileSystem.cpp).
+struct OtherFileSystem {
+  const char* name;
+  bool linksRefused;
+  bool wave;  // the Wave Recorder's take, else the MIDI Recorder's
+};
+
+class RecorderOnOtherFileSystemsTest : public PlayThroughTest,
+                                       public testing::WithParamInterface<OtherFileSystem> {
+ protected:
+  // A host on that file system playing `blocks` blocks with `notes` notes, then "close" or
+  // "hold"; killed as it gives a file the name `dieAt`, when one is given.
+  std::unique_ptr<ForkedChild> StartHost(const std::filesystem::path& plugin, std::int32_t blocks,
+                                         std::int32_t notes, const char* then,
+                                         const std::string& dieAt = {}) {
+    std::vector<std::string> args = {QUILLON_TEST_TAKE_HOST, plugin.string(),
+                                     std::to_string(blocks), std::to_string(notes), then};
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    environment.push_back("LD_PRELOAD=" QUILLON_TEST_REFUSING_FS);
+    if (GetParam().linksRefused) environment.push_back("QUILLON_REFUSE_LINKS=1");
+    if (!dieAt.empty()) environment.push_back("QUILLON_DIE_AT_RENAME_TO=" + dieAt);
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    return std::make_unique<ForkedChild>([&] {
+      ::execve(argv[0], argv.data(), envp.data());
+      std::_Exit(127);
+    });
+  }
+};
+
+// Killed as it gave a finished take its name, then killed mid-take, a host leaves the user's
+// earlier take byte for byte; the next starts, on the same file system, keep both takes as
+// "(recovered)", readable and whole, say so, and finish their own take as on any other file
+// system, leaving nothing hidden.
+TEST_P(RecorderOnOtherFileSystemsTest, TakesKilledBeforeTheirNameOrMidwayComeBack) {
+  const OtherFileSystem& system = GetParam();
+  const std::string name = system.wave ? "take.wav" : "take.mid";
+  const std::filesystem::path plugin = Bundle(
+      [&](PlayThroughParts& p) {
+        if (system.wave) return AddWaveRecorder(p, u"take");
+        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+        p.Store(*m.plugs[0], u"take.mid");
+        p.Wire(p.midiIn, *m.plugs[1]);
+      },
+      system.name);
+  const std::filesystem::path data = folder_ / system.name;
+  std::filesystem::create_directories(data);
+  const std::vector<std::uint8_t> earlier = system.wave ? UsersWave() : UsersMidi();
+  WriteFileBytes(data / name, earlier);
+  const auto take = [&](std::int32_t blocks, std::int32_t notes) {
+    return system.wave ? WaveTake(blocks * kTakeBlockFrames) : MidiTake(notes);
+  };
+
+  {
+    const std::unique_ptr<ForkedChild> host = StartHost(plugin, 50, 20, "close", name);
+    const std::optional<int> status = host->Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL)
+        << status.value_or(-1);
+  }
+  // Its header in, under the whole mark.
+  EXPECT_EQ(HiddenTakes(data, name, "whole"), std::vector<std::vector<std::uint8_t>>{take(50, 20)});
+  EXPECT_TRUE(HiddenTakes(data, name, "partial").empty());
+  EXPECT_EQ(ReadBytes(data / name), earlier);
+
+  {
+    const std::unique_ptr<ForkedChild> host = StartHost(plugin, 30, 12, "hold");
+    const std::int64_t written =
+        static_cast<std::int64_t>(take(30, 12).size()) - (system.wave ? 0 : 4);
+    ASSERT_TRUE(platform::WaitUntil([&] { return HiddenTakeSize(data, name) == written; }, 6000,
+                                    std::chrono::milliseconds(5)))
+        << HiddenTakeSize(data, name);
+    host->Kill();
+  }
+  EXPECT_EQ(ReadBytes(data / name), earlier);
+
+  {
+    const std::unique_ptr<ForkedChild> host = StartHost(plugin, 10, 4, "close");
+    const std::optional<int> status = host->Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+  }
+  const std::string stem = "take (recovered", extension = system.wave ? ".wav" : ".mid";
+  EXPECT_EQ(ReadBytes(data / (stem + ")" + extension)), take(50, 20));
+  EXPECT_EQ(ReadBytes(data / (stem + " 2)" + extension)), take(30, 12));
+  EXPECT_EQ(ReadBytes(data / name), take(10, 4));
+  EXPECT_EQ(Names(data), (std::set<std::string>{name, stem + ")" + extension,
+                                                stem + " 2)" + extension, "messages.log"}));
+  const std::string log = ReadText(data / "messages.log");
+  for (const std::string& kept : {stem + ")" + extension, stem + " 2)" + extension})
+    EXPECT_NE(log.find("A take cut short by a crash was kept as " + kept + "."), std::string::npos)
+        << log;
+  if (!system.wave) {
+    const OutsideMidiFile cut = ReadWithOutsideReader(data / (stem + " 2)" + extension));
+    EXPECT_TRUE(cut.read) << cut.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorders, RecorderOnOtherFileSystemsTest,
+                         testing::Values(OtherFileSystem{"WaveNoRename2", false, true},
+                                         OtherFileSystem{"MidiNoRename2", false, false},
+                                         OtherFileSystem{"WaveNoRename2NoLinks", true, true},
+                                         OtherFileSystem{"MidiNoRename2NoLinks", true, false}),
+                         [](const testing::TestParamInfo<OtherFileSystem>& info) {
+                           return info.param.name;
+                         });
+
+// Empty files under the takes' mark hold nothing of anyone's. Three starts of the recorders on a
+// full disk (no file of the host's process may grow past 0 bytes) leave none, and say the take
+// held nothing to keep rather than promise a repair; those a kill right after a recorder made its
+// file leaves (and an empty claim of the whole mark) go at the next start, while a user's files
+// under the mark stay byte for byte.
+TEST_F(RecorderCrashTest, EmptyFilesUnderTheMarkGoAndAFullDiskLeavesNone) {
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Empty");
+  const std::filesystem::path data = folder_ / "Empty";
+  std::filesystem::create_directories(data);
+  WriteFileBytes(data / "take.wav", UsersWave());
+  WriteFileBytes(data / "take.mid", UsersMidi());
+
+  int said[2];
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+  ForkedChild full([&] {
+    ::dup2(said[1], STDERR_FILENO);
+    LimitFileSize(0);
+    for (int start = 0; start < 3; ++start) {
+      InProcessHost host({.sampleRate = 44100.0, .blockSize = kTakeBlockFrames});
+      if (!host.load(plugin)) std::_Exit(2);
+      host.start();
+      PlayTake(host, 10, 4);
+      host.close();
+    }
+  });
+  ASSERT_TRUE(full.Started());
+  ::close(said[1]);
+  const std::optional<int> status = full.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+  std::string told;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+    told.append(buffer, static_cast<std::size_t>(n));
+  ::close(said[0]);
+  EXPECT_EQ(Names(data), (std::set<std::string>{"take.wav", "take.mid", "messages.log"}));
+  EXPECT_EQ(ReadBytes(data / "take.wav"), UsersWave());
+  EXPECT_EQ(ReadBytes(data / "take.mid"), UsersMidi());
+  std::size_t nothing = 0;
+  for (std::size_t at = 0; (at = told.find("held nothing to keep", at)) != std::string::npos; ++at)
+    ++nothing;
+  EXPECT_EQ(nothing, 3u) << told;
+  EXPECT_EQ(told.find("later start"), std::string::npos) << told;
+
+  const std::vector<std::string> killed = {".take.wav.quillon-partial-K1ll3d",
+                                           ".take.mid.quillon-partial-K1ll3d",
+                                           ".take.wav.quillon-whole-Cla1m0"};
+  for (const std::string& empty : killed) WriteFileBytes(data / empty, {});
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> users = {
+      {".take.wav.quillon-partial-Us3rWv", UsersWave()},
+      {".take.mid.quillon-whole-Us3rMd", UsersMidi()},
+      {".take.mid.quillon-partial-N0tes1", Bytes("notes\n")}};
+  for (const auto& [user, bytes] : users) WriteFileBytes(data / user, bytes);
+  std::filesystem::remove(data / "messages.log");
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  for (const std::string& empty : killed)
+    EXPECT_FALSE(std::filesystem::exists(data / empty)) << empty;
+  for (const auto& [user, bytes] : users) EXPECT_EQ(ReadBytes(data / user), bytes) << user;
+  const std::string log = ReadText(data / "messages.log");
+  for (const std::string& empty : killed)
+    EXPECT_NE(log.find("held nothing to keep: " + empty + " was removed."), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ void AddWaveRecorder(PlayThroughParts& p, const std::u16string& name, const char
   p.Wire(p.audioIn, *w.plugs[0]);
 }
 
+// A "Wave Recorder" of take.wav in 16 bits and a "MIDI Recorder" of take.mid.
+void BothRecorders(PlayThroughParts& p) {
+  AddWaveRecorder(p, u"take", u"0");
+  ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+  p.Store(*m.plugs[0], u"take.mid");
+  p.Wire(p.midiIn, *m.plugs[1]);
+}
+
 // Blocks of a constant input, with a note at the start of each.
 void Play(InProcessHost& host, std::int32_t blocks, float input) {
   for (std::int32_t b = 0; b < blocks; ++b) {
@@ -78,14 +86,7 @@ class RecorderTakesTest : public PlayThroughTest {};
 // recorders begin new takes, which replace the first halves when they are finished. The log names
 // each first half (its size) and what replaced it; the new take is the new engine's.
 TEST_F(RecorderTakesTest, ARebuildMidTakeSaysWhichTakeItReplaced) {
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) {
-        AddWaveRecorder(p, u"take", u"0");
-        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-        p.Store(*m.plugs[0], u"take.mid");
-        p.Wire(p.midiIn, *m.plugs[1]);
-      },
-      "Rebuilt");
+  const std::filesystem::path plugin = Bundle(BothRecorders, "Rebuilt");
   const std::filesystem::path data = folder_ / "Rebuilt";
   InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
   ASSERT_TRUE(host.load(plugin)) << host.error();
@@ -241,6 +242,33 @@ TEST_F(RecorderTakesTest, NamesAsLongAsTheFolderTakesRecordAndLongerOnesAreRefus
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tooLongData))
     ++entries;
   EXPECT_EQ(entries, 1u) << "messages.log alone";
+}
+
+// The data folder removed while both recorders write (a user cleaning up, or another program):
+// each says its take was lost with the folder, not that it was kept under a hidden name that is
+// gone, and no error of writing; nothing hidden is left in the folder the log makes again.
+TEST_F(RecorderTakesTest, ATakeWhoseDataFolderWasRemovedMidwayIsToldLost) {
+  const std::filesystem::path plugin = Bundle(BothRecorders, "Removed");
+  const std::filesystem::path data = folder_ / "Removed";
+  InProcessHost host({.sampleRate = 44100.0, .blockSize = kFrames});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  host.start();
+  Play(host, 10, 0.5f);
+  std::filesystem::remove_all(data);
+  Play(host, 10, 0.5f);
+  host.close();
+
+  const std::string log = ReadText(data / "messages.log");
+  const std::string lost = "Recorder : This take was lost: the folder " + data.string() +
+                           ", which held it, was removed or moved before the take was finished.";
+  std::size_t told = 0;
+  for (const std::string& line : Lines(data / "messages.log"))
+    if (line.ends_with(lost)) ++told;
+  EXPECT_EQ(told, 2u) << log;
+  for (const char* untrue : {"kept as", "quillon-partial", "Error writing file"})
+    EXPECT_EQ(log.find(untrue), std::string::npos) << untrue << "\n" << log;
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    EXPECT_EQ(entry.path().filename(), "messages.log");
 }
 
 }  // namespace

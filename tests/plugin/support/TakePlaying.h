@@ -1,0 +1,21 @@
+#pragma once
+// What the recorders' tests play into a take through quillon.so, in the test's process or in a
+// host of its own (TakeHost.cpp): a ramp on the host's audio input and a note on or off every
+// 10 ms, at 44.1 kHz in blocks of 441 frames.
+
+#include <cstdint>
+
+#include "tests/support/InProcessHost.h"
+
+namespace quillon::test {
+
+inline constexpr std::int32_t kTakeBlockFrames = 441;
+
+// The recorded input: a ramp that 16 bits hold exactly (frame n reads as 128 x the step).
+float TakeInput(std::int64_t frame);
+
+// Plays `blocks` blocks of the input ramp, a note on or off at the start of each of the first
+// `notes` (key 60; on with velocity 100, off with 64).
+void PlayTake(InProcessHost& host, std::int32_t blocks, std::int32_t notes);
+
+}  // namespace quillon::test
