@@ -69,7 +69,9 @@ void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
   if (owner_) owner_->OnPatchesChanged();
   for (auto& [key, parameter] : parameters_) parameter->OnProgramChange(program);
   if (!owner_) return;
-  owner_->SetPluginProgram(program);
+  // A program the document follows is the plug-in's already: it chose it, or the DSP side's
+  // change told it, perhaps before a later choice that a late report must not undo.
+  if (tell == TellDsp::yes) owner_->SetPluginProgram(program);
   owner_->UpdateHostDisplay();
 }
 

@@ -94,6 +94,18 @@ class PatchParameter_base : public ui_msg_target,
   void SetNormalizedBesideDsp(float value) {
     WhileApplyingDspValues([&] { SetNormalized(value); });
   }
+  // The value of one patch from a normalised one (of the current patch only, unless the class
+  // says otherwise); `toDsp` false: beside the DSP twin, as SetNormalizedBesideDsp.
+  void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
+    if (toDsp)
+      SetNormalizedInPatch(patch, value);
+    else
+      WhileApplyingDspValues([&] { SetNormalizedInPatch(patch, value); });
+  }
+  // The patch that holds the value in `program` (-1: the current program).
+  std::int32_t PatchOf(std::int32_t program) const {
+    return program == -1 || IsSinglePatch() ? CurrentPatch() : program;
+  }
   virtual float GetNormalized(std::int32_t /*patch*/, std::int32_t /*voice*/) { return 0.0f; }
   virtual std::u16string ValueText() { return {}; }
   virtual std::string ValueString(std::int32_t /*voice*/, std::int32_t /*patch*/,
@@ -191,6 +203,9 @@ class PatchParameter_base : public ui_msg_target,
  protected:
   // The default value's raw bytes (field 13).
   virtual std::vector<std::uint8_t> DefaultBytes() const = 0;
+  virtual void SetNormalizedInPatch(std::int32_t patch, float value) {
+    if (patch == CurrentPatch()) SetNormalized(value);
+  }
   virtual void CopyMetadataToDsp(dsp_patch_parameter_base&) {}
   // Stores one value; true when it changed. Out-of-range voice or patch stores nothing.
   bool StoreValue(std::int32_t voice, std::int32_t patch, const void* data, std::int32_t size);

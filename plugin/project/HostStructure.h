@@ -34,6 +34,15 @@ class HostParameterSource {
   // The same for a value that travels to the DSP side through the engine's parameter ring:
   // nothing is sent to the DSP side.
   virtual void SetNormalizedBesideDsp(float value) = 0;
+  // The value of one patch (PatchFor's answer), told to the DSP side or not.
+  virtual void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
+    if (patch != PatchFor(-1)) return;
+    toDsp ? SetNormalized(value) : SetNormalizedBesideDsp(value);
+  }
+  // The patch that holds the parameter's value in `program` (-1: the current one).
+  virtual std::int32_t PatchFor(std::int32_t) const { return 0; }
+  // The DSP side has a twin of the parameter, which the engine's parameter ring reaches.
+  virtual bool HasDspTwin() const { return false; }
   virtual bool IsPersistent() const = 0;
   virtual bool IsPrivate() const = 0;
   virtual bool IsHostAutomatable() const = 0;
@@ -55,6 +64,9 @@ class HostStructure {
   virtual bool HasPatchAutomatorInChain() const = 0;
 
   virtual void SetProgram(std::int32_t program) = 0;
+  // The document shows `program` as the current one without telling the DSP side, which gets it
+  // by another road (the engine's parameter ring, or its own MIDI program change).
+  virtual void FollowProgram(std::int32_t program) { SetProgram(program); }
   virtual void SetProgramName(const std::u16string& name) = 0;
   virtual std::u16string GetProgramName(std::int32_t program) const = 0;
   // Copies the current program into programs first..last, named "(Copy n) <name>".

@@ -26,6 +26,16 @@ void PatchParameterSource::SetNormalizedBesideDsp(float value) {
   parameter_.SetNormalizedBesideDsp(value);
 }
 
+void PatchParameterSource::SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
+  parameter_.SetNormalizedIn(patch, value, toDsp);
+}
+
+std::int32_t PatchParameterSource::PatchFor(std::int32_t program) const {
+  return parameter_.PatchOf(program);
+}
+
+bool PatchParameterSource::HasDspTwin() const { return parameter_.HasDspTwin(); }
+
 bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }
 
 bool PatchParameterSource::IsPrivate() const { return parameter_.IsPrivate(); }

@@ -1,6 +1,7 @@
 #include "plugin/vst/HostParameters.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
@@ -24,59 +25,87 @@ void param_info_new::SetFromHost(float value) {
   cached_.store(source_.GetNormalized(), std::memory_order_release);
 }
 
-bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine) {
-  hostValue_.store(value, std::memory_order_release);
+void param_info_new::setInDocument(std::int32_t patch, float value, bool toDsp) {
+  settingFromHost_ = true;
+  source_.SetNormalizedIn(patch, value, toDsp);
+  settingFromHost_ = false;
+}
+
+void param_info_new::SetFromHostThroughRing(float value, std::int32_t patch,
+                                            QnAudioMaster& engine) {
+  if (!QueueFromHost(value, &engine, patch)) {
+    SetFromHost(value);
+    return;
+  }
+  setInDocument(patch, value, false);
+  if (patch == source_.PatchFor(-1))
+    cached_.store(source_.GetNormalized(), std::memory_order_release);
+}
+
+bool param_info_new::record(float value, std::int32_t patch) {
+  patch = std::clamp(patch, 0, kPatches - 1);
+  hostValues_[static_cast<std::size_t>(patch)].store(value, std::memory_order_release);
+  waiting_[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
+                                                          std::memory_order_acq_rel);
   cached_.store(value, std::memory_order_release);
   hostChanges_.fetch_add(1, std::memory_order_acq_rel);
-  if (!ClaimPending()) return true;
+  return ClaimPending();
+}
+
+bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int32_t patch) {
+  if (!record(value, patch)) return true;
   if (engine == nullptr) return true;  // deferred: the GUI thread applies it
   if (engine->QueueParameter(this)) return true;
   ForgetPending();
   return false;
 }
 
+template <typename Take>
+void param_info_new::forEachWaiting(bool clear, Take&& take) {
+  for (std::size_t word = 0; word < waiting_.size(); ++word) {
+    std::uint64_t bits = clear ? waiting_[word].exchange(0, std::memory_order_acq_rel)
+                               : waiting_[word].load(std::memory_order_acquire);
+    for (; bits != 0; bits &= bits - 1) {
+      const auto patch = static_cast<std::int32_t>(word * 64 + std::countr_zero(bits));
+      take(patch, hostValues_[static_cast<std::size_t>(patch)].load(std::memory_order_acquire));
+    }
+  }
+}
+
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
   const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
-  if (changes == superseded_.load(std::memory_order_acquire)) return;
-  const float value = hostValue_.load(std::memory_order_acquire);
   auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
-  if (twin == nullptr) return;
-  twin->SetNormalized(value);
+  forEachWaiting(true, [&](std::int32_t patch, float value) {
+    if (twin != nullptr) twin->SetNormalizedIn(patch, value);
+  });
   // The host reads back what is stored, unless it has set another value meanwhile.
-  if (hostChanges_.load(std::memory_order_acquire) == changes)
+  if (twin != nullptr && hostChanges_.load(std::memory_order_acquire) == changes)
     cached_.store(twin->GetNormalized(0), std::memory_order_release);
 }
 
-bool param_info_new::ApplyDeferred() {
+bool param_info_new::ApplyDeferred(QnAudioMaster* engine) {
   if (!IsPending()) return false;
   ForgetPending();
-  if (hostChanges_.load(std::memory_order_acquire) == superseded_.load(std::memory_order_acquire))
-    return true;
-  SetFromHost(hostValue_.load(std::memory_order_acquire));
+  if (engine != nullptr && ClaimPending()) {
+    // The ring keeps the host's order with the values it carries already.
+    forEachWaiting(false,
+                   [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
+    if (engine->QueueParameter(this)) return true;
+    ForgetPending();
+  }
+  forEachWaiting(true, [&](std::int32_t patch, float value) { setInDocument(patch, value, true); });
+  cached_.store(source_.GetNormalized(), std::memory_order_release);
   return true;
 }
 
-std::optional<param_info_new::Waiting> param_info_new::WaitingValue() const {
-  if (!IsPending()) return std::nullopt;
-  const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
-  if (changes == superseded_.load(std::memory_order_acquire)) return std::nullopt;
-  return Waiting{hostValue_.load(std::memory_order_acquire), changes};
+void param_info_new::AdoptWaiting() {
+  forEachWaiting(false,
+                 [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
 }
 
 void param_info_new::Supersede() {
-  superseded_.store(hostChanges_.load(std::memory_order_acquire), std::memory_order_release);
-}
-
-void param_info_new::AdoptIntoDocument(const Waiting& waiting) {
-  if (hostChanges_.load(std::memory_order_acquire) != waiting.changes) return;
-  // What the DSP side reported meanwhile is older than the host's value: the ring applies ours.
-  cached_.store(waiting.value, std::memory_order_release);
-  settingFromHost_ = true;
-  source_.SetNormalizedBesideDsp(waiting.value);
-  settingFromHost_ = false;
-  float value = waiting.value;
-  cached_.compare_exchange_strong(value, source_.GetNormalized(), std::memory_order_acq_rel);
+  for (auto& word : waiting_) word.store(0, std::memory_order_release);
 }
 
 void param_info_new::AutomateHost(float value) {
@@ -102,10 +131,16 @@ void param_info_patch::ApplyQueued(QnAudioMaster&) {
   if (top_ != nullptr) top_->SetDspProgram(program_.load(std::memory_order_acquire));
 }
 
-bool param_info_patch::ApplyDeferred() {
+bool param_info_patch::ApplyDeferred(QnAudioMaster* engine) {
   if (!IsPending()) return false;
   ForgetPending();
-  if (top_ != nullptr) top_->SetProgram(program_.load(std::memory_order_acquire));
+  if (top_ == nullptr) return true;
+  const std::int32_t program = program_.load(std::memory_order_acquire);
+  if (engine != nullptr && QueueFromHost(program, engine)) {
+    top_->FollowProgram(program);
+    return true;
+  }
+  top_->SetProgram(program);
   return true;
 }
 

@@ -1,17 +1,27 @@
 #pragma once
 // The host-visible parameters: one param_info_new per published patch parameter of the top
 // structure (host index = position in the sorted list), and param_info_patch, which carries a
-// program change from a non-GUI thread to the audio thread.
+// program change to the audio thread.
 //
-// Threads: Init, SetFromHost, ApplyDeferred and AutomateHost on the GUI thread; QueueFromHost on
-// any other thread; ApplyQueued on the audio thread at block start. The pending mark is claimed
-// with an atomic exchange and cleared before the cached value is read when a change is applied,
-// so a value stored in between is applied by the next push instead of being lost.
+// One road for the host's changes: while an engine exists, every value and program the host sets,
+// on any thread, reaches the DSP side through the engine's ring, applied at the next block start
+// in the order the host gave them. A value names the patch it is for (the program that was the
+// host's current one when it was set), so a program change queued beside it never moves it to
+// another program. On the document's thread the document takes the change at once, beside the
+// DSP side; from other threads it follows when the DSP side reports it, or when a read of those
+// reports brings in what still waits (AdoptWaiting). Without an engine the document takes the
+// change, on its thread at once, from others at the GUI thread's next tick (ApplyDeferred).
+//
+// Threads: Init, SetFromHost, SetFromHostThroughRing, ApplyDeferred, AdoptWaiting, Supersede and
+// AutomateHost on the GUI thread (the document's lock held); QueueFromHost on any other thread;
+// ApplyQueued on the audio thread at block start. The pending mark is claimed with an atomic
+// exchange and cleared before the waiting values are taken when a change is applied, so a value
+// stored in between is applied by the next push instead of being lost.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +48,9 @@ class vst_parameter : public QueuedParameter {
   virtual bool IsAutomatable() const = 0;
   virtual bool ExcludedFromAutomation() const { return false; }
   virtual bool IsPersistent() const = 0;
-  // GUI thread: applies a change that no engine could take; false when none is waiting.
-  virtual bool ApplyDeferred() = 0;
+  // GUI thread: a change that waited for it. With an engine it goes into the engine's ring (the
+  // document takes it at once); without, the document takes it. False when none is waiting.
+  virtual bool ApplyDeferred(QnAudioMaster* engine = nullptr) = 0;
   // A change is in the engine's ring or waits for the GUI thread.
   bool IsPending() const { return pending_.load(std::memory_order_acquire); }
   // The engine went away: the mark is cleared so the next change can be queued again.
@@ -64,39 +75,46 @@ class param_info_new final : public vst_parameter {
   std::int32_t HostIndex() const { return hostIndex_; }
 
   void Init(HostAutomationSink* owner, std::int32_t index);
+  // The document takes the value at once and tells the DSP side itself (no engine, or a parameter
+  // without a DSP twin).
   void SetFromHost(float value);
-  // Pushes this wrapper once into the engine's ring; the latest value wins. Without an engine
-  // (null) the change waits as deferred for the GUI thread. False when neither could take it.
-  bool QueueFromHost(float value, QnAudioMaster* engine);
+  // The document takes the value of `patch` at once, beside the DSP side, which gets it through
+  // the engine's ring; when the ring is full, as SetFromHost.
+  void SetFromHostThroughRing(float value, std::int32_t patch, QnAudioMaster& engine);
+  // The value of `patch` waits for the engine's ring, which takes this wrapper once; the latest
+  // value of each patch wins. Without an engine (null) it waits for the GUI thread. False when
+  // neither could take it.
+  bool QueueFromHost(float value, QnAudioMaster* engine, std::int32_t patch = 0);
   void ApplyQueued(QnAudioMaster& engine) override;
-  bool ApplyDeferred() override;
-  // A host value still waiting in the engine's ring, and the count of host changes it is the
-  // last of; nullopt when none waits.
-  struct Waiting {
-    float value;
-    std::uint32_t changes;
-  };
-  std::optional<Waiting> WaitingValue() const;
-  // GUI thread: the waiting value reaches the document now (the ring brings it to the DSP side),
-  // so a chunk saved before the next block holds it. Nothing when the host changed the value
-  // again since `waiting` was taken.
-  void AdoptIntoDocument(const Waiting& waiting);
-  // GUI thread: the document took values newer than the host's changes so far (a chunk it
-  // loaded): those still on their way are dropped, by the engine and by later reads alike.
+  bool ApplyDeferred(QnAudioMaster* engine = nullptr) override;
+  // The host's values still on their way reach the document now, beside the DSP side (a read of
+  // the DSP side's reports, which are older, may have replaced them there).
+  void AdoptWaiting();
+  // The document took values newer than the host's changes so far (a chunk it loaded): those
+  // still on their way are dropped, by the engine and by later reads alike.
   void Supersede();
   void AutomateHost(float value);
 
  private:
+  static constexpr std::int32_t kPatches = 128;
+  // Records the value of `patch` as waiting; true when this call must hand the wrapper on.
+  bool record(float value, std::int32_t patch);
+  // Calls `take` (patch, value) for each waiting value; `clear`: and takes them off the list.
+  template <typename Take>
+  void forEachWaiting(bool clear, Take&& take);
+  // The document takes a value of `patch`, told to the DSP side or not.
+  void setInDocument(std::int32_t patch, float value, bool toDsp);
+
   HostParameterSource& source_;
   std::int32_t hostIndex_ = -1;
   // What the host reads back: the document's value, or the host's own while that is on its way.
   std::atomic<float> cached_{0.0f};
-  // The host's latest value from another thread, which the engine or the GUI thread applies:
-  // apart from cached_, so a report of an older value read meanwhile never replaces it.
-  std::atomic<float> hostValue_{0.0f};
+  // The host's latest value of each patch, which the engine or the GUI thread applies: apart from
+  // cached_, so a report of an older value read meanwhile never replaces it.
+  std::array<std::atomic<float>, kPatches> hostValues_{};
+  // A bit per patch whose value is still on its way.
+  std::array<std::atomic<std::uint64_t>, kPatches / 64> waiting_{};
   std::atomic<std::uint32_t> hostChanges_{0};
-  // The count of host changes the last Supersede() dropped.
-  std::atomic<std::uint32_t> superseded_{0};
   HostAutomationSink* owner_ = nullptr;
   bool settingFromHost_ = false;
 };
@@ -113,7 +131,7 @@ class param_info_patch final : public vst_parameter {
   // As param_info_new::QueueFromHost, with a program number.
   bool QueueFromHost(std::int32_t program, QnAudioMaster* engine);
   void ApplyQueued(QnAudioMaster& engine) override;
-  bool ApplyDeferred() override;
+  bool ApplyDeferred(QnAudioMaster* engine = nullptr) override;
 
  private:
   HostStructure* top_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
@@ -173,15 +174,25 @@ void QnVst::Defer(vst_parameter& parameter) {
 
 void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
-  if (parameter == nullptr || value == parameter->GetValue()) return;
+  if (parameter == nullptr) return;
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
-    parameter->SetFromHost(value);
+    // What happened before this call first: the value lands in the program that sounds, and is
+    // compared with what that program holds.
+    SyncDocument();
+    if (value == parameter->GetValue()) return;
+    QnAudioMaster* engine = app_.Engine();
+    if (engine != nullptr && parameter->Source().HasDspTwin())
+      parameter->SetFromHostThroughRing(value, program_.load(), *engine);
+    else
+      parameter->SetFromHost(value);
     return;
   }
+  // The value the host reads may be older than what sounds (a controller or program change the
+  // document has not read yet), so an equal value is queued all the same.
   QnAudioMaster* engine = app_.Engine();
-  parameter->QueueFromHost(value, engine);
+  parameter->QueueFromHost(value, engine, program_.load());
   if (engine == nullptr) Defer(*parameter);
 }
 
@@ -197,7 +208,13 @@ void QnVst::setProgram(std::int32_t program) {
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
-    top_->SetProgram(program);
+    SyncDocument();
+    // The ring keeps the host's order with its values from any thread; the document follows now.
+    QnAudioMaster* engine = app_.Engine();
+    if (engine != nullptr && programParameter_.QueueFromHost(program, engine))
+      top_->FollowProgram(program);
+    else
+      top_->SetProgram(program);
     return;
   }
   QnAudioMaster* engine = app_.Engine();
@@ -213,7 +230,11 @@ void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program) {
 }
 
 void QnVst::ApplyDeferredHostChanges() {
-  if (deferred_) deferred_->Drain([](vst_parameter* parameter) { parameter->ApplyDeferred(); });
+  if (syncing_ || !deferred_) return;
+  syncing_ = true;
+  QnAudioMaster* engine = app_.Engine();
+  deferred_->Drain([engine](vst_parameter* parameter) { parameter->ApplyDeferred(engine); });
+  syncing_ = false;
 }
 
 void QnVst::OnEngineGone() {
@@ -237,6 +258,7 @@ bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string&
 
 bool QnVst::copyProgram(std::int32_t destination) {
   if (top_ == nullptr || destination < 0 || destination >= numPrograms) return false;
+  SyncDocument();  // the program the host hears, with its values
   top_->CopyPatchNames(destination, destination);
   return true;
 }
@@ -277,18 +299,19 @@ void QnVst::AutomateHost(std::int32_t index, float value) {
   callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
 }
 
-// Host values still in the engine's ring are newer than what the DSP side reported before taking
-// them (a program it changed to, whose stored values the document then shows): kept across the
-// drain, then put into the document.
+// The DSP side's reports are older than the host's calls still on their way (values in the
+// engine's ring, a program it chose meanwhile): after reading them the document shows the host's
+// program and values again.
 void QnVst::DrainKeepingHostValues(const std::function<void()>& drain) {
-  std::vector<std::pair<param_info_new*, param_info_new::Waiting>> waiting;
-  for (auto& parameter : hostParameters_)
-    if (const auto value = parameter->WaitingValue()) waiting.emplace_back(parameter.get(), *value);
+  const bool was = std::exchange(syncing_, true);
   drain();
-  for (const auto& [parameter, value] : waiting) parameter->AdoptIntoDocument(value);
+  if (top_ != nullptr) top_->FollowProgram(program_.load());
+  for (auto& parameter : hostParameters_) parameter->AdoptWaiting();
+  syncing_ = was;
 }
 
 void QnVst::SyncDocument() {
+  if (syncing_) return;
   ApplyDeferredHostChanges();
   app_.DrainDspMessages();
 }
