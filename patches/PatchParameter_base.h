@@ -89,13 +89,9 @@ class PatchParameter_base : public ui_msg_target,
 
   // ---- Values ----
   virtual void SetNormalized(float) {}
-  // The same for a value the DSP twin gets by another road (the host's parameter ring): stored
-  // and announced, not sent to the twin, so it cannot overtake a later value on that road.
-  void SetNormalizedBesideDsp(float value) {
-    WhileApplyingDspValues([&] { SetNormalized(value); });
-  }
   // The value of one patch from a normalised one (of the current patch only, unless the class
-  // says otherwise); `toDsp` false: beside the DSP twin, as SetNormalizedBesideDsp.
+  // says otherwise). Without `toDsp` it is stored and announced, not sent to the twin: the twin
+  // gets it by another road (the host's parameter ring), which it cannot then overtake.
   void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
     if (toDsp)
       SetNormalizedInPatch(patch, value);

@@ -31,18 +31,11 @@ class HostParameterSource {
   virtual float GetNormalized() const = 0;
   // Sets the value of the current program from a normalised one and tells the DSP side.
   virtual void SetNormalized(float value) = 0;
-  // The same for a value that travels to the DSP side through the engine's parameter ring:
-  // nothing is sent to the DSP side.
-  virtual void SetNormalizedBesideDsp(float value) = 0;
-  // The value of one patch (PatchFor's answer), told to the DSP side or not.
-  virtual void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
-    if (patch != PatchFor(-1)) return;
-    toDsp ? SetNormalized(value) : SetNormalizedBesideDsp(value);
-  }
+  // The value of one patch (PatchFor's answer), told to the DSP side or not (a value the engine's
+  // parameter ring brings there).
+  virtual void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) = 0;
   // The patch that holds the parameter's value in `program` (-1: the current one).
   virtual std::int32_t PatchFor(std::int32_t) const { return 0; }
-  // The DSP side has a twin of the parameter, which the engine's parameter ring reaches.
-  virtual bool HasDspTwin() const { return false; }
   virtual bool IsPersistent() const = 0;
   virtual bool IsPrivate() const = 0;
   virtual bool IsHostAutomatable() const = 0;

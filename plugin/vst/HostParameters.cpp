@@ -13,9 +13,13 @@ void param_info_new::Init(HostAutomationSink* owner, std::int32_t index) {
   hostIndex_ = index;
   cached_.store(source_.GetNormalized(), std::memory_order_release);
   source_.SetHostIndex(index);
+  readPatchLayout();
 }
 
 void param_info_new::SetFromHost(float value) {
+  // Newer than the value on its way from another thread, which the document may hold already (so
+  // it would send nothing that drops it).
+  Cancel(source_.PatchFor(-1));
   cached_.store(value, std::memory_order_release);
   settingFromHost_ = true;
   source_.SetNormalized(value);
@@ -31,19 +35,9 @@ void param_info_new::setInDocument(std::int32_t patch, float value, bool toDsp) 
   settingFromHost_ = false;
 }
 
-void param_info_new::SetFromHostThroughRing(float value, std::int32_t patch,
-                                            QnAudioMaster& engine) {
-  if (!QueueFromHost(value, &engine, patch)) {
-    SetFromHost(value);
-    return;
-  }
-  setInDocument(patch, value, false);
-  if (patch == source_.PatchFor(-1))
-    cached_.store(source_.GetNormalized(), std::memory_order_release);
-}
-
-bool param_info_new::record(float value, std::int32_t patch) {
-  patch = std::clamp(patch, 0, kPatches - 1);
+bool param_info_new::record(float value, std::int32_t program) {
+  const std::int32_t patch =
+      onePatch_.load(std::memory_order_acquire) ? 0 : std::clamp(program, 0, kPatches - 1);
   hostValues_[static_cast<std::size_t>(patch)].store(value, std::memory_order_release);
   waiting_[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
                                                           std::memory_order_acq_rel);
@@ -52,8 +46,8 @@ bool param_info_new::record(float value, std::int32_t patch) {
   return ClaimPending();
 }
 
-bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int32_t patch) {
-  if (!record(value, patch)) return true;
+bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program) {
+  if (!record(value, program)) return true;
   if (engine == nullptr) return true;  // deferred: the GUI thread applies it
   if (engine->QueueParameter(this)) return true;
   ForgetPending();
@@ -61,10 +55,10 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int3
 }
 
 template <typename Take>
-void param_info_new::forEachWaiting(bool clear, Take&& take) {
-  for (std::size_t word = 0; word < waiting_.size(); ++word) {
-    std::uint64_t bits = clear ? waiting_[word].exchange(0, std::memory_order_acq_rel)
-                               : waiting_[word].load(std::memory_order_acquire);
+void param_info_new::forEach(PatchBits& patches, bool clear, Take&& take) {
+  for (std::size_t word = 0; word < patches.size(); ++word) {
+    std::uint64_t bits = clear ? patches[word].exchange(0, std::memory_order_acq_rel)
+                               : patches[word].load(std::memory_order_acquire);
     for (; bits != 0; bits &= bits - 1) {
       const auto patch = static_cast<std::int32_t>(word * 64 + std::countr_zero(bits));
       take(patch, hostValues_[static_cast<std::size_t>(patch)].load(std::memory_order_acquire));
@@ -76,36 +70,44 @@ void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
   const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
   auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
-  forEachWaiting(true, [&](std::int32_t patch, float value) {
+  // A parameter without a twin (a host control) is the document's alone: it takes the value.
+  forEach(waiting_, true, [&](std::int32_t patch, float value) {
     if (twin != nullptr) twin->SetNormalizedIn(patch, value);
+    applied_[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
+                                                            std::memory_order_acq_rel);
   });
   // The host reads back what is stored, unless it has set another value meanwhile.
   if (twin != nullptr && hostChanges_.load(std::memory_order_acquire) == changes)
     cached_.store(twin->GetNormalized(0), std::memory_order_release);
 }
 
-bool param_info_new::ApplyDeferred(QnAudioMaster* engine) {
+bool param_info_new::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
-  if (engine != nullptr && ClaimPending()) {
-    // The ring keeps the host's order with the values it carries already.
-    forEachWaiting(false,
-                   [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
-    if (engine->QueueParameter(this)) return true;
-    ForgetPending();
-  }
-  forEachWaiting(true, [&](std::int32_t patch, float value) { setInDocument(patch, value, true); });
+  readPatchLayout();
+  forEach(waiting_, true,
+          [&](std::int32_t patch, float value) { setInDocument(patch, value, true); });
   cached_.store(source_.GetNormalized(), std::memory_order_release);
   return true;
 }
 
-void param_info_new::AdoptWaiting() {
-  forEachWaiting(false,
-                 [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
+void param_info_new::AdoptApplied() {
+  readPatchLayout();
+  forEach(applied_, true,
+          [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
 }
 
-void param_info_new::Supersede() {
-  for (auto& word : waiting_) word.store(0, std::memory_order_release);
+void param_info_new::AdoptWaiting() {
+  forEach(waiting_, false,
+          [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
+}
+
+void param_info_new::Cancel(std::int32_t patch) {
+  if (patch < 0 || patch >= kPatches) return;
+  const std::uint64_t keep = ~(std::uint64_t{1} << (patch % 64));
+  const auto word = static_cast<std::size_t>(patch / 64);
+  waiting_[word].fetch_and(keep, std::memory_order_acq_rel);
+  applied_[word].fetch_and(keep, std::memory_order_acq_rel);
 }
 
 void param_info_new::AutomateHost(float value) {
@@ -128,19 +130,15 @@ bool param_info_patch::QueueFromHost(std::int32_t program, QnAudioMaster* engine
 
 void param_info_patch::ApplyQueued(QnAudioMaster&) {
   ForgetPending();
-  if (top_ != nullptr) top_->SetDspProgram(program_.load(std::memory_order_acquire));
+  const std::int32_t program = program_.exchange(kNone, std::memory_order_acq_rel);
+  if (top_ != nullptr && program != kNone) top_->SetDspProgram(program);
 }
 
-bool param_info_patch::ApplyDeferred(QnAudioMaster* engine) {
+bool param_info_patch::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
-  if (top_ == nullptr) return true;
-  const std::int32_t program = program_.load(std::memory_order_acquire);
-  if (engine != nullptr && QueueFromHost(program, engine)) {
-    top_->FollowProgram(program);
-    return true;
-  }
-  top_->SetProgram(program);
+  const std::int32_t program = program_.exchange(kNone, std::memory_order_acq_rel);
+  if (top_ != nullptr && program != kNone) top_->SetProgram(program);
   return true;
 }
 

@@ -3,20 +3,22 @@
 // structure (host index = position in the sorted list), and param_info_patch, which carries a
 // program change to the audio thread.
 //
-// One road for the host's changes: while an engine exists, every value and program the host sets,
-// on any thread, reaches the DSP side through the engine's ring, applied at the next block start
-// in the order the host gave them. A value names the patch it is for (the program that was the
-// host's current one when it was set), so a program change queued beside it never moves it to
-// another program. On the document's thread the document takes the change at once, beside the
-// DSP side; from other threads it follows when the DSP side reports it, or when a read of those
-// reports brings in what still waits (AdoptWaiting). Without an engine the document takes the
-// change, on its thread at once, from others at the GUI thread's next tick (ApplyDeferred).
+// The host's changes reach the DSP side in the order it made them. Whoever holds the document (the
+// host's calls on its document thread, ticks) changes the document, which sends the change by the
+// GUI-to-DSP queue. The host's other threads queue their changes in the engine's ring; each value
+// names the patch it is for (the program that was the host's current one when it was set), so a
+// program change beside it never moves it to another program. At a block's start the engine takes
+// the queue first, then the ring; a value the queue took later than the ring's for the same patch
+// drops the ring's (Cancel), so the newer one stays. The document takes the ring's values at each
+// read of the DSP side's reports: those the engine applied before it (older than what the reports
+// may say since), those still in the ring after it (newer than every report). Without an engine, a
+// change from another thread waits for the GUI thread's next tick (ApplyDeferred).
 //
-// Threads: Init, SetFromHost, SetFromHostThroughRing, ApplyDeferred, AdoptWaiting, Supersede and
-// AutomateHost on the GUI thread (the document's lock held); QueueFromHost on any other thread;
-// ApplyQueued on the audio thread at block start. The pending mark is claimed with an atomic
-// exchange and cleared before the waiting values are taken when a change is applied, so a value
-// stored in between is applied by the next push instead of being lost.
+// Threads: Init, SetFromHost, ApplyDeferred, Adopt*, Cancel and AutomateHost on the GUI
+// thread (the document's lock held); QueueFromHost on any other thread; ApplyQueued on the audio
+// thread at block start. The pending mark is claimed with an atomic exchange and cleared before
+// the waiting values are taken when a change is applied, so a value stored in between is applied
+// by the next push instead of being lost.
 
 #include <array>
 #include <atomic>
@@ -48,9 +50,9 @@ class vst_parameter : public QueuedParameter {
   virtual bool IsAutomatable() const = 0;
   virtual bool ExcludedFromAutomation() const { return false; }
   virtual bool IsPersistent() const = 0;
-  // GUI thread: a change that waited for it. With an engine it goes into the engine's ring (the
-  // document takes it at once); without, the document takes it. False when none is waiting.
-  virtual bool ApplyDeferred(QnAudioMaster* engine = nullptr) = 0;
+  // GUI thread: the document takes a change that waited for it (no engine could take it). False
+  // when none is waiting.
+  virtual bool ApplyDeferred() = 0;
   // A change is in the engine's ring or waits for the GUI thread.
   bool IsPending() const { return pending_.load(std::memory_order_acquire); }
   // The engine went away: the mark is cleared so the next change can be queued again.
@@ -75,33 +77,35 @@ class param_info_new final : public vst_parameter {
   std::int32_t HostIndex() const { return hostIndex_; }
 
   void Init(HostAutomationSink* owner, std::int32_t index);
-  // The document takes the value at once and tells the DSP side itself (no engine, or a parameter
-  // without a DSP twin).
+  // The document takes the value at once and tells the DSP side.
   void SetFromHost(float value);
-  // The document takes the value of `patch` at once, beside the DSP side, which gets it through
-  // the engine's ring; when the ring is full, as SetFromHost.
-  void SetFromHostThroughRing(float value, std::int32_t patch, QnAudioMaster& engine);
-  // The value of `patch` waits for the engine's ring, which takes this wrapper once; the latest
-  // value of each patch wins. Without an engine (null) it waits for the GUI thread. False when
-  // neither could take it.
-  bool QueueFromHost(float value, QnAudioMaster* engine, std::int32_t patch = 0);
+  // The value for `program` waits for the engine's ring, which takes this wrapper once; the latest
+  // value of each patch wins (one patch serves every program of a parameter that ignores program
+  // changes). Without an engine (null) it waits for the GUI thread. False when neither could take
+  // it.
+  bool QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program = 0);
   void ApplyQueued(QnAudioMaster& engine) override;
-  bool ApplyDeferred(QnAudioMaster* engine = nullptr) override;
-  // The host's values still on their way reach the document now, beside the DSP side (a read of
-  // the DSP side's reports, which are older, may have replaced them there).
+  bool ApplyDeferred() override;
+  // Before a read of the DSP side's reports: the values the engine applied reach the document,
+  // beside the DSP side (the reports may be older, or newer: a controller moved it since).
+  void AdoptApplied();
+  // After it: the values still in the ring, which are newer than every report.
   void AdoptWaiting();
-  // The document took values newer than the host's changes so far (a chunk it loaded): those
-  // still on their way are dropped, by the engine and by later reads alike.
-  void Supersede();
+  // The document sent a newer value of `patch` (the host's own on its document thread, an edit, a
+  // chunk): the one still on its way for it is dropped.
+  void Cancel(std::int32_t patch);
   void AutomateHost(float value);
 
  private:
   static constexpr std::int32_t kPatches = 128;
-  // Records the value of `patch` as waiting; true when this call must hand the wrapper on.
-  bool record(float value, std::int32_t patch);
-  // Calls `take` (patch, value) for each waiting value; `clear`: and takes them off the list.
+  // Records the value for `program` as waiting; true when this call must hand the wrapper on.
+  bool record(float value, std::int32_t program);
+  // GUI thread: whether one patch serves every program, as the document says now.
+  void readPatchLayout() { onePatch_.store(source_.PatchFor(1) != 1, std::memory_order_release); }
+  using PatchBits = std::array<std::atomic<std::uint64_t>, 2>;  // a bit per patch
+  // Calls `take` (patch, value) for each patch in `bits`; `clear`: and clears them.
   template <typename Take>
-  void forEachWaiting(bool clear, Take&& take);
+  void forEach(PatchBits& bits, bool clear, Take&& take);
   // The document takes a value of `patch`, told to the DSP side or not.
   void setInDocument(std::int32_t patch, float value, bool toDsp);
 
@@ -112,9 +116,12 @@ class param_info_new final : public vst_parameter {
   // The host's latest value of each patch, which the engine or the GUI thread applies: apart from
   // cached_, so a report of an older value read meanwhile never replaces it.
   std::array<std::atomic<float>, kPatches> hostValues_{};
-  // A bit per patch whose value is still on its way.
-  std::array<std::atomic<std::uint64_t>, kPatches / 64> waiting_{};
+  // The patches whose value is still in the ring, and those the engine applied that the document
+  // has not taken yet.
+  PatchBits waiting_{};
+  PatchBits applied_{};
   std::atomic<std::uint32_t> hostChanges_{0};
+  std::atomic<bool> onePatch_{true};
   HostAutomationSink* owner_ = nullptr;
   bool settingFromHost_ = false;
 };
@@ -131,11 +138,14 @@ class param_info_patch final : public vst_parameter {
   // As param_info_new::QueueFromHost, with a program number.
   bool QueueFromHost(std::int32_t program, QnAudioMaster* engine);
   void ApplyQueued(QnAudioMaster& engine) override;
-  bool ApplyDeferred(QnAudioMaster* engine = nullptr) override;
+  bool ApplyDeferred() override;
+  // The document sent a program to the DSP side: the one still on its way is dropped.
+  void Cancel() { program_.store(kNone, std::memory_order_release); }
 
  private:
+  static constexpr std::int32_t kNone = -1;
   HostStructure* top_ = nullptr;
-  std::atomic<std::int32_t> program_{0};
+  std::atomic<std::int32_t> program_{kNone};  // on its way
 };
 
 // Stable insertion order of the host list: persistent first, then not excluded from automation,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/master/QnAudioMaster.h"
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/files/ModulePath.h"
@@ -182,11 +183,8 @@ void QnVst::setParameter(std::int32_t index, float value) {
     // compared with what that program holds.
     SyncDocument();
     if (value == parameter->GetValue()) return;
-    QnAudioMaster* engine = app_.Engine();
-    if (engine != nullptr && parameter->Source().HasDspTwin())
-      parameter->SetFromHostThroughRing(value, program_.load(), *engine);
-    else
-      parameter->SetFromHost(value);
+    parameter->SetFromHost(value);
+    TakeHostChangesAtNextBlock();
     return;
   }
   // The value the host reads may be older than what sounds (a controller or program change the
@@ -209,12 +207,8 @@ void QnVst::setProgram(std::int32_t program) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
     SyncDocument();
-    // The ring keeps the host's order with its values from any thread; the document follows now.
-    QnAudioMaster* engine = app_.Engine();
-    if (engine != nullptr && programParameter_.QueueFromHost(program, engine))
-      top_->FollowProgram(program);
-    else
-      top_->SetProgram(program);
+    top_->SetProgram(program);
+    TakeHostChangesAtNextBlock();
     return;
   }
   QnAudioMaster* engine = app_.Engine();
@@ -232,9 +226,14 @@ void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program) {
 void QnVst::ApplyDeferredHostChanges() {
   if (syncing_ || !deferred_) return;
   syncing_ = true;
-  QnAudioMaster* engine = app_.Engine();
-  deferred_->Drain([engine](vst_parameter* parameter) { parameter->ApplyDeferred(engine); });
+  deferred_->Drain([this](vst_parameter* parameter) {
+    if (parameter->ApplyDeferred()) TakeHostChangesAtNextBlock();
+  });
   syncing_ = false;
+}
+
+void QnVst::TakeHostChangesAtNextBlock() {
+  if (QnAudioMaster* engine = app_.Engine()) engine->TakeQueueAtNextBlock();
 }
 
 void QnVst::OnEngineGone() {
@@ -286,6 +285,14 @@ bool QnVst::canParameterBeAutomated(std::int32_t index) {
   return parameter != nullptr && parameter->IsAutomatable() && !parameter->ExcludedFromAutomation();
 }
 
+void QnVst::OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) {
+  if (parameter == nullptr) {
+    programParameter_.Cancel();
+  } else if (param_info_new* wrapper = HostParameter(parameter->HostParameterIndex())) {
+    wrapper->Cancel(patch);
+  }
+}
+
 void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
   if (param_info_new* parameter = HostParameter(index)) parameter->AutomateHost(value);
 }
@@ -301,9 +308,11 @@ void QnVst::AutomateHost(std::int32_t index, float value) {
 
 // The DSP side's reports are older than the host's calls still on their way (values in the
 // engine's ring, a program it chose meanwhile): after reading them the document shows the host's
-// program and values again.
+// program and values again. Values the engine applied already go in before the reports, which
+// carry them too, or what moved them since.
 void QnVst::DrainKeepingHostValues(const std::function<void()>& drain) {
   const bool was = std::exchange(syncing_, true);
+  for (auto& parameter : hostParameters_) parameter->AdoptApplied();
   drain();
   if (top_ != nullptr) top_->FollowProgram(program_.load());
   for (auto& parameter : hostParameters_) parameter->AdoptWaiting();
@@ -329,9 +338,10 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data),
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
+  // The host's values still on their way are older than the chunk: each value it sends drops the
+  // one on its way for that program (OnSentToDsp).
   if (!top_->LoadPatchMemory(block, isPreset)) return 0;
-  // The host's values still on their way are older than the chunk: none may land on it later.
-  for (auto& parameter : hostParameters_) parameter->Supersede();
+  TakeHostChangesAtNextBlock();
   return 1;
 }
 

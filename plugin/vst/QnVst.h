@@ -7,13 +7,13 @@
 // thread until the host drives the instance from another: effOpen, and the first idle or editor
 // call after it, make the calling thread the GUI thread (hosts load plug-ins on a loader thread).
 // setParameter and setProgram may come from any thread, and reach the DSP side in the order the
-// host made them: while an engine exists, through the engine's ring (HostParameters.h), each value
-// for the program that was the host's current one; the document's thread also puts the change
-// into the document at once, after taking in what happened before it. Another thread, while no
-// engine exists, hands it to the GUI thread, which applies it at its next timer tick (so no host
-// change is lost). The plug-in's program is the last one the host or a MIDI program change chose;
-// every read of the DSP side's reports leaves the document showing it and the host's values still
-// on their way, so a tick only carries what happened to the other side. Dispatcher
+// host made them (HostParameters.h): the document's thread applies a change at once, after taking
+// in what happened before it; another thread queues it into the engine's ring, each value for the
+// program that was the host's current one, or, while no engine exists, hands it to the GUI thread,
+// which applies it at its next timer tick (so no host change is lost). The plug-in's program is
+// the last one the host or a MIDI program change chose; every read of the DSP side's reports
+// leaves the document showing it and the host's values still on their way, so a tick only carries
+// what happened to the other side. Dispatcher
 // calls may come from any thread too: each holds the document's lock, as every timer tick does,
 // so a chunk saved or loaded from a worker never races the document, and an editor or idle call
 // from any thread edits the document and reaches the DSP side (the lock's holder writes the
@@ -156,6 +156,7 @@ class QnVst : public vst2::AudioEffectX,
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
   void UpdateHostDisplay() override { updateDisplay(); }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
+  void OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) override;
   // The structure runs the patch commands (program and bank files) itself.
   void OnPatchCommand(std::int32_t) override {}
 
@@ -171,6 +172,9 @@ class QnVst : public vst2::AudioEffectX,
   void SetUpPins();
   void Defer(vst_parameter& parameter);
   void PumpGuiTimer();
+  // The document's thread sent a host change to the DSP side: it sounds from the next block's
+  // first sample, as one from another thread does.
+  void TakeHostChangesAtNextBlock();
   // The host drives the instance from the calling thread (effOpen, first idle or editor call).
   void FollowHostThread(std::int32_t opcode);
   // Brings what is on its way into the document (host changes waiting for it, the DSP side's

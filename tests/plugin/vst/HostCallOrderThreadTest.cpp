@@ -44,7 +44,8 @@ std::vector<float> Play(InProcessHost& host, int blocks, std::int32_t frames,
   for (int b = 0; b < blocks; ++b) {
     AudioBlock block = host.makeBlock(frames);
     host.run(block, b == 0 ? firstEvents : std::span<const MidiEvent>{});
-    for (const auto& channel : block.outputs) heard.insert(heard.end(), channel.begin(), channel.end());
+    for (const auto& channel : block.outputs)
+      heard.insert(heard.end(), channel.begin(), channel.end());
   }
   return heard;
 }
@@ -130,6 +131,12 @@ TEST_P(TwoThreadsThreadTest, TheMainThreadsValueAfterTheAudioThreadsIsTheOneThat
     }
     host.setParameter(index, c.last);  // the host's main thread
     EXPECT_FLOAT_EQ(host.getParameter(index), c.last);
+    if (GetParam() != Between::nothing) {
+      // A tick before the next block reads back no older value.
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      if (GetParam() == Between::idlesEvery20ms) host.dispatch(effIdle);
+      EXPECT_FLOAT_EQ(host.getParameter(index), c.last) << "after a tick";
+    }
 
     EXPECT_EQ(Play(host, 20, kDemoBlock), Reference(index, c.last)) << "the sound";
     EXPECT_FLOAT_EQ(host.getParameter(index), c.last);
@@ -201,7 +208,8 @@ class MidiThenHostTest : public testing::TestWithParam<Bounce> {
 // there.
 TEST_P(MidiThenHostTest, TheHostsValueAfterAMidiProgramChangeSoundsInThatProgramAndIsSaved) {
   const Bounce& bounce = GetParam();
-  const auto plugin = BundleForTest(QUILLON_PLUGIN, GainProgramsProject(), folder_.Path(), "Gains.so");
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, GainProgramsProject(), folder_.Path(), "Gains.so");
   for (const float value : {0.1f, 0.45f}) {
     SCOPED_TRACE(value);
     InProcessHost host({.blockSize = kBlock, .processLevel = kVstProcessLevelOffline});
@@ -231,7 +239,8 @@ TEST_P(MidiThenHostTest, TheHostsValueAfterAMidiProgramChangeSoundsInThatProgram
     const float level = value;  // 0..10 V is 0..1; the output is a tenth of the volts
     EXPECT_NEAR(right[static_cast<std::size_t>(setAt - 1)], kStoredVolts[2] / 10.0f, 1e-5f)
         << "program 2 sounded before the host's value";
-    EXPECT_NE(right[static_cast<std::size_t>(setAt + 1)], right[static_cast<std::size_t>(setAt - 1)])
+    EXPECT_NE(right[static_cast<std::size_t>(setAt + 1)],
+              right[static_cast<std::size_t>(setAt - 1)])
         << "the block after the call moves";
     for (std::size_t s = static_cast<std::size_t>(setAt + kRamp + 1); s < right.size(); ++s)
       ASSERT_NEAR(right[s], level, 1e-5f) << "sample " << s;
@@ -249,13 +258,14 @@ TEST_P(MidiThenHostTest, TheHostsValueAfterAMidiProgramChangeSoundsInThatProgram
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounces, MidiThenHostTest,
-    testing::Values(Bounce{"HostSelectsTheProgram", true, false},
-                    Bounce{"HostSelectsNothing", false, false},
-                    Bounce{"HostSelectsTheProgramAndIdles", true, true},
-                    Bounce{"HostSelectsNothingAndIdles", false, true}),
-    [](const testing::TestParamInfo<Bounce>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounces, MidiThenHostTest,
+                         testing::Values(Bounce{"HostSelectsTheProgram", true, false},
+                                         Bounce{"HostSelectsNothing", false, false},
+                                         Bounce{"HostSelectsTheProgramAndIdles", true, true},
+                                         Bounce{"HostSelectsNothingAndIdles", false, true}),
+                         [](const testing::TestParamInfo<Bounce>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- A chunk loaded while the host's program change is on its way ----
 
@@ -316,6 +326,69 @@ TEST(ChunkAfterProgramChangeThreadTest, TheProgramChosenBeforeTheChunkStaysAndHo
     EXPECT_FLOAT_EQ(other.getParameter(0), c.program2) << "program 2 saved";
     other.dispatch(effSetProgram, 0, 0);
     EXPECT_FLOAT_EQ(other.getParameter(0), c.program0) << "program 0 saved";
+  }
+}
+
+// Two host calls before one block, one on the main (document) thread and one on the audio thread,
+// in both orders: the later one is heard from the block's first sample, read back and saved.
+TEST(OrderAcrossThreadsThreadTest, OfTwoCallsBeforeABlockTheLaterOneStays) {
+  TempFolder folder;
+  const auto probe =
+      BundleForTest(QUILLON_PROBE_PLUGIN, WriteProbeProject(), folder.Path(), "Probe.so");
+  std::vector<std::uint8_t> chunk;  // Cutoff at 0.9
+  {
+    InProcessHost maker;
+    ASSERT_TRUE(maker.load(probe)) << maker.error();
+    maker.setParameter(0, 0.9f);
+    chunk = maker.getChunk(ChunkKind::program);
+  }
+  using Call = std::function<void(InProcessHost&)>;
+  const Call value3 = [](InProcessHost& h) { h.setParameter(0, 0.3f); };
+  const Call value6 = [](InProcessHost& h) { h.setParameter(0, 0.6f); };
+  const Call loadChunk = [&](InProcessHost& h) {
+    EXPECT_EQ(h.setChunk(chunk, ChunkKind::program), 1);
+  };
+  const Call program2 = [](InProcessHost& h) { h.dispatch(effSetProgram, 0, 2); };
+  const Call program3 = [](InProcessHost& h) { h.dispatch(effSetProgram, 0, 3); };
+  struct Case {
+    const char* name;
+    Call main, audio;
+    bool audioFirst;
+    float level;  // afterwards: the Cutoff heard and read back
+    std::int32_t program;
+  } cases[] = {
+      {"main's value, then the audio thread's", value3, value6, false, 0.6f, 0},
+      {"the audio thread's value, then main's", value3, value6, true, 0.3f, 0},
+      {"main's chunk, then the audio thread's value", loadChunk, value6, false, 0.6f, 0},
+      {"the audio thread's value, then main's chunk", loadChunk, value6, true, 0.9f, 0},
+      // Program p holds p / 4 of the Cutoff's 0..100.
+      {"main's program, then the audio thread's", program2, program3, false, 0.0075f, 3},
+      {"the audio thread's program, then main's", program2, program3, true, 0.005f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InProcessHost host({.blockSize = kProbeBlock});
+    ASSERT_TRUE(host.load(probe)) << host.error();
+    host.start();
+    Play(host, 2, kProbeBlock);
+    if (c.audioFirst) OnThread([&] { c.audio(host); });
+    c.main(host);
+    if (!c.audioFirst) OnThread([&] { c.audio(host); });
+    AudioBlock block = host.makeBlock(kProbeBlock);
+    host.run(block);
+    EXPECT_EQ(block.outputs[kProbeLevel], std::vector<float>(kProbeBlock, c.level)) << "the sound";
+    EXPECT_EQ(host.dispatch(effGetProgram), c.program);
+    // What the host reads back follows another thread's program change at the next tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    host.dispatch(effIdle);
+    EXPECT_FLOAT_EQ(host.getParameter(0), c.level);
+
+    const std::vector<std::uint8_t> saved = host.getChunk(ChunkKind::bank);
+    InProcessHost other;
+    ASSERT_TRUE(other.load(probe)) << other.error();
+    ASSERT_EQ(other.setChunk(saved, ChunkKind::bank), 1);
+    other.dispatch(effSetProgram, 0, c.program);
+    EXPECT_FLOAT_EQ(other.getParameter(0), c.level) << "saved";
   }
 }
 

@@ -56,8 +56,8 @@ std::vector<std::uint8_t> VoiceProgramsProject() {
     std::vector<projectwriter::StoredControl> controls;
     std::int32_t left = 10;
     for (const Slider& s : sliders) {
-      projectwriter::ModuleRecord& slider = p.r.Module(
-          demo::RegisteredType(p.r, u"Slider", 0x1180), s.title, p.handle++, "Ctl_Slider");
+      projectwriter::ModuleRecord& slider = p.r.Module(demo::RegisteredType(p.r, u"Slider", 0x1180),
+                                                       s.title, p.handle++, "Ctl_Slider");
       slider.classFields = [left](projectwriter::ArchiveObject& o) {
         o.Rect(left, 10, left + 60, 110);
       };
@@ -93,12 +93,12 @@ Call Program(std::int32_t at, Thread thread, std::int32_t program) {
   return {at, thread, [=](InProcessHost& h, auto&) { h.dispatch(effSetProgram, 0, program); }};
 }
 Call Save(std::int32_t at, ChunkKind kind) {
-  return {at, Thread::main, [=](InProcessHost& h, auto& saved) { saved.push_back(h.getChunk(kind)); }};
+  return {at, Thread::main,
+          [=](InProcessHost& h, auto& saved) { saved.push_back(h.getChunk(kind)); }};
 }
 Call Load(std::int32_t at, std::size_t which, ChunkKind kind) {
-  return {at, Thread::main, [=](InProcessHost& h, auto& saved) {
-            EXPECT_EQ(h.setChunk(saved.at(which), kind), 1);
-          }};
+  return {at, Thread::main,
+          [=](InProcessHost& h, auto& saved) { EXPECT_EQ(h.setChunk(saved.at(which), kind), 1); }};
 }
 
 // MIDI program changes and notes, by sample.
@@ -109,27 +109,19 @@ struct Note {
 
 std::vector<Call> Script() {
   const float cutoff0 = 0.7f;  // program 0's stored Cutoff: equal to what the host read before
-  return {Value(10000, Thread::audio, kCutoff, 0.3f),
-          Value(20000, Thread::main, kResonance, 0.5f),
-          Save(40000, ChunkKind::program),
-          Program(50000, Thread::audio, 1),
-          Value(55000, Thread::main, kVolume, 0.4f),
-          Load(60000, 0, ChunkKind::program),
-          Value(70000, Thread::audio, kCutoff, 0.35f),
-          Value(70000, Thread::main, kCutoff, 0.5f),
-          Save(80000, ChunkKind::bank),
-          Value(90000, Thread::audio, kResonance, 0.25f),
+  return {Value(10000, Thread::audio, kCutoff, 0.3f), Value(20000, Thread::main, kResonance, 0.5f),
+          Save(40000, ChunkKind::program), Program(50000, Thread::audio, 1),
+          Value(55000, Thread::main, kVolume, 0.4f), Load(60000, 0, ChunkKind::program),
+          Value(70000, Thread::audio, kCutoff, 0.35f), Value(70000, Thread::main, kCutoff, 0.5f),
+          Save(80000, ChunkKind::bank), Value(90000, Thread::audio, kResonance, 0.25f),
           Program(100000, Thread::main, 0),
           // MIDI program 2 at 110,000.
           Value(112000, Thread::main, kResonance, 0.2f),
-          Value(115000, Thread::audio, kCutoff, cutoff0),
-          Program(120000, Thread::main, 3),
-          Value(125000, Thread::audio, kVolume, 0.65f),
-          Program(127000, Thread::audio, 3),
+          Value(115000, Thread::audio, kCutoff, cutoff0), Program(120000, Thread::main, 3),
+          Value(125000, Thread::audio, kVolume, 0.65f), Program(127000, Thread::audio, 3),
           Load(130000, 1, ChunkKind::bank),
           // MIDI program 1 at 135,000.
-          Value(137000, Thread::audio, kVolume, 0.55f),
-          Value(140000, Thread::main, kCutoff, 0.6f),
+          Value(137000, Thread::audio, kVolume, 0.55f), Value(140000, Thread::main, kCutoff, 0.6f),
           Program(145000, Thread::main, 2)};
 }
 
@@ -201,7 +193,8 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
     callsOf(b, Thread::audio);
     std::vector<MidiEvent> events;
     for (const Note& n : notes)
-      if (n.at >= b * kBlock && n.at < (b + 1) * kBlock) events.push_back({n.at - b * kBlock, n.bytes});
+      if (n.at >= b * kBlock && n.at < (b + 1) * kBlock)
+        events.push_back({n.at - b * kBlock, n.bytes});
     AudioBlock block = host.makeBlock(kBlock);
     host.run(block, events);
     for (const auto& channel : block.outputs)
@@ -252,8 +245,7 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
         {"never idles", twoThreads, [](std::int32_t) { return false; }},
         {"idles before each call", twoThreads, [=](std::int32_t b) { return callNear(b, 0); }},
         {"idles after each call", twoThreads, [=](std::int32_t b) { return callNear(b, 1); }},
-        {"idles far from the calls", twoThreads,
-         [](std::int32_t b) { return b % 47 == 23; }}};
+        {"idles far from the calls", twoThreads, [](std::int32_t b) { return b % 47 == 23; }}};
     SCOPED_TRACE(twoThreads ? "two threads" : "one thread");
     const Render first = Play(plugin, habits[0]);
     ASSERT_EQ(first.sound.size(), std::size_t{kBlocks} * kBlock * 2);
@@ -262,7 +254,8 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
       const Render other = Play(plugin, habit);
       ASSERT_EQ(other.sound.size(), first.sound.size());
       std::size_t differs = 0;
-      while (differs < first.sound.size() && first.sound[differs] == other.sound[differs]) ++differs;
+      while (differs < first.sound.size() && first.sound[differs] == other.sound[differs])
+        ++differs;
       const std::size_t perBlock = std::size_t{kBlock} * 2;
       EXPECT_EQ(differs, first.sound.size())
           << "differs from sample " << differs / perBlock * kBlock + differs % kBlock
