@@ -39,8 +39,7 @@ bool param_info_new::record(float value, std::int32_t program) {
   const std::int32_t patch =
       onePatch_.load(std::memory_order_acquire) ? 0 : std::clamp(program, 0, kPatches - 1);
   hostValues_[static_cast<std::size_t>(patch)].store(value, std::memory_order_release);
-  waiting_[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
-                                                          std::memory_order_acq_rel);
+  mark(waiting_, patch);
   cached_.store(value, std::memory_order_release);
   hostChanges_.fetch_add(1, std::memory_order_acq_rel);
   return ClaimPending();
@@ -52,6 +51,11 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int3
   if (engine->QueueParameter(this)) return true;
   ForgetPending();
   return false;
+}
+
+void param_info_new::mark(PatchBits& bits, std::int32_t patch) {
+  bits[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
+                                                      std::memory_order_acq_rel);
 }
 
 template <typename Take>
@@ -73,8 +77,7 @@ void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   // A parameter without a twin (a host control) is the document's alone: it takes the value.
   forEach(waiting_, true, [&](std::int32_t patch, float value) {
     if (twin != nullptr) twin->SetNormalizedIn(patch, value);
-    applied_[static_cast<std::size_t>(patch / 64)].fetch_or(std::uint64_t{1} << (patch % 64),
-                                                            std::memory_order_acq_rel);
+    mark(applied_, patch);
   });
   // The host reads back what is stored, unless it has set another value meanwhile.
   if (twin != nullptr && hostChanges_.load(std::memory_order_acquire) == changes)

@@ -29,7 +29,6 @@ using namespace vst2;
 constexpr std::int32_t kBlock = 256;
 constexpr std::int32_t kBlocks = 600;  // 153,600 samples
 constexpr std::int32_t kPrograms = 4;
-constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 18;
 
 // A polyphonic voice ("Midi to CV", "Oscillator", "SV Filter", "VCA" shaped by "ADSR") whose
 // filter pitch and resonance and envelope level are sliders "Cutoff", "Resonance" and "Volume",
