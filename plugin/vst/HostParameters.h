@@ -102,7 +102,7 @@ class param_info_new final : public vst_parameter {
   bool record(float value, std::int32_t program);
   // GUI thread: whether one patch serves every program, as the document says now.
   void readPatchLayout() { onePatch_.store(source_.PatchFor(1) != 1, std::memory_order_release); }
-  using PatchBits = std::array<std::atomic<std::uint64_t>, 2>;  // a bit per patch
+  using PatchBits = std::array<std::atomic<std::uint64_t>, kPatches / 64>;  // a bit per patch
   static void mark(PatchBits& bits, std::int32_t patch);
   // Calls `take` (patch, value) for each patch in `bits`; `clear`: and clears them.
   template <typename Take>
