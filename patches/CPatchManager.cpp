@@ -65,11 +65,16 @@ void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
   const std::int32_t count = owner_ ? owner_->GetProgramCount() : kPrograms;
   if (program < 0 || program >= std::min(count, kPrograms)) return;
   program_ = program;
-  if (tell == TellDsp::yes) SendIntToDsp(kMsgSetProgram, program);
+  if (tell == TellDsp::yes) {
+    SendIntToDsp(kMsgSetProgram, program);
+    if (owner_) owner_->OnSentToDsp(nullptr, program);
+  }
   if (owner_) owner_->OnPatchesChanged();
   for (auto& [key, parameter] : parameters_) parameter->OnProgramChange(program);
   if (!owner_) return;
-  owner_->SetPluginProgram(program);
+  // A program the document follows is the plug-in's already: it chose it, or the DSP side's
+  // change told it, perhaps before a later choice that a late report must not undo.
+  if (tell == TellDsp::yes) owner_->SetPluginProgram(program);
   owner_->UpdateHostDisplay();
 }
 

@@ -58,6 +58,10 @@ void ContainerPatchOwner::OnParameterChanged(PatchParameter_base& parameter, std
   if (plugin_) plugin_->OnParameterChanged(parameter, field);
 }
 
+void ContainerPatchOwner::OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) {
+  if (plugin_) plugin_->OnSentToDsp(parameter, patch);
+}
+
 void ContainerPatchOwner::OnPatchCommand(std::int32_t command) {
   RunPatchCommand(std::make_shared<ContainerPatchFiles>(structure_), command);
   if (plugin_) plugin_->OnPatchCommand(command);

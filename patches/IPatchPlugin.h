@@ -22,6 +22,10 @@ class IPatchPlugin {
   // A field of a parameter changed; a host-visible value goes to the host (unless the change
   // came from the host or from the DSP side: NoAutomation()).
   virtual void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) = 0;
+  // A value of the parameter for `patch`, or with no parameter the program `patch`, went to the
+  // DSP side by the GUI-to-DSP queue: newer than what the host's other threads still have on its
+  // way there by the engine's parameter ring.
+  virtual void OnSentToDsp(const PatchParameter_base* /*parameter*/, std::int32_t /*patch*/) {}
   // "Copy Patch" 1, "Load Inst" 2, "Save Inst" 3, "Load Bank" 4, "Save Bank" 5.
   virtual void OnPatchCommand(std::int32_t command) = 0;
 };

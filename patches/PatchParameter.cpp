@@ -192,7 +192,7 @@ std::int32_t PatchParameter<T, Meta>::GetFieldDatatype(std::int32_t field) const
 // ---- Normalised values and texts ----
 
 template <typename T, typename Meta>
-void PatchParameter<T, Meta>::SetNormalized(float x) {
+void PatchParameter<T, Meta>::SetNormalizedInPatch(std::int32_t patch, float x) {
   if (std::isnan(x)) return;
   x = ClampNormalised(x);
   T value{};
@@ -209,7 +209,6 @@ void PatchParameter<T, Meta>::SetNormalized(float x) {
   } else {
     return;
   }
-  const std::int32_t patch = CurrentPatch();
   const auto raw = rawOf(value);
   SetField(patch_field::kValue, raw.data(), static_cast<std::int32_t>(raw.size()), 0, patch);
   if (CurrentPatch() == patch) NotifyFieldChanged(patch_field::kValue, 0);

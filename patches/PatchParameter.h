@@ -41,7 +41,9 @@ class PatchParameter final : public PatchParameter_base {
   std::int32_t GetFieldSize(std::int32_t field, std::int32_t voice, std::int32_t patch) override;
   std::int32_t GetFieldDatatype(std::int32_t field) const override;
 
-  void SetNormalized(float normalised) override;
+  void SetNormalized(float normalised) override {
+    SetNormalizedInPatch(CurrentPatch(), normalised);
+  }
   float GetNormalized(std::int32_t patch, std::int32_t voice) override;
   std::u16string ValueText() override;
   std::string ValueString(std::int32_t voice, std::int32_t patch, std::int32_t precision) override;
@@ -60,6 +62,7 @@ class PatchParameter final : public PatchParameter_base {
  protected:
   std::vector<std::uint8_t> DefaultBytes() const override;
   void CopyMetadataToDsp(dsp_patch_parameter_base& twin) override;
+  void SetNormalizedInPatch(std::int32_t patch, float normalised) override;
 
  private:
   // True when the metadata holds the field (5 to 8) and `bytes` got its value.

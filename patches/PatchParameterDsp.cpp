@@ -72,10 +72,12 @@ void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice,
   if (!HasValue(voice, patch)) return;
   std::int32_t size = 0;
   const std::uint8_t* data = ValueData(voice, patch, size);
-  SendToDsp(manager_ ? manager_->Owner() : nullptr, [&](my_output_stream& out) {
+  IPatchOwner* owner = manager_ ? manager_->Owner() : nullptr;
+  SendToDsp(owner, [&](my_output_stream& out) {
     const PatchValueHead head{flag, patch, voice, size};
     WritePatchValueMessage(out, GetHandle(), {polyphonic_, IsVariableSize()}, head, data);
   });
+  if (owner) owner->OnSentToDsp(this, patch);
 }
 
 void PatchParameter_base::SendIntToDsp(std::int32_t id, std::int32_t value) {

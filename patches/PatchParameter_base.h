@@ -89,10 +89,18 @@ class PatchParameter_base : public ui_msg_target,
 
   // ---- Values ----
   virtual void SetNormalized(float) {}
-  // The same for a value the DSP twin gets by another road (the host's parameter ring): stored
-  // and announced, not sent to the twin, so it cannot overtake a later value on that road.
-  void SetNormalizedBesideDsp(float value) {
-    WhileApplyingDspValues([&] { SetNormalized(value); });
+  // The value of one patch from a normalised one (of the current patch only, unless the class
+  // says otherwise). Without `toDsp` it is stored and announced, not sent to the twin: the twin
+  // gets it by another road (the host's parameter ring), which it cannot then overtake.
+  void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
+    if (toDsp)
+      SetNormalizedInPatch(patch, value);
+    else
+      WhileApplyingDspValues([&] { SetNormalizedInPatch(patch, value); });
+  }
+  // The patch that holds the value in `program` (-1: the current program).
+  std::int32_t PatchOf(std::int32_t program) const {
+    return program == -1 || IsSinglePatch() ? CurrentPatch() : program;
   }
   virtual float GetNormalized(std::int32_t /*patch*/, std::int32_t /*voice*/) { return 0.0f; }
   virtual std::u16string ValueText() { return {}; }
@@ -191,6 +199,9 @@ class PatchParameter_base : public ui_msg_target,
  protected:
   // The default value's raw bytes (field 13).
   virtual std::vector<std::uint8_t> DefaultBytes() const = 0;
+  virtual void SetNormalizedInPatch(std::int32_t patch, float value) {
+    if (patch == CurrentPatch()) SetNormalized(value);
+  }
   virtual void CopyMetadataToDsp(dsp_patch_parameter_base&) {}
   // Stores one value; true when it changed. Out-of-range voice or patch stores nothing.
   bool StoreValue(std::int32_t voice, std::int32_t patch, const void* data, std::int32_t size);

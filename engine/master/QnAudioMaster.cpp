@@ -101,8 +101,15 @@ QUILLON_AUDIO_PATH bool QnAudioMaster::Process(std::int32_t count) noexcept {
 
 QUILLON_AUDIO_PATH void QnAudioMaster::RunHostBlock(std::int32_t count) {
   if (pending_.load(std::memory_order_acquire)) HandlePendingRequests();
-  // The ring itself is checked, so changes queued before the engine ran are applied too.
-  if (IsRunning() && parameterRing_.HasEntries()) ApplyQueuedParameters();
+  // The host's changes from the block's first sample, in the order they were made: what the
+  // document's side sent so far, then the ring's (the host's other threads), each newer than what
+  // the queue held for it (a value the queue took later drops the ring's). The ring itself is
+  // checked, so changes queued before the engine ran are applied too.
+  if (IsRunning() &&
+      (takeQueue_.exchange(false, std::memory_order_acq_rel) || parameterRing_.HasEntries())) {
+    PumpGuiMessages();
+    ApplyQueuedParameters();
+  }
   hostBlockStartClock_ = sampleClock_;
   std::int32_t remaining = count;
   while (remaining > 0) {

@@ -7,8 +7,8 @@
 // and stop requests to the shell.
 //
 // Threads: construction, ChooseBlockSize, Start, SetRunning, RequestFade and destruction on the
-// GUI thread while the audio thread stays out; QueueParameter from any thread; everything else on
-// the audio thread.
+// GUI thread while the audio thread stays out; QueueParameter and TakeQueueAtNextBlock from any
+// thread; everything else on the audio thread.
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +54,10 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   // is full: the object is then not queued, and a caller that marks its object as queued must
   // clear that mark, so that its next change tries again.
   [[nodiscard]] bool QueueParameter(QueuedParameter* object);
+  // Any thread: the next block takes the GUI-to-DSP queue at its start (a host change sent there
+  // sounds from its first sample). Blocks whose start finds host changes in the ring do so too,
+  // before applying them, so that they come after what was queued before them.
+  void TakeQueueAtNextBlock() { takeQueue_.store(true, std::memory_order_release); }
   // GUI thread: the output fades out at the start of the next block.
   void RequestFade();
   void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
@@ -100,6 +104,7 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::int64_t hostBlockStartClock_ = 0;
   std::atomic<bool> pending_{false};
   std::atomic<bool> fadeRequest_{false};
+  std::atomic<bool> takeQueue_{false};
   std::atomic<bool> running_{false};
   bool failureReported_ = false;
   bool poolReported_ = false;

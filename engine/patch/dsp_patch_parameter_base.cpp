@@ -192,12 +192,12 @@ float dsp_patch_parameter_base::GetNormalized(std::int32_t voice) const {
   return NormalizedFromRaw(data, size);
 }
 
-void dsp_patch_parameter_base::SetNormalized(float normalised) {
+void dsp_patch_parameter_base::SetNormalizedIn(std::int32_t program, float normalised) {
   SmallRaw raw;
   if (!RawFromNormalized(normalised, raw)) return;
-  if (!SetRawValue(0, CurrentProgram(), raw.bytes, raw.size)) return;
-  OnValueChanged(0, 0, false);
-  markDirtyAndQueue(0, false);
+  if (!SetRawValue(0, program, raw.bytes, raw.size)) return;
+  if (program == CurrentProgram()) OnValueChanged(0, 0, false);
+  markDirtyAndQueue(0, false, program);
 }
 
 void dsp_patch_parameter_base::SetNormalizedAt(std::int64_t time, std::int32_t voice,
@@ -355,10 +355,11 @@ bool dsp_patch_parameter_base::IsDirty(std::int32_t voice, std::int32_t program)
 
 // ---- The values block to the GUI ----
 
-void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDsp) {
+void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDsp,
+                                                 std::int32_t program) {
   if (localOnly_ || !Storage(voice)) return;
   if (fromDsp) changedByDsp_ = true;
-  Storage(voice)->SetDirty(CurrentProgram(), true);
+  Storage(voice)->SetDirty(program == -1 ? CurrentProgram() : program, true);
   dirtyVoices_.Set(voice, true);
   queue();
 }

@@ -116,7 +116,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // ---- Changes (audio thread) ----
   void OnMessage(std::int32_t id, my_input_stream& stream) override;
   // Host automation: voice 0 of the current program; a change is applied and reported back.
-  void SetNormalized(float normalised);
+  void SetNormalized(float normalised) { SetNormalizedIn(CurrentProgram(), normalised); }
+  // The same for voice 0 of `program`, applied only when that is the current one.
+  void SetNormalizedIn(std::int32_t program, float normalised);
   // MIDI controller value for a voice at a time.
   void SetNormalizedAt(std::int64_t time, std::int32_t voice, float normalised);
   void SetRawValueAt(std::int64_t time, std::int32_t voice, const void* data, std::int32_t size);
@@ -184,8 +186,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   IPatchStructure* structure() const;
   void onValueMessage(my_input_stream& in);
   void onMetadataMessage(my_input_stream& in);
-  // Marks the current program of the voice dirty and waits for room in the DSP-to-GUI queue.
-  void markDirtyAndQueue(std::int32_t voice, bool fromDsp);
+  // Marks the program (the current one unless given) of the voice dirty and waits for room in the
+  // DSP-to-GUI queue.
+  void markDirtyAndQueue(std::int32_t voice, bool fromDsp, std::int32_t program = -1);
   void queue();
   void updateVoice(std::int64_t time, std::int32_t voice);
   void releaseGate(std::int64_t time, std::int32_t key);

@@ -22,6 +22,10 @@ class ContainerStructure final : public HostStructure {
   bool HasPatchAutomatorInChain() const override { return top_.HasPatchAutomatorInChain(); }
 
   void SetProgram(std::int32_t program) override { top_.SetProgram(program); }
+  void FollowProgram(std::int32_t program) override {
+    IPatchManager* patches = Patches();
+    if (patches != nullptr && patches->GetProgram() != program) patches->FollowDspProgram(program);
+  }
   void SetProgramName(const std::u16string& name) override { top_.SetProgramName(name); }
   std::u16string GetProgramName(std::int32_t program) const override {
     IPatchManager* patches = Patches();

@@ -31,9 +31,11 @@ class HostParameterSource {
   virtual float GetNormalized() const = 0;
   // Sets the value of the current program from a normalised one and tells the DSP side.
   virtual void SetNormalized(float value) = 0;
-  // The same for a value that travels to the DSP side through the engine's parameter ring:
-  // nothing is sent to the DSP side.
-  virtual void SetNormalizedBesideDsp(float value) = 0;
+  // The value of one patch (PatchFor's answer), told to the DSP side or not (a value the engine's
+  // parameter ring brings there).
+  virtual void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) = 0;
+  // The patch that holds the parameter's value in `program` (-1: the current one).
+  virtual std::int32_t PatchFor(std::int32_t) const { return 0; }
   virtual bool IsPersistent() const = 0;
   virtual bool IsPrivate() const = 0;
   virtual bool IsHostAutomatable() const = 0;
@@ -55,6 +57,9 @@ class HostStructure {
   virtual bool HasPatchAutomatorInChain() const = 0;
 
   virtual void SetProgram(std::int32_t program) = 0;
+  // The document shows `program` as the current one without telling the DSP side, which gets it
+  // by another road (the engine's parameter ring, or its own MIDI program change).
+  virtual void FollowProgram(std::int32_t program) { SetProgram(program); }
   virtual void SetProgramName(const std::u16string& name) = 0;
   virtual std::u16string GetProgramName(std::int32_t program) const = 0;
   // Copies the current program into programs first..last, named "(Copy n) <name>".

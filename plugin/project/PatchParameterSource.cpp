@@ -22,8 +22,12 @@ float PatchParameterSource::GetNormalized() const {
 
 void PatchParameterSource::SetNormalized(float value) { parameter_.SetNormalized(value); }
 
-void PatchParameterSource::SetNormalizedBesideDsp(float value) {
-  parameter_.SetNormalizedBesideDsp(value);
+void PatchParameterSource::SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
+  parameter_.SetNormalizedIn(patch, value, toDsp);
+}
+
+std::int32_t PatchParameterSource::PatchFor(std::int32_t program) const {
+  return parameter_.PatchOf(program);
 }
 
 bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }

@@ -16,7 +16,8 @@ class PatchParameterSource final : public HostParameterSource {
   std::u16string ValueText() const override;
   float GetNormalized() const override;
   void SetNormalized(float value) override;
-  void SetNormalizedBesideDsp(float value) override;
+  void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) override;
+  std::int32_t PatchFor(std::int32_t program) const override;
   bool IsPersistent() const override;
   bool IsPrivate() const override;
   bool IsHostAutomatable() const override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "engine/master/QnAudioMaster.h"
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/files/ModulePath.h"
@@ -173,15 +175,22 @@ void QnVst::Defer(vst_parameter& parameter) {
 
 void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
-  if (parameter == nullptr || value == parameter->GetValue()) return;
+  if (parameter == nullptr) return;
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
+    // What happened before this call first: the value lands in the program that sounds, and is
+    // compared with what that program holds.
+    SyncDocument();
+    if (value == parameter->GetValue()) return;
     parameter->SetFromHost(value);
+    TakeHostChangesAtNextBlock();
     return;
   }
+  // The value the host reads may be older than what sounds (a controller or program change the
+  // document has not read yet), so an equal value is queued all the same.
   QnAudioMaster* engine = app_.Engine();
-  parameter->QueueFromHost(value, engine);
+  parameter->QueueFromHost(value, engine, program_.load());
   if (engine == nullptr) Defer(*parameter);
 }
 
@@ -197,7 +206,9 @@ void QnVst::setProgram(std::int32_t program) {
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
+    SyncDocument();
     top_->SetProgram(program);
+    TakeHostChangesAtNextBlock();
     return;
   }
   QnAudioMaster* engine = app_.Engine();
@@ -213,7 +224,16 @@ void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program) {
 }
 
 void QnVst::ApplyDeferredHostChanges() {
-  if (deferred_) deferred_->Drain([](vst_parameter* parameter) { parameter->ApplyDeferred(); });
+  if (syncing_ || !deferred_) return;
+  syncing_ = true;
+  deferred_->Drain([this](vst_parameter* parameter) {
+    if (parameter->ApplyDeferred()) TakeHostChangesAtNextBlock();
+  });
+  syncing_ = false;
+}
+
+void QnVst::TakeHostChangesAtNextBlock() {
+  if (QnAudioMaster* engine = app_.Engine()) engine->TakeQueueAtNextBlock();
 }
 
 void QnVst::OnEngineGone() {
@@ -237,6 +257,7 @@ bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string&
 
 bool QnVst::copyProgram(std::int32_t destination) {
   if (top_ == nullptr || destination < 0 || destination >= numPrograms) return false;
+  SyncDocument();  // the program the host hears, with its values
   top_->CopyPatchNames(destination, destination);
   return true;
 }
@@ -264,6 +285,14 @@ bool QnVst::canParameterBeAutomated(std::int32_t index) {
   return parameter != nullptr && parameter->IsAutomatable() && !parameter->ExcludedFromAutomation();
 }
 
+void QnVst::OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) {
+  if (parameter == nullptr) {
+    programParameter_.Cancel();
+  } else if (param_info_new* wrapper = HostParameter(parameter->HostParameterIndex())) {
+    wrapper->Cancel(patch);
+  }
+}
+
 void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
   if (param_info_new* parameter = HostParameter(index)) parameter->AutomateHost(value);
 }
@@ -277,18 +306,21 @@ void QnVst::AutomateHost(std::int32_t index, float value) {
   callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
 }
 
-// Host values still in the engine's ring are newer than what the DSP side reported before taking
-// them (a program it changed to, whose stored values the document then shows): kept across the
-// drain, then put into the document.
+// The DSP side's reports are older than the host's calls still on their way (values in the
+// engine's ring, a program it chose meanwhile): after reading them the document shows the host's
+// program and values again. Values the engine applied already go in before the reports, which
+// carry them too, or what moved them since.
 void QnVst::DrainKeepingHostValues(const std::function<void()>& drain) {
-  std::vector<std::pair<param_info_new*, param_info_new::Waiting>> waiting;
-  for (auto& parameter : hostParameters_)
-    if (const auto value = parameter->WaitingValue()) waiting.emplace_back(parameter.get(), *value);
+  const bool was = std::exchange(syncing_, true);
+  for (auto& parameter : hostParameters_) parameter->AdoptApplied();
   drain();
-  for (const auto& [parameter, value] : waiting) parameter->AdoptIntoDocument(value);
+  if (top_ != nullptr) top_->FollowProgram(program_.load());
+  for (auto& parameter : hostParameters_) parameter->AdoptWaiting();
+  syncing_ = was;
 }
 
 void QnVst::SyncDocument() {
+  if (syncing_) return;
   ApplyDeferredHostChanges();
   app_.DrainDspMessages();
 }
@@ -306,9 +338,10 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data),
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
+  // The host's values still on their way are older than the chunk: each value it sends drops the
+  // one on its way for that program (OnSentToDsp).
   if (!top_->LoadPatchMemory(block, isPreset)) return 0;
-  // The host's values still on their way are older than the chunk: none may land on it later.
-  for (auto& parameter : hostParameters_) parameter->Supersede();
+  TakeHostChangesAtNextBlock();
   return 1;
 }
 

@@ -6,9 +6,14 @@
 // Threads: constructed on the host thread that calls the entry, which becomes the GUI (document)
 // thread until the host drives the instance from another: effOpen, and the first idle or editor
 // call after it, make the calling thread the GUI thread (hosts load plug-ins on a loader thread).
-// setParameter and setProgram may come from any thread: the GUI thread applies a change at once;
-// another thread queues it into the engine's ring, or, while no engine exists, hands it to the
-// GUI thread, which applies it at its next timer tick (so no host change is lost). Dispatcher
+// setParameter and setProgram may come from any thread, and reach the DSP side in the order the
+// host made them (HostParameters.h): the document's thread applies a change at once, after taking
+// in what happened before it; another thread queues it into the engine's ring, each value for the
+// program that was the host's current one, or, while no engine exists, hands it to the GUI thread,
+// which applies it at its next timer tick (so no host change is lost). The plug-in's program is
+// the last one the host or a MIDI program change chose; every read of the DSP side's reports
+// leaves the document showing it and the host's values still on their way, so a tick only carries
+// what happened to the other side. Dispatcher
 // calls may come from any thread too: each holds the document's lock, as every timer tick does,
 // so a chunk saved or loaded from a worker never races the document, and an editor or idle call
 // from any thread edits the document and reaches the DSP side (the lock's holder writes the
@@ -151,6 +156,7 @@ class QnVst : public vst2::AudioEffectX,
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
   void UpdateHostDisplay() override { updateDisplay(); }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
+  void OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) override;
   // The structure runs the patch commands (program and bank files) itself.
   void OnPatchCommand(std::int32_t) override {}
 
@@ -166,9 +172,15 @@ class QnVst : public vst2::AudioEffectX,
   void SetUpPins();
   void Defer(vst_parameter& parameter);
   void PumpGuiTimer();
+  // The document's thread sent a host change to the DSP side: it sounds from the next block's
+  // first sample, as one from another thread does.
+  void TakeHostChangesAtNextBlock();
   // The host drives the instance from the calling thread (effOpen, first idle or editor call).
   void FollowHostThread(std::int32_t opcode);
-  // Brings what is on its way into the document before a chunk is saved or loaded.
+  // Brings what is on its way into the document (host changes waiting for it, the DSP side's
+  // reports, the host's program) before a host call that uses it: a chunk saved or loaded, a
+  // program copied, a value or program set on the document's thread. Nothing when such a read
+  // runs further up this thread already (a host call made from inside it).
   void SyncDocument();
   param_info_new* HostParameter(std::int32_t index) const;
   const ProjectHeader* Header() const;
@@ -222,6 +234,7 @@ class QnVst : public vst2::AudioEffectX,
   param_info_patch programParameter_;
   std::unique_ptr<PointerMailbox<vst_parameter>> deferred_;
   std::vector<std::uint8_t> chunk_;  // handed to the host by getChunk; kept until the next call
+  bool syncing_ = false;             // SyncDocument's guard; the document's lock held
 };
 
 }  // namespace quillon

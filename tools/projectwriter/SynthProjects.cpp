@@ -208,6 +208,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*voicesOut, innerOut, handle++));
   }
   ModuleRecord* notesModule = nullptr;
+  PlugRecord* midiIn = nullptr;
   if (options.midi) {
     auto& noteType = r.Type(u"Midi to CV", 0x1160, MidiToCvPins());
     auto& notes = r.Module(noteType, u"Midi to CV", handle++);
@@ -216,6 +217,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     auto& outerIn = r.AddIoPlug(top, 0, kMidi);
     auto& innerIn = r.AddIoPlug(io, 1, kMidi);
     DocumentRecords::Pair(outerIn, innerIn);
+    midiIn = &innerIn;
     r.AddChild(top, r.Wire(innerIn, *notes.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
@@ -224,7 +226,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
                                         options.reserveVoices, options.publicPolyphony);
   }
   if (options.addition) {
-    SynthParts parts{r, top, osc, adsr, filter, notesModule, handle};
+    SynthParts parts{r, top, osc, adsr, filter, notesModule, handle, midiIn};
     options.addition(parts);
   }
   r.AddChild(root, top.record);
@@ -234,6 +236,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   header.uniqueId = options.uniqueId;
   header.productText = options.title;
   header.flags = options.instrument ? 1 : 0;
+  header.programCount = options.programCount;
   return r.Write(root, header);
 }
 

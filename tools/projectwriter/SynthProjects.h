@@ -24,6 +24,7 @@ struct SynthParts {
   ModuleRecord* filter;  // with `filter`
   ModuleRecord* notes;   // "Midi to CV", with `midi`
   std::int32_t& handle;  // the next free handle; take with handle++
+  PlugRecord* midiIn;    // inside: the host's MIDI, with `midi`
 };
 
 // How the voices reach the outer outputs: straight from the "VCA", through a "Monitor" (a module
@@ -36,6 +37,7 @@ struct SynthProjectOptions {
   std::u16string title = u"Synth Voice";
   std::u16string uniqueId = u"QnSv";
   bool instrument = false;  // project flag bit 0: hosts list the plug-in among their instruments
+  std::int32_t programCount = 1;  // the programs a host sees, with a "QN Patch Automator"
   // With `midi`: the voice limit and reserve voices, stored as the structure's settings; 0 leaves
   // the defaults (6 and 3).
   std::int32_t polyphony = 0;

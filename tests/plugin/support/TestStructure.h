@@ -30,7 +30,12 @@ class TestParameter : public HostParameterSource {
     ++sets;
     if (onSet) onSet(v);
   }
-  void SetNormalizedBesideDsp(float v) override { value = v; }
+  void SetNormalizedIn(std::int32_t, float v, bool toDsp) override {
+    if (toDsp)
+      SetNormalized(v);
+    else
+      value = v;
+  }
   bool IsPersistent() const override { return persistent; }
   bool IsPrivate() const override { return isPrivate; }
   bool IsHostAutomatable() const override { return automatable; }
