@@ -33,7 +33,7 @@ class Window;
 class X11Clipboard {
  public:
   // A paste's whole wait, whatever the owner does.
-  static constexpr int kAnswerWaitMs = 750;
+  static constexpr int kAnswerWaitMs = 700;
   static constexpr const char* kThreadName = "quillon clip";
 
   // The clipboard of the display of that name (DisplayString), shared by every caller.
