@@ -247,6 +247,19 @@ struct StructureDialogsThreadTest : ::testing::Test {
   void Key(unsigned long window, unsigned long key, unsigned state = 0) {
     user->SendKey(window, true, key, state);
   }
+  // The structure's first host parameter, and its controller code.
+  PatchParameter_base* FirstParameter() {
+    std::vector<PatchParameter_base*> parameters;
+    if (auto* manager = dynamic_cast<CPatchManager*>(structure->GetPatchManager()))
+      manager->CollectHostParameters(parameters);
+    return parameters.empty() ? nullptr : parameters.front();
+  }
+  static std::int32_t AutomationCode(PatchParameter_base& parameter) {
+    std::int32_t value = 0;
+    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
+    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
+    return value;
+  }
   float Value(std::int32_t parameter, std::int32_t program) {
     structure->SetProgram(program);
     return local->Top()
@@ -308,12 +321,7 @@ TEST_F(StructureDialogsThreadTest, AssignControllersNumberTabbedIntoIsReplacedBy
   manager->CollectHostParameters(parameters);
   ASSERT_FALSE(parameters.empty());
   PatchParameter_base& parameter = *parameters.front();
-  const auto code = [&] {
-    std::int32_t value = 0;
-    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
-    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
-    return value;
-  };
+  const auto code = [&] { return AutomationCode(parameter); };
   const std::int32_t nrpn12 = (4 << 24) | 12, editEntry = 3;
   parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
   const auto shown = Run([&] {
@@ -437,18 +445,10 @@ struct DialogClipboardThreadTest : StructureDialogsThreadTest {
 };
 
 TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughOtherClients) {
-  auto* manager = dynamic_cast<CPatchManager*>(structure->GetPatchManager());
-  ASSERT_NE(manager, nullptr);
-  std::vector<PatchParameter_base*> parameters;
-  manager->CollectHostParameters(parameters);
-  ASSERT_FALSE(parameters.empty());
-  PatchParameter_base& parameter = *parameters.front();
-  const auto code = [&] {
-    std::int32_t value = 0;
-    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
-    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
-    return value;
-  };
+  PatchParameter_base* first = FirstParameter();
+  ASSERT_NE(first, nullptr);
+  PatchParameter_base& parameter = *first;
+  const auto code = [&] { return AutomationCode(parameter); };
   constexpr std::int32_t kNrpn = 4 << 24, kNumberEdit = 1044;
   const std::int32_t nrpn12 = kNrpn | 12, editEntry = 3;
   parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
