@@ -75,7 +75,6 @@ X11Clipboard::~X11Clipboard() {
   eventfd_write(wake_, 1);
   thread_.join();
   close(wake_);
-  if (!connection_->Lost()) XDestroyWindow(connection_->Display(), window_);
 }
 
 bool X11Clipboard::Lost() const {
@@ -163,6 +162,14 @@ void X11Clipboard::Run() {
   // Nobody waits any more: the last holder let go.
   if (converting_) Finish(converting_, {});
   for (const std::shared_ptr<Request>& request : queue_) Finish(request, {});
+  // Closed by the thread that used it: Xlib, having found a connection lost on one thread, waits
+  // forever when another closes it.
+  if (!connection_->Lost()) XDestroyWindow(d, window_);
+  std::shared_ptr<X11Connection> closing;
+  {
+    const std::lock_guard lock(mutex_);
+    closing = std::move(connection_);
+  }
 }
 
 bool X11Clipboard::Advance() {

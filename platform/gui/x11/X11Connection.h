@@ -48,8 +48,8 @@ class X11Connection {
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
   void Pump();
-  // The display's selections (X11Clipboard.h), held from the first use on; null when they cannot
-  // be served.
+  // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
+  // one from its first use on; null once the connection is lost.
   X11Clipboard* Clipboard();
   // The characters a key press types (through the input method, which may compose them from
   // several presses, as a dead key and the letter after it) and its key symbol.
