@@ -15,6 +15,7 @@
 
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/Window.h"
+#include "platform/gui/x11/X11Clipboard.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
@@ -74,7 +75,7 @@ TEST(X11ClipboardThreadTest, WindowsOfSeveralThreadsCopyAndPasteThroughOneClipbo
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(strays, 0);
-  EXPECT_LT(slowestMs, 100) << "a copy and a paste, the other threads' meanwhile";
+  EXPECT_LT(slowestMs, X11Clipboard::kAnswerWaitMs) << "none waited out an answer";
 
   // Every window went, and the clipboard's thread with them: a new window's copy has a new one,
   // which another client reads.

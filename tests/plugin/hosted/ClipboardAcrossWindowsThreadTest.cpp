@@ -5,13 +5,15 @@
 // (XTest) the user types a label into the first instance's table and copies it, pastes it into
 // the second's, adds to it and copies that, then pastes it into the panel window: each paste has
 // the text, another client reads what was copied last, and no idle call of either instance takes
-// 100 ms, the pastes' waits included.
+// 100 ms, the pastes' waits included (in the build that ships). A paste from an owner that never
+// answers, by Ctrl+V or the middle button, gives up within a second and leaves the text.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -35,7 +38,9 @@ constexpr unsigned long kCtrl = XK_Control_L;
 // The "Gain" row's label cell in the parameter table's window, the same on the panel and in the
 // panel window: the label column from 12 to 172, rows 28 pixels apart below the heading.
 constexpr int kLabelX = 60, kGainRowY = 91;
-constexpr std::int64_t kIdleBoundMs = 100;
+// A paste that waited for an answer that never came would take 0.7 s; the sanitizers' builds
+// paint several times slower than the build that ships.
+constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 100;
 
 struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
   struct Instance {
@@ -179,6 +184,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, CopiedInOneInstancePastesInAnotherAndIn
   // Pasted into the second instance's, where "Gain" would stay without it.
   PasteAddAndCopy(second, TableIn(second, instances[1].editor), "2");
   EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "qz2") << "the second instance's label";
+  std::cout << "slowest idle call: " << SlowestMs() << " ms\n";
   EXPECT_LT(SlowestMs(), kIdleBoundMs);
 
   // And into the first instance's panel window, which shows the same label ("qz" once the
@@ -189,6 +195,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, CopiedInOneInstancePastesInAnotherAndIn
   slowest = {};
   PasteAddAndCopy(first, TableIn(first, view), "3");
   EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "qz23") << "the panel window's label";
+  std::cout << "slowest idle call: " << SlowestMs() << " ms\n";
   EXPECT_LT(SlowestMs(), kIdleBoundMs);
   EXPECT_EQ(first.Errors(), 0u);
   EXPECT_EQ(second.Errors(), 0u);
@@ -217,6 +224,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesU
         Idle();
       }
       Idle();
+      std::cout << "slowest idle call: " << SlowestMs() << " ms\n";
       EXPECT_LT(SlowestMs(), 1000);
     }
     Chord({kCtrl}, XK_a);
