@@ -1,14 +1,17 @@
 // The X clipboard of our windows in a real X server (Xvfb when no display is given): windows of
 // several threads, each on a connection of its own, copy and paste through the one clipboard at
 // once, what they copied is another client's to read, and a clipboard whose last window went
-// comes back with the next; an X server killed under the clipboard's thread leaves copies and
-// pastes returning at once and the process going on.
+// comes back with the next; the clipboard's thread finds an X server killed under it by itself,
+// copies and pastes return at once, and its window and thread go without a wait.
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,14 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 
 std::int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool WithinSeconds(const std::function<bool()>& done) {
+  for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 // A window of ours on a connection of its own, as a panel window or a dialog has.
@@ -101,16 +112,23 @@ TEST(X11ClipboardThreadTest, AServerKilledUnderTheClipboardLeavesCopiesAndPastes
     ASSERT_NE(window, nullptr);
     PutClipboardText(window.get(), ClipboardKind::clipboard, u"kept");
     EXPECT_EQ(ReadSelection("CLIPBOARD", [] {}), "kept");
+    // The clipboard the window copied into, serving from its thread.
+    std::shared_ptr<X11Clipboard> clipboard =
+        X11Clipboard::For(DisplayString(window->Connection()->Display()));
     doomed.Kill();
+    // Its thread finds the server gone by itself, with no copy or paste asking.
+    EXPECT_TRUE(WithinSeconds([&] { return clipboard->Lost(); }));
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 5; ++i) {
-      PutClipboardText(window.get(), ClipboardKind::primary, u"after");
-      EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"");
-      window->Connection()->Pump();
-    }
+    PutClipboardText(window.get(), ClipboardKind::primary, u"after");
+    EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"");
     EXPECT_LT(MsSince(start), 1000);
-    EXPECT_TRUE(window->Connection()->Lost());
-    window.reset();  // the last window: the clipboard's thread is joined
+    EXPECT_TRUE(WithinSeconds([&] {
+      window->Connection()->Pump();
+      return window->Connection()->Lost();
+    }));
+    // The last holders go: the clipboard's thread is joined, its connection closed.
+    window.reset();
+    clipboard.reset();
   }
   setenv("DISPLAY", display.c_str(), 1);
 }
