@@ -141,13 +141,13 @@ void X11Clipboard::Run() {
       queue_.insert(queue_.end(), requests_.begin(), requests_.end());
       requests_.clear();
     }
-    // A request started or an answer read may let the next start, and any round trip may have
-    // read events that no poll will report.
+    // An answer read may let the next request start, and any round trip may have read events
+    // that no poll will report. What came in time is read before a wait runs out.
     bool more = true;
     while (more) {
+      const bool served = ServeEvents();
       Expire();
-      const bool started = Advance();
-      more = ServeEvents() || started;
+      more = Advance() || served;
     }
     if (!connection_->Lost()) XFlush(d);
     int timeout = -1;
