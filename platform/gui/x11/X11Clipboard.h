@@ -7,11 +7,11 @@
 // ours waits for a paste, so a paste in one of our windows of what another copied never waits on
 // a thread that waits itself. Reading asks that thread to convert the selection into a property
 // of its window (text it owns is read without asking) and waits for the answer at most
-// kAnswerWaitMs in all; Put waits until the selection is ours. Text of an incremental transfer (a
-// selection of more than the server's request size) reads as empty. Its connection, window and
-// thread come with the first Put or Get and live while a connection of ours holds the clipboard;
-// the thread is joined when the last lets go, and what it owned is gone then. Put and Get: any
-// thread but the audio thread.
+// kAnswerWaitMs in all; Put waits, as long at most, until the selection is ours. Text of an
+// incremental transfer (a selection of more than the server's request size) reads as empty. Its
+// connection, window and thread come with the first Put or Get and live while a connection of
+// ours holds the clipboard; the thread is joined when the last lets go, and what it owned is gone
+// then. Put and Get: any thread but the audio thread.
 
 #include <chrono>
 #include <condition_variable>
