@@ -1,8 +1,9 @@
 #pragma once
 // The text the user copies and pastes: the clipboard (copy, cut, paste) and the primary selection
 // (text selected, pasted with the middle button). For an X11 window they are the display's
-// CLIPBOARD and PRIMARY selections, which other programs read and fill; for any other window (or
-// none) a store of this process. GUI thread.
+// CLIPBOARD and PRIMARY selections, which other programs and every other window of ours read and
+// fill (X11Clipboard.h); for any other window (or none) a store of the calling thread. The
+// window's thread.
 
 #include <string>
 

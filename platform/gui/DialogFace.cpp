@@ -77,6 +77,11 @@ DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont(
 
 DialogFace::~DialogFace() = default;
 
+void DialogFace::SetWindow(Window* window) {
+  for (Control& c : controls_)
+    if (c.edit) c.edit->box.SetClipboardWindow(window);
+}
+
 RECT DialogFace::ControlRect(std::int32_t id) const {
   for (const Control& c : controls_)
     if (c.item.id == id) return c.rect;
@@ -201,6 +206,14 @@ void DialogFace::LButtonDown(std::int32_t x, std::int32_t y) {
     case DialogControlKind::label:
       break;
   }
+}
+
+void DialogFace::MButtonDown(std::int32_t x, std::int32_t y) {
+  SyncEdits();
+  Control* c = At(x, y);
+  if (!c || !c->edit || !TakesFocus(*c)) return;
+  FocusOn(static_cast<std::size_t>(c - controls_.data()), false);
+  c->edit->box.MButtonDown(0, x - c->rect.left, y - c->rect.top);
 }
 
 void DialogFace::LButtonUp(std::int32_t x, std::int32_t y) {

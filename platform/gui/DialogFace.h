@@ -8,8 +8,10 @@
 // model does not end it itself. Each edit is the edit box of our controls (its keys, selection
 // and mouse), shown inside the dialog's window: it shows the model's text, every change the user
 // makes goes to the model and is told to it, and an edit reached by Tab has its whole text
-// selected, so typing replaces it (a press places the caret instead). A multi-line read-only edit
-// is text shown broken at its width. A list selection tells the model, a double click too; a
+// selected, so typing replaces it (a press places the caret instead). The edits copy and paste
+// through the clipboard of the window the face is shown in (Clipboard.h), the middle button
+// pasting the primary selection where it is pressed. A multi-line read-only edit is text shown
+// broken at its width. A list selection tells the model, a double click too; a
 // spin steps its edit's number within the model's range. The thread that runs the dialog.
 
 #include <cstdint>
@@ -23,6 +25,8 @@
 #include "platform/gui/ModalDialog.h"
 
 namespace quillon::platform {
+
+class Window;
 
 class DialogFace {
  public:
@@ -43,8 +47,11 @@ class DialogFace {
   // The focused control's id (0: none).
   std::int32_t FocusedId() const;
 
+  // The window the face is shown in (null: none yet, or gone).
+  void SetWindow(Window* window);
   void Paint(DC& dc) const;
   void LButtonDown(std::int32_t x, std::int32_t y);
+  void MButtonDown(std::int32_t x, std::int32_t y);
   void LButtonUp(std::int32_t x, std::int32_t y);
   // `buttonDown`: the left button is held (a press in an edit drags out a selection).
   void MouseMove(std::int32_t x, std::int32_t y, bool buttonDown);

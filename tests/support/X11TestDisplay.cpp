@@ -527,7 +527,7 @@ struct X11SelectionOwner::State {
   std::thread thread;
 };
 
-X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text)
+X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, bool answering)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.display = XOpenDisplay(nullptr);
@@ -536,6 +536,7 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
   const Atom atom = XInternAtom(s.display, selection.c_str(), False);
   XSetSelectionOwner(s.display, atom, s.window, CurrentTime);
   XSync(s.display, False);
+  if (!answering) return;
   s.thread = std::thread([&s, text = std::move(text)] {
     const Atom utf8 = XInternAtom(s.display, "UTF8_STRING", False);
     const Atom targets = XInternAtom(s.display, "TARGETS", False);
@@ -573,7 +574,7 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
 
 X11SelectionOwner::~X11SelectionOwner() {
   state_->stop = true;
-  state_->thread.join();
+  if (state_->thread.joinable()) state_->thread.join();
   XDestroyWindow(state_->display, state_->window);
   XCloseDisplay(state_->display);
 }

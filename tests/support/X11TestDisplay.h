@@ -39,10 +39,11 @@ class OwnXServer {
 class X11TestHost;
 
 // Another client owning a selection ("CLIPBOARD" or "PRIMARY") with a text (UTF-8), which it gives
-// as UTF8_STRING (and its TARGETS) from a thread of its own until it goes.
+// as UTF8_STRING (and its TARGETS) from a thread of its own until it goes; or, not `answering`, a
+// client that hangs: it keeps the selection and never answers a request.
 class X11SelectionOwner {
  public:
-  X11SelectionOwner(const std::string& selection, std::string text);
+  X11SelectionOwner(const std::string& selection, std::string text, bool answering = true);
   ~X11SelectionOwner();
   X11SelectionOwner(const X11SelectionOwner&) = delete;
   X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;

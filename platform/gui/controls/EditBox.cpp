@@ -201,7 +201,7 @@ void EditBox::MoveCaret(std::int32_t index, bool extend) {
 
 void EditBox::OfferSelection() {
   const auto [a, b] = Selection();
-  if (a < b) PutClipboardText(window_, ClipboardKind::primary, text_.substr(a, b - a));
+  if (a < b) PutClipboardText(ClipboardWindow(), ClipboardKind::primary, text_.substr(a, b - a));
 }
 
 void EditBox::LButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) {
@@ -220,7 +220,7 @@ void EditBox::MButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) {
   if (readOnly_) return;
   TakeFocus();
   MoveCaret(IndexAt(x, y), false);
-  Insert(ClipboardText(window_, ClipboardKind::primary));
+  Insert(ClipboardText(ClipboardWindow(), ClipboardKind::primary));
 }
 
 void EditBox::LButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
@@ -364,7 +364,7 @@ std::int32_t EditBox::WordRight() const {
 
 void EditBox::Copy() {
   const auto [a, b] = Selection();
-  if (a < b) PutClipboardText(window_, ClipboardKind::clipboard, text_.substr(a, b - a));
+  if (a < b) PutClipboardText(ClipboardWindow(), ClipboardKind::clipboard, text_.substr(a, b - a));
 }
 
 void EditBox::Cut() {
@@ -373,7 +373,7 @@ void EditBox::Cut() {
   DeleteAround(false);
 }
 
-void EditBox::Paste() { Insert(ClipboardText(window_, ClipboardKind::clipboard)); }
+void EditBox::Paste() { Insert(ClipboardText(ClipboardWindow(), ClipboardKind::clipboard)); }
 
 void EditBox::Insert(std::u16string text) {
   if (readOnly_) return;

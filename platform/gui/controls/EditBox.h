@@ -58,6 +58,9 @@ class EditBox : public ControlCore {
 
   // Marks the window as one that takes keys (Window::SetTakesKeys).
   void Attach(Window* window) override;
+  // For a box drawn inside a window that is not its own (never attached): that window, whose
+  // clipboard it copies into and pastes from.
+  void SetClipboardWindow(Window* window) { clipboardWindow_ = window; }
   void Paint(DC& dc) override;
   void MButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void LButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
@@ -89,6 +92,7 @@ class EditBox : public ControlCore {
   std::int32_t StepForward(std::int32_t at) const;
   std::int32_t WordLeft() const;
   std::int32_t WordRight() const;
+  Window* ClipboardWindow() const { return window_ ? window_ : clipboardWindow_; }
   void OfferSelection();
   void Copy();
   void Cut();
@@ -121,6 +125,7 @@ class EditBox : public ControlCore {
   std::int32_t undoCaret_ = 0;
   bool canUndo_ = false;
   bool typing_ = false;
+  Window* clipboardWindow_ = nullptr;
 };
 
 }  // namespace quillon::platform::controls

@@ -3,8 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -37,96 +41,257 @@ std::u16string FromLatin1(std::string_view text) {
   return out;
 }
 
+// One clipboard a display, while anybody holds it.
+struct Clipboards {
+  std::mutex mutex;
+  std::map<std::string, std::weak_ptr<X11Clipboard>> byDisplay;
+};
+
+Clipboards& TheClipboards() {
+  static Clipboards clipboards;
+  return clipboards;
+}
+
 }  // namespace
 
-X11Clipboard::X11Clipboard(X11Connection& connection) : connection_(connection) {
-  ::Display* d = connection_.Display();
-  XSetWindowAttributes attributes{};
-  window_ = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                          0, &attributes);
+std::shared_ptr<X11Clipboard> X11Clipboard::For(const std::string& display) {
+  Clipboards& all = TheClipboards();
+  const std::lock_guard lock(all.mutex);
+  std::weak_ptr<X11Clipboard>& slot = all.byDisplay[display];
+  std::shared_ptr<X11Clipboard> clipboard = slot.lock();
+  if (!clipboard || clipboard->Lost()) {
+    clipboard.reset(new X11Clipboard(display));
+    slot = clipboard;
+  }
+  return clipboard;
 }
 
 X11Clipboard::~X11Clipboard() {
-  if (!connection_.Lost()) XDestroyWindow(connection_.Display(), window_);
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  eventfd_write(wake_, 1);
+  thread_.join();
+  close(wake_);
 }
 
-unsigned long X11Clipboard::AtomNamed(const char* name) const {
-  return XInternAtom(connection_.Display(), name, False);
+bool X11Clipboard::Lost() const {
+  const std::lock_guard lock(mutex_);
+  return failed_ || (connection_ && connection_->Lost());
 }
 
-unsigned long X11Clipboard::SelectionAtom(ClipboardKind kind) const {
-  return kind == ClipboardKind::clipboard ? AtomNamed("CLIPBOARD") : XA_PRIMARY;
+bool X11Clipboard::Start() {
+  if (connection_) return !connection_->Lost();
+  if (failed_) return false;
+  std::string why;
+  std::shared_ptr<X11Connection> connection = X11Connection::Open(why, display_.c_str());
+  wake_ = connection ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+  if (wake_ < 0) {
+    failed_ = true;
+    return false;
+  }
+  connection_ = std::move(connection);
+  ::Display* d = connection_->Display();
+  XSetWindowAttributes attributes{};
+  window_ = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                          0, &attributes);
+  XFlush(d);
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), kThreadName);
+    Run();
+  });
+  return true;
 }
 
 void X11Clipboard::Put(ClipboardKind kind, std::u16string text) {
-  if (connection_.Lost()) return;
-  texts_[Slot(kind)] = std::move(text);
-  owned_[Slot(kind)] = true;
-  XSetSelectionOwner(connection_.Display(), SelectionAtom(kind), window_, CurrentTime);
-  XFlush(connection_.Display());
+  auto request = std::make_shared<Request>(Request{
+      true, kind, Clock::now() + std::chrono::milliseconds(kAnswerWaitMs), std::move(text)});
+  Ask(request);
 }
 
 std::u16string X11Clipboard::Get(ClipboardKind kind) {
-  if (connection_.Lost()) return {};
-  const unsigned long selection = SelectionAtom(kind);
-  const ::Window owner = XGetSelectionOwner(connection_.Display(), selection);
-  if (owner == None) return {};
-  if (owner == window_) return texts_[Slot(kind)];
-  std::u16string text;
-  if (Convert(selection, AtomNamed("UTF8_STRING"), text) || Convert(selection, XA_STRING, text))
-    return text;
-  return {};
+  auto request = std::make_shared<Request>(
+      Request{false, kind, Clock::now() + std::chrono::milliseconds(kAnswerWaitMs)});
+  Ask(request);
+  const std::lock_guard lock(mutex_);
+  return request->done ? std::move(request->text) : std::u16string();
 }
 
-bool X11Clipboard::Convert(unsigned long selection, unsigned long target, std::u16string& text) {
-  ::Display* d = connection_.Display();
-  const unsigned long property = AtomNamed(kProperty);
-  XDeleteProperty(d, window_, property);
-  XConvertSelection(d, selection, target, property, window_, CurrentTime);
-  XFlush(d);
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
-  XEvent notify;
-  while (!XCheckTypedWindowEvent(d, window_, SelectionNotify, &notify)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0 || connection_.Lost()) return false;
-    pollfd p{ConnectionNumber(d), POLLIN, 0};
-    poll(&p, 1, static_cast<int>(left.count()));
+void X11Clipboard::Ask(const std::shared_ptr<Request>& request) {
+  std::unique_lock lock(mutex_);
+  if (!Start()) return;
+  requests_.push_back(request);
+  eventfd_write(wake_, 1);
+  answered_.wait_until(lock, request->deadline, [&] { return request->done; });
+}
+
+// ---- The thread ----
+
+void X11Clipboard::Run() {
+  ::Display* d = connection_->Display();
+  for (;;) {
+    // Woken, then the requests: one that comes in between wakes the next poll.
+    eventfd_t ignored = 0;
+    eventfd_read(wake_, &ignored);
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopping_) break;
+      queue_.insert(queue_.end(), requests_.begin(), requests_.end());
+      requests_.clear();
+    }
+    // An answer read may let the next request start, and any round trip may have read events
+    // that no poll will report. What came in time is read before a wait runs out.
+    bool more = true;
+    while (more) {
+      const bool served = ServeEvents();
+      Expire();
+      more = Advance() || served;
+    }
+    if (!connection_->Lost()) XFlush(d);
+    int timeout = -1;
+    if (converting_) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(converting_->deadline - Clock::now());
+      timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    }
+    pollfd fds[2] = {{wake_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
+    poll(fds, connection_->Lost() ? 1 : 2, timeout);
   }
-  if (notify.xselection.property == None) return false;
+  // Nobody waits any more: the last holder let go.
+  if (converting_) Finish(converting_, {});
+  for (const std::shared_ptr<Request>& request : queue_) Finish(request, {});
+  // Closed by the thread that used it: Xlib, having found a connection lost on one thread, waits
+  // forever when another closes it.
+  if (!connection_->Lost()) XDestroyWindow(d, window_);
+  std::shared_ptr<X11Connection> closing;
+  {
+    const std::lock_guard lock(mutex_);
+    closing = std::move(connection_);
+  }
+}
+
+bool X11Clipboard::Advance() {
+  bool started = false;
+  while (!converting_ && !queue_.empty()) {
+    const std::shared_ptr<Request> request = queue_.front();
+    queue_.pop_front();
+    started = true;
+    if (connection_->Lost()) {
+      Finish(request, {});
+      continue;
+    }
+    ::Display* d = connection_->Display();
+    const unsigned long selection = SelectionAtom(request->kind);
+    const int slot = Slot(request->kind);
+    if (request->put) {
+      texts_[slot] = std::move(request->text);
+      owned_[slot] = true;
+      XSetSelectionOwner(d, selection, window_, CurrentTime);
+      // The server has it before the copy returns: a client that asks next asks us.
+      XSync(d, False);
+      Finish(request, {});
+      continue;
+    }
+    const ::Window owner = XGetSelectionOwner(d, selection);
+    if (owner == None || owner == window_) {
+      Finish(request, owner == None ? std::u16string() : texts_[slot]);
+      continue;
+    }
+    const unsigned long property = AtomNamed(kProperty);
+    XDeleteProperty(d, window_, property);
+    target_ = AtomNamed("UTF8_STRING");
+    XConvertSelection(d, selection, target_, property, window_, CurrentTime);
+    converting_ = request;
+  }
+  return started;
+}
+
+bool X11Clipboard::ServeEvents() {
+  bool any = false;
+  ::Display* d = connection_->Display();
+  while (!connection_->Lost() && XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    any = true;
+    if (event.type == SelectionRequest && event.xselectionrequest.owner == window_) {
+      Answer(event);
+    } else if (event.type == SelectionNotify && event.xselection.requestor == window_) {
+      Converted(event);
+    } else if (event.type == SelectionClear && event.xselectionclear.window == window_) {
+      const ::Atom selection = event.xselectionclear.selection;
+      const int slot =
+          Slot(selection == SelectionAtom(ClipboardKind::clipboard) ? ClipboardKind::clipboard
+                                                                    : ClipboardKind::primary);
+      // Not when we took it back since (the clear is older than our last copy).
+      if (XGetSelectionOwner(d, selection) != window_) {
+        owned_[slot] = false;
+        texts_[slot].clear();
+      }
+    }
+  }
+  return any;
+}
+
+void X11Clipboard::Expire() {
+  const Clock::time_point now = Clock::now();
+  if (converting_ && (now >= converting_->deadline || connection_->Lost())) {
+    Finish(converting_, {});
+    converting_ = nullptr;
+  }
+  std::erase_if(queue_, [&](const std::shared_ptr<Request>& request) {
+    if (request->put || now < request->deadline) return false;
+    Finish(request, {});
+    return true;
+  });
+}
+
+void X11Clipboard::Finish(const std::shared_ptr<Request>& request, std::u16string text) {
+  {
+    const std::lock_guard lock(mutex_);
+    request->text = std::move(text);
+    request->done = true;
+  }
+  answered_.notify_all();
+}
+
+void X11Clipboard::Converted(const XEvent& notify) {
+  // An answer to a conversion that gave up already: its property is dropped by the next.
+  if (!converting_ || notify.xselection.target != target_ ||
+      notify.xselection.selection != SelectionAtom(converting_->kind))
+    return;
+  ::Display* d = connection_->Display();
+  const unsigned long property = AtomNamed(kProperty);
+  if (notify.xselection.property == None) {
+    // No UTF-8 from that owner: its Latin-1, within what is left of the same wait.
+    if (target_ != XA_STRING) {
+      target_ = XA_STRING;
+      XConvertSelection(d, SelectionAtom(converting_->kind), target_, property, window_,
+                        CurrentTime);
+      return;
+    }
+    Finish(std::exchange(converting_, nullptr), {});
+    return;
+  }
   ::Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
+  std::u16string text;
   if (XGetWindowProperty(d, window_, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success)
-    return false;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), data ? count : 0);
-  const bool ok = format == 8 && (type == AtomNamed("UTF8_STRING") || type == XA_STRING);
-  if (ok) text = type == XA_STRING ? FromLatin1(bytes) : Utf8ToUtf16(bytes);
+                         &count, &after, &data) == Success) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), data ? count : 0);
+    if (format == 8 && type == XA_STRING) text = FromLatin1(bytes);
+    if (format == 8 && type == AtomNamed("UTF8_STRING")) text = Utf8ToUtf16(bytes);
+  }
   if (data) XFree(data);
-  return ok;
-}
-
-bool X11Clipboard::Handle(const XEvent& event) {
-  if (event.type == SelectionRequest && event.xselectionrequest.owner == window_) {
-    Answer(event);
-    return true;
-  }
-  if (event.xany.window != window_) return false;
-  if (event.type == SelectionClear) {
-    const bool clipboard =
-        event.xselectionclear.selection == SelectionAtom(ClipboardKind::clipboard);
-    const int slot = Slot(clipboard ? ClipboardKind::clipboard : ClipboardKind::primary);
-    owned_[slot] = false;
-    texts_[slot].clear();
-  }
-  return true;
+  Finish(std::exchange(converting_, nullptr), std::move(text));
 }
 
 void X11Clipboard::Answer(const XEvent& event) {
-  ::Display* d = connection_.Display();
+  ::Display* d = connection_->Display();
   const XSelectionRequestEvent& request = event.xselectionrequest;
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
@@ -161,12 +326,19 @@ void X11Clipboard::Answer(const XEvent& event) {
     }
   }
   XSendEvent(d, request.requestor, False, 0, &reply);
-  XFlush(d);
+}
+
+unsigned long X11Clipboard::AtomNamed(const char* name) const {
+  return XInternAtom(connection_->Display(), name, False);
+}
+
+unsigned long X11Clipboard::SelectionAtom(ClipboardKind kind) const {
+  return kind == ClipboardKind::clipboard ? AtomNamed("CLIPBOARD") : XA_PRIMARY;
 }
 
 X11Clipboard* X11ClipboardOf(Window* window) {
   auto* x11 = dynamic_cast<X11Window*>(window);
-  return x11 && x11->Connection() ? &x11->Connection()->Clipboard() : nullptr;
+  return x11 && x11->Connection() ? x11->Connection()->Clipboard() : nullptr;
 }
 
 }  // namespace quillon::platform

@@ -1,13 +1,25 @@
 #pragma once
-// The CLIPBOARD and PRIMARY selections of one connection of ours. Offering text makes a hidden
-// window of ours their owner, which answers other clients' requests (TARGETS, UTF8_STRING, TEXT,
-// STRING) from the pump until another client takes the selection over. Reading converts the
-// selection into a property of that window and waits for the owner's answer, at most
-// kAnswerWaitMs (text we own is read without asking). Text of an incremental transfer (a
-// selection of more than the server's request size) reads as empty. GUI thread.
+// The CLIPBOARD and PRIMARY selections of an X display, one for the whole process: every window of
+// ours on the display (each editor's, panel window's and dialog's connection) copies into and
+// pastes from it. Offering text makes a hidden window of its own the selection's owner, on a
+// display connection of its own that only its thread ("quillon clip") uses: that thread answers
+// other clients' requests (TARGETS, UTF8_STRING, TEXT, STRING) at any time, also while a thread of
+// ours waits for a paste, so a paste in one of our windows of what another copied never waits on
+// a thread that waits itself. Reading asks that thread to convert the selection into a property
+// of its window (text it owns is read without asking) and waits for the answer at most
+// kAnswerWaitMs in all; Put waits, as long at most, until the selection is ours. Text of an
+// incremental transfer (a selection of more than the server's request size) reads as empty. Its
+// connection, window and thread come with the first Put or Get and live while a connection of
+// ours holds the clipboard; the thread is joined when the last lets go, and what it owned is gone
+// then. Put and Get: any thread but the audio thread.
 
-#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/gui/Clipboard.h"
 
@@ -20,33 +32,73 @@ class Window;
 
 class X11Clipboard {
  public:
-  static constexpr int kAnswerWaitMs = 1000;
+  // A paste's whole wait, whatever the owner does.
+  static constexpr int kAnswerWaitMs = 700;
+  static constexpr const char* kThreadName = "quillon clip";
 
-  explicit X11Clipboard(X11Connection& connection);
+  // The clipboard of the display of that name (DisplayString), shared by every caller.
+  static std::shared_ptr<X11Clipboard> For(const std::string& display);
   ~X11Clipboard();
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
   void Put(ClipboardKind kind, std::u16string text);
+  // The selection's text now; empty when it has none, no text, or no answer in time.
   std::u16string Get(ClipboardKind kind);
-  // Whether the event was for the clipboard's window (then it has been handled).
-  bool Handle(const _XEvent& event);
+  // Whether its display went away, or no connection to it opened.
+  bool Lost() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Request {
+    bool put = false;
+    ClipboardKind kind = ClipboardKind::clipboard;
+    Clock::time_point deadline;
+    std::u16string text;  // what a put offers; what a get found
+    bool done = false;
+  };
+
+  explicit X11Clipboard(std::string display) : display_(std::move(display)) {}
+  // Connects and starts the thread once; whether they serve. With the lock held.
+  bool Start();
+  // Hands the request to the thread and waits until it is done or its deadline passed.
+  void Ask(const std::shared_ptr<Request>& request);
+
+  // The thread's.
+  void Run();
+  // Starts the queued requests while no conversion is under way; whether it started any.
+  bool Advance();
+  // The events the server sent so far; whether there were any.
+  bool ServeEvents();
+  void Expire();
+  void Finish(const std::shared_ptr<Request>& request, std::u16string text);
+  void Answer(const _XEvent& request);
+  void Converted(const _XEvent& notify);
   unsigned long AtomNamed(const char* name) const;
   unsigned long SelectionAtom(ClipboardKind kind) const;
-  void Answer(const _XEvent& request);
-  // The owner's answer to a conversion into `target`; false when none came in time or it had
-  // no text of that type.
-  bool Convert(unsigned long selection, unsigned long target, std::u16string& text);
 
-  X11Connection& connection_;
+  const std::string display_;
+  // Made by Start, before the thread, and only the thread uses them then.
+  std::shared_ptr<X11Connection> connection_;
   unsigned long window_ = 0;
+  int wake_ = -1;  // an eventfd: a request or the stop is waiting
+  std::thread thread_;
+
+  mutable std::mutex mutex_;
+  bool failed_ = false;  // no connection opened
+  std::condition_variable answered_;
+  std::deque<std::shared_ptr<Request>> requests_;  // not yet taken by the thread
+  bool stopping_ = false;
+
+  // The thread's own.
+  std::deque<std::shared_ptr<Request>> queue_;
+  std::shared_ptr<Request> converting_;
+  unsigned long target_ = 0;  // of the conversion under way
   std::u16string texts_[2];
   bool owned_[2] = {false, false};
 };
 
-// The clipboard of an X11 window's connection; null for other windows.
+// The clipboard of an X11 window's display; null for other windows.
 X11Clipboard* X11ClipboardOf(Window* window);
 
 }  // namespace quillon::platform

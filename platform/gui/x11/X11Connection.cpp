@@ -107,8 +107,8 @@ void Untrack(Display* display) {
 
 }  // namespace
 
-std::shared_ptr<X11Connection> X11Connection::Open(std::string& why) {
-  ::Display* display = XOpenDisplay(nullptr);
+std::shared_ptr<X11Connection> X11Connection::Open(std::string& why, const char* name) {
+  ::Display* display = XOpenDisplay(name);
   if (!display) {
     why = "no X display is reachable";
     return nullptr;
@@ -152,9 +152,10 @@ void X11Connection::Remove(X11Window* window) {
   std::erase(windows_, window);
 }
 
-X11Clipboard& X11Connection::Clipboard() {
-  if (!clipboard_) clipboard_ = std::make_unique<X11Clipboard>(*this);
-  return *clipboard_;
+X11Clipboard* X11Connection::Clipboard() {
+  if (!lost_ && (!clipboard_ || clipboard_->Lost()))
+    clipboard_ = X11Clipboard::For(DisplayString(display_));
+  return clipboard_.get();
 }
 
 XIC X11Connection::InputContext(unsigned long window) {
@@ -259,7 +260,6 @@ void X11Connection::Pump() {
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
     if (FilteredByInputMethod(event)) continue;
-    if (clipboard_ && clipboard_->Handle(event)) continue;
     if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
     FollowFocus();
   }

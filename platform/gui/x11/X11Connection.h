@@ -25,8 +25,9 @@ class X11Window;
 
 class X11Connection {
  public:
-  // Null, with the reason, when no display is reachable ($DISPLAY unset or refusing us).
-  static std::shared_ptr<X11Connection> Open(std::string& why);
+  // Null, with the reason, when no display is reachable ($DISPLAY unset or refusing us); `name`
+  // names another display than $DISPLAY.
+  static std::shared_ptr<X11Connection> Open(std::string& why, const char* name = nullptr);
   ~X11Connection();
   X11Connection(const X11Connection&) = delete;
   X11Connection& operator=(const X11Connection&) = delete;
@@ -47,8 +48,9 @@ class X11Connection {
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
   void Pump();
-  // The connection's selections, made on first use.
-  X11Clipboard& Clipboard();
+  // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
+  // one from its first use on; null once the connection is lost.
+  X11Clipboard* Clipboard();
   // The characters a key press types (through the input method, which may compose them from
   // several presses, as a dead key and the letter after it) and its key symbol.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
@@ -72,7 +74,7 @@ class X11Connection {
   _XDisplay* display_;
   std::atomic<bool> lost_{false};
   std::vector<X11Window*> windows_;
-  std::unique_ptr<X11Clipboard> clipboard_;
+  std::shared_ptr<X11Clipboard> clipboard_;
   _XIM* inputMethod_ = nullptr;
   bool inputMethodTried_ = false;
   _XIC* inputContext_ = nullptr;

@@ -29,7 +29,9 @@ class DialogWindow final : public WindowHandler {
       : face_(dialog) {
     window_ =
         OpenX11Dialog(connection, place.title, face_.Size().x, face_.Size().y, place.owner, *this);
+    face_.SetWindow(window_.get());
   }
+  ~DialogWindow() override { face_.SetWindow(nullptr); }
 
   X11Window& Wnd() { return *window_; }
   const DialogFace& Face() const { return face_; }
@@ -41,6 +43,10 @@ class DialogWindow final : public WindowHandler {
   }
   void WmLButtonUp(std::uint32_t, std::int32_t x, std::int32_t y) override {
     face_.LButtonUp(x, y);
+    Changed();
+  }
+  void WmMButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) override {
+    face_.MButtonDown(x, y);
     Changed();
   }
   void WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32_t y) override {

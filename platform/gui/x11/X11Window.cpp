@@ -51,6 +51,8 @@ std::atomic<int> gHostWindows{0};
 X11HostWindow::X11HostWindow(std::shared_ptr<X11Connection> connection, unsigned long id)
     : HostWindow(NoHandler()), connection_(std::move(connection)), id_(id) {
   ++gHostWindows;
+  // Held while the editor is open: what any window of ours copied stays there to paste.
+  connection_->Clipboard();
 }
 
 X11HostWindow::~X11HostWindow() {

@@ -247,6 +247,19 @@ struct StructureDialogsThreadTest : ::testing::Test {
   void Key(unsigned long window, unsigned long key, unsigned state = 0) {
     user->SendKey(window, true, key, state);
   }
+  // The structure's first host parameter, and its controller code.
+  PatchParameter_base* FirstParameter() {
+    std::vector<PatchParameter_base*> parameters;
+    if (auto* manager = dynamic_cast<CPatchManager*>(structure->GetPatchManager()))
+      manager->CollectHostParameters(parameters);
+    return parameters.empty() ? nullptr : parameters.front();
+  }
+  static std::int32_t AutomationCode(PatchParameter_base& parameter) {
+    std::int32_t value = 0;
+    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
+    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
+    return value;
+  }
   float Value(std::int32_t parameter, std::int32_t program) {
     structure->SetProgram(program);
     return local->Top()
@@ -308,12 +321,7 @@ TEST_F(StructureDialogsThreadTest, AssignControllersNumberTabbedIntoIsReplacedBy
   manager->CollectHostParameters(parameters);
   ASSERT_FALSE(parameters.empty());
   PatchParameter_base& parameter = *parameters.front();
-  const auto code = [&] {
-    std::int32_t value = 0;
-    const FieldBytes bytes = parameter.GetField(patch_field::kAutomation, 0, -1);
-    if (bytes && bytes->size() == sizeof value) std::memcpy(&value, bytes->data(), sizeof value);
-    return value;
-  };
+  const auto code = [&] { return AutomationCode(parameter); };
   const std::int32_t nrpn12 = (4 << 24) | 12, editEntry = 3;
   parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
   const auto shown = Run([&] {
@@ -366,6 +374,159 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
   Key(shown.window, XK_Return);
   ASSERT_TRUE(Gone());
   EXPECT_FLOAT_EQ(Value(kParameter, 1), saved);
+  EXPECT_EQ(boxes->Count(), 0u);
+  EXPECT_EQ(user->Errors(), 0u);
+}
+
+// ---- The dialogs' edit boxes and the X clipboard ----
+
+// The dialogs' edit boxes share the display's CLIPBOARD and PRIMARY with other programs, played
+// with real keys and buttons (XTest) where the pointer is; a paste from an owner that never
+// answers gives up within a second, the pumps' waits included.
+struct DialogClipboardThreadTest : StructureDialogsThreadTest {
+  void SetUp() override {
+    StructureDialogsThreadTest::SetUp();
+    if (IsSkipped()) return;
+    if (!user->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+    user->FocusPointerRoot();
+  }
+  // The dialog up and the pointer over it (its keys go there).
+  platform::X11DialogPresenter::OnScreen Open(const std::function<void()>& command) {
+    const auto shown = Run(command);
+    if (shown.window && WaitFor([&] {
+          Pump();
+          return user->Shown(shown.window);
+        }))
+      user->MovePointer(shown.window, 5, 5);
+    return shown;
+  }
+  // The modals pumped as the editor's idle calls do; the slowest pump is kept.
+  void Pump() {
+    const Clock::time_point start = Clock::now();
+    platform::PumpModals();
+    slowest = std::max(slowest, Clock::now() - start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) Pump();
+  }
+  void Chord(unsigned long keysym) {
+    user->TapChord({XK_Control_L}, keysym);
+    Settle();
+  }
+  // Keys tapped (key symbols; a letter's or digit's is its character).
+  void Keys(const std::vector<unsigned long>& keys) {
+    for (const unsigned long key : keys) user->TapKey(key);
+    Settle();
+  }
+  void Type(const std::string& text) { Keys(std::vector<unsigned long>(text.begin(), text.end())); }
+  // The middle button pressed and let go at the right end of the edit `id` of the dialog.
+  void MiddleClick(const platform::X11DialogPresenter::OnScreen& shown, std::int32_t id) {
+    for (const auto& [control, rect] : shown.controls)
+      if (control == id)
+        user->MovePointer(shown.window, rect.right - 3, (rect.top + rect.bottom) / 2);
+    user->PressButton(2, true);
+    user->PressButton(2, false);
+    Settle();
+  }
+  // The slowest pump while a paste from an owner that never answers gives up, in milliseconds.
+  std::int64_t PasteFromAHungOwnerMs() {
+    const X11SelectionOwner hung("CLIPBOARD", "1", false);
+    slowest = {};
+    Chord(XK_v);
+    Settle();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count();
+  }
+  std::string Read(const std::string& selection) {
+    return ReadSelection(selection, [&] { Pump(); });
+  }
+
+  Clock::duration slowest{};
+};
+
+TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughOtherClients) {
+  PatchParameter_base* first = FirstParameter();
+  ASSERT_NE(first, nullptr);
+  PatchParameter_base& parameter = *first;
+  const auto code = [&] { return AutomationCode(parameter); };
+  constexpr std::int32_t kNrpn = 4 << 24, kNumberEdit = 1044;
+  const std::int32_t nrpn12 = kNrpn | 12, editEntry = 3;
+  parameter.SetField(patch_field::kAutomation, &nrpn12, sizeof nrpn12, 0, -1);
+  const auto shown = Open([&] {
+    parameter.SetField(patch_field::kMenuSelection, &editEntry, sizeof editEntry, 0, -1);
+  });
+  ASSERT_NE(shown.window, 0u);
+  ASSERT_EQ(shown.caption, u"Assign Controller");
+  Keys({XK_Tab, XK_Tab, XK_Tab});  // into the NRPN number, its 12 selected
+
+  {
+    // Another program's clipboard replaces it, and the number is applied at once.
+    const X11SelectionOwner other("CLIPBOARD", "64");
+    Chord(XK_v);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return code() == (kNrpn | 64);
+    })) << code();
+  }
+  // Copied, it is another program's to read; selected, its primary selection.
+  Chord(XK_a);
+  Chord(XK_c);
+  EXPECT_EQ(Read("CLIPBOARD"), "64");
+  EXPECT_EQ(Read("PRIMARY"), "64");
+  {
+    // Another program's primary selection, where the middle button is pressed: after the 64.
+    const X11SelectionOwner other("PRIMARY", "3");
+    MiddleClick(shown, kNumberEdit);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return code() == (kNrpn | 643);
+    })) << code();
+  }
+  Chord(XK_a);
+  EXPECT_LT(PasteFromAHungOwnerMs(), 1000) << "the paste gave up within a second";
+  Keys({XK_Return});
+  ASSERT_TRUE(Gone());
+  EXPECT_EQ(code(), kNrpn | 643) << "nothing came of the paste that gave up";
+  EXPECT_EQ(user->Errors(), 0u);
+}
+
+TEST_F(DialogClipboardThreadTest, TheFileDialogsNamePastesAndCopiesThroughOtherClients) {
+  const auto save = [&] { structure->OnMenuCommand(0, patch_menu::kSaveProgram, 0, 0); };
+  {
+    // Another program's clipboard over the whole name.
+    const X11SelectionOwner other("CLIPBOARD", "pasted");
+    const auto shown = Open(save);
+    ASSERT_EQ(shown.caption, u"Save As");
+    Chord(XK_a);
+    Chord(XK_v);
+    Keys({XK_Return});
+    ASSERT_TRUE(Gone());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(files / "pasted.fxp"));
+  {
+    // Another program's primary selection, with the middle button, into the emptied name.
+    const X11SelectionOwner other("PRIMARY", "middle");
+    const auto shown = Open(save);
+    Chord(XK_a);
+    Keys({XK_BackSpace});
+    MiddleClick(shown, platform::FileChooserDialog::kNameEdit);
+    Keys({XK_Return});
+    ASSERT_TRUE(Gone());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(files / "middle.fxp"));
+
+  // A typed name copied is another program's to read; a paste that gives up leaves it.
+  Open(save);
+  Chord(XK_a);
+  Type("copied");
+  Chord(XK_a);
+  Chord(XK_c);
+  EXPECT_EQ(Read("CLIPBOARD"), "copied");
+  EXPECT_EQ(Read("PRIMARY"), "copied");
+  EXPECT_LT(PasteFromAHungOwnerMs(), 1000) << "the paste gave up within a second";
+  Keys({XK_Return});
+  ASSERT_TRUE(Gone());
+  EXPECT_TRUE(std::filesystem::is_regular_file(files / "copied.fxp"));
   EXPECT_EQ(boxes->Count(), 0u);
   EXPECT_EQ(user->Errors(), 0u);
 }

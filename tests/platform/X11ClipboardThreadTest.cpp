@@ -1,0 +1,138 @@
+// The X clipboard of our windows in a real X server (Xvfb when no display is given): windows of
+// several threads, each on a connection of its own, copy and paste through the one clipboard at
+// once, what they copied is another client's to read, and a clipboard whose last window went
+// comes back with the next; the clipboard's thread finds an X server killed under it by itself,
+// copies and pastes return at once, and its window and thread go without a wait.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/Window.h"
+#include "platform/gui/x11/X11Clipboard.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11TopLevel.h"
+#include "platform/gui/x11/X11Window.h"
+#include "tests/support/LeaksIgnored.h"
+#include "tests/support/X11TestDisplay.h"
+
+#if defined(__SANITIZE_THREAD__)
+// Xlib's XPending, finding the connection lost, unlocks its display's lock once in its error path
+// and once more on its way out (the exit handler returns, so that the process lives on). That
+// lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\n"; }
+#endif
+
+namespace quillon::test {
+namespace {
+namespace x11_clipboard_test {
+
+using namespace platform;
+using Clock = std::chrono::steady_clock;
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+bool WithinSeconds(const std::function<bool()>& done) {
+  for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A window of ours on a connection of its own, as a panel window or a dialog has.
+std::unique_ptr<X11Window> OwnWindow(WindowHandler& handler) {
+  std::string why;
+  std::unique_ptr<X11Window> window = OpenX11TopLevel(u"Clipboard", 20, 20, handler, why);
+  EXPECT_NE(window, nullptr) << why;
+  return window;
+}
+
+TEST(X11ClipboardThreadTest, WindowsOfSeveralThreadsCopyAndPasteThroughOneClipboardAtOnce) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+  constexpr int kThreads = 4, kRounds = 40;
+  std::atomic<int> strays{0};
+  std::atomic<std::int64_t> slowestMs{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      WindowHandler handler;
+      const std::unique_ptr<X11Window> window = OwnWindow(handler);
+      if (!window) return;
+      for (int round = 0; round < kRounds; ++round) {
+        const ClipboardKind kind = round % 2 ? ClipboardKind::primary : ClipboardKind::clipboard;
+        const Clock::time_point start = Clock::now();
+        PutClipboardText(window.get(), kind, Wide("t" + std::to_string(t)));
+        const std::u16string got = ClipboardText(window.get(), kind);
+        slowestMs = std::max<std::int64_t>(slowestMs, MsSince(start));
+        // Whoever copied last, it is one of ours, read from our own clipboard.
+        if (got.size() != 2 || got[0] != u't' || got[1] < u'0' || got[1] >= u'0' + kThreads)
+          ++strays;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(strays, 0);
+  EXPECT_LT(slowestMs, X11Clipboard::kAnswerWaitMs) << "none waited out an answer";
+
+  // Every window went, and the clipboard's thread with them: a new window's copy has a new one,
+  // which another client reads.
+  WindowHandler handler;
+  const std::unique_ptr<X11Window> window = OwnWindow(handler);
+  ASSERT_NE(window, nullptr);
+  PutClipboardText(window.get(), ClipboardKind::clipboard, u"again");
+  EXPECT_EQ(ReadSelection("CLIPBOARD", [] {}), "again");
+  EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"again");
+}
+
+TEST(X11ClipboardThreadTest, AServerKilledUnderTheClipboardLeavesCopiesAndPastesReturningAtOnce) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+  // What Xlib holds for a lost connection can never be freed: its display cannot be closed.
+  [[maybe_unused]] const LeaksIgnored lostConnections;
+  const std::string display = std::getenv("DISPLAY");
+  {
+    OwnXServer doomed;
+    ASSERT_TRUE(doomed.Start(why)) << why;
+    WindowHandler handler;
+    std::unique_ptr<X11Window> window = OwnWindow(handler);
+    ASSERT_NE(window, nullptr);
+    PutClipboardText(window.get(), ClipboardKind::clipboard, u"kept");
+    EXPECT_EQ(ReadSelection("CLIPBOARD", [] {}), "kept");
+    // The clipboard the window copied into, serving from its thread.
+    std::shared_ptr<X11Clipboard> clipboard =
+        X11Clipboard::For(DisplayString(window->Connection()->Display()));
+    doomed.Kill();
+    // Its thread finds the server gone by itself, with no copy or paste asking.
+    EXPECT_TRUE(WithinSeconds([&] { return clipboard->Lost(); }));
+    const Clock::time_point start = Clock::now();
+    PutClipboardText(window.get(), ClipboardKind::primary, u"after");
+    EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"");
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_TRUE(WithinSeconds([&] {
+      window->Connection()->Pump();
+      return window->Connection()->Lost();
+    }));
+    // The last holders go: the clipboard's thread is joined, its connection closed.
+    window.reset();
+    clipboard.reset();
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+}  // namespace x11_clipboard_test
+}  // namespace
+}  // namespace quillon::test
