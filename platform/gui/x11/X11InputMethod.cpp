@@ -117,8 +117,8 @@ XIC X11InputMethod::Context(unsigned long window) {
   }
   if (context_) return context_;
   for (const long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
-    context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow, window,
-                         nullptr);
+    context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
+                         window, nullptr);
     if (context_) break;
   }
   if (!context_) return nullptr;
@@ -155,7 +155,8 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
     }
     symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
     if (status != XLookupChars && status != XLookupBoth) return text;
-    const std::string_view utf8(longer.empty() ? bytes : longer.data(), static_cast<std::size_t>(n));
+    const std::string_view utf8(longer.empty() ? bytes : longer.data(),
+                                static_cast<std::size_t>(n));
     return ToUtf32(Utf8ToUtf16(utf8));
   }
   const int n = XLookupString(&key, bytes, sizeof bytes, &found, nullptr);

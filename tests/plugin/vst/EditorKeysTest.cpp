@@ -5,6 +5,7 @@
 // pointer over the editor, after a click on its background and while the read-out is edited. A
 // click on the on-screen keyboard gives it the computer keys: a typed note sounds, and keys it
 // does not play still reach the host's window, as a letter does after a click on the background.
+// With a non-Latin layout alone (Greek, Hebrew), the editing chords work by the keys' places.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/vst2/Opcodes.h"
@@ -241,6 +244,66 @@ TEST_F(EditorKeysTest, AClickOnTheKeyboardGivesItTheKeysItPlaysAndTheRestGoOn) {
   Tap(XK_a);
   EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_a));
 }
+
+// A layout without Latin letters (Greek) and one with them only on the Shift level (Hebrew).
+struct SingleLayoutKeysTest : EditorKeysTest, ::testing::WithParamInterface<const char*> {
+  void SetUp() override {
+    EditorKeysTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The keys where a US keyboard has the letters.
+    for (const unsigned long letter : {XK_a, XK_c, XK_v, XK_x, XK_z})
+      codes[letter] = parent->CodeOf(letter);
+    layout = std::make_unique<ServerLayout>(GetParam());
+    std::string why;
+    ASSERT_TRUE(layout->Set(why)) << why;
+  }
+  void TearDown() override {
+    EditorKeysTest::TearDown();
+    layout.reset();
+  }
+  void CtrlAt(unsigned long usLetter) {
+    parent->TapCode(codes[usLetter], {kCtrl});
+    Idle();
+  }
+
+  std::map<unsigned long, unsigned> codes;
+  std::unique_ptr<ServerLayout> layout;
+};
+
+TEST_P(SingleLayoutKeysTest, TheEditingChordsWorkByTheKeysPlacesThreadTest) {
+  host.setParameter(kVolume, 0.6f);
+  Idle();
+  // Select all and copy: other programs read the value, which stays.
+  Click(readout);
+  CtrlAt(XK_a);
+  CtrlAt(XK_c);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.6f);
+  const std::string copied = ReadSelection("CLIPBOARD", [&] { host.dispatch(vst2::effEditIdle); });
+  EXPECT_EQ(copied.substr(0, 1), "6") << copied;
+
+  // Cut, paste twice, undo the second paste: the value as it was.
+  Click(readout);
+  CtrlAt(XK_a);
+  CtrlAt(XK_x);
+  CtrlAt(XK_v);
+  CtrlAt(XK_v);
+  CtrlAt(XK_z);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.6f);
+
+  // Text another program copied replaces the selection.
+  {
+    X11SelectionOwner other("CLIPBOARD", "8.5");
+    Click(readout);
+    CtrlAt(XK_a);
+    CtrlAt(XK_v);
+    Tap(XK_Tab);
+  }
+  EXPECT_FLOAT_EQ(Volume(), 0.85f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SingleLayoutKeysTest, ::testing::Values("gr", "il"));
 
 }  // namespace editor_keys_test
 }  // namespace
