@@ -516,6 +516,13 @@ void X11TestHost::FocusHostWindow() {
   XSync(display_, False);
 }
 
+unsigned long X11TestHost::FocusedWindow() {
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
+}
+
 void X11TestHost::WatchKeys() {
   XSelectInput(display_, window_, KeyPressMask);
   XSync(display_, False);

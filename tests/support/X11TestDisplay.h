@@ -147,6 +147,8 @@ class X11TestHost {
   unsigned CodeOf(unsigned long keysym);
   // The host window has the keyboard, as a host's window has that the user clicked.
   void FocusHostWindow();
+  // The window that has the keyboard now (the server's input focus).
+  unsigned long FocusedWindow();
   // From now on the host window listens to key presses, as a host does; KeysPressed answers the
   // key symbols (level 0) of those that reached it since the last call.
   void WatchKeys();

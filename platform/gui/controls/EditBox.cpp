@@ -115,19 +115,18 @@ std::int32_t EditBox::LineLeft(const Line& line) const {
   return x - scrollX_;
 }
 
+// One pass along the line, each character's width added to those before it.
 std::int32_t EditBox::IndexInLine(const Line& line, std::int32_t x) const {
-  const std::int32_t left = LineLeft(line);
-  std::int32_t best = line.start;
-  for (std::int32_t i = line.start; i <= line.end; i = i + StepForward(i)) {
-    const std::int32_t here = left + Width(line.start, i);
-    if (here > x) {
-      const std::int32_t before = left + Width(line.start, best);
-      return x - before < here - x ? best : i;
-    }
-    best = i;
-    if (i == line.end) break;
+  std::int32_t at = line.start;
+  std::int32_t atX = LineLeft(line);
+  while (at < line.end) {
+    const std::int32_t next = at + StepForward(at);
+    const std::int32_t nextX = atX + Width(at, next);
+    if (nextX > x) return x - atX < nextX - x ? at : next;
+    at = next;
+    atX = nextX;
   }
-  return best;
+  return line.end;
 }
 
 std::int32_t EditBox::IndexAt(std::int32_t x, std::int32_t y) const {

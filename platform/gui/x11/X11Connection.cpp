@@ -163,7 +163,13 @@ void X11Connection::FollowFocus() {
   keyWindow_ = want;
   if (!want) return;
   want->SelectKeys(true);
-  XSetInputFocus(display_, want->Id(), RevertToParent, CurrentTime);
+  SetInputFocus(want->Id(), RevertToParent);
+}
+
+void X11Connection::SetInputFocus(unsigned long window, int revertTo) {
+  if (lost_) return;
+  focusRequest_ = NextRequest(display_);
+  XSetInputFocus(display_, window, revertTo, CurrentTime);
 }
 
 void X11Connection::GiveKeyboardBack() {
@@ -173,7 +179,7 @@ void X11Connection::GiveKeyboardBack() {
   ::Window focus = None;
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
-  if (focus == window->Id()) XSetInputFocus(display_, returnFocus_, returnRevert_, CurrentTime);
+  if (focus == window->Id()) SetInputFocus(returnFocus_, returnRevert_);
 }
 
 X11Window* X11Connection::Find(unsigned long id) const {
@@ -184,11 +190,15 @@ X11Window* X11Connection::Find(unsigned long id) const {
 
 void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
-  // A handler may create or destroy windows: look each one up again.
-  while (!lost_ && XPending(display_) > 0) {
+  // A handler may create or destroy windows: look each one up again. The events that have come
+  // when the pump starts, no more: those that handling them brings wait for the next pump, so
+  // that the host has its thread back whatever they are.
+  for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+    if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
+      continue;
     if (inputMethod_->Filter(event)) continue;
     if (clipboard_ && clipboard_->Handle(event)) continue;
     if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);

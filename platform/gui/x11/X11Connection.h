@@ -46,6 +46,10 @@ class X11Connection {
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
   void Pump();
+  // Gives `window` the keyboard. The focus events the server sent before it took the request
+  // tell of a focus that is no longer there: they go unheard, so that a window never answers
+  // them with a request of its own (the keyboard would flip between windows without end).
+  void SetInputFocus(unsigned long window, int revertTo);
   // The connection's selections, made on first use.
   X11Clipboard& Clipboard();
   // The characters a key press types (through the input method, which may compose them from
@@ -67,6 +71,7 @@ class X11Connection {
   std::vector<X11Window*> windows_;
   std::unique_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<X11InputMethod> inputMethod_;
+  unsigned long focusRequest_ = 0;  // the serial number of the last focus request
   X11Window* keyWindow_ = nullptr;
   unsigned long returnFocus_ = 0;
   int returnRevert_ = 0;

@@ -358,7 +358,7 @@ void X11Window::TakeInputFocus() {
   XGetInputFocus(d, &focused, &revert);
   focusEchoDue_ = focused != id_;
   focusAtPress_ = FocusWindow();
-  if (focusEchoDue_) XSetInputFocus(d, id_, RevertToParent, CurrentTime);
+  if (focusEchoDue_) connection_->SetInputFocus(id_, RevertToParent);
 }
 
 void X11Window::Resized(std::int32_t width, std::int32_t height) {
