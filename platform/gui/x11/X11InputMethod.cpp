@@ -96,7 +96,7 @@ void X11InputMethod::NoticeDeath() {
 void X11InputMethod::WatchForServers() {
   if (watching_) return;
   watching_ = true;
-  const Window root = DefaultRootWindow(display_);
+  const ::Window root = DefaultRootWindow(display_);
   serversAtom_ = XInternAtom(display_, "XIM_SERVERS", False);
   XWindowAttributes attributes{};
   XGetWindowAttributes(display_, root, &attributes);
