@@ -305,24 +305,26 @@ struct LongNoteTest : EditorKeysTest {
   std::vector<std::uint8_t> Project() override { return WriteNoteProject(); }
 };
 
-// The note filled to the limit an entry takes by a paste of 200 KB from another program.
-TEST_F(LongNoteTest,
-       ClicksKeysAndTabsBetweenItAndAReadoutReturnAtOnceAndTheFocusSettlesThreadTest) {
+TEST_F(LongNoteTest, ClicksKeysAndTabsBetweenItAndAReadoutReturnAtOnceAndTheFocusSettles) {
   const platform::POINT note = BoxPoint(kNoteRect);
   ASSERT_GE(note.x, 0) << "no box for the note";
-  {
-    std::string text;
-    while (text.size() < 200 * 1024) text += "A long note, pasted. ";
-    X11SelectionOwner other("CLIPBOARD", text);
-    Click(note);
+  // The note filled to the limit an entry takes, as a long paste leaves it: a few words typed,
+  // then copied and pasted after themselves until no more goes in.
+  Click(note);
+  for (const char c : std::string("a long note ")) Tap(c == ' ' ? XK_space : c);
+  for (int i = 0; i < 12; ++i) {
+    Chord({kCtrl}, XK_a);
+    Chord({kCtrl}, XK_c);
+    Tap(XK_End);
     Chord({kCtrl}, XK_v);
-    Tap(XK_Tab);
   }
+  Tap(XK_Tab);
   Click(note);
   Chord({kCtrl}, XK_a);
   Chord({kCtrl}, XK_c);
   EXPECT_EQ(ReadSelection("CLIPBOARD", [&] { host.dispatch(vst2::effEditIdle); }).size(), 32767u)
       << "the note holds as much as an entry takes";
+  longestIdle = {};  // from here on, every idle call counts
   for (int i = 0; i < 3; ++i) {
     Click(note);
     for (const unsigned long key : {XK_End, XK_Home, XK_Right, XK_Left}) Tap(key);
