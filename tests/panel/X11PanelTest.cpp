@@ -3,7 +3,8 @@
 // tooltip under the pointer and goes when the pointer leaves it. A text entry typed into with real
 // keys (XTest): the editing keys work through the display's clipboard and primary selection, with
 // another client at the other end; no Ctrl or Alt chord types its letter; letters of another
-// layout, dead keys and emoji are typed whole.
+// layout, dead keys and emoji are typed whole; a real input-method server's commits arrive whole,
+// and its death leaves the keys typing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/gui/x11/X11Window.h"
 #include "platform/text/TextCodec.h"
 #include "tests/panel/PanelFixtures.h"
+#include "tests/support/X11InputMethodServer.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -332,6 +334,52 @@ TEST_F(X11TextEntryTest, LettersOfOtherLayoutsDeadKeysAndTheNumberPadAreTyped) {
   for (const unsigned code : {euro, pad1, padComma, pad1, padPoint, pad1}) tap(code);
   Tap(XK_Tab);
   EXPECT_EQ(texts[0].GetValue(), u"€1,1.1");
+}
+
+// The text entries typed into through Debian's uim-xim with Anthy, as a Japanese user types.
+struct X11InputMethodTest : X11TextEntryTest {
+  void SetUp() override {
+    X11TextEntryTest::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    if (!server.Start(why)) GTEST_SKIP() << why;
+  }
+  // Kana input on, the letters, and Return commits them.
+  void Compose(const std::string& romaji) {
+    Chord({kShift}, XK_space);
+    for (const char c : romaji) Tap(static_cast<unsigned long>(c));
+    Tap(XK_Return);
+  }
+
+  X11InputMethodServer server;
+};
+
+// 25 kana, 75 bytes of UTF-8: more than a lookup buffer of 64 holds.
+constexpr char kRomaji25[] = "aiueokakikukekosasisusesotatitutetonaninuneno";
+constexpr char16_t kKana25[] = u"あいうえおかきくけこさしすせそたちつてとなにぬねの";
+
+TEST_F(X11InputMethodTest, ACommitLongerThanTheLookupBufferArrivesWhole) {
+  SelectEntry(0);
+  Compose(kRomaji25);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(0) == kKana25; })) << platform::Utf16ToUtf8(Shown(0));
+  Tap(XK_Tab);
+  EXPECT_EQ(texts[0].GetValue(), kKana25);
+}
+
+TEST_F(X11InputMethodTest, KeysTypeAfterTheServerDiesAndItsSuccessorIsTakenUp) {
+  SelectEntry(0);
+  Compose("ka");
+  ASSERT_TRUE(PumpUntil([&] { return Shown(0) == u"か"; })) << "typed through the server";
+  server.Kill();
+  Settle();
+  for (const unsigned long key : {XK_a, XK_b, XK_c}) Tap(key);
+  EXPECT_EQ(Shown(0), u"かabc") << "plain keys once the server went";
+  std::string why;
+  ASSERT_TRUE(server.Start(why)) << why;
+  Settle();
+  Compose(kRomaji25);
+  EXPECT_TRUE(PumpUntil([&] { return Shown(0) == std::u16string(u"かabc") + kKana25; }))
+      << "typed through the new server: " << platform::Utf16ToUtf8(Shown(0));
 }
 
 }  // namespace x11_panel_test

@@ -1,5 +1,6 @@
 // Our own window controls, each on a headless window of its own with synthetic focus, key and
-// mouse messages; one edit box typed into through a real X server; and the deferred deletion.
+// mouse messages (an edit box's caret and clicks following every change of its text and font);
+// one edit box typed into through a real X server; and the deferred deletion.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -86,6 +87,45 @@ TEST_F(ControlLayerTest, EditBoxTypesSelectsScrollsAndStopsAtItsLimit) {
   EXPECT_EQ(edit.Text().size(), static_cast<std::size_t>(kEditTextLimit));
   edit.SetText(std::u16string(kEditTextLimit + 10, u'z'));
   EXPECT_EQ(edit.Text().size(), static_cast<std::size_t>(kEditTextLimit + 10));
+}
+
+// The caret and a click find their places by the widths of the characters before them, measured
+// once for a text and font: a text changed in any way, or another font, is measured again.
+TEST_F(ControlLayerTest, TheCaretAndClicksFollowEveryChangeOfTheTextAndTheFont) {
+  const auto small = platform::Font::Create({"DejaVu Sans", 12});
+  const auto large = platform::Font::Create({"DejaVu Sans", 24});
+  ASSERT_TRUE(small && large);
+  if (small->TextExtent(u"W").x == small->TextExtent(u"i").x)
+    GTEST_SKIP() << "no proportional font";
+  ControlWindow<EditBox> box(&parent, {0, 0, 402, 40});  // wide enough never to scroll
+  EditBox& edit = box.Control();
+  edit.SetFont(small);
+  platform::WindowHandler& h = box;
+  h.WmLButtonDown(1, 2, 2);
+  // Where the caret stands after `before`: inside the border, by the font's own measure.
+  const auto after = [&](const std::shared_ptr<platform::Font>& font, std::u16string_view before) {
+    return 1 + font->TextExtent(before).x;
+  };
+  edit.SetText(u"iiii");
+  edit.SetSel(4, 4);
+  EXPECT_EQ(edit.CaretPoint().x, after(small, u"iiii"));
+  // Typed over a selection of the same length.
+  edit.SetSel(0, 1);
+  Type(h, u"W");
+  EXPECT_EQ(edit.CaretPoint().x, after(small, u"W"));
+  h.WmKeyDown(platform::vk::kEnd, 1, 0);
+  EXPECT_EQ(edit.CaretPoint().x, after(small, u"Wiii"));
+  EXPECT_EQ(edit.IndexAt(after(small, u"W") + 1, 2), 1);
+  // Undone.
+  Type(h, u"\x1a");
+  ASSERT_EQ(edit.Text(), u"iiii");
+  h.WmKeyDown(platform::vk::kEnd, 1, 0);
+  EXPECT_EQ(edit.CaretPoint().x, after(small, u"iiii"));
+  // Another font, then another text.
+  edit.SetFont(large);
+  EXPECT_EQ(edit.CaretPoint().x, after(large, u"iiii"));
+  edit.SetText(u"WWiW");
+  EXPECT_EQ(edit.IndexAt(after(large, u"WWi") + 1, 2), 3);
 }
 
 TEST_F(ControlLayerTest, MultiLineReadOnlyAlignmentAndMargins) {

@@ -20,7 +20,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <sstream>
 #include <utility>
+
+#include "tests/support/ChildProgram.h"
 
 extern char** environ;
 
@@ -129,6 +132,35 @@ void OwnXServer::Kill() {
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = 0;
+}
+
+namespace {
+constexpr const char* kSetXkbMap = "/usr/bin/setxkbmap";
+
+// Runs setxkbmap with `arguments`; what it said when it failed, else empty.
+std::string SetXkbMap(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), kSetXkbMap);
+  const ProgramRun run = RunCollecting(std::move(arguments));
+  return run.status == 0 ? "" : "setxkbmap failed: " + run.output;
+}
+}  // namespace
+
+ServerLayout::ServerLayout(const std::string& layout) {
+  const ProgramRun query = RunCollecting({kSetXkbMap, "-query"});
+  std::istringstream lines(query.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("layout:", 0) == 0) std::istringstream(line.substr(7)) >> previous_;
+  failure_ = previous_.empty() ? "setxkbmap -query told no layout: " + query.output
+                               : SetXkbMap({"-layout", layout});
+}
+
+ServerLayout::~ServerLayout() {
+  if (!previous_.empty()) SetXkbMap({"-layout", previous_});
+}
+
+bool ServerLayout::Set(std::string& why) const {
+  why = failure_;
+  return failure_.empty();
 }
 
 X11TestHost::X11TestHost(std::int32_t width, std::int32_t height) {
@@ -477,9 +509,18 @@ void X11TestHost::TapCode(unsigned code, const std::vector<unsigned long>& held)
   XSync(display_, False);
 }
 
+unsigned X11TestHost::CodeOf(unsigned long keysym) { return XKeysymToKeycode(display_, keysym); }
+
 void X11TestHost::FocusHostWindow() {
   XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);
+}
+
+unsigned long X11TestHost::FocusedWindow() {
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus;
 }
 
 void X11TestHost::WatchKeys() {

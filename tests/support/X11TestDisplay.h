@@ -36,6 +36,22 @@ class OwnXServer {
   int pid_ = 0;
 };
 
+// The X server's keyboard set to one layout alone, as setxkbmap sets it (an XKB layout name such
+// as "gr"), and the layout before put back when it goes. Test thread only.
+class ServerLayout {
+ public:
+  explicit ServerLayout(const std::string& layout);
+  ~ServerLayout();
+  ServerLayout(const ServerLayout&) = delete;
+  ServerLayout& operator=(const ServerLayout&) = delete;
+  // False, with what setxkbmap said, when the layout could not be set.
+  bool Set(std::string& why) const;
+
+ private:
+  std::string previous_;
+  std::string failure_;
+};
+
 class X11TestHost;
 
 // Another client owning a selection ("CLIPBOARD" or "PRIMARY") with a text (UTF-8), which it gives
@@ -128,8 +144,12 @@ class X11TestHost {
   void TapChord(const std::vector<unsigned long>& held, unsigned long keysym);
   // A key tapped by its key code, with the keys `held` (key symbols) held.
   void TapCode(unsigned code, const std::vector<unsigned long>& held = {});
+  // The key code of a key symbol in the server's keymap now (0: no key has it).
+  unsigned CodeOf(unsigned long keysym);
   // The host window has the keyboard, as a host's window has that the user clicked.
   void FocusHostWindow();
+  // The window that has the keyboard now (the server's input focus).
+  unsigned long FocusedWindow();
   // From now on the host window listens to key presses, as a host does; KeysPressed answers the
   // key symbols (level 0) of those that reached it since the last call.
   void WatchKeys();

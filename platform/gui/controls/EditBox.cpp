@@ -1,6 +1,7 @@
 #include "platform/gui/controls/EditBox.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/InputState.h"
@@ -51,6 +52,7 @@ void EditBox::SetMargins(std::int32_t left, std::int32_t right) {
 
 void EditBox::SetText(std::u16string text) {
   text_ = std::move(text);
+  widths_.clear();
   canUndo_ = typing_ = false;
   caret_ = anchor_ = 0;
   scrollX_ = firstLine_ = 0;
@@ -95,7 +97,25 @@ std::int32_t EditBox::LineCount() const { return LineOf(Size(text_)) + 1; }
 
 std::int32_t EditBox::Width(std::int32_t from, std::int32_t to) const {
   if (!font_ || to <= from) return 0;
-  return font_->TextExtent(std::u16string_view(text_).substr(from, to - from)).x;
+  const std::vector<std::int32_t>& widths = Widths();
+  return widths[static_cast<std::size_t>(to)] - widths[static_cast<std::size_t>(from)];
+}
+
+// Measured once for a text and font, so that a click, a key or a paint in a long line asks the
+// font nothing again. A character counts at its last unit (a surrogate pair's second).
+const std::vector<std::int32_t>& EditBox::Widths() const {
+  if (widthsFont_ == font_ && widths_.size() == text_.size() + 1) return widths_;
+  widthsFont_ = font_;
+  const std::size_t n = text_.size();
+  widths_.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t units = High(text_[i]) && i + 1 < n && Low(text_[i + 1]) ? 2 : 1;
+    const std::int32_t width = font_->TextExtent(std::u16string_view(text_).substr(i, units)).x;
+    widths_[i + units - 1] = widths_[i];
+    widths_[i + units] = widths_[i] + width;
+    i += units;
+  }
+  return widths_;
 }
 
 RECT EditBox::TextArea() const {
@@ -115,19 +135,18 @@ std::int32_t EditBox::LineLeft(const Line& line) const {
   return x - scrollX_;
 }
 
+// One pass along the line, each character's width added to those before it.
 std::int32_t EditBox::IndexInLine(const Line& line, std::int32_t x) const {
-  const std::int32_t left = LineLeft(line);
-  std::int32_t best = line.start;
-  for (std::int32_t i = line.start; i <= line.end; i = i + StepForward(i)) {
-    const std::int32_t here = left + Width(line.start, i);
-    if (here > x) {
-      const std::int32_t before = left + Width(line.start, best);
-      return x - before < here - x ? best : i;
-    }
-    best = i;
-    if (i == line.end) break;
+  std::int32_t at = line.start;
+  std::int32_t atX = LineLeft(line);
+  while (at < line.end) {
+    const std::int32_t next = at + StepForward(at);
+    const std::int32_t nextX = atX + Width(at, next);
+    if (nextX > x) return x - atX < nextX - x ? at : next;
+    at = next;
+    atX = nextX;
   }
-  return best;
+  return line.end;
 }
 
 std::int32_t EditBox::IndexAt(std::int32_t x, std::int32_t y) const {
@@ -405,6 +424,7 @@ void EditBox::RememberForUndo(bool typing) {
 void EditBox::Undo() {
   if (readOnly_ || !canUndo_) return;
   std::swap(text_, undoText_);
+  widths_.clear();
   std::swap(anchor_, undoAnchor_);
   std::swap(caret_, undoCaret_);
   typing_ = false;
@@ -467,6 +487,7 @@ void EditBox::Type(std::u16string_view text) {
 void EditBox::ReplaceSelection(std::u16string_view with) {
   const auto [a, b] = Selection();
   text_.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), with);
+  widths_.clear();
   caret_ = anchor_ = a + static_cast<std::int32_t>(with.size());
   ScrollCaret();
   Changed();

@@ -15,8 +15,10 @@
 // thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/gui/controls/ControlCore.h"
 
@@ -78,7 +80,10 @@ class EditBox : public ControlCore {
   Line LineAt(std::int32_t lineNumber) const;
   std::int32_t LineOf(std::int32_t index) const;
   std::int32_t LineCount() const;
+  // The width of the text between two character boundaries of one line.
   std::int32_t Width(std::int32_t from, std::int32_t to) const;
+  // The width of the text before each index (text size + 1 entries).
+  const std::vector<std::int32_t>& Widths() const;
   RECT TextArea() const;
   // The x of the line's first character in client coordinates (alignment and scroll).
   std::int32_t LineLeft(const Line& line) const;
@@ -108,6 +113,9 @@ class EditBox : public ControlCore {
   void Changed();
 
   std::u16string text_;
+  mutable std::vector<std::int32_t> widths_;  // cleared whenever the text changes
+  // The font they were measured in, held: a font made later never takes its place unseen.
+  mutable std::shared_ptr<Font> widthsFont_;
   std::int32_t caret_ = 0;
   std::int32_t anchor_ = 0;
   std::int32_t scrollX_ = 0;

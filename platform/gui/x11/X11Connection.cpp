@@ -1,8 +1,6 @@
 #include "platform/gui/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 // Weak: the plug-in still loads with an Xlib older than this call.
 #pragma weak XSetIOErrorExitHandler
@@ -11,12 +9,11 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <string_view>
 #include <utility>
 
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Clipboard.h"
-#include "platform/text/TextCodec.h"
+#include "platform/gui/x11/X11InputMethod.h"
 #include "platform/gui/x11/X11Window.h"
 
 namespace quillon::platform {
@@ -81,17 +78,6 @@ void Track(Display* display, std::atomic<bool>& lost) {
   if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(display, OnLost, nullptr);
 }
 
-std::u32string ToUtf32(std::u16string_view text) {
-  std::u32string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t c = text[i];
-    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
-    out += pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : c;
-  }
-  return out;
-}
-
 void Untrack(Display* display) {
   const std::lock_guard lock(gErrorsMutex);
   gTracked.erase(display);
@@ -118,12 +104,12 @@ std::shared_ptr<X11Connection> X11Connection::Open(std::string& why, const char*
   return connection;
 }
 
-X11Connection::X11Connection(_XDisplay* display) : display_(display) {}
+X11Connection::X11Connection(_XDisplay* display)
+    : display_(display), inputMethod_(std::make_unique<X11InputMethod>(display, lost_)) {}
 
 X11Connection::~X11Connection() {
   clipboard_.reset();
-  if (inputContext_ && !lost_) XDestroyIC(inputContext_);
-  if (inputMethod_ && !lost_) XCloseIM(inputMethod_);
+  inputMethod_.reset();
   if (!lost_) XSync(display_, False);
   Untrack(display_);
   XCloseDisplay(display_);
@@ -145,10 +131,7 @@ std::uint32_t X11Connection::ErrorCount() const {
 
 void X11Connection::Remove(X11Window* window) {
   if (window == keyWindow_) GiveKeyboardBack();
-  if (inputContext_ && window->Id() == inputWindow_) {
-    if (!lost_) XDestroyIC(inputContext_);
-    inputContext_ = nullptr;
-  }
+  inputMethod_->Forget(window->Id());
   std::erase(windows_, window);
 }
 
@@ -158,60 +141,8 @@ X11Clipboard* X11Connection::Clipboard() {
   return clipboard_.get();
 }
 
-XIC X11Connection::InputContext(unsigned long window) {
-  if (!inputMethodTried_) {
-    inputMethodTried_ = true;
-    // The locale modifiers are the process's: ours only while the method opens.
-    const char* before = XSetLocaleModifiers(nullptr);
-    const std::string previous = before ? before : "";
-    for (const char* modifiers : {"", "@im=none"}) {
-      if (!XSetLocaleModifiers(modifiers)) continue;
-      inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-      if (inputMethod_) break;
-    }
-    XSetLocaleModifiers(previous.c_str());
-  }
-  if (!inputMethod_) return nullptr;
-  if (inputContext_ && inputFocus_ != window) {
-    XSetICValues(inputContext_, XNFocusWindow, window, nullptr);
-    inputFocus_ = window;
-  }
-  if (inputContext_) return inputContext_;
-  for (const long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
-    inputContext_ = XCreateIC(inputMethod_, XNInputStyle, style, XNClientWindow, window,
-                              XNFocusWindow, window, nullptr);
-    if (inputContext_) break;
-  }
-  if (!inputContext_) return nullptr;
-  inputWindow_ = inputFocus_ = window;
-  XSetICFocus(inputContext_);
-  return inputContext_;
-}
-
-bool X11Connection::FilteredByInputMethod(XEvent& event) {
-  if (event.type == KeyPress || event.type == KeyRelease) InputContext(event.xkey.window);
-  return inputMethod_ && XFilterEvent(&event, None);
-}
-
 std::u32string X11Connection::LookUp(const XEvent& press, unsigned long& symbol) {
-  XKeyEvent key = press.xkey;
-  char bytes[64];
-  KeySym found = NoSymbol;
-  std::u32string text;
-  XIC context = key.type == KeyPress ? InputContext(key.window) : nullptr;
-  if (context) {
-    Status status = 0;
-    const int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
-    symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
-    if (status != XLookupChars && status != XLookupBoth) return text;
-    return ToUtf32(platform::Utf8ToUtf16(std::string_view(bytes, static_cast<std::size_t>(n))));
-  }
-  const int n = XLookupString(&key, bytes, sizeof bytes, &found, nullptr);
-  symbol = found;
-  // Without an input method a dead key types nothing (not its accent alone).
-  if (found >= XK_dead_grave && found <= XK_dead_greek) return text;
-  for (int i = 0; i < n; ++i) text += static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
-  return text;
+  return inputMethod_->LookUp(press, symbol);
 }
 
 void X11Connection::FollowFocus() {
@@ -233,7 +164,13 @@ void X11Connection::FollowFocus() {
   keyWindow_ = want;
   if (!want) return;
   want->SelectKeys(true);
-  XSetInputFocus(display_, want->Id(), RevertToParent, CurrentTime);
+  SetInputFocus(want->Id(), RevertToParent);
+}
+
+void X11Connection::SetInputFocus(unsigned long window, int revertTo) {
+  if (lost_) return;
+  focusRequest_ = NextRequest(display_);
+  XSetInputFocus(display_, window, revertTo, CurrentTime);
 }
 
 void X11Connection::GiveKeyboardBack() {
@@ -243,7 +180,7 @@ void X11Connection::GiveKeyboardBack() {
   ::Window focus = None;
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
-  if (focus == window->Id()) XSetInputFocus(display_, returnFocus_, returnRevert_, CurrentTime);
+  if (focus == window->Id()) SetInputFocus(returnFocus_, returnRevert_);
 }
 
 X11Window* X11Connection::Find(unsigned long id) const {
@@ -254,12 +191,16 @@ X11Window* X11Connection::Find(unsigned long id) const {
 
 void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
-  // A handler may create or destroy windows: look each one up again.
-  while (!lost_ && XPending(display_) > 0) {
+  // A handler may create or destroy windows: look each one up again. The events that have come
+  // when the pump starts, no more: those that handling them brings wait for the next pump, so
+  // that the host has its thread back whatever they are.
+  for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
     XEvent event;
     XNextEvent(display_, &event);
     if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-    if (FilteredByInputMethod(event)) continue;
+    if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
+      continue;
+    if (inputMethod_->Filter(event)) continue;
     if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
     FollowFocus();
   }

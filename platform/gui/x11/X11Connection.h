@@ -14,13 +14,12 @@
 #include <vector>
 
 struct _XDisplay;
-struct _XIC;
-struct _XIM;
 union _XEvent;
 
 namespace quillon::platform {
 
 class X11Clipboard;
+class X11InputMethod;
 class X11Window;
 
 class X11Connection {
@@ -48,6 +47,10 @@ class X11Connection {
   void Remove(X11Window* window);
   // Pending events to their windows without blocking, due timers, then paints.
   void Pump();
+  // Gives `window` the keyboard. The focus events the server sent before it took the request
+  // tell of a focus that is no longer there: they go unheard, so that a window never answers
+  // them with a request of its own (the keyboard would flip between windows without end).
+  void SetInputFocus(unsigned long window, int revertTo);
   // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
   // one from its first use on; null once the connection is lost.
   X11Clipboard* Clipboard();
@@ -64,22 +67,13 @@ class X11Connection {
   // goes back there (unless the user gave it to another window meanwhile).
   void FollowFocus();
   void GiveKeyboardBack();
-  // The input method's context for key events of `window`: the user's input method (XMODIFIERS),
-  // else the one built into Xlib, which composes dead keys by the locale's table; null when
-  // neither opens (keys then type what their symbols are, dead keys nothing).
-  _XIC* InputContext(unsigned long window);
-  // Whether the input method took the event (a key it composes with the next).
-  bool FilteredByInputMethod(_XEvent& event);
 
   _XDisplay* display_;
   std::atomic<bool> lost_{false};
   std::vector<X11Window*> windows_;
   std::shared_ptr<X11Clipboard> clipboard_;
-  _XIM* inputMethod_ = nullptr;
-  bool inputMethodTried_ = false;
-  _XIC* inputContext_ = nullptr;
-  unsigned long inputWindow_ = 0;  // the context's client window
-  unsigned long inputFocus_ = 0;
+  std::unique_ptr<X11InputMethod> inputMethod_;
+  unsigned long focusRequest_ = 0;  // the serial number of the last focus request
   X11Window* keyWindow_ = nullptr;
   unsigned long returnFocus_ = 0;
   int returnRevert_ = 0;

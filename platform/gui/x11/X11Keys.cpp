@@ -1,9 +1,12 @@
 #include "platform/gui/x11/X11Keys.h"
 
-#include <X11/X.h>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "platform/gui/InputState.h"
@@ -23,6 +26,50 @@ constexpr std::array<std::pair<unsigned long, std::uint32_t>, 34> kKeys{{
     {XK_KP_Right, 39},  {XK_KP_Down, 40},  {XK_KP_Insert, 45},   {XK_KP_Delete, 46},
     {XK_KP_Tab, 9},     {XK_KP_Space, 32},
 }};
+
+bool Letter(unsigned long keysym) {
+  return (keysym >= XK_a && keysym <= XK_z) || (keysym >= XK_A && keysym <= XK_Z);
+}
+
+// The letter keys of a US keyboard by their places (XKB key names: rows D, C and B from the left).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRows{{
+    {"AD", "QWERTYUIOP"},
+    {"AC", "ASDFGHJKL"},
+    {"AB", "ZXCVBNM"},
+}};
+
+std::uint32_t LetterOfPlace(Display* display, unsigned keycode) {
+  XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (!keyboard) return 0;
+  std::uint32_t letter = 0;
+  if (XkbGetNames(display, XkbKeyNamesMask, keyboard) == Success && keyboard->names &&
+      keyboard->names->keys && keycode >= keyboard->min_key_code &&
+      keycode <= keyboard->max_key_code) {
+    const std::string_view name(keyboard->names->keys[keycode].name, XkbKeyNameLength);
+    for (const auto& [row, letters] : kRows) {
+      const int column = (name[2] - '0') * 10 + (name[3] - '0') - 1;
+      if (name.substr(0, 2) == row && column >= 0 && column < static_cast<int>(letters.size()))
+        letter = static_cast<std::uint32_t>(letters[static_cast<std::size_t>(column)]);
+    }
+  }
+  XkbFreeKeyboard(keyboard, 0, True);
+  return letter;
+}
+
+std::uint32_t LatinLetterOf(Display* display, unsigned keycode) {
+  for (int group = 0; group < XkbNumKbdGroups; ++group) {
+    const KeySym symbol = XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), group, 0);
+    if (Letter(symbol)) return VirtualKeyFor(symbol);
+  }
+  XKeyEvent key{};
+  key.display = display;
+  key.keycode = keycode;
+  for (int column = 0; column < 8; ++column) {
+    const KeySym symbol = XLookupKeysym(&key, column);
+    if (Letter(symbol)) return VirtualKeyFor(symbol);
+  }
+  return LetterOfPlace(display, keycode);
+}
 
 }  // namespace
 
@@ -63,11 +110,13 @@ std::uint32_t ModifiersFor(unsigned int state) {
          ((state & Mod1Mask) ? kModAlt : 0);
 }
 
-std::uint32_t KeyFor(unsigned long keysym, unsigned long baseKeysym) {
+std::uint32_t KeyFor(unsigned long keysym, _XDisplay* display, unsigned keycode) {
   if (const std::uint32_t key = VirtualKeyFor(keysym)) return key;
-  // A letter of another script: the key's Latin letter, so that Ctrl+C copies in any layout.
-  const std::uint32_t base = VirtualKeyFor(baseKeysym);
-  return base >= 'A' && base <= 'Z' ? base : 0;
+  // A character of another script stands for the key's Latin letter; the symbols from 0xFD00 to
+  // 0xFFFF (function, modifier and dead keys) stand for nothing more.
+  const bool character =
+      (keysym != NoSymbol && keysym < 0xFD00) || (keysym & 0xFF000000ul) == 0x01000000ul;
+  return character ? LatinLetterOf(display, keycode) : 0;
 }
 
 std::uint32_t MouseFlagsFor(unsigned int state) {

@@ -1,7 +1,6 @@
 #include "platform/gui/x11/X11Window.h"
 
 #include <X11/Xlib.h>
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -255,8 +254,7 @@ void X11Window::OnKey(const XEvent& event, bool down) {
   XKeyEvent key = event.xkey;
   KeySym symbol = NoSymbol;
   const std::u32string text = connection_->LookUp(event, symbol);
-  const std::uint32_t virtualKey =
-      KeyFor(symbol, XkbKeycodeToKeysym(connection_->Display(), key.keycode, 0, 0));
+  const std::uint32_t virtualKey = KeyFor(symbol, connection_->Display(), key.keycode);
   if (!down) {
     if (virtualKey) Handler().WmKeyUp(virtualKey, 1, 0);
     if (passedOn_.erase(key.keycode)) PassOn(event);
@@ -362,7 +360,7 @@ void X11Window::TakeInputFocus() {
   XGetInputFocus(d, &focused, &revert);
   focusEchoDue_ = focused != id_;
   focusAtPress_ = FocusWindow();
-  if (focusEchoDue_) XSetInputFocus(d, id_, RevertToParent, CurrentTime);
+  if (focusEchoDue_) connection_->SetInputFocus(id_, RevertToParent);
 }
 
 void X11Window::Resized(std::int32_t width, std::int32_t height) {

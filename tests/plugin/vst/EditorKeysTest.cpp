@@ -5,6 +5,7 @@
 // pointer over the editor, after a click on its background and while the read-out is edited. A
 // click on the on-screen keyboard gives it the computer keys: a typed note sounds, and keys it
 // does not play still reach the host's window, as a letter does after a click on the background.
+// With a non-Latin layout alone (Greek, Hebrew), the editing chords work by the keys' places.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -12,9 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/NoteProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/TempFolder.h"
@@ -36,38 +40,32 @@ struct EditorKeysTest : ::testing::Test {
     if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
     parent = std::make_unique<X11TestHost>(demo::kEditorWidth, demo::kEditorHeight);
     if (!parent->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
-    ASSERT_TRUE(host.load(
-        BundleForTest(QUILLON_PLUGIN, demo::WriteDemoProject(), folder.Path(), "Keys.so")))
+    ASSERT_TRUE(host.load(BundleForTest(QUILLON_PLUGIN, Project(), folder.Path(), "Keys.so")))
         << host.error();
     host.start();
     parent->WatchKeys();
     parent->FocusHostWindow();
     ASSERT_EQ(host.dispatch(vst2::effEditOpen, 0, 0, parent->WindowHandle()), 1);
     Idle();
-    readout = ReadoutPoint();
+    readout = BoxPoint(demo::kVolumeRect);
     ASSERT_GE(readout.x, 0) << "no read-out under the Volume slider";
   }
   void TearDown() override {
     if (parent) host.dispatch(vst2::effEditClose);
   }
+  virtual std::vector<std::uint8_t> Project() { return demo::WriteDemoProject(); }
+  // The host's idle calls; the longest so far is kept.
   void Idle() {
     for (int i = 0; i < 4; ++i) {
+      const auto start = std::chrono::steady_clock::now();
       host.dispatch(vst2::effEditIdle);
+      longestIdle = std::max(longestIdle, std::chrono::steady_clock::now() - start);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  // A point inside the white read-out box under the Volume slider.
-  platform::POINT ReadoutPoint() {
-    const platform::Surface screen = parent->Grab(demo::kEditorWidth, demo::kEditorHeight);
-    const platform::RECT& area = demo::kVolumeRect;
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-      std::int32_t run = 0;
-      for (std::int32_t x = area.left; x < area.right; ++x) {
-        run = (screen.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
-        if (run == 20) return {x - 17, y + 4};
-      }
-    }
-    return {-1, -1};
+  // A point inside the first white box in `area` (the read-out under the Volume slider).
+  platform::POINT BoxPoint(const platform::RECT& area) {
+    return WhiteBoxIn(parent->Grab(demo::kEditorWidth, demo::kEditorHeight), area);
   }
   unsigned long HostId() const { return reinterpret_cast<unsigned long>(parent->WindowHandle()); }
   void Click(platform::POINT at) {
@@ -119,6 +117,7 @@ struct EditorKeysTest : ::testing::Test {
   InProcessHost host;
   std::unique_ptr<X11TestHost> parent;
   platform::POINT readout{-1, -1};
+  std::chrono::steady_clock::duration longestIdle{};
 };
 
 TEST_F(EditorKeysTest, TheVolumeReadoutTakesTheEditingKeysAndTextFromAnotherClientThreadTest) {
@@ -240,6 +239,121 @@ TEST_F(EditorKeysTest, AClickOnTheKeyboardGivesItTheKeysItPlaysAndTheRestGoOn) {
   Click(kBackground);
   Tap(XK_a);
   EXPECT_TRUE(HostGot(parent->KeysPressed(), XK_a));
+}
+
+// A layout without Latin letters (Greek) and one with them only on the Shift level (Hebrew).
+struct SingleLayoutKeysTest : EditorKeysTest, ::testing::WithParamInterface<const char*> {
+  void SetUp() override {
+    EditorKeysTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The keys where a US keyboard has the letters.
+    for (const unsigned long letter : {XK_a, XK_c, XK_v, XK_x, XK_z})
+      codes[letter] = parent->CodeOf(letter);
+    layout = std::make_unique<ServerLayout>(GetParam());
+    std::string why;
+    ASSERT_TRUE(layout->Set(why)) << why;
+  }
+  void TearDown() override {
+    EditorKeysTest::TearDown();
+    layout.reset();
+  }
+  void CtrlAt(unsigned long usLetter) {
+    parent->TapCode(codes[usLetter], {kCtrl});
+    Idle();
+  }
+
+  std::map<unsigned long, unsigned> codes;
+  std::unique_ptr<ServerLayout> layout;
+};
+
+TEST_P(SingleLayoutKeysTest, TheEditingChordsWorkByTheKeysPlacesThreadTest) {
+  host.setParameter(kVolume, 0.6f);
+  Idle();
+  // Select all and copy: other programs read the value, which stays.
+  Click(readout);
+  CtrlAt(XK_a);
+  CtrlAt(XK_c);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.6f);
+  const std::string copied = ReadSelection("CLIPBOARD", [&] { host.dispatch(vst2::effEditIdle); });
+  EXPECT_EQ(copied.substr(0, 1), "6") << copied;
+
+  // Cut, paste twice, undo the second paste: the value as it was.
+  Click(readout);
+  CtrlAt(XK_a);
+  CtrlAt(XK_x);
+  CtrlAt(XK_v);
+  CtrlAt(XK_v);
+  CtrlAt(XK_z);
+  Tap(XK_Tab);
+  EXPECT_FLOAT_EQ(Volume(), 0.6f);
+
+  // Text another program copied replaces the selection.
+  {
+    X11SelectionOwner other("CLIPBOARD", "8.5");
+    Click(readout);
+    CtrlAt(XK_a);
+    CtrlAt(XK_v);
+    Tap(XK_Tab);
+  }
+  EXPECT_FLOAT_EQ(Volume(), 0.85f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SingleLayoutKeysTest, ::testing::Values("gr", "il"));
+
+struct LongNoteTest : EditorKeysTest {
+  std::vector<std::uint8_t> Project() override { return WriteNoteProject(); }
+};
+
+TEST_F(LongNoteTest, ClicksKeysAndTabsBetweenItAndAReadoutReturnAtOnceAndTheFocusSettles) {
+  const platform::POINT note = BoxPoint(kNoteRect);
+  ASSERT_GE(note.x, 0) << "no box for the note";
+  // The note filled to the limit an entry takes, as a long paste leaves it: a few words typed,
+  // then copied and pasted after themselves until no more goes in.
+  Click(note);
+  for (const char c : std::string("a long note ")) Tap(c == ' ' ? XK_space : c);
+  for (int i = 0; i < 12; ++i) {
+    Chord({kCtrl}, XK_a);
+    Chord({kCtrl}, XK_c);
+    Tap(XK_End);
+    Chord({kCtrl}, XK_v);
+  }
+  Tap(XK_Tab);
+  Click(note);
+  Chord({kCtrl}, XK_a);
+  Chord({kCtrl}, XK_c);
+  EXPECT_EQ(ReadSelection("CLIPBOARD", [&] { host.dispatch(vst2::effEditIdle); }).size(), 32767u)
+      << "the note holds as much as an entry takes";
+  longestIdle = {};  // from here on, every idle call counts
+  for (int i = 0; i < 3; ++i) {
+    Click(note);
+    for (const unsigned long key : {XK_End, XK_Home, XK_Right, XK_Left}) Tap(key);
+    Tap(XK_Tab);
+    Click(readout);
+    Tap(XK_5);
+    Tap(XK_Tab);
+    Click(note);
+    Chord({kShift}, XK_Tab);
+  }
+  // The same in a burst, as a user goes on clicking and tabbing while the editor is busy.
+  for (int i = 0; i < 3; ++i) {
+    for (const platform::POINT at : {note, readout}) {
+      parent->MovePointer(HostId(), at.x, at.y);
+      parent->PressButton(1, true);
+      parent->PressButton(1, false);
+      parent->TapKey(XK_End);
+      parent->TapKey(XK_Tab);
+    }
+  }
+  // The focus settles: it stops moving, and stays.
+  for (int i = 0; i < 10; ++i) Idle();
+  const unsigned long focus = parent->FocusedWindow();
+  for (int i = 0; i < 25; ++i) {
+    Idle();
+    ASSERT_EQ(parent->FocusedWindow(), focus) << "after " << i + 1 << " more idle calls";
+  }
+  EXPECT_LT(longestIdle, std::chrono::milliseconds(100))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(longestIdle).count() << " ms";
 }
 
 }  // namespace editor_keys_test

@@ -1,0 +1,178 @@
+#include "platform/gui/x11/X11InputMethod.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/text/TextCodec.h"
+
+namespace quillon::platform {
+
+namespace {
+
+std::u32string ToUtf32(std::u16string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    out += pair ? 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00) : c;
+  }
+  return out;
+}
+
+// A method opened with these locale modifiers ("": the user's), or null; `server` tells whether
+// they name a server rather than Xlib's own method. The modifiers are the process's: ours only
+// while the method opens.
+XIM OpenWith(Display* display, const char* modifiers, bool& server) {
+  const char* before = XSetLocaleModifiers(nullptr);
+  const std::string previous = before ? before : "";
+  const char* set = XSetLocaleModifiers(modifiers);
+  const std::string_view named = set ? set : "";
+  const std::size_t at = named.find("@im=");
+  const std::string_view name =
+      at == std::string_view::npos ? "" : named.substr(at + 4, named.find('@', at + 4) - at - 4);
+  server = !name.empty() && name != "none" && name != "local";
+  XIM method = set ? XOpenIM(display, nullptr, nullptr, nullptr) : nullptr;
+  XSetLocaleModifiers(previous.c_str());
+  return method;
+}
+
+}  // namespace
+
+X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
+    : display_(display), lost_(lost) {}
+
+X11InputMethod::~X11InputMethod() { Close(); }
+
+void X11InputMethod::Open() {
+  tried_ = true;
+  method_ = OpenWith(display_, "", server_);
+  fallback_ = !method_;
+  if (fallback_) {
+    WatchForServers();
+    method_ = OpenWith(display_, "@im=none", server_);
+  }
+  announced_ = false;
+  if (!method_) return;
+  XIMCallback destroyed{reinterpret_cast<XPointer>(this), &X11InputMethod::Destroyed};
+  XSetIMValues(method_, XNDestroyCallback, &destroyed, nullptr);
+}
+
+void X11InputMethod::Close() {
+  NoticeDeath();
+  if (context_ && !lost_) XDestroyIC(context_);
+  if (method_ && !lost_) XCloseIM(method_);
+  context_ = nullptr;
+  method_ = nullptr;
+  contextWindow_ = focus_ = 0;
+}
+
+// The server went away: Xlib has closed the method and destroyed its contexts.
+void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
+  auto* im = reinterpret_cast<X11InputMethod*>(self);
+  im->method_ = nullptr;
+  im->context_ = nullptr;
+  im->contextWindow_ = im->focus_ = 0;
+  im->tried_ = false;
+}
+
+// Xlib waits for a server's answer without end, also when the server has gone: a death the
+// display already told of is taken before anything is asked of the server.
+void X11InputMethod::NoticeDeath() {
+  if (!method_ || !server_ || lost_) return;
+  XSync(display_, False);
+  std::vector<XEvent> others;
+  XEvent event;
+  while (method_ && XCheckTypedEvent(display_, DestroyNotify, &event))
+    if (!XFilterEvent(&event, None)) others.push_back(event);
+  // Back in their order, ahead of the rest.
+  for (auto it = others.rbegin(); it != others.rend(); ++it) XPutBackEvent(display_, &*it);
+}
+
+void X11InputMethod::WatchForServers() {
+  if (watching_) return;
+  watching_ = true;
+  const ::Window root = DefaultRootWindow(display_);
+  serversAtom_ = XInternAtom(display_, "XIM_SERVERS", False);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, root, &attributes);
+  XSelectInput(display_, root, attributes.your_event_mask | PropertyChangeMask);
+}
+
+XIC X11InputMethod::Context(unsigned long window) {
+  // A server announced itself: the user's method may be there again.
+  if (fallback_ && announced_) {
+    Close();
+    tried_ = false;
+  }
+  if (!tried_) Open();
+  if (!method_) return nullptr;
+  if (context_ && focus_ != window) {
+    XSetICValues(context_, XNFocusWindow, window, nullptr);
+    focus_ = window;
+  }
+  if (context_) return context_;
+  for (const long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
+    context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
+                         window, nullptr);
+    if (context_) break;
+  }
+  if (!context_) return nullptr;
+  contextWindow_ = focus_ = window;
+  XSetICFocus(context_);
+  return context_;
+}
+
+bool X11InputMethod::Filter(XEvent& event) {
+  if (event.type == PropertyNotify && watching_ && event.xproperty.atom == serversAtom_ &&
+      event.xproperty.window == DefaultRootWindow(display_))
+    announced_ = true;
+  if (event.type == KeyPress || event.type == KeyRelease) {
+    NoticeDeath();
+    Context(event.xkey.window);
+  }
+  return method_ && XFilterEvent(&event, None);
+}
+
+std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol) {
+  XKeyEvent key = press.xkey;
+  char bytes[64];
+  KeySym found = NoSymbol;
+  std::u32string text;
+  XIC context = key.type == KeyPress ? Context(key.window) : nullptr;
+  if (context) {
+    Status status = 0;
+    int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
+    std::string longer;
+    // A commit longer than the buffer stays with the method until asked for with room enough.
+    if (status == XBufferOverflow && n > 0) {
+      longer.resize(static_cast<std::size_t>(n));
+      n = Xutf8LookupString(context, &key, longer.data(), n, &found, &status);
+    }
+    symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
+    if (status != XLookupChars && status != XLookupBoth) return text;
+    const std::string_view utf8(longer.empty() ? bytes : longer.data(),
+                                static_cast<std::size_t>(n));
+    return ToUtf32(Utf8ToUtf16(utf8));
+  }
+  const int n = XLookupString(&key, bytes, sizeof bytes, &found, nullptr);
+  symbol = found;
+  // Without an input method a dead key types nothing (not its accent alone).
+  if (found >= XK_dead_grave && found <= XK_dead_greek) return text;
+  for (int i = 0; i < n; ++i) text += static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
+void X11InputMethod::Forget(unsigned long window) {
+  if (!context_ || window != contextWindow_) return;
+  NoticeDeath();
+  if (context_ && !lost_) XDestroyIC(context_);
+  context_ = nullptr;
+  contextWindow_ = focus_ = 0;
+}
+
+}  // namespace quillon::platform

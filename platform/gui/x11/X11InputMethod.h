@@ -1,0 +1,59 @@
+#pragma once
+// The input method of one display connection: the user's (XMODIFIERS names a server such as uim,
+// ibus or fcitx), else the one built into Xlib, which composes dead keys and Compose sequences by
+// the locale's table. A server that goes away (they restart on updates and logins) is dropped at
+// once, and its context is never used again: keys go through Xlib's own method until a server
+// announces itself on the display (the root window's XIM_SERVERS), and the user's method is then
+// opened again. A commit arrives whole, however long. GUI thread of the connection.
+
+#include <atomic>
+#include <string>
+
+struct _XDisplay;
+struct _XIC;
+struct _XIM;
+union _XEvent;
+
+namespace quillon::platform {
+
+class X11InputMethod {
+ public:
+  // `lost`: the connection's flag; once set, nothing is asked of the display any more.
+  X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost);
+  ~X11InputMethod();
+  X11InputMethod(const X11InputMethod&) = delete;
+  X11InputMethod& operator=(const X11InputMethod&) = delete;
+
+  // Whether the method took the event (a key it composes with the next, or its own traffic).
+  bool Filter(_XEvent& event);
+  // The characters a key press types and its key symbol.
+  std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
+  // A window that goes: the context made for it goes too.
+  void Forget(unsigned long window);
+
+ private:
+  // The context for key events of `window`; null when no method opens (keys then type what
+  // their symbols are, dead keys nothing).
+  _XIC* Context(unsigned long window);
+  void Open();
+  void Close();
+  void NoticeDeath();
+  // From now on a server's announcement on the display is noticed.
+  void WatchForServers();
+  static void Destroyed(_XIM* method, char* self, char* unused);
+
+  _XDisplay* display_;
+  const std::atomic<bool>& lost_;
+  _XIM* method_ = nullptr;
+  bool tried_ = false;
+  bool server_ = false;    // the method is a server's, which may go away
+  bool fallback_ = false;  // Xlib's own, while the user's server is not there
+  bool watching_ = false;
+  bool announced_ = false;  // a server announced itself since the fallback opened
+  unsigned long serversAtom_ = 0;
+  _XIC* context_ = nullptr;
+  unsigned long contextWindow_ = 0;  // the context's client window
+  unsigned long focus_ = 0;
+};
+
+}  // namespace quillon::platform

@@ -1,0 +1,38 @@
+#pragma once
+// A real input-method server on the test display, as a Japanese user runs one: Debian's uim-xim
+// with Anthy, in a home folder of its own. Shift+Space turns Anthy's kana input on, letters then
+// compose kana (romaji: "ka" is か) and Return commits what was composed, in one piece. While it
+// lives, this process's clients find it as a user's do: XMODIFIERS names it, and the character
+// type of the locale is de_DE.UTF-8, one that the server serves (./run deps makes it); both are
+// put back when it goes. Test thread only.
+
+#include <string>
+
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+
+class X11InputMethodServer {
+ public:
+  X11InputMethodServer();
+  ~X11InputMethodServer();
+  X11InputMethodServer(const X11InputMethodServer&) = delete;
+  X11InputMethodServer& operator=(const X11InputMethodServer&) = delete;
+
+  // Starts the server and waits (at most 10 s) until it serves the display; false with the
+  // reason when it cannot (the package or the locale is missing: the test then skips).
+  bool Start(std::string& why);
+  // SIGKILL, as a crash or an update ends it; returns once the X server has seen it go.
+  void Kill();
+
+ private:
+  bool Serving() const;
+
+  TempFolder home_;
+  int pid_ = 0;
+  std::string previousLocale_;
+  std::string previousModifiers_;
+  bool hadModifiers_ = false;
+};
+
+}  // namespace quillon::test
