@@ -1,9 +1,14 @@
 #include "platform/gui/controls/EditBox.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
+#include "platform/gfx/LineLayout.h"
+#include "platform/gfx/Rects.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/InputState.h"
+#include "platform/text/CodePoints.h"
 
 namespace quillon::platform::controls {
 
@@ -20,6 +25,32 @@ bool Mark(char16_t c) {
          (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
 }
 bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// A character that typing puts into a box: no control character, no lone surrogate.
+bool Typable(char32_t c) {
+  return c >= 0x20 && c != 0x7F && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+// Pasted text as typing would have put it: a tab becomes a blank; a line break ("\r\n", "\r" or
+// "\n") becomes the "\n" that Enter types, and one line ends at the first; any other control
+// character is dropped.
+std::u16string AsTyped(std::u16string_view text, bool multiLine) {
+  std::u16string typed;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t c = NextCodePoint(text, i);
+    if (c == u'\r' || c == u'\n') {
+      if (!multiLine) break;
+      if (c == u'\r' && i < text.size() && text[i] == u'\n') ++i;
+      typed.push_back(u'\n');
+    } else if (c == u'\t') {
+      typed.push_back(u' ');
+    } else if (Typable(c)) {
+      typed.append(text.substr(at, i - at));
+    }
+  }
+  return typed;
+}
 }  // namespace
 
 void EditBox::Attach(Window* window) {
@@ -115,17 +146,21 @@ std::int32_t EditBox::LineLeft(const Line& line) const {
   return x - scrollX_;
 }
 
+LineLayout EditBox::Layout(const Line& line) const {
+  return LineLayout(font_.get(),
+                    std::u16string_view(text_).substr(line.start, line.end - line.start));
+}
+
+// The character boundary whose caret stands nearest x (of two as near, the later).
 std::int32_t EditBox::IndexInLine(const Line& line, std::int32_t x) const {
+  const LineLayout layout = Layout(line);
   const std::int32_t left = LineLeft(line);
   std::int32_t best = line.start;
-  for (std::int32_t i = line.start; i <= line.end; i = i + StepForward(i)) {
-    const std::int32_t here = left + Width(line.start, i);
-    if (here > x) {
-      const std::int32_t before = left + Width(line.start, best);
-      return x - before < here - x ? best : i;
-    }
-    best = i;
-    if (i == line.end) break;
+  std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = line.start;; i += StepForward(i)) {
+    const std::int32_t distance = std::abs(left + layout.CaretX(i - line.start) - x);
+    if (distance <= nearest) best = i, nearest = distance;
+    if (i >= line.end) break;
   }
   return best;
 }
@@ -139,7 +174,7 @@ std::int32_t EditBox::IndexAt(std::int32_t x, std::int32_t y) const {
 POINT EditBox::CaretPoint() const {
   const std::int32_t line = LineOf(caret_);
   const Line l = LineAt(line);
-  return {LineLeft(l) + Width(l.start, caret_),
+  return {LineLeft(l) + Layout(l).CaretX(caret_ - l.start),
           TextArea().top + (line - firstLine_) * LineHeight()};
 }
 
@@ -147,7 +182,7 @@ void EditBox::ScrollCaret() {
   const RECT area = TextArea();
   const std::int32_t room = std::max(area.right - area.left, 1);
   const Line l = LineAt(LineOf(caret_));
-  const std::int32_t x = Width(l.start, caret_);
+  const std::int32_t x = Layout(l).CaretX(caret_ - l.start);
   // Jumps of a quarter of the width, as the system's edit box scrolls.
   if (x < scrollX_) scrollX_ = std::max(x - room / 4, 0);
   if (x >= scrollX_ + room) scrollX_ = x - room + room / 4;
@@ -171,17 +206,15 @@ void EditBox::Paint(DC& dc) {
   for (std::int32_t n = firstLine_, y = area.top; n < lines && y < area.bottom; ++n, y += h) {
     const Line l = LineAt(n);
     const std::int32_t left = LineLeft(l);
-    const std::int32_t a = std::clamp(selStart, l.start, l.end);
-    const std::int32_t b = std::clamp(selEnd, l.start, l.end);
-    if (focused_ && a < b)
-      dc.FillRect({left + Width(l.start, a), y, left + Width(l.start, b), y + h}, kHighlightColour);
-    const std::u16string_view view(text_);
-    DrawText(dc, font_, left, y, view.substr(l.start, a - l.start), ToWindowColour(kTextColour),
-             area);
-    DrawText(dc, font_, left + Width(l.start, a), y, view.substr(a, b - a),
-             ToWindowColour(focused_ ? kHighlightTextColour : kTextColour), area);
-    DrawText(dc, font_, left + Width(l.start, b), y, view.substr(b, l.end - b),
-             ToWindowColour(kTextColour), area);
+    const std::u16string_view shown = std::u16string_view(text_).substr(l.start, l.end - l.start);
+    DrawText(dc, font_, left, y, shown, ToWindowColour(kTextColour), area);
+    if (!focused_ || selStart >= l.end || selEnd <= l.start) continue;
+    // The selected characters stand where the line shows them: in right-to-left runs, apart.
+    for (const auto& [from, to] : Layout(l).Covered(selStart - l.start, selEnd - l.start)) {
+      const RECT span = IntersectRect(area, {left + from, y, left + to, y + h});
+      dc.FillRect(span, kHighlightColour);
+      DrawText(dc, font_, left, y, shown, ToWindowColour(kHighlightTextColour), span);
+    }
   }
   if (focused_ && selStart == selEnd) {
     const POINT p = CaretPoint();
@@ -377,8 +410,7 @@ void EditBox::Paste() { Insert(ClipboardText(window_, ClipboardKind::clipboard))
 
 void EditBox::Insert(std::u16string text) {
   if (readOnly_) return;
-  // One line takes the text up to its first line break.
-  if (!multiLine_) text = text.substr(0, std::min(text.find(u'\r'), text.find(u'\n')));
+  text = AsTyped(text, multiLine_);
   const auto [a, b] = Selection();
   const std::int32_t room = kEditTextLimit - (Size(text_) - (b - a));
   if (room < Size(text)) {
@@ -443,9 +475,7 @@ void EditBox::Char(std::uint32_t character) {
     if (wantReturn_) Type(u"\n");
     return;
   }
-  if (character < 0x20 || character == 0x7F || character > 0x10FFFF ||
-      (character >= 0xD800 && character <= 0xDFFF))
-    return;
+  if (!Typable(character)) return;
   if (character > 0xFFFF) {
     const std::uint32_t v = character - 0x10000;
     const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)),

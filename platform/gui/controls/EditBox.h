@@ -5,19 +5,25 @@
 // read-only, left and right margins, text left, centred or right. The caret, Backspace and Delete
 // step over whole characters (a surrogate pair, a character with its combining marks, "\r\n").
 // The editing keys: Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut,
-// Ctrl+V and Shift+Insert paste through the clipboard (Clipboard.h; one line takes the text up to
-// its first line break); a selection is offered as the primary selection, which the middle button
-// pastes; Ctrl+Z undoes the last edit (a run of typing is one edit) and, again, redoes it. Alt
+// Ctrl+V and Shift+Insert paste through the clipboard (Clipboard.h; see below); a selection is
+// offered as the primary selection, which the middle button pastes; Ctrl+Z undoes the last edit
+// (a run of typing is one edit) and, again, redoes it. Alt
 // chords are left to others. A key the box acts on is noted as used (InputState.h). Typing stops
 // at kEditTextLimit characters; SetText takes any length. onChange hears every change of the
 // text, typed or set (as the system's change notification does); an owner tells the two apart
 // itself. Enter types a new line only in a multi-line box that wants it; Tab is never typed. GUI
 // thread only.
+//
+// A paste puts in what typing could: a tab becomes a blank, a line break ("\r\n", "\r", "\n")
+// the line feed that Enter types (one line takes the text up to its first), other control
+// characters are dropped, and it stops at the limit. Right-to-left runs show in their reading
+// order, and the caret, a click and the selection follow them there (LineLayout.h).
 
 #include <functional>
 #include <string>
 #include <utility>
 
+#include "platform/gfx/LineLayout.h"
 #include "platform/gui/controls/ControlCore.h"
 
 namespace quillon::platform::controls {
@@ -79,6 +85,8 @@ class EditBox : public ControlCore {
   RECT TextArea() const;
   // The x of the line's first character in client coordinates (alignment and scroll).
   std::int32_t LineLeft(const Line& line) const;
+  // Where the line's characters stand as drawn.
+  LineLayout Layout(const Line& line) const;
   std::int32_t IndexInLine(const Line& line, std::int32_t x) const;
   void MoveCaret(std::int32_t index, bool extend);
   // The keys with Ctrl and without: whether the box acted on the key.
