@@ -7,15 +7,15 @@
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "engine/module/PinDatatype.h"
-#include "engine/module/PinDescription.h"
 #include "platform/archive/LoadingFileVersion.h"
-#include "platform/gfx/DC.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/controls/ControlCore.h"
@@ -25,6 +25,7 @@
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
+#include "tools/demo/DemoProject.h"
 
 namespace quillon::test {
 namespace {
@@ -50,18 +51,8 @@ std::vector<std::uint8_t> EntryProject() {
              static_cast<std::int32_t>(platform::controls::ToWindowColour(kEntryBackground)), 0)}}};
   };
   options.addition = [](PlayThroughParts& p) {
-    constexpr std::uint32_t gui = static_cast<std::uint32_t>(PinFlag::gui);
-    ModuleRecord& entry = p.r.Module(p.r.Type(u"TextEntry3", 0x180,
-                                              {{u"Text", 0, kDtText, gui, u""},
-                                               {u"Style", 0, kDtText, gui, u"normal"},
-                                               {u"Multiline", 0, kDtBool, gui, u""},
-                                               {u"Writeable", 0, kDtBool, gui, u"1"},
-                                               {u"Greyed", 0, kDtBool, gui, u""},
-                                               {u"Hint", 0, kDtText, gui, u""},
-                                               {u"Menu Items", 0, kDtText, gui, u""},
-                                               {u"Menu Selection", 0, kDtInt, gui, u""},
-                                               {u"Mouse Down", 1, kDtBool, gui, u""}}),
-                                     u"Entry", p.handle++, "CUG2");
+    ModuleRecord& entry =
+        p.r.Module(demo::RegisteredType(p.r, u"TextEntry3", 0x180), u"Entry", p.handle++, "CUG2");
     for (PlugRecord* plug : entry.plugs) p.r.Decorate(*plug, "Plug_decorator_sdk2").Int32(-1);
     p.r.AddChild(p.top, entry.record);
   };
