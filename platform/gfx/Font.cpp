@@ -114,38 +114,6 @@ bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string&
   return true;
 }
 
-// A face that fontconfig offers for the characters the font's own face lacks, opened when first
-// needed.
-struct Fallback {
-  std::string file;
-  int index = 0;
-  FcCharSet* chars = nullptr;  // a reference of ours
-  FT_Face face = nullptr;
-  bool failed = false;
-};
-
-// The installed faces that hold characters beyond the first, in fontconfig's order of preference
-// for the request. Under the engine's lock.
-std::vector<Fallback> ListFallbacks(const FontRequest& r) {
-  std::vector<Fallback> list;
-  const Pattern pattern = RequestPattern(r);
-  FcResult result = FcResultNoMatch;
-  FcFontSet* sorted =
-      pattern ? FcFontSort(Fonts(), pattern.get(), FcTrue, nullptr, &result) : nullptr;
-  for (int i = 0; sorted && i < sorted->nfont; ++i) {
-    FcChar8* path = nullptr;
-    FcCharSet* chars = nullptr;
-    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &path) != FcResultMatch ||
-        FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch)
-      continue;
-    Fallback f{reinterpret_cast<const char*>(path), 0, FcCharSetCopy(chars)};
-    if (FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &f.index) != FcResultMatch) f.index = 0;
-    list.push_back(std::move(f));
-  }
-  if (sorted) FcFontSetDestroy(sorted);
-  return list;
-}
-
 constexpr std::size_t kMaxKnownAdvances = 4096;
 
 // 26.6 fixed point to whole pixels, down and up.
@@ -204,6 +172,15 @@ struct Font::Face {
     FT_Face face;
     std::int32_t advance;
   };
+  // A face that fontconfig offers for the characters the font's own face lacks, opened when first
+  // needed.
+  struct Fallback {
+    std::string file;
+    int index = 0;
+    FcCharSet* chars = nullptr;  // a reference of ours
+    FT_Face face = nullptr;
+    bool failed = false;
+  };
 
   EngineRef engine = Engine();
   FT_Face face = nullptr;
@@ -218,6 +195,29 @@ struct Font::Face {
   std::int32_t reach = 0;
   // Listed at the first character the face lacks.
   std::optional<std::vector<Fallback>> fallbacks;
+
+  // The installed faces that hold characters beyond the first, in fontconfig's order of preference
+  // for the request. Under the engine's lock.
+  static std::vector<Fallback> ListFallbacks(const FontRequest& r) {
+    std::vector<Fallback> list;
+    const Pattern pattern = RequestPattern(r);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted =
+        pattern ? FcFontSort(Fonts(), pattern.get(), FcTrue, nullptr, &result) : nullptr;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcChar8* path = nullptr;
+      FcCharSet* chars = nullptr;
+      if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &path) != FcResultMatch ||
+          FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch)
+        continue;
+      Fallback f{reinterpret_cast<const char*>(path), 0, FcCharSetCopy(chars)};
+      if (FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &f.index) != FcResultMatch)
+        f.index = 0;
+      list.push_back(std::move(f));
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    return list;
+  }
 
   ~Face() {
     std::lock_guard lock(gEngineLock);
@@ -240,7 +240,7 @@ struct Font::Face {
   }
 
   // The font's own face when it holds the character, else the first fallback that does, as
-  // desktop text does; else the own face (which shows its missing-glyph box).
+  // desktop text does; else the own face (which shows its missing glyph).
   FT_Face FaceFor(char32_t c) {
     if (FT_Get_Char_Index(face, c) != 0) return face;
     std::lock_guard engineLock(gEngineLock);

@@ -6,8 +6,9 @@
 namespace quillon::platform::controls {
 
 namespace {
-int gDepth = 0;
-std::vector<DeferredAction*> gPending;
+// Each GUI thread has its own message stack (a host may run two editors on two threads).
+thread_local int gDepth = 0;
+thread_local std::vector<DeferredAction*> gPending;
 }  // namespace
 
 MessageScope::MessageScope() { ++gDepth; }
