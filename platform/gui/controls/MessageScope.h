@@ -38,6 +38,7 @@ class DeferredAction {
   friend class MessageScope;
   std::function<void()> action_;
   bool pending_ = false;
+  DeferredAction* next_ = nullptr;  // the next posted, while pending
 };
 
 }  // namespace quillon::platform::controls
