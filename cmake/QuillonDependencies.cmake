@@ -22,18 +22,23 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PNG_STATIC_LIBR
 add_library(PNG::PNG STATIC IMPORTED)
 set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${QUILLON_PNG_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES ${PNG_INCLUDE_DIR} INTERFACE_LINK_LIBRARIES "${ZLIB_STATIC_LIBRARY};m")
-# Text on the panel: glyphs from FreeType, linked in from Debian's static library (with the
-# decoders it was built with), and faces found through fontconfig, loaded from the system.
+# Text on the panel: glyphs from FreeType and right-to-left runs ordered by FriBidi, both linked
+# in from Debian's static libraries (FreeType with the decoders it was built with), and faces
+# found through fontconfig, loaded from the system.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QuillonFontconfig REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(QuillonFreetype REQUIRED freetype2)
+pkg_check_modules(QuillonFribidi REQUIRED fribidi)
 find_library(FREETYPE_STATIC_LIBRARY NAMES libfreetype.a REQUIRED)
 find_library(BROTLIDEC_STATIC_LIBRARY NAMES libbrotlidec.a REQUIRED)
 find_library(BROTLICOMMON_STATIC_LIBRARY NAMES libbrotlicommon.a REQUIRED)
+find_library(FRIBIDI_STATIC_LIBRARY NAMES libfribidi.a REQUIRED)
 add_library(quillon_fonts INTERFACE)
-target_include_directories(quillon_fonts SYSTEM INTERFACE ${QuillonFreetype_INCLUDE_DIRS})
+target_include_directories(quillon_fonts SYSTEM INTERFACE ${QuillonFreetype_INCLUDE_DIRS}
+  ${QuillonFribidi_INCLUDE_DIRS})
 target_link_libraries(quillon_fonts INTERFACE ${FREETYPE_STATIC_LIBRARY} PNG::PNG
-  ${BROTLIDEC_STATIC_LIBRARY} ${BROTLICOMMON_STATIC_LIBRARY} PkgConfig::QuillonFontconfig)
+  ${BROTLIDEC_STATIC_LIBRARY} ${BROTLICOMMON_STATIC_LIBRARY} ${FRIBIDI_STATIC_LIBRARY}
+  PkgConfig::QuillonFontconfig)
 # The editor's windows: Xlib, loaded from the system like the C library (every desktop has it).
 find_package(X11 REQUIRED)
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)

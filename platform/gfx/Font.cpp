@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/gfx/Rects.h"
+#include "platform/text/CodePoints.h"
+#include "platform/text/VisualOrder.h"
 
 namespace quillon::platform {
 
@@ -76,6 +79,19 @@ struct PatternDeleter {
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
+// The request as fontconfig patterns ask, with fontconfig's substitutions made.
+Pattern RequestPattern(const FontRequest& r) {
+  Pattern pattern(FcPatternCreate());
+  if (!pattern || Fonts() == nullptr) return nullptr;
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
+  FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, r.pixelHeight);
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeight(r.weight));
+  FcPatternAddInteger(pattern.get(), FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(Fonts(), pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  return pattern;
+}
+
 // The file and face index fontconfig chooses for the request, and the family it names.
 bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string& family) {
   for (const auto& [name, path] : Registered())
@@ -83,14 +99,8 @@ bool MatchFile(const FontRequest& r, std::string& file, int& index, std::string&
       file = path, index = 0, family = name;
       return true;
     }
-  Pattern pattern(FcPatternCreate());
-  if (!pattern || Fonts() == nullptr) return false;
-  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
-  FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, r.pixelHeight);
-  FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeight(r.weight));
-  FcPatternAddInteger(pattern.get(), FC_SLANT, r.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(Fonts(), pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
+  const Pattern pattern = RequestPattern(r);
+  if (!pattern) return false;
   FcResult result = FcResultNoMatch;
   Pattern match(FcFontMatch(Fonts(), pattern.get(), &result));
   FcChar8* path = nullptr;
@@ -110,44 +120,141 @@ constexpr std::size_t kMaxKnownAdvances = 4096;
 std::int32_t FloorPixels(FT_Pos v) { return static_cast<std::int32_t>(v >> 6); }
 std::int32_t CeilPixels(FT_Pos v) { return static_cast<std::int32_t>((v + 63) >> 6); }
 
-// Code points of UTF-16 text; a lone surrogate stands for itself.
-template <typename Each>
-void ForEachCodePoint(std::u16string_view text, Each each) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    each(c);
+// A face of the file at `height` pixels (a bitmap font: its strike nearest that); null when it
+// cannot be opened. Under the engine's lock.
+FT_Face OpenFace(const std::string& file, int index, std::int32_t height) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(Engine().get(), file.c_str(), index, &face) != 0) return nullptr;
+  if (FT_IS_SCALABLE(face)) {
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height));
+  } else if (face->num_fixed_sizes > 0) {
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i)
+      if (std::abs(face->available_sizes[i].height - height) <
+          std::abs(face->available_sizes[best].height - height))
+        best = i;
+    FT_Select_Size(face, best);
   }
+  return face;
+}
+
+// How far from its origin a glyph of the face may ink: the face's box (scalable faces) and a
+// line's height and widest advance besides. Ink past that would be a damaged font, and is still
+// drawn within a tile that reaches its origin.
+std::int32_t Reach(FT_Face face) {
+  FT_Pos box = 0;
+  if (FT_IS_SCALABLE(face))
+    for (const FT_Pos side : {FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale),
+                              FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale),
+                              FT_MulFix(face->bbox.yMin, face->size->metrics.y_scale),
+                              FT_MulFix(face->bbox.yMax, face->size->metrics.y_scale)})
+      box = std::max(box, side < 0 ? -side : side);
+  return CeilPixels(box + face->size->metrics.height + face->size->metrics.max_advance) + 2;
+}
+
+// Calls each(code point) for the characters of a line in the order they are shown. Text without
+// right-to-left characters is walked in place, without allocating.
+template <typename Each>
+void ForEachShown(std::u16string_view text, Each each) {
+  if (!HasRightToLeft(text)) {
+    for (std::size_t i = 0; i < text.size();) each(NextCodePoint(text, i));
+    return;
+  }
+  for (const ShownChar& c : VisualOrder(text).chars) each(c.shown);
 }
 
 }  // namespace
 
 struct Font::Face {
+  // What a character is drawn with: the face that holds it and its advance (-1: no face can load
+  // it, and it is skipped).
+  struct Glyph {
+    FT_Face face;
+    std::int32_t advance;
+  };
+  // A face that fontconfig offers for the characters the font's own face lacks, opened when first
+  // needed.
+  struct Fallback {
+    std::string file;
+    int index = 0;
+    FcCharSet* chars = nullptr;  // a reference of ours
+    FT_Face face = nullptr;
+    bool failed = false;
+  };
+
   EngineRef engine = Engine();
   FT_Face face = nullptr;
+  FontRequest request;  // what fallbacks are looked for with
   // FreeType faces are not thread safe: one user at a time (glyph slots are the face's own).
   std::mutex lock;
-  // Advances of the characters met so far (-1: the face cannot load one), so that a line is laid
-  // out without loading each of its glyphs again at every paint. Bounded: past it, loaded each time.
-  std::unordered_map<char32_t, std::int32_t> advances;
+  // The characters met so far, so that a line is laid out without loading each of its glyphs
+  // again at every paint. Bounded: past it, looked up each time.
+  std::unordered_map<char32_t, Glyph> glyphs;
   // No glyph's ink lies farther than this from its origin, in pixels: a glyph whose origin is
-  // farther from the clip is never loaded.
+  // farther from the clip is never loaded. Grows with each fallback face opened.
   std::int32_t reach = 0;
+  // Listed at the first character the face lacks.
+  std::optional<std::vector<Fallback>> fallbacks;
+
+  // The installed faces that hold characters beyond the first, in fontconfig's order of preference
+  // for the request. Under the engine's lock.
+  static std::vector<Fallback> ListFallbacks(const FontRequest& r) {
+    std::vector<Fallback> list;
+    const Pattern pattern = RequestPattern(r);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted =
+        pattern ? FcFontSort(Fonts(), pattern.get(), FcTrue, nullptr, &result) : nullptr;
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+      FcChar8* path = nullptr;
+      FcCharSet* chars = nullptr;
+      if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &path) != FcResultMatch ||
+          FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch)
+        continue;
+      Fallback f{reinterpret_cast<const char*>(path), 0, FcCharSetCopy(chars)};
+      if (FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &f.index) != FcResultMatch)
+        f.index = 0;
+      list.push_back(std::move(f));
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    return list;
+  }
 
   ~Face() {
     std::lock_guard lock(gEngineLock);
     if (face) FT_Done_Face(face);
+    if (fallbacks)
+      for (const Fallback& f : *fallbacks) {
+        if (f.face) FT_Done_Face(f.face);
+        FcCharSetDestroy(f.chars);
+      }
   }
 
-  std::int32_t Advance(char32_t c) {
-    if (const auto known = advances.find(c); known != advances.end()) return known->second;
-    const std::int32_t advance = FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0
-                                     ? static_cast<std::int32_t>(face->glyph->advance.x >> 6)
-                                     : -1;
-    if (advances.size() < kMaxKnownAdvances) advances.emplace(c, advance);
-    return advance;
+  Glyph Lookup(char32_t c) {
+    if (const auto known = glyphs.find(c); known != glyphs.end()) return known->second;
+    FT_Face from = FaceFor(c);
+    const Glyph glyph{from, FT_Load_Char(from, c, FT_LOAD_DEFAULT) == 0
+                                ? static_cast<std::int32_t>(from->glyph->advance.x >> 6)
+                                : -1};
+    if (glyphs.size() < kMaxKnownAdvances) glyphs.emplace(c, glyph);
+    return glyph;
+  }
+
+  // The font's own face when it holds the character, else the first fallback that does, as
+  // desktop text does; else the own face (which shows its missing glyph).
+  FT_Face FaceFor(char32_t c) {
+    if (FT_Get_Char_Index(face, c) != 0) return face;
+    std::lock_guard engineLock(gEngineLock);
+    if (!fallbacks) fallbacks = ListFallbacks(request);
+    for (Fallback& f : *fallbacks) {
+      if (!FcCharSetHasChar(f.chars, c)) continue;
+      if (!f.face && !f.failed) {
+        f.face = OpenFace(f.file, f.index, std::clamp(request.pixelHeight, 1, kMaxFontPixelHeight));
+        f.failed = f.face == nullptr;
+        if (f.face) reach = std::max(reach, Reach(f.face));
+      }
+      if (f.face && FT_Get_Char_Index(f.face, c) != 0) return f.face;
+    }
+    return face;
   }
 };
 
@@ -160,45 +267,27 @@ std::shared_ptr<Font> Font::Create(const FontRequest& request) {
   if (Engine() == nullptr || !MatchFile(request, file, index, family)) return nullptr;
   std::shared_ptr<Font> font(new Font());
   font->face_ = std::make_unique<Face>();
-  if (FT_New_Face(Engine().get(), file.c_str(), index, &font->face_->face) != 0) {
-    font->face_->face = nullptr;
-    return nullptr;
-  }
-  FT_Face face = font->face_->face;
-  const std::int32_t height = std::clamp(request.pixelHeight, 1, kMaxFontPixelHeight);
-  if (FT_IS_SCALABLE(face)) {
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height));
-  } else if (face->num_fixed_sizes > 0) {
-    // A bitmap font: the strike nearest the requested height.
-    int best = 0;
-    for (int i = 1; i < face->num_fixed_sizes; ++i)
-      if (std::abs(face->available_sizes[i].height - height) <
-          std::abs(face->available_sizes[best].height - height))
-        best = i;
-    FT_Select_Size(face, best);
-  }
+  FT_Face face = OpenFace(file, index, std::clamp(request.pixelHeight, 1, kMaxFontPixelHeight));
+  if (face == nullptr) return nullptr;
+  font->face_->face = face;
+  font->face_->request = request;
+  font->face_->reach = Reach(face);
   font->request_ = request;
   font->family_ = family;
   font->ascent_ = static_cast<std::int32_t>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<std::int32_t>(-face->size->metrics.descender >> 6);
-  // The face's box (scalable faces) and a line's height and widest advance besides: ink past
-  // that would be a damaged font, and is still drawn within a tile that reaches its origin.
-  FT_Pos box = 0;
-  if (FT_IS_SCALABLE(face))
-    for (const FT_Pos side : {FT_MulFix(face->bbox.xMin, face->size->metrics.x_scale),
-                              FT_MulFix(face->bbox.xMax, face->size->metrics.x_scale),
-                              FT_MulFix(face->bbox.yMin, face->size->metrics.y_scale),
-                              FT_MulFix(face->bbox.yMax, face->size->metrics.y_scale)})
-      box = std::max(box, side < 0 ? -side : side);
-  font->face_->reach =
-      CeilPixels(box + face->size->metrics.height + face->size->metrics.max_advance) + 2;
   return font;
+}
+
+std::int32_t Font::Advance(char32_t c) const {
+  std::lock_guard lock(face_->lock);
+  return std::max(face_->Lookup(c).advance, 0);
 }
 
 POINT Font::TextExtent(std::u16string_view text) const {
   std::int32_t width = 0;
   std::lock_guard lock(face_->lock);
-  ForEachCodePoint(text, [&](char32_t c) { width += std::max(face_->Advance(c), 0); });
+  ForEachShown(text, [&](char32_t c) { width += std::max(face_->Lookup(c).advance, 0); });
   return {width, ascent_ + descent_};
 }
 
@@ -257,15 +346,15 @@ void Font::Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t
   const RECT box = IntersectRect(clip, {0, 0, surface.Width(), surface.Height()});
   if (IsRectEmpty(box)) return;
   // Every glyph is placed by its advance; only those that can reach the box are loaded.
-  const std::int32_t reach = face_->reach;
-  const bool lineReaches = baseline - reach < box.bottom && baseline + reach > box.top;
   const std::int32_t start = x;
-  ForEachCodePoint(text, [&](char32_t c) {
-    const std::int32_t advance = face_->Advance(c);
-    if (advance < 0) return;
-    if (lineReaches && x - reach < box.right && x + advance + reach > box.left)
-      DrawGlyph(face_->face, c, x, baseline, box, surface, colour);
-    x += advance;
+  ForEachShown(text, [&](char32_t c) {
+    const Face::Glyph glyph = face_->Lookup(c);
+    if (glyph.advance < 0) return;
+    const std::int32_t reach = face_->reach;
+    if (baseline - reach < box.bottom && baseline + reach > box.top && x - reach < box.right &&
+        x + glyph.advance + reach > box.left)
+      DrawGlyph(glyph.face, c, x, baseline, box, surface, colour);
+    x += glyph.advance;
   });
   const std::int32_t underline = baseline + 1;
   if (request_.underline && underline >= box.top && underline < box.bottom)

@@ -1,6 +1,9 @@
 #pragma once
 // Fonts for text on surfaces: faces found through fontconfig (a family that is not installed gets
 // fontconfig's substitute), glyphs rasterised by FreeType, scalable or bitmap (BDF, PCF) alike.
+// A character the face lacks is drawn from the installed face fontconfig prefers for the request
+// among those that hold it, as desktop text is. A line is drawn in its reading order: runs of
+// right-to-left script from the right (VisualOrder.h).
 // A Font is shared: whoever draws with it holds a shared_ptr, so dropping it from a cache never
 // leaves a holder with a dangling face. Any GUI thread: faces are made and freed under the
 // engine's lock, and each font's face is used under the font's own lock, since a FreeType face
@@ -44,11 +47,13 @@ class Font {
   const std::string& Family() const { return family_; }
   std::int32_t Ascent() const { return ascent_; }
   std::int32_t Descent() const { return descent_; }
+  // The pen's advance after the character, as Draw moves it (0 for one that draws nothing).
+  std::int32_t Advance(char32_t c) const;
   // Width of the advances and the line height (ascent + descent).
   POINT TextExtent(std::u16string_view text) const;
-  // Draws with the baseline's left end at (x, baseline) in surface coordinates, inside `clip`,
-  // in colour 0x00RRGGBB mixed by the glyphs' coverage. Only glyphs that reach the clip are
-  // rendered: a long line costs little more than its visible part.
+  // Draws the line in its reading order with the baseline's left end at (x, baseline) in surface
+  // coordinates, inside `clip`, in colour 0x00RRGGBB mixed by the glyphs' coverage. Only glyphs
+  // that reach the clip are rendered: a long line costs little more than its visible part.
   void Draw(Surface& surface, const RECT& clip, std::int32_t x, std::int32_t baseline,
             std::u16string_view text, std::uint32_t colour) const;
 

@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/gui/HostWindow.h"
 #include "platform/gui/InputState.h"
@@ -156,6 +158,50 @@ TEST_F(ControlLayerTest, MultiLineReadOnlyAlignmentAndMargins) {
   centred.Control().SetAlign(TextAlign::centre);
   centred.Control().SetText(u"ab");
   EXPECT_EQ(centred.Control().CaretPoint().x, 1 + 1 + (58 - 12) / 2);
+}
+
+// A paste puts in what typing could: no control character (a tab a blank), line breaks as Enter
+// types them in a multi-line box and the first line alone in a single line, within the limit;
+// the middle button's primary selection alike.
+TEST_F(ControlLayerTest, APasteTakesOnlyWhatTypingCouldPutIn) {
+  using namespace std::string_literals;
+  struct Case {
+    std::u16string pasted;
+    bool multiLine;
+    std::u16string kept;
+  };
+  const Case cases[] = {
+      {u"ab\0cd"s, false, u"abcd"},
+      {u"a\tb\x1B[1m\a\x7F!"s, false, u"a b[1m!"},
+      {u"one\r\ntwo"s, false, u"one"},
+      {u"\x01\u05D0\U0001F600\xD800z"s, false, u"\u05D0\U0001F600z"},
+      {u"one\r\ntwo\rthree\n\tfour\0"s, true, u"one\ntwo\nthree\n four"},
+  };
+  for (const Case& c : cases) {
+    ControlWindow<EditBox> box(&parent, {0, 0, 62, 24});
+    EditBox& edit = box.Control();
+    edit.SetMultiLine(c.multiLine, true);
+    platform::WindowHandler& h = box;
+    h.WmLButtonDown(1, 2, 2);
+    platform::PutClipboardText(&box.Wnd(), platform::ClipboardKind::clipboard, c.pasted);
+    Type(h, u"\x16");  // Ctrl+V
+    EXPECT_EQ(edit.Text(), c.kept);
+    // The middle button pastes the primary selection the same way, where it is pressed.
+    platform::PutClipboardText(&box.Wnd(), platform::ClipboardKind::primary, c.pasted);
+    h.WmMButtonDown(0, 2, 2);
+    EXPECT_EQ(edit.Text(), c.kept + c.kept);
+  }
+  // A paste past the limit keeps what fits, without half an emoji.
+  ControlWindow<EditBox> box(&parent, {0, 0, 62, 14});
+  platform::WindowHandler& h = box;
+  h.WmLButtonDown(1, 2, 2);
+  box.Control().SetText(std::u16string(kEditTextLimit - 6, u'x'));
+  box.Control().SetSel(0, 0);
+  platform::PutClipboardText(&box.Wnd(), platform::ClipboardKind::clipboard,
+                             u"\0a\tb\U0001F600\U0001F600"s);
+  Type(h, u"\x16");
+  EXPECT_EQ(box.Control().Text().substr(0, 6), u"a b\U0001F600x");
+  EXPECT_EQ(box.Control().Text().size(), static_cast<std::size_t>(kEditTextLimit - 1));
 }
 
 TEST_F(ControlLayerTest, ComboBoxOpensItsListBelowAndNotifiesOnlyTheUsersChoice) {

@@ -1,10 +1,14 @@
 #include "platform/gui/controls/EditBox.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <limits>
 
+#include "platform/gfx/LineLayout.h"
+#include "platform/gfx/Rects.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/InputState.h"
+#include "platform/text/CodePoints.h"
 
 namespace quillon::platform::controls {
 
@@ -21,6 +25,32 @@ bool Mark(char16_t c) {
          (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
 }
 bool Blank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// A character that typing puts into a box: no control character, no lone surrogate.
+bool Typable(char32_t c) {
+  return c >= 0x20 && c != 0x7F && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+// Pasted text as typing would have put it: a tab becomes a blank; a line break ("\r\n", "\r" or
+// "\n") becomes the "\n" that Enter types, and one line ends at the first; any other control
+// character is dropped.
+std::u16string AsTyped(std::u16string_view text, bool multiLine) {
+  std::u16string typed;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t c = NextCodePoint(text, i);
+    if (c == u'\r' || c == u'\n') {
+      if (!multiLine) break;
+      if (c == u'\r' && i < text.size() && text[i] == u'\n') ++i;
+      typed.push_back(u'\n');
+    } else if (c == u'\t') {
+      typed.push_back(u' ');
+    } else if (Typable(c)) {
+      typed.append(text.substr(at, i - at));
+    }
+  }
+  return typed;
+}
 }  // namespace
 
 void EditBox::Attach(Window* window) {
@@ -52,7 +82,7 @@ void EditBox::SetMargins(std::int32_t left, std::int32_t right) {
 
 void EditBox::SetText(std::u16string text) {
   text_ = std::move(text);
-  widths_.clear();
+  layout_.reset();
   canUndo_ = typing_ = false;
   caret_ = anchor_ = 0;
   scrollX_ = firstLine_ = 0;
@@ -95,29 +125,6 @@ std::int32_t EditBox::LineOf(std::int32_t index) const {
 
 std::int32_t EditBox::LineCount() const { return LineOf(Size(text_)) + 1; }
 
-std::int32_t EditBox::Width(std::int32_t from, std::int32_t to) const {
-  if (!font_ || to <= from) return 0;
-  const std::vector<std::int32_t>& widths = Widths();
-  return widths[static_cast<std::size_t>(to)] - widths[static_cast<std::size_t>(from)];
-}
-
-// Measured once for a text and font, so that a click, a key or a paint in a long line asks the
-// font nothing again. A character counts at its last unit (a surrogate pair's second).
-const std::vector<std::int32_t>& EditBox::Widths() const {
-  if (widthsFont_ == font_ && widths_.size() == text_.size() + 1) return widths_;
-  widthsFont_ = font_;
-  const std::size_t n = text_.size();
-  widths_.assign(n + 1, 0);
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t units = High(text_[i]) && i + 1 < n && Low(text_[i + 1]) ? 2 : 1;
-    const std::int32_t width = font_->TextExtent(std::u16string_view(text_).substr(i, units)).x;
-    widths_[i + units - 1] = widths_[i];
-    widths_[i + units] = widths_[i] + width;
-    i += units;
-  }
-  return widths_;
-}
-
 RECT EditBox::TextArea() const {
   const RECT c = Client();
   return {c.left + kBorder + marginLeft_, c.top + kBorder, c.right - kBorder - marginRight_,
@@ -127,7 +134,7 @@ RECT EditBox::TextArea() const {
 std::int32_t EditBox::LineLeft(const Line& line) const {
   const RECT area = TextArea();
   const std::int32_t room = area.right - area.left;
-  const std::int32_t width = Width(line.start, line.end);
+  const std::int32_t width = Layout(line).Width();
   std::int32_t x = area.left;
   // A line that fits keeps its alignment; a longer one scrolls from the left.
   if (align_ == TextAlign::centre && width < room) x += (room - width) / 2;
@@ -135,18 +142,28 @@ std::int32_t EditBox::LineLeft(const Line& line) const {
   return x - scrollX_;
 }
 
-// One pass along the line, each character's width added to those before it.
+const LineLayout& EditBox::Layout(const Line& line) const {
+  if (layout_ && layoutFont_ == font_ && layoutLine_.start == line.start &&
+      layoutLine_.end == line.end)
+    return *layout_;
+  layoutFont_ = font_;
+  layoutLine_ = line;
+  return layout_.emplace(font_.get(),
+                         std::u16string_view(text_).substr(line.start, line.end - line.start));
+}
+
+// The character boundary whose caret stands nearest x (of two as near, the later).
 std::int32_t EditBox::IndexInLine(const Line& line, std::int32_t x) const {
-  std::int32_t at = line.start;
-  std::int32_t atX = LineLeft(line);
-  while (at < line.end) {
-    const std::int32_t next = at + StepForward(at);
-    const std::int32_t nextX = atX + Width(at, next);
-    if (nextX > x) return x - atX < nextX - x ? at : next;
-    at = next;
-    atX = nextX;
+  const LineLayout& layout = Layout(line);
+  const std::int32_t left = LineLeft(line);
+  std::int32_t best = line.start;
+  std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = line.start;; i += StepForward(i)) {
+    const std::int32_t distance = std::abs(left + layout.CaretX(i - line.start) - x);
+    if (distance <= nearest) best = i, nearest = distance;
+    if (i >= line.end) break;
   }
-  return line.end;
+  return best;
 }
 
 std::int32_t EditBox::IndexAt(std::int32_t x, std::int32_t y) const {
@@ -158,7 +175,7 @@ std::int32_t EditBox::IndexAt(std::int32_t x, std::int32_t y) const {
 POINT EditBox::CaretPoint() const {
   const std::int32_t line = LineOf(caret_);
   const Line l = LineAt(line);
-  return {LineLeft(l) + Width(l.start, caret_),
+  return {LineLeft(l) + Layout(l).CaretX(caret_ - l.start),
           TextArea().top + (line - firstLine_) * LineHeight()};
 }
 
@@ -166,7 +183,7 @@ void EditBox::ScrollCaret() {
   const RECT area = TextArea();
   const std::int32_t room = std::max(area.right - area.left, 1);
   const Line l = LineAt(LineOf(caret_));
-  const std::int32_t x = Width(l.start, caret_);
+  const std::int32_t x = Layout(l).CaretX(caret_ - l.start);
   // Jumps of a quarter of the width, as the system's edit box scrolls.
   if (x < scrollX_) scrollX_ = std::max(x - room / 4, 0);
   if (x >= scrollX_ + room) scrollX_ = x - room + room / 4;
@@ -190,17 +207,15 @@ void EditBox::Paint(DC& dc) {
   for (std::int32_t n = firstLine_, y = area.top; n < lines && y < area.bottom; ++n, y += h) {
     const Line l = LineAt(n);
     const std::int32_t left = LineLeft(l);
-    const std::int32_t a = std::clamp(selStart, l.start, l.end);
-    const std::int32_t b = std::clamp(selEnd, l.start, l.end);
-    if (focused_ && a < b)
-      dc.FillRect({left + Width(l.start, a), y, left + Width(l.start, b), y + h}, kHighlightColour);
-    const std::u16string_view view(text_);
-    DrawText(dc, font_, left, y, view.substr(l.start, a - l.start), ToWindowColour(kTextColour),
-             area);
-    DrawText(dc, font_, left + Width(l.start, a), y, view.substr(a, b - a),
-             ToWindowColour(focused_ ? kHighlightTextColour : kTextColour), area);
-    DrawText(dc, font_, left + Width(l.start, b), y, view.substr(b, l.end - b),
-             ToWindowColour(kTextColour), area);
+    const std::u16string_view shown = std::u16string_view(text_).substr(l.start, l.end - l.start);
+    DrawText(dc, font_, left, y, shown, ToWindowColour(kTextColour), area);
+    if (!focused_ || selStart >= l.end || selEnd <= l.start) continue;
+    // The selected characters stand where the line shows them: in right-to-left runs, apart.
+    for (const auto& [from, to] : Layout(l).Covered(selStart - l.start, selEnd - l.start)) {
+      const RECT span = IntersectRect(area, {left + from, y, left + to, y + h});
+      dc.FillRect(span, kHighlightColour);
+      DrawText(dc, font_, left, y, shown, ToWindowColour(kHighlightTextColour), span);
+    }
   }
   if (focused_ && selStart == selEnd) {
     const POINT p = CaretPoint();
@@ -396,8 +411,7 @@ void EditBox::Paste() { Insert(ClipboardText(ClipboardWindow(), ClipboardKind::c
 
 void EditBox::Insert(std::u16string text) {
   if (readOnly_) return;
-  // One line takes the text up to its first line break.
-  if (!multiLine_) text = text.substr(0, std::min(text.find(u'\r'), text.find(u'\n')));
+  text = AsTyped(text, multiLine_);
   const auto [a, b] = Selection();
   const std::int32_t room = kEditTextLimit - (Size(text_) - (b - a));
   if (room < Size(text)) {
@@ -424,7 +438,7 @@ void EditBox::RememberForUndo(bool typing) {
 void EditBox::Undo() {
   if (readOnly_ || !canUndo_) return;
   std::swap(text_, undoText_);
-  widths_.clear();
+  layout_.reset();
   std::swap(anchor_, undoAnchor_);
   std::swap(caret_, undoCaret_);
   typing_ = false;
@@ -463,9 +477,7 @@ void EditBox::Char(std::uint32_t character) {
     if (wantReturn_) Type(u"\n");
     return;
   }
-  if (character < 0x20 || character == 0x7F || character > 0x10FFFF ||
-      (character >= 0xD800 && character <= 0xDFFF))
-    return;
+  if (!Typable(character)) return;
   if (character > 0xFFFF) {
     const std::uint32_t v = character - 0x10000;
     const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)),
@@ -487,7 +499,7 @@ void EditBox::Type(std::u16string_view text) {
 void EditBox::ReplaceSelection(std::u16string_view with) {
   const auto [a, b] = Selection();
   text_.replace(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a), with);
-  widths_.clear();
+  layout_.reset();
   caret_ = anchor_ = a + static_cast<std::int32_t>(with.size());
   ScrollCaret();
   Changed();

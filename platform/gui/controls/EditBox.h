@@ -5,21 +5,27 @@
 // read-only, left and right margins, text left, centred or right. The caret, Backspace and Delete
 // step over whole characters (a surrogate pair, a character with its combining marks, "\r\n").
 // The editing keys: Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy, Ctrl+X and Shift+Delete cut,
-// Ctrl+V and Shift+Insert paste through the clipboard (Clipboard.h; one line takes the text up to
-// its first line break); a selection is offered as the primary selection, which the middle button
-// pastes; Ctrl+Z undoes the last edit (a run of typing is one edit) and, again, redoes it. Alt
+// Ctrl+V and Shift+Insert paste through the clipboard (Clipboard.h; see below); a selection is
+// offered as the primary selection, which the middle button pastes; Ctrl+Z undoes the last edit
+// (a run of typing is one edit) and, again, redoes it. Alt
 // chords are left to others. A key the box acts on is noted as used (InputState.h). Typing stops
 // at kEditTextLimit characters; SetText takes any length. onChange hears every change of the
 // text, typed or set (as the system's change notification does); an owner tells the two apart
 // itself. Enter types a new line only in a multi-line box that wants it; Tab is never typed. GUI
 // thread only.
+//
+// A paste puts in what typing could: a tab becomes a blank, a line break ("\r\n", "\r", "\n")
+// the line feed that Enter types (one line takes the text up to its first), other control
+// characters are dropped, and it stops at the limit. Right-to-left runs show in their reading
+// order, and the caret, a click and the selection follow them there (LineLayout.h).
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "platform/gfx/LineLayout.h"
 #include "platform/gui/controls/ControlCore.h"
 
 namespace quillon::platform::controls {
@@ -80,13 +86,12 @@ class EditBox : public ControlCore {
   Line LineAt(std::int32_t lineNumber) const;
   std::int32_t LineOf(std::int32_t index) const;
   std::int32_t LineCount() const;
-  // The width of the text between two character boundaries of one line.
-  std::int32_t Width(std::int32_t from, std::int32_t to) const;
-  // The width of the text before each index (text size + 1 entries).
-  const std::vector<std::int32_t>& Widths() const;
   RECT TextArea() const;
   // The x of the line's first character in client coordinates (alignment and scroll).
   std::int32_t LineLeft(const Line& line) const;
+  // Where the line's characters stand as drawn; measured once for a line, text and font, so a
+  // click, a key or a paint in a long line asks the font nothing again.
+  const LineLayout& Layout(const Line& line) const;
   std::int32_t IndexInLine(const Line& line, std::int32_t x) const;
   void MoveCaret(std::int32_t index, bool extend);
   // The keys with Ctrl and without: whether the box acted on the key.
@@ -113,9 +118,10 @@ class EditBox : public ControlCore {
   void Changed();
 
   std::u16string text_;
-  mutable std::vector<std::int32_t> widths_;  // cleared whenever the text changes
-  // The font they were measured in, held: a font made later never takes its place unseen.
-  mutable std::shared_ptr<Font> widthsFont_;
+  mutable std::optional<LineLayout> layout_;  // reset whenever the text changes
+  mutable Line layoutLine_{0, 0};
+  // The font it was measured in, held: a font made later never takes its place unseen.
+  mutable std::shared_ptr<Font> layoutFont_;
   std::int32_t caret_ = 0;
   std::int32_t anchor_ = 0;
   std::int32_t scrollX_ = 0;

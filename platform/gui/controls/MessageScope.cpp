@@ -1,13 +1,17 @@
 #include "platform/gui/controls/MessageScope.h"
 
-#include <algorithm>
-#include <vector>
+#include <utility>
 
 namespace quillon::platform::controls {
 
 namespace {
-int gDepth = 0;
-std::vector<DeferredAction*> gPending;
+// Each GUI thread has its own message stack (a host may run two editors on two threads). Plain
+// values only: a plug-in or module library may be unloaded before its threads end, and a
+// thread-local destructor of its own would then run in unmapped code.
+thread_local int gDepth = 0;
+// The posted actions in posting order, linked through the actions themselves.
+thread_local DeferredAction* gFirst = nullptr;
+thread_local DeferredAction* gLast = nullptr;
 }  // namespace
 
 MessageScope::MessageScope() { ++gDepth; }
@@ -18,9 +22,10 @@ MessageScope::~MessageScope() {
     return;
   }
   // Still counted as inside while the actions run, so that what they post joins this loop.
-  while (!gPending.empty()) {
-    DeferredAction* next = gPending.front();
-    gPending.erase(gPending.begin());
+  while (DeferredAction* next = gFirst) {
+    gFirst = next->next_;
+    if (!gFirst) gLast = nullptr;
+    next->next_ = nullptr;
     next->pending_ = false;
     const std::function<void()> action = std::move(next->action_);
     action();  // may destroy `next`
@@ -31,14 +36,19 @@ MessageScope::~MessageScope() {
 bool MessageScope::Inside() { return gDepth > 0; }
 
 DeferredAction::~DeferredAction() {
-  if (pending_) std::erase(gPending, this);
+  if (!pending_) return;
+  DeferredAction* before = nullptr;
+  for (DeferredAction* a = gFirst; a != this; a = a->next_) before = a;
+  (before ? before->next_ : gFirst) = next_;
+  if (gLast == this) gLast = before;
 }
 
 void DeferredAction::Post(std::function<void()> action) {
   if (pending_) return;
   action_ = std::move(action);
   pending_ = true;
-  gPending.push_back(this);
+  (gLast ? gLast->next_ : gFirst) = this;
+  gLast = this;
   if (!MessageScope::Inside()) MessageScope scope;  // runs it now
 }
 

@@ -3,7 +3,8 @@
 // in-place editor deletes itself when it loses the focus); run at once, the rest of the handler
 // and the handlers below it on the stack would work on a destroyed object. Every control message
 // therefore runs inside a MessageScope, and a DeferredAction posted meanwhile runs only when the
-// outermost scope closes. An action whose owner dies first never runs. GUI thread only.
+// outermost scope closes. An action whose owner dies first never runs. GUI thread only; each GUI
+// thread has scopes of its own.
 
 #include <functional>
 
@@ -37,6 +38,7 @@ class DeferredAction {
   friend class MessageScope;
   std::function<void()> action_;
   bool pending_ = false;
+  DeferredAction* next_ = nullptr;  // the next posted, while pending
 };
 
 }  // namespace quillon::platform::controls

@@ -10,6 +10,7 @@
 #include "platform/gfx/DC.h"
 #include "platform/gfx/Rects.h"
 #include "platform/gui/InputState.h"
+#include "platform/gui/controls/MessageScope.h"
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11Keys.h"
 #include "platform/gui/x11/X11Modals.h"
@@ -148,6 +149,9 @@ std::uintptr_t X11Window::NativeHandle() const {
 }
 
 void X11Window::Dispatch(const XEvent& event) {
+  // A handler may end this very window (an in-place editor deleted as Tab moves the focus on):
+  // that waits until the event is done with it.
+  const controls::MessageScope scope;
   // Key, button and motion events carry the modifier state at the same place.
   if (event.type >= KeyPress && event.type <= MotionNotify)
     ReportModifiers(ModifiersFor(event.xkey.state));
