@@ -9,6 +9,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "platform/timer/TimerPump.h"
+#include "platform/timer/TimerThread.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
 
@@ -96,6 +97,7 @@ void QnVst::BuildHostParameters() {
   cEffect.numParams = numParams;
   programParameter_.Init(top_);
   deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
+  pendingHostCalls_ = std::make_unique<PendingHostCalls>(hostParameters_.size());
 }
 
 const ProjectHeader* QnVst::Header() const {
@@ -139,14 +141,27 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
-  if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-  const platform::SpeakingFor speaking(app_.Speaker());
-  // Both outside the document's lock: moving the timer waits for a tick of this instance on
-  // another thread, which takes that lock, and a pump ticks other instances, each under its own.
-  FollowHostThread(opcode);
-  if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
-  const std::lock_guard lock(app_.DocumentMutex());
-  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  if (opcode == vst2::effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  std::intptr_t result = 0;
+  if (!TakesDocumentLock(opcode)) {
+    result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  } else {
+    const platform::SpeakingFor speaking(app_.Speaker());
+    // Both outside the document's lock: moving the timer waits for a tick of this instance on
+    // another thread, which takes that lock, and a pump ticks other instances, each under its own.
+    FollowHostThread(opcode);
+    if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
+    const std::lock_guard lock(app_.DocumentMutex());
+    // The windows' part of ticks runs on the thread the host opens the editor on.
+    const bool opening = opcode == vst2::effEditOpen && editor != nullptr && !editor->isOpen();
+    if (opening) app_.SetEditorThread(true);
+    result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (opening && !editor->isOpen()) app_.SetEditorThread(false);
+    if (opcode == vst2::effEditClose) app_.SetEditorThread(false);
+  }
+  // With the document's lock released: the host's thread sends what our ticks left for it.
+  SendPendingHostCalls();
+  return result;
 }
 
 void QnVst::FollowHostThread(std::int32_t opcode) {
@@ -168,7 +183,9 @@ void QnVst::PumpGuiTimer() {
 }
 
 void QnVst::Defer(vst_parameter& parameter) {
-  if (deferred_) deferred_->Post(&parameter);
+  if (!deferred_) return;
+  deferred_->Post(&parameter);
+  app_.WantTick();
 }
 
 void QnVst::setParameter(std::int32_t index, float value) {
@@ -180,12 +197,14 @@ void QnVst::setParameter(std::int32_t index, float value) {
     parameter->SetFromHost(value);
     return;
   }
-  QnAudioMaster* engine = app_.Engine();
-  parameter->QueueFromHost(value, engine);
-  if (engine == nullptr) Defer(*parameter);
+  const SharedEngine::Use engine = app_.UseEngine();
+  parameter->QueueFromHost(value, engine.get());
+  if (!engine) Defer(*parameter);
 }
 
+// The host hears what waits for it before it reads a value that came with it.
 float QnVst::getParameter(std::int32_t index) {
+  SendPendingHostCalls();
   const param_info_new* parameter = HostParameter(index);
   return parameter != nullptr ? parameter->GetValue() : 0.0f;
 }
@@ -200,9 +219,9 @@ void QnVst::setProgram(std::int32_t program) {
     top_->SetProgram(program);
     return;
   }
-  QnAudioMaster* engine = app_.Engine();
-  programParameter_.QueueFromHost(program, engine);
-  if (engine == nullptr) Defer(programParameter_);
+  const SharedEngine::Use engine = app_.UseEngine();
+  programParameter_.QueueFromHost(program, engine.get());
+  if (!engine) Defer(programParameter_);
 }
 
 // The document follows through "pat2" at its next tick; the host may ask before that. Another
@@ -274,7 +293,29 @@ void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
 }
 
 void QnVst::AutomateHost(std::int32_t index, float value) {
-  callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->Automate(index, value);
+  SendPendingHostCalls();
+}
+
+void QnVst::UpdateHostDisplay() {
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->UpdateDisplay();
+  SendPendingHostCalls();
+}
+
+void QnVst::SendPendingHostCalls() {
+  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting() || platform::OnTimerThread()) return;
+  pendingHostCalls_->Send(
+      [this](std::int32_t index, float value) {
+        callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+      },
+      [this] { updateDisplay(); });
+}
+
+std::intptr_t QnVst::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                              void* ptr, float option) {
+  return platform::OnTimerThread() ? 0 : callHost(opcode, index, value, ptr, option);
 }
 
 // Host values still in the engine's ring are newer than what the DSP side reported before taking

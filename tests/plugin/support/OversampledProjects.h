@@ -18,12 +18,9 @@ inline constexpr std::int32_t kNoFilterSetting = 0;
 // pins: its input drives the inner module's pin `innerIn`, whose pin `innerOut` is its output.
 // With `publicRate`, its rate is a host-visible parameter, "Oversampling/Rate". Returns the outer
 // input and output plugs.
-std::pair<PlugRecord*, PlugRecord*> AddOversampledStructure(PlayThroughParts& p,
-                                                            ModuleRecord& inner,
-                                                            std::size_t innerIn,
-                                                            std::size_t innerOut, std::int32_t rate,
-                                                            std::int32_t filter,
-                                                            bool publicRate = false);
+std::pair<PlugRecord*, PlugRecord*> AddOversampledStructure(
+    PlayThroughParts& p, ModuleRecord& inner, std::size_t innerIn, std::size_t innerOut,
+    std::int32_t rate, std::int32_t filter, bool publicRate = false);
 
 // Inside the top structure: "Oversampled", whose input is the host's and whose output feeds
 // "After" (the right output), holding a "Denormal Cleaner" between its IO module's pins.

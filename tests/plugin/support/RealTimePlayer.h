@@ -16,7 +16,7 @@ namespace quillon::test {
 struct RealTimePlay {
   std::int32_t block = 256;
   double rate = 44100.0;
-  int noteEvery = 8;  // blocks between new notes; 0: no notes
+  int noteEvery = 8;   // blocks between new notes; 0: no notes
   float input = 0.0f;  // every input sample
 };
 
