@@ -32,18 +32,20 @@ void PollingWorker::Add(Client* client) {
     const std::lock_guard lock(mutex_);
     if (std::find(clients_.begin(), clients_.end(), client) != clients_.end()) return;
     clients_.push_back(client);
-    if (clients_.size() == 1) StartThread();
+    // A new thread polls it first thing.
+    if (clients_.size() == 1 && StartThread()) return;
   }
   // A worker asleep until woken polls the newcomer now.
   Wake();
 }
 
-void PollingWorker::StartThread() {
+bool PollingWorker::StartThread() {
   // A thread that ended by itself has released the lock for good: its join is immediate.
   if (thread_.joinable() && threadEnded_) thread_ = std::jthread();
-  if (thread_.joinable()) return;
+  if (thread_.joinable()) return false;
   threadEnded_ = false;
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  return true;
 }
 
 void PollingWorker::Remove(Client* client) {
@@ -131,6 +133,10 @@ void PollingWorker::Run(std::stop_token stop) {
   pthread_setname_np(pthread_self(), name_);
   currentWorker = this;
   while (!stop.stop_requested()) {
+    // This round serves every wake so far: none is left to cut the next sleep short. The mark
+    // goes after: a wake between the two is kept for the sleep, never lost.
+    while (wake_.try_acquire()) {
+    }
     wakePending_.store(false, std::memory_order_release);
     const std::chrono::milliseconds wait = RunRound();
     {
@@ -140,6 +146,8 @@ void PollingWorker::Run(std::stop_token stop) {
         return;
       }
     }
+    // A stop asked for since the loop's test may have had its wake taken above.
+    if (stop.stop_requested()) return;
     Sleep(wait);
   }
 }

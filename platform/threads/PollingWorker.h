@@ -82,8 +82,8 @@ class PollingWorker {
   std::chrono::milliseconds NextPolls();
   // Worker thread: sleeps `wait`, or until woken.
   void Sleep(std::chrono::milliseconds wait);
-  // With the lock held.
-  void StartThread();
+  // With the lock held. False when a thread runs already.
+  bool StartThread();
 
   const char* name_ = kThreadName;
   std::chrono::milliseconds interval_ = kPollInterval;

@@ -25,12 +25,12 @@ TEST(HostedEditorIdleThreadTest, AHostedEditorIsIdledOnlyOnTheThreadItWasOpenedO
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   TempFolder folder;
-  const auto bundle = BundleForTest(
-      QUILLON_PLUGIN,
-      WritePlayThroughProject(HostingProject({.fileName = u"Editor.so",
-                                              .library = ReadFileBytes(ProbePath(6)),
-                                              .controlsOnPanel = true})),
-      folder.Path(), "IdleThreads.so");
+  const auto bundle =
+      BundleForTest(QUILLON_PLUGIN,
+                    WritePlayThroughProject(HostingProject({.fileName = u"Editor.so",
+                                                            .library = ReadFileBytes(ProbePath(6)),
+                                                            .controlsOnPanel = true})),
+                    folder.Path(), "IdleThreads.so");
   InProcessHost host;
   ASSERT_TRUE(host.load(bundle)) << host.error();
   hostedprobe::ProbeRecord& probe = ProbeRecordOf(platform::DataFolderFor(bundle) / "Editor.so");

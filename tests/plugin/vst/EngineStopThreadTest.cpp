@@ -57,6 +57,8 @@ TEST(EngineStopThreadTest, AStopWhileTheHostPausesHoldsUpNoHostCallAndFadesOnceI
       MillisecondsOf([&] { EXPECT_TRUE(another.load(stopping)) << another.error(); });
   const double saving =
       MillisecondsOf([&] { EXPECT_FALSE(host.getChunk(ChunkKind::program).empty()); });
+  RecordProperty("makingMs", static_cast<int>(making));
+  RecordProperty("savingMs", static_cast<int>(saving));
   EXPECT_LT(making, 100.0) << "ms to make another instance";
   EXPECT_LT(saving, 100.0) << "ms to save";
   another.close();
@@ -64,8 +66,7 @@ TEST(EngineStopThreadTest, AStopWhileTheHostPausesHoldsUpNoHostCallAndFadesOnceI
   std::vector<float> left;
   RealTimePlayer player(host, {}, {.block = kBlock, .rate = kRate, .noteEvery = 0, .input = 0.5f},
                         [&](int, const AudioBlock& block) {
-                          left.insert(left.end(), block.outputs[0].begin(),
-                                      block.outputs[0].end());
+                          left.insert(left.end(), block.outputs[0].begin(), block.outputs[0].end());
                         });
   ASSERT_TRUE(HostWaits(host, HostIdles::never, [&] { return player.Blocks() >= 100; }));
   player.Stop();
@@ -88,14 +89,13 @@ class RestartFromTheAudioThreadThreadTest : public testing::TestWithParam<HostId
 };
 
 TEST_P(RestartFromTheAudioThreadThreadTest, EachRebuildEndsInSoundAndNoneTouchesAGoneEngine) {
-  const auto plugin = BundleForTest(
-      QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(2, 5, true)}),
-      folder_.Path(), "Rates.so");
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject({WithOversampledStructure(2, 5, true)}),
+                    folder_.Path(), "Rates.so");
   InProcessHost host(kHost);
   ASSERT_TRUE(host.load(plugin)) << host.error();
   std::int32_t rate = 0;
-  while (rate < host.effect()->numParams && host.parameterName(rate) != "Oversampling/Rate")
-    ++rate;
+  while (rate < host.effect()->numParams && host.parameterName(rate) != "Oversampling/Rate") ++rate;
   ASSERT_LT(rate, host.effect()->numParams) << "the host sees no rate";
   host.start();
   // "Off=0,2x=2,3x=3,4x=4,8x=8,16x=16,32x=32": 2x and 4x in turn, for 3 s; then 1 s of no change.
@@ -114,8 +114,7 @@ TEST_P(RestartFromTheAudioThreadThreadTest, EachRebuildEndsInSoundAndNoneTouches
         whole[static_cast<std::size_t>(b)] = std::all_of(
             block.outputs[0].begin(), block.outputs[0].end(), [](float s) { return s == 0.5f; });
       });
-  ASSERT_TRUE(
-      HostWaits(host, GetParam(), [&] { return player.Blocks() >= kFlipping + kAfter; }));
+  ASSERT_TRUE(HostWaits(host, GetParam(), [&] { return player.Blocks() >= kFlipping + kAfter; }));
   player.Stop();
   int restarts = 0, longest = 0, faded = 0;
   for (int b = 0; b < player.Blocks(); ++b) {

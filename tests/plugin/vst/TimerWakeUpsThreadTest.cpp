@@ -34,7 +34,8 @@ std::int64_t TimerWakeUps(std::array<std::unique_ptr<InProcessHost>, kInstances>
   std::int64_t before = 0;
   const auto start = std::chrono::steady_clock::now();
   bool measuring = false;
-  for (auto now = start; now < start + kSettle + kMeasured; now = std::chrono::steady_clock::now()) {
+  for (auto now = start; now < start + kSettle + kMeasured;
+       now = std::chrono::steady_clock::now()) {
     if (!measuring && now >= start + kSettle) {
       measuring = true;
       before = ThreadsNamedWakeUps(platform::kTimerThreadName);
