@@ -183,10 +183,15 @@ std::chrono::milliseconds CQuillonAppBase::NextOwnTick(std::chrono::milliseconds
   if (EngineWorkWaiting()) return interval;
   const std::int64_t since =
       platform::TimerPump::Instance().Now() - lastTickMs_.load(std::memory_order_relaxed);
-  const bool hostTicks = !lastTickOwn_.load(std::memory_order_relaxed) && since < kWakeAfterMs;
-  const bool due = tickWanted_.load(std::memory_order_relaxed) ||
-                   (!hostTicks && (followUpDue_.load(std::memory_order_relaxed) || WorkWaits()));
-  if (!due) return PollingWorker::kUntilWoken;
+  // A host that ticks takes the work as it comes; what a host call asked for is looked at once
+  // the host has not ticked for kWakeAfterMs.
+  if (!lastTickOwn_.load(std::memory_order_relaxed) && since < kWakeAfterMs) {
+    return tickWanted_.load(std::memory_order_relaxed)
+               ? std::max(std::chrono::milliseconds(kWakeAfterMs - since), interval)
+               : PollingWorker::kUntilWoken;
+  }
+  if (!followUpDue_.load(std::memory_order_relaxed) && !WorkWaits())
+    return PollingWorker::kUntilWoken;
   return std::max(std::chrono::milliseconds(kUnattendedAfterMs - since), interval);
 }
 

@@ -96,9 +96,10 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // has ticked it for kUnattendedAfterMs; and at once for a stop or restart that finds the blocks
   // stopped. It sleeps while a host ticks the instance or nothing waits: the audio thread wakes
   // it once blocks played kWakeAfterMs of sound since the last tick and left work (a host that
-  // idles ticks more often), WantTick does at once. Call StartOwnTicks once the document is
-  // whole, without DocumentMutex() held; EnableOwnTicks and WantTick from any thread. StopTicks
-  // leaves both timers; no tick of this instance runs after it.
+  // idles ticks more often); WantTick (a host call that leaves work for a tick) wakes it at once,
+  // and while a host ticks it looks once that host has not for kWakeAfterMs. Call StartOwnTicks
+  // once the document is whole, without DocumentMutex() held; EnableOwnTicks and WantTick from
+  // any thread. StopTicks leaves both timers; no tick of this instance runs after it.
   void StartOwnTicks();
   void EnableOwnTicks();
   void WantTick();

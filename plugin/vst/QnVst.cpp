@@ -200,6 +200,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   const SharedEngine::Use engine = app_.UseEngine();
   parameter->QueueFromHost(value, engine.get());
   if (!engine) Defer(*parameter);
+  app_.WantTick();  // the document takes the host's value in
 }
 
 // The host hears what waits for it before it reads a value that came with it.
@@ -222,6 +223,7 @@ void QnVst::setProgram(std::int32_t program) {
   const SharedEngine::Use engine = app_.UseEngine();
   programParameter_.QueueFromHost(program, engine.get());
   if (!engine) Defer(programParameter_);
+  app_.WantTick();
 }
 
 // The document follows through "pat2" at its next tick; the host may ask before that. Another

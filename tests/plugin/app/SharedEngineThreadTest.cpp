@@ -30,8 +30,8 @@ TEST(SharedEngineThreadTest, AnEngineHeldByAHostCallOutlivesItsRetireAndThenGoes
     while (!retired.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     rate = use.get()->SampleRate();  // freed memory here would be the sanitizers' report
   });
-  ASSERT_TRUE(platform::WaitUntil([&] { return holding.load(); }, 2000,
-                                  std::chrono::milliseconds(1)));
+  ASSERT_TRUE(
+      platform::WaitUntil([&] { return holding.load(); }, 2000, std::chrono::milliseconds(1)));
   shared.Retire(std::move(engine));
   EXPECT_FALSE(shared.Acquire()) << "a call after Retire found the engine";
   retired.store(true);

@@ -48,18 +48,27 @@ TEST(EngineStopThreadTest, AStopWhileTheHostPausesHoldsUpNoHostCallAndFadesOnceI
       folder.Path(), "Stops.so");
   InProcessHost host(kHost);
   ASSERT_TRUE(host.load(stopping)) << host.error();
+  // Another instance of the plug-in (its library is loaded: making one is its entry call alone)
+  // costs what making one costs, the sanitizers' share included, and nothing more.
+  const auto makeAnother = [&](InProcessHost& another) {
+    return MillisecondsOf([&] { EXPECT_TRUE(another.load(stopping)) << another.error(); });
+  };
+  double making = 0.0;
+  {
+    InProcessHost another;
+    making = makeAnother(another);
+  }
   host.start();
-  // The plug-in's timer has taken the engine's stop meanwhile; no block comes. Another instance
-  // of the plug-in (its library is loaded: making one is its entry call alone) and a save.
+  // The plug-in's timer has taken the engine's stop meanwhile; no block comes.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   InProcessHost another;
-  const double making =
-      MillisecondsOf([&] { EXPECT_TRUE(another.load(stopping)) << another.error(); });
+  const double makingNow = makeAnother(another);
   const double saving =
       MillisecondsOf([&] { EXPECT_FALSE(host.getChunk(ChunkKind::program).empty()); });
   RecordProperty("makingMs", static_cast<int>(making));
+  RecordProperty("makingDuringTheStopMs", static_cast<int>(makingNow));
   RecordProperty("savingMs", static_cast<int>(saving));
-  EXPECT_LT(making, 100.0) << "ms to make another instance";
+  EXPECT_LT(makingNow, making + 100.0) << "ms to make another instance (" << making << " before)";
   EXPECT_LT(saving, 100.0) << "ms to save";
   another.close();
 
