@@ -4,12 +4,17 @@
 // when woken, while at least one client is registered, and exists only then. The audio thread
 // only wakes the worker (Wake never blocks); a client's Poll takes what the audio thread left in
 // a lock-free buffer of its own.
-// Add, Remove and Poll run under one lock, so a client is never removed (or destroyed after its
-// Remove) under a running Poll. Add and Remove from any thread but the audio thread, never from
-// inside a Poll.
+// A client may tell how long it can wait for its next Poll (NextPoll): the worker sleeps for the
+// least wait its clients want, and until woken when none wants one, so a worker with nothing to
+// do costs no wake-ups.
+// Poll runs without the worker's lock: Add and Remove of other clients never wait for it, and
+// Remove waits only while the removed client's own Poll runs, so a client is never removed (or
+// destroyed after its Remove) under a running Poll. Add and Remove from any thread but the audio
+// thread, never from inside a Poll of the same worker.
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <semaphore>
 #include <stop_token>
@@ -21,6 +26,8 @@ namespace quillon::platform {
 class PollingWorker {
  public:
   static constexpr std::chrono::milliseconds kPollInterval{5};
+  // A client's NextPoll when it wants no Poll until something wakes the worker.
+  static constexpr std::chrono::milliseconds kUntilWoken = std::chrono::milliseconds::max();
   // The thread's name, as debuggers and the kernel's per-thread counts show it.
   static constexpr const char* kThreadName = "quillon worker";
 
@@ -29,10 +36,17 @@ class PollingWorker {
     virtual ~Client() = default;
     // Worker thread. False drops the client after this round.
     virtual bool Poll() = 0;
+    // Worker thread, right after a Poll that kept the client: the longest it may wait for the next
+    // one (kUntilWoken: until Wake or Add), given the worker's interval. By default, that interval.
+    virtual std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) {
+      return interval;
+    }
   };
 
   // The process-wide instance; its thread is joined when the library unloads.
   static PollingWorker& Instance();
+  // The worker whose thread calls; null on any other thread.
+  static const PollingWorker* Current();
 
   PollingWorker() = default;
   // A worker of another job: its own thread, named `name` (at most 15 characters), polling every
@@ -43,28 +57,44 @@ class PollingWorker {
   PollingWorker(const PollingWorker&) = delete;
   PollingWorker& operator=(const PollingWorker&) = delete;
 
-  // Registers the client once (again: nothing); the first client starts the thread.
+  // Registers the client once (again: nothing) and polls it in the next round; the first client
+  // starts the thread.
   void Add(Client* client);
   // Waits while the client's Poll runs; the last client takes the thread with it.
   void Remove(Client* client);
   bool IsRegistered(const Client* client) const;
-  // Any thread, the audio thread too: the next round starts now rather than at the interval.
+  // Any thread, the audio thread too: the next round starts now rather than after the wait.
   // Never blocks, allocates or locks, but the first wake of a round is a system call (a futex
-  // wake): callers in real time wake only when the interval would be too late.
+  // wake): callers in real time wake only when the wait would be too long.
   void Wake();
+  // Any thread, the audio thread too: Wake, only while the worker sleeps until woken (no client
+  // wanted a Poll), so that no call is made while it will poll by itself. Call it after making
+  // the work the client's NextPoll looks at visible: the worker asks its clients once more after
+  // it announced that sleep, so that either it sees the work or this call sees the sleep.
+  void WakeIfAsleep();
   bool IsRunning() const;
 
  private:
   void Run(std::stop_token stop);
-  // With the lock held.
-  void StartThread();
+  // One call of every client registered when it begins; answers the least wait they want.
+  std::chrono::milliseconds RunRound();
+  // The least wait the registered clients want now.
+  std::chrono::milliseconds NextPolls();
+  // Worker thread: sleeps `wait`, or until woken.
+  void Sleep(std::chrono::milliseconds wait);
+  // With the lock held. False when a thread runs already.
+  bool StartThread();
 
   const char* name_ = kThreadName;
   std::chrono::milliseconds interval_ = kPollInterval;
   mutable std::mutex mutex_;
+  std::condition_variable pollEnded_;
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> wakePending_{false};
+  std::atomic<bool> asleep_{false};  // sleeping until woken
   std::vector<Client*> clients_;
+  std::vector<Client*> round_;  // worker thread: the clients of the round it runs
+  Client* polling_ = nullptr;   // with the lock: the client whose Poll runs
   std::jthread thread_;
   bool threadEnded_ = false;  // the thread left its loop by itself (every client dropped)
 };

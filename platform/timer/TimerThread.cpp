@@ -7,4 +7,6 @@ PollingWorker& TimerThread() {
   return thread;
 }
 
+bool OnTimerThread() { return PollingWorker::Current() == &TimerThread(); }
+
 }  // namespace quillon::platform

@@ -25,6 +25,7 @@ CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
       moduleRegistry_(&ModuleFactory::Instance()),
       fileTypes_(platform::Utf8ToUtf16(platform::DataFolderFor(libraryPath_).string())) {
   SetInterval(kTimerIntervalMs);
+  SetSampleRate(sampleRate_);
   // A log trim a crash cut short left its temporary file: the log itself is whole.
   platform::RemoveMessageLogLeftovers(platform::MessageLogPath());
 }
@@ -32,6 +33,45 @@ CQuillonAppBase::CQuillonAppBase(std::filesystem::path libraryPath)
 CQuillonAppBase::~CQuillonAppBase() { StopTicks(); }
 
 void CQuillonAppBase::StartOwnTicks() { platform::TimerThread().Add(&unattended_); }
+
+void CQuillonAppBase::EnableOwnTicks() {
+  ownTicksOn_.store(true, std::memory_order_relaxed);
+  WantTick();
+}
+
+void CQuillonAppBase::WantTick() {
+  tickWanted_.store(true);
+  if (ownTicksOn_.load(std::memory_order_relaxed)) platform::TimerThread().WakeIfAsleep();
+}
+
+void CQuillonAppBase::SetSampleRate(float rate) {
+  sampleRate_ = rate;
+  wakeFrames_.store(static_cast<std::int64_t>(rate * kWakeAfterMs / 1000.0f) + 1,
+                    std::memory_order_relaxed);
+}
+
+// The timer's thread, asleep while a host ticked this instance or nothing waited, ticks it once
+// blocks left work and played kWakeAfterMs of sound since the last tick (a host that idles ticks
+// sooner; after its own tick the timer looks again by itself): a system call when that changes
+// only, never while ticks follow the blocks.
+void CQuillonAppBase::OnBlockRan(std::int32_t frames) {
+  const std::int64_t played = framesPlayed_.load(std::memory_order_relaxed) + frames;
+  framesPlayed_.store(played, std::memory_order_relaxed);
+  if (played - framesAtTick_.load(std::memory_order_relaxed) <
+      wakeFrames_.load(std::memory_order_relaxed))
+    return;
+  if (toGui_.IsEmpty() && toDsp_.IsRingMode()) return;
+  if (ownTicksOn_.load(std::memory_order_relaxed)) platform::TimerThread().WakeIfAsleep();
+}
+
+void CQuillonAppBase::SetEditorThread(bool open) {
+  editorThread_.store(open ? std::this_thread::get_id() : std::thread::id());
+}
+
+bool CQuillonAppBase::IsWindowsThread() const {
+  const std::thread::id editor = editorThread_.load();
+  return editor == std::thread::id() ? IsGuiThread() : editor == std::this_thread::get_id();
+}
 
 void CQuillonAppBase::StopTicks() {
   platform::TimerThread().Remove(&unattended_);
@@ -111,38 +151,75 @@ void CQuillonAppBase::OnAppMessage(std::int32_t id, my_input_stream& stream) {
 void CQuillonAppBase::TickIfDue() {
   const std::lock_guard lock(documentMutex_);
   const std::int64_t now = platform::TimerPump::Instance().Now();
-  if (now - lastTickMs_.load(std::memory_order_relaxed) < kTimerIntervalMs) return;
-  OnTimerTick();
+  const bool documentDue = now - lastTickMs_.load(std::memory_order_relaxed) >= kTimerIntervalMs;
+  const bool windowsDue =
+      IsWindowsThread() &&
+      now - lastWindowsTickMs_.load(std::memory_order_relaxed) >= kTimerIntervalMs;
+  if (documentDue || windowsDue) OnTimerTick();
+}
+
+// Asked for, DSP reports unread, or GUI-to-DSP bytes that wait to enter the ring.
+bool CQuillonAppBase::WorkWaits() const {
+  return tickWanted_.load(std::memory_order_relaxed) || !toGui_.IsEmpty() || !toDsp_.IsRingMode();
 }
 
 void CQuillonAppBase::TickIfUnattended() {
   if (!ownTicksOn_.load(std::memory_order_relaxed)) return;
+  const bool engineWork = EngineWorkWaiting();
+  const std::int64_t now = platform::TimerPump::Instance().Now();
+  if (!engineWork && now - lastTickMs_.load(std::memory_order_relaxed) < kUnattendedAfterMs) return;
+  followUpDue_.store(false, std::memory_order_relaxed);
+  if (!engineWork && !WorkWaits()) return;
   // A host call holds the document (perhaps for long): its own tick, or the next poll, serves.
   const std::unique_lock lock(documentMutex_, std::try_to_lock);
-  if (!lock.owns_lock()) return;
-  const std::int64_t now = platform::TimerPump::Instance().Now();
-  if (now - lastTickMs_.load(std::memory_order_relaxed) < kUnattendedAfterMs) return;
-  RunTick(false);
+  if (lock.owns_lock()) RunTick(TickBy::timerThread);
+}
+
+// While a host ticks the instance, or nothing waits, the thread sleeps until woken (OnBlockRan,
+// WantTick); after its own tick it looks once more when the next one would be due.
+std::chrono::milliseconds CQuillonAppBase::NextOwnTick(std::chrono::milliseconds interval) const {
+  using platform::PollingWorker;
+  if (!ownTicksOn_.load(std::memory_order_relaxed)) return PollingWorker::kUntilWoken;
+  if (EngineWorkWaiting()) return interval;
+  const std::int64_t since =
+      platform::TimerPump::Instance().Now() - lastTickMs_.load(std::memory_order_relaxed);
+  // A host that ticks takes the work as it comes; what a host call asked for is looked at once
+  // the host has not ticked for kWakeAfterMs.
+  if (!lastTickOwn_.load(std::memory_order_relaxed) && since < kWakeAfterMs) {
+    return tickWanted_.load(std::memory_order_relaxed)
+               ? std::max(std::chrono::milliseconds(kWakeAfterMs - since), interval)
+               : PollingWorker::kUntilWoken;
+  }
+  if (!followUpDue_.load(std::memory_order_relaxed) && !WorkWaits())
+    return PollingWorker::kUntilWoken;
+  return std::max(std::chrono::milliseconds(kUnattendedAfterMs - since), interval);
 }
 
 bool CQuillonAppBase::OnTimerTick() {
-  RunTick(true);
+  RunTick(TickBy::host);
   return true;
 }
 
-void CQuillonAppBase::RunTick(bool windows) {
+void CQuillonAppBase::RunTick(TickBy by) {
   // Whichever instance's idle call pumps the shared timer, this tick speaks for this one.
   const platform::SpeakingFor speaking(speaker_);
   const std::lock_guard lock(documentMutex_);
   if (timerBusy_) return;
   timerBusy_ = true;
-  lastTickMs_.store(platform::TimerPump::Instance().Now(), std::memory_order_relaxed);
+  const std::int64_t now = platform::TimerPump::Instance().Now();
+  lastTickMs_.store(now, std::memory_order_relaxed);
+  lastTickOwn_.store(by == TickBy::timerThread, std::memory_order_relaxed);
+  followUpDue_.store(by == TickBy::timerThread, std::memory_order_relaxed);
+  // Before the work: what comes after it waits for the next tick.
+  tickWanted_.store(false);
+  framesAtTick_.store(framesPlayed_.load());
   dspToGuiHighWater_ = std::max(dspToGuiHighWater_, toGui_.ReadAvailable());
   if (!toGui_.IsRingMode()) overflowSeen_ = true;
   toDsp_.ServiceWaitingClients();
   DispatchDspMessages();
-  if (windows) {
-    // Here, on the thread the host idles, whoever asked from elsewhere.
+  if (by == TickBy::host && IsWindowsThread()) {
+    lastWindowsTickMs_.store(now, std::memory_order_relaxed);
+    // Here, on the windows' thread, whoever asked from elsewhere.
     idleMailbox_.Drain([this](IdleClient* client) { ListIdleClient(client); });
     WalkIdleClients();
   }
@@ -169,7 +246,7 @@ void CQuillonAppBase::WalkIdleClients() {
 
 void CQuillonAppBase::AddIdleClient(IdleClient* client) {
   if (client == nullptr) return;
-  if (!IsGuiThread()) {
+  if (!IsWindowsThread()) {
     idleMailbox_.Post(client);
     return;
   }

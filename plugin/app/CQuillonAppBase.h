@@ -9,16 +9,20 @@
 // A tick has two parts. The document's part (queues, DSP-to-GUI dispatch, restarts, the host's
 // deferred changes) runs on whichever thread ticks, under DocumentMutex(). The windows' part (the
 // idle clients, which may draw in windows and idle hosted editors) runs only in ticks of the
-// host's own idle calls and of the editor's window code, on the thread the host uses for the
-// editor: never on the timer's own thread.
+// host's own idle calls and of the editor's window code, on the windows' thread: the thread the
+// host opened the editor on while it is open, else the document's thread; never on the timer's
+// own thread. A tick never waits for the audio thread: what needs the blocks to stop (a stop, a
+// restart) is done by the first tick that finds them stopped.
 //
 // Threads: the document's thread (the one that called InitInstance, or the one the host drives
 // the instance from since BindToCallingThread) for everything except the services marked "audio"
-// in IQnShellDsp and AddIdleClient, which any thread may call. Another thread that must reach the
-// document (a host's chunk call from a worker, an editor or idle call from a thread other than
-// the document's, the timer's own thread) holds DocumentMutex(), which every timer tick holds.
+// in IQnShellDsp, AddIdleClient, OnBlockRan and UseEngine, which any thread may call. Another
+// thread that must reach the document (a host's chunk call from a worker, an editor or idle call
+// from a thread other than the document's, the timer's own thread) holds DocumentMutex(), which
+// every timer tick holds. The timer's own thread takes that lock only when it is free.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +45,7 @@
 #include "plugin/app/DspMessageLog.h"
 #include "plugin/app/DocumentLock.h"
 #include "plugin/app/FileTypes.h"
+#include "plugin/engine/SharedEngine.h"
 #include "plugin/project/ProjectHeader.h"
 
 namespace quillon {
@@ -81,18 +86,33 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // The caller may write the GUI-to-DSP queue: it holds the document's lock (every host call
   // and tick does), or it is the document's thread.
   bool MayWriteGuiToDsp() const { return documentMutex_.HeldByCaller() || IsGuiThread(); }
-  // Any thread, without the document's lock: a tick when one is due by the timer's clock. For
-  // idle calls on a thread other than the document's, whose pumps never reach its timer.
+  // Any thread, without the document's lock: a tick when one is due by the timer's clock (the
+  // windows' part by its own, on the windows' thread). For idle calls on a thread other than the
+  // document's, whose pumps never reach its timer.
   void TickIfDue();
-  // The timer's own thread ticks this instance, once EnableOwnTicks was called (the engine ran:
-  // before, nothing comes from the DSP side and a save brings in what waits), whenever no host
-  // call has for kUnattendedAfterMs (the document's part only). Call StartOwnTicks once the
-  // document is whole, without DocumentMutex() held; EnableOwnTicks from any thread. StopTicks
-  // leaves both timers; no tick of this instance runs after it.
+  // The timer's own thread ticks this instance (the document's part only), once EnableOwnTicks
+  // was called (the engine ran: before, nothing comes from the DSP side and a save brings in what
+  // waits), when work waits (DSP reports, GUI-to-DSP bytes to move, WantTick) and no host call
+  // has ticked it for kUnattendedAfterMs; and at once for a stop or restart that finds the blocks
+  // stopped. It sleeps while a host ticks the instance or nothing waits: the audio thread wakes
+  // it once blocks played kWakeAfterMs of sound since the last tick and left work (a host that
+  // idles ticks more often); WantTick (a host call that leaves work for a tick) wakes it at once,
+  // and while a host ticks it looks once that host has not for kWakeAfterMs. Call StartOwnTicks
+  // once the document is whole, without DocumentMutex() held; EnableOwnTicks and WantTick from
+  // any thread. StopTicks leaves both timers; no tick of this instance runs after it.
   void StartOwnTicks();
-  void EnableOwnTicks() { ownTicksOn_.store(true, std::memory_order_relaxed); }
+  void EnableOwnTicks();
+  void WantTick();
   void StopTicks();
   static constexpr std::int32_t kUnattendedAfterMs = 2 * kTimerIntervalMs;
+  static constexpr std::int32_t kWakeAfterMs = 2 * kUnattendedAfterMs;
+  // (audio) A block of `frames` ran on the engine: what it reported waits for a tick.
+  void OnBlockRan(std::int32_t frames);
+  // The host opened the editor on the calling thread (`open`), or closed it: the windows' part of
+  // ticks runs there while it is open. Hold DocumentMutex().
+  void SetEditorThread(bool open);
+  // The calling thread runs the windows' part of ticks.
+  bool IsWindowsThread() const;
   // Dispatches what the DSP side has published so far (the DSP-to-GUI queue) into the document,
   // as a tick would. Call with DocumentMutex() held.
   void DrainDspMessages();
@@ -105,9 +125,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // clients. A tick inside a tick returns at once.
   bool OnTimerTick() override;
 
-  // Any thread: on the GUI thread the client gets one idle call at once and is listed when it
-  // answers true; from other threads it is handed over, and the next tick that runs the idle
-  // clients (on the thread the host idles) gives it that call and lists it.
+  // Any thread: on the windows' thread the client gets one idle call at once and is listed when
+  // it answers true; from other threads it is handed over, and the next tick that runs the idle
+  // clients (on the windows' thread) gives it that call and lists it.
   void AddIdleClient(IdleClient* client);
   void RemoveIdleClient(IdleClient* client);
   bool HasIdleClient(const IdleClient* client) const;
@@ -135,8 +155,12 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   ModuleFactory& ModuleRegistry() const { return *moduleRegistry_; }
   void UseModuleRegistry(ModuleFactory& registry) { moduleRegistry_ = &registry; }
 
+  // The document's thread, or a block (the hand-shake keeps the engine from changing under it).
   QnAudioMaster* Engine() const { return engine_.get(); }
-  void SetSampleRate(float rate) { sampleRate_ = rate; }
+  // Any thread: the engine, kept from deletion until the Use ends; null while none exists.
+  SharedEngine::Use UseEngine() { return sharedEngine_.Acquire(); }
+  // No block runs.
+  void SetSampleRate(float rate);
   bool IsRestartPending() const { return restartPending_; }
   // A restart asked for while the engine was not running: the next resume rebuilds instead of
   // waiting for a fade that no block will run. Clears the request.
@@ -181,6 +205,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   virtual void DispatchDspMessages() { toGui_.ReadAndDispatch(*this); }
   // The engine's "stop": fade out and stop on the GUI thread.
   virtual void FadeOutAndStop() {}
+  // Any thread: a stop or restart can be done as soon as no block is inside (the blocks were
+  // stopped): the timer's thread tries at each of its polls.
+  virtual bool EngineWorkWaiting() const { return false; }
   // Takes the engine down when it exists and is not running ("refr").
   void StopEngineIfIdle();
   // The graph of the loaded project; null while there is none.
@@ -192,6 +219,7 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
 
   // Before the engine, so that it outlives the modules that use it.
   platform::StartRateLimit processStarts_{platform::kProcessStartsPerSecond};
+  SharedEngine sharedEngine_;  // before the engine: it may keep a retired one
   std::unique_ptr<QnAudioMaster> engine_;
 
  private:
@@ -203,11 +231,15 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void WalkIdleClients();
   // The first idle call, and the client listed when it answers true.
   void ListIdleClient(IdleClient* client);
-  // A tick; `windows`: with the idle clients.
-  void RunTick(bool windows);
-  // Timer thread: a tick of the document's part when none ran for kUnattendedAfterMs and no
-  // host call holds the document.
+  enum class TickBy { host, timerThread };
+  // A tick; a host's runs the idle clients too when it is on the windows' thread.
+  void RunTick(TickBy by);
+  // Timer thread: a tick of the document's part when work waits for one, none ran for
+  // kUnattendedAfterMs and no host call holds the document; or at once for engine work.
   void TickIfUnattended();
+  bool WorkWaits() const;
+  // Timer thread: how long the thread may sleep before this instance wants its next poll.
+  std::chrono::milliseconds NextOwnTick(std::chrono::milliseconds interval) const;
 
   class UnattendedTicks final : public platform::PollingWorker::Client {
    public:
@@ -215,6 +247,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
     bool Poll() override {
       app_.TickIfUnattended();
       return true;
+    }
+    std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override {
+      return app_.NextOwnTick(interval);
     }
 
    private:
@@ -225,12 +260,22 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   std::shared_ptr<platform::MessageBoxSpeaker> speaker_;
   std::filesystem::path libraryPath_;
   DocumentLock documentMutex_;
-  // The timer clock's time of the last tick began.
+  // The timer clock's time the last tick began, and the last windows' part.
   std::atomic<std::int64_t> lastTickMs_{0};
+  std::atomic<std::int64_t> lastWindowsTickMs_{0};
   std::atomic<std::thread::id> guiThread_;
+  std::atomic<std::thread::id> editorThread_;  // none while the editor is closed
   bool timerStarted_ = false;
   UnattendedTicks unattended_{*this};
   std::atomic<bool> ownTicksOn_{false};
+  // A tick is asked for (WantTick); the sound the blocks played, and as much at the last tick.
+  std::atomic<bool> tickWanted_{false};
+  std::atomic<std::int64_t> framesPlayed_{0};  // written by the audio thread
+  std::atomic<std::int64_t> framesAtTick_{0};
+  std::atomic<std::int64_t> wakeFrames_{0};  // kWakeAfterMs of sound at the sample rate
+  // The last tick was the timer thread's own; one more poll of it is due after kUnattendedAfterMs.
+  std::atomic<bool> lastTickOwn_{false};
+  std::atomic<bool> followUpDue_{false};
   std::vector<IdleClient*> idleClients_;
   PointerMailbox<IdleClient> idleMailbox_;
   // Written by the audio thread: its overflow is bounded and allocated here, never while it plays.

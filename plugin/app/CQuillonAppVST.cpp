@@ -29,7 +29,10 @@ HandleRegistry* CQuillonAppVST::GetHandleRegistry() {
   return document_ ? &document_->GetHandleRegistry() : nullptr;
 }
 
-void CQuillonAppVST::OnGuiTick() { owner_.OnGuiTick(); }
+void CQuillonAppVST::OnGuiTick() {
+  CompleteEngineWork();
+  owner_.OnGuiTick();
+}
 
 void CQuillonAppVST::DispatchDspMessages() {
   owner_.DrainKeepingHostValues([this] { CQuillonAppBase::DispatchDspMessages(); });
@@ -46,6 +49,10 @@ std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, 
   return owner_.CallHost(opcode, index, value, ptr, option);
 }
 
-void CQuillonAppVST::OnFadeOutComplete() { owner_.OnFadeOutComplete(); }
+// Audio thread: the "fade" that follows waits for a tick.
+void CQuillonAppVST::OnFadeOutComplete() {
+  owner_.OnFadeOutComplete();
+  WantTick();
+}
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 // from the plug-in's own library file. It reaches the plug-in object that owns it through IAppOwner
 // only. GUI thread unless noted.
 
+#include <atomic>
 #include <memory>
 
 #include "plugin/app/CQuillonAppBase.h"
@@ -42,22 +43,34 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
     owner_.SetCurrentProgram(structure, program);
   }
 
-  // Engine life cycle, VST side (GUI thread). FadeOutAndStop fades the output to silence (waiting
-  // at most 3 s), then takes the graph down; FadeAndRestart builds it again afterwards.
+  // Engine life cycle, VST side (GUI thread). None waits for the audio thread: FadeOutAndStop
+  // fades the output to silence and StopForRestart follows a fade, and the graph goes (and, for a
+  // restart, comes back) at the first tick that finds the blocks stopped, or at once when they
+  // are: after the fade, or while the host has the plug-in suspended.
   void FadeOutAndStop() override;
-  void FadeAndRestart();
+  // A stop or restart waits for the blocks to stop; the host's resume takes it (the rebuild is
+  // then its own). Clears it.
+  bool TakeEngineWork();
 
  protected:
   HandleRegistry* GetHandleRegistry() override;
   void OnGuiTick() override;
   void DispatchDspMessages() override;
   HostGraph* GetHostGraph() override;
+  bool EngineWorkWaiting() const override;
   bool SetBlockSize(QnAudioMaster& engine) override;
   void OnEngineDeleted() override;
 
  private:
+  // Takes the graph down (and builds it again for a restart) once the blocks stopped.
+  void CompleteEngineWork();
+
   IAppOwner& owner_;
   std::unique_ptr<CQuillonDocVST> document_;
+  // Written under the document's lock; read by the timer's thread to know when to poll. A "stop"
+  // waits: the graph goes. A restart's fade ended: the graph goes and comes back.
+  std::atomic<bool> stopWaiting_{false};
+  std::atomic<bool> restartWaiting_{false};
 };
 
 }  // namespace quillon

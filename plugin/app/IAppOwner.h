@@ -37,9 +37,13 @@ class IAppOwner : public IHostIoPort, public IPluginProgram {
   virtual bool StartOutputFade(bool fadeOut) = 0;
   // Audio thread: the output has faded to silence, so blocks stop.
   virtual void OnFadeOutComplete() = 0;
-  // GUI thread: waits (bounded) until the output has faded and no block runs.
-  virtual void WaitForFadeout() = 0;
-  // GUI thread: after a restart took the graph down, builds it again and lets blocks run.
+  // Any thread, never waiting: no block runs on the engine or will (the fade or the host's
+  // suspend stopped them, and none is inside).
+  virtual bool BlocksStopped() const = 0;
+  // Blocks run while the host has the plug-in resumed, unless a fade stopped them.
+  virtual bool BlocksRunning() const = 0;
+  // GUI thread, blocks stopped: after a restart took the graph down, builds it again and lets
+  // blocks run, when the host has the plug-in resumed (else its next resume builds it).
   virtual void RestartEngine() = 0;
 };
 

@@ -32,24 +32,37 @@ void CQuillonAppVST::RegisterVstOutput(ug_vst_out* module, bool add) {
 
 bool CQuillonAppVST::IsReplacing() const { return owner_.IsReplacing(); }
 
-// The fade cleared running from inside a block that may still be running: wait for it to end
-// before the graph goes.
+// The fade cleared running from inside a block that may still be running: the graph goes at the
+// first tick after that block.
 void CQuillonAppVST::StopForRestart() {
-  owner_.WaitForFadeout();
-  ShutdownGraph();
-  owner_.RestartEngine();
+  restartWaiting_.store(true);
+  CompleteEngineWork();
 }
 
+// While blocks run, the fade stops them; the host's suspend has stopped them already.
 void CQuillonAppVST::FadeOutAndStop() {
   if (Engine() == nullptr) return;
-  Engine()->RequestFade();
-  owner_.WaitForFadeout();
-  ShutdownGraph();
+  stopWaiting_.store(true);
+  if (owner_.BlocksRunning()) Engine()->RequestFade();
+  CompleteEngineWork();
 }
 
-void CQuillonAppVST::FadeAndRestart() {
-  FadeOutAndStop();
-  owner_.RestartEngine();
+bool CQuillonAppVST::EngineWorkWaiting() const {
+  return (stopWaiting_.load() || restartWaiting_.load()) && !owner_.BlocksRunning();
+}
+
+void CQuillonAppVST::CompleteEngineWork() {
+  if (!stopWaiting_.load() && !restartWaiting_.load()) return;
+  if (!owner_.BlocksStopped()) return;
+  stopWaiting_.store(false);
+  const bool restart = restartWaiting_.exchange(false);
+  ShutdownGraph();
+  if (restart) owner_.RestartEngine();
+}
+
+bool CQuillonAppVST::TakeEngineWork() {
+  const bool stop = stopWaiting_.exchange(false);
+  return restartWaiting_.exchange(false) || stop;
 }
 
 }  // namespace quillon

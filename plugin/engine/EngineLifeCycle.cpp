@@ -1,6 +1,7 @@
 // The application's engine life cycle: build and start, mark running and stopped, take down, and
 // the restart a module asks for. GUI thread; the engine pointer changes only while no block runs
-// on it (the plug-in object's hand-shake, or a fade that has reached silence).
+// on it (the plug-in object's hand-shake, or a fade that has reached silence), and the engine goes
+// only once no host call on another thread uses it (SharedEngine).
 #include <exception>
 #include <mutex>
 
@@ -19,6 +20,7 @@ bool CQuillonAppBase::StartEngine() {
   if (graph == nullptr || engine_) return false;
   dspLog_ = std::make_unique<DspMessageLog>(dspLogged_);
   engine_ = std::make_unique<QnAudioMaster>(sampleRate_, this);
+  sharedEngine_.Publish(engine_.get());
   if (!SetBlockSize(*engine_)) {
     StopEngine();
     return false;
@@ -78,7 +80,8 @@ void CQuillonAppBase::StopEngine() {
   if (!engine_) return;
   toGui_.Reset();
   if (HostGraph* graph = GetHostGraph()) graph->ForgetDspObjects();
-  engine_.reset();
+  // A host call on another thread may be queuing a change into it right now.
+  sharedEngine_.Retire(std::move(engine_));
   dspLog_.reset();
   OnEngineDeleted();
 }

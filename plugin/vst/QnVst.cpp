@@ -11,6 +11,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "platform/timer/TimerPump.h"
+#include "platform/timer/TimerThread.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
 
@@ -98,6 +99,7 @@ void QnVst::BuildHostParameters() {
   cEffect.numParams = numParams;
   programParameter_.Init(top_);
   deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
+  pendingHostCalls_ = std::make_unique<PendingHostCalls>(hostParameters_.size());
 }
 
 const ProjectHeader* QnVst::Header() const {
@@ -141,14 +143,27 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
-  if (!TakesDocumentLock(opcode)) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-  const platform::SpeakingFor speaking(app_.Speaker());
-  // Both outside the document's lock: moving the timer waits for a tick of this instance on
-  // another thread, which takes that lock, and a pump ticks other instances, each under its own.
-  FollowHostThread(opcode);
-  if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
-  const std::lock_guard lock(app_.DocumentMutex());
-  return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  if (opcode == vst2::effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  std::intptr_t result = 0;
+  if (!TakesDocumentLock(opcode)) {
+    result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  } else {
+    const platform::SpeakingFor speaking(app_.Speaker());
+    // Both outside the document's lock: moving the timer waits for a tick of this instance on
+    // another thread, which takes that lock, and a pump ticks other instances, each under its own.
+    FollowHostThread(opcode);
+    if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
+    const std::lock_guard lock(app_.DocumentMutex());
+    // The windows' part of ticks runs on the thread the host opens the editor on.
+    const bool opening = opcode == vst2::effEditOpen && editor != nullptr && !editor->isOpen();
+    if (opening) app_.SetEditorThread(true);
+    result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (opening && !editor->isOpen()) app_.SetEditorThread(false);
+    if (opcode == vst2::effEditClose) app_.SetEditorThread(false);
+  }
+  // With the document's lock released: the host's thread sends what our ticks left for it.
+  SendPendingHostCalls();
+  return result;
 }
 
 void QnVst::FollowHostThread(std::int32_t opcode) {
@@ -170,7 +185,9 @@ void QnVst::PumpGuiTimer() {
 }
 
 void QnVst::Defer(vst_parameter& parameter) {
-  if (deferred_) deferred_->Post(&parameter);
+  if (!deferred_) return;
+  deferred_->Post(&parameter);
+  app_.WantTick();
 }
 
 void QnVst::setParameter(std::int32_t index, float value) {
@@ -189,12 +206,15 @@ void QnVst::setParameter(std::int32_t index, float value) {
   }
   // The value the host reads may be older than what sounds (a controller or program change the
   // document has not read yet), so an equal value is queued all the same.
-  QnAudioMaster* engine = app_.Engine();
-  parameter->QueueFromHost(value, engine, program_.load());
-  if (engine == nullptr) Defer(*parameter);
+  const SharedEngine::Use engine = app_.UseEngine();
+  parameter->QueueFromHost(value, engine.get(), program_.load());
+  if (!engine) Defer(*parameter);
+  app_.WantTick();  // the document takes the host's value in
 }
 
+// The host hears what waits for it before it reads a value that came with it.
 float QnVst::getParameter(std::int32_t index) {
+  SendPendingHostCalls();
   const param_info_new* parameter = HostParameter(index);
   return parameter != nullptr ? parameter->GetValue() : 0.0f;
 }
@@ -211,9 +231,10 @@ void QnVst::setProgram(std::int32_t program) {
     TakeHostChangesAtNextBlock();
     return;
   }
-  QnAudioMaster* engine = app_.Engine();
-  programParameter_.QueueFromHost(program, engine);
-  if (engine == nullptr) Defer(programParameter_);
+  const SharedEngine::Use engine = app_.UseEngine();
+  programParameter_.QueueFromHost(program, engine.get());
+  if (!engine) Defer(programParameter_);
+  app_.WantTick();
 }
 
 // The document follows through "pat2" at its next tick; the host may ask before that. Another
@@ -303,7 +324,29 @@ void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
 }
 
 void QnVst::AutomateHost(std::int32_t index, float value) {
-  callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->Automate(index, value);
+  SendPendingHostCalls();
+}
+
+void QnVst::UpdateHostDisplay() {
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->UpdateDisplay();
+  SendPendingHostCalls();
+}
+
+void QnVst::SendPendingHostCalls() {
+  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting() || platform::OnTimerThread()) return;
+  pendingHostCalls_->Send(
+      [this](std::int32_t index, float value) {
+        callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
+      },
+      [this] { updateDisplay(); });
+}
+
+std::intptr_t QnVst::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                              void* ptr, float option) {
+  return platform::OnTimerThread() ? 0 : callHost(opcode, index, value, ptr, option);
 }
 
 // The DSP side's reports are older than the host's calls still on their way (values in the

@@ -13,15 +13,18 @@
 // which applies it at its next timer tick (so no host change is lost). The plug-in's program is
 // the last one the host or a MIDI program change chose; every read of the DSP side's reports
 // leaves the document showing it and the host's values still on their way, so a tick only carries
-// what happened to the other side. Dispatcher
+// what happened to the other side. The engine such a call reaches is kept from deletion while
+// the call uses it (SharedEngine). Dispatcher
 // calls may come from any thread too: each holds the document's lock, as every timer tick does,
 // so a chunk saved or loaded from a worker never races the document, and an editor or idle call
 // from any thread edits the document and reaches the DSP side (the lock's holder writes the
 // GUI-to-DSP queue). Idle calls from a thread other than the GUI thread tick the instance when a
 // tick is due, so its displays stay alive wherever the host idles it; idle clients (hosted
-// editors) run on the thread that idles. When no host call ticks the instance, the timer's own
-// thread runs the document's part of its ticks (CQuillonAppBase.h), so restarts complete and the
-// host gets its automation without idle calls. getChunk and setChunk first
+// editors) run on the thread the host opened the editor on. When no host call ticks the instance,
+// the timer's own thread runs the document's part of its ticks (CQuillonAppBase.h), so restarts
+// complete and the host gets its automation without idle calls. That thread never calls the host:
+// automation and display updates wait for a host thread (PendingHostCalls), and a restart's
+// rebuild makes no host call. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
 // waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
 // Indexes from the host are range-checked here. Construction, teardown and the calls above speak
@@ -29,9 +32,11 @@
 // editor only.
 //
 // Blocks (process, processReplacing, processEvents) run on the host's audio thread. The two
-// threads share no lock: the GUI side clears `running` and then waits, a bounded time, for
-// `insideBlock` to clear; the audio side sets `insideBlock` before it reads `running`. Both are
-// sequentially consistent atomics, so neither side can miss the other.
+// threads share no lock: the host's suspend and resume clear `running` and then wait, a bounded
+// time, for `insideBlock` to clear; a tick never waits, it only asks whether both are clear
+// (BlocksStopped) and otherwise leaves its work to a later tick. The audio side sets
+// `insideBlock` before it reads `running`. Both are sequentially consistent atomics, so neither
+// side can miss the other. Each block first sends the host the calls that wait for a host thread.
 
 #include <array>
 #include <atomic>
@@ -53,6 +58,7 @@
 #include "plugin/vst/HostParameters.h"
 #include "plugin/vst/HostPace.h"
 #include "plugin/vst/HostSampleRate.h"
+#include "plugin/vst/PendingHostCalls.h"
 
 namespace quillon {
 
@@ -130,14 +136,14 @@ class QnVst : public vst2::AudioEffectX,
   std::int32_t HostBlockSize() const override { return getBlockSize(); }
   void RequestTimeInfo() override { timeInfoWanted_.store(true, std::memory_order_release); }
   const HostTimeInfo* HostTime(std::int32_t filter) override { return getTimeInfo(filter); }
+  // Answers 0 on the timer's own thread, which never calls the host.
   std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                         float option) override {
-    return callHost(opcode, index, value, ptr, option);
-  }
+                         float option) override;
   bool StartOutputFade(bool fadeOut) override;
   void OnFadeOutComplete() override { running_.store(false); }
-  // A restart's engine comes back through the same hand-shake as the host's resume.
-  void RestartEngine() override { resume(); }
+  bool BlocksStopped() const override { return !running_.load() && !insideBlock_.load(); }
+  bool BlocksRunning() const override { return running_.load(); }
+  void RestartEngine() override;
   // The host IO modules register while the graph opens and leave when it closes.
   void RegisterVstInput(ug_vst_in* module, bool add) override;
   void RegisterVstOutput(ug_vst_out* module, bool add) override;
@@ -145,8 +151,6 @@ class QnVst : public vst2::AudioEffectX,
   bool IsRunning() const { return running_.load(); }
   // The outgoing MIDI of a block: FIFO records before the block end, oldest first.
   void SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::int32_t count);
-  // GUI thread: waits (at most 3 s) until the output has faded to silence and no block runs.
-  void WaitForFadeout() override;
   void AutomateHost(std::int32_t index, float value) override;
   // Audio thread: a program change of the top structure's DSP side, one the host can select.
   void SetCurrentProgram(std::int32_t structure, std::int32_t program) override;
@@ -154,7 +158,7 @@ class QnVst : public vst2::AudioEffectX,
   // The top structure's patch manager (GUI thread).
   std::int32_t GetProgramCount() override { return numPrograms; }
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
-  void UpdateHostDisplay() override { updateDisplay(); }
+  void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
   void OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) override;
   // The structure runs the patch commands (program and bank files) itself.
@@ -175,6 +179,9 @@ class QnVst : public vst2::AudioEffectX,
   // The document's thread sent a host change to the DSP side: it sounds from the next block's
   // first sample, as one from another thread does.
   void TakeHostChangesAtNextBlock();
+  // Any thread but the timer's, with no lock of ours held where it can: what waits for a host
+  // thread to call the host.
+  void SendPendingHostCalls();
   // The host drives the instance from the calling thread (effOpen, first idle or editor call).
   void FollowHostThread(std::int32_t opcode);
   // Brings what is on its way into the document (host changes waiting for it, the DSP side's
@@ -200,6 +207,9 @@ class QnVst : public vst2::AudioEffectX,
   // Clears running and waits (at most 5 s) for the block in progress; shows the message when it
   // never ends.
   void StopBlocks(std::u16string_view timeoutMessage);
+  // No block runs: starts the engine (building it when none exists) and lets blocks run; a kept
+  // engine gets all-sound-off. Makes no host call.
+  void StartBlocks(bool rebuilt);
   // First member: the application and the document are built under the lock.
   ConstructionLock constructionLock_;
   vst2::VstSpeakerArrangement* inputArrangement_ = nullptr;
@@ -210,6 +220,7 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> insideBlock_{false};
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
+  std::atomic<bool> hostResumed_{false};  // between the host's resume and suspend
   std::atomic<bool> timeInfoWanted_{false};
   HostPace pace_;         // audio thread; reset by resume while no block runs
   bool offline_ = false;  // the process level the host gave when the pace last took a reading
@@ -233,6 +244,7 @@ class QnVst : public vst2::AudioEffectX,
   std::vector<std::unique_ptr<param_info_new>> hostParameters_;
   param_info_patch programParameter_;
   std::unique_ptr<PointerMailbox<vst_parameter>> deferred_;
+  std::unique_ptr<PendingHostCalls> pendingHostCalls_;
   std::vector<std::uint8_t> chunk_;  // handed to the host by getChunk; kept until the next call
   bool syncing_ = false;             // SyncDocument's guard; the document's lock held
 };

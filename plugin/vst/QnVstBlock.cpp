@@ -22,7 +22,6 @@ namespace {
 using namespace vst2;
 
 constexpr int kHandshakePolls = 1000;
-constexpr int kFadeoutPolls = 600;
 constexpr std::chrono::milliseconds kPollInterval{5};
 // Host time info the engine's clients use: tempo, position, transport state and its changes.
 constexpr std::int32_t kTimeInfoRequest =
@@ -87,6 +86,8 @@ void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
 
 QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
                                         std::int32_t sampleFrames) {
+  // Outside the block: the host may hold a lock its callback takes while it suspends us.
+  SendPendingHostCalls();
   InsideBlock inside(insideBlock_);
   // The engine is read only once running is seen set: the GUI thread changes it only while
   // running is clear and no block is inside.
@@ -123,6 +124,7 @@ QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
   SendHostEventsIntoGraph(sampleFrames);
   const bool ran = engine->Process(sampleFrames);
   eventListCount_.store(0, std::memory_order_relaxed);
+  app_.OnBlockRan(sampleFrames);
   if (!ran) {
     // Something below threw: this block is silence (the engine told the user once).
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
@@ -218,23 +220,35 @@ void QnVst::StopBlocks(std::u16string_view timeoutMessage) {
 
 void QnVst::suspend() {
   StopBlocks(u"Timeout during suspend()");
+  hostResumed_.store(false);
   app_.MarkEngineStopped();
 }
 
 void QnVst::resume() {
   StopBlocks(u"Timeout during resume()");
-  // A restart asked for while no block ran waits for no fade: it happens here.
+  hostResumed_.store(true);
+  // A restart asked for while no block ran waits for no fade, nor does a stop or restart that
+  // waited for the blocks to stop: it happens here. Each is taken whatever the others say.
   const bool asked = restartOnResume_.load();
-  const bool pending = app_.TakeRestartPending();  // taken whatever `asked` says
-  const bool rebuild = asked || pending;
+  const bool pending = app_.TakeRestartPending();
+  const bool waiting = app_.TakeEngineWork();
+  const bool rebuild = asked || pending || waiting;
   if (rebuild) app_.ShutdownGraph();
+  if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
+  StartBlocks(rebuild);
+}
+
+void QnVst::RestartEngine() {
+  if (hostResumed_.load()) StartBlocks(true);
+}
+
+void QnVst::StartBlocks(bool rebuilt) {
   app_.SetSampleRate(getSampleRate());
   eventListCount_.store(0, std::memory_order_relaxed);
   pace_.Reset();
-  if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   app_.EnsureEngineStarted();
   app_.EnableOwnTicks();
-  if (!rebuild && vstIn_ != nullptr) {
+  if (!rebuilt && vstIn_ != nullptr) {
     const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
     vstIn_->SendMidi(now, kAllSoundOff, sizeof kAllSoundOff);
   }
@@ -253,13 +267,6 @@ void QnVst::setBlockSize(std::int32_t size) {
   if (size == blockSize) return;
   AudioEffectX::setBlockSize(size);
   restartOnResume_.store(true);
-}
-
-void QnVst::WaitForFadeout() {
-  if (!platform::WaitUntil([this] { return !running_.load() && !insideBlock_.load(); },
-                           kFadeoutPolls, kPollInterval))
-    platform::MessageBox(u"Timeout during WaitForFadeout()",
-                         platform::MB_OK | platform::MB_ICONERROR);
 }
 
 }  // namespace quillon

@@ -196,6 +196,7 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
     r.bench.Run(1000);
   }
   stall.released.store(true);
+  platform::PollingWorker::Instance().Remove(&stall);
   r.bench.Module().Close();
 
   const OutsideMidiFile file = ReadWithOutsideReader(data / "stalled.mid");

@@ -176,6 +176,7 @@ TEST(OsCommandThreadTest, TheBlockHandsTheStartToTheWorkerAndNeverWaitsForIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(std::filesystem::exists(folder.marker()));
   stall.released.store(true);
+  platform::PollingWorker::Instance().Remove(&stall);
   EXPECT_TRUE(platform::WaitUntil([&] { return Lines(folder.marker()).size() == 3; }, 1000,
                                   std::chrono::milliseconds(5)));
   m.bench.Module().Close();
@@ -197,6 +198,7 @@ TEST(OsCommandThreadTest, StartsBeyondTheRateAreSkippedAndLogged) {
   }
   m.bench.Run(800);
   stall.released.store(true);
+  platform::PollingWorker::Instance().Remove(&stall);
   m.bench.Module().Close();
   EXPECT_EQ(folder.RunsWhenDone().size(), 10u);
   EXPECT_NE(folder.Log().find("OS Command skipped 5 starts: more than 10 a second"),
@@ -221,6 +223,7 @@ TEST(OsCommandThreadTest, ACommandThatComesThroughAWireNeverRuns) {
   bench.SetStatic(kTrigger, 0.5f, 100);
   bench.Run(400);
   stall.released.store(true);
+  platform::PollingWorker::Instance().Remove(&stall);
   bench.Module().Close();
   EXPECT_TRUE(folder.RunsWhenDone().empty());
   const std::string log = folder.Log();

@@ -17,12 +17,11 @@
 #include <vector>
 
 #include "platform/vst2/Opcodes.h"
-#include "tests/plugin/support/RegisteredTypes.h"
+#include "tests/plugin/support/LearntSlidersProject.h"
+#include "tests/plugin/support/RealTimePlayer.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
-#include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
-#include "tools/projectwriter/ControlParameters.h"
 #include "tools/projectwriter/SynthProjects.h"
 
 namespace quillon::test {
@@ -31,87 +30,12 @@ namespace host_without_idle {
 
 constexpr std::int32_t kBlock = 256;
 constexpr double kRate = 44100.0;
-constexpr std::int32_t kNoteEvery = 8;  // blocks between new notes (each ends the one before)
 // The restart's fade and rebuild leave some blocks silent (more on a slow machine); the last of
 // the blocks played after the save all sound, where a restart left undone leaves them all silent.
 constexpr int kLastBlocks = 40;
 
-enum class HostIdles { never, every20ms };
-
 std::string HabitName(const testing::TestParamInfo<HostIdles>& info) {
   return info.param == HostIdles::never ? "NeverIdles" : "IdlesEvery20ms";
-}
-
-// Plays blocks at real time on a thread of its own, a new note every kNoteEvery blocks, and notes
-// which blocks were exact silence and the right output's last sample. `beforeBlock` runs on that
-// thread before block n and may add events to it.
-class RealTimePlayer {
- public:
-  using BeforeBlock = std::function<void(int, std::vector<MidiEvent>&)>;
-  RealTimePlayer(InProcessHost& host, BeforeBlock beforeBlock)
-      : host_(host), beforeBlock_(std::move(beforeBlock)), silent_(kMaxBlocks, false) {
-    thread_ = std::thread([this] { Play(); });
-  }
-  ~RealTimePlayer() { Stop(); }
-  void Stop() {
-    stop_.store(true);
-    if (thread_.joinable()) thread_.join();
-  }
-  int Blocks() const { return blocks_.load(); }
-  float RightLevel() const { return right_.load(); }
-  // After Stop: silent blocks from block `first` on.
-  int SilentFrom(int first) const {
-    int silent = 0;
-    for (int b = first; b < blocks_.load(); ++b) silent += silent_[static_cast<std::size_t>(b)];
-    return silent;
-  }
-
- private:
-  static constexpr int kMaxBlocks = 4000;
-
-  void Play() {
-    AudioBlock block = host_.makeBlock(kBlock);
-    const auto period = std::chrono::microseconds(static_cast<long>(kBlock * 1e6 / kRate));
-    auto due = std::chrono::steady_clock::now();
-    for (int b = 0; b < kMaxBlocks && !stop_.load(); ++b) {
-      std::vector<MidiEvent> events;
-      if (beforeBlock_) beforeBlock_(b, events);
-      if (b % kNoteEvery == 0) {
-        const auto key = static_cast<std::uint8_t>(48 + (b / kNoteEvery) % 12);
-        if (b > 0) events.push_back({0, {0x80, static_cast<std::uint8_t>(key - 1), 0}});
-        events.push_back({0, {0x90, key, 100}});
-      }
-      host_.run(block, events);
-      bool quiet = true;
-      for (const auto& channel : block.outputs)
-        for (const float s : channel) quiet = quiet && s == 0.0f;
-      silent_[static_cast<std::size_t>(b)] = quiet;
-      right_.store(block.outputs[1].back());
-      blocks_.store(b + 1);
-      due += period;
-      std::this_thread::sleep_until(due);
-    }
-  }
-
-  InProcessHost& host_;
-  BeforeBlock beforeBlock_;
-  std::vector<bool> silent_;
-  std::atomic<int> blocks_{0};
-  std::atomic<float> right_{0.0f};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// The host's main thread until `done`: idling every 20 ms when the host does, else only
-// waiting. False when that took more than 10 s.
-bool HostWaits(InProcessHost& host, HostIdles habit, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (habit == HostIdles::every20ms) host.dispatch(vst2::effIdle);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class HostWithoutIdleThreadTest : public testing::TestWithParam<HostIdles> {
@@ -168,40 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostWithoutIdleThreadTest,
 
 // ---- MIDI CC on learnt parameters ----
 
-// Sliders learnt to CC 7, 8, ...: the first, "Gain" (0..10 V, host parameter 0), is the right
-// output (a level of CC / 127); the others only add their values to what the DSP side sends the
-// editor. With `midiMonitor`, a "MIDI Monitor" prints every message the host sends.
-constexpr int kLearntSliders = 8;
-constexpr std::uint8_t kFirstCc = 7;
-constexpr std::int32_t kGain = 0;
-
-std::vector<std::uint8_t> LearntSlidersProject(bool midiMonitor) {
-  PlayThroughOptions options;
-  options.title = u"Learnt";
-  options.addition = [midiMonitor](PlayThroughParts& p) {
-    constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 18;
-    std::vector<StoredControl> controls;
-    for (int k = 0; k < kLearntSliders; ++k) {
-      ModuleRecord& slider =
-          AddControl(p, u"Slider", "Ctl_Slider", {10 + 50 * k, 10, 50 + 50 * k, 110});
-      slider.title =
-          k == 0 ? u"Gain" : u"Knob " + std::u16string(1, static_cast<char16_t>(u'0' + k));
-      if (k == 0) p.Wire(*slider.plugs[kSliderOut], *p.after.plugs[0]);
-      controls.push_back(
-          {.owner = &slider, .programs = {0.0f}, .automation = 0x02000000 + kFirstCc + k});
-    }
-    p.top.patchManager = &ControlParameters(p.r.Model(), controls, p.handle);
-    ModuleRecord& automator =
-        p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
-    p.r.AddChild(p.top, automator.record);
-    p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
-    if (!midiMonitor) return;
-    ModuleRecord& monitor = p.Add(
-        u"MIDI Monitor", {{u"MIDI In", 0, 2}, {u"Channel", 0, 0, 0x3, u"-1"}}, u"MIDI Monitor");
-    p.Wire(p.midiIn, *monitor.plugs[0]);
-  };
-  return WritePlayThroughProject(options);
-}
+constexpr std::uint8_t kFirstCc = kFirstLearntCc;
+constexpr std::int32_t kGain = kLearntGain;
 
 struct LearntCase {
   HostIdles habit;

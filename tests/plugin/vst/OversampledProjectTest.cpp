@@ -15,6 +15,7 @@
 
 #include "engine/oversampler/EllipticLowPass.h"
 #include "tests/plugin/offline/RenderedSound.h"
+#include "tests/plugin/support/OversampledProjects.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tools/projectwriter/SynthProjects.h"
 #include "tests/support/InProcessHost.h"
@@ -26,80 +27,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr std::int32_t kFrames = 512;
-constexpr std::int32_t kAudio = 5;
 constexpr double kRate = 44100.0;
-
-constexpr std::int32_t kNoFilterSetting = 0;
-
-// A patch manager holding the oversampled structure's settings (host controls 23 and 24) as the
-// editor makes them: private, persistent enum parameters with one value for every program, named
-// after the host control ("Oversampling Filter Poles" for the filter), with the controls' lists.
-// Without a filter setting the structure has none (its filter is then 4).
-ArchiveObject& OversamplingSettings(ArchiveModel& model, const ArchiveObject* structure,
-                                    std::int32_t rate, std::int32_t filter) {
-  constexpr std::int32_t kEnumParameter = 0, kFirstHandle = 90;
-  struct Setting {
-    std::int32_t hostControl;
-    const char16_t *name, *hostName, *list;
-    std::int32_t value;
-  };
-  ArchiveObject& o = model.Make("CPatchManager");
-  o.Int32(0).Int32(-1).Int32(0);
-  std::vector<Setting> settings{{23, u"Oversampling/Rate", u"Oversampling/Rate",
-                                 u"Off=0,2x=2,3x=3,4x=4,8x=8,16x=16,32x=32", rate}};
-  if (filter != kNoFilterSetting)
-    settings.push_back(
-        {24, u"Oversampling Filter Poles", u"Oversampling/Filter", u"3=3,5=5,7=7,9=9", filter});
-  std::int32_t id = 0;
-  for (const Setting& s : settings) {
-    const std::int32_t handle = kFirstHandle + id;
-    o.Int32(kEnumParameter).Int32(handle).Null().Wstring(s.name).Bool(true).Int32(-1).Wstring(u"");
-    o.Bool(true).Byte(0).Int32(s.hostControl).Int32(-1).Bool(true).Wstring(s.hostName);
-    o.Int32(handle).Ref(structure).Int32(id++).Bool(false).Bool(false).Int32(1).Int32(1);
-    o.Int32(4).Int32(s.value);
-    o.Wstring(s.list);
-  }
-  o.Int32(-1);
-  return o;
-}
-
-// The structure "Oversampled" inside the top structure, holding `inner` between its IO module's
-// pins: its input drives the inner module's pin `innerIn`, whose pin `innerOut` is its output.
-// Returns the outer input and output plugs.
-std::pair<PlugRecord*, PlugRecord*> AddOversampledStructure(PlayThroughParts& p,
-                                                            ModuleRecord& inner,
-                                                            std::size_t innerIn,
-                                                            std::size_t innerOut, std::int32_t rate,
-                                                            std::int32_t filter) {
-  DocumentRecords& r = p.r;
-  ModuleRecord& s = r.Structure(u"Oversampled", p.handle++);
-  ModuleRecord& io = r.Module(*r.FindType(u"IO Mod"), u"IO", p.handle++);
-  r.AddChild(s, io.record);
-  r.AddChild(s, inner.record);
-  PlugRecord& outerIn = r.AddIoPlug(s, 0, kAudio);
-  PlugRecord& ioOut = r.AddIoPlug(io, 1, kAudio);
-  DocumentRecords::Pair(outerIn, ioOut);
-  PlugRecord& outerOut = r.AddIoPlug(s, 1, kAudio);
-  PlugRecord& ioIn = r.AddIoPlug(io, 0, kAudio);
-  DocumentRecords::Pair(outerOut, ioIn);
-  r.AddChild(s, r.Wire(ioOut, *inner.plugs[innerIn], p.handle++));
-  r.AddChild(s, r.Wire(*inner.plugs[innerOut], ioIn, p.handle++));
-  r.AddChild(p.top, s.record);
-  p.top.patchManager = &OversamplingSettings(r.Model(), s.record, rate, filter);
-  return {&outerIn, &outerOut};
-}
-
-// Inside the top structure: "Oversampled", whose input is the host's and whose output feeds
-// "After" (the right output), holding a "Denormal Cleaner" between its IO module's pins.
-std::function<void(PlayThroughParts&)> WithOversampledStructure(std::int32_t rate,
-                                                                std::int32_t filter) {
-  return [=](PlayThroughParts& p) {
-    ModuleRecord& inner = p.r.Module(*p.thru.type, u"Inner", p.handle++);
-    const auto [in, out] = AddOversampledStructure(p, inner, 0, 1, rate, filter);
-    p.Wire(p.audioIn, *in);
-    p.Wire(*out, *p.after.plugs[0]);
-  };
-}
 
 std::complex<double> Response(const EllipticDesign& d, double f) {
   const std::complex<double> z = std::polar(1.0, -2.0 * kPi * f);

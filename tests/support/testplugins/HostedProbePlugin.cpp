@@ -102,6 +102,7 @@ std::intptr_t EditorDispatch(Probe& p, std::int32_t opcode, void* ptr) {
       return 1;
     case effEditOpen:
       ++record.editorOpens;
+      record.editorThread = std::this_thread::get_id();
       record.editorParent = reinterpret_cast<std::uintptr_t>(ptr);
       if (record.drawInParent) MakeEditorWindow(record.editorParent);
       if (record.askIdleAtOpen) p.host(&p.effect, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
@@ -111,6 +112,7 @@ std::intptr_t EditorDispatch(Probe& p, std::int32_t opcode, void* ptr) {
       CloseEditorWindow();
       return 0;
     case effEditIdle:
+      if (record.editorThread.load() != std::this_thread::get_id()) ++record.editorIdlesElsewhere;
       ++record.editorIdles;
       DrawExposed();
       return 0;

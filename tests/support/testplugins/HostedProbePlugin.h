@@ -88,6 +88,9 @@ struct ProbeRecord {
   bool drawOnIdle = false;
   bool askIdleAtOpen = false;
   bool keepIdle = false;
+  // The thread of the last effEditOpen, and the effEditIdle calls that came on another thread.
+  std::atomic<std::thread::id> editorThread{};
+  std::atomic<std::int32_t> editorIdlesElsewhere{0};
 };
 
 }  // namespace quillon::test::hostedprobe

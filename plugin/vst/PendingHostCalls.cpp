@@ -1,0 +1,21 @@
+#include "plugin/vst/PendingHostCalls.h"
+
+namespace quillon {
+
+PendingHostCalls::PendingHostCalls(std::size_t parameters)
+    : count_(parameters), slots_(std::make_unique<Slot[]>(parameters)) {}
+
+void PendingHostCalls::Automate(std::int32_t index, float value) {
+  if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
+  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  slot.value.store(value);
+  slot.waiting.store(true);
+  waiting_.store(true);
+}
+
+void PendingHostCalls::UpdateDisplay() {
+  display_.store(true);
+  waiting_.store(true);
+}
+
+}  // namespace quillon

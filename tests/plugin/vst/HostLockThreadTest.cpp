@@ -1,0 +1,111 @@
+// quillon.so in a host that serialises every call the plug-in makes to it under one lock of its
+// own, and holds that lock on its main thread while it makes and closes plug-ins and while it
+// saves: the plug-in never calls such a host from a thread of its own while the host waits for
+// it. The host plays the first instance on its audio thread with learnt MIDI CC and never idles
+// it, so the plug-in's own timer ticks it; the automation still reaches the host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/LearntSlidersProject.h"
+#include "tests/plugin/support/RealTimePlayer.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+
+namespace quillon::test {
+namespace {
+namespace host_lock {
+
+constexpr std::int32_t kBlock = 256;
+constexpr double kRate = 44100.0;
+constexpr int kRounds = 20;
+
+class SerialisingHost : public InProcessHost {
+ public:
+  explicit SerialisingHost(std::recursive_mutex& lock)
+      : InProcessHost({.sampleRate = kRate, .blockSize = kBlock}), lock_(lock) {}
+
+ protected:
+  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                       float opt) override {
+    const std::lock_guard hold(lock_);
+    return InProcessHost::answer(opcode, index, value, ptr, opt);
+  }
+
+ private:
+  std::recursive_mutex& lock_;
+};
+
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-4f; }
+
+// Each round, with its lock held, the host makes a second instance (VSTPluginMain, open, resume)
+// and closes it, then does a save's work of its own and takes the first instance's chunk.
+TEST(HostLockThreadTest, AHostHoldingItsCallbackLockToMakeCloseAndSaveNeverHangsThePlugin) {
+  TempFolder folder;
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, LearntSlidersProject(false), folder.Path(), "Learnt.so");
+  // Past any hang: the run ends there and the test fails.
+  InFreshProcessWithin(120, [&] {
+    std::recursive_mutex hostLock;
+    SerialisingHost first(hostLock);
+    {
+      // As the host makes every instance (its entry calls run under a lock of their own).
+      const std::lock_guard hold(hostLock);
+      ASSERT_TRUE(first.load(plugin)) << first.error();
+      first.start();
+    }
+    std::atomic<int> held{-1};  // the CC value the host sends; -1 sweeps
+    RealTimePlayer player(
+        first,
+        [&](int b, std::vector<MidiEvent>& events) {
+          const int h = held.load();
+          const auto value = static_cast<std::uint8_t>(h < 0 ? (b * 3) % 128 : h);
+          for (int k = 0; k < kLearntSliders; ++k)
+            events.push_back({0, {0xB0, static_cast<std::uint8_t>(kFirstLearntCc + k), value}});
+        },
+        {.noteEvery = 0});
+    for (int round = 0; round < kRounds; ++round) {
+      {
+        const std::lock_guard hold(hostLock);
+        SerialisingHost second(hostLock);
+        ASSERT_TRUE(second.load(plugin)) << second.error();
+        second.start();
+        second.close();
+      }
+      {
+        const std::lock_guard hold(hostLock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(first.getChunk(ChunkKind::program).empty());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_GT(first.calls(vst2::audioMasterAutomate), 0) << "no automation while playing";
+    // A held value reaches the host and getParameter, with no idle call.
+    held.store(100);
+    const float level = 100.0f / 127.0f;
+    EXPECT_TRUE(HostWaits(first, HostIdles::never,
+                          [&] { return Near(first.getParameter(kLearntGain), level); }))
+        << "getParameter stays at " << first.getParameter(kLearntGain);
+    // The blocks after that send the host what waits for it.
+    const int blocks = player.Blocks();
+    ASSERT_TRUE(HostWaits(first, HostIdles::never, [&] { return player.Blocks() > blocks + 4; }));
+    player.Stop();
+    float last = -1.0f;
+    for (const Automation& a : first.automations())
+      if (a.index == kLearntGain) last = a.value;
+    EXPECT_TRUE(Near(last, level)) << "the host last heard " << last;
+    first.close();
+  });
+}
+
+}  // namespace host_lock
+}  // namespace
+}  // namespace quillon::test
