@@ -21,6 +21,7 @@
 #include "tests/plugin/support/RealTimePlayer.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tools/projectwriter/SynthProjects.h"
 
@@ -33,6 +34,10 @@ constexpr double kRate = 44100.0;
 // The restart's fade and rebuild leave some blocks silent (more on a slow machine); the last of
 // the blocks played after the save all sound, where a restart left undone leaves them all silent.
 constexpr int kLastBlocks = 40;
+// Blocks played after the save: about half a second. The rebuild's own work is several times as
+// long under the sanitizers (up to half a second on a loaded machine, all of it silent), so there
+// the host plays on for longer, the silence's share measured as in the build that ships.
+constexpr int kBlocksAfterSave = kSanitizerBuild ? 250 : 100;
 
 std::string HabitName(const testing::TestParamInfo<HostIdles>& info) {
   return info.param == HostIdles::never ? "NeverIdles" : "IdlesEvery20ms";
@@ -76,8 +81,7 @@ TEST_P(HostWithoutIdleThreadTest, APublicPolyphonyChangedThenSavedLeavesTheSound
     ASSERT_TRUE(WaitForBlock(host, player, kChangeAt + 20));
     const int savedAt = player.Blocks();
     EXPECT_FALSE(host.getChunk(ChunkKind::program).empty());
-    // About half a second after the save.
-    ASSERT_TRUE(WaitForBlock(host, player, savedAt + 100));
+    ASSERT_TRUE(WaitForBlock(host, player, savedAt + kBlocksAfterSave));
     player.Stop();
     const int played = player.Blocks() - kChangeAt;
     EXPECT_LE(player.SilentFrom(kChangeAt), played / 2) << "silent blocks of " << played;
