@@ -37,8 +37,8 @@ struct X11Pastes::Pending {
 X11Pastes::X11Pastes() = default;
 X11Pastes::~X11Pastes() = default;
 
-std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard,
-                                       ClipboardKind kind, PasteThen then) {
+std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
+                                       PasteThen then) {
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
   if (std::optional<std::u16string> text = clipboard->Text(request, kPasteWait)) {
     then(std::move(*text));

@@ -491,6 +491,26 @@ TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughO
       return code() == (kNrpn | 643);
     })) << code();
   }
+  {
+    // An owner that answers late: its 7 replaces the selected number and shows on the screen
+    // with no input after it; undone, the number is as it was.
+    const X11SelectionOwner late("CLIPBOARD", "7", true, std::chrono::milliseconds(300));
+    Chord(XK_a);
+    const X11TestHost::Placement size = user->PlacementOf(shown.window);
+    const platform::Surface before = user->GrabWindow(shown.window, size.width, size.height);
+    slowest = {};
+    Chord(XK_v);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return code() == (kNrpn | 7);
+    })) << code();
+    Settle();
+    EXPECT_LT(SlowestMs(), kPumpBoundMs);
+    EXPECT_FALSE(SamePixels(user->GrabWindow(shown.window, size.width, size.height), before))
+        << "the pasted number is not shown";
+    Chord(XK_z);
+    EXPECT_EQ(code(), kNrpn | 643);
+  }
   Chord(XK_a);
   {
     // The 9 typed at the end after a paste from an owner that never answers comes once the paste
