@@ -157,6 +157,16 @@ struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
     }
     return 0;
   }
+  // The first instance's "Gain" label clicked into and replaced by "qz", left in its edit box;
+  // the table's window.
+  unsigned long TypeQzIntoTheFirstLabel() {
+    X11TestHost& x = *instances[0].x;
+    const unsigned long table = TableIn(x, instances[0].editor);
+    Click(x, table);
+    Chord({kCtrl}, XK_a);
+    Type(x, {XK_q, XK_z});
+    return table;
+  }
   // The milliseconds from `asked` until another client reads `expected` from the selection, as
   // the host idles (-1: not within 3 s).
   std::int64_t MsUntilReads(Clock::time_point asked, const std::string& selection,
@@ -223,10 +233,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, CopiedInOneInstancePastesInAnotherAndIn
 TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesUpWithinASecond) {
   const auto idle = [&] { Idle(); };
   X11TestHost& x = *instances[0].x;
-  const unsigned long table = TableIn(x, instances[0].editor);
-  Click(x, table);
-  Chord({kCtrl}, XK_a);
-  Type(x, {XK_q, XK_z});
+  const unsigned long table = TypeQzIntoTheFirstLabel();
   for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
     SCOPED_TRACE(selection);
     const bool clipboard = selection == std::string("CLIPBOARD");
@@ -274,10 +281,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesU
 TEST_F(ClipboardAcrossWindowsThreadTest, APasteAnsweredLateLandsBeforeTheKeysTypedAfterIt) {
   const auto idle = [&] { Idle(); };
   X11TestHost& x = *instances[0].x;
-  const unsigned long table = TableIn(x, instances[0].editor);
-  Click(x, table);
-  Chord({kCtrl}, XK_a);
-  Type(x, {XK_q, XK_z});
+  const unsigned long table = TypeQzIntoTheFirstLabel();
   {
     const X11SelectionOwner late("CLIPBOARD", "12", true, std::chrono::milliseconds(300));
     slowest = {};
