@@ -101,7 +101,8 @@ TEST(X11ClipboardThreadTest, WindowsOfSeveralThreadsCopyAndPasteThroughOneClipbo
 }
 
 // A paste from an owner that never answers waits for no call: the window's pump takes up its
-// give-up; meanwhile another window's copy returns at once and is another client's to read.
+// give-up; meanwhile another window's paste and copy return at once, the copy another client's
+// to read.
 TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnotherWindowsCopy) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
@@ -120,9 +121,14 @@ TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnot
         given = true;
         pasted = std::move(text);
       });
+  // Another window of the thread pastes at once (as one idle call may pump several): the two
+  // share one short wait.
+  bool secondGiven = false;
+  const std::shared_ptr<void> second = PasteClipboardText(
+      copying.get(), ClipboardKind::clipboard, [&](std::u16string) { secondGiven = true; });
   EXPECT_LT(MsSince(asked), kBoundMs);
   EXPECT_NE(paste, nullptr);
-  EXPECT_FALSE(given);
+  EXPECT_FALSE(given || secondGiven);
 
   const Clock::time_point copied = Clock::now();
   PutClipboardText(copying.get(), ClipboardKind::primary, u"copied");
@@ -133,8 +139,9 @@ TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnot
   EXPECT_TRUE(WithinSeconds([&] {
     const Clock::time_point start = Clock::now();
     pasting->Connection()->Pump();
+    copying->Connection()->Pump();
     slowestPumpMs = std::max(slowestPumpMs, MsSince(start));
-    return given;
+    return given && secondGiven;
   }));
   EXPECT_LT(MsSince(asked), 1000) << "the paste gave up within a second";
   EXPECT_GE(MsSince(asked), X11Clipboard::kAnswerWaitMs);

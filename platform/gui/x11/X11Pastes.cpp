@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -10,6 +11,22 @@
 namespace quillon::platform {
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
+// The pastes of a thread within this time share one short wait: an idle call that pumps several
+// windows of ours (the editor, a panel window, a dialog) never waits longer than one paste would.
+constexpr auto kWaitShared = std::chrono::milliseconds(100);
+
+// How long this paste may wait now.
+std::chrono::milliseconds ShortWait() {
+  thread_local Clock::time_point since{};
+  const Clock::time_point now = Clock::now();
+  if (now - since >= kWaitShared) since = now;
+  return std::max(
+      std::chrono::duration_cast<std::chrono::milliseconds>(since + X11Pastes::kPasteWait - now),
+      std::chrono::milliseconds(0));
+}
+
 bool IsInput(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
@@ -40,7 +57,7 @@ X11Pastes::~X11Pastes() = default;
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                                        PasteThen then) {
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
-  if (std::optional<std::u16string> text = clipboard->Text(request, kPasteWait)) {
+  if (std::optional<std::u16string> text = clipboard->Text(request, ShortWait())) {
     then(std::move(*text));
     return nullptr;
   }
