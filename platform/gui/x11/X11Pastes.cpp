@@ -17,7 +17,12 @@ using Clock = std::chrono::steady_clock;
 // windows of ours (the editor, a panel window, a dialog) never waits longer than one paste would.
 constexpr auto kWaitShared = std::chrono::milliseconds(100);
 
-// How long this paste may wait now.
+// A paste still unanswered this long after it was asked waits for an owner that is slow or never
+// answers: the pumps only look at it. Before, an answer held up only by a busy machine is waited
+// for too, within the shared wait.
+constexpr auto kPromptAnswer = std::chrono::milliseconds(200);
+
+// How long a paste may wait now.
 std::chrono::milliseconds ShortWait() {
   thread_local Clock::time_point since{};
   const Clock::time_point now = Clock::now();
@@ -46,6 +51,7 @@ bool IsInput(const XEvent& event) {
 }  // namespace
 
 struct X11Pastes::Pending {
+  Clock::time_point asked;
   std::shared_ptr<X11Clipboard> clipboard;
   std::shared_ptr<X11Clipboard::Request> request;
   PasteThen then;
@@ -56,13 +62,14 @@ X11Pastes::~X11Pastes() = default;
 
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                                        PasteThen then) {
+  const Clock::time_point asked = Clock::now();
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
   if (std::optional<std::u16string> text = clipboard->Text(request, ShortWait())) {
     then(std::move(*text));
     return nullptr;
   }
-  auto paste =
-      std::make_shared<Pending>(Pending{std::move(clipboard), std::move(request), std::move(then)});
+  auto paste = std::make_shared<Pending>(
+      Pending{asked, std::move(clipboard), std::move(request), std::move(then)});
   pending_.push_back(paste);
   return paste;
 }
@@ -77,7 +84,11 @@ void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
   for (std::size_t i = 0; i < pending_.size();) {
     const std::shared_ptr<Pending> paste = pending_[i].lock();
     std::optional<std::u16string> text;
-    if (paste) text = paste->clipboard->Text(paste->request, {});
+    if (paste) {
+      const bool prompt = Clock::now() - paste->asked < kPromptAnswer;
+      text = paste->clipboard->Text(paste->request,
+                                    prompt ? ShortWait() : std::chrono::milliseconds(0));
+    }
     if (paste && !text) {
       ++i;
       continue;

@@ -2,12 +2,13 @@
 // The pastes of one display connection that wait for a selection's owner, and the user's input
 // that comes meanwhile. The call that pastes waits for the text at most kPasteWait, a wait that
 // the thread's pastes within 100 ms share (our own windows' text and an owner that answers at
-// once come within it); a paste still unanswered then is looked at by each pump of the
+// once come within it). A paste still unanswered then is looked at by each pump of the
 // connection until its text comes or the clipboard gives it up (X11Clipboard::kAnswerWaitMs
-// after it was asked), so no call waits longer whoever owns the selection. Until then the
-// connection's input (keys, buttons, motion, crossing, focus) is held and handled afterwards in
-// its order: a key typed after Ctrl+V lands after the pasted text, and a Tab right after it
-// commits it. GUI thread of the connection.
+// after it was asked); in its first 200 ms the pumps also wait for it within that shared wait,
+// for an answer that only a busy machine holds up. So no call waits longer, whoever owns the
+// selection. Until then the connection's input (keys, buttons, motion, crossing, focus) is held
+// and handled afterwards in its order: a key typed after Ctrl+V lands after the pasted text, and
+// a Tab right after it commits it. GUI thread of the connection.
 
 #include <chrono>
 #include <functional>
