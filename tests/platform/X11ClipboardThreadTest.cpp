@@ -29,9 +29,10 @@
 
 #if defined(__SANITIZE_THREAD__)
 // Xlib's XPending, finding the connection lost, unlocks its display's lock once in its error path
-// and once more on its way out (the exit handler returns, so that the process lives on). That
-// lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
-extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\n"; }
+// and once more on its way out (the exit handler returns, so that the process lives on); so does
+// XSync when it is the call that meets the loss (the window's own pump once did, after the kill).
+// That lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\nmutex:XSync\n"; }
 #endif
 
 namespace quillon::test {

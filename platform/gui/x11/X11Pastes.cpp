@@ -13,23 +13,36 @@ namespace quillon::platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// The pastes of a thread within this time share one short wait: an idle call that pumps several
+// The waits of a thread within this time share one short wait: an idle call that pumps several
 // windows of ours (the editor, a panel window, a dialog) never waits longer than one paste would.
+// The calls that paste share one, and the pumps another.
 constexpr auto kWaitShared = std::chrono::milliseconds(100);
 
 // A paste still unanswered this long after it was asked waits for an owner that is slow or never
-// answers: the pumps only look at it. Before, an answer held up only by a busy machine is waited
-// for too, within the shared wait.
+// answers: the pumps only look at it. Before, they also wait for it within their shared wait, for
+// an answer that only a busy machine holds up.
 constexpr auto kPromptAnswer = std::chrono::milliseconds(200);
 
-// How long a paste may wait now.
-std::chrono::milliseconds ShortWait() {
-  thread_local Clock::time_point since{};
+std::chrono::milliseconds Until(Clock::time_point end) {
+  return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()),
+                  std::chrono::milliseconds(0));
+}
+
+// What is left of the shared wait that began at `since` (a new one once that is over).
+Clock::time_point SharedWaitEnd(Clock::time_point& since) {
   const Clock::time_point now = Clock::now();
   if (now - since >= kWaitShared) since = now;
-  return std::max(
-      std::chrono::duration_cast<std::chrono::milliseconds>(since + X11Pastes::kPasteWait - now),
-      std::chrono::milliseconds(0));
+  return since + X11Pastes::kPasteWait;
+}
+
+Clock::time_point CallWaitEnd() {
+  thread_local Clock::time_point since{};
+  return SharedWaitEnd(since);
+}
+
+Clock::time_point PumpWaitEnd() {
+  thread_local Clock::time_point since{};
+  return SharedWaitEnd(since);
 }
 
 bool IsInput(const XEvent& event) {
@@ -64,7 +77,7 @@ std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, 
                                        PasteThen then) {
   const Clock::time_point asked = Clock::now();
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
-  if (std::optional<std::u16string> text = clipboard->Text(request, ShortWait())) {
+  if (std::optional<std::u16string> text = clipboard->Text(request, Until(CallWaitEnd()))) {
     then(std::move(*text));
     return nullptr;
   }
@@ -85,9 +98,10 @@ void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
     const std::shared_ptr<Pending> paste = pending_[i].lock();
     std::optional<std::u16string> text;
     if (paste) {
-      const bool prompt = Clock::now() - paste->asked < kPromptAnswer;
-      text = paste->clipboard->Text(paste->request,
-                                    prompt ? ShortWait() : std::chrono::milliseconds(0));
+      const Clock::time_point promptEnd = paste->asked + kPromptAnswer;
+      const bool prompt = Clock::now() < promptEnd;
+      text = paste->clipboard->Text(
+          paste->request, prompt ? Until(std::min(PumpWaitEnd(), promptEnd)) : Until(promptEnd));
     }
     if (paste && !text) {
       ++i;
