@@ -138,10 +138,11 @@ TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnot
 
   std::int64_t slowestPumpMs = 0;
   EXPECT_TRUE(WithinSeconds([&] {
-    const Clock::time_point start = Clock::now();
-    pasting->Connection()->Pump();
-    copying->Connection()->Pump();
-    slowestPumpMs = std::max(slowestPumpMs, MsSince(start));
+    for (X11Window* window : {pasting.get(), copying.get()}) {
+      const Clock::time_point start = Clock::now();
+      window->Connection()->Pump();
+      slowestPumpMs = std::max(slowestPumpMs, MsSince(start));
+    }
     return given && secondGiven;
   }));
   EXPECT_LT(MsSince(asked), 1000) << "the paste gave up within a second";

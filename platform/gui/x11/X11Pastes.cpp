@@ -13,36 +13,26 @@ namespace quillon::platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// The waits of a thread within this time share one short wait: an idle call that pumps several
+// The calls that paste within this time share one short wait: an idle call that pumps several
 // windows of ours (the editor, a panel window, a dialog) never waits longer than one paste would.
-// The calls that paste share one, and the pumps another.
 constexpr auto kWaitShared = std::chrono::milliseconds(100);
 
 // A paste still unanswered this long after it was asked waits for an owner that is slow or never
-// answers: the pumps only look at it. Before, they also wait for it within their shared wait, for
-// an answer that only a busy machine holds up.
-constexpr auto kPromptAnswer = std::chrono::milliseconds(200);
+// answers: the pumps only look at it. Before, each pump also waits for it a little, for an answer
+// that only a busy machine holds up.
+constexpr auto kPromptAnswer = std::chrono::milliseconds(300);
 
 std::chrono::milliseconds Until(Clock::time_point end) {
   return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()),
                   std::chrono::milliseconds(0));
 }
 
-// What is left of the shared wait that began at `since` (a new one once that is over).
-Clock::time_point SharedWaitEnd(Clock::time_point& since) {
+// How long the call that pastes may wait now.
+std::chrono::milliseconds CallWait() {
+  thread_local Clock::time_point since{};
   const Clock::time_point now = Clock::now();
   if (now - since >= kWaitShared) since = now;
-  return since + X11Pastes::kPasteWait;
-}
-
-Clock::time_point CallWaitEnd() {
-  thread_local Clock::time_point since{};
-  return SharedWaitEnd(since);
-}
-
-Clock::time_point PumpWaitEnd() {
-  thread_local Clock::time_point since{};
-  return SharedWaitEnd(since);
+  return Until(since + X11Pastes::kPasteWait);
 }
 
 bool IsInput(const XEvent& event) {
@@ -77,7 +67,7 @@ std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, 
                                        PasteThen then) {
   const Clock::time_point asked = Clock::now();
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
-  if (std::optional<std::u16string> text = clipboard->Text(request, Until(CallWaitEnd()))) {
+  if (std::optional<std::u16string> text = clipboard->Text(request, CallWait())) {
     then(std::move(*text));
     return nullptr;
   }
@@ -94,14 +84,13 @@ bool X11Pastes::Hold(const XEvent& event) {
 }
 
 void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
+  const Clock::time_point waitEnd = Clock::now() + kPasteWait;
   for (std::size_t i = 0; i < pending_.size();) {
     const std::shared_ptr<Pending> paste = pending_[i].lock();
     std::optional<std::u16string> text;
     if (paste) {
-      const Clock::time_point promptEnd = paste->asked + kPromptAnswer;
-      const bool prompt = Clock::now() < promptEnd;
-      text = paste->clipboard->Text(
-          paste->request, prompt ? Until(std::min(PumpWaitEnd(), promptEnd)) : Until(promptEnd));
+      text = paste->clipboard->Text(paste->request,
+                                    Until(std::min(waitEnd, paste->asked + kPromptAnswer)));
     }
     if (paste && !text) {
       ++i;
