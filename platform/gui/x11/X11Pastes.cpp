@@ -17,11 +17,6 @@ using Clock = std::chrono::steady_clock;
 // windows of ours (the editor, a panel window, a dialog) never waits longer than one paste would.
 constexpr auto kWaitShared = std::chrono::milliseconds(100);
 
-// A paste still unanswered this long after it was asked waits for an owner that is slow or never
-// answers: the pumps only look at it. Before, each pump also waits for it a little, for an answer
-// that only a busy machine holds up.
-constexpr auto kPromptAnswer = std::chrono::milliseconds(300);
-
 std::chrono::milliseconds Until(Clock::time_point end) {
   return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()),
                   std::chrono::milliseconds(0));
@@ -54,7 +49,6 @@ bool IsInput(const XEvent& event) {
 }  // namespace
 
 struct X11Pastes::Pending {
-  Clock::time_point asked;
   std::shared_ptr<X11Clipboard> clipboard;
   std::shared_ptr<X11Clipboard::Request> request;
   PasteThen then;
@@ -65,14 +59,13 @@ X11Pastes::~X11Pastes() = default;
 
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                                        PasteThen then) {
-  const Clock::time_point asked = Clock::now();
   std::shared_ptr<X11Clipboard::Request> request = clipboard->Ask(kind);
   if (std::optional<std::u16string> text = clipboard->Text(request, CallWait())) {
     then(std::move(*text));
     return nullptr;
   }
-  auto paste = std::make_shared<Pending>(
-      Pending{asked, std::move(clipboard), std::move(request), std::move(then)});
+  auto paste =
+      std::make_shared<Pending>(Pending{std::move(clipboard), std::move(request), std::move(then)});
   pending_.push_back(paste);
   return paste;
 }
@@ -84,14 +77,13 @@ bool X11Pastes::Hold(const XEvent& event) {
 }
 
 void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
+  // Each pump waits a little too: an answer that a busy machine holds up lands before the next
+  // input, as it would have within a longer wait.
   const Clock::time_point waitEnd = Clock::now() + kPasteWait;
   for (std::size_t i = 0; i < pending_.size();) {
     const std::shared_ptr<Pending> paste = pending_[i].lock();
     std::optional<std::u16string> text;
-    if (paste) {
-      text = paste->clipboard->Text(paste->request,
-                                    Until(std::min(waitEnd, paste->asked + kPromptAnswer)));
-    }
+    if (paste) text = paste->clipboard->Text(paste->request, Until(waitEnd));
     if (paste && !text) {
       ++i;
       continue;

@@ -4,8 +4,8 @@
 // the thread's pastes within 100 ms share (our own windows' text and an owner that answers at
 // once come within it). A paste still unanswered then is looked at by each pump of the
 // connection until its text comes or the clipboard gives it up (X11Clipboard::kAnswerWaitMs
-// after it was asked); in its first 300 ms each pump also waits for it, at most kPasteWait, for
-// an answer that only a busy machine holds up. So no call waits longer, whoever owns the
+// after it was asked), each pump waiting for it at most kPasteWait (so an answer that only a busy
+// machine holds up still lands before the next input). So no call waits longer, whoever owns the
 // selection. Until then the connection's input (keys, buttons, motion, crossing, focus) is held
 // and handled afterwards in its order: a key typed after Ctrl+V lands after the pasted text, and
 // a Tab right after it commits it. GUI thread of the connection.
