@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/gui/x11/X11Clipboard.h"
+#include "platform/gui/x11/X11Connection.h"
+#include "platform/gui/x11/X11Window.h"
 
 namespace quillon::platform {
 
@@ -22,6 +24,13 @@ void PutClipboardText(Window* window, ClipboardKind kind, std::u16string text) {
 std::u16string ClipboardText(Window* window, ClipboardKind kind) {
   if (X11Clipboard* x11 = X11ClipboardOf(window)) return x11->Get(kind);
   return LocalText(kind);
+}
+
+std::shared_ptr<void> PasteClipboardText(Window* window, ClipboardKind kind, PasteThen then) {
+  if (X11ClipboardOf(window))
+    return static_cast<X11Window*>(window)->Connection()->Paste(kind, std::move(then));
+  then(LocalText(kind));
+  return nullptr;
 }
 
 }  // namespace quillon::platform

@@ -5,6 +5,8 @@
 // fill (X11Clipboard.h); for any other window (or none) a store of the calling thread. The
 // window's thread.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace quillon::platform {
@@ -18,5 +20,14 @@ void PutClipboardText(Window* window, ClipboardKind kind, std::u16string text);
 // The selection's text now; empty when there is none, when it is no text, or when its owner did
 // not answer in time.
 std::u16string ClipboardText(Window* window, ClipboardKind kind);
+
+// What a paste does with the text it found (empty as for ClipboardText).
+using PasteThen = std::function<void(std::u16string)>;
+// The selection's text to `then`, on this thread: within this call when it is there at once (our
+// own windows' text, the thread's store) or its owner answers within a short wait; else from a
+// later pump of the window's display connection, which meanwhile holds the user's input to that
+// connection (X11Pastes.h). The paste lasts while what this returns lives (null: done within
+// the call); dropped, `then` is never called.
+std::shared_ptr<void> PasteClipboardText(Window* window, ClipboardKind kind, PasteThen then);
 
 }  // namespace quillon::platform

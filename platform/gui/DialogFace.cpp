@@ -65,6 +65,7 @@ DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont(
       if (item.centred) box.SetAlign(controls::TextAlign::centre);
       box.onChange = [this, site = c.edit.get(), id = item.id] {
         if (!site->syncing) SetText(id, site->box.Text());
+        if (window_) window_->InvalidateAll(false);
       };
     }
     controls_.push_back(std::move(c));
@@ -78,6 +79,7 @@ DialogFace::DialogFace(ModalDialog& dialog) : dialog_(dialog), font_(DialogFont(
 DialogFace::~DialogFace() = default;
 
 void DialogFace::SetWindow(Window* window) {
+  window_ = window;
   for (Control& c : controls_)
     if (c.edit) c.edit->box.SetClipboardWindow(window);
 }

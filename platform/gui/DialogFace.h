@@ -47,7 +47,8 @@ class DialogFace {
   // The focused control's id (0: none).
   std::int32_t FocusedId() const;
 
-  // The window the face is shown in (null: none yet, or gone).
+  // The window the face is shown in (null: none yet, or gone); an edit's change draws it again
+  // (a paste may land between input events).
   void SetWindow(Window* window);
   void Paint(DC& dc) const;
   void LButtonDown(std::int32_t x, std::int32_t y);
@@ -109,6 +110,7 @@ class DialogFace {
   EditSite* dragging_ = nullptr;  // the edit a held press selects in
   std::int32_t lastClickId_ = 0, lastClickRow_ = -1;
   std::uint32_t lastClickMs_ = 0;
+  Window* window_ = nullptr;
 };
 
 }  // namespace quillon::platform

@@ -2,7 +2,8 @@
 // several threads, each on a connection of its own, copy and paste through the one clipboard at
 // once, what they copied is another client's to read, and a clipboard whose last window went
 // comes back with the next; the clipboard's thread finds an X server killed under it by itself,
-// copies and pastes return at once, and its window and thread go without a wait.
+// copies and pastes return at once, and its window and thread go without a wait. A paste from an
+// owner that never answers holds no call, nor another window's copy.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,13 +24,15 @@
 #include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
 #include "tests/support/LeaksIgnored.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/X11TestDisplay.h"
 
 #if defined(__SANITIZE_THREAD__)
 // Xlib's XPending, finding the connection lost, unlocks its display's lock once in its error path
-// and once more on its way out (the exit handler returns, so that the process lives on). That
-// lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
-extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\n"; }
+// and once more on its way out (the exit handler returns, so that the process lives on); so does
+// XSync when it is the call that meets the loss (the window's own pump once did, after the kill).
+// That lock is Xlib's own, on a display nobody uses again; nothing else is suppressed.
+extern "C" const char* __tsan_default_suppressions() { return "mutex:XPending\nmutex:XSync\n"; }
 #endif
 
 namespace quillon::test {
@@ -96,6 +99,56 @@ TEST(X11ClipboardThreadTest, WindowsOfSeveralThreadsCopyAndPasteThroughOneClipbo
   PutClipboardText(window.get(), ClipboardKind::clipboard, u"again");
   EXPECT_EQ(ReadSelection("CLIPBOARD", [] {}), "again");
   EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"again");
+}
+
+// A paste from an owner that never answers waits for no call: the window's pump takes up its
+// give-up; meanwhile another window's paste and copy return at once, the copy another client's
+// to read.
+TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnotherWindowsCopy) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+  // The sanitizers' builds run several times slower than the build that ships.
+  constexpr std::int64_t kBoundMs = kSanitizerBuild ? 400 : 100;
+  WindowHandler handler;
+  const std::unique_ptr<X11Window> pasting = OwnWindow(handler);
+  const std::unique_ptr<X11Window> copying = OwnWindow(handler);
+  ASSERT_TRUE(pasting && copying);
+  const X11SelectionOwner hung("CLIPBOARD", "1", false);
+  bool given = false;
+  std::u16string pasted = u"?";
+  const Clock::time_point asked = Clock::now();
+  const std::shared_ptr<void> paste =
+      PasteClipboardText(pasting.get(), ClipboardKind::clipboard, [&](std::u16string text) {
+        given = true;
+        pasted = std::move(text);
+      });
+  // Another window of the thread pastes at once (as one idle call may pump several): the two
+  // share one short wait.
+  bool secondGiven = false;
+  const std::shared_ptr<void> second = PasteClipboardText(
+      copying.get(), ClipboardKind::clipboard, [&](std::u16string) { secondGiven = true; });
+  EXPECT_LT(MsSince(asked), kBoundMs);
+  EXPECT_NE(paste, nullptr);
+  EXPECT_FALSE(given || secondGiven);
+
+  const Clock::time_point copied = Clock::now();
+  PutClipboardText(copying.get(), ClipboardKind::primary, u"copied");
+  EXPECT_LT(MsSince(copied), kBoundMs) << "the copy waited for the paste's answer";
+  EXPECT_EQ(ReadSelection("PRIMARY", [] {}), "copied");
+
+  std::int64_t slowestPumpMs = 0;
+  EXPECT_TRUE(WithinSeconds([&] {
+    for (X11Window* window : {pasting.get(), copying.get()}) {
+      const Clock::time_point start = Clock::now();
+      window->Connection()->Pump();
+      slowestPumpMs = std::max(slowestPumpMs, MsSince(start));
+    }
+    return given && secondGiven;
+  }));
+  EXPECT_LT(MsSince(asked), 1000) << "the paste gave up within a second";
+  EXPECT_GE(MsSince(asked), X11Clipboard::kAnswerWaitMs);
+  EXPECT_EQ(pasted, u"");
+  EXPECT_LT(slowestPumpMs, kBoundMs);
 }
 
 TEST(X11ClipboardThreadTest, AServerKilledUnderTheClipboardLeavesCopiesAndPastesReturningAtOnce) {

@@ -568,7 +568,8 @@ struct X11SelectionOwner::State {
   std::thread thread;
 };
 
-X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, bool answering)
+X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, bool answering,
+                                     std::chrono::milliseconds answerAfter)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.display = XOpenDisplay(nullptr);
@@ -578,7 +579,7 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
   XSetSelectionOwner(s.display, atom, s.window, CurrentTime);
   XSync(s.display, False);
   if (!answering) return;
-  s.thread = std::thread([&s, text = std::move(text)] {
+  s.thread = std::thread([&s, text = std::move(text), answerAfter] {
     const Atom utf8 = XInternAtom(s.display, "UTF8_STRING", False);
     const Atom targets = XInternAtom(s.display, "TARGETS", False);
     while (!s.stop) {
@@ -588,6 +589,9 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
         poll(&p, 1, 20);
         continue;
       }
+      for (const auto at = std::chrono::steady_clock::now() + answerAfter;
+           !s.stop && std::chrono::steady_clock::now() < at;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const XSelectionRequestEvent& r = event.xselectionrequest;
       XEvent reply{};
       reply.xselection.type = SelectionNotify;

@@ -5,6 +5,7 @@
 // a top-level window of its own connection that the editor goes into, and what the screen shows
 // there read back with XGetImage. Test thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,11 +56,13 @@ class ServerLayout {
 class X11TestHost;
 
 // Another client owning a selection ("CLIPBOARD" or "PRIMARY") with a text (UTF-8), which it gives
-// as UTF8_STRING (and its TARGETS) from a thread of its own until it goes; or, not `answering`, a
-// client that hangs: it keeps the selection and never answers a request.
+// as UTF8_STRING (and its TARGETS) from a thread of its own until it goes, each answer
+// `answerAfter` after the request came (a busy program); or, not `answering`, a client that hangs:
+// it keeps the selection and never answers a request.
 class X11SelectionOwner {
  public:
-  X11SelectionOwner(const std::string& selection, std::string text, bool answering = true);
+  X11SelectionOwner(const std::string& selection, std::string text, bool answering = true,
+                    std::chrono::milliseconds answerAfter = {});
   ~X11SelectionOwner();
   X11SelectionOwner(const X11SelectionOwner&) = delete;
   X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;

@@ -254,7 +254,7 @@ void EditBox::MButtonDown(std::uint32_t, std::int32_t x, std::int32_t y) {
   if (readOnly_) return;
   TakeFocus();
   MoveCaret(IndexAt(x, y), false);
-  Insert(ClipboardText(ClipboardWindow(), ClipboardKind::primary));
+  Paste(ClipboardKind::primary);
 }
 
 void EditBox::LButtonUp(std::uint32_t, std::int32_t, std::int32_t) {
@@ -292,7 +292,7 @@ bool EditBox::ControlKey(std::uint32_t key, bool shift) {
       Cut();
       return true;
     case 'V':
-      Paste();
+      Paste(ClipboardKind::clipboard);
       return true;
     case 'Z':
       Undo();
@@ -341,7 +341,7 @@ bool EditBox::PlainKey(std::uint32_t key, bool shift) {
       return true;
     }
     case vk::kInsert:
-      if (shift) Paste();
+      if (shift) Paste(ClipboardKind::clipboard);
       return shift;
     case vk::kDelete:
       if (shift) {
@@ -407,7 +407,13 @@ void EditBox::Cut() {
   DeleteAround(false);
 }
 
-void EditBox::Paste() { Insert(ClipboardText(ClipboardWindow(), ClipboardKind::clipboard)); }
+void EditBox::Paste(ClipboardKind kind) {
+  if (readOnly_) return;
+  pasting_ = PasteClipboardText(ClipboardWindow(), kind, [this](std::u16string text) {
+    pasting_.reset();
+    Insert(std::move(text));
+  });
+}
 
 void EditBox::Insert(std::u16string text) {
   if (readOnly_) return;
@@ -457,7 +463,7 @@ void EditBox::Char(std::uint32_t character) {
       Copy();
       return;
     case kCtrlV:
-      Paste();
+      Paste(ClipboardKind::clipboard);
       return;
     case kCtrlX:
       Cut();

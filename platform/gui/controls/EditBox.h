@@ -17,7 +17,9 @@
 // A paste puts in what typing could: a tab becomes a blank, a line break ("\r\n", "\r", "\n")
 // the line feed that Enter types (one line takes the text up to its first), other control
 // characters are dropped, and it stops at the limit. Right-to-left runs show in their reading
-// order, and the caret, a click and the selection follow them there (LineLayout.h).
+// order, and the caret, a click and the selection follow them there (LineLayout.h). A paste whose
+// text is not there at once lands when it comes (PasteClipboardText); a box that goes first
+// drops it.
 
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include <utility>
 
 #include "platform/gfx/LineLayout.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/controls/ControlCore.h"
 
 namespace quillon::platform::controls {
@@ -106,7 +109,7 @@ class EditBox : public ControlCore {
   void OfferSelection();
   void Copy();
   void Cut();
-  void Paste();
+  void Paste(ClipboardKind kind);
   // Pasted text over the selection, as much as the limit lets in.
   void Insert(std::u16string text);
   // Typed text over the selection; nothing when it would pass the limit.
@@ -140,6 +143,7 @@ class EditBox : public ControlCore {
   bool canUndo_ = false;
   bool typing_ = false;
   Window* clipboardWindow_ = nullptr;
+  std::shared_ptr<void> pasting_;  // a paste whose text is still to come
 };
 
 }  // namespace quillon::platform::controls

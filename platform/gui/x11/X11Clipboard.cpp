@@ -54,6 +54,14 @@ Clipboards& TheClipboards() {
 
 }  // namespace
 
+struct X11Clipboard::Request {
+  bool put = false;
+  ClipboardKind kind = ClipboardKind::clipboard;
+  Clock::time_point deadline;
+  std::u16string text;  // what a put offers; what a get found
+  bool done = false;
+};
+
 std::shared_ptr<X11Clipboard> X11Clipboard::For(const std::string& display) {
   Clipboards& all = TheClipboards();
   const std::lock_guard lock(all.mutex);
@@ -108,23 +116,41 @@ bool X11Clipboard::Start() {
 void X11Clipboard::Put(ClipboardKind kind, std::u16string text) {
   auto request = std::make_shared<Request>(Request{
       true, kind, Clock::now() + std::chrono::milliseconds(kAnswerWaitMs), std::move(text)});
-  Ask(request);
+  if (!Queue(request)) return;
+  std::unique_lock lock(mutex_);
+  answered_.wait_until(lock, request->deadline, [&] { return request->done; });
 }
 
 std::u16string X11Clipboard::Get(ClipboardKind kind) {
-  auto request = std::make_shared<Request>(
-      Request{false, kind, Clock::now() + std::chrono::milliseconds(kAnswerWaitMs)});
-  Ask(request);
-  const std::lock_guard lock(mutex_);
-  return request->done ? std::move(request->text) : std::u16string();
+  return Text(Ask(kind), std::chrono::milliseconds(kAnswerWaitMs)).value_or(std::u16string());
 }
 
-void X11Clipboard::Ask(const std::shared_ptr<Request>& request) {
+std::shared_ptr<X11Clipboard::Request> X11Clipboard::Ask(ClipboardKind kind) {
+  auto request = std::make_shared<Request>(
+      Request{false, kind, Clock::now() + std::chrono::milliseconds(kAnswerWaitMs)});
+  if (!Queue(request)) {
+    const std::lock_guard lock(mutex_);
+    request->done = true;
+  }
+  return request;
+}
+
+std::optional<std::u16string> X11Clipboard::Text(const std::shared_ptr<Request>& request,
+                                                 std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  if (!Start()) return;
+  answered_.wait_until(lock, std::min(request->deadline, Clock::now() + wait),
+                       [&] { return request->done; });
+  if (request->done) return std::move(request->text);
+  if (Clock::now() >= request->deadline) return std::u16string();
+  return std::nullopt;
+}
+
+bool X11Clipboard::Queue(const std::shared_ptr<Request>& request) {
+  const std::lock_guard lock(mutex_);
+  if (!Start()) return false;
   requests_.push_back(request);
   eventfd_write(wake_, 1);
-  answered_.wait_until(lock, request->deadline, [&] { return request->done; });
+  return true;
 }
 
 // ---- The thread ----
@@ -173,11 +199,16 @@ void X11Clipboard::Run() {
 }
 
 bool X11Clipboard::Advance() {
-  bool started = false;
-  while (!converting_ && !queue_.empty()) {
-    const std::shared_ptr<Request> request = queue_.front();
-    queue_.pop_front();
-    started = true;
+  bool took = false;
+  // A copy never waits for another program's answer; pastes are converted one at a time.
+  for (auto next = queue_.begin(); next != queue_.end();) {
+    const std::shared_ptr<Request> request = *next;
+    if (converting_ && !request->put) {
+      ++next;
+      continue;
+    }
+    next = queue_.erase(next);
+    took = true;
     if (connection_->Lost()) {
       Finish(request, {});
       continue;
@@ -205,7 +236,7 @@ bool X11Clipboard::Advance() {
     XConvertSelection(d, selection, target_, property, window_, CurrentTime);
     converting_ = request;
   }
-  return started;
+  return took;
 }
 
 bool X11Clipboard::ServeEvents() {

@@ -6,8 +6,9 @@
 // other clients' requests (TARGETS, UTF8_STRING, TEXT, STRING) at any time, also while a thread of
 // ours waits for a paste, so a paste in one of our windows of what another copied never waits on
 // a thread that waits itself. Reading asks that thread to convert the selection into a property
-// of its window (text it owns is read without asking) and waits for the answer at most
-// kAnswerWaitMs in all; Put waits, as long at most, until the selection is ours. Text of an
+// of its window (text it owns is read without asking); a paste has its answer within
+// kAnswerWaitMs in all, and its caller may wait for it or look again later (Ask, Text). Put waits,
+// as long at most, until the selection is ours; a conversion under way never delays it. Text of an
 // incremental transfer (a selection of more than the server's request size) reads as empty. Its
 // connection, window and thread come with the first Put or Get and live while a connection of
 // ours holds the clipboard; the thread is joined when the last lets go, and what it owned is gone
@@ -18,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -45,28 +47,27 @@ class X11Clipboard {
   void Put(ClipboardKind kind, std::u16string text);
   // The selection's text now; empty when it has none, no text, or no answer in time.
   std::u16string Get(ClipboardKind kind);
+  // A paste asked of the thread, answered (or given up) by its deadline.
+  struct Request;
+  std::shared_ptr<Request> Ask(ClipboardKind kind);
+  // The paste's text, waiting for it at most `wait`: none while it is still under way; empty when
+  // the selection had none or its deadline passed unanswered.
+  std::optional<std::u16string> Text(const std::shared_ptr<Request>& request,
+                                     std::chrono::milliseconds wait);
   // Whether its display went away, or no connection to it opened.
   bool Lost() const;
 
  private:
-  using Clock = std::chrono::steady_clock;
-  struct Request {
-    bool put = false;
-    ClipboardKind kind = ClipboardKind::clipboard;
-    Clock::time_point deadline;
-    std::u16string text;  // what a put offers; what a get found
-    bool done = false;
-  };
-
   explicit X11Clipboard(std::string display) : display_(std::move(display)) {}
   // Connects and starts the thread once; whether they serve. With the lock held.
   bool Start();
-  // Hands the request to the thread and waits until it is done or its deadline passed.
-  void Ask(const std::shared_ptr<Request>& request);
+  // Hands the request to the thread; false when no thread serves.
+  bool Queue(const std::shared_ptr<Request>& request);
 
   // The thread's.
   void Run();
-  // Starts the queued requests while no conversion is under way; whether it started any.
+  // Does the queued copies, and starts the queued pastes while no conversion is under way;
+  // whether it took any.
   bool Advance();
   // The events the server sent so far; whether there were any.
   bool ServeEvents();
@@ -76,6 +77,8 @@ class X11Clipboard {
   void Converted(const _XEvent& notify);
   unsigned long AtomNamed(const char* name) const;
   unsigned long SelectionAtom(ClipboardKind kind) const;
+
+  using Clock = std::chrono::steady_clock;
 
   const std::string display_;
   // Made by Start, before the thread, and only the thread uses them then.

@@ -14,6 +14,7 @@
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Clipboard.h"
 #include "platform/gui/x11/X11InputMethod.h"
+#include "platform/gui/x11/X11Pastes.h"
 #include "platform/gui/x11/X11Window.h"
 
 namespace quillon::platform {
@@ -105,9 +106,12 @@ std::shared_ptr<X11Connection> X11Connection::Open(std::string& why, const char*
 }
 
 X11Connection::X11Connection(_XDisplay* display)
-    : display_(display), inputMethod_(std::make_unique<X11InputMethod>(display, lost_)) {}
+    : display_(display),
+      inputMethod_(std::make_unique<X11InputMethod>(display, lost_)),
+      pastes_(std::make_unique<X11Pastes>()) {}
 
 X11Connection::~X11Connection() {
+  pastes_.reset();
   clipboard_.reset();
   inputMethod_.reset();
   if (!lost_) XSync(display_, False);
@@ -139,6 +143,14 @@ X11Clipboard* X11Connection::Clipboard() {
   if (!lost_ && (!clipboard_ || clipboard_->Lost()))
     clipboard_ = X11Clipboard::For(DisplayString(display_));
   return clipboard_.get();
+}
+
+std::shared_ptr<void> X11Connection::Paste(ClipboardKind kind, PasteThen then) {
+  if (!Clipboard()) {
+    then({});
+    return nullptr;
+  }
+  return pastes_->Start(clipboard_, kind, std::move(then));
 }
 
 std::u32string X11Connection::LookUp(const XEvent& press, unsigned long& symbol) {
@@ -191,18 +203,14 @@ X11Window* X11Connection::Find(unsigned long id) const {
 
 void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
+  pastes_->TakeUp([this](XEvent& event) { Handle(event); });
   // A handler may create or destroy windows: look each one up again. The events that have come
   // when the pump starts, no more: those that handling them brings wait for the next pump, so
   // that the host has its thread back whatever they are.
   for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-    if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
-      continue;
-    if (inputMethod_->Filter(event)) continue;
-    if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
-    FollowFocus();
+    if (!pastes_->Hold(event)) Handle(event);
   }
   std::vector<unsigned long> ids;
   for (X11Window* window : windows_) ids.push_back(window->Id());
@@ -220,6 +228,16 @@ void X11Connection::Pump() {
   // Every request done before the host goes on (it may read the screen).
   XSync(display_, False);
   LoseWindowsIfLost();
+}
+
+void X11Connection::Handle(XEvent& event) {
+  if (lost_) return;
+  if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+  if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
+    return;
+  if (inputMethod_->Filter(event)) return;
+  if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
+  FollowFocus();
 }
 
 bool X11Connection::LoseWindowsIfLost() {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/Clipboard.h"
+
 struct _XDisplay;
 union _XEvent;
 
@@ -20,6 +22,7 @@ namespace quillon::platform {
 
 class X11Clipboard;
 class X11InputMethod;
+class X11Pastes;
 class X11Window;
 
 class X11Connection {
@@ -45,7 +48,8 @@ class X11Connection {
   X11Window* Find(unsigned long id) const;
   // A window that goes: a keyboard it held goes back where it came from.
   void Remove(X11Window* window);
-  // Pending events to their windows without blocking, due timers, then paints.
+  // Answered pastes to their boxes, then pending events to their windows without blocking (input
+  // held while a paste waits), due timers, then paints.
   void Pump();
   // Gives `window` the keyboard. The focus events the server sent before it took the request
   // tell of a focus that is no longer there: they go unheard, so that a window never answers
@@ -54,6 +58,9 @@ class X11Connection {
   // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
   // one from its first use on; null once the connection is lost.
   X11Clipboard* Clipboard();
+  // A paste from the display's selection (PasteClipboardText): within the call, or from a later
+  // pump, which meanwhile holds the connection's input (X11Pastes.h).
+  std::shared_ptr<void> Paste(ClipboardKind kind, PasteThen then);
   // The characters a key press types (through the input method, which may compose them from
   // several presses, as a dead key and the letter after it) and its key symbol.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
@@ -67,12 +74,15 @@ class X11Connection {
   // goes back there (unless the user gave it to another window meanwhile).
   void FollowFocus();
   void GiveKeyboardBack();
+  // One event to its window, as the pump hands them on.
+  void Handle(_XEvent& event);
 
   _XDisplay* display_;
   std::atomic<bool> lost_{false};
   std::vector<X11Window*> windows_;
   std::shared_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<X11InputMethod> inputMethod_;
+  std::unique_ptr<X11Pastes> pastes_;
   unsigned long focusRequest_ = 0;  // the serial number of the last focus request
   X11Window* keyWindow_ = nullptr;
   unsigned long returnFocus_ = 0;

@@ -28,6 +28,7 @@
 #include "platform/gui/DialogFace.h"
 #include "platform/gui/FileChooserDialog.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/x11/X11Clipboard.h"
 #include "platform/gui/x11/X11DialogPresenter.h"
 #include "platform/gui/x11/X11FileChooser.h"
 #include "platform/gui/x11/X11Modals.h"
@@ -40,6 +41,7 @@
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
 
@@ -382,7 +384,11 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
 
 // The dialogs' edit boxes share the display's CLIPBOARD and PRIMARY with other programs, played
 // with real keys and buttons (XTest) where the pointer is; a paste from an owner that never
-// answers gives up within a second, the pumps' waits included.
+// answers gives up within a second, and one from an owner that answers late lands when it comes,
+// with no modal pump waiting for either (in the build that ships: the sanitizers' builds paint
+// several times slower); what was typed after the paste follows it in order.
+constexpr std::int64_t kPumpBoundMs = kSanitizerBuild ? 400 : 100;
+
 struct DialogClipboardThreadTest : StructureDialogsThreadTest {
   void SetUp() override {
     StructureDialogsThreadTest::SetUp();
@@ -435,6 +441,9 @@ struct DialogClipboardThreadTest : StructureDialogsThreadTest {
     slowest = {};
     Chord(XK_v);
     Settle();
+    return SlowestMs();
+  }
+  std::int64_t SlowestMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count();
   }
   std::string Read(const std::string& selection) {
@@ -482,8 +491,48 @@ TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughO
       return code() == (kNrpn | 643);
     })) << code();
   }
+  {
+    // An owner that answers late: its 7 replaces the selected number and shows on the screen
+    // with no input after it; undone, the number is as it was.
+    const X11SelectionOwner late("CLIPBOARD", "7", true, std::chrono::milliseconds(300));
+    Chord(XK_a);
+    const X11TestHost::Placement size = user->PlacementOf(shown.window);
+    const platform::Surface before = user->GrabWindow(shown.window, size.width, size.height);
+    slowest = {};
+    Chord(XK_v);
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return code() == (kNrpn | 7);
+    })) << code();
+    Settle();
+    EXPECT_LT(SlowestMs(), kPumpBoundMs);
+    EXPECT_FALSE(SamePixels(user->GrabWindow(shown.window, size.width, size.height), before))
+        << "the pasted number is not shown";
+    Chord(XK_z);
+    EXPECT_EQ(code(), kNrpn | 643);
+  }
   Chord(XK_a);
-  EXPECT_LT(PasteFromAHungOwnerMs(), 1000) << "the paste gave up within a second";
+  {
+    // The 9 typed at the end after a paste from an owner that never answers comes once the paste
+    // gave up, and it was the only change.
+    const X11SelectionOwner hung("CLIPBOARD", "1", false);
+    slowest = {};
+    const Clock::time_point asked = Clock::now();
+    Chord(XK_v);
+    Keys({XK_End, XK_9});
+    EXPECT_TRUE(WaitFor([&] {
+      Pump();
+      return code() == (kNrpn | 6439);
+    })) << code();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    std::cout << "the paste gave up and the 9 came after " << ms
+              << " ms; slowest pump: " << SlowestMs() << " ms\n";
+    EXPECT_GE(ms, platform::X11Clipboard::kAnswerWaitMs) << "the 9 came before the give-up";
+    EXPECT_LT(ms, 1000) << "the paste gave up within a second";
+    EXPECT_LT(SlowestMs(), kPumpBoundMs);
+    Keys({XK_BackSpace});
+  }
   Keys({XK_Return});
   ASSERT_TRUE(Gone());
   EXPECT_EQ(code(), kNrpn | 643) << "nothing came of the paste that gave up";
@@ -514,6 +563,23 @@ TEST_F(DialogClipboardThreadTest, TheFileDialogsNamePastesAndCopiesThroughOtherC
     ASSERT_TRUE(Gone());
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(files / "middle.fxp"));
+  {
+    // An owner that answers late: its text comes, then what was typed after it, and the Return
+    // right after them saves both.
+    const X11SelectionOwner late("CLIPBOARD", "slow", true, std::chrono::milliseconds(300));
+    Open(save);
+    Chord(XK_a);
+    slowest = {};
+    Chord(XK_v);
+    Type("er");
+    Keys({XK_Return});
+    ASSERT_TRUE(WaitFor([&] {
+      Pump();
+      return presenter->Shown().empty();
+    }));
+    EXPECT_LT(SlowestMs(), kPumpBoundMs);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(files / "slower.fxp"));
 
   // A typed name copied is another program's to read; a paste that gives up leaves it.
   Open(save);
@@ -523,10 +589,21 @@ TEST_F(DialogClipboardThreadTest, TheFileDialogsNamePastesAndCopiesThroughOtherC
   Chord(XK_c);
   EXPECT_EQ(Read("CLIPBOARD"), "copied");
   EXPECT_EQ(Read("PRIMARY"), "copied");
-  EXPECT_LT(PasteFromAHungOwnerMs(), 1000) << "the paste gave up within a second";
+  EXPECT_LT(PasteFromAHungOwnerMs(), kPumpBoundMs) << "no pump waited for the paste";
   Keys({XK_Return});
   ASSERT_TRUE(Gone());
   EXPECT_TRUE(std::filesystem::is_regular_file(files / "copied.fxp"));
+
+  // Every dialog ended (as when the editor closes) while a paste waits: it goes with its box.
+  Open(save);
+  {
+    const X11SelectionOwner hung("CLIPBOARD", "1", false);
+    Chord(XK_v);
+    presenter->EndAll();
+    for (const auto until = Clock::now() + std::chrono::milliseconds(900); Clock::now() < until;)
+      Pump();
+  }
+  EXPECT_TRUE(presenter->Shown().empty());
   EXPECT_EQ(boxes->Count(), 0u);
   EXPECT_EQ(user->Errors(), 0u);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "panel/visual/CVisualOb.h"
+#include "platform/gui/x11/X11Clipboard.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -78,12 +79,15 @@ struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
   // The host's GUI thread idles both editors a few times; the slowest call is kept.
   void Idle() {
     for (int i = 0; i < 4; ++i) {
-      for (Instance& in : instances) {
-        const Clock::time_point start = Clock::now();
-        in.host.dispatch(vst2::effEditIdle);
-        slowest = std::max(slowest, Clock::now() - start);
-      }
+      IdleOnce();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void IdleOnce() {
+    for (Instance& in : instances) {
+      const Clock::time_point start = Clock::now();
+      in.host.dispatch(vst2::effEditIdle);
+      slowest = std::max(slowest, Clock::now() - start);
     }
   }
   std::int64_t SlowestMs() const {
@@ -153,6 +157,28 @@ struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
     }
     return 0;
   }
+  // The first instance's "Gain" label clicked into and replaced by "qz", left in its edit box;
+  // the table's window.
+  unsigned long TypeQzIntoTheFirstLabel() {
+    X11TestHost& x = *instances[0].x;
+    const unsigned long table = TableIn(x, instances[0].editor);
+    Click(x, table);
+    Chord({kCtrl}, XK_a);
+    Type(x, {XK_q, XK_z});
+    return table;
+  }
+  // The milliseconds from `asked` until another client reads `expected` from the selection, as
+  // the host idles (-1: not within 3 s).
+  std::int64_t MsUntilReads(Clock::time_point asked, const std::string& selection,
+                            const std::string& expected) {
+    const auto once = [&] { IdleOnce(); };
+    for (const auto until = asked + std::chrono::seconds(3); Clock::now() < until;) {
+      once();
+      if (ReadSelection(selection, once) == expected)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    }
+    return -1;
+  }
   template <class Found>
   unsigned long IdleUntil(Found found) {
     for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
@@ -202,20 +228,20 @@ TEST_F(ClipboardAcrossWindowsThreadTest, CopiedInOneInstancePastesInAnotherAndIn
 }
 
 // A paste from an owner that never answers, by Ctrl+V and by the middle button, gives up within a
-// second, the idle call that waits included, and leaves the text as it was.
+// second and leaves the text as it was; no idle call waits for it, and what was typed after the
+// paste lands after the give-up where the caret was.
 TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesUpWithinASecond) {
   const auto idle = [&] { Idle(); };
   X11TestHost& x = *instances[0].x;
-  const unsigned long table = TableIn(x, instances[0].editor);
-  Click(x, table);
-  Chord({kCtrl}, XK_a);
-  Type(x, {XK_q, XK_z});
+  const unsigned long table = TypeQzIntoTheFirstLabel();
   for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
     SCOPED_TRACE(selection);
+    const bool clipboard = selection == std::string("CLIPBOARD");
     {
       const X11SelectionOwner hung(selection, "1", false);
       slowest = {};
-      if (selection == std::string("CLIPBOARD")) {
+      const Clock::time_point asked = Clock::now();
+      if (clipboard) {
         Chord({kCtrl}, XK_v);
       } else {
         x.MovePointer(table, kLabelX, kGainRowY);
@@ -224,13 +250,57 @@ TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesU
         Idle();
       }
       Idle();
-      std::cout << "slowest idle call: " << SlowestMs() << " ms\n";
-      EXPECT_LT(SlowestMs(), 1000);
+      Type(x, {XK_x});
+      Chord({kCtrl}, XK_a);
+      Chord({kCtrl}, XK_c);
+      // Read from the selection the hung owner does not hold.
+      const std::int64_t ms = MsUntilReads(asked, clipboard ? "PRIMARY" : "CLIPBOARD", "qzx");
+      std::cout << "the paste gave up and the x typed after it came after " << ms
+                << " ms; slowest idle call: " << SlowestMs() << " ms\n";
+      EXPECT_GE(ms, platform::X11Clipboard::kAnswerWaitMs) << "the x came before the give-up";
+      EXPECT_LT(ms, 1000);
+      EXPECT_LT(SlowestMs(), kIdleBoundMs);
+      Type(x, {XK_End, XK_BackSpace});
     }
     Chord({kCtrl}, XK_a);
     Chord({kCtrl}, XK_c);
     EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "qz");
   }
+  // The editor closed while a paste waits: the paste goes with its box, and the host idles on.
+  const X11SelectionOwner hung("CLIPBOARD", "1", false);
+  Chord({kCtrl}, XK_v);
+  instances[0].host.dispatch(vst2::effEditClose);
+  instances[0].editor = 0;
+  for (const auto until = Clock::now() + std::chrono::milliseconds(900); Clock::now() < until;)
+    Idle();
+}
+
+// A paste from an owner that answers late (a busy program) lands when its text comes, and the
+// keys typed after it follow in their order: a character after the pasted text, and a Tab that
+// ends the edit with both in it. No idle call waits for the answer.
+TEST_F(ClipboardAcrossWindowsThreadTest, APasteAnsweredLateLandsBeforeTheKeysTypedAfterIt) {
+  const auto idle = [&] { Idle(); };
+  X11TestHost& x = *instances[0].x;
+  const unsigned long table = TypeQzIntoTheFirstLabel();
+  {
+    const X11SelectionOwner late("CLIPBOARD", "12", true, std::chrono::milliseconds(300));
+    slowest = {};
+    const Clock::time_point asked = Clock::now();
+    Chord({kCtrl}, XK_v);
+    Type(x, {XK_x});
+    Chord({kCtrl}, XK_a);
+    Type(x, {XK_Tab});
+    const std::int64_t ms = MsUntilReads(asked, "PRIMARY", "qz12x");
+    std::cout << "the late paste and the x after it came after " << ms
+              << " ms; slowest idle call: " << SlowestMs() << " ms\n";
+    EXPECT_GE(ms, 0) << "the pasted text, then the x, never came";
+    EXPECT_LT(SlowestMs(), kIdleBoundMs);
+  }
+  // The edit that Tab ended kept them.
+  Click(x, table);
+  Chord({kCtrl}, XK_a);
+  Chord({kCtrl}, XK_c);
+  EXPECT_EQ(ReadSelection("CLIPBOARD", idle), "qz12x");
 }
 
 }  // namespace clipboard_across_windows
