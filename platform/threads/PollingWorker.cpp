@@ -28,38 +28,43 @@ PollingWorker::~PollingWorker() {
 }  // joined here
 
 void PollingWorker::Add(Client* client) {
+  std::jthread ended;
   {
     const std::lock_guard lock(mutex_);
     if (std::find(clients_.begin(), clients_.end(), client) != clients_.end()) return;
     clients_.push_back(client);
-    // A new thread polls it first thing.
-    if (clients_.size() == 1 && StartThread()) return;
+    // A Remove that waits for the thread to end sees that it serves on.
+    changed_.notify_all();
+    if (!threadActive_) {
+      // The thread left its loop for good: a new one polls the newcomer first thing.
+      ended = std::move(thread_);
+      StartThread();
+      return;
+    }
   }
   // A worker asleep until woken polls the newcomer now.
   Wake();
-}
+}  // a thread that left its loop is joined here, at once
 
-bool PollingWorker::StartThread() {
-  // A thread that ended by itself has released the lock for good: its join is immediate.
-  if (thread_.joinable() && threadEnded_) thread_ = std::jthread();
-  if (thread_.joinable()) return false;
-  threadEnded_ = false;
+void PollingWorker::StartThread() {
+  threadActive_ = true;
   thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
 }
 
 void PollingWorker::Remove(Client* client) {
-  std::jthread ending;
+  std::jthread ended;
   {
     std::unique_lock lock(mutex_);
-    pollEnded_.wait(lock, [&] { return polling_ != client; });
+    changed_.wait(lock, [&] { return polling_ != client; });
     std::erase(clients_, client);
     if (!clients_.empty()) return;
-    ending = std::move(thread_);
-    ending.request_stop();
+    // The last client: the thread ends after the round it runs, unless a newcomer keeps it.
+    Wake();
+    changed_.wait(lock, [&] { return !threadActive_ || !clients_.empty(); });
+    if (!clients_.empty()) return;
+    ended = std::move(thread_);
   }
-  if (ending.joinable()) wake_.release();
-}  // joined here, outside the lock the thread needs to see the stop
+}  // joined here, outside the lock
 
 void PollingWorker::Wake() {
   // A wake already asked for costs a read, not a write to the line the worker shares.
@@ -79,7 +84,7 @@ bool PollingWorker::IsRegistered(const Client* client) const {
 
 bool PollingWorker::IsRunning() const {
   const std::lock_guard lock(mutex_);
-  return thread_.joinable() && !threadEnded_;
+  return threadActive_;
 }
 
 std::chrono::milliseconds PollingWorker::RunRound() {
@@ -101,7 +106,7 @@ std::chrono::milliseconds PollingWorker::RunRound() {
       polling_ = nullptr;
       if (!keep) std::erase(clients_, client);
     }
-    pollEnded_.notify_all();
+    changed_.notify_all();
   }
   return wait;
 }
@@ -139,17 +144,21 @@ void PollingWorker::Run(std::stop_token stop) {
     }
     wakePending_.store(false, std::memory_order_release);
     const std::chrono::milliseconds wait = RunRound();
-    {
-      const std::lock_guard lock(mutex_);
-      if (clients_.empty()) {
-        threadEnded_ = true;
-        return;
-      }
-    }
+    // Decided with the lock: an Add after this starts a new thread, one before it is polled here.
+    if (LeaveLoop(true)) return;
     // A stop asked for since the loop's test may have had its wake taken above.
-    if (stop.stop_requested()) return;
+    if (stop.stop_requested()) break;
     Sleep(wait);
   }
+  LeaveLoop(false);
+}
+
+bool PollingWorker::LeaveLoop(bool onlyWithoutClients) {
+  const std::lock_guard lock(mutex_);
+  if (onlyWithoutClients && !clients_.empty()) return false;
+  threadActive_ = false;
+  changed_.notify_all();
+  return true;
 }
 
 }  // namespace quillon::platform

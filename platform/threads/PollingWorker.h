@@ -9,8 +9,10 @@
 // do costs no wake-ups.
 // Poll runs without the worker's lock: Add and Remove of other clients never wait for it, and
 // Remove waits only while the removed client's own Poll runs, so a client is never removed (or
-// destroyed after its Remove) under a running Poll. Add and Remove from any thread but the audio
-// thread, never from inside a Poll of the same worker.
+// destroyed after its Remove) under a running Poll. One thread at a time polls: a thread starts
+// only once the one before it has left its loop, though its last client goes on one thread while
+// another adds one. Add and Remove from any thread but the audio thread, never from inside a Poll
+// of the same worker.
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +62,8 @@ class PollingWorker {
   // Registers the client once (again: nothing) and polls it in the next round; the first client
   // starts the thread.
   void Add(Client* client);
-  // Waits while the client's Poll runs; the last client takes the thread with it.
+  // Waits while the client's Poll runs; from its return no Poll of it starts. The last client
+  // takes the thread with it (unless an Add meanwhile keeps it).
   void Remove(Client* client);
   bool IsRegistered(const Client* client) const;
   // Any thread, the audio thread too: the next round starts now rather than after the wait.
@@ -82,21 +85,24 @@ class PollingWorker {
   std::chrono::milliseconds NextPolls();
   // Worker thread: sleeps `wait`, or until woken.
   void Sleep(std::chrono::milliseconds wait);
-  // With the lock held. False when a thread runs already.
-  bool StartThread();
+  // Worker thread: leaves the loop for good, with `onlyWithoutClients` only when no client is
+  // left (else false).
+  bool LeaveLoop(bool onlyWithoutClients);
+  // With the lock held, no thread in the loop and none left to join.
+  void StartThread();
 
   const char* name_ = kThreadName;
   std::chrono::milliseconds interval_ = kPollInterval;
   mutable std::mutex mutex_;
-  std::condition_variable pollEnded_;
+  std::condition_variable changed_;  // a Poll ended, a client came, the thread left its loop
   std::counting_semaphore<> wake_{0};
   std::atomic<bool> wakePending_{false};
   std::atomic<bool> asleep_{false};  // sleeping until woken
   std::vector<Client*> clients_;
-  std::vector<Client*> round_;  // worker thread: the clients of the round it runs
+  std::vector<Client*> round_;  // the thread in the loop: the clients of the round it runs
   Client* polling_ = nullptr;   // with the lock: the client whose Poll runs
   std::jthread thread_;
-  bool threadEnded_ = false;  // the thread left its loop by itself (every client dropped)
+  bool threadActive_ = false;  // with the lock: a thread is in the loop (or about to enter it)
 };
 
 }  // namespace quillon::platform
