@@ -156,9 +156,11 @@ void ug_midi_recorder::WriteEvent(std::int64_t time, std::span<const std::uint8_
   ring_.Write(n, event);
   ring_.Publish();
   previousMs_ = ms;
+  platform::PollingWorker::Instance().WakeIfAsleep();
 }
 
 bool ug_midi_recorder::Poll() {
+  if (!ring_.IsEmpty()) recentWork_.Found();
   const std::uint8_t* data = nullptr;
   while (const std::int32_t n = ring_.PeekContiguous(data)) {
     // After a failed write the file's length no longer matches the count: the rest is dropped.
@@ -169,6 +171,10 @@ bool ug_midi_recorder::Poll() {
     ring_.Skip(n);
   }
   return true;
+}
+
+std::chrono::milliseconds ug_midi_recorder::NextPoll(std::chrono::milliseconds interval) {
+  return ring_.IsEmpty() ? recentWork_.NextPoll(interval) : interval;
 }
 
 }  // namespace quillon

@@ -32,6 +32,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/RecentWork.h"
 
 namespace quillon {
 
@@ -55,6 +56,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   void WriteEvent(std::int64_t time, std::span<const std::uint8_t> message);
   // Worker (and Close): ring to file.
   bool Poll() override;
+  // Until woken once no message has come for a while.
+  std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
   // Header writes, at the position or at `offset`; a failure reports "Error writing file" and
   // the next step goes on.
   void WriteReporting(const void* bytes, std::int32_t count, bool fromAudioSide,
@@ -71,7 +74,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   std::uint32_t previousMs_ = 0;  // audio thread
   std::uint32_t byteCount_ = 0;   // worker, then Close: event bytes in the file
   std::atomic<std::int32_t> dropped_{0};
-  bool writeFailed_ = false;  // worker, then Close
+  bool writeFailed_ = false;         // worker, then Close
+  platform::RecentWork recentWork_;  // worker
 };
 
 }  // namespace quillon

@@ -99,8 +99,10 @@ void ug_system_command::Close() {
 
 void ug_system_command::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t state) {
   if (plug->index == kCommand) {
-    if (!fromProject_ || command_ != projectCommand_)
+    if (!fromProject_ || command_ != projectCommand_) {
       newTexts_.fetch_add(1, std::memory_order_relaxed);
+      platform::PollingWorker::Instance().WakeIfAsleep();
+    }
     return;
   }
   Wake();
@@ -137,6 +139,7 @@ void ug_system_command::ProcessBlock(std::int32_t offset, std::int32_t count) {
 
 void ug_system_command::RunCommand() {
   (fromProject_ ? pending_ : refused_).fetch_add(1, std::memory_order_relaxed);
+  platform::PollingWorker::Instance().WakeIfAsleep();
 }
 
 bool ug_system_command::Poll() {
@@ -145,6 +148,7 @@ bool ug_system_command::Poll() {
   // The rises waiting are weighed at one moment, however long their starts then take.
   const platform::StartRateLimit::Clock::time_point now = platform::StartRateLimit::Clock::now();
   platform::ReapChildren();  // the ended ones no longer count against the instance's bound
+  if (HandedOver()) recentWork_.Found();
   std::int32_t skipped = 0;
   for (std::int32_t n = pending_.exchange(0); n > 0; --n) {
     const std::optional<platform::SpawnResult> started =
@@ -165,6 +169,16 @@ bool ug_system_command::Poll() {
   if (const std::int64_t texts = ignoredTexts_.Add(newTexts_.exchange(0), now))
     TellIgnoredTexts(logFile_, texts);
   return true;
+}
+
+std::chrono::milliseconds ug_system_command::NextPoll(std::chrono::milliseconds interval) {
+  return HandedOver() ? interval : recentWork_.NextPoll(interval);
+}
+
+bool ug_system_command::HandedOver() const {
+  return pending_.load(std::memory_order_relaxed) != 0 ||
+         refused_.load(std::memory_order_relaxed) != 0 ||
+         newTexts_.load(std::memory_order_relaxed) != 0;
 }
 
 void ug_system_command::Log(const std::string& line) {

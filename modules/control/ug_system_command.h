@@ -35,6 +35,7 @@
 #include "platform/os/OnceASecondTally.h"
 #include "platform/os/StartRateLimit.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/RecentWork.h"
 
 namespace quillon {
 
@@ -63,6 +64,10 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
   void TakeProjectCommand();
   // Worker (and Close): starts what was handed over, collects ended children.
   bool Poll() override;
+  // Until woken once nothing was handed over for longer than what is counted waits to be told.
+  std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
+  // Any thread: rises or texts wait for the worker.
+  bool HandedOver() const;
   void Log(const std::string& line);
 
   bool triggerHigh_ = false;
@@ -75,6 +80,10 @@ class ug_system_command : public ug_generic_1_1, private platform::PollingWorker
   std::atomic<std::int32_t> newTexts_{0};  // texts that arrived after Open
   // What the log is told of the two above, at most once a second (worker, then Close).
   platform::OnceASecondTally refusedRises_, ignoredTexts_;
+  // Worker: what a tally (this module's or the instance's) holds back is told a second after
+  // its last telling, at the latest a second after the last count.
+  platform::RecentWork recentWork_{std::chrono::milliseconds(1000) +
+                                   platform::PollingWorker::kPollInterval};
   platform::StartRateLimit* starts_ = nullptr;  // the instance's, from Open
   std::filesystem::path pluginFolder_;
   std::filesystem::path logFile_;

@@ -86,6 +86,7 @@ bool WaveStream::PostLoad(const std::u16string& name) {
   std::copy(name.begin(), name.end(), name_.begin());
   nameLength_ = name.size();
   nameGen_.store(gen + 1, std::memory_order_release);
+  platform::PollingWorker::Instance().WakeIfAsleep();
   return true;
 }
 
@@ -103,9 +104,20 @@ bool WaveStream::Poll() {
     answer_ = Open(std::u16string(name_.data(), nameLength_));
     workerGen_ = kNoGen;
     loadedGen_.store(gen, std::memory_order_release);
+    recentWork_.Found();
+  }
+  if (const std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
+      consumed != polledConsumed_) {
+    polledConsumed_ = consumed;
+    recentWork_.Found();
   }
   if (file_.IsOpen()) FillRing();
   return true;
+}
+
+std::chrono::milliseconds WaveStream::NextPoll(std::chrono::milliseconds interval) {
+  if (nameGen_.load(std::memory_order_acquire) != workerNameGen_) return interval;
+  return recentWork_.NextPoll(interval);
 }
 
 std::int64_t WaveStream::RingStartFor(std::int64_t position) const {

@@ -4,8 +4,9 @@
 // kCacheBytes of its loop are read when the file is loaded; the worker keeps a ring filled ahead
 // of wherever the audio thread reads, large enough for the largest host block at the fastest
 // pitch of the pin's range (RingBytesFor). Its rounds at its interval keep the ring full while
-// the reads go at real time and the file's pitch; a read wakes it (a system call) only when less
-// than half the ring is left ahead, and a Seek always does. In real time the audio
+// the reads go at real time and the file's pitch, and stop a while after the reads stop; a read
+// wakes it (a system call) only when less than half the ring is left ahead, and a Seek or a
+// PostLoad always does. In real time the audio
 // thread only copies: bytes the worker has not brought in time read as zeros and count as an
 // underrun. While the host renders offline there is no deadline, and ReadDirect reads them from
 // the file instead.
@@ -24,6 +25,7 @@
 #include "modules/samples/WaveFileLayout.h"
 #include "platform/files/Files.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/RecentWork.h"
 
 namespace quillon {
 
@@ -96,6 +98,9 @@ class WaveStream : private platform::PollingWorker::Client {
   }
 
   bool Poll() override;
+  // Until woken once the reads have stopped (a host that stopped) and the ring is full: a Seek,
+  // a PostLoad or reads that run low wake the worker.
+  std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
   // Worker or Load: the file, its layout and caches.
   Loaded Open(const std::u16string& name);
   void FillRing();
@@ -128,9 +133,11 @@ class WaveStream : private platform::PollingWorker::Client {
   std::atomic<std::uint64_t> ask_{0};
   std::atomic<std::uint64_t> brought_{0};
   std::atomic<std::uint64_t> consumed_{0};
-  std::uint64_t askGen_ = 0;     // audio thread
-  std::uint64_t workerGen_ = 0;  // worker
-  std::int64_t workerEnd_ = 0;   // worker
+  std::uint64_t askGen_ = 0;          // audio thread
+  std::uint64_t workerGen_ = 0;       // worker
+  std::int64_t workerEnd_ = 0;        // worker
+  std::uint64_t polledConsumed_ = 0;  // worker: how far the reads were at the last Poll
+  platform::RecentWork recentWork_;   // worker
   std::atomic<std::int64_t> underruns_{0};
 };
 

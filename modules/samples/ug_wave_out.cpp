@@ -255,7 +255,12 @@ void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
     lostFrames_.fetch_add(count, std::memory_order_relaxed);
   }
   gapFrames_.store(gap, std::memory_order_relaxed);
-  if (ring_.FreeSpace() < kRingBytes / 2) platform::PollingWorker::Instance().Wake();
+  // A worker that polls writes the ring out at its pace; one asleep since blocks stopped is
+  // woken by the first that comes again.
+  if (ring_.FreeSpace() < kRingBytes / 2)
+    platform::PollingWorker::Instance().Wake();
+  else
+    platform::PollingWorker::Instance().WakeIfAsleep();
 }
 
 bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
@@ -286,6 +291,7 @@ void ug_wave_out::ReleaseFile() { fileClaimed_.store(false, std::memory_order_re
 void ug_wave_out::StopRecording() {
   SetProcessFunction(&ug_base::EmptyProcess);
   finished_.store(true, std::memory_order_release);
+  platform::PollingWorker::Instance().WakeIfAsleep();
 }
 
 void ug_wave_out::ReportFailure() {
@@ -299,12 +305,18 @@ void ug_wave_out::ReportFailure() {
 
 bool ug_wave_out::Poll() {
   const bool finished = finished_.load(std::memory_order_acquire);
+  if (!ring_.IsEmpty()) recentWork_.Found();
   if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
   WriteOut();
   ReleaseFile();
   if (!finished) return true;
   FinishFile();
   return false;
+}
+
+std::chrono::milliseconds ug_wave_out::NextPoll(std::chrono::milliseconds interval) {
+  if (!ring_.IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
+  return recentWork_.NextPoll(interval);
 }
 
 void ug_wave_out::WriteOut() {

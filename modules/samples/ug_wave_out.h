@@ -38,6 +38,7 @@
 #include "engine/queue/lock_free_fifo.h"
 #include "platform/files/Files.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/RecentWork.h"
 
 namespace quillon {
 
@@ -81,6 +82,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   enum Pin { kLeft = 0, kRight = 1, kFileName = 2, kModeOrFormat = 3 };
   enum Failure { kNoFailure, kWriteFailed, kHeaderFailed };
   bool Poll() override;
+  // Until woken once blocks have stopped coming (a host that stopped).
+  std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
   void StartFile();
   // Worker (or Close): ring to file; at the end, the header and the close.
   void WriteOut();
@@ -116,6 +119,7 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done
   std::atomic<bool> fileClaimed_{false};
+  platform::RecentWork recentWork_;                // worker
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
   bool failureReported_ = false;                   // audio thread
   double started_ = 0.0;                           // the stats clock's seconds at Open

@@ -18,12 +18,22 @@ bool DspMessageLog::Write(TextPieces text, std::int32_t flags) {
   ring_.ServiceWaitingClients();
   const std::int32_t dropped = ring_.DroppedCount();
   WriteMessageBoxMessage(ring_.PublishingStream(), text, flags);
+  writes_.fetch_add(1, std::memory_order_release);
+  platform::PollingWorker::Instance().WakeIfAsleep();
   return ring_.DroppedCount() == dropped;
 }
 
 bool DspMessageLog::Poll() {
+  polledWrites_ = writes_.load(std::memory_order_acquire);
   ring_.ReadAndDispatch(*this);
   return true;
+}
+
+std::chrono::milliseconds DspMessageLog::NextPoll(std::chrono::milliseconds interval) {
+  // Bytes left in the ring's overflow move on with the next Write, which wakes the worker.
+  return writes_.load(std::memory_order_acquire) != polledWrites_
+             ? interval
+             : platform::PollingWorker::kUntilWoken;
 }
 
 bool DspMessageLog::OnQueMessage(std::int32_t, std::int32_t id, my_input_stream& stream) {
