@@ -69,9 +69,9 @@ TEST_F(IdleWakeUpsThreadTest, StoppedInstancesWithRecordersPlayersAndCommandsWak
         ModuleRecord& player = p.Add(u"Wave Player", WavePlayerPins(), u"Player");
         p.Store(*player.plugs[4], u"tone.wav");
         p.Wire(*player.plugs[2], *p.after.plugs[0]);
-        ModuleRecord& command = p.Add(
-            u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
-            u"Command");
+        ModuleRecord& command =
+            p.Add(u"OS Command", {{u"Trigger in", kIn, kAudio, 0, u"0"}, {u"Command", kIn, kText}},
+                  u"Command");
         p.Store(*command.plugs[1], u"true");
         p.Wire(*p.thru.plugs[1], *command.plugs[0]);
       },

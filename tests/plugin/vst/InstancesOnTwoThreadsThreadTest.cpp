@@ -39,8 +39,9 @@ float MakeAndPlay(InProcessHost& host, const std::filesystem::path& plugin) {
     std::vector<MidiEvent> events;
     events.push_back({0, {0xB0, kFirstLearntCc, 100}});
     for (int k = 1; k < kLearntSliders; ++k)
-      events.push_back({k, {0xB0, static_cast<std::uint8_t>(kFirstLearntCc + k),
-                            static_cast<std::uint8_t>((b * 5 + k) % 128)}});
+      events.push_back({k,
+                        {0xB0, static_cast<std::uint8_t>(kFirstLearntCc + k),
+                         static_cast<std::uint8_t>((b * 5 + k) % 128)}});
     AudioBlock block = host.makeBlock(kFrames);
     host.run(block, events);
     level = std::abs(block.outputs[1][kFrames - 1]);
