@@ -67,7 +67,7 @@ void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
   program_ = program;
   if (tell == TellDsp::yes) {
     SendIntToDsp(kMsgSetProgram, program);
-    if (owner_) owner_->OnSentToDsp(nullptr, program);
+    if (owner_) owner_->OnProgramSentToDsp(program);
   }
   if (owner_) owner_->OnPatchesChanged();
   for (auto& [key, parameter] : parameters_) parameter->OnProgramChange(program);

@@ -58,8 +58,16 @@ void ContainerPatchOwner::OnParameterChanged(PatchParameter_base& parameter, std
   if (plugin_) plugin_->OnParameterChanged(parameter, field);
 }
 
-void ContainerPatchOwner::OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) {
-  if (plugin_) plugin_->OnSentToDsp(parameter, patch);
+void ContainerPatchOwner::OnProgramSentToDsp(std::int32_t program) {
+  if (plugin_) plugin_->OnProgramSentToDsp(program);
+}
+
+ChangeStamp ContainerPatchOwner::NextChangeStamp() {
+  return plugin_ ? plugin_->NextChangeStamp() : kNoStamp;
+}
+
+void ContainerPatchOwner::OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) {
+  if (plugin_) plugin_->OnValueStored(parameter, patch);
 }
 
 void ContainerPatchOwner::OnPatchCommand(std::int32_t command) {

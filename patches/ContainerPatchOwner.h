@@ -33,7 +33,9 @@ class ContainerPatchOwner final : public IPatchOwner {
   void SetPluginProgram(std::int32_t program) override;
   void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
-  void OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) override;
+  void OnProgramSentToDsp(std::int32_t program) override;
+  ChangeStamp NextChangeStamp() override;
+  void OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) override;
   void OnPatchCommand(std::int32_t command) override;
 
  private:

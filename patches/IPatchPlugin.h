@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/patch/ChangeStamp.h"
+
 namespace quillon {
 
 class PatchParameter_base;
@@ -22,10 +24,14 @@ class IPatchPlugin {
   // A field of a parameter changed; a host-visible value goes to the host (unless the change
   // came from the host or from the DSP side: NoAutomation()).
   virtual void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) = 0;
-  // A value of the parameter for `patch`, or with no parameter the program `patch`, went to the
-  // DSP side by the GUI-to-DSP queue: newer than what the host's other threads still have on its
-  // way there by the engine's parameter ring.
-  virtual void OnSentToDsp(const PatchParameter_base* /*parameter*/, std::int32_t /*patch*/) {}
+  // The program went to the DSP side by the GUI-to-DSP queue: newer than a program the host's
+  // other threads still have on its way there by the engine's parameter ring.
+  virtual void OnProgramSentToDsp(std::int32_t /*program*/) {}
+  // The next number of the plug-in's order of changes (ChangeStamp.h); none without a plug-in.
+  virtual ChangeStamp NextChangeStamp() { return kNoStamp; }
+  // Voice 0's value of the parameter in `patch` changed, any patch (PatchParameter_base::StampOf
+  // gives its number).
+  virtual void OnValueStored(const PatchParameter_base& /*parameter*/, std::int32_t /*patch*/) {}
   // "Copy Patch" 1, "Load Inst" 2, "Save Inst" 3, "Load Bank" 4, "Save Bank" 5.
   virtual void OnPatchCommand(std::int32_t command) = 0;
 };

@@ -31,15 +31,22 @@ void PatchParameter_base::ReadValues(my_input_stream& in) {
     if (size < 0 || size > in.Remaining()) return;
     bytes.resize(static_cast<std::size_t>(size));
     in.Read(bytes.data(), size);
-    WhileApplyingDspValues(
-        [&] { SetField(patch_field::kValue, bytes.data(), size, voice, patch); });
+    ChangeStamp stamp = kNoStamp;
+    if (stampedValues_) in >> stamp;
+    WhileApplyingDspValues([&] {
+      WithStamp(stamp, [&] { SetField(patch_field::kValue, bytes.data(), size, voice, patch); });
+    });
   }
 }
 
 void PatchParameter_base::LoadValue(std::int32_t patch, const void* data, std::int32_t size,
                                     bool notify) {
+  bool newer = false;
+  takeStamp(0, patch, changeStamp(), newer);
   StoreValue(0, patch, data, size);
-  if (notify && patch >= 0 && patch < PatchCount()) SendValueToDsp(patch, 0, 1);
+  if (patch < 0 || patch >= PatchCount()) return;
+  if (notify) SendValueToDsp(patch, 0, 1);
+  if (manager_ && manager_->Owner()) manager_->Owner()->OnValueStored(*this, patch);
 }
 
 void PatchParameter_base::AnnounceLoaded(std::int32_t first, std::int32_t last) {
@@ -74,10 +81,9 @@ void PatchParameter_base::SendValueToDsp(std::int32_t patch, std::int32_t voice,
   const std::uint8_t* data = ValueData(voice, patch, size);
   IPatchOwner* owner = manager_ ? manager_->Owner() : nullptr;
   SendToDsp(owner, [&](my_output_stream& out) {
-    const PatchValueHead head{flag, patch, voice, size};
+    const PatchValueHead head{flag, patch, voice, size, voice == 0 ? StampOf(patch) : kNoStamp};
     WritePatchValueMessage(out, GetHandle(), {polyphonic_, IsVariableSize()}, head, data);
   });
-  if (owner) owner->OnSentToDsp(this, patch);
 }
 
 void PatchParameter_base::SendIntToDsp(std::int32_t id, std::int32_t value) {
@@ -110,6 +116,8 @@ void PatchParameter_base::AttachDspTwin(dsp_patch_parameter_base& twin) {
       twin.SetRawValue(v, p, data, size);
     }
   }
+  // A new engine (a restart's) keeps the order of the changes it starts with.
+  for (std::int32_t p = 0; p < PatchCount(); ++p) twin.SetStamp(p, StampOf(p));
   CopyMetadataToDsp(twin);
   twin.SetSysexText(sysex_);
   twin.SetAutomation(automation_);
@@ -120,9 +128,13 @@ void PatchParameter_base::OnQueMessage(std::int32_t id, my_input_stream& stream)
     stream >> automation_;
     NotifyFieldChanged(patch_field::kAutomation, 0);
   } else if (id == kMsgPatchValue) {
-    stream >> noAutomation_;
+    std::uint8_t flag = 0;
+    stream >> flag;
+    noAutomation_ = flag & ~kPatchValuesStamped;
+    stampedValues_ = (flag & kPatchValuesStamped) != 0;
     ReadValues(stream);
     noAutomation_ = 0;
+    stampedValues_ = false;
   } else if (id == kMsgPatchNormalised) {
     float value = 0.0f;
     stream >> value;

@@ -149,16 +149,23 @@ void PatchParameter_base::SetField(std::int32_t field, const void* data, std::in
   std::int32_t number = 0;
   std::uint8_t byte = 0;
   switch (field) {
-    case kValue:
+    case kValue: {
       patch = resolvePatch(patch);
-      if (StoreValue(voice, patch, data, size)) {
-        if (!applyingDspValues_) SendValueToDsp(patch, voice, 0);
-        if (patch == CurrentPatch()) {
-          NotifyFieldChanged(kNormalized, voice);
-          NotifyFieldChanged(kValue, voice);
-        }
+      bool newer = false;
+      // Older than the change held (a later one came by another road): dropped.
+      if (!takeStamp(voice, patch, voice == 0 ? changeStamp() : kNoStamp, newer)) break;
+      // A newer change equal to the value held still goes on: a copy elsewhere may hold an
+      // older one that differs.
+      if (!StoreValue(voice, patch, data, size) && !newer) break;
+      if (!applyingDspValues_) SendValueToDsp(patch, voice, 0);
+      if (patch == CurrentPatch()) {
+        NotifyFieldChanged(kNormalized, voice);
+        NotifyFieldChanged(kValue, voice);
       }
+      if (voice == 0 && manager_ && manager_->Owner())
+        manager_->Owner()->OnValueStored(*this, patch);
       break;
+    }
     case kShortName:
       name_ = WstringFromRaw(data, size);
       NotifyFieldChanged(kShortName, voice);
@@ -200,6 +207,27 @@ void PatchParameter_base::SetField(std::int32_t field, const void* data, std::in
       break;
   }
   ReportChange(field, voice, patch, data, size);
+}
+
+ChangeStamp PatchParameter_base::changeStamp() {
+  if (incoming_ != kNoStamp || applyingDspValues_) return incoming_;
+  return manager_ && manager_->Owner() ? manager_->Owner()->NextChangeStamp() : kNoStamp;
+}
+
+bool PatchParameter_base::takeStamp(std::int32_t voice, std::int32_t patch, ChangeStamp stamp,
+                                    bool& newer) {
+  newer = false;
+  if (voice != 0 || patch < 0 || patch >= kPatches) return true;
+  ChangeStamp& held = stamps_[static_cast<std::size_t>(patch)];
+  if (!StampTakes(held, stamp)) return false;
+  newer = stamp != kNoStamp && stamp != held;
+  if (stamp != kNoStamp) held = stamp;
+  return true;
+}
+
+ChangeStamp PatchParameter_base::StampOf(std::int32_t patch) const {
+  patch = resolvePatch(patch);
+  return patch >= 0 && patch < kPatches ? stamps_[static_cast<std::size_t>(patch)] : kNoStamp;
 }
 
 void PatchParameter_base::selectMenuEntry(std::int32_t entry) {

@@ -7,13 +7,17 @@
 //
 // A change of field 0 goes to the DSP twin as "ppc" (only while an engine exists and unless it
 // came from the twin), then to the patch manager's GUI clients and the plug-in object. Values
-// coming back from the twin ("ppc", "lern", "ppca") are stored without an echo.
+// coming back from the twin ("ppc", "lern", "ppca") are stored without an echo. Voice 0's value
+// in each patch keeps the number of the change that made it (ChangeStamp.h): a change made here
+// takes the plug-in's next number, one from the host or the twin brings its own, and a value
+// whose number is older than the one held is dropped.
 //
 // Voice and patch numbers from callers are checked: an out-of-range one stores and reads nothing.
 // Patch -1 means the current patch (0 when single-patch, else the manager's program).
 //
 // GUI thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +27,7 @@
 #include "document/docob/ui_msg_target.h"
 #include "document/patchlink/IPatchManager.h"
 #include "document/patchlink/PatchFields.h"
+#include "engine/patch/ChangeStamp.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
 #include "patches/IGuiHost.h"
@@ -92,12 +97,17 @@ class PatchParameter_base : public ui_msg_target,
   // The value of one patch from a normalised one (of the current patch only, unless the class
   // says otherwise). Without `toDsp` it is stored and announced, not sent to the twin: the twin
   // gets it by another road (the host's parameter ring), which it cannot then overtake.
-  void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) {
-    if (toDsp)
-      SetNormalizedInPatch(patch, value);
-    else
-      WhileApplyingDspValues([&] { SetNormalizedInPatch(patch, value); });
+  // With a number, the change is the one that number gives (the host's call).
+  void SetNormalizedIn(std::int32_t patch, float value, bool toDsp, ChangeStamp stamp = kNoStamp) {
+    WithStamp(stamp, [&] {
+      if (toDsp)
+        SetNormalizedInPatch(patch, value);
+      else
+        WhileApplyingDspValues([&] { SetNormalizedInPatch(patch, value); });
+    });
   }
+  // The number of voice 0's value in `patch` (-1: the current one).
+  ChangeStamp StampOf(std::int32_t patch) const;
   // The patch that holds the value in `program` (-1: the current program).
   std::int32_t PatchOf(std::int32_t program) const {
     return program == -1 || IsSinglePatch() ? CurrentPatch() : program;
@@ -214,6 +224,14 @@ class PatchParameter_base : public ui_msg_target,
   void ReportChange(std::int32_t field, std::int32_t voice, std::int32_t patch, const void* data,
                     std::int32_t size);
   bool ApplyingDspValues() const { return applyingDspValues_; }
+  // Runs `apply` with the changes of voice 0 it makes numbered `stamp` (none: each its own).
+  template <typename Apply>
+  void WithStamp(ChangeStamp stamp, Apply&& apply) {
+    const ChangeStamp was = incoming_;
+    incoming_ = stamp;
+    apply();
+    incoming_ = was;
+  }
   // Runs `apply` with the applying-DSP-values flag set.
   template <typename Apply>
   void WhileApplyingDspValues(Apply&& apply) {
@@ -228,6 +246,11 @@ class PatchParameter_base : public ui_msg_target,
   std::int32_t resolvePatch(std::int32_t patch) const;
   void selectMenuEntry(std::int32_t entry);
   void setAutomationField(std::int32_t code);
+  // The number of a change of voice 0 made now: the caller's, or the plug-in's next.
+  ChangeStamp changeStamp();
+  // Voice 0 of `patch` takes `stamp` unless it holds a newer one; false then. Sets `newer` when
+  // the number moved on.
+  bool takeStamp(std::int32_t voice, std::int32_t patch, ChangeStamp stamp, bool& newer);
 
   std::int32_t storedHandle_ = -1;
   std::uint8_t storedHandleKind_ = 0;
@@ -251,6 +274,9 @@ class PatchParameter_base : public ui_msg_target,
   bool polyphonicGate_ = false;
   std::int32_t hostParameterIndex_ = -1;
   bool sendImmediately_ = false;
+  std::array<ChangeStamp, kPatches> stamps_{};  // voice 0's, per patch
+  ChangeStamp incoming_ = kNoStamp;             // WithStamp's
+  bool stampedValues_ = false;                  // the values block being read carries numbers
 };
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/master/HostTimeInfo.h"
+#include "engine/patch/ChangeStamp.h"
 #include "engine/queue/QueMessages.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/os/StartRateLimit.h"
@@ -51,6 +52,14 @@ class IQnShellDsp {
   virtual void GetHostStrings(std::u16string& vendor, std::u16string& second) = 0;
   virtual void RequestRestart() = 0;
   virtual void StopForRestart() = 0;
+  // Any thread: the next number of the instance's order of changes (ChangeStamp.h); none where
+  // nothing numbers them.
+  virtual ChangeStamp NextChangeStamp() { return kNoStamp; }
+  // (audio) Host parameter `index` changed in `patch` on the DSP side: a host value applied, or a
+  // change `madeHere` (a MIDI controller, a module), which the host is to hear of. What the host
+  // reads back follows at once. Allocates nothing.
+  virtual void OnHostValueChanged(std::int32_t /*index*/, std::int32_t /*patch*/,
+                                  float /*normalised*/, ChangeStamp /*stamp*/, bool /*madeHere*/) {}
   // A message the graph build finds. The build runs again at every restart, so the plug-in shows
   // each text once per instance; by default every time.
   virtual void ShowBuildMessage(const std::u16string& text, std::uint32_t type) {

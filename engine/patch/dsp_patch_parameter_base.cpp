@@ -105,6 +105,17 @@ void dsp_patch_parameter_base::SetupFromDescription(const ParameterDescription& 
   }
 }
 
+void dsp_patch_parameter_base::SetStamp(std::int32_t program, ChangeStamp stamp) {
+  if (program < 0 || program >= kMaxPrograms) return;
+  stamps_[static_cast<std::size_t>(program)] = stamp;
+  if (stamp != kNoStamp) stamped_ = true;
+}
+
+ChangeStamp dsp_patch_parameter_base::Stamp(std::int32_t program) const {
+  return program >= 0 && program < kMaxPrograms ? stamps_[static_cast<std::size_t>(program)]
+                                                : kNoStamp;
+}
+
 void dsp_patch_parameter_base::SetAutomation(std::int32_t code) {
   automation_ = code;
   if (manager_) manager_->RemapAutomation(this, code);
@@ -168,7 +179,7 @@ void dsp_patch_parameter_base::OnMessage(std::int32_t id, my_input_stream& strea
 
 void dsp_patch_parameter_base::onValueMessage(my_input_stream& in) {
   PatchValueHead head;
-  if (!ReadPatchValueHead(in, {isPolyphonic_, IsVariableSize()}, head)) return;
+  if (!ReadPatchValueHead(in, {isPolyphonic_, IsVariableSize(), ValueSize()}, head)) return;
   if (!InRange(head.voice, head.program)) return;
   if (!IsVariableSize() && head.size != ValueSize()) return;
   std::uint8_t fixed[8];
@@ -178,6 +189,9 @@ void dsp_patch_parameter_base::onValueMessage(my_input_stream& in) {
     bytes = scratch_.data();
   }
   in.Read(bytes, head.size);
+  if (in.Remaining() >= 4) in >> head.stamp;
+  // Older than the value held (a later change came by another road): dropped.
+  if (!takeStamp(head.voice, head.program, head.stamp)) return;
   Storage(head.voice)->SetValue(bytes, head.size, head.program);
   // A GUI value is not marked dirty, so it is not echoed back.
   if (head.program == CurrentProgram()) OnValueChanged(head.noAutomation, head.voice, false);
@@ -192,12 +206,17 @@ float dsp_patch_parameter_base::GetNormalized(std::int32_t voice) const {
   return NormalizedFromRaw(data, size);
 }
 
-void dsp_patch_parameter_base::SetNormalizedIn(std::int32_t program, float normalised) {
+void dsp_patch_parameter_base::SetNormalizedIn(std::int32_t program, float normalised,
+                                               ChangeStamp stamp) {
   SmallRaw raw;
-  if (!RawFromNormalized(normalised, raw)) return;
-  if (!SetRawValue(0, program, raw.bytes, raw.size)) return;
+  if (!RawFromNormalized(normalised, raw) || !InRange(0, program)) return;
+  if (!takeStamp(0, program, stamp)) return;
+  // A numbered value equal to the one held still goes to the GUI: it replaces an older change
+  // there that differs.
+  if (!SetRawValue(0, program, raw.bytes, raw.size) && stamp == kNoStamp) return;
   if (program == CurrentProgram()) OnValueChanged(0, 0, false);
   markDirtyAndQueue(0, false, program);
+  tellHost(program, false);
 }
 
 void dsp_patch_parameter_base::SetNormalizedAt(std::int64_t time, std::int32_t voice,
@@ -208,9 +227,14 @@ void dsp_patch_parameter_base::SetNormalizedAt(std::int64_t time, std::int32_t v
 
 void dsp_patch_parameter_base::SetRawValueAt(std::int64_t time, std::int32_t voice,
                                              const void* data, std::int32_t size) {
-  if (!SetRawValue(voice, CurrentProgram(), data, size)) return;
-  updateVoice(time, voice);
+  if (!InRange(voice, CurrentProgram())) return;
+  const bool changed = SetRawValue(voice, CurrentProgram(), data, size);
+  // An equal value is a change all the same where changes are numbered: it is the newest.
+  if (!changed && (voice != 0 || !stamped_)) return;
+  stampHere(voice);
+  if (changed) updateVoice(time, voice);
   markDirtyAndQueue(voice, true);
+  if (voice == 0) tellHost(CurrentProgram(), true);
 }
 
 void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* holder) {
@@ -221,7 +245,9 @@ void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* h
   std::int32_t size = 0;
   RawFromHolder(holder, scratch, data, size);
   SetRawValue(voice, CurrentProgram(), data, size);
+  stampHere(voice);
   markDirtyAndQueue(voice, true);
+  if (voice == 0) tellHost(CurrentProgram(), true);
 }
 
 void dsp_patch_parameter_base::SetFromHost(double value) {
@@ -355,6 +381,33 @@ bool dsp_patch_parameter_base::IsDirty(std::int32_t voice, std::int32_t program)
 
 // ---- The values block to the GUI ----
 
+bool dsp_patch_parameter_base::takeStamp(std::int32_t voice, std::int32_t program,
+                                         ChangeStamp stamp) {
+  if (voice != 0 || program < 0 || program >= kMaxPrograms) return true;
+  ChangeStamp& held = stamps_[static_cast<std::size_t>(program)];
+  if (!StampTakes(held, stamp)) return false;
+  if (stamp != kNoStamp) {
+    held = stamp;
+    stamped_ = true;
+  }
+  return true;
+}
+
+void dsp_patch_parameter_base::stampHere(std::int32_t voice) {
+  IPatchStructure* s = structure();
+  if (voice == 0 && s) takeStamp(0, CurrentProgram(), s->AudioMaster()->Shell()->NextChangeStamp());
+}
+
+void dsp_patch_parameter_base::tellHost(std::int32_t program, bool madeHere) {
+  IPatchStructure* s = structure();
+  const PatchStorageBase* storage = Storage(0);
+  if (hostParameterIndex_ < 0 || !s || !InRange(0, program)) return;
+  s->AudioMaster()->Shell()->OnHostValueChanged(
+      hostParameterIndex_, program,
+      NormalizedFromRaw(storage->GetData(program), storage->GetSize(program)),
+      stamps_[static_cast<std::size_t>(program)], madeHere);
+}
+
 void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDsp,
                                                  std::int32_t program) {
   if (localOnly_ || !Storage(voice)) return;
@@ -386,8 +439,10 @@ bool dsp_patch_parameter_base::forEachDirty(Visit&& visit) {
 }
 
 namespace {
-std::int64_t entrySize(bool variableSize, const PatchStorageBase& storage, std::int32_t program) {
-  return PatchValuesEntrySize(variableSize, 0) + std::int64_t{storage.GetSize(program)};
+std::int64_t entrySize(bool variableSize, const PatchStorageBase& storage, std::int32_t program,
+                       bool stamped) {
+  return PatchValuesEntrySize(variableSize, 0) + std::int64_t{storage.GetSize(program)} +
+         (stamped ? 4 : 0);
 }
 
 // "Patch parameter <handle>" without allocating; returns the length.
@@ -413,7 +468,7 @@ std::int32_t dsp_patch_parameter_base::MessageSize(std::int32_t maxPayload) {
   std::int64_t size = kPatchValuesOverhead;
   bool first = true;
   forEachDirty([&](std::int32_t, std::int32_t p, const PatchStorageBase& storage) {
-    const std::int64_t entry = entrySize(IsVariableSize(), storage, p);
+    const std::int64_t entry = entrySize(IsVariableSize(), storage, p, stamped_);
     // Not even the first value fits: answer its real size, so the queue refuses it.
     if (size + entry > maxPayload && !first) return false;
     size += entry;
@@ -425,13 +480,16 @@ std::int32_t dsp_patch_parameter_base::MessageSize(std::int32_t maxPayload) {
 }
 
 void dsp_patch_parameter_base::WriteMessage(my_output_stream& stream, std::int32_t payloadSize) {
-  WritePatchValuesBegin(stream, Handle(), payloadSize, changedByDsp_ ? 0 : 1);
+  const std::uint8_t flag = changedByDsp_ ? 0 : 1;
+  WritePatchValuesBegin(stream, Handle(), payloadSize,
+                        stamped_ ? flag | kPatchValuesStamped : flag);
   std::int64_t written = kPatchValuesOverhead;
   const bool complete = forEachDirty([&](std::int32_t v, std::int32_t p,
                                          PatchStorageBase& storage) {
-    const std::int64_t entry = entrySize(IsVariableSize(), storage, p);
+    const std::int64_t entry = entrySize(IsVariableSize(), storage, p, stamped_);
     if (written + entry > payloadSize) return false;
     WritePatchValuesEntry(stream, v, p, IsVariableSize(), storage.GetData(p), storage.GetSize(p));
+    if (stamped_) stream << (v == 0 ? Stamp(p) : kNoStamp);
     storage.SetDirty(p, false);
     written += entry;
     return true;

@@ -9,6 +9,11 @@
 // A change is applied by sending the value to the bound pins as time-stamped events, by starting
 // or releasing a voice for a voice gate, and by the structure-setting host controls.
 //
+// Voice 0's value of each program keeps the number of the change that made it (ChangeStamp.h): a
+// value from the GUI or the host is taken only when its number is not older, a change made here
+// takes the next number from the shell, and the reports to the GUI carry each value's number. A
+// host parameter's change made or applied here is shown to the host at once (OnHostValueChanged).
+//
 // Values are addressed by voice (for a per-voice parameter the key, 0..127; else 0) and program.
 // Every voice, program and byte count from a message is checked before storage is touched.
 //
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "engine/module/dsp_msg_target.h"
+#include "engine/patch/ChangeStamp.h"
 #include "engine/patch/DirtyBits.h"
 #include "engine/patch/PatchStorage.h"
 #include "engine/patch/PersistanceRegister.h"
@@ -103,6 +109,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   void SetHostControl(std::int32_t id) { hostControl_ = id; }
   void SetHostParameterIndex(std::int32_t index) { hostParameterIndex_ = index; }
   void SetSysexText(const std::u16string& text) { sysex_ = text; }
+  // Voice 0's number in `program` (set-up: a new engine carries the document's numbers).
+  void SetStamp(std::int32_t program, ChangeStamp stamp);
+  ChangeStamp Stamp(std::int32_t program) const;
   // Stores the code and lets the manager re-index its controller map.
   void SetAutomation(std::int32_t code);
 
@@ -117,8 +126,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   void OnMessage(std::int32_t id, my_input_stream& stream) override;
   // Host automation: voice 0 of the current program; a change is applied and reported back.
   void SetNormalized(float normalised) { SetNormalizedIn(CurrentProgram(), normalised); }
-  // The same for voice 0 of `program`, applied only when that is the current one.
-  void SetNormalizedIn(std::int32_t program, float normalised);
+  // The same for voice 0 of `program`, applied only when that is the current one; ignored when
+  // the value held is newer than `stamp`.
+  void SetNormalizedIn(std::int32_t program, float normalised, ChangeStamp stamp = kNoStamp);
   // MIDI controller value for a voice at a time.
   void SetNormalizedAt(std::int64_t time, std::int32_t voice, float normalised);
   void SetRawValueAt(std::int64_t time, std::int32_t voice, const void* data, std::int32_t size);
@@ -189,6 +199,12 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // Marks the program (the current one unless given) of the voice dirty and waits for room in the
   // DSP-to-GUI queue.
   void markDirtyAndQueue(std::int32_t voice, bool fromDsp, std::int32_t program = -1);
+  // Voice 0 of `program` takes `stamp` unless it holds a newer one; other voices always take it.
+  bool takeStamp(std::int32_t voice, std::int32_t program, ChangeStamp stamp);
+  // A change made here: voice 0 of the current program takes the next number.
+  void stampHere(std::int32_t voice);
+  // Shows the host a host parameter's value of `program`, changed here or applied.
+  void tellHost(std::int32_t program, bool madeHere);
   void queue();
   void updateVoice(std::int64_t time, std::int32_t voice);
   void releaseGate(std::int64_t time, std::int32_t key);
@@ -215,6 +231,8 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   std::array<std::int32_t, kMaxVoices> lastMidiSent_;  // per voice, for the MIDI automator output
   DirtyBits dirtyVoices_{kMaxVoices};                  // voices whose storage holds a dirty value
   bool localOnly_ = false;
+  std::array<ChangeStamp, kMaxPrograms> stamps_{};  // voice 0's, per program
+  bool stamped_ = false;                            // reports carry the numbers
   // A variable-size value from a "ppc" message, read before it is stored.
   std::vector<std::uint8_t> scratch_;
 };

@@ -152,12 +152,15 @@ void* ReadIdleClientMessage(my_input_stream& in) {
 void WritePatchValueMessage(my_output_stream& out, std::int32_t handle, PatchValueForm form,
                             const PatchValueHead& head, const void* value) {
   const std::int32_t size = head.size < 0 ? 0 : head.size;
-  const std::int32_t length = 1 + 4 + (form.perVoice ? 4 : 0) + (form.variableSize ? 4 : 0) + size;
+  const std::int32_t stampSize = head.stamp != 0 ? 4 : 0;
+  const std::int32_t length =
+      1 + 4 + (form.perVoice ? 4 : 0) + (form.variableSize ? 4 : 0) + size + stampSize;
   WriteFrameHeader(out, handle, kMsgPatchValue, length);
   out << head.noAutomation << head.program;
   if (form.perVoice) out << head.voice;
   if (form.variableSize) out << size;
   out.Write(value, size);
+  if (stampSize != 0) out << head.stamp;
 }
 
 bool ReadPatchValueHead(my_input_stream& in, PatchValueForm form, PatchValueHead& head) {
@@ -166,6 +169,7 @@ bool ReadPatchValueHead(my_input_stream& in, PatchValueForm form, PatchValueHead
   if (form.perVoice) in >> head.voice;
   if (!form.variableSize) {
     head.size = in.Remaining();
+    if (form.fixedSize > 0 && head.size == form.fixedSize + 4) head.size = form.fixedSize;
     return true;
   }
   in >> head.size;

@@ -35,7 +35,8 @@ void CQuillonAppVST::OnGuiTick() {
 }
 
 void CQuillonAppVST::DispatchDspMessages() {
-  owner_.DrainKeepingHostValues([this] { CQuillonAppBase::DispatchDspMessages(); });
+  CQuillonAppBase::DispatchDspMessages();
+  owner_.OnDspReportsRead();
 }
 
 void CQuillonAppVST::RequestTimeInfo() { owner_.RequestTimeInfo(); }

@@ -43,6 +43,13 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
     owner_.SetCurrentProgram(structure, program);
   }
 
+  // The owner numbers the instance's changes and shows the host the DSP side's.
+  ChangeStamp NextChangeStamp() override { return owner_.NextChangeStamp(); }
+  void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
+                          ChangeStamp stamp, bool madeHere) override {
+    owner_.OnHostValueChanged(index, patch, normalised, stamp, madeHere);
+  }
+
   // Engine life cycle, VST side (GUI thread). None waits for the audio thread: FadeOutAndStop
   // fades the output to silence and StopForRestart follows a fade, and the graph goes (and, for a
   // restart, comes back) at the first tick that finds the blocks stopped, or at once when they

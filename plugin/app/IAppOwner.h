@@ -5,9 +5,9 @@
 // The plug-in object implements it; the application reaches its owner through nothing else.
 
 #include <cstdint>
-#include <functional>
 
 #include "engine/master/HostTimeInfo.h"
+#include "engine/patch/ChangeStamp.h"
 #include "engine/patch/PatchServiceModules.h"
 #include "plugin/io/HostIoPort.h"
 
@@ -17,9 +17,14 @@ class IAppOwner : public IHostIoPort, public IPluginProgram {
  public:
   // GUI thread, each timer tick: the owner's work that waits for the GUI thread.
   virtual void OnGuiTick() = 0;
-  // Document's lock held: runs `drain`, which brings the DSP side's reports into the document,
-  // keeping what the owner holds that is newer than them.
-  virtual void DrainKeepingHostValues(const std::function<void()>& drain) = 0;
+  // Document's lock held: after the DSP side's reports came into the document, the host's
+  // values on their way to the DSP side go in too, where newer (the document's value is saved).
+  virtual void OnDspReportsRead() = 0;
+  // Any thread: the next number of the instance's order of changes (ChangeStamp.h).
+  virtual ChangeStamp NextChangeStamp() = 0;
+  // Audio thread: the DSP side changed a host parameter's value (IQnShellDsp).
+  virtual void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
+                                  ChangeStamp stamp, bool madeHere) = 0;
   // GUI thread: the host's block size, from which a new engine chooses its block length.
   virtual std::int32_t HostBlockSize() const = 0;
   // The engine went away (GUI thread).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/patch/ChangeStamp.h"
 #include "platform/archive/CArchive.h"
 
 namespace quillon {
@@ -34,6 +35,15 @@ class HostParameterSource {
   // The value of one patch (PatchFor's answer), told to the DSP side or not (a value the engine's
   // parameter ring brings there).
   virtual void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) = 0;
+  // The same with the number of the change (ChangeStamp.h) that the value is.
+  virtual void SetNormalizedNumbered(std::int32_t patch, float value, bool toDsp, ChangeStamp) {
+    SetNormalizedIn(patch, value, toDsp);
+  }
+  // Normalised value of voice 0 in one patch, and the number of the change that made it.
+  virtual float GetNormalizedIn(std::int32_t /*patch*/) const { return GetNormalized(); }
+  virtual ChangeStamp StampOf(std::int32_t /*patch*/) const { return kNoStamp; }
+  // Whether the source numbers its changes (StampOf), so that a newer value may replace its own.
+  virtual bool NumbersChanges() const { return false; }
   // The patch that holds the parameter's value in `program` (-1: the current one).
   virtual std::int32_t PatchFor(std::int32_t) const { return 0; }
   virtual bool IsPersistent() const = 0;

@@ -26,6 +26,19 @@ void PatchParameterSource::SetNormalizedIn(std::int32_t patch, float value, bool
   parameter_.SetNormalizedIn(patch, value, toDsp);
 }
 
+void PatchParameterSource::SetNormalizedNumbered(std::int32_t patch, float value, bool toDsp,
+                                                 ChangeStamp stamp) {
+  parameter_.SetNormalizedIn(patch, value, toDsp, stamp);
+}
+
+float PatchParameterSource::GetNormalizedIn(std::int32_t patch) const {
+  return parameter_.GetNormalized(patch, 0);
+}
+
+ChangeStamp PatchParameterSource::StampOf(std::int32_t patch) const {
+  return parameter_.StampOf(patch);
+}
+
 std::int32_t PatchParameterSource::PatchFor(std::int32_t program) const {
   return parameter_.PatchOf(program);
 }

@@ -17,6 +17,11 @@ class PatchParameterSource final : public HostParameterSource {
   float GetNormalized() const override;
   void SetNormalized(float value) override;
   void SetNormalizedIn(std::int32_t patch, float value, bool toDsp) override;
+  void SetNormalizedNumbered(std::int32_t patch, float value, bool toDsp,
+                             ChangeStamp stamp) override;
+  float GetNormalizedIn(std::int32_t patch) const override;
+  ChangeStamp StampOf(std::int32_t patch) const override;
+  bool NumbersChanges() const override { return true; }
   std::int32_t PatchFor(std::int32_t program) const override;
   bool IsPersistent() const override;
   bool IsPrivate() const override;

@@ -8,45 +8,56 @@
 
 namespace quillon {
 
-void param_info_new::Init(HostAutomationSink* owner, std::int32_t index) {
+void param_info_new::Init(HostAutomationSink* owner, std::int32_t index,
+                          const std::atomic<std::int32_t>* program) {
   owner_ = owner;
   hostIndex_ = index;
-  cached_.store(source_.GetNormalized(), std::memory_order_release);
+  program_ = program;
   source_.SetHostIndex(index);
   readPatchLayout();
+  for (std::int32_t patch = 0; patch < kPatches; ++patch) ShowDocumentValue(patch);
+  told_ = GetValue();
 }
 
-void param_info_new::SetFromHost(float value) {
-  // Newer than the value on its way from another thread, which the document may hold already (so
-  // it would send nothing that drops it).
-  Cancel(source_.PatchFor(-1));
-  cached_.store(value, std::memory_order_release);
+float param_info_new::GetValue() const {
+  const std::int32_t program = program_ != nullptr ? program_->load() : 0;
+  return shown_[static_cast<std::size_t>(patchOf(program))].Value();
+}
+
+bool param_info_new::Show(std::int32_t patch, float value, ChangeStamp stamp) {
+  return patch >= 0 && patch < kPatches &&
+         shown_[static_cast<std::size_t>(patch)].Offer(value, stamp);
+}
+
+void param_info_new::ShowDocumentValue(std::int32_t patch) {
+  if (source_.PatchFor(patch) == patch)
+    Show(patch, source_.GetNormalizedIn(patch), source_.StampOf(patch));
+}
+
+void param_info_new::SetFromHost(float value, ChangeStamp stamp) {
+  const std::int32_t patch = source_.PatchFor(-1);
+  Show(patch, value, stamp);
   settingFromHost_ = true;
-  source_.SetNormalized(value);
+  source_.SetNormalizedNumbered(patch, value, true, stamp);
   settingFromHost_ = false;
-  // The host reads back what is stored (a list or an integer rounds), even when it equals the
-  // value held before and so told no one.
-  cached_.store(source_.GetNormalized(), std::memory_order_release);
+  // The host reads back what is stored (a list or an integer rounds), as the same change.
+  ShowDocumentValue(patch);
 }
 
-void param_info_new::setInDocument(std::int32_t patch, float value, bool toDsp) {
+void param_info_new::setInDocument(std::int32_t patch, float value, ChangeStamp stamp, bool toDsp) {
   settingFromHost_ = true;
-  source_.SetNormalizedIn(patch, value, toDsp);
+  source_.SetNormalizedNumbered(patch, value, toDsp, stamp);
   settingFromHost_ = false;
 }
 
-bool param_info_new::record(float value, std::int32_t program) {
-  const std::int32_t patch =
-      onePatch_.load(std::memory_order_acquire) ? 0 : std::clamp(program, 0, kPatches - 1);
-  hostValues_[static_cast<std::size_t>(patch)].store(value, std::memory_order_release);
+bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program,
+                                   ChangeStamp stamp) {
+  const std::int32_t patch = patchOf(program);
+  hostValues_[static_cast<std::size_t>(patch)].Offer(value, stamp);
+  Show(patch, value, stamp);
+  mark(unshared_, patch);
   mark(waiting_, patch);
-  cached_.store(value, std::memory_order_release);
-  hostChanges_.fetch_add(1, std::memory_order_acq_rel);
-  return ClaimPending();
-}
-
-bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program) {
-  if (!record(value, program)) return true;
+  if (!ClaimPending()) return true;
   if (engine == nullptr) return true;  // deferred: the GUI thread applies it
   if (engine->QueueParameter(this)) return true;
   ForgetPending();
@@ -59,63 +70,57 @@ void param_info_new::mark(PatchBits& bits, std::int32_t patch) {
 }
 
 template <typename Take>
-void param_info_new::forEach(PatchBits& patches, bool clear, Take&& take) {
+void param_info_new::takeEach(PatchBits& patches, Take&& take) {
   for (std::size_t word = 0; word < patches.size(); ++word) {
-    std::uint64_t bits = clear ? patches[word].exchange(0, std::memory_order_acq_rel)
-                               : patches[word].load(std::memory_order_acquire);
-    for (; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = patches[word].exchange(0, std::memory_order_acq_rel); bits != 0;
+         bits &= bits - 1) {
       const auto patch = static_cast<std::int32_t>(word * 64 + std::countr_zero(bits));
-      take(patch, hostValues_[static_cast<std::size_t>(patch)].load(std::memory_order_acquire));
+      const StampedValue& value = hostValues_[static_cast<std::size_t>(patch)];
+      take(patch, value.Value(), value.Stamp());
     }
   }
 }
 
+// The twin shows the host what it applied (IQnShellDsp::OnHostValueChanged). A parameter without
+// a twin (a host control) is the document's alone: it takes the value at the next tick.
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
-  const std::uint32_t changes = hostChanges_.load(std::memory_order_acquire);
   auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
-  // A parameter without a twin (a host control) is the document's alone: it takes the value.
-  forEach(waiting_, true, [&](std::int32_t patch, float value) {
-    if (twin != nullptr) twin->SetNormalizedIn(patch, value);
-    mark(applied_, patch);
+  takeEach(waiting_, [&](std::int32_t patch, float value, ChangeStamp stamp) {
+    if (twin != nullptr) twin->SetNormalizedIn(patch, value, stamp);
   });
-  // The host reads back what is stored, unless it has set another value meanwhile.
-  if (twin != nullptr && hostChanges_.load(std::memory_order_acquire) == changes)
-    cached_.store(twin->GetNormalized(0), std::memory_order_release);
 }
 
 bool param_info_new::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
   readPatchLayout();
-  forEach(waiting_, true,
-          [&](std::int32_t patch, float value) { setInDocument(patch, value, true); });
-  cached_.store(source_.GetNormalized(), std::memory_order_release);
+  takeEach(waiting_, [&](std::int32_t patch, float value, ChangeStamp stamp) {
+    setInDocument(patch, value, stamp, true);
+  });
   return true;
 }
 
-void param_info_new::AdoptApplied() {
+void param_info_new::ShareWithDocument() {
   readPatchLayout();
-  forEach(applied_, true,
-          [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
-}
-
-void param_info_new::AdoptWaiting() {
-  forEach(waiting_, false,
-          [&](std::int32_t patch, float value) { setInDocument(patch, value, false); });
-}
-
-void param_info_new::Cancel(std::int32_t patch) {
-  if (patch < 0 || patch >= kPatches) return;
-  const std::uint64_t keep = ~(std::uint64_t{1} << (patch % 64));
-  const auto word = static_cast<std::size_t>(patch / 64);
-  waiting_[word].fetch_and(keep, std::memory_order_acq_rel);
-  applied_[word].fetch_and(keep, std::memory_order_acq_rel);
+  const auto take = [&](std::int32_t patch, float value, ChangeStamp stamp) {
+    if (stamp != kNoStamp && stamp != source_.StampOf(patch))
+      setInDocument(patch, value, stamp, false);
+  };
+  takeEach(unshared_, take);
+  if (!source_.NumbersChanges()) return;
+  const std::int32_t current = source_.PatchFor(-1);
+  const StampedValue& shown = shown_[static_cast<std::size_t>(current)];
+  take(current, shown.Value(), shown.Stamp());
 }
 
 void param_info_new::AutomateHost(float value) {
-  if (value == cached_.load(std::memory_order_acquire)) return;
-  cached_.store(value, std::memory_order_release);
+  const std::int32_t patch = source_.PatchFor(-1);
+  const ChangeStamp stamp = source_.StampOf(patch);
+  Show(patch, value, stamp);
+  if (value == told_) return;
+  told_ = value;
+  if (stamp != kNoStamp && stamp == toldStamp_.load(std::memory_order_acquire)) return;
   if (source_.NoAutomation()) return;
   if (!source_.EchoesHostChanges() && (settingFromHost_ || !source_.IsHostAutomatable())) return;
   if (source_.IsPrivate()) return;

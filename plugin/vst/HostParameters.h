@@ -3,23 +3,25 @@
 // structure (host index = position in the sorted list), and param_info_patch, which carries a
 // program change to the audio thread.
 //
-// The host's changes reach the DSP side in the order it made them. Whoever holds the document (the
-// host's calls on its document thread, ticks) changes the document, which sends the change by the
-// GUI-to-DSP queue. The host's other threads queue their changes in the engine's ring; each value
-// names the patch it is for (the program that was the host's current one when it was set), so a
-// program change beside it never moves it to another program. At a block's start the engine takes
-// the queue first, then the ring; a value the queue took later than the ring's for the same patch
-// drops the ring's (Cancel), so the newer one stays. The document takes the ring's values at each
-// read of the DSP side's reports: those the engine applied before it (older than what the reports
-// may say since), those still in the ring after it (newer than every report). Without an engine, a
-// change from another thread waits for the GUI thread's next tick (ApplyDeferred).
+// Every change of a value takes the next number of the plug-in's order when it is made
+// (ChangeStamp.h), and every copy takes a value only when its number is not older, so the copies
+// agree on the last change whichever road each took: the host's call on the document's thread
+// sets the document, which sends it by the GUI-to-DSP queue; the host's other threads put it in
+// the engine's ring, which the DSP side takes at a block's start, and the document takes it at
+// its next read of the DSP side's reports (it is saved from there); what the DSP side changes
+// comes back by those reports. Each value is for the patch of the program that was the host's
+// current one when it was set, so a program change beside it never moves it. What the host reads
+// back is a copy of its own per patch, which each change offers its value to at once, on whatever
+// thread it is made. Without an engine, a change from another thread waits for the GUI thread's
+// next tick (ApplyDeferred).
 //
-// Threads: Init, SetFromHost, ApplyDeferred, Adopt*, Cancel and AutomateHost on the GUI
-// thread (the document's lock held); QueueFromHost on any other thread; ApplyQueued on the audio
-// thread at block start. The pending mark is claimed with an atomic exchange and cleared before
-// the waiting values are taken when a change is applied, so a value stored in between is applied
-// by the next push instead of being lost.
+// Threads: Init, SetFromHost, ApplyDeferred, ShareWithDocument and AutomateHost on the GUI thread
+// (the document's lock held); QueueFromHost on any other thread; ApplyQueued on the audio thread
+// at block start; Show and the reads from any. The pending mark is claimed with an atomic
+// exchange and cleared before the waiting values are taken when a change is applied, so a value
+// stored in between is applied by the next push instead of being lost.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "engine/master/HostParameterRing.h"
+#include "engine/patch/ChangeStamp.h"
 #include "plugin/project/HostStructure.h"
 
 namespace quillon {
@@ -70,60 +73,69 @@ class param_info_new final : public vst_parameter {
 
   std::u16string GetName() const override { return source_.GetName(); }
   std::u16string GetDisplay() const override { return source_.ValueText(); }
-  float GetValue() const override { return cached_.load(std::memory_order_acquire); }
+  // The value of the host's current program.
+  float GetValue() const override;
   bool IsAutomatable() const override { return true; }
   bool IsPersistent() const override { return source_.IsPersistent(); }
   HostParameterSource& Source() const { return source_; }
   std::int32_t HostIndex() const { return hostIndex_; }
 
-  void Init(HostAutomationSink* owner, std::int32_t index);
-  // The document takes the value at once and tells the DSP side.
-  void SetFromHost(float value);
-  // The value for `program` waits for the engine's ring, which takes this wrapper once; the latest
+  // `program` is the plug-in's current program, read by GetValue from any thread (none: 0).
+  void Init(HostAutomationSink* owner, std::int32_t index,
+            const std::atomic<std::int32_t>* program = nullptr);
+  // The document takes the host's value, change `stamp`, at once and tells the DSP side.
+  void SetFromHost(float value, ChangeStamp stamp = kNoStamp);
+  // The value for `program` waits for the engine's ring, which takes this wrapper once; the newest
   // value of each patch wins (one patch serves every program of a parameter that ignores program
   // changes). Without an engine (null) it waits for the GUI thread. False when neither could take
   // it.
-  bool QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program = 0);
+  bool QueueFromHost(float value, QnAudioMaster* engine, std::int32_t program = 0,
+                     ChangeStamp stamp = kNoStamp);
   void ApplyQueued(QnAudioMaster& engine) override;
   bool ApplyDeferred() override;
-  // Before a read of the DSP side's reports: the values the engine applied reach the document,
-  // beside the DSP side (the reports may be older, or newer: a controller moved it since).
-  void AdoptApplied();
-  // After it: the values still in the ring, which are newer than every report.
-  void AdoptWaiting();
-  // The document sent a newer value of `patch` (the host's own on its document thread, an edit, a
-  // chunk): the one still on its way for it is dropped.
-  void Cancel(std::int32_t patch);
+  // The host's values not yet in the document, and the newest change the host reads back in the
+  // current patch, go in where newer, not sent to the DSP side (the ring or the DSP side itself
+  // has them), so that a save holds what sounds before the DSP side's reports come in.
+  void ShareWithDocument();
+  // A copy holds `value` for `patch` as change `stamp`: what the host reads back takes it unless
+  // it holds a newer change.
+  bool Show(std::int32_t patch, float value, ChangeStamp stamp);
+  // The host was told of change `stamp` (made on the DSP side) from the audio thread.
+  void ToldHost(ChangeStamp stamp) { toldStamp_.store(stamp, std::memory_order_release); }
+  // The document's value of `patch` changed.
+  void ShowDocumentValue(std::int32_t patch);
+  // The document's current value changed: the host is told, unless it knows it or made it.
   void AutomateHost(float value);
 
  private:
   static constexpr std::int32_t kPatches = 128;
-  // Records the value for `program` as waiting; true when this call must hand the wrapper on.
-  bool record(float value, std::int32_t program);
+  std::int32_t patchOf(std::int32_t program) const {
+    return onePatch_.load(std::memory_order_acquire) ? 0 : std::clamp(program, 0, kPatches - 1);
+  }
   // GUI thread: whether one patch serves every program, as the document says now.
   void readPatchLayout() { onePatch_.store(source_.PatchFor(1) != 1, std::memory_order_release); }
   using PatchBits = std::array<std::atomic<std::uint64_t>, kPatches / 64>;  // a bit per patch
   static void mark(PatchBits& bits, std::int32_t patch);
-  // Calls `take` (patch, value) for each patch in `bits`; `clear`: and clears them.
+  // Calls `take` (patch, value, stamp) for each host value whose patch is in `bits`, clearing it.
   template <typename Take>
-  void forEach(PatchBits& bits, bool clear, Take&& take);
-  // The document takes a value of `patch`, told to the DSP side or not.
-  void setInDocument(std::int32_t patch, float value, bool toDsp);
+  void takeEach(PatchBits& bits, Take&& take);
+  // The document takes the host's value of `patch`, told to the DSP side or not.
+  void setInDocument(std::int32_t patch, float value, ChangeStamp stamp, bool toDsp);
 
   HostParameterSource& source_;
   std::int32_t hostIndex_ = -1;
-  // What the host reads back: the document's value, or the host's own while that is on its way.
-  std::atomic<float> cached_{0.0f};
-  // The host's latest value of each patch, which the engine or the GUI thread applies: apart from
-  // cached_, so a report of an older value read meanwhile never replaces it.
-  std::array<std::atomic<float>, kPatches> hostValues_{};
-  // The patches whose value is still in the ring, and those the engine applied that the document
-  // has not taken yet.
+  const std::atomic<std::int32_t>* program_ = nullptr;
+  // What the host reads back, per patch: the newest change any copy has offered.
+  std::array<StampedValue, kPatches> shown_{};
+  // The host's newest value of each patch, which the engine or the GUI thread applies.
+  std::array<StampedValue, kPatches> hostValues_{};
+  // The patches whose host value is still in the ring, and those the document has not taken.
   PatchBits waiting_{};
-  PatchBits applied_{};
-  std::atomic<std::uint32_t> hostChanges_{0};
+  PatchBits unshared_{};
   std::atomic<bool> onePatch_{true};
   HostAutomationSink* owner_ = nullptr;
+  float told_ = 0.0f;  // the last value the host was told or set itself (GUI thread)
+  std::atomic<ChangeStamp> toldStamp_{kNoStamp};  // ToldHost's
   bool settingFromHost_ = false;
 };
 

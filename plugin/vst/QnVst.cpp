@@ -93,7 +93,7 @@ void QnVst::BuildHostParameters() {
   }
   SortHostParameters(hostParameters_);
   for (std::size_t i = 0; i < hostParameters_.size(); ++i) {
-    hostParameters_[i]->Init(this, static_cast<std::int32_t>(i));
+    hostParameters_[i]->Init(this, static_cast<std::int32_t>(i), &program_);
   }
   numParams = static_cast<std::int32_t>(hostParameters_.size());
   cEffect.numParams = numParams;
@@ -193,21 +193,20 @@ void QnVst::Defer(vst_parameter& parameter) {
 void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr) return;
+  // Its place in the order: when the call is made, whatever thread it is on.
+  const ChangeStamp stamp = order_.Next();
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
-    // What happened before this call first: the value lands in the program that sounds, and is
-    // compared with what that program holds.
+    // What happened before this call first: the value lands in the program that sounds.
     SyncDocument();
     if (value == parameter->GetValue()) return;
-    parameter->SetFromHost(value);
+    parameter->SetFromHost(value, stamp);
     TakeHostChangesAtNextBlock();
     return;
   }
-  // The value the host reads may be older than what sounds (a controller or program change the
-  // document has not read yet), so an equal value is queued all the same.
   const SharedEngine::Use engine = app_.UseEngine();
-  parameter->QueueFromHost(value, engine.get(), program_.load());
+  parameter->QueueFromHost(value, engine.get(), program_.load(), stamp);
   if (!engine) Defer(*parameter);
   app_.WantTick();  // the document takes the host's value in
 }
@@ -306,12 +305,19 @@ bool QnVst::canParameterBeAutomated(std::int32_t index) {
   return parameter != nullptr && parameter->IsAutomatable() && !parameter->ExcludedFromAutomation();
 }
 
-void QnVst::OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) {
-  if (parameter == nullptr) {
-    programParameter_.Cancel();
-  } else if (param_info_new* wrapper = HostParameter(parameter->HostParameterIndex())) {
-    wrapper->Cancel(patch);
-  }
+void QnVst::OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) {
+  if (param_info_new* wrapper = HostParameter(parameter.HostParameterIndex()))
+    wrapper->ShowDocumentValue(patch);
+}
+
+// The host hears of a change made on the DSP side before it reads it back (getParameter sends
+// what waits); the document's report of it later tells the host nothing more.
+void QnVst::OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
+                               ChangeStamp stamp, bool madeHere) {
+  param_info_new* wrapper = HostParameter(index);
+  if (wrapper == nullptr || !wrapper->Show(patch, normalised, stamp) || !madeHere) return;
+  wrapper->ToldHost(stamp);
+  if (pendingHostCalls_) pendingHostCalls_->Automate(index, normalised);
 }
 
 void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
@@ -349,16 +355,13 @@ std::intptr_t QnVst::CallHost(std::int32_t opcode, std::int32_t index, std::intp
   return platform::OnTimerThread() ? 0 : callHost(opcode, index, value, ptr, option);
 }
 
-// The DSP side's reports are older than the host's calls still on their way (values in the
-// engine's ring, a program it chose meanwhile): after reading them the document shows the host's
-// program and values again. Values the engine applied already go in before the reports, which
-// carry them too, or what moved them since.
-void QnVst::DrainKeepingHostValues(const std::function<void()>& drain) {
+// The DSP side's reports may be older than a program the host chose meanwhile: after reading them
+// the document shows the host's program again. The host's values still on their way go in where
+// newer than what the document holds, so that a save holds them.
+void QnVst::OnDspReportsRead() {
   const bool was = std::exchange(syncing_, true);
-  for (auto& parameter : hostParameters_) parameter->AdoptApplied();
-  drain();
   if (top_ != nullptr) top_->FollowProgram(program_.load());
-  for (auto& parameter : hostParameters_) parameter->AdoptWaiting();
+  for (auto& parameter : hostParameters_) parameter->ShareWithDocument();
   syncing_ = was;
 }
 
@@ -381,8 +384,7 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
   const std::span<const std::uint8_t> block(static_cast<const std::uint8_t*>(data),
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
-  // The host's values still on their way are older than the chunk: each value it sends drops the
-  // one on its way for that program (OnSentToDsp).
+  // Each value the chunk holds is a change made now: newer than the host's values on their way.
   if (!top_->LoadPatchMemory(block, isPreset)) return 0;
   TakeHostChangesAtNextBlock();
   return 1;

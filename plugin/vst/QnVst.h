@@ -6,14 +6,16 @@
 // Threads: constructed on the host thread that calls the entry, which becomes the GUI (document)
 // thread until the host drives the instance from another: effOpen, and the first idle or editor
 // call after it, make the calling thread the GUI thread (hosts load plug-ins on a loader thread).
-// setParameter and setProgram may come from any thread, and reach the DSP side in the order the
-// host made them (HostParameters.h): the document's thread applies a change at once, after taking
-// in what happened before it; another thread queues it into the engine's ring, each value for the
-// program that was the host's current one, or, while no engine exists, hands it to the GUI thread,
-// which applies it at its next timer tick (so no host change is lost). The plug-in's program is
-// the last one the host or a MIDI program change chose; every read of the DSP side's reports
-// leaves the document showing it and the host's values still on their way, so a tick only carries
-// what happened to the other side. The engine such a call reaches is kept from deletion while
+// setParameter and setProgram may come from any thread. Each value change takes the next number of
+// the instance's order when the call is made (ChangeStamp.h), and every copy of the value keeps
+// the newest (HostParameters.h): the document's thread applies a change at once; another thread
+// queues it into the engine's ring, each value for the program that was the host's current one,
+// or, while no engine exists, hands it to the GUI thread, which applies it at its next timer tick
+// (so no host change is lost). getParameter reads what the host's copy holds, which every change
+// reaches at once on the thread that makes or applies it. The plug-in's program is the last one
+// the host or a MIDI program change chose; every read of the DSP side's reports leaves the
+// document showing it and the host's values still on their way, so a tick only carries what
+// happened to the other side. The engine such a call reaches is kept from deletion while
 // the call uses it (SharedEngine). Dispatcher
 // calls may come from any thread too: each holds the document's lock, as every timer tick does,
 // so a chunk saved or loaded from a worker never races the document, and an editor or idle call
@@ -132,7 +134,10 @@ class QnVst : public vst2::AudioEffectX,
 
   // IAppOwner: what the application needs of its owner.
   void OnGuiTick() override { ApplyDeferredHostChanges(); }
-  void DrainKeepingHostValues(const std::function<void()>& drain) override;
+  void OnDspReportsRead() override;
+  ChangeStamp NextChangeStamp() override { return order_.Next(); }
+  void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
+                          ChangeStamp stamp, bool madeHere) override;
   std::int32_t HostBlockSize() const override { return getBlockSize(); }
   void RequestTimeInfo() override { timeInfoWanted_.store(true, std::memory_order_release); }
   const HostTimeInfo* HostTime(std::int32_t filter) override { return getTimeInfo(filter); }
@@ -160,7 +165,8 @@ class QnVst : public vst2::AudioEffectX,
   void SetPluginProgram(std::int32_t program) override { program_.store(program); }
   void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
-  void OnSentToDsp(const PatchParameter_base* parameter, std::int32_t patch) override;
+  void OnProgramSentToDsp(std::int32_t program) override { programParameter_.Cancel(); }
+  void OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) override;
   // The structure runs the patch commands (program and bank files) itself.
   void OnPatchCommand(std::int32_t) override {}
 
@@ -232,6 +238,7 @@ class QnVst : public vst2::AudioEffectX,
   // The current program: written on the GUI thread and, for a MIDI program change, on the audio
   // thread; read from any (the base's field is plain).
   std::atomic<std::int32_t> program_{0};
+  ChangeOrder order_;  // numbers every change of a value
   // The structure whose patch memory holds the programs the host selects: set while constructing.
   std::int32_t programsHandle_ = -1;
   // Set by effOpen, cleared by the first idle or editor call that follows it.
