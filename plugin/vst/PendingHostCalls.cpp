@@ -10,12 +10,9 @@ void PendingHostCalls::Automate(std::int32_t index, float value) {
   Slot& slot = slots_[static_cast<std::size_t>(index)];
   slot.value.store(value);
   slot.waiting.store(true);
-  waiting_.store(true);
+  automating_.store(true);
 }
 
-void PendingHostCalls::UpdateDisplay() {
-  display_.store(true);
-  waiting_.store(true);
-}
+void PendingHostCalls::UpdateDisplay() { display_.store(true); }
 
 }  // namespace quillon

@@ -1,12 +1,14 @@
 #pragma once
 // The plug-in's calls to the host that wait for one of the host's own threads: automation (each
-// parameter's latest value) and the display update. A thread of ours (the timer's) never calls
-// the host: a host may hold a lock its callback takes while it waits for the plug-in (making or
-// closing an instance, saving). So every such call waits here, and a host thread sends it: the
-// one that made it at once, else the next block, dispatcher call or getParameter (so the host
-// hears a value before it reads it back), with no lock of ours held where it can (blocks, the end
-// of dispatcher calls). One thread sends at a time, and none waits for another: a sender that
-// finds another at work leaves it what waits.
+// parameter's latest value) and the display update. A thread of ours never calls the host: a host
+// may hold a lock its callback takes while it waits for the plug-in (making or closing an
+// instance, saving). Nor does a call in which the host asks the plug-in for something (a value, a
+// text, the chunk): a host may read under a lock its callbacks take. So every such call waits
+// here for a host call that may carry it: automation for the start of the next block or the end
+// of a host call that tells or drives the plug-in on another thread; a display update for the
+// latter only, since hosts answer it by reading every parameter and redrawing their forms, which
+// they do not do on their audio thread. One thread sends at a time, and none waits for another: a
+// sender that finds another at work leaves it what waits.
 // Any thread; lock-free, allocation-free after construction.
 
 #include <atomic>
@@ -23,21 +25,24 @@ class PendingHostCalls {
   // Indexes outside the list are ignored.
   void Automate(std::int32_t index, float value);
   void UpdateDisplay();
-  bool Waiting() const { return waiting_.load(); }
+  // Something waits that a sender with (or without) the display update may send.
+  bool Waiting(bool withDisplay) const {
+    return automating_.load() || (withDisplay && display_.load());
+  }
 
-  // Sends what waits: `automate`(index, value) for each parameter (its latest value only), then
-  // `updateDisplay`().
+  // Sends what waits: `automate`(index, value) for each parameter (its latest value only), then,
+  // `withDisplay`, `updateDisplay`(); otherwise the display update waits for a later sender.
   template <typename Automate, typename Display>
-  void Send(Automate&& automate, Display&& updateDisplay) {
+  void Send(bool withDisplay, Automate&& automate, Display&& updateDisplay) {
     // A call posted while another thread sent is sent by that thread's next pass, or by this loop.
-    for (int pass = 0; pass < kPasses && Waiting(); ++pass) {
+    for (int pass = 0; pass < kPasses && Waiting(withDisplay); ++pass) {
       if (sending_.exchange(true, std::memory_order_acquire)) return;
-      waiting_.store(false);
+      automating_.store(false);
       for (std::size_t i = 0; i < count_; ++i) {
         if (slots_[i].waiting.exchange(false))
           automate(static_cast<std::int32_t>(i), slots_[i].value.load());
       }
-      if (display_.exchange(false)) updateDisplay();
+      if (withDisplay && display_.exchange(false)) updateDisplay();
       sending_.store(false, std::memory_order_release);
     }
   }
@@ -52,7 +57,7 @@ class PendingHostCalls {
   std::size_t count_;
   std::unique_ptr<Slot[]> slots_;
   std::atomic<bool> display_{false};
-  std::atomic<bool> waiting_{false};
+  std::atomic<bool> automating_{false};  // some slot waits
   std::atomic<bool> sending_{false};
 };
 

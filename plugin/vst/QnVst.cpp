@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "engine/master/QnAudioMaster.h"
@@ -76,8 +77,11 @@ QnVst::~QnVst() {
   const platform::SpeakingFor speaking(app_.Speaker());
   // First: no tick of this instance runs from here on, on any thread.
   app_.StopTicks();
-  suspend();
-  app_.ShutdownGraph();
+  // A block the hand-shake never saw end still runs on the engine: it is left to that block.
+  if (SuspendBlocks())
+    app_.ShutdownGraph();
+  else
+    app_.AbandonEngine();
   setEditor(nullptr);
   if (top_ != nullptr) top_->AttachPlugin(nullptr);
   app_.DeleteDocument();
@@ -133,6 +137,43 @@ bool TakesDocumentLock(std::int32_t opcode) {
   }
 }
 
+// The calls in which the host tells or drives the plug-in: what waits for a host call may go at
+// their end. In the others it asks for something, perhaps under a lock its callbacks take.
+bool CarriesHostCalls(std::int32_t opcode) {
+  using namespace vst2;
+  switch (opcode) {
+    case effOpen:
+    case effSetProgram:
+    case effSetProgramName:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effEditOpen:
+    case effEditClose:
+    case effEditMouse:
+    case effEditKey:
+    case effEditIdle:
+    case effEditTop:
+    case effEditSleep:
+    case effSetChunk:
+    case effCopyProgram:
+    case effSetSpeakerArrangement:
+    case effSetBypass:
+    case effIdle:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effBeginSetProgram:
+    case effEndSetProgram:
+    case effStartProcess:
+    case effStopProcess:
+    case effBeginLoadBank:
+    case effBeginLoadProgram:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsIdleOrEditorCall(std::int32_t opcode) {
   using namespace vst2;
   return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) ||
@@ -162,7 +203,7 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
     if (opcode == vst2::effEditClose) app_.SetEditorThread(false);
   }
   // With the document's lock released: the host's thread sends what our ticks left for it.
-  SendPendingHostCalls();
+  if (CarriesHostCalls(opcode)) SendAfterHostCall();
   return result;
 }
 
@@ -212,9 +253,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   app_.WantTick();  // the document takes the host's value in
 }
 
-// The host hears what waits for it before it reads a value that came with it.
 float QnVst::getParameter(std::int32_t index) {
-  SendPendingHostCalls();
   const param_info_new* parameter = HostParameter(index);
   return parameter != nullptr ? parameter->GetValue() : 0.0f;
 }
@@ -323,21 +362,31 @@ void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
   OnParameterChangedByEditor(parameter.HostParameterIndex(), parameter.GetNormalized(-1, 0));
 }
 
+// Both wait for a host call that may carry them: the one that made them may be one in which the
+// host asks for something, or hold the document's lock.
 void QnVst::AutomateHost(std::int32_t index, float value) {
-  if (!pendingHostCalls_) return;
-  pendingHostCalls_->Automate(index, value);
-  SendPendingHostCalls();
+  if (pendingHostCalls_) pendingHostCalls_->Automate(index, value);
 }
 
 void QnVst::UpdateHostDisplay() {
-  if (!pendingHostCalls_) return;
-  pendingHostCalls_->UpdateDisplay();
-  SendPendingHostCalls();
+  if (pendingHostCalls_) pendingHostCalls_->UpdateDisplay();
 }
 
-void QnVst::SendPendingHostCalls() {
-  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting() || platform::OnTimerThread()) return;
+bool QnVst::OnAudioThread() const {
+  return blockThread_.load(std::memory_order_relaxed) == std::this_thread::get_id() &&
+         !app_.IsGuiThread();
+}
+
+// On the audio thread automation goes at the next block's start, and the display update waits
+// for a call on another thread.
+void QnVst::SendAfterHostCall() {
+  if (!OnAudioThread()) SendPendingHostCalls(true);
+}
+
+void QnVst::SendPendingHostCalls(bool withDisplay) {
+  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting(withDisplay)) return;
   pendingHostCalls_->Send(
+      withDisplay,
       [this](std::int32_t index, float value) {
         callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
       },

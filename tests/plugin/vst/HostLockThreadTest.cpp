@@ -2,9 +2,13 @@
 // own, and holds that lock on its main thread while it makes and closes plug-ins and while it
 // saves: the plug-in never calls such a host from a thread of its own while the host waits for
 // it. The host plays the first instance on its audio thread with learnt MIDI CC and never idles
-// it, so the plug-in's own timer ticks it; the automation still reaches the host.
+// it, so the plug-in's own timer ticks it; the automation still reaches the host. And with that
+// lock held, it suspends the playing instance and resumes it at another sample rate while its
+// audio thread's blocks ask it for the time: neither waits for a block, the engine each new rate
+// rebuilds is never deleted under a block (no report from the sanitizers), and the sound goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +22,7 @@
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
@@ -103,6 +108,46 @@ TEST(HostLockThreadTest, AHostHoldingItsCallbackLockToMakeCloseAndSaveNeverHangs
       if (a.index == kLearntGain) last = a.value;
     EXPECT_TRUE(Near(last, level)) << "the host last heard " << last;
     first.close();
+  });
+}
+
+// Each round, a few blocks after the last, the host holds its lock to suspend, set the other rate
+// and resume. A block's own host calls wait for that lock: a plug-in that made them inside its
+// hand-shake with suspend and resume would wait 5 s in each and then rebuild under that block.
+TEST(HostLockThreadTest, SuspendAndResumeAtANewRateUnderTheHostsLockWaitForNoBlock) {
+  TempFolder folder;
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, LearntSlidersProject(false), folder.Path(), "Rates.so");
+  // Several rebuilds' work under the sanitizers on a loaded machine, far from a 5-s wait.
+  constexpr double kRoundBoundMs = kSanitizerBuild ? 4000.0 : 1000.0;
+  constexpr int kRateRounds = 6;
+  InFreshProcessWithin(120, [&] {
+    std::recursive_mutex hostLock;
+    SerialisingHost host(hostLock);
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    // The left output is the input.
+    RealTimePlayer player(host, {}, {.noteEvery = 0, .input = 0.5f});
+    double slowest = 0.0;
+    for (int round = 0; round < kRateRounds; ++round) {
+      const int blocks = player.Blocks();
+      ASSERT_TRUE(HostWaits(host, HostIdles::never, [&] { return player.Blocks() > blocks + 8; }));
+      const std::lock_guard hold(hostLock);
+      const auto start = std::chrono::steady_clock::now();
+      host.suspend();
+      host.setSampleRate(round % 2 == 0 ? 48000.0 : kRate);
+      host.resume();
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    }
+    const int resumed = player.Blocks();
+    ASSERT_TRUE(HostWaits(host, HostIdles::never, [&] { return player.Blocks() > resumed + 40; }));
+    player.Stop();
+    RecordProperty("slowestSuspendAndResumeMs", static_cast<int>(slowest));
+    EXPECT_LT(slowest, kRoundBoundMs) << "ms of the slowest suspend and resume";
+    EXPECT_EQ(player.SilentFrom(player.Blocks() - 20), 0) << "the sound did not come back";
+    host.close();
   });
 }
 
