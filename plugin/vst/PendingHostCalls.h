@@ -8,7 +8,8 @@
 // of a host call that tells or drives the plug-in on another thread; a display update for the
 // latter only, since hosts answer it by reading every parameter and redrawing their forms, which
 // they do not do on their audio thread. One thread sends at a time, and none waits for another: a
-// sender that finds another at work leaves it what waits.
+// sender that finds another at work leaves it what waits. Until the host has heard of a change, it
+// reads back the value it was last told, so it never reads a change before it hears of it.
 // Any thread; lock-free, allocation-free after construction.
 
 #include <atomic>
@@ -25,6 +26,10 @@ class PendingHostCalls {
   // Indexes outside the list are ignored.
   void Automate(std::int32_t index, float value);
   void UpdateDisplay();
+  // The host knows `value` (it set it, or it is where it started): a change waiting for it goes.
+  void Heard(std::int32_t index, float value);
+  // True while a change waits for the host, with the value the host was last told.
+  bool Unheard(std::int32_t index, float& heard) const;
   // Something waits that a sender with (or without) the display update may send.
   bool Waiting(bool withDisplay) const {
     return automating_.load() || (withDisplay && display_.load());
@@ -39,8 +44,10 @@ class PendingHostCalls {
       if (sending_.exchange(true, std::memory_order_acquire)) return;
       automating_.store(false);
       for (std::size_t i = 0; i < count_; ++i) {
-        if (slots_[i].waiting.exchange(false))
-          automate(static_cast<std::int32_t>(i), slots_[i].value.load());
+        if (!slots_[i].waiting.exchange(false)) continue;
+        const float value = slots_[i].value.load();
+        slots_[i].heard.store(value);
+        automate(static_cast<std::int32_t>(i), value);
       }
       if (withDisplay && display_.exchange(false)) updateDisplay();
       sending_.store(false, std::memory_order_release);
@@ -51,6 +58,7 @@ class PendingHostCalls {
   static constexpr int kPasses = 3;
   struct Slot {
     std::atomic<float> value{0.0f};
+    std::atomic<float> heard{0.0f};
     std::atomic<bool> waiting{false};
   };
 

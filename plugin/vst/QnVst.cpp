@@ -104,6 +104,8 @@ void QnVst::BuildHostParameters() {
   programParameter_.Init(top_);
   deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
   pendingHostCalls_ = std::make_unique<PendingHostCalls>(hostParameters_.size());
+  for (std::size_t i = 0; i < hostParameters_.size(); ++i)
+    pendingHostCalls_->Heard(static_cast<std::int32_t>(i), hostParameters_[i]->GetValue());
 }
 
 const ProjectHeader* QnVst::Header() const {
@@ -174,6 +176,20 @@ bool CarriesHostCalls(std::int32_t opcode) {
   }
 }
 
+// Set while the calling thread serves a host call in which the host asks for something.
+thread_local bool tHostAsks = false;
+
+class HostAsks {
+ public:
+  explicit HostAsks(bool asks) : was_(tHostAsks) { tHostAsks = was_ || asks; }
+  ~HostAsks() { tHostAsks = was_; }
+  HostAsks(const HostAsks&) = delete;
+  HostAsks& operator=(const HostAsks&) = delete;
+
+ private:
+  bool was_;
+};
+
 bool IsIdleOrEditorCall(std::int32_t opcode) {
   using namespace vst2;
   return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) ||
@@ -185,6 +201,7 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
   if (opcode == vst2::effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  const HostAsks asks(!CarriesHostCalls(opcode));
   std::intptr_t result = 0;
   if (!TakesDocumentLock(opcode)) {
     result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -203,7 +220,7 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
     if (opcode == vst2::effEditClose) app_.SetEditorThread(false);
   }
   // With the document's lock released: the host's thread sends what our ticks left for it.
-  if (CarriesHostCalls(opcode)) SendAfterHostCall();
+  SendIfCarried();
   return result;
 }
 
@@ -234,6 +251,7 @@ void QnVst::Defer(vst_parameter& parameter) {
 void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr) return;
+  pendingHostCalls_->Heard(index, value);  // the host knows its own value
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
@@ -253,9 +271,15 @@ void QnVst::setParameter(std::int32_t index, float value) {
   app_.WantTick();  // the document takes the host's value in
 }
 
+// A change whose automation waits for a host call is read back only once the host has heard of
+// it: until then the host reads the value it was last told.
 float QnVst::getParameter(std::int32_t index) {
+  const HostAsks asks(true);
   const param_info_new* parameter = HostParameter(index);
-  return parameter != nullptr ? parameter->GetValue() : 0.0f;
+  if (parameter == nullptr) return 0.0f;
+  float heard = 0.0f;
+  if (pendingHostCalls_ && pendingHostCalls_->Unheard(index, heard)) return heard;
+  return parameter->GetValue();
 }
 
 void QnVst::setProgram(std::int32_t program) {
@@ -362,14 +386,16 @@ void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
   OnParameterChangedByEditor(parameter.HostParameterIndex(), parameter.GetNormalized(-1, 0));
 }
 
-// Both wait for a host call that may carry them: the one that made them may be one in which the
-// host asks for something, or hold the document's lock.
 void QnVst::AutomateHost(std::int32_t index, float value) {
-  if (pendingHostCalls_) pendingHostCalls_->Automate(index, value);
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->Automate(index, value);
+  SendIfCarried();
 }
 
 void QnVst::UpdateHostDisplay() {
-  if (pendingHostCalls_) pendingHostCalls_->UpdateDisplay();
+  if (!pendingHostCalls_) return;
+  pendingHostCalls_->UpdateDisplay();
+  SendIfCarried();
 }
 
 bool QnVst::OnAudioThread() const {
@@ -377,10 +403,12 @@ bool QnVst::OnAudioThread() const {
          !app_.IsGuiThread();
 }
 
-// On the audio thread automation goes at the next block's start, and the display update waits
-// for a call on another thread.
-void QnVst::SendAfterHostCall() {
-  if (!OnAudioThread()) SendPendingHostCalls(true);
+// Not on our timer's thread, nor inside a call in which the host asks for something; on the audio
+// thread automation goes at the next block's start, and the display update waits for a call on
+// another thread.
+void QnVst::SendIfCarried() {
+  if (tHostAsks || platform::OnTimerThread() || OnAudioThread()) return;
+  SendPendingHostCalls(true);
 }
 
 void QnVst::SendPendingHostCalls(bool withDisplay) {

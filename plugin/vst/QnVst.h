@@ -184,10 +184,12 @@ class QnVst : public vst2::AudioEffectX,
   // The document's thread sent a host change to the DSP side: it sounds from the next block's
   // first sample, as one from another thread does.
   void TakeHostChangesAtNextBlock();
-  // At the end of a host call that tells or drives the plug-in (none of our locks held), and with
-  // `withDisplay` at a block's start: what waits for a host call to carry it.
+  // What waits for a host call to carry it: at a block's start (`withDisplay` where the block
+  // runs on the thread the host drives the instance from), and where it is made or at the end of
+  // a dispatcher call, when that is on a host thread other than the audio thread and not inside a
+  // call in which the host asks for something.
   void SendPendingHostCalls(bool withDisplay);
-  void SendAfterHostCall();
+  void SendIfCarried();
   // A thread that runs blocks and is not the one the host drives the instance from.
   bool OnAudioThread() const;
   // The host drives the instance from the calling thread (effOpen, first idle or editor call).

@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/GainProgramsProject.h"
 #include "tests/plugin/support/RealTimePlayer.h"
-#include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
-#include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
-#include "tools/projectwriter/ControlParameters.h"
 
 namespace quillon::test {
 namespace {
@@ -29,33 +27,7 @@ namespace host_call_places {
 
 using namespace vst2;
 
-constexpr std::int32_t kPrograms = 4;
 constexpr std::uint8_t kCc = 7;
-// "Slider"'s "Signal Out"; the automator's "MIDI In" after its 17 GUI pins.
-constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 17 + 1;
-
-// A slider on the right output, learnt to CC 7, its value stored for each program, and a
-// "QN Patch Automator" fed from the host's MIDI (program changes switch the program).
-std::vector<std::uint8_t> LearntProgramsProject() {
-  PlayThroughOptions options;
-  options.title = u"Places";
-  options.addition = [](PlayThroughParts& p) {
-    ModuleRecord& slider = AddControl(p, u"Slider", "Ctl_Slider", {10, 10, 60, 70});
-    slider.title = u"Gain";
-    p.Wire(*slider.plugs[kSliderOut], *p.after.plugs[0]);
-    ModuleRecord& automator =
-        p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
-    p.r.AddChild(p.top, automator.record);
-    p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
-    StoredControl gain{.owner = &slider, .programs = {1.0f, 3.0f, 5.0f, 7.0f},
-                       .automation = 0x02000000 + kCc};
-    p.top.patchManager = &ControlParameters(p.r.Model(), {gain}, p.handle);
-  };
-  options.header = [](ArchiveModel&, projectwriter::ProjectHeader& header) {
-    header.programCount = kPrograms;
-  };
-  return WritePlayThroughProject(options);
-}
 
 // What the calling thread is doing for the host: its audio thread's blocks (the player runs only
 // blocks), or one of its main thread's calls.
@@ -105,30 +77,29 @@ void As(Inside kind, const Call& call) {
 TEST(HostCallPlacesThreadTest, DisplayAndAutomationComeOnlyWhereAndWhenHostsExpectThem) {
   TempFolder folder;
   const auto plugin =
-      BundleForTest(QUILLON_PLUGIN, LearntProgramsProject(), folder.Path(), "Places.so");
+      BundleForTest(QUILLON_PLUGIN, GainProgramsProject(kCc), folder.Path(), "Places.so");
   RecordingHost host({.sampleRate = 44100.0, .blockSize = 256});
   ASSERT_TRUE(host.load(plugin)) << host.error();
-  ASSERT_EQ(host.effect()->numPrograms, kPrograms);
+  ASSERT_EQ(host.effect()->numPrograms, kGainPrograms);
   host.start();
   // A CC every other block (a sweep, then a held value) and a program change every 40 blocks
   // until the value is held.
   constexpr int kSweep = 240, kHeldFor = 60;
   constexpr std::uint8_t kHeld = 100;
   std::atomic<bool> holding{false};
-  RealTimePlayer player(host,
-                        [&](int b, std::vector<MidiEvent>& events) {
-                          tInside = Inside::block;
-                          tBlockCallbacks = 0;
-                          const bool held = holding.load();
-                          if (!held && b % 40 == 20)
-                            events.push_back(
-                                {0, {0xC0, static_cast<std::uint8_t>((b / 40) % kPrograms)}});
-                          else if (b % 2 == 0)
-                            events.push_back(
-                                {0, {0xB0, kCc,
-                                     held ? kHeld : static_cast<std::uint8_t>((b * 5) % 128)}});
-                        },
-                        {.noteEvery = 0});
+  RealTimePlayer player(
+      host,
+      [&](int b, std::vector<MidiEvent>& events) {
+        tInside = Inside::block;
+        tBlockCallbacks = 0;
+        const bool held = holding.load();
+        if (!held && b % 40 == 20)
+          events.push_back({0, {0xC0, static_cast<std::uint8_t>((b / 40) % kGainPrograms)}});
+        else if (b % 2 == 0)
+          events.push_back(
+              {0, {0xB0, kCc, held ? kHeld : static_cast<std::uint8_t>((b * 5) % 128)}});
+      },
+      {.noteEvery = 0});
   const auto ask = [&] {
     As(Inside::query, [&] {
       host.getParameter(0);
