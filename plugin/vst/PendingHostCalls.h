@@ -3,13 +3,13 @@
 // parameter's latest value) and the display update. A thread of ours never calls the host: a host
 // may hold a lock its callback takes while it waits for the plug-in (making or closing an
 // instance, saving). Nor does a call in which the host asks the plug-in for something (a value, a
-// text, the chunk): a host may read under a lock its callbacks take. So every such call waits
-// here for a host call that may carry it: automation for the start of the next block or the end
-// of a host call that tells or drives the plug-in on another thread; a display update for the
-// latter only, since hosts answer it by reading every parameter and redrawing their forms, which
-// they do not do on their audio thread. One thread sends at a time, and none waits for another: a
-// sender that finds another at work leaves it what waits. Until the host has heard of a change, it
-// reads back the value it was last told, so it never reads a change before it hears of it.
+// text, the chunk): a host may read under a lock its callbacks take. So each such call is sent by
+// a host call that may carry it: at once, or at the end of a call that tells or drives the
+// plug-in, on a host thread other than the audio thread; automation also at the start of a block.
+// A display update never goes on the audio thread: hosts answer it by reading every parameter
+// and redrawing their forms. One thread sends at a time, and none waits for another: a sender
+// that finds another at work leaves it what waits. Until the host has heard of a change, it reads
+// back the value it was last told, so it never reads a change before it hears of it.
 // Any thread; lock-free, allocation-free after construction.
 
 #include <atomic>
