@@ -139,8 +139,8 @@ bool TakesDocumentLock(std::int32_t opcode) {
   }
 }
 
-// The calls in which the host tells or drives the plug-in: what waits for a host call may go at
-// their end. In the others it asks for something, perhaps under a lock its callbacks take.
+// The calls in which the host tells or drives the plug-in: what waits for a host call may go in
+// them. In the others it asks for something, perhaps under a lock its callbacks take.
 bool CarriesHostCalls(std::int32_t opcode) {
   using namespace vst2;
   switch (opcode) {
