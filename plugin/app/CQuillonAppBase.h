@@ -177,6 +177,9 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void MarkEngineStopped();
   void StopEngine();
   void ShutdownGraph();
+  // Teardown while a block that never ended still runs on the engine: the document forgets its
+  // DSP twins, and the engine is left to that block, never freed.
+  void AbandonEngine();
   // The queues' peaks and spills since the last call, which resets the statistics to 0.
   QueueLoads TakeQueueLoads();
 

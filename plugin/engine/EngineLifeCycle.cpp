@@ -94,6 +94,13 @@ void CQuillonAppBase::ShutdownGraph() {
   StopEngine();
 }
 
+void CQuillonAppBase::AbandonEngine() {
+  if (!engine_) return;
+  if (HostGraph* graph = GetHostGraph()) graph->ForgetDspObjects();
+  sharedEngine_.Publish(nullptr);
+  static_cast<void>(engine_.release());
+}
+
 // While the engine runs, its output fades out and the "fade" that follows rebuilds. Otherwise no
 // block will fade, so the request waits for the next resume (TakeRestartPending).
 void CQuillonAppBase::RequestRestart() {

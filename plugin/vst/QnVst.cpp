@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "engine/master/QnAudioMaster.h"
@@ -76,8 +77,11 @@ QnVst::~QnVst() {
   const platform::SpeakingFor speaking(app_.Speaker());
   // First: no tick of this instance runs from here on, on any thread.
   app_.StopTicks();
-  suspend();
-  app_.ShutdownGraph();
+  // A block the hand-shake never saw end still runs on the engine: it is left to that block.
+  if (SuspendBlocks())
+    app_.ShutdownGraph();
+  else
+    app_.AbandonEngine();
   setEditor(nullptr);
   if (top_ != nullptr) top_->AttachPlugin(nullptr);
   app_.DeleteDocument();
@@ -100,6 +104,8 @@ void QnVst::BuildHostParameters() {
   programParameter_.Init(top_);
   deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
   pendingHostCalls_ = std::make_unique<PendingHostCalls>(hostParameters_.size());
+  for (std::size_t i = 0; i < hostParameters_.size(); ++i)
+    pendingHostCalls_->Heard(static_cast<std::int32_t>(i), hostParameters_[i]->GetValue());
 }
 
 const ProjectHeader* QnVst::Header() const {
@@ -133,6 +139,57 @@ bool TakesDocumentLock(std::int32_t opcode) {
   }
 }
 
+// The calls in which the host tells or drives the plug-in: what waits for a host call may go in
+// them. In the others it asks for something, perhaps under a lock its callbacks take.
+bool CarriesHostCalls(std::int32_t opcode) {
+  using namespace vst2;
+  switch (opcode) {
+    case effOpen:
+    case effSetProgram:
+    case effSetProgramName:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effEditOpen:
+    case effEditClose:
+    case effEditMouse:
+    case effEditKey:
+    case effEditIdle:
+    case effEditTop:
+    case effEditSleep:
+    case effSetChunk:
+    case effCopyProgram:
+    case effSetSpeakerArrangement:
+    case effSetBypass:
+    case effIdle:
+    case effEditKeyDown:
+    case effEditKeyUp:
+    case effBeginSetProgram:
+    case effEndSetProgram:
+    case effStartProcess:
+    case effStopProcess:
+    case effBeginLoadBank:
+    case effBeginLoadProgram:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Set while the calling thread serves a host call in which the host asks for something.
+thread_local bool tHostAsks = false;
+
+class HostAsks {
+ public:
+  explicit HostAsks(bool asks) : was_(tHostAsks) { tHostAsks = was_ || asks; }
+  ~HostAsks() { tHostAsks = was_; }
+  HostAsks(const HostAsks&) = delete;
+  HostAsks& operator=(const HostAsks&) = delete;
+
+ private:
+  bool was_;
+};
+
 bool IsIdleOrEditorCall(std::int32_t opcode) {
   using namespace vst2;
   return opcode == effIdle || (opcode >= effEditGetRect && opcode <= effEditSleep) ||
@@ -144,6 +201,7 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
   if (opcode == vst2::effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  const HostAsks asks(!CarriesHostCalls(opcode));
   std::intptr_t result = 0;
   if (!TakesDocumentLock(opcode)) {
     result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
@@ -162,7 +220,7 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
     if (opcode == vst2::effEditClose) app_.SetEditorThread(false);
   }
   // With the document's lock released: the host's thread sends what our ticks left for it.
-  SendPendingHostCalls();
+  SendIfCarried();
   return result;
 }
 
@@ -195,6 +253,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   if (parameter == nullptr) return;
   // Its place in the order: when the call is made, whatever thread it is on.
   const ChangeStamp stamp = order_.Next();
+  pendingHostCalls_->Heard(index, value);  // the host knows its own value
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
@@ -211,11 +270,15 @@ void QnVst::setParameter(std::int32_t index, float value) {
   app_.WantTick();  // the document takes the host's value in
 }
 
-// The host hears what waits for it before it reads a value that came with it.
+// A change whose automation waits for a host call is read back only once the host has heard of
+// it: until then the host reads the value it was last told.
 float QnVst::getParameter(std::int32_t index) {
-  SendPendingHostCalls();
+  const HostAsks asks(true);
   const param_info_new* parameter = HostParameter(index);
-  return parameter != nullptr ? parameter->GetValue() : 0.0f;
+  if (parameter == nullptr) return 0.0f;
+  float heard = 0.0f;
+  if (pendingHostCalls_ && pendingHostCalls_->Unheard(index, heard)) return heard;
+  return parameter->GetValue();
 }
 
 void QnVst::setProgram(std::int32_t program) {
@@ -332,18 +395,32 @@ void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
 void QnVst::AutomateHost(std::int32_t index, float value) {
   if (!pendingHostCalls_) return;
   pendingHostCalls_->Automate(index, value);
-  SendPendingHostCalls();
+  SendIfCarried();
 }
 
 void QnVst::UpdateHostDisplay() {
   if (!pendingHostCalls_) return;
   pendingHostCalls_->UpdateDisplay();
-  SendPendingHostCalls();
+  SendIfCarried();
 }
 
-void QnVst::SendPendingHostCalls() {
-  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting() || platform::OnTimerThread()) return;
+bool QnVst::OnAudioThread() const {
+  return blockThread_.load(std::memory_order_relaxed) == std::this_thread::get_id() &&
+         !app_.IsGuiThread();
+}
+
+// Not on our timer's thread, nor inside a call in which the host asks for something; on the audio
+// thread automation goes at the next block's start, and the display update waits for a call on
+// another thread.
+void QnVst::SendIfCarried() {
+  if (tHostAsks || platform::OnTimerThread() || OnAudioThread()) return;
+  SendPendingHostCalls(true);
+}
+
+void QnVst::SendPendingHostCalls(bool withDisplay) {
+  if (!pendingHostCalls_ || !pendingHostCalls_->Waiting(withDisplay)) return;
   pendingHostCalls_->Send(
+      withDisplay,
       [this](std::int32_t index, float value) {
         callHost(vst2::audioMasterAutomate, index, 0, nullptr, value);
       },

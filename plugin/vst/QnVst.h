@@ -25,8 +25,8 @@
 // editors) run on the thread the host opened the editor on. When no host call ticks the instance,
 // the timer's own thread runs the document's part of its ticks (CQuillonAppBase.h), so restarts
 // complete and the host gets its automation without idle calls. That thread never calls the host:
-// automation and display updates wait for a host thread (PendingHostCalls), and a restart's
-// rebuild makes no host call. getChunk and setChunk first
+// automation and display updates wait for a host call that may carry them (PendingHostCalls), and
+// a restart's rebuild makes no host call. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
 // waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
 // Indexes from the host are range-checked here. Construction, teardown and the calls above speak
@@ -38,7 +38,11 @@
 // time, for `insideBlock` to clear; a tick never waits, it only asks whether both are clear
 // (BlocksStopped) and otherwise leaves its work to a later tick. The audio side sets
 // `insideBlock` before it reads `running`. Both are sequentially consistent atomics, so neither
-// side can miss the other. Each block first sends the host the calls that wait for a host thread.
+// side can miss the other. A block makes its own host calls (the automation that waits, the
+// time, the process level, its MIDI out) outside that hand-shake: a host may hold the lock its
+// callback takes while it suspends or resumes the plug-in. When the wait runs out all the same (a
+// block that never ends), nothing is taken down under that block: a resume leaves its rebuild to
+// the first tick that finds the blocks stopped, and teardown leaves the engine to the block.
 
 #include <array>
 #include <atomic>
@@ -47,6 +51,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/patch/PatchServiceModules.h"
@@ -185,9 +190,14 @@ class QnVst : public vst2::AudioEffectX,
   // The document's thread sent a host change to the DSP side: it sounds from the next block's
   // first sample, as one from another thread does.
   void TakeHostChangesAtNextBlock();
-  // Any thread but the timer's, with no lock of ours held where it can: what waits for a host
-  // thread to call the host.
-  void SendPendingHostCalls();
+  // What waits for a host call to carry it: at a block's start (`withDisplay` where the block
+  // runs on the thread the host drives the instance from), and where it is made or at the end of
+  // a dispatcher call, when that is on a host thread other than the audio thread and not inside a
+  // call in which the host asks for something.
+  void SendPendingHostCalls(bool withDisplay);
+  void SendIfCarried();
+  // A thread that runs blocks and is not the one the host drives the instance from.
+  bool OnAudioThread() const;
   // The host drives the instance from the calling thread (effOpen, first idle or editor call).
   void FollowHostThread(std::int32_t opcode);
   // Brings what is on its way into the document (host changes waiting for it, the DSP side's
@@ -203,6 +213,17 @@ class QnVst : public vst2::AudioEffectX,
                          const vst2::VstSpeakerArrangement& host, std::int32_t channels,
                          bool lenient);
   void RunBlock(float** inputs, float** outputs, std::int32_t sampleFrames);
+  // What a block asks the host before its hand-shake: the time (when wanted or the pace is due a
+  // reading) and the process level; the engine is not touched.
+  struct HostReading {
+    bool timeWanted = false;
+    bool timed = false;  // `time` holds the host's answer
+    vst2::VstTimeInfo time{};
+  };
+  HostReading ReadHost();
+  // Inside the hand-shake: true when the block left MIDI for the host.
+  bool RunEngine(float** inputs, float** outputs, std::int32_t sampleFrames,
+                 const HostReading& reading);
   void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
   // Every event list the host gave since the last block, in order, at the output module's clock
   // plus each event's frame offset (kept inside the block). The host's lists are only read.
@@ -210,9 +231,11 @@ class QnVst : public vst2::AudioEffectX,
   // The host's channel counts, never more than the buffers it passes.
   std::int32_t HostInputChannels() const;
   std::int32_t HostOutputChannels() const;
-  // Clears running and waits (at most 5 s) for the block in progress; shows the message when it
-  // never ends.
-  void StopBlocks(std::u16string_view timeoutMessage);
+  // Clears running and waits (at most 5 s) for the block in progress; shows the message and
+  // answers false when it never ends.
+  bool StopBlocks(std::u16string_view timeoutMessage);
+  // The host's suspend; false when a block was still inside.
+  bool SuspendBlocks();
   // No block runs: starts the engine (building it when none exists) and lets blocks run; a kept
   // engine gets all-sound-off. Makes no host call.
   void StartBlocks(bool rebuilt);
@@ -228,7 +251,9 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> hostResumed_{false};  // between the host's resume and suspend
   std::atomic<bool> timeInfoWanted_{false};
-  HostPace pace_;         // audio thread; reset by resume while no block runs
+  HostPace pace_;  // audio thread, which resets it at the first block after a resume
+  std::atomic<bool> paceReset_{false};
+  std::atomic<std::thread::id> blockThread_;  // the thread of the latest block
   bool offline_ = false;  // the process level the host gave when the pace last took a reading
   // The event lists of effProcessEvents calls before the next block (hosts may send several);
   // written and read on the audio thread, emptied by resume while no block runs.

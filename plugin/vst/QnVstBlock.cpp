@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/midi/MidiStatus.h"
@@ -86,8 +87,41 @@ void QnVst::SilenceOutputs(float** outputs, std::int32_t sampleFrames) {
 
 QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
                                         std::int32_t sampleFrames) {
-  // Outside the block: the host may hold a lock its callback takes while it suspends us.
-  SendPendingHostCalls();
+  blockThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  // The block's own host calls come before and after its hand-shake: the host may hold the lock
+  // its callback takes while it suspends or resumes us. A display update goes only where the
+  // host plays on the thread it drives us from.
+  SendPendingHostCalls(app_.IsGuiThread());
+  const HostReading reading = ReadHost();
+  if (RunEngine(inputs, outputs, sampleFrames, reading)) sendVstEventsToHost(outgoing_.Events());
+}
+
+QUILLON_AUDIO_PATH QnVst::HostReading QnVst::ReadHost() {
+  HostReading reading;
+  if (paceReset_.load(std::memory_order_relaxed) && paceReset_.exchange(false)) pace_.Reset();
+  if (!running_.load()) return reading;
+  // The host's time info every block its modules want it, and whenever the pace is due a reading
+  // (for the host's system time), with the process level.
+  reading.timeWanted = timeInfoWanted_.load(std::memory_order_acquire);
+  const bool paceDue = pace_.Due();
+  if (!reading.timeWanted && !paceDue) return reading;
+  const VstTimeInfo* info =
+      getTimeInfo(kVstNanosValid | (reading.timeWanted ? kTimeInfoRequest : 0));
+  if (info != nullptr) {
+    reading.time = *info;
+    reading.timed = true;
+  }
+  if (paceDue) {
+    pace_.Time(info != nullptr && (info->flags & kVstNanosValid) != 0
+                   ? std::optional<double>(info->nanoSeconds * 1e-9)
+                   : std::nullopt);
+    offline_ = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
+  }
+  return reading;
+}
+
+QUILLON_AUDIO_PATH bool QnVst::RunEngine(float** inputs, float** outputs, std::int32_t sampleFrames,
+                                         const HostReading& reading) {
   InsideBlock inside(insideBlock_);
   // The engine is read only once running is seen set: the GUI thread changes it only while
   // running is clear and no block is inside.
@@ -95,24 +129,11 @@ QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
   if (engine == nullptr || sampleFrames <= 0) {
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
     eventListCount_.store(0, std::memory_order_relaxed);
-    return;
+    return false;
   }
   // One guard for the whole block: the time-info clients run outside the engine's own.
   platform::DenormalGuard denormals;
-  // The host's time info every block its modules want it, and whenever the pace is due a reading
-  // (for the host's system time), with the process level.
-  const bool timeWanted = timeInfoWanted_.load(std::memory_order_acquire);
-  const bool paceDue = pace_.Due();
-  const VstTimeInfo* info = timeWanted || paceDue
-                                ? getTimeInfo(kVstNanosValid | (timeWanted ? kTimeInfoRequest : 0))
-                                : nullptr;
-  if (timeWanted && info != nullptr) engine->UpdateTimeInfoClients(*info);
-  if (paceDue) {
-    pace_.Time(info != nullptr && (info->flags & kVstNanosValid) != 0
-                   ? std::optional<double>(info->nanoSeconds * 1e-9)
-                   : std::nullopt);
-    offline_ = callHost(audioMasterGetCurrentProcessLevel) == kVstProcessLevelOffline;
-  }
+  if (reading.timeWanted && reading.timed) engine->UpdateTimeInfoClients(reading.time);
   pace_.Sound(sampleFrames, getSampleRate());
   app_.SetRenderPace(offline_ || pace_.MayWait(), pace_.Ahead());
   if (vstOut_ != nullptr)
@@ -128,12 +149,12 @@ QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
   if (!ran) {
     // Something below threw: this block is silence (the engine told the user once).
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
-    return;
+    return false;
   }
-  if (vstOut_ != nullptr && !vstOut_->Fifo().IsEmpty()) {
-    SendMidiToHost(vstOut_->Fifo(), vstOut_->Clock() - sampleFrames, sampleFrames);
-    sendVstEventsToHost(outgoing_.Events());
-  }
+  if (vstOut_ == nullptr || vstOut_->Fifo().IsEmpty()) return false;
+  // The events keep their bytes: the host reads them once the engine may be gone.
+  SendMidiToHost(vstOut_->Fifo(), vstOut_->Clock() - sampleFrames, sampleFrames);
+  return outgoing_.Count() > 0;
 }
 
 // A SysEx whose count or bytes the host got wrong is skipped.
@@ -168,7 +189,7 @@ void QnVst::SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::in
     if (delta >= count) break;
     TimedMidiFifo::Record record;
     const std::int32_t advance = fifo.Read(record);
-    std::uint8_t* bytes = const_cast<std::uint8_t*>(record.first);
+    const std::uint8_t* bytes = record.first;
     std::int32_t length = record.length;
     if (record.second != nullptr && record.secondSize > 0) {
       const auto room = static_cast<std::int32_t>(sysexScratch_.size());
@@ -212,29 +233,40 @@ bool QnVst::StartOutputFade(bool fadeOut) {
   return true;
 }
 
-void QnVst::StopBlocks(std::u16string_view timeoutMessage) {
+bool QnVst::StopBlocks(std::u16string_view timeoutMessage) {
   running_.store(false);
-  if (!platform::WaitUntil([this] { return !insideBlock_.load(); }, kHandshakePolls, kPollInterval))
-    platform::MessageBox(timeoutMessage, platform::MB_OK | platform::MB_ICONERROR);
+  if (platform::WaitUntil([this] { return !insideBlock_.load(); }, kHandshakePolls, kPollInterval))
+    return true;
+  platform::MessageBox(timeoutMessage, platform::MB_OK | platform::MB_ICONERROR);
+  return false;
 }
 
-void QnVst::suspend() {
-  StopBlocks(u"Timeout during suspend()");
+void QnVst::suspend() { SuspendBlocks(); }
+
+bool QnVst::SuspendBlocks() {
+  const bool stopped = StopBlocks(u"Timeout during suspend()");
   hostResumed_.store(false);
   app_.MarkEngineStopped();
+  return stopped;
 }
 
 void QnVst::resume() {
-  StopBlocks(u"Timeout during resume()");
+  const bool stopped = StopBlocks(u"Timeout during resume()");
   hostResumed_.store(true);
+  if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   // A restart asked for while no block ran waits for no fade, nor does a stop or restart that
   // waited for the blocks to stop: it happens here. Each is taken whatever the others say.
   const bool asked = restartOnResume_.load();
   const bool pending = app_.TakeRestartPending();
   const bool waiting = app_.TakeEngineWork();
+  if (!stopped) {
+    // A block still inside uses the graph: it is rebuilt, as a stop is done, by the first tick
+    // that finds the blocks stopped, and blocks run again from then on.
+    app_.StopForRestart();
+    return;
+  }
   const bool rebuild = asked || pending || waiting;
   if (rebuild) app_.ShutdownGraph();
-  if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   StartBlocks(rebuild);
 }
 
@@ -245,7 +277,7 @@ void QnVst::RestartEngine() {
 void QnVst::StartBlocks(bool rebuilt) {
   app_.SetSampleRate(getSampleRate());
   eventListCount_.store(0, std::memory_order_relaxed);
-  pace_.Reset();
+  paceReset_.store(true);
   app_.EnsureEngineStarted();
   app_.EnableOwnTicks();
   if (!rebuilt && vstIn_ != nullptr) {

@@ -11,6 +11,7 @@ VstEventsBlock::VstEventsBlock() { Clear(); }
 
 void VstEventsBlock::Clear() {
   count_ = 0;
+  sysexUsed_ = 0;
   header()->numEvents = 0;
   header()->reserved = 0;
 }
@@ -49,12 +50,18 @@ bool VstEventsBlock::AddMidi(std::int32_t deltaFrames, const std::uint8_t* bytes
   return true;
 }
 
-bool VstEventsBlock::AddSysex(std::int32_t deltaFrames, std::uint8_t* bytes, std::int32_t length) {
+bool VstEventsBlock::AddSysex(std::int32_t deltaFrames, const std::uint8_t* bytes,
+                              std::int32_t length) {
+  const auto size = static_cast<std::size_t>(std::max(length, 0));
+  if (size > sysexBytes_.size() - sysexUsed_) return false;
   Slot* slot = Next();
   if (slot == nullptr) return false;
+  std::uint8_t* copy = sysexBytes_.data() + sysexUsed_;
+  std::memcpy(copy, bytes, size);
+  sysexUsed_ += size;
   VstMidiSysexEvent& e = Stamp(slot->sysex, kVstSysExType, deltaFrames);
   e.dumpBytes = length;
-  e.sysexDump = reinterpret_cast<char*>(bytes);
+  e.sysexDump = reinterpret_cast<char*>(copy);
   return true;
 }
 

@@ -388,6 +388,8 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
 // with no modal pump waiting for either (in the build that ships: the sanitizers' builds paint
 // several times slower); what was typed after the paste follows it in order.
 constexpr std::int64_t kPumpBoundMs = kSanitizerBuild ? 400 : 100;
+// A paste gives up after its wait, and what was typed after it follows within a few pumps.
+constexpr std::int64_t kGiveUpBoundMs = platform::X11Clipboard::kAnswerWaitMs + 3 * kPumpBoundMs;
 
 struct DialogClipboardThreadTest : StructureDialogsThreadTest {
   void SetUp() override {
@@ -529,7 +531,7 @@ TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughO
     std::cout << "the paste gave up and the 9 came after " << ms
               << " ms; slowest pump: " << SlowestMs() << " ms\n";
     EXPECT_GE(ms, platform::X11Clipboard::kAnswerWaitMs) << "the 9 came before the give-up";
-    EXPECT_LT(ms, 1000) << "the paste gave up within a second";
+    EXPECT_LT(ms, kGiveUpBoundMs) << "the paste gave up within a second";
     EXPECT_LT(SlowestMs(), kPumpBoundMs);
     Keys({XK_BackSpace});
   }

@@ -42,6 +42,9 @@ constexpr int kLabelX = 60, kGainRowY = 91;
 // A paste that waited for an answer that never came would take 0.7 s; the sanitizers' builds
 // paint several times slower than the build that ships.
 constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 100;
+// A paste gives up after its wait, and what was typed after it follows within a few idle calls:
+// within a second in the build that ships.
+constexpr std::int64_t kGiveUpBoundMs = platform::X11Clipboard::kAnswerWaitMs + 3 * kIdleBoundMs;
 
 struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
   struct Instance {
@@ -258,7 +261,7 @@ TEST_F(ClipboardAcrossWindowsThreadTest, APasteFromAnOwnerThatNeverAnswersGivesU
       std::cout << "the paste gave up and the x typed after it came after " << ms
                 << " ms; slowest idle call: " << SlowestMs() << " ms\n";
       EXPECT_GE(ms, platform::X11Clipboard::kAnswerWaitMs) << "the x came before the give-up";
-      EXPECT_LT(ms, 1000);
+      EXPECT_LT(ms, kGiveUpBoundMs);
       EXPECT_LT(SlowestMs(), kIdleBoundMs);
       Type(x, {XK_End, XK_BackSpace});
     }

@@ -20,6 +20,7 @@
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
@@ -29,6 +30,8 @@ namespace engine_stop {
 constexpr std::int32_t kBlock = 256;
 constexpr double kRate = 44100.0;
 const HostOptions kHost{.sampleRate = kRate, .blockSize = kBlock};
+// The sanitizers' builds run the chunk's work several times slower than the build that ships.
+constexpr double kSavingBoundMs = kSanitizerBuild ? 400.0 : 100.0;
 
 double MillisecondsOf(const std::function<void()>& call) {
   const auto start = std::chrono::steady_clock::now();
@@ -69,7 +72,7 @@ TEST(EngineStopThreadTest, AStopWhileTheHostPausesHoldsUpNoHostCallAndFadesOnceI
   RecordProperty("makingDuringTheStopMs", static_cast<int>(makingNow));
   RecordProperty("savingMs", static_cast<int>(saving));
   EXPECT_LT(makingNow, making + 100.0) << "ms to make another instance (" << making << " before)";
-  EXPECT_LT(saving, 100.0) << "ms to save";
+  EXPECT_LT(saving, kSavingBoundMs) << "ms to save";
   another.close();
 
   std::vector<float> left;

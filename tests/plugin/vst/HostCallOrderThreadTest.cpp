@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/GainProgramsProject.h"
 #include "tests/plugin/support/ProbeProject.h"
 #include "tests/plugin/support/RegisteredTypes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
@@ -159,36 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TwoThreadsThreadTest,
 
 // ---- A MIDI program change followed by the host's calls ----
 
-constexpr std::int32_t kPrograms = 4;
+constexpr std::int32_t kPrograms = kGainPrograms;
 constexpr std::int32_t kBlock = 256;
-constexpr std::size_t kSliderOut = 6, kAutomatorMidiIn = 18;
-// The slider's volts in each program; the right output carries a tenth of them.
-constexpr float kStoredVolts[kPrograms] = {1.0f, 3.0f, 6.0f, 9.0f};
+constexpr const auto& kStoredVolts = kGainProgramVolts;
 // A new slider value ramps for floor(44100) / 32 samples.
 constexpr std::int32_t kRamp = 44100 / 32;
-
-// A "Slider" ("Gain", 0..10 V, host parameter 0) on the right output, its value stored for each
-// program, and a "QN Patch Automator" fed from the host's MIDI.
-std::vector<std::uint8_t> GainProgramsProject() {
-  PlayThroughOptions options;
-  options.title = u"Gains";
-  options.addition = [](PlayThroughParts& p) {
-    ModuleRecord& slider = AddControl(p, u"Slider", "Ctl_Slider", {10, 10, 60, 70});
-    slider.title = u"Gain";
-    p.Wire(*slider.plugs[kSliderOut], *p.after.plugs[0]);
-    ModuleRecord& automator =
-        p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
-    p.r.AddChild(p.top, automator.record);
-    p.Wire(p.midiIn, *automator.plugs[kAutomatorMidiIn]);
-    StoredControl gain{.owner = &slider};
-    for (const float volts : kStoredVolts) gain.programs.push_back(volts);
-    p.top.patchManager = &ControlParameters(p.r.Model(), {gain}, p.handle);
-  };
-  options.header = [](ArchiveModel&, projectwriter::ProjectHeader& header) {
-    header.programCount = kPrograms;
-  };
-  return WritePlayThroughProject(options);
-}
 
 struct Bounce {
   const char* name;

@@ -2,11 +2,18 @@
 // own, and holds that lock on its main thread while it makes and closes plug-ins and while it
 // saves: the plug-in never calls such a host from a thread of its own while the host waits for
 // it. The host plays the first instance on its audio thread with learnt MIDI CC and never idles
-// it, so the plug-in's own timer ticks it; the automation still reaches the host.
+// it, so the plug-in's own timer ticks it; the automation still reaches the host. And a host whose
+// audio thread's calls wait for its GUI thread suspends the playing instance and resumes it at
+// another sample rate while a block waits in such a call: neither waits for that block, the engine
+// each new rate rebuilds is never deleted under a block (no report from the sanitizers), and the
+// sound goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -18,6 +25,7 @@
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 
 namespace quillon::test {
@@ -103,6 +111,102 @@ TEST(HostLockThreadTest, AHostHoldingItsCallbackLockToMakeCloseAndSaveNeverHangs
       if (a.index == kLearntGain) last = a.value;
     EXPECT_TRUE(Near(last, level)) << "the host last heard " << last;
     first.close();
+  });
+}
+
+// A host that hands the plug-in's calls from its other threads to its GUI thread: each waits until
+// the GUI thread serves it (between its own work).
+class GuiServedHost : public InProcessHost {
+ public:
+  GuiServedHost() : InProcessHost({.sampleRate = kRate, .blockSize = kBlock}) {}
+  // GUI thread: the calls waiting so far go on.
+  void Serve() {
+    const std::lock_guard hold(lock_);
+    served_ = asked_;
+    wake_.notify_all();
+  }
+  // From now on no call waits.
+  void ServeAll() {
+    const std::lock_guard hold(lock_);
+    all_ = true;
+    wake_.notify_all();
+  }
+  bool CallWaits() const {
+    const std::lock_guard hold(lock_);
+    return served_ < asked_;
+  }
+
+ protected:
+  std::intptr_t answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                       float opt) override {
+    if (std::this_thread::get_id() != gui_) {
+      std::unique_lock hold(lock_);
+      const std::uint64_t ticket = ++asked_;
+      wake_.wait(hold, [&] { return all_ || served_ >= ticket; });
+    }
+    return InProcessHost::answer(opcode, index, value, ptr, opt);
+  }
+
+ private:
+  const std::thread::id gui_ = std::this_thread::get_id();
+  mutable std::mutex lock_;
+  std::condition_variable wake_;
+  std::uint64_t asked_ = 0;
+  std::uint64_t served_ = 0;
+  bool all_ = false;
+};
+
+// The GUI thread serves the host's calls until `done`; false after 10 s.
+bool ServeUntil(GuiServedHost& host, const std::function<bool()>& done) {
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10); !done();) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    host.Serve();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Each round, a few blocks after the last, while the audio thread waits in a call to the host,
+// the GUI thread suspends, sets the other rate and resumes before it serves that call. A plug-in
+// whose block made that call inside its hand-shake with suspend and resume would wait 5 s in each
+// and then rebuild under that block.
+TEST(HostLockThreadTest, SuspendAndResumeAtANewRateWhileABlockWaitsForTheHostWaitForNoBlock) {
+  TempFolder folder;
+  const auto plugin =
+      BundleForTest(QUILLON_PLUGIN, LearntSlidersProject(false), folder.Path(), "Rates.so");
+  // Several rebuilds' work under the sanitizers on a loaded machine, far from a 5-s wait.
+  constexpr double kRoundBoundMs = kSanitizerBuild ? 4000.0 : 1000.0;
+  constexpr int kRateRounds = 4;
+  InFreshProcessWithin(120, [&] {
+    GuiServedHost host;
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    // The left output is the input.
+    RealTimePlayer player(host, {}, {.noteEvery = 0, .input = 0.5f});
+    double slowest = 0.0;
+    for (int round = 0; round < kRateRounds; ++round) {
+      const int blocks = player.Blocks();
+      ASSERT_TRUE(ServeUntil(host, [&] { return player.Blocks() > blocks + 8; }));
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+           !host.CallWaits() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+      ASSERT_TRUE(host.CallWaits()) << "the blocks call the host for the time";
+      const auto start = std::chrono::steady_clock::now();
+      host.suspend();
+      host.setSampleRate(round % 2 == 0 ? 48000.0 : kRate);
+      host.resume();
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    }
+    const int resumed = player.Blocks();
+    ASSERT_TRUE(ServeUntil(host, [&] { return player.Blocks() > resumed + 40; }));
+    host.ServeAll();
+    player.Stop();
+    RecordProperty("slowestSuspendAndResumeMs", static_cast<int>(slowest));
+    EXPECT_LT(slowest, kRoundBoundMs) << "ms of the slowest suspend and resume";
+    EXPECT_EQ(player.SilentFrom(player.Blocks() - 20), 0) << "the sound did not come back";
+    host.close();
   });
 }
 
