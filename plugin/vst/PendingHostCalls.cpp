@@ -13,19 +13,9 @@ void PendingHostCalls::Automate(std::int32_t index, float value) {
   automating_.store(true);
 }
 
-void PendingHostCalls::Heard(std::int32_t index, float value) {
+void PendingHostCalls::Heard(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
-  Slot& slot = slots_[static_cast<std::size_t>(index)];
-  slot.heard.store(value);
-  slot.waiting.store(false);
-}
-
-bool PendingHostCalls::Unheard(std::int32_t index, float& heard) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= count_) return false;
-  const Slot& slot = slots_[static_cast<std::size_t>(index)];
-  if (!slot.waiting.load()) return false;
-  heard = slot.heard.load();
-  return true;
+  slots_[static_cast<std::size_t>(index)].waiting.store(false);
 }
 
 void PendingHostCalls::UpdateDisplay() { display_.store(true); }

@@ -8,8 +8,8 @@
 // plug-in, on a host thread other than the audio thread; automation also at the start of a block.
 // A display update never goes on the audio thread: hosts answer it by reading every parameter
 // and redrawing their forms. One thread sends at a time, and none waits for another: a sender
-// that finds another at work leaves it what waits. Until the host has heard of a change, it reads
-// back the value it was last told, so it never reads a change before it hears of it.
+// that finds another at work leaves it what waits. A value the host sets itself drops the
+// automation still waiting for that parameter: the host already knows its newest value.
 // Any thread; lock-free, allocation-free after construction.
 
 #include <atomic>
@@ -26,10 +26,8 @@ class PendingHostCalls {
   // Indexes outside the list are ignored.
   void Automate(std::int32_t index, float value);
   void UpdateDisplay();
-  // The host knows `value` (it set it, or it is where it started): a change waiting for it goes.
-  void Heard(std::int32_t index, float value);
-  // True while a change waits for the host, with the value the host was last told.
-  bool Unheard(std::int32_t index, float& heard) const;
+  // The host set the parameter itself: the automation waiting for it goes.
+  void Heard(std::int32_t index);
   // Something waits that a sender with (or without) the display update may send.
   bool Waiting(bool withDisplay) const {
     return automating_.load() || (withDisplay && display_.load());
@@ -46,7 +44,6 @@ class PendingHostCalls {
       for (std::size_t i = 0; i < count_; ++i) {
         if (!slots_[i].waiting.exchange(false)) continue;
         const float value = slots_[i].value.load();
-        slots_[i].heard.store(value);
         automate(static_cast<std::int32_t>(i), value);
       }
       if (withDisplay && display_.exchange(false)) updateDisplay();
@@ -58,7 +55,6 @@ class PendingHostCalls {
   static constexpr int kPasses = 3;
   struct Slot {
     std::atomic<float> value{0.0f};
-    std::atomic<float> heard{0.0f};
     std::atomic<bool> waiting{false};
   };
 

@@ -104,8 +104,6 @@ void QnVst::BuildHostParameters() {
   programParameter_.Init(top_);
   deferred_ = std::make_unique<PointerMailbox<vst_parameter>>(hostParameters_.size() + 1);
   pendingHostCalls_ = std::make_unique<PendingHostCalls>(hostParameters_.size());
-  for (std::size_t i = 0; i < hostParameters_.size(); ++i)
-    pendingHostCalls_->Heard(static_cast<std::int32_t>(i), hostParameters_[i]->GetValue());
 }
 
 const ProjectHeader* QnVst::Header() const {
@@ -253,7 +251,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
   if (parameter == nullptr) return;
   // Its place in the order: when the call is made, whatever thread it is on.
   const ChangeStamp stamp = order_.Next();
-  pendingHostCalls_->Heard(index, value);  // the host knows its own value
+  pendingHostCalls_->Heard(index);  // the host knows its own value
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
@@ -270,14 +268,12 @@ void QnVst::setParameter(std::int32_t index, float value) {
   app_.WantTick();  // the document takes the host's value in
 }
 
-// A change whose automation waits for a host call is read back only once the host has heard of
-// it: until then the host reads the value it was last told.
+// The newest change, from the moment it is made or applied; its automation may still wait for
+// the next block or host call.
 float QnVst::getParameter(std::int32_t index) {
   const HostAsks asks(true);
   const param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr) return 0.0f;
-  float heard = 0.0f;
-  if (pendingHostCalls_ && pendingHostCalls_->Unheard(index, heard)) return heard;
   return parameter->GetValue();
 }
 
