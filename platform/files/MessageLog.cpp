@@ -38,6 +38,7 @@ std::string OneLine(std::string_view text) {
 }
 
 void RemoveMessageLogLeftovers(const std::filesystem::path& path) {
+  NoteMessageLogFolder(path);
   RecoverLeftovers(path, [](File& file) {
     // Lines as the log writes them begin with their time stamp: "YYYY-MM-DD hh:mm:ss UTC ".
     constexpr std::string_view kStamp = "0000-00-00 00:00:00 UTC ";

@@ -44,7 +44,8 @@ bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line
 
 // Removes the temporary file a trim of the log at `path` left when its process ended midway (the
 // exact mark of Leftovers.h, no writer holding it, and nothing in it but lines as the log writes
-// them); anything else beside the log stays. For each start of the plug-in.
+// them); anything else beside the log stays. For each start of the plug-in: a folder there now is
+// never made again by the log (MessageLogWaiting.h).
 void RemoveMessageLogLeftovers(const std::filesystem::path& path);
 
 }  // namespace quillon::platform

@@ -33,13 +33,13 @@ class SharedLogLock {
         state_ = errno == ENOENT ? State::missing : State::unlocked;
         return;
       }
-      struct flock whole{};
+      struct flock whole {};
       whole.l_type = F_WRLCK;
       whole.l_whence = SEEK_SET;
       if (::fcntl(fd_, F_OFD_SETLK, &whole) != 0) {
         // Held by another open: busy. Any other answer: a file system without such locks.
-        state_ = errno == EAGAIN || errno == EACCES || errno == EINTR ? State::busy
-                                                                      : State::unlocked;
+        state_ =
+            errno == EAGAIN || errno == EACCES || errno == EINTR ? State::busy : State::unlocked;
         Release();
         return;
       }
@@ -66,7 +66,7 @@ class SharedLogLock {
   void Release() {
     if (fd_ < 0) return;
     if (state_ == State::held) {
-      struct flock whole{};
+      struct flock whole {};
       whole.l_type = F_UNLCK;
       whole.l_whence = SEEK_SET;
       ::fcntl(fd_, F_OFD_SETLK, &whole);

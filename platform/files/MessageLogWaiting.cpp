@@ -37,6 +37,13 @@ class WaitingLogLines {
     return true;
   }
 
+  void NoteFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(path.parent_path(), error)) return;
+    const std::lock_guard lock(mutex_);
+    logs_[path].folderSeen = true;
+  }
+
   // At unload (a host that ends, or lets the plug-in go): the thread ends, and the lines still
   // waiting go in once another process lets go of the log, within kMessageLogUnloadWait; those
   // the log cannot take are told on standard error.
@@ -164,6 +171,10 @@ struct StopLogLinesAtUnload {
 bool WriteOrKeepMessageLogLines(const std::filesystem::path& path, std::string lines,
                                 std::int64_t limit) {
   return TheWaitingLogLines().WriteOrKeep(path, std::move(lines), limit);
+}
+
+void NoteMessageLogFolder(const std::filesystem::path& path) {
+  TheWaitingLogLines().NoteFolder(path);
 }
 
 }  // namespace quillon::platform

@@ -8,9 +8,10 @@
 // At most kMessageLogWaitingLimit bytes wait for one log: lines past that are counted, and the
 // count goes into the log once, after the lines that waited.
 // A process that ends without its static destructors (_exit) loses the lines still waiting.
-// The log's folder is made at the first line this process writes to it, never again: a folder
-// moved or removed while the plug-in runs (or a file system unmounted under it) stays gone until
-// someone brings it back, and the lines wait for it.
+// The log's folder is made at the first line this process writes to it, unless this process saw
+// it there before (at a plug-in's start, or at an earlier line); never again: a folder moved or
+// removed while the plug-in runs (or a file system unmounted under it) stays gone until someone
+// brings it back, and the lines wait for it.
 // Any thread but the audio thread; a caller waits only while another thread of this process
 // writes the log (the disk's time, never another process's).
 
@@ -32,5 +33,8 @@ inline constexpr std::chrono::milliseconds kMessageLogUnloadWait{2000};
 // keeps them waiting. False when the log refused them: they are lost.
 bool WriteOrKeepMessageLogLines(const std::filesystem::path& path, std::string lines,
                                 std::int64_t limit);
+
+// A plug-in's start: the log at `path` never makes its folder from now on when the folder is there.
+void NoteMessageLogFolder(const std::filesystem::path& path);
 
 }  // namespace quillon::platform

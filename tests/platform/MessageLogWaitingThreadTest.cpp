@@ -73,7 +73,9 @@ TEST(MessageLogWaitingThreadTest, LinesPastTheBoundAreCountedAndToldOnce) {
   TempFolder folder;
   const auto log = folder / "messages.log";
   constexpr int kSaid = 100;
-  const auto text = [](int i) { return "line " + std::to_string(100 + i) + std::string(1000, '.'); };
+  const auto text = [](int i) {
+    return "line " + std::to_string(100 + i) + std::string(1000, '.');
+  };
   const std::size_t entry = 24 + text(0).size() + 1;
   const auto kept = static_cast<int>(platform::kMessageLogWaitingLimit / entry);
   {

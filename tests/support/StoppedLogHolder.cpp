@@ -13,7 +13,7 @@ StoppedLogHolder::StoppedLogHolder(const std::filesystem::path& log) {
   if (pid_ == 0) {
     // Only calls a child of a threaded process may make.
     const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    struct flock whole{};
+    struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
