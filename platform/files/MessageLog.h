@@ -42,6 +42,10 @@ std::filesystem::path MessageLogPath();
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit = kMessageLogLimit);
 
+// A plug-in's start (its construction, its engine's start): when the log's folder is there now,
+// the log never makes it again (MessageLogWaiting.h).
+void NoteMessageLogFolder(const std::filesystem::path& path);
+
 // Removes the temporary file a trim of the log at `path` left when its process ended midway (the
 // exact mark of Leftovers.h, no writer holding it, and nothing in it but lines as the log writes
 // them); anything else beside the log stays. For each start of the plug-in: a folder there now is

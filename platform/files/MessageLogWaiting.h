@@ -34,7 +34,4 @@ inline constexpr std::chrono::milliseconds kMessageLogUnloadWait{2000};
 bool WriteOrKeepMessageLogLines(const std::filesystem::path& path, std::string lines,
                                 std::int64_t limit);
 
-// A plug-in's start: the log at `path` never makes its folder from now on when the folder is there.
-void NoteMessageLogFolder(const std::filesystem::path& path);
-
 }  // namespace quillon::platform

@@ -130,7 +130,6 @@ TEST_F(MessageLogWaitsThreadTest, ADataFolderMovedAwayMidTakeIsNotMadeAgainAndGe
   const std::filesystem::path plugin = Bundle(Recorder(u"0", false), "Moved");
   const std::filesystem::path data = folder_ / "Moved";
   const std::filesystem::path away = folder_ / "Moved away";
-  std::filesystem::create_directories(data);  // the user's, with the takes of earlier sessions
   InProcessHost host({.sampleRate = 44100.0, .blockSize = kTakeBlockFrames});
   ASSERT_TRUE(host.load(plugin)) << host.error();
   host.start();
