@@ -10,7 +10,6 @@
 #include <stop_token>
 #include <thread>
 
-#include "platform/files/MessageLog.h"
 #include "platform/files/MessageLogFile.h"
 
 namespace quillon::platform {

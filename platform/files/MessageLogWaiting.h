@@ -20,9 +20,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files/MessageLog.h"
+
 namespace quillon::platform {
 
-inline constexpr std::int64_t kMessageLogWaitingLimit = 64 * 1024;
+// Lines that waited go in whole after the half of the log a trim keeps.
+inline constexpr std::int64_t kMessageLogWaitingLimit = kMessageLogLimit / 2;
 inline constexpr std::chrono::milliseconds kMessageLogFirstRetry{10};
 inline constexpr std::chrono::milliseconds kMessageLogLongestRetry{320};
 // How long the library's unload waits for another process to let go of the log, when lines of

@@ -67,12 +67,12 @@ TEST(MessageLogWaitingThreadTest, LinesWaitForAStoppedProcesssLockAndGoOnceItLet
   EXPECT_EQ(Texts(log), (std::vector<std::string>{"before", "held 1", "held 2", "held 3"}));
 }
 
-// 100 lines of about 1 kB while the lock is held: those that fit in the bound wait, the rest are
+// 150 lines of about 1 kB while the lock is held: those that fit in the bound wait, the rest are
 // counted, and the count goes in once, after the lines kept.
 TEST(MessageLogWaitingThreadTest, LinesPastTheBoundAreCountedAndToldOnce) {
   TempFolder folder;
   const auto log = folder / "messages.log";
-  constexpr int kSaid = 100;
+  constexpr int kSaid = 150;
   const auto text = [](int i) {
     return "line " + std::to_string(100 + i) + std::string(1000, '.');
   };
@@ -90,7 +90,7 @@ TEST(MessageLogWaitingThreadTest, LinesPastTheBoundAreCountedAndToldOnce) {
   for (int i = 0; i < kept; ++i) expected.push_back(text(i));
   expected.push_back(std::to_string(kSaid - kept) +
                      " more messages were not kept while this log could not be written: more "
-                     "than 65536 bytes of them waited");
+                     "than 131072 bytes of them waited");
   expected.push_back("after");
   EXPECT_EQ(Texts(log), expected);
 }
