@@ -43,6 +43,12 @@ class WaitingLogLines {
     logs_[path].folderSeen = true;
   }
 
+  WaitingLogLines() = default;
+  WaitingLogLines(const WaitingLogLines&) = delete;
+  WaitingLogLines& operator=(const WaitingLogLines&) = delete;
+  ~WaitingLogLines() { Stop(); }
+
+ private:
   // At unload (a host that ends, or lets the plug-in go): the thread ends, and the lines still
   // waiting go in once another process lets go of the log, within kMessageLogUnloadWait; those
   // the log cannot take are told on standard error.
@@ -67,7 +73,6 @@ class WaitingLogLines {
     }
   }
 
- private:
   struct Log {
     std::string lines;
     std::int64_t dropped = 0;  // lines past the bound since the log was last written
@@ -153,17 +158,12 @@ class WaitingLogLines {
   bool stopped_ = false;
 };
 
-// Never destroyed: a thread may say a message while the library's other objects go.
-WaitingLogLines& TheWaitingLogLines() {
-  static auto* lines = new WaitingLogLines;
-  return *lines;
-}
-
-// Made when the library loads, so gone after every object made on first use, with the threads
+// Destroyed when the library unloads: after the host let every instance go, with the threads
 // that say messages.
-struct StopLogLinesAtUnload {
-  ~StopLogLinesAtUnload() { TheWaitingLogLines().Stop(); }
-} stopLogLinesAtUnload;
+WaitingLogLines& TheWaitingLogLines() {
+  static WaitingLogLines lines;
+  return lines;
+}
 
 }  // namespace
 
