@@ -7,13 +7,11 @@
 // another name too (a hard link): nothing outside the data folder is written, and nothing planted
 // there changes. A line the disk cannot take is lost whole: the file keeps what it held.
 // Processes that share the log (a host and its plug-in scanner, two hosts) lose no line to each
-// other's trims: each append and trim holds a lock on the file (flock), waiting for it at most
-// kMessageLogLockWait; past that (its holder hung) the line is written without it, and is lost
-// only if that holder then finishes a trim it had begun.
-// Any thread but the audio thread (a call may wait for the lock); lines of concurrent writers do
-// not mix.
+// other's trims: each append and trim holds a lock on the file, and no line is written without it
+// where the file system has locks. No caller waits for another process: a line that finds the
+// lock held, or the log's folder gone, waits in memory for the log (MessageLogWaiting.h).
+// Any thread but the audio thread; lines of concurrent writers do not mix.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,8 +20,6 @@
 namespace quillon::platform {
 
 inline constexpr std::int64_t kMessageLogLimit = 256 * 1024;
-// Far longer than a trim holds it (it syncs the new file and its folder to the disk).
-inline constexpr std::chrono::milliseconds kMessageLogLockWait{2000};
 
 // "YYYY-MM-DD hh:mm:ss UTC" of a time in seconds since 1970, as the log stamps its lines.
 std::string UtcTimeText(std::int64_t seconds);
@@ -32,19 +28,28 @@ std::string UtcTimeText(std::int64_t seconds);
 // those at its end dropped. How the log and standard error write a message.
 std::string OneLine(std::string_view text);
 
+// "YYYY-MM-DD hh:mm:ss UTC <text as one line>\n": a line of the log, stamped now.
+std::string MessageLogEntry(std::string_view text);
+
 // "<data folder>/messages.log" of this library.
 std::filesystem::path MessageLogPath();
 
-// Appends "YYYY-MM-DD hh:mm:ss UTC <line>\n" to the file at `path`, making its folder when
-// needed: one line whatever the text (OneLine). First keeps only the newest half (at most half of
-// `limit`, from a line start) when the file would pass `limit` bytes. False when the file cannot
-// be written or is refused (the message is lost, nothing else).
+// Appends MessageLogEntry(line) to the file at `path`, or keeps it for the log while another
+// process holds the log's lock or the log's folder is gone (MessageLogWaiting.h). First keeps
+// only the newest half (at most half of `limit`, from a line start) when the file would pass
+// `limit` bytes. False when the file cannot be written or is refused (the message is lost,
+// nothing else).
 bool AppendToMessageLog(const std::filesystem::path& path, std::string_view line,
                         std::int64_t limit = kMessageLogLimit);
 
+// A plug-in's start (its construction, its engine's start): when the log's folder is there now,
+// the log never makes it again (MessageLogWaiting.h).
+void NoteMessageLogFolder(const std::filesystem::path& path);
+
 // Removes the temporary file a trim of the log at `path` left when its process ended midway (the
 // exact mark of Leftovers.h, no writer holding it, and nothing in it but lines as the log writes
-// them); anything else beside the log stays. For each start of the plug-in.
+// them); anything else beside the log stays. For each start of the plug-in: a folder there now is
+// never made again by the log (MessageLogWaiting.h).
 void RemoveMessageLogLeftovers(const std::filesystem::path& path);
 
 }  // namespace quillon::platform

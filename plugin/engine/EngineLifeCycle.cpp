@@ -8,6 +8,7 @@
 #include "engine/master/QnAudioMaster.h"
 #include "engine/module/FeedbackTrace.h"
 #include "engine/module/ug_base.h"
+#include "platform/files/MessageLog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "plugin/app/CQuillonAppBase.h"
@@ -66,7 +67,11 @@ bool CQuillonAppBase::SetBlockSize(QnAudioMaster& engine) {
 }
 
 void CQuillonAppBase::EnsureEngineStarted() {
-  if (!engine_ && StartEngine()) engine_->Start();
+  if (!engine_ && StartEngine()) {
+    engine_->Start();
+    // The recorders' first takes may have made the data folder: the log never makes it again.
+    platform::NoteMessageLogFolder(platform::MessageLogPath());
+  }
   if (engine_) engine_->SetRunning(true);
 }
 

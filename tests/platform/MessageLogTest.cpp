@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/files/MessageLog.h"
+#include "platform/threads/Locks.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextFiles.h"
@@ -225,6 +226,11 @@ TEST(MessageLog, ProcessesAppendingThroughATrimKeepEveryLine) {
         static_cast<void>(::read(go[0], &none, 1));
         for (int i = 0; i < kLines; ++i)
           if (!platform::AppendToMessageLog(log, lineOf(p, i))) std::_Exit(1);
+        // Lines that found the other's lock held wait in this process, which ends (without its
+        // static destructors) once they are in.
+        platform::WaitUntil(
+            [&] { return ReadText(log).find(lineOf(p, kLines - 1)) != std::string::npos; }, 2000,
+            std::chrono::milliseconds(5));
       }));
       ASSERT_TRUE(writers.back()->Started());
     }

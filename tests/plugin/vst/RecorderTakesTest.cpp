@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files/LittleEndian.h"
+#include "platform/threads/Locks.h"
 #include "platform/text/TextCodec.h"
 #include "tests/plugin/support/PlayThroughTest.h"
 #include "tests/plugin/support/WaveModulePins.h"
@@ -246,7 +247,7 @@ TEST_F(RecorderTakesTest, NamesAsLongAsTheFolderTakesRecordAndLongerOnesAreRefus
 
 // The data folder removed while both recorders write (a user cleaning up, or another program):
 // each says its take was lost with the folder, not that it was kept under a hidden name that is
-// gone, and no error of writing; nothing hidden is left in the folder the log makes again.
+// gone, and no error of writing; nothing hidden is left in the folder the user makes again.
 TEST_F(RecorderTakesTest, ATakeWhoseDataFolderWasRemovedMidwayIsToldLost) {
   const std::filesystem::path plugin = Bundle(BothRecorders, "Removed");
   const std::filesystem::path data = folder_ / "Removed";
@@ -257,6 +258,10 @@ TEST_F(RecorderTakesTest, ATakeWhoseDataFolderWasRemovedMidwayIsToldLost) {
   std::filesystem::remove_all(data);
   Play(host, 10, 0.5f);
   host.close();
+  // Nothing of ours makes the folder again: the user does, and the log gets what waited for it.
+  std::filesystem::create_directory(data);
+  platform::WaitUntil([&] { return Lines(data / "messages.log").size() >= 2; }, 500,
+                      std::chrono::milliseconds(10));
 
   const std::string log = ReadText(data / "messages.log");
   const std::string lost = "Recorder : This take was lost: the folder " + data.string() +
