@@ -1,0 +1,151 @@
+// Two instances of a plug-in whose panel holds a text entry, each editor in a host window of its
+// own, both idled by the host's one GUI thread, typed into with real input (XTest). Ctrl+V and a
+// key in the first instance's entry, then a click into the second's while the paste waits for
+// its owner: the key lands in the first entry, after the pasted text when the owner answers in
+// time, and the click then opens the second entry, which keeps its text; with an owner that never
+// answers, the same less the paste. A paste of a megabyte, which its owner sends in parts, fills
+// the entry with as much of its start as an entry takes.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/controls/EditBox.h"
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/EntryProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11IncrementalOwner.h"
+#include "tests/support/X11TestDisplay.h"
+
+namespace quillon::test {
+namespace {
+namespace entry_pastes_test {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kWidth = 400, kHeight = 300;
+constexpr unsigned long kCtrl = XK_Control_L;
+
+struct EntryPastesThreadTest : ::testing::Test {
+  struct Instance {
+    InProcessHost host;
+    std::unique_ptr<X11TestHost> x;  // its host window
+    platform::RECT entry{};
+    bool open = false;
+  };
+
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+    const auto bundle = BundleForTest(QUILLON_PLUGIN, WriteEntryProject(), folder.Path(), "E.so");
+    for (int i = 0; i < 2; ++i) {
+      Instance& in = instances[i];
+      ASSERT_TRUE(in.host.load(bundle)) << in.host.error();
+      in.host.start();
+      in.x = std::make_unique<X11TestHost>(kWidth, kHeight);
+      if (!in.x->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+      in.x->MoveTo(i * kWidth, 0);  // side by side: a click lands where it is aimed
+      ASSERT_EQ(in.host.dispatch(vst2::effEditOpen, 0, 0, in.x->WindowHandle()), 1);
+      in.open = true;
+    }
+    Idle();
+    for (Instance& in : instances) {
+      in.entry = EntryRectIn(in.x->Grab(kWidth, kHeight));
+      ASSERT_GT(in.entry.right, in.entry.left) << "no entry in the style's background";
+    }
+  }
+  void TearDown() override {
+    for (Instance& in : instances)
+      if (in.open) in.host.dispatch(vst2::effEditClose);
+  }
+
+  // The host's GUI thread idles both editors a few times, or for `span`.
+  void Idle(std::chrono::milliseconds span = {}) {
+    const Clock::time_point until = Clock::now() + span;
+    for (int i = 0; i < 4 || Clock::now() < until; ++i) {
+      for (Instance& in : instances) in.host.dispatch(vst2::effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The pointer into the instance's entry and a click, with no idle call after it.
+  void ClickInto(int i) {
+    Instance& in = instances[i];
+    in.x->MovePointer(reinterpret_cast<unsigned long>(in.x->WindowHandle()),
+                      (in.entry.left + in.entry.right) / 2, (in.entry.top + in.entry.bottom) / 2);
+    in.x->PressButton(1, true);
+    in.x->PressButton(1, false);
+  }
+  // Keys, each with the keys `held` held, each followed by idle calls.
+  void Keys(const std::vector<unsigned long>& keysyms, const std::vector<unsigned long>& held = {}) {
+    for (const unsigned long keysym : keysyms) {
+      instances[0].x->TapChord(held, keysym);
+      Idle();
+    }
+  }
+  // What the entry being edited holds, as another program reads it once copied.
+  std::string Edited() {
+    Keys({XK_a, XK_c}, {kCtrl});
+    return ReadSelection("CLIPBOARD", [&] { Idle(); });
+  }
+
+  TempFolder folder;
+  Instance instances[2];
+};
+
+// Pastes from an owner that never answers and from one that answers after 650 ms, below the 0.7 s
+// a paste waits.
+TEST_F(EntryPastesThreadTest, KeysTypedWhileAPasteWaitsStayInTheirEntryWhenAClickGoesToAnother) {
+  // The second entry holds "bee".
+  ClickInto(1);
+  Idle();
+  Keys({XK_b, XK_e, XK_e, XK_Tab});
+  for (const bool answers : {false, true}) {
+    SCOPED_TRACE(answers ? "an owner that answers after 650 ms" : "an owner that never answers");
+    // "init" in the first entry, its caret at the end.
+    ClickInto(0);
+    Idle();
+    Keys({XK_a}, {kCtrl});
+    Keys({XK_i, XK_n, XK_i, XK_t});
+    {
+      const X11SelectionOwner owner("CLIPBOARD", "12", answers, std::chrono::milliseconds(650));
+      Keys({XK_v}, {kCtrl});
+      Keys({XK_a});
+      ClickInto(1);
+      Idle(std::chrono::milliseconds(1200));
+    }
+    EXPECT_EQ(Edited(), "bee") << "the second entry, opened by the click";
+    ClickInto(0);
+    Idle();
+    EXPECT_EQ(Edited(), answers ? "init12a" : "inita") << "the first entry";
+    Keys({XK_Tab});
+  }
+}
+
+TEST_F(EntryPastesThreadTest, AMegabyteSentInPartsFillsTheEntryWithItsStart) {
+  std::string text;
+  for (int line = 0; text.size() < (1u << 20); ++line) text += "word" + std::to_string(line) + ' ';
+  text.resize(1u << 20);
+  ClickInto(0);
+  Idle();
+  {
+    const X11IncrementalOwner owner("CLIPBOARD", text, 64 * 1024);
+    Keys({XK_v}, {kCtrl});
+    Idle(std::chrono::milliseconds(300));
+  }
+  const std::string held = Edited();
+  EXPECT_EQ(held.size(), static_cast<std::size_t>(platform::controls::kEditTextLimit));
+  EXPECT_TRUE(text.starts_with(held)) << "the start of the text";
+  Keys({XK_Tab});
+}
+
+}  // namespace entry_pastes_test
+}  // namespace
+}  // namespace quillon::test
