@@ -21,6 +21,9 @@ namespace quillon::platform {
 namespace {
 
 constexpr const char* kProperty = "QUILLON_SELECTION";
+// How long past a paste's deadline its caller waits for the thread's verdict: an answer that came
+// in time, which a busy machine kept the thread from reading until then, still counts.
+constexpr auto kVerdictWait = std::chrono::milliseconds(200);
 
 int Slot(ClipboardKind kind) { return static_cast<int>(kind); }
 
@@ -60,6 +63,7 @@ struct X11Clipboard::Request {
   Clock::time_point deadline;
   std::u16string text;  // what a put offers; what a get found
   bool done = false;
+  bool behind = false;  // waited for another paste's conversion (the thread's)
 };
 
 std::shared_ptr<X11Clipboard> X11Clipboard::For(const std::string& display) {
@@ -142,13 +146,14 @@ std::optional<std::u16string> X11Clipboard::Text(const std::shared_ptr<Request>&
                                                  std::chrono::milliseconds wait) {
   const Clock::time_point until = Clock::now() + wait;
   std::unique_lock lock(mutex_);
-  // The thread moves the deadline on while the parts of a transfer come.
+  // The thread moves the deadline on while the parts of a transfer come, and has the say at it.
   for (;;) {
     if (request->done) return std::move(request->text);
     const Clock::time_point now = Clock::now();
-    if (now >= request->deadline) return std::u16string();
+    const Clock::time_point giveUp = request->deadline + kVerdictWait;
+    if (now >= giveUp) return std::u16string();
     if (now >= until) return std::nullopt;
-    answered_.wait_until(lock, std::min(request->deadline, until));
+    answered_.wait_until(lock, std::min(giveUp, until));
   }
 }
 
@@ -210,6 +215,7 @@ bool X11Clipboard::Advance() {
   for (auto next = queue_.begin(); next != queue_.end();) {
     const std::shared_ptr<Request> request = *next;
     if (converting_ && !request->put) {
+      request->behind = true;
       ++next;
       continue;
     }
@@ -241,6 +247,10 @@ bool X11Clipboard::Advance() {
     target_ = AtomNamed("UTF8_STRING");
     XConvertSelection(d, selection, target_, property, window_, CurrentTime);
     converting_ = request;
+    // The owner has the whole wait from our request on, unless the paste waited for its turn.
+    if (request->behind) continue;
+    const std::lock_guard lock(mutex_);
+    request->deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   }
   return took;
 }

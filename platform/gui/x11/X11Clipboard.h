@@ -6,8 +6,10 @@
 // other clients' requests (TARGETS, UTF8_STRING, TEXT, STRING) at any time, also while a thread of
 // ours waits for a paste, so a paste in one of our windows of what another copied never waits on
 // a thread that waits itself. Reading asks that thread to convert the selection into a property
-// of its window (text it owns is read without asking); a paste has its answer within
-// kAnswerWaitMs, and its caller may wait for it or look again later (Ask, Text). A selection larger
+// of its window (text it owns is read without asking); a paste has its owner's answer within
+// kAnswerWaitMs of asking the owner (pastes are asked one at a time: one that waited for its turn
+// has the rest of kAnswerWaitMs from its own ask), and its caller may wait for it or look again
+// later (Ask, Text). A selection larger
 // than one request comes in parts (an incremental transfer): each part within kAnswerWaitMs of the
 // one before, the whole within kTransferWaitMs of the answer that announced it, and kKeptBytes of
 // it kept (the paste has them as soon as they came; the rest is read and dropped, so that the owner

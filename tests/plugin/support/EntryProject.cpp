@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/archive/LoadingFileVersion.h"
+#include "platform/gfx/Font.h"
 #include "platform/gui/controls/ControlCore.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -40,6 +41,30 @@ platform::RECT EntryRectIn(const platform::Surface& screen) {
              std::max(r.bottom, y + 1)};
   if (r.right <= r.left) return {};
   return {r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
+}
+
+bool EntryShows(const platform::Surface& screen, const platform::RECT& area,
+                std::u16string_view shown, std::uint32_t colour, std::uint32_t background) {
+  const auto font = platform::Font::Create({kEntryFace, kEntrySize});
+  std::int32_t width = 0;
+  for (const char16_t c : shown) width += font->Advance(c);
+  platform::Surface part(width, font->Ascent() + font->Descent());
+  part.Fill(background);
+  std::int32_t pen = 0;
+  for (const char16_t c : shown) {
+    font->Draw(part, {0, 0, part.Width(), part.Height()}, pen, font->Ascent(),
+               std::u16string_view(&c, 1), colour);
+    pen += font->Advance(c);
+  }
+  for (std::int32_t top = area.top; top + part.Height() <= area.bottom; ++top)
+    for (std::int32_t left = area.left; left + part.Width() <= area.right; ++left) {
+      bool same = true;
+      for (std::int32_t y = 0; same && y < part.Height(); ++y)
+        for (std::int32_t x = 0; same && x < part.Width(); ++x)
+          same = (screen.Pixel(left + x, top + y) & 0xFFFFFF) == part.Pixel(x, y);
+      if (same) return true;
+    }
+  return false;
 }
 
 }  // namespace quillon::test

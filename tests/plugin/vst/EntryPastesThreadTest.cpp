@@ -22,6 +22,7 @@
 #include "tests/plugin/support/EntryProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11IncrementalOwner.h"
 #include "tests/support/X11TestDisplay.h"
@@ -33,6 +34,9 @@ namespace entry_pastes_test {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kWidth = 400, kHeight = 300;
 constexpr unsigned long kCtrl = XK_Control_L;
+// Late, yet within the 0.7 s a paste waits; the sanitizers' builds pass a request and its answer
+// on several times slower.
+constexpr std::chrono::milliseconds kLateAnswer{kSanitizerBuild ? 500 : 650};
 
 struct EntryPastesThreadTest : ::testing::Test {
   struct Instance {
@@ -84,11 +88,23 @@ struct EntryPastesThreadTest : ::testing::Test {
     in.x->PressButton(1, false);
   }
   // Keys, each with the keys `held` held, each followed by idle calls.
-  void Keys(const std::vector<unsigned long>& keysyms, const std::vector<unsigned long>& held = {}) {
+  void Keys(const std::vector<unsigned long>& keysyms,
+            const std::vector<unsigned long>& held = {}) {
     for (const unsigned long keysym : keysyms) {
       instances[0].x->TapChord(held, keysym);
       Idle();
     }
+  }
+  // Whether the keyboard is in a window of the instance's editor (its entry's edit box).
+  bool HasKeys(int i) {
+    X11TestHost& x = *instances[i].x;
+    const unsigned long focus = x.FocusedWindow();
+    std::vector<unsigned long> open = x.Children();
+    for (std::size_t at = 0; at < open.size(); ++at) {
+      if (open[at] == focus) return true;
+      for (const unsigned long child : x.ChildrenOf(open[at])) open.push_back(child);
+    }
+    return false;
   }
   // What the entry being edited holds, as another program reads it once copied.
   std::string Edited() {
@@ -100,31 +116,34 @@ struct EntryPastesThreadTest : ::testing::Test {
   Instance instances[2];
 };
 
-// Pastes from an owner that never answers and from one that answers after 650 ms, below the 0.7 s
-// a paste waits.
+// Pastes from an owner that never answers and from one that answers late. The first entry shows
+// what it kept once the click ended its edit; the second, edited, holds its own text.
 TEST_F(EntryPastesThreadTest, KeysTypedWhileAPasteWaitsStayInTheirEntryWhenAClickGoesToAnother) {
-  // The second entry holds "bee".
   ClickInto(1);
   Idle();
   Keys({XK_b, XK_e, XK_e, XK_Tab});
   for (const bool answers : {false, true}) {
-    SCOPED_TRACE(answers ? "an owner that answers after 650 ms" : "an owner that never answers");
-    // "init" in the first entry, its caret at the end.
+    SCOPED_TRACE(answers ? "an owner that answers late" : "an owner that never answers");
+    // "in" in the first entry (which shows 6 characters), its caret at the end.
     ClickInto(0);
     Idle();
     Keys({XK_a}, {kCtrl});
-    Keys({XK_i, XK_n, XK_i, XK_t});
+    Keys({XK_i, XK_n});
     {
-      const X11SelectionOwner owner("CLIPBOARD", "12", answers, std::chrono::milliseconds(650));
+      const X11SelectionOwner owner("CLIPBOARD", "12", answers, kLateAnswer);
       Keys({XK_v}, {kCtrl});
       Keys({XK_a});
       ClickInto(1);
-      Idle(std::chrono::milliseconds(1200));
+      // Keys typed before the click has landed would go where the keyboard was.
+      for (const auto until = Clock::now() + std::chrono::seconds(3);
+           !HasKeys(1) && Clock::now() < until;)
+        Idle();
     }
-    EXPECT_EQ(Edited(), "bee") << "the second entry, opened by the click";
-    ClickInto(0);
     Idle();
-    EXPECT_EQ(Edited(), answers ? "init12a" : "inita") << "the first entry";
+    EXPECT_TRUE(EntryShows(instances[0].x->Grab(kWidth, kHeight), instances[0].entry,
+                           answers ? u"in12a" : u"ina"))
+        << "the first entry";
+    EXPECT_EQ(Edited(), "bee") << "the second entry, opened by the click";
     Keys({XK_Tab});
   }
 }
@@ -138,7 +157,9 @@ TEST_F(EntryPastesThreadTest, AMegabyteSentInPartsFillsTheEntryWithItsStart) {
   {
     const X11IncrementalOwner owner("CLIPBOARD", text, 64 * 1024);
     Keys({XK_v}, {kCtrl});
-    Idle(std::chrono::milliseconds(300));
+    for (const auto until = Clock::now() + std::chrono::seconds(5);
+         owner.Finished() == 0 && Clock::now() < until;)
+      Idle();
   }
   const std::string held = Edited();
   EXPECT_EQ(held.size(), static_cast<std::size_t>(platform::controls::kEditTextLimit));

@@ -7,7 +7,6 @@
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -15,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/controls/ControlCore.h"
 #include "platform/vst2/Opcodes.h"
@@ -30,40 +28,6 @@ namespace {
 namespace entry_text_project_test {
 
 constexpr std::int32_t kWidth = 400, kHeight = 300;
-constexpr const char* kFace = kEntryFace;
-constexpr std::int32_t kSize = kEntrySize;
-
-// `shown` (left to right) as the face draws each character alone, one after another on
-// `background`: the oracle for a line in its reading order.
-platform::Surface OneByOne(std::u16string_view shown, std::uint32_t colour,
-                           std::uint32_t background) {
-  const auto font = platform::Font::Create({kFace, kSize});
-  std::int32_t width = 0;
-  for (const char16_t c : shown) width += font->Advance(c);
-  platform::Surface s(width, font->Ascent() + font->Descent());
-  s.Fill(background);
-  std::int32_t x = 0;
-  for (const char16_t c : shown) {
-    font->Draw(s, {0, 0, s.Width(), s.Height()}, x, font->Ascent(), std::u16string_view(&c, 1),
-               colour);
-    x += font->Advance(c);
-  }
-  return s;
-}
-
-// Whether `part` shows somewhere in `screen` inside `area`, pixel for pixel.
-bool Shows(const platform::Surface& screen, const platform::RECT& area,
-           const platform::Surface& part) {
-  for (std::int32_t top = area.top; top + part.Height() <= area.bottom; ++top)
-    for (std::int32_t left = area.left; left + part.Width() <= area.right; ++left) {
-      bool same = true;
-      for (std::int32_t y = 0; same && y < part.Height(); ++y)
-        for (std::int32_t x = 0; same && x < part.Width(); ++x)
-          same = (screen.Pixel(left + x, top + y) & 0xFFFFFF) == part.Pixel(x, y);
-      if (same) return true;
-    }
-  return false;
-}
 
 struct EntryTextProjectTest : ::testing::Test {
   void SetUp() override {
@@ -129,11 +93,10 @@ TEST_F(EntryTextProjectTest, HebrewTypedIntoAPanelEntryShowsInItsReadingOrder) {
   }
   Chord({XK_Control_L}, XK_a);
   // Selected in the edit box: the edit box's own colours.
-  EXPECT_TRUE(Shows(Screen("edited"), entry,
-                    OneByOne(shown, platform::controls::kHighlightTextColour,
-                             platform::controls::kHighlightColour)));
+  EXPECT_TRUE(EntryShows(Screen("edited"), entry, shown, platform::controls::kHighlightTextColour,
+                         platform::controls::kHighlightColour));
   Chord({}, XK_Tab);
-  EXPECT_TRUE(Shows(Screen("committed"), entry, OneByOne(shown, kEntryText, kEntryBackground)));
+  EXPECT_TRUE(EntryShows(Screen("committed"), entry, shown));
 }
 
 TEST_F(EntryTextProjectTest, APasteKeepsWhatTypingCouldPutInThreadTest) {
@@ -144,7 +107,7 @@ TEST_F(EntryTextProjectTest, APasteKeepsWhatTypingCouldPutInThreadTest) {
     Chord({XK_Control_L}, XK_v);
     Chord({}, XK_Tab);
   }
-  EXPECT_TRUE(Shows(Screen("pasted"), entry, OneByOne(u"ab c", kEntryText, kEntryBackground)));
+  EXPECT_TRUE(EntryShows(Screen("pasted"), entry, u"ab c"));
 }
 
 }  // namespace entry_text_project_test
