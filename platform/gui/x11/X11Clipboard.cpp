@@ -358,6 +358,11 @@ void X11Clipboard::Part() {
   if (XGetWindowProperty(d, window_, AtomNamed(kProperty), 0, 0x7FFFFFFF, True, AnyPropertyType,
                          &type, &format, &count, &after, &data) != Success)
     return;
+  // Gone already: a part the owner wrote in several changes, all read at the first.
+  if (type == None) {
+    if (data) XFree(data);
+    return;
+  }
   // The deletion asked for the next part; an empty one ends the transfer.
   std::string& bytes = transfer_.bytes;
   if (format == 8 && data) {
@@ -367,7 +372,7 @@ void X11Clipboard::Part() {
   }
   if (data) XFree(data);
   if (count == 0) {
-    Conclude(Decoded(transfer_.type, bytes));
+    Conclude(transfer_.given ? std::u16string() : Decoded(transfer_.type, bytes));
     return;
   }
   transfer_.partDue = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);

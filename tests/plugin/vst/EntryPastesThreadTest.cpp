@@ -156,10 +156,14 @@ TEST_F(EntryPastesThreadTest, AMegabyteSentInPartsFillsTheEntryWithItsStart) {
   Idle();
   {
     const X11IncrementalOwner owner("CLIPBOARD", text, 64 * 1024);
+    const Clock::time_point asked = Clock::now();
     Keys({XK_v}, {kCtrl});
-    for (const auto until = Clock::now() + std::chrono::seconds(5);
+    for (const auto until = asked + std::chrono::seconds(5);
          owner.Finished() == 0 && Clock::now() < until;)
       Idle();
+    std::cout << "the owner sent the last part after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()
+              << " ms\n";
   }
   const std::string held = Edited();
   EXPECT_EQ(held.size(), static_cast<std::size_t>(platform::controls::kEditTextLimit));
