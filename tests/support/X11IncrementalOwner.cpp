@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/X11SelectionReply.h"
+
 namespace quillon::test {
 
 struct X11IncrementalOwner::State {
@@ -76,13 +78,7 @@ void X11IncrementalOwner::State::Serve(const std::string& text, std::size_t part
 
 void X11IncrementalOwner::State::Request(const XSelectionRequestEvent& r, const std::string& text) {
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.requestor = r.requestor;
-  reply.xselection.selection = r.selection;
-  reply.xselection.target = r.target;
-  reply.xselection.time = r.time;
-  reply.xselection.property = None;
+  XEvent reply = SelectionReply(r);
   if (r.target == utf8 && requestor == 0 && r.property != None) {
     // The requestor's deletions of the property ask for the parts.
     XSelectInput(display, r.requestor, PropertyChangeMask);

@@ -20,6 +20,7 @@
 #include "platform/gui/controls/EditBox.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/support/EntryProject.h"
+#include "tests/plugin/support/SideBySideEditors.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/SanitizerBuild.h"
@@ -39,9 +40,7 @@ constexpr unsigned long kCtrl = XK_Control_L;
 constexpr std::chrono::milliseconds kLateAnswer{kSanitizerBuild ? 500 : 650};
 
 struct EntryPastesThreadTest : ::testing::Test {
-  struct Instance {
-    InProcessHost host;
-    std::unique_ptr<X11TestHost> x;  // its host window
+  struct Instance : SideBySideEditor {
     platform::RECT entry{};
     bool open = false;
   };
@@ -51,14 +50,9 @@ struct EntryPastesThreadTest : ::testing::Test {
     if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
     const auto bundle = BundleForTest(QUILLON_PLUGIN, WriteEntryProject(), folder.Path(), "E.so");
     for (int i = 0; i < 2; ++i) {
-      Instance& in = instances[i];
-      ASSERT_TRUE(in.host.load(bundle)) << in.host.error();
-      in.host.start();
-      in.x = std::make_unique<X11TestHost>(kWidth, kHeight);
-      if (!in.x->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
-      in.x->MoveTo(i * kWidth, 0);  // side by side: a click lands where it is aimed
-      ASSERT_EQ(in.host.dispatch(vst2::effEditOpen, 0, 0, in.x->WindowHandle()), 1);
-      in.open = true;
+      OpenSideBySide(instances[i], bundle, i, kWidth, kHeight);
+      if (IsSkipped() || HasFatalFailure()) return;
+      instances[i].open = true;
     }
     Idle();
     for (Instance& in : instances) {
