@@ -25,8 +25,8 @@ std::u16string ClipboardText(Window* window, ClipboardKind kind);
 using PasteThen = std::function<void(std::u16string)>;
 // The selection's text to `then`, on this thread: within this call when it is there at once (our
 // own windows' text, the thread's store) or its owner answers within a short wait; else from a
-// later pump of the window's display connection, which meanwhile holds the user's input to that
-// connection (X11Pastes.h). The paste lasts while what this returns lives (null: done within
+// later pump of the window's display connection, the user's input to the thread's windows held
+// meanwhile (X11Pastes.h). The paste lasts while what this returns lives (null: done within
 // the call); dropped, `then` is never called.
 std::shared_ptr<void> PasteClipboardText(Window* window, ClipboardKind kind, PasteThen then);
 

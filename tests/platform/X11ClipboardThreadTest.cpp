@@ -3,7 +3,9 @@
 // once, what they copied is another client's to read, and a clipboard whose last window went
 // comes back with the next; the clipboard's thread finds an X server killed under it by itself,
 // copies and pastes return at once, and its window and thread go without a wait. A paste from an
-// owner that never answers holds no call, nor another window's copy.
+// owner that never answers holds no call, nor another window's copy. A selection sent in parts
+// pastes whole, or its first part as large as the clipboard keeps when it is larger; one whose
+// owner stops mid-way gives up as a silent owner does.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +26,10 @@
 #include "platform/gui/x11/X11Connection.h"
 #include "platform/gui/x11/X11TopLevel.h"
 #include "platform/gui/x11/X11Window.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/LeaksIgnored.h"
 #include "tests/support/SanitizerBuild.h"
+#include "tests/support/X11IncrementalOwner.h"
 #include "tests/support/X11TestDisplay.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -149,6 +154,60 @@ TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnot
   EXPECT_GE(MsSince(asked), X11Clipboard::kAnswerWaitMs);
   EXPECT_EQ(pasted, u"");
   EXPECT_LT(slowestPumpMs, kBoundMs);
+}
+
+// Text of `size` bytes of UTF-8, with characters of one to four bytes, so that parts split them.
+std::string LargeText(std::size_t size) {
+  const std::string pattern = "line \xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5 ";
+  std::string text;
+  text.reserve(size + pattern.size());
+  for (int line = 0; text.size() < size; ++line) text += pattern + std::to_string(line) + '\n';
+  text.resize(size);
+  return text;
+}
+
+TEST(X11ClipboardThreadTest, ASelectionSentInPartsPastesWholeOrAsMuchAsTheClipboardKeeps) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
+  WindowHandler handler;
+  const std::unique_ptr<X11Window> window = OwnWindow(handler);
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    std::size_t size;
+    std::size_t partBytes;
+    int stallAfter;
+  };
+  for (const Case c :
+       {Case{1 << 20, 65000, -1}, Case{3 << 20, 256000, -1}, Case{1 << 20, 65000, 3}}) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes in parts of " + std::to_string(c.partBytes) +
+                 ", stalled after " + std::to_string(c.stallAfter));
+    const std::string text = LargeText(c.size);
+    const X11IncrementalOwner owner("CLIPBOARD", text, c.partBytes, c.stallAfter);
+    const Clock::time_point asked = Clock::now();
+    const std::u16string got = ClipboardText(window.get(), ClipboardKind::clipboard);
+    const std::int64_t ms = MsSince(asked);
+    std::cout << got.size() << " characters after " << ms << " ms\n";
+    if (c.stallAfter >= 0) {
+      EXPECT_EQ(got, u"") << "a transfer cut short pastes nothing";
+      EXPECT_GE(ms, X11Clipboard::kAnswerWaitMs);
+      EXPECT_LT(ms, 1500);
+      continue;
+    }
+    if (c.size <= X11Clipboard::kKeptBytes) {
+      EXPECT_TRUE(got == Utf8ToUtf16(text)) << "the whole text";
+    } else {
+      // More than any box holds, from the start.
+      const std::u16string whole = Utf8ToUtf16(text);
+      EXPECT_GT(got.size(), 100000u);
+      EXPECT_TRUE(whole.starts_with(got.substr(0, got.size() - 1)));
+    }
+    EXPECT_LT(ms, X11Clipboard::kTransferWaitMs);
+    // The owner finished: every part was read, beyond those kept too.
+    EXPECT_TRUE(WithinSeconds([&] { return owner.Finished() == 1; }));
+  }
+  // The clipboard pastes on as before.
+  const X11SelectionOwner after("CLIPBOARD", "after");
+  EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"after");
 }
 
 TEST(X11ClipboardThreadTest, AServerKilledUnderTheClipboardLeavesCopiesAndPastesReturningAtOnce) {

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/support/X11SelectionReply.h"
 
 extern char** environ;
 
@@ -593,12 +594,7 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
            !s.stop && std::chrono::steady_clock::now() < at;)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const XSelectionRequestEvent& r = event.xselectionrequest;
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = r.requestor;
-      reply.xselection.selection = r.selection;
-      reply.xselection.target = r.target;
-      reply.xselection.time = r.time;
+      XEvent reply = SelectionReply(r);
       reply.xselection.property = r.property;
       if (r.target == utf8) {
         XChangeProperty(s.display, r.requestor, r.property, utf8, 8, PropModeReplace,

@@ -21,6 +21,9 @@ namespace quillon::platform {
 namespace {
 
 constexpr const char* kProperty = "QUILLON_SELECTION";
+// How long past a paste's deadline its caller waits for the thread's verdict: an answer that came
+// in time, which a busy machine kept the thread from reading until then, still counts.
+constexpr auto kVerdictWait = std::chrono::milliseconds(200);
 
 int Slot(ClipboardKind kind) { return static_cast<int>(kind); }
 
@@ -60,6 +63,7 @@ struct X11Clipboard::Request {
   Clock::time_point deadline;
   std::u16string text;  // what a put offers; what a get found
   bool done = false;
+  bool behind = false;  // waited for another paste's conversion (the thread's)
 };
 
 std::shared_ptr<X11Clipboard> X11Clipboard::For(const std::string& display) {
@@ -102,9 +106,11 @@ bool X11Clipboard::Start() {
   }
   connection_ = std::move(connection);
   ::Display* d = connection_->Display();
+  // Its property's changes tell of the parts of a transfer in parts.
   XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
   window_ = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                          0, &attributes);
+                          CWEventMask, &attributes);
   XFlush(d);
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), kThreadName);
@@ -122,7 +128,8 @@ void X11Clipboard::Put(ClipboardKind kind, std::u16string text) {
 }
 
 std::u16string X11Clipboard::Get(ClipboardKind kind) {
-  return Text(Ask(kind), std::chrono::milliseconds(kAnswerWaitMs)).value_or(std::u16string());
+  return Text(Ask(kind), std::chrono::milliseconds(kTransferWaitMs + kAnswerWaitMs))
+      .value_or(std::u16string());
 }
 
 std::shared_ptr<X11Clipboard::Request> X11Clipboard::Ask(ClipboardKind kind) {
@@ -137,12 +144,17 @@ std::shared_ptr<X11Clipboard::Request> X11Clipboard::Ask(ClipboardKind kind) {
 
 std::optional<std::u16string> X11Clipboard::Text(const std::shared_ptr<Request>& request,
                                                  std::chrono::milliseconds wait) {
+  const Clock::time_point until = Clock::now() + wait;
   std::unique_lock lock(mutex_);
-  answered_.wait_until(lock, std::min(request->deadline, Clock::now() + wait),
-                       [&] { return request->done; });
-  if (request->done) return std::move(request->text);
-  if (Clock::now() >= request->deadline) return std::u16string();
-  return std::nullopt;
+  // The thread moves the deadline on while the parts of a transfer come, and has the say at it.
+  for (;;) {
+    if (request->done) return std::move(request->text);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point giveUp = request->deadline + kVerdictWait;
+    if (now >= giveUp) return std::u16string();
+    if (now >= until) return std::nullopt;
+    answered_.wait_until(lock, std::min(giveUp, until));
+  }
 }
 
 bool X11Clipboard::Queue(const std::shared_ptr<Request>& request) {
@@ -178,15 +190,14 @@ void X11Clipboard::Run() {
     if (!connection_->Lost()) XFlush(d);
     int timeout = -1;
     if (converting_) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(converting_->deadline - Clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(Due() - Clock::now());
       timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
     }
     pollfd fds[2] = {{wake_, POLLIN, 0}, {connection_->Fd(), POLLIN, 0}};
     poll(fds, connection_->Lost() ? 1 : 2, timeout);
   }
   // Nobody waits any more: the last holder let go.
-  if (converting_) Finish(converting_, {});
+  if (converting_) Conclude({});
   for (const std::shared_ptr<Request>& request : queue_) Finish(request, {});
   // Closed by the thread that used it: Xlib, having found a connection lost on one thread, waits
   // forever when another closes it.
@@ -204,6 +215,7 @@ bool X11Clipboard::Advance() {
   for (auto next = queue_.begin(); next != queue_.end();) {
     const std::shared_ptr<Request> request = *next;
     if (converting_ && !request->put) {
+      request->behind = true;
       ++next;
       continue;
     }
@@ -235,6 +247,10 @@ bool X11Clipboard::Advance() {
     target_ = AtomNamed("UTF8_STRING");
     XConvertSelection(d, selection, target_, property, window_, CurrentTime);
     converting_ = request;
+    // The owner has the whole wait from our request on, unless the paste waited for its turn.
+    if (request->behind) continue;
+    const std::lock_guard lock(mutex_);
+    request->deadline = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
   }
   return took;
 }
@@ -250,6 +266,10 @@ bool X11Clipboard::ServeEvents() {
       Answer(event);
     } else if (event.type == SelectionNotify && event.xselection.requestor == window_) {
       Converted(event);
+    } else if (event.type == PropertyNotify && transfer_.on && event.xproperty.window == window_ &&
+               event.xproperty.atom == AtomNamed(kProperty) &&
+               event.xproperty.state == PropertyNewValue) {
+      Part();
     } else if (event.type == SelectionClear && event.xselectionclear.window == window_) {
       const ::Atom selection = event.xselectionclear.selection;
       const int slot =
@@ -267,10 +287,7 @@ bool X11Clipboard::ServeEvents() {
 
 void X11Clipboard::Expire() {
   const Clock::time_point now = Clock::now();
-  if (converting_ && (now >= converting_->deadline || connection_->Lost())) {
-    Finish(converting_, {});
-    converting_ = nullptr;
-  }
+  if (converting_ && (now >= Due() || connection_->Lost())) Conclude({});
   std::erase_if(queue_, [&](const std::shared_ptr<Request>& request) {
     if (request->put || now < request->deadline) return false;
     Finish(request, {});
@@ -289,7 +306,7 @@ void X11Clipboard::Finish(const std::shared_ptr<Request>& request, std::u16strin
 
 void X11Clipboard::Converted(const XEvent& notify) {
   // An answer to a conversion that gave up already: its property is dropped by the next.
-  if (!converting_ || notify.xselection.target != target_ ||
+  if (!converting_ || transfer_.on || notify.xselection.target != target_ ||
       notify.xselection.selection != SelectionAtom(converting_->kind))
     return;
   ::Display* d = connection_->Display();
@@ -302,7 +319,7 @@ void X11Clipboard::Converted(const XEvent& notify) {
                         CurrentTime);
       return;
     }
-    Finish(std::exchange(converting_, nullptr), {});
+    Conclude({});
     return;
   }
   ::Atom type = None;
@@ -311,14 +328,82 @@ void X11Clipboard::Converted(const XEvent& notify) {
   unsigned long after = 0;
   unsigned char* data = nullptr;
   std::u16string text;
+  // Read and deleted: for a transfer in parts, the deletion asks for its first part.
   if (XGetWindowProperty(d, window_, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format,
                          &count, &after, &data) == Success) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), data ? count : 0);
-    if (format == 8 && type == XA_STRING) text = FromLatin1(bytes);
-    if (format == 8 && type == AtomNamed("UTF8_STRING")) text = Utf8ToUtf16(bytes);
+    if (type == AtomNamed("INCR")) {
+      if (data) XFree(data);
+      const Clock::time_point now = Clock::now();
+      transfer_ = {true,
+                   None,
+                   {},
+                   now + std::chrono::milliseconds(kAnswerWaitMs),
+                   now + std::chrono::milliseconds(kTransferWaitMs)};
+      Extend();
+      return;
+    }
+    if (format == 8 && data) text = Decoded(type, {reinterpret_cast<const char*>(data), count});
   }
   if (data) XFree(data);
-  Finish(std::exchange(converting_, nullptr), std::move(text));
+  Conclude(std::move(text));
+}
+
+void X11Clipboard::Part() {
+  ::Display* d = connection_->Display();
+  ::Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window_, AtomNamed(kProperty), 0, 0x7FFFFFFF, True, AnyPropertyType,
+                         &type, &format, &count, &after, &data) != Success)
+    return;
+  // Gone already: a part the owner wrote in several changes, all read at the first.
+  if (type == None) {
+    if (data) XFree(data);
+    return;
+  }
+  // The deletion asked for the next part; an empty one ends the transfer.
+  std::string& bytes = transfer_.bytes;
+  if (format == 8 && data) {
+    if (transfer_.type == None) transfer_.type = type;
+    bytes.append(reinterpret_cast<const char*>(data),
+                 std::min<std::size_t>(count, kKeptBytes - bytes.size()));
+  }
+  if (data) XFree(data);
+  if (count == 0) {
+    Conclude(transfer_.given ? std::u16string() : Decoded(transfer_.type, bytes));
+    return;
+  }
+  transfer_.partDue = Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  if (!transfer_.given && bytes.size() == kKeptBytes) {
+    // As much as a paste takes: the paste has it now, and the rest is only read.
+    Finish(converting_, Decoded(transfer_.type, bytes));
+    transfer_.given = true;
+  }
+  Extend();
+}
+
+void X11Clipboard::Extend() {
+  if (transfer_.given) return;
+  const std::lock_guard lock(mutex_);
+  converting_->deadline = Due();
+}
+
+X11Clipboard::Clock::time_point X11Clipboard::Due() const {
+  return transfer_.on ? std::min(transfer_.partDue, transfer_.end) : converting_->deadline;
+}
+
+void X11Clipboard::Conclude(std::u16string text) {
+  if (!transfer_.given) Finish(converting_, std::move(text));
+  converting_ = nullptr;
+  transfer_ = {};
+}
+
+std::u16string X11Clipboard::Decoded(unsigned long type, std::string_view bytes) const {
+  if (type == XA_STRING) return FromLatin1(bytes);
+  if (type == AtomNamed("UTF8_STRING")) return Utf8ToUtf16(bytes);
+  return {};
 }
 
 void X11Clipboard::Answer(const XEvent& event) {

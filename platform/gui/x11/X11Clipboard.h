@@ -6,21 +6,28 @@
 // other clients' requests (TARGETS, UTF8_STRING, TEXT, STRING) at any time, also while a thread of
 // ours waits for a paste, so a paste in one of our windows of what another copied never waits on
 // a thread that waits itself. Reading asks that thread to convert the selection into a property
-// of its window (text it owns is read without asking); a paste has its answer within
-// kAnswerWaitMs in all, and its caller may wait for it or look again later (Ask, Text). Put waits,
-// as long at most, until the selection is ours; a conversion under way never delays it. Text of an
-// incremental transfer (a selection of more than the server's request size) reads as empty. Its
+// of its window (text it owns is read without asking); a paste has its owner's answer within
+// kAnswerWaitMs of asking the owner (pastes are asked one at a time: one that waited for its turn
+// has the rest of kAnswerWaitMs from its own ask), and its caller may wait for it or look again
+// later (Ask, Text). A selection larger
+// than one request comes in parts (an incremental transfer): each part within kAnswerWaitMs of the
+// one before, the whole within kTransferWaitMs of the answer that announced it, and kKeptBytes of
+// it kept (the paste has them as soon as they came; the rest is read and dropped, so that the owner
+// finishes). An owner that stops mid-way gives nothing. Put waits, as long as a paste at most,
+// until the selection is ours; a conversion under way never delays it. Its
 // connection, window and thread come with the first Put or Get and live while a connection of
 // ours holds the clipboard; the thread is joined when the last lets go, and what it owned is gone
 // then. Put and Get: any thread but the audio thread.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/gui/Clipboard.h"
@@ -34,8 +41,11 @@ class Window;
 
 class X11Clipboard {
  public:
-  // A paste's whole wait, whatever the owner does.
+  // The wait for an owner's answer, and for each part of a transfer in parts.
   static constexpr int kAnswerWaitMs = 700;
+  // A transfer in parts that keeps coming ends by then, and the bytes of it a paste takes.
+  static constexpr int kTransferWaitMs = 2000;
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   static constexpr const char* kThreadName = "quillon clip";
 
   // The clipboard of the display of that name (DisplayString), shared by every caller.
@@ -58,6 +68,8 @@ class X11Clipboard {
   bool Lost() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   explicit X11Clipboard(std::string display) : display_(std::move(display)) {}
   // Connects and starts the thread once; whether they serve. With the lock held.
   bool Start();
@@ -75,10 +87,16 @@ class X11Clipboard {
   void Finish(const std::shared_ptr<Request>& request, std::u16string text);
   void Answer(const _XEvent& request);
   void Converted(const _XEvent& notify);
+  // The next part of a transfer in parts, which the owner put into our property.
+  void Part();
+  // The converting paste has `text`, unless it had what it takes already, and the conversion ends.
+  void Conclude(std::u16string text);
+  // When the conversion under way gives up; the paste's own deadline follows a transfer's.
+  Clock::time_point Due() const;
+  void Extend();
+  std::u16string Decoded(unsigned long type, std::string_view bytes) const;
   unsigned long AtomNamed(const char* name) const;
   unsigned long SelectionAtom(ClipboardKind kind) const;
-
-  using Clock = std::chrono::steady_clock;
 
   const std::string display_;
   // Made by Start, before the thread, and only the thread uses them then.
@@ -97,6 +115,17 @@ class X11Clipboard {
   std::deque<std::shared_ptr<Request>> queue_;
   std::shared_ptr<Request> converting_;
   unsigned long target_ = 0;  // of the conversion under way
+  // The transfer in parts under way, if any: its type, what came of it so far (at most
+  // kKeptBytes), the next part's and the whole's deadlines, and whether the paste has it already.
+  struct Transfer {
+    bool on = false;
+    unsigned long type = 0;
+    std::string bytes;
+    Clock::time_point partDue;
+    Clock::time_point end;
+    bool given = false;
+  };
+  Transfer transfer_;
   std::u16string texts_[2];
   bool owned_[2] = {false, false};
 };

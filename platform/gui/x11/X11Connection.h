@@ -59,7 +59,7 @@ class X11Connection {
   // one from its first use on; null once the connection is lost.
   X11Clipboard* Clipboard();
   // A paste from the display's selection (PasteClipboardText): within the call, or from a later
-  // pump, which meanwhile holds the connection's input (X11Pastes.h).
+  // pump, the input of the thread's connections held meanwhile (X11Pastes.h).
   std::shared_ptr<void> Paste(ClipboardKind kind, PasteThen then);
   // The characters a key press types (through the input method, which may compose them from
   // several presses, as a dead key and the letter after it) and its key symbol.

@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/gui/controls/MessageScope.h"
 
@@ -30,21 +33,33 @@ std::chrono::milliseconds CallWait() {
   return Until(since + X11Pastes::kPasteWait);
 }
 
-bool IsInput(const XEvent& event) {
+// The server's time of an input event; none for focus events.
+std::optional<Time> TimeOf(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
     case KeyRelease:
+      return event.xkey.time;
     case ButtonPress:
     case ButtonRelease:
+      return event.xbutton.time;
     case MotionNotify:
+      return event.xmotion.time;
     case EnterNotify:
     case LeaveNotify:
-    case FocusIn:
-    case FocusOut:
-      return true;
+      return event.xcrossing.time;
     default:
-      return false;
+      return std::nullopt;
   }
+}
+
+bool IsInput(const XEvent& event) {
+  return TimeOf(event) || event.type == FocusIn || event.type == FocusOut;
+}
+
+// The server's milliseconds wrap around: the nearer way round counts.
+bool Earlier(Time a, Time b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)) <
+         0;
 }
 }  // namespace
 
@@ -54,8 +69,39 @@ struct X11Pastes::Pending {
   PasteThen then;
 };
 
-X11Pastes::X11Pastes() = default;
+// What the thread's other connections see of this one's.
+struct X11Pastes::State {
+  struct Held {
+    XEvent event;
+    Time time;  // a focus event's: the input's before it
+  };
+  std::vector<std::weak_ptr<Pending>> pending;
+  std::deque<Held> held;
+  Time lastTime = 0;
+  Clock::time_point pumped = Clock::now();
+
+  bool Waiting() {
+    std::erase_if(pending, [](const std::weak_ptr<Pending>& paste) { return paste.expired(); });
+    return !pending.empty();
+  }
+};
+
+X11Pastes::X11Pastes() : state_(std::make_shared<State>()) {}
 X11Pastes::~X11Pastes() = default;
+
+void X11Pastes::ForEachCounted(const std::function<void(State&)>& each) {
+  // The connections of this thread that pasted or held input, as their pumps found them.
+  thread_local std::vector<std::weak_ptr<State>> states;
+  std::erase_if(states, [](const std::weak_ptr<State>& state) { return state.expired(); });
+  if (std::none_of(states.begin(), states.end(),
+                   [&](const std::weak_ptr<State>& state) { return state.lock() == state_; }))
+    states.push_back(state_);
+  const Clock::time_point now = Clock::now();
+  for (const std::weak_ptr<State>& weak : std::vector(states))
+    if (const std::shared_ptr<State> state = weak.lock();
+        state && (state == state_ || now - state->pumped < kUnpumped))
+      each(*state);
+}
 
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                                        PasteThen then) {
@@ -66,44 +112,57 @@ std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, 
   }
   auto paste =
       std::make_shared<Pending>(Pending{std::move(clipboard), std::move(request), std::move(then)});
-  pending_.push_back(paste);
+  state_->pending.push_back(paste);
+  ForEachCounted([](State&) {});
   return paste;
 }
 
 bool X11Pastes::Hold(const XEvent& event) {
-  if (!IsInput(event) || (held_.empty() && !Waiting())) return false;
-  held_.push_back(event);
+  if (!IsInput(event)) return false;
+  bool hold = false;
+  ForEachCounted([&](State& state) { hold = hold || !state.held.empty() || state.Waiting(); });
+  if (!hold) return false;
+  if (const std::optional<Time> time = TimeOf(event)) state_->lastTime = *time;
+  state_->held.push_back({event, state_->lastTime});
   return true;
 }
 
 void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
+  state_->pumped = Clock::now();
   // Each pump waits a little too: an answer that a busy machine holds up lands before the next
   // input, as it would have within a longer wait.
   const Clock::time_point waitEnd = Clock::now() + kPasteWait;
-  for (std::size_t i = 0; i < pending_.size();) {
-    const std::shared_ptr<Pending> paste = pending_[i].lock();
+  std::vector<std::weak_ptr<Pending>>& pending = state_->pending;
+  for (std::size_t i = 0; i < pending.size();) {
+    const std::shared_ptr<Pending> paste = pending[i].lock();
     std::optional<std::u16string> text;
     if (paste) text = paste->clipboard->Text(paste->request, Until(waitEnd));
     if (paste && !text) {
       ++i;
       continue;
     }
-    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
     if (!paste) continue;
     // A box's change may end controls: they go when it is done, as after an event.
     const controls::MessageScope scope;
     std::exchange(paste->then, nullptr)(std::move(*text));
   }
-  while (!held_.empty() && !Waiting()) {
-    XEvent event = held_.front();
-    held_.erase(held_.begin());
+  // The held events go in the server's order, whichever connection has them: each once no paste
+  // waits and no other connection's comes first.
+  const std::shared_ptr<State> self = state_;
+  while (!self->held.empty()) {
+    bool next = true;
+    const Time time = self->held.front().time;
+    ForEachCounted([&](State& state) {
+      next =
+          next && !state.Waiting() &&
+          (&state == self.get() || state.held.empty() || !Earlier(state.held.front().time, time));
+    });
+    if (!next) break;
+    XEvent event = self->held.front().event;
+    self->held.pop_front();
     handle(event);
   }
-}
-
-bool X11Pastes::Waiting() {
-  std::erase_if(pending_, [](const std::weak_ptr<Pending>& paste) { return paste.expired(); });
-  return !pending_.empty();
 }
 
 }  // namespace quillon::platform

@@ -3,17 +3,21 @@
 // that comes meanwhile. The call that pastes waits for the text at most kPasteWait, a wait that
 // the thread's pastes within 100 ms share (our own windows' text and an owner that answers at
 // once come within it). A paste still unanswered then is looked at by each pump of the
-// connection until its text comes or the clipboard gives it up (X11Clipboard::kAnswerWaitMs
-// after it was asked), each pump waiting for it at most kPasteWait (so an answer that only a busy
-// machine holds up still lands before the next input). So no call waits longer, whoever owns the
-// selection. Until then the connection's input (keys, buttons, motion, crossing, focus) is held
-// and handled afterwards in its order: a key typed after Ctrl+V lands after the pasted text, and
-// a Tab right after it commits it. GUI thread of the connection.
+// connection until its text comes or the clipboard gives it up (X11Clipboard.h), each pump
+// waiting for it at most kPasteWait (so an answer that only a busy machine holds up still lands
+// before the next input). So no call waits longer, whoever owns the selection.
+//
+// Until then the input (keys, buttons, motion, crossing, focus) of every connection the thread
+// pumps is held, each event for the window it came for, and handled afterwards in the order the
+// server gave it, each by its own connection's pump: a key typed after Ctrl+V lands after the
+// pasted text, a Tab right after it commits it, and a click into another editor of the thread
+// comes after both, never taking them nor ending the box before the paste lands. A connection
+// the thread has not pumped for kUnpumped (its editor no longer idled) holds up no other. GUI
+// thread of the connection.
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/x11/X11Clipboard.h"
@@ -25,6 +29,7 @@ namespace quillon::platform {
 class X11Pastes {
  public:
   static constexpr std::chrono::milliseconds kPasteWait{50};
+  static constexpr std::chrono::milliseconds kUnpumped{250};
 
   X11Pastes();
   ~X11Pastes();
@@ -36,19 +41,20 @@ class X11Pastes {
   // done within the call); dropped, `then` is never called.
   std::shared_ptr<void> Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                               PasteThen then);
-  // Keeps the event for later when it is input that comes while a paste waits (or while held
-  // input is still to be handled); whether it did.
+  // Keeps the event for later when it is input that comes while a paste of the thread waits (or
+  // while held input is still to be handled); whether it did.
   bool Hold(const _XEvent& event);
   // The pastes answered or given up to their `then`s, then the held events to `handle` in their
-  // order, until a paste waits again.
+  // order, until a paste waits again or another connection's held input comes first.
   void TakeUp(const std::function<void(_XEvent&)>& handle);
 
  private:
   struct Pending;
-  bool Waiting();
+  struct State;
+  // Each connection of this thread that counts now: this one, and those pumped lately.
+  void ForEachCounted(const std::function<void(State&)>& each);
 
-  std::vector<std::weak_ptr<Pending>> pending_;
-  std::vector<_XEvent> held_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace quillon::platform

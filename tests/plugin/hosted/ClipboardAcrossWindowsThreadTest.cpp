@@ -22,6 +22,7 @@
 #include "platform/gui/x11/X11Clipboard.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/hosted/HostedProbe.h"
+#include "tests/plugin/support/SideBySideEditors.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/VstPluginRecord.h"
 #include "tests/support/InProcessHost.h"
@@ -47,9 +48,7 @@ constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 100;
 constexpr std::int64_t kGiveUpBoundMs = platform::X11Clipboard::kAnswerWaitMs + 3 * kIdleBoundMs;
 
 struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
-  struct Instance {
-    InProcessHost host;
-    std::unique_ptr<X11TestHost> x;  // its host window
+  struct Instance : SideBySideEditor {
     unsigned long editor = 0;
   };
 
@@ -62,12 +61,8 @@ struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
         QUILLON_PLUGIN, WritePlayThroughProject(HostingProject(setup)), folder.Path(), "Clip.so");
     for (int i = 0; i < 2; ++i) {
       Instance& in = instances[i];
-      ASSERT_TRUE(in.host.load(bundle)) << in.host.error();
-      in.host.start();
-      in.x = std::make_unique<X11TestHost>(kWidth, kHeight);
-      if (!in.x->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
-      in.x->MoveTo(i * kWidth, 0);  // side by side: a click lands where it is aimed
-      ASSERT_EQ(in.host.dispatch(vst2::effEditOpen, 0, 0, in.x->WindowHandle()), 1);
+      OpenSideBySide(in, bundle, i, kWidth, kHeight);
+      if (IsSkipped() || HasFatalFailure()) return;
       ASSERT_EQ(in.x->Children().size(), 1u);
       in.editor = in.x->Children()[0];
     }
