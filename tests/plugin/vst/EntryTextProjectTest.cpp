@@ -7,7 +7,6 @@
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
 
-#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <optional>
@@ -15,81 +14,20 @@
 #include <thread>
 #include <vector>
 
-#include "platform/archive/LoadingFileVersion.h"
-#include "platform/gfx/Font.h"
 #include "platform/gfx/PngDump.h"
 #include "platform/gui/controls/ControlCore.h"
 #include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/EntryProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
-#include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestDisplay.h"
-#include "tools/demo/DemoProject.h"
 
 namespace quillon::test {
 namespace {
 namespace entry_text_project_test {
 
 constexpr std::int32_t kWidth = 400, kHeight = 300;
-constexpr const char* kFace = "DejaVu Sans Mono";
-constexpr std::int32_t kSize = 16;
-// The style's colours as the screen shows them (0x00RRGGBB): black on light yellow.
-constexpr std::uint32_t kEntryBackground = 0xFFFFC0, kEntryText = 0x000000;
-
-// A play-through project whose panel holds one text entry in the style "normal".
-std::vector<std::uint8_t> EntryProject() {
-  PlayThroughOptions options;
-  options.header = [](ArchiveModel& model, projectwriter::ProjectHeader& header) {
-    header.skinFlag = 1;
-    header.skins = {
-        {u"Default",
-         {},
-         {&MakeTextStyle(
-             model, kCurrentFileVersion, u"normal", u"DejaVu Sans Mono", kSize,
-             static_cast<std::int32_t>(kEntryText),
-             static_cast<std::int32_t>(platform::controls::ToWindowColour(kEntryBackground)), 0)}}};
-  };
-  options.addition = [](PlayThroughParts& p) {
-    ModuleRecord& entry =
-        p.r.Module(demo::RegisteredType(p.r, u"TextEntry3", 0x180), u"Entry", p.handle++, "CUG2");
-    for (PlugRecord* plug : entry.plugs) p.r.Decorate(*plug, "Plug_decorator_sdk2").Int32(-1);
-    p.r.AddChild(p.top, entry.record);
-  };
-  return WritePlayThroughProject(options);
-}
-
-// `shown` (left to right) as the face draws each character alone, one after another on
-// `background`: the oracle for a line in its reading order.
-platform::Surface OneByOne(std::u16string_view shown, std::uint32_t colour,
-                           std::uint32_t background) {
-  const auto font = platform::Font::Create({kFace, kSize});
-  std::int32_t width = 0;
-  for (const char16_t c : shown) width += font->Advance(c);
-  platform::Surface s(width, font->Ascent() + font->Descent());
-  s.Fill(background);
-  std::int32_t x = 0;
-  for (const char16_t c : shown) {
-    font->Draw(s, {0, 0, s.Width(), s.Height()}, x, font->Ascent(), std::u16string_view(&c, 1),
-               colour);
-    x += font->Advance(c);
-  }
-  return s;
-}
-
-// Whether `part` shows somewhere in `screen` inside `area`, pixel for pixel.
-bool Shows(const platform::Surface& screen, const platform::RECT& area,
-           const platform::Surface& part) {
-  for (std::int32_t top = area.top; top + part.Height() <= area.bottom; ++top)
-    for (std::int32_t left = area.left; left + part.Width() <= area.right; ++left) {
-      bool same = true;
-      for (std::int32_t y = 0; same && y < part.Height(); ++y)
-        for (std::int32_t x = 0; same && x < part.Width(); ++x)
-          same = (screen.Pixel(left + x, top + y) & 0xFFFFFF) == part.Pixel(x, y);
-      if (same) return true;
-    }
-  return false;
-}
 
 struct EntryTextProjectTest : ::testing::Test {
   void SetUp() override {
@@ -121,16 +59,6 @@ struct EntryTextProjectTest : ::testing::Test {
               << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/entry_text_" + name + ".png")
               << '\n';
     return screen;
-  }
-  // The entry: the style's background, with the 3 pixels around it that it leaves.
-  static platform::RECT EntryRect(const platform::Surface& screen) {
-    platform::RECT r{kWidth, kHeight, 0, 0};
-    for (std::int32_t y = 0; y < kHeight; ++y)
-      for (std::int32_t x = 0; x < kWidth; ++x)
-        if ((screen.Pixel(x, y) & 0xFFFFFF) == kEntryBackground)
-          r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
-               std::max(r.bottom, y + 1)};
-    return {r.left - 3, r.top - 3, r.right + 3, r.bottom + 3};
   }
   unsigned long HostId() const { return reinterpret_cast<unsigned long>(parent->WindowHandle()); }
   // A click into the entry opens its edit box.
