@@ -270,7 +270,7 @@ int X11Connection::Handle(XEvent& event) {
   bool taken = false;
   {
     // The input method may wait for its server: never with the host's document held.
-    const ReleasedWhileWaiting released(tPumps == 1);
+    const ReleasedWhileWaiting released(tPumps == 1 && inputMethod_->MayWait(event));
     taken = inputMethod_->Filter(event);
   }
   const int answers = std::max(0, QLength(display_) - queued);

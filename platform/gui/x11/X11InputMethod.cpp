@@ -16,8 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A server answers a key in milliseconds; one that takes longer than this is not answering.
-constexpr std::chrono::milliseconds kAnswerBound{400};
+// A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
+// longer than this is not answering. Its first answers (a connection, a context) take longer.
+constexpr std::chrono::milliseconds kAnswerBound{1000};
+constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
 // A server given up gets this long for the words that close it.
 constexpr std::chrono::milliseconds kGoneBound{50};
 // A key the server took and has not answered by then was composed into what comes later.
@@ -74,7 +76,7 @@ void X11InputMethod::Open(bool fallback) {
   if (!fallback) {
     // Opening a server's method asks it: bounded as every other call.
     server_ = true;
-    Bounded(kAnswerBound, [&] { method_ = OpenWith(display_, "", server_); });
+    Bounded(kFirstAnswerBound, [&] { method_ = OpenWith(display_, "", server_); });
   }
   fallback_ = !method_;
   if (fallback_) {
@@ -154,7 +156,7 @@ XIC X11InputMethod::Context(unsigned long window) {
     focus_ = window;
   }
   if (context_) return context_;
-  const bool exceeded = Bounded(kAnswerBound, [&] {
+  const bool exceeded = Bounded(kFirstAnswerBound, [&] {
     for (const long style :
          {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
       context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
@@ -201,6 +203,12 @@ bool X11InputMethod::Filter(XEvent& event) {
     }
   }
   return taken;
+}
+
+bool X11InputMethod::MayWait(const XEvent& event) const {
+  const bool asks =
+      event.type == KeyPress || event.type == KeyRelease || event.type == ClientMessage;
+  return asks && (server_ || !tried_ || (fallback_ && announced_));
 }
 
 bool X11InputMethod::AwaitsAnswers() {

@@ -31,6 +31,9 @@ class X11InputMethod {
 
   // Whether the method took the event (a key it composes with the next, or its own traffic).
   bool Filter(_XEvent& event);
+  // Whether filtering the event may wait for a server's answer (a key, or the server's message,
+  // while a server's method is in use or about to be opened).
+  bool MayWait(const _XEvent& event) const;
   // Whether keys the server took lately still wait for its answer, which comes as new events.
   bool AwaitsAnswers();
   // The characters a key press types and its key symbol.

@@ -65,7 +65,8 @@ void EndWaits(Display* display, ::Window window) {
 // The ids of a connection's resources share the bits outside its mask.
 X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound)
     : watch_([this, bound,
-              waiting = Waiting{DisplayString(display), reinterpret_cast<_XPrivDisplay>(display)->private3,
+              waiting = Waiting{DisplayString(display),
+                                reinterpret_cast<_XPrivDisplay>(display)->private3,
                                 reinterpret_cast<_XPrivDisplay>(display)->private4}] {
         Watch(waiting, bound);
       }) {}
