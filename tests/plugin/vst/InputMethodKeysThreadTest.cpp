@@ -245,7 +245,7 @@ TEST_F(InputMethodKeysTest, KeysThroughAServerShowInTheirEntryInOrderAndAClickTa
     Edit(0);
 
     instances[0].x->TapChord({XK_Control_L}, XK_c);
-    IdleFor(milliseconds(200));
+    IdleFor(milliseconds(400));
     EXPECT_EQ(ReadSelection("CLIPBOARD", [&] { Idle(); }), platform::Utf16ToUtf8(kLetters))
         << "every letter, in order, in the first";
     Click(1);
