@@ -17,7 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
-// longer than this is not answering. Its first answers (a connection, a context) take longer.
+// longer than this is not answering. Its first answer for a window (a context) takes longer.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
 constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
 // A server given up gets this long for the words that close it.
@@ -73,11 +73,8 @@ bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::functio
 void X11InputMethod::Open(bool fallback) {
   tried_ = true;
   method_ = nullptr;
-  if (!fallback) {
-    // Opening a server's method asks it: bounded as every other call.
-    server_ = true;
-    Bounded(kFirstAnswerBound, [&] { method_ = OpenWith(display_, "", server_); });
-  }
+  // Not bounded: Xlib's opening, when its wait is ended, frees its memory twice.
+  if (!fallback) method_ = OpenWith(display_, "", server_);
   fallback_ = !method_;
   if (fallback_) {
     WatchForServers();
