@@ -147,6 +147,10 @@ class Window {
   // takes the keyboard from the host's window (the X11 backend), and only while it has the focus.
   void SetTakesKeys(bool on) { takesKeys_ = on; }
   bool TakesKeys() const { return takesKeys_; }
+  // Whether a key this window gets may be meant for `other`: both take keys from one keyboard
+  // focus (the X11 backend: one display connection, one editor). A key never goes to a window
+  // of another editor, whatever has the focus when it comes.
+  virtual bool SharesKeysWith(const Window& /*other*/) const { return true; }
 
  private:
   WindowHandler* handler_;

@@ -9,6 +9,7 @@
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/files/ModulePath.h"
+#include "platform/gui/HeldAroundIdle.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 #include "platform/timer/TimerPump.h"
@@ -194,6 +195,23 @@ bool IsIdleOrEditorCall(std::int32_t opcode) {
          opcode == effEditKeyDown || opcode == effEditKeyUp;
 }
 
+// The document's lock, wholly let go of while the editor waits on another program (an input
+// method's server): the host's other threads and instances never wait for that program.
+class DocumentHeld final : public platform::HeldAroundIdle {
+ public:
+  explicit DocumentHeld(DocumentLock& lock) : lock_(lock) {}
+  void Release() override {
+    for (; lock_.HeldByCaller(); ++depth_) lock_.unlock();
+  }
+  void Retake() override {
+    for (; depth_ > 0; --depth_) lock_.lock();
+  }
+
+ private:
+  DocumentLock& lock_;
+  int depth_ = 0;
+};
+
 }  // namespace
 
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
@@ -210,6 +228,8 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
     FollowHostThread(opcode);
     if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
     const std::lock_guard lock(app_.DocumentMutex());
+    DocumentHeld held(app_.DocumentMutex());
+    const platform::HoldingAroundIdle holding(held);
     // The windows' part of ticks runs on the thread the host opens the editor on.
     const bool opening = opcode == vst2::effEditOpen && editor != nullptr && !editor->isOpen();
     if (opening) app_.SetEditorThread(true);

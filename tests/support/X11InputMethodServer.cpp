@@ -21,7 +21,21 @@ namespace quillon::test {
 namespace {
 
 constexpr const char* kLocale = "de_DE.UTF-8";
-constexpr const char* kServerSelection = "@server=uim";
+
+struct Served {
+  const char* name;  // in XMODIFIERS
+  const char* selection;
+  std::vector<std::string> argv;
+  const char* package;
+};
+
+Served Of(X11InputMethodServer::Kind kind) {
+  if (kind == X11InputMethodServer::Kind::kUim)
+    return {"uim", "@server=uim", {"uim-xim", "--engine=anthy-utf8"}, "uim-xim and uim-anthy"};
+  // Its X11 input-method front end and the plain keyboard, nothing that needs a session bus.
+  return {
+      "fcitx", "@server=fcitx", {"fcitx5", "--disable=all", "--enable=xim,xcb,keyboard"}, "fcitx5"};
+}
 
 // Polls `done` every 10 ms for at most 10 s.
 template <class F>
@@ -35,7 +49,7 @@ bool WaitFor(F done) {
 
 }  // namespace
 
-X11InputMethodServer::X11InputMethodServer() {
+X11InputMethodServer::X11InputMethodServer(Kind kind) : kind_(kind) {
   const char* locale = std::setlocale(LC_CTYPE, nullptr);
   previousLocale_ = locale ? locale : "C";
   const char* modifiers = std::getenv("XMODIFIERS");
@@ -57,7 +71,7 @@ X11InputMethodServer::~X11InputMethodServer() {
 bool X11InputMethodServer::Serving() const {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  const Atom selection = XInternAtom(display, kServerSelection, False);
+  const Atom selection = XInternAtom(display, Of(kind_).selection, False);
   const bool serving = XGetSelectionOwner(display, selection) != None;
   XCloseDisplay(display);
   return serving;
@@ -68,8 +82,10 @@ bool X11InputMethodServer::Start(std::string& why) {
     why = std::string("no locale ") + kLocale + " (./run deps makes it)";
     return false;
   }
-  setenv("XMODIFIERS", "@im=uim", 1);
-  std::vector<std::string> environment{"HOME=" + home_.Path().string(), "LANG=C.UTF-8"};
+  Served served = Of(kind_);
+  setenv("XMODIFIERS", (std::string("@im=") + served.name).c_str(), 1);
+  std::vector<std::string> environment{"HOME=" + home_.Path().string(), "LANG=C.UTF-8",
+                                       "XDG_RUNTIME_DIR=" + home_.Path().string()};
   for (char** entry = environ; *entry; ++entry) {
     const std::string e = *entry;
     if (e.rfind("DISPLAY=", 0) == 0 || e.rfind("PATH=", 0) == 0) environment.push_back(e);
@@ -77,36 +93,44 @@ bool X11InputMethodServer::Start(std::string& why) {
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char program[] = "uim-xim";
-  char engine[] = "--engine=anthy-utf8";
-  char* argv[] = {program, engine, nullptr};
+  std::vector<char*> argv;
+  for (std::string& a : served.argv) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, program, &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    why = "uim-xim could not be started (are uim-xim and uim-anthy installed?)";
+    why = served.argv[0] + " could not be started (is " + served.package + " installed?)";
     return false;
   }
   pid_ = pid;
   if (WaitFor([&] { return Serving(); })) return true;
-  why = "uim-xim did not serve the display within 10 s";
+  why = served.argv[0] + " did not serve the display within 10 s";
   Kill();
   return false;
 }
 
 void X11InputMethodServer::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = 0;
+  const int pid = pid_.exchange(0);
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
   // The X server drops its selection when it has cleaned up after it: its windows are gone then,
   // and every client has been told.
   WaitFor([&] { return !Serving(); });
+}
+
+void X11InputMethodServer::Stop() {
+  if (const int pid = pid_.load(); pid > 0) kill(pid, SIGSTOP);
+}
+
+void X11InputMethodServer::Continue() {
+  if (const int pid = pid_.load(); pid > 0) kill(pid, SIGCONT);
 }
 
 }  // namespace quillon::test

@@ -67,7 +67,8 @@ void CNativeControl::WmMouseMove(std::uint32_t flags, std::int32_t x, std::int32
 
 platform::WindowHandler* CNativeControl::KeysBelongElsewhere() const {
   platform::Window* focus = platform::FocusWindow();
-  return focus && focus != Wnd() ? &focus->Handler() : nullptr;
+  return focus && Wnd() && focus != Wnd() && Wnd()->SharesKeysWith(*focus) ? &focus->Handler()
+                                                                           : nullptr;
 }
 
 void CNativeControl::WmKeyDown(std::uint32_t key, std::uint32_t repeat, std::uint32_t flags) {

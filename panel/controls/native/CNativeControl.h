@@ -3,8 +3,9 @@
 // control cores (platform/gui/controls). The window exists from Show to Hide; its messages go to
 // the hooks below, each inside a control MessageScope, whose defaults are the core's own handling.
 // Keys that reach the panel's window while this object has the panel's focus take the same hooks;
-// keys that reach this window while another window has the focus (a backend whose keyboard stayed
-// here after the focus moved on) go to that window.
+// keys that reach this window while another window of the same editor has the focus (a backend
+// whose keyboard stayed here after the focus moved on) go to that window; a key typed here before
+// the focus went to another editor stays here.
 // Tooltip requests keep the window object's tile handling. GUI thread only.
 
 #include "panel/window/CWndOb.h"

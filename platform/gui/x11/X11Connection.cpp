@@ -1,16 +1,19 @@
 #include "platform/gui/x11/X11Connection.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
 
 // Weak: the plug-in still loads with an Xlib older than this call.
 #pragma weak XSetIOErrorExitHandler
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "platform/gui/HeldAroundIdle.h"
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Clipboard.h"
 #include "platform/gui/x11/X11InputMethod.h"
@@ -29,6 +32,13 @@ struct Tracked {
   std::atomic<bool>* lost = nullptr;
 };
 std::map<Display*, Tracked> gTracked;
+// How long a pump goes on handling what an input method's server sends back for the keys it took.
+constexpr std::chrono::milliseconds kAnswersWait{25};
+
+// Pumps on this thread, one inside another (a window's handler may pump): only the outermost one
+// lets go of what the host's call holds.
+thread_local int tPumps = 0;
+
 XErrorHandler gPreviousHandler = nullptr;
 XIOErrorHandler gPreviousIOHandler = nullptr;
 
@@ -203,15 +213,24 @@ X11Window* X11Connection::Find(unsigned long id) const {
 
 void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
+  const auto start = std::chrono::steady_clock::now();
+  ++tPumps;
   pastes_->TakeUp([this](XEvent& event) { Handle(event); });
-  // A handler may create or destroy windows: look each one up again. The events that have come
-  // when the pump starts, no more: those that handling them brings wait for the next pump, so
-  // that the host has its thread back whatever they are.
-  for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    if (!pastes_->Hold(event)) Handle(event);
+  HandlePending();
+  // A server that answers keys as new events, after a round trip: its answers to the keys it took
+  // come within this pump, bounded in time, not in the next ones.
+  while (!lost_ && inputMethod_->AwaitsAnswers()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        start + kAnswersWait - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (XPending(display_) == 0) {
+      const ReleasedWhileWaiting released(tPumps == 1);
+      pollfd readable{Fd(), POLLIN, 0};
+      if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    }
+    HandlePending();
   }
+  --tPumps;
   std::vector<unsigned long> ids;
   for (X11Window* window : windows_) ids.push_back(window->Id());
   for (unsigned long id : ids)
@@ -230,14 +249,35 @@ void X11Connection::Pump() {
   LoseWindowsIfLost();
 }
 
-void X11Connection::Handle(XEvent& event) {
-  if (lost_) return;
+// A handler may create or destroy windows: look each one up again. The events that have come
+// when it starts, and the answers the input method's server brought meanwhile, no more: those that
+// handling them brings wait for the next pump, so that the host has its thread back whatever they
+// are.
+void X11Connection::HandlePending() {
+  for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (!pastes_->Hold(event)) due += Handle(event);
+  }
+}
+
+int X11Connection::Handle(XEvent& event) {
+  if (lost_) return 0;
   if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
   if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
-    return;
-  if (inputMethod_->Filter(event)) return;
+    return 0;
+  const int queued = QLength(display_);
+  bool taken = false;
+  {
+    // The input method may wait for its server: never with the host's document held.
+    const ReleasedWhileWaiting released(tPumps == 1 && inputMethod_->MayWait(event));
+    taken = inputMethod_->Filter(event);
+  }
+  const int answers = std::max(0, QLength(display_) - queued);
+  if (taken) return answers;
   if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
   FollowFocus();
+  return answers;
 }
 
 bool X11Connection::LoseWindowsIfLost() {

@@ -49,7 +49,8 @@ class X11Connection {
   // A window that goes: a keyboard it held goes back where it came from.
   void Remove(X11Window* window);
   // Answered pastes to their boxes, then pending events to their windows without blocking (input
-  // held while a paste waits), due timers, then paints.
+  // held while a paste waits), with the answers of an input method's server to the keys it took
+  // (waited for a little), due timers, then paints.
   void Pump();
   // Gives `window` the keyboard. The focus events the server sent before it took the request
   // tell of a focus that is no longer there: they go unheard, so that a window never answers
@@ -74,8 +75,10 @@ class X11Connection {
   // goes back there (unless the user gave it to another window meanwhile).
   void FollowFocus();
   void GiveKeyboardBack();
-  // One event to its window, as the pump hands them on.
-  void Handle(_XEvent& event);
+  void HandlePending();
+  // One event to its window, as the pump hands them on; the events the input method queued
+  // meanwhile (a server's answers).
+  int Handle(_XEvent& event);
 
   _XDisplay* display_;
   std::atomic<bool> lost_{false};

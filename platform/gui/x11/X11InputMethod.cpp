@@ -7,11 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gui/x11/X11InputMethodBound.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
+// longer than this is not answering. Its first answer for a window (a context) takes longer.
+constexpr std::chrono::milliseconds kAnswerBound{1000};
+constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
+// A server given up gets this long for the words that close it.
+constexpr std::chrono::milliseconds kGoneBound{50};
+// A key the server took and has not answered by then was composed into what comes later.
+constexpr std::chrono::milliseconds kAnswerExpiry{250};
 
 std::u32string ToUtf32(std::u16string_view text) {
   std::u32string out;
@@ -46,11 +58,23 @@ XIM OpenWith(Display* display, const char* modifiers, bool& server) {
 X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
     : display_(display), lost_(lost) {}
 
-X11InputMethod::~X11InputMethod() { Close(); }
+X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
-void X11InputMethod::Open() {
+bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call) {
+  if (!server_ || lost_) {
+    call();
+    return false;
+  }
+  const X11InputMethodBound watched(display_, bound);
+  call();
+  return watched.Exceeded();
+}
+
+void X11InputMethod::Open(bool fallback) {
   tried_ = true;
-  method_ = OpenWith(display_, "", server_);
+  method_ = nullptr;
+  // Not bounded: Xlib's opening, when its wait is ended, frees its memory twice.
+  if (!fallback) method_ = OpenWith(display_, "", server_);
   fallback_ = !method_;
   if (fallback_) {
     WatchForServers();
@@ -62,13 +86,22 @@ void X11InputMethod::Open() {
   XSetIMValues(method_, XNDestroyCallback, &destroyed, nullptr);
 }
 
-void X11InputMethod::Close() {
+void X11InputMethod::Close(std::chrono::milliseconds bound) {
   NoticeDeath();
-  if (context_ && !lost_) XDestroyIC(context_);
-  if (method_ && !lost_) XCloseIM(method_);
+  if (context_ || method_)
+    Bounded(bound, [&] {
+      if (context_ && !lost_) XDestroyIC(context_);
+      if (method_ && !lost_) XCloseIM(method_);
+    });
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
+  unanswered_ = 0;
+}
+
+void X11InputMethod::GiveUp() {
+  Close(kGoneBound);
+  Open(true);
 }
 
 // The server went away: Xlib has closed the method and destroyed its contexts.
@@ -78,6 +111,7 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->context_ = nullptr;
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
+  im->unanswered_ = 0;
 }
 
 // Xlib waits for a server's answer without end, also when the server has gone: a death the
@@ -106,20 +140,30 @@ void X11InputMethod::WatchForServers() {
 XIC X11InputMethod::Context(unsigned long window) {
   // A server announced itself: the user's method may be there again.
   if (fallback_ && announced_) {
-    Close();
+    Close(kAnswerBound);
     tried_ = false;
   }
   if (!tried_) Open();
   if (!method_) return nullptr;
   if (context_ && focus_ != window) {
-    XSetICValues(context_, XNFocusWindow, window, nullptr);
+    if (Bounded(kAnswerBound, [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
+      GiveUp();
+      return Context(window);
+    }
     focus_ = window;
   }
   if (context_) return context_;
-  for (const long style : {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
-    context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
-                         window, nullptr);
-    if (context_) break;
+  const bool exceeded = Bounded(kFirstAnswerBound, [&] {
+    for (const long style :
+         {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
+      context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
+                           window, nullptr);
+      if (context_) break;
+    }
+  });
+  if (exceeded) {
+    GiveUp();
+    return Context(window);
   }
   if (!context_) return nullptr;
   contextWindow_ = focus_ = window;
@@ -131,11 +175,43 @@ bool X11InputMethod::Filter(XEvent& event) {
   if (event.type == PropertyNotify && watching_ && event.xproperty.atom == serversAtom_ &&
       event.xproperty.window == DefaultRootWindow(display_))
     announced_ = true;
-  if (event.type == KeyPress || event.type == KeyRelease) {
+  const bool key = event.type == KeyPress || event.type == KeyRelease;
+  if (key) {
     NoticeDeath();
     Context(event.xkey.window);
   }
-  return method_ && XFilterEvent(&event, None);
+  if (!method_) return false;
+  // Only keys and the server's messages may wait for it.
+  if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
+  const bool asked = server_;
+  bool taken = false;
+  if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
+    // The key the server held types without it.
+    GiveUp();
+    return false;
+  }
+  if (key && asked) {
+    // What passes is a key sent back or a commit: the answer to the oldest key it took.
+    if (taken && event.xkey.keycode != 0) {
+      ++unanswered_;
+      lastTaken_ = Clock::now();
+    } else if (!taken && unanswered_ > 0) {
+      --unanswered_;
+    }
+  }
+  return taken;
+}
+
+bool X11InputMethod::MayWait(const XEvent& event) const {
+  const bool asks =
+      event.type == KeyPress || event.type == KeyRelease || event.type == ClientMessage;
+  return asks && (server_ || !tried_ || (fallback_ && announced_));
+}
+
+bool X11InputMethod::AwaitsAnswers() {
+  if (unanswered_ > 0 && (!method_ || !server_ || Clock::now() - lastTaken_ > kAnswerExpiry))
+    unanswered_ = 0;
+  return unanswered_ > 0;
 }
 
 std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol) {
@@ -170,7 +246,9 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
 void X11InputMethod::Forget(unsigned long window) {
   if (!context_ || window != contextWindow_) return;
   NoticeDeath();
-  if (context_ && !lost_) XDestroyIC(context_);
+  Bounded(kAnswerBound, [&] {
+    if (context_ && !lost_) XDestroyIC(context_);
+  });
   context_ = nullptr;
   contextWindow_ = focus_ = 0;
 }

@@ -4,9 +4,14 @@
 // the locale's table. A server that goes away (they restart on updates and logins) is dropped at
 // once, and its context is never used again: keys go through Xlib's own method until a server
 // announces itself on the display (the root window's XIM_SERVERS), and the user's method is then
-// opened again. A commit arrives whole, however long. GUI thread of the connection.
+// opened again. A commit arrives whole, however long. Every call that may wait for a server's
+// answer is bounded in time (X11InputMethodBound.h): a server that does not answer within it
+// (stopped, or dead between a key and its answer) is given up as a dead one is, and the key it
+// held types without it. GUI thread of the connection.
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 
 struct _XDisplay;
@@ -26,6 +31,11 @@ class X11InputMethod {
 
   // Whether the method took the event (a key it composes with the next, or its own traffic).
   bool Filter(_XEvent& event);
+  // Whether filtering the event may wait for a server's answer (a key, or the server's message,
+  // while a server's method is in use or about to be opened).
+  bool MayWait(const _XEvent& event) const;
+  // Whether keys the server took lately still wait for its answer, which comes as new events.
+  bool AwaitsAnswers();
   // The characters a key press types and its key symbol.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
   // A window that goes: the context made for it goes too.
@@ -35,9 +45,14 @@ class X11InputMethod {
   // The context for key events of `window`; null when no method opens (keys then type what
   // their symbols are, dead keys nothing).
   _XIC* Context(unsigned long window);
-  void Open();
-  void Close();
+  // The user's method, else (or with `fallback`) Xlib's own.
+  void Open(bool fallback = false);
+  void Close(std::chrono::milliseconds bound);
+  // A server that let a call run past its bound: dropped without a word more to it.
+  void GiveUp();
   void NoticeDeath();
+  // Runs `call`, which may wait for the server, within `bound`; whether it ran past it.
+  bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call);
   // From now on a server's announcement on the display is noticed.
   void WatchForServers();
   static void Destroyed(_XIM* method, char* self, char* unused);
@@ -51,6 +66,8 @@ class X11InputMethod {
   bool watching_ = false;
   bool announced_ = false;  // a server announced itself since the fallback opened
   unsigned long serversAtom_ = 0;
+  int unanswered_ = 0;  // keys the server took that it has not sent back or committed yet
+  std::chrono::steady_clock::time_point lastTaken_;
   _XIC* context_ = nullptr;
   unsigned long contextWindow_ = 0;  // the context's client window
   unsigned long focus_ = 0;

@@ -148,6 +148,11 @@ std::uintptr_t X11Window::NativeHandle() const {
   return id_;
 }
 
+bool X11Window::SharesKeysWith(const Window& other) const {
+  const auto* x11 = dynamic_cast<const X11Window*>(&other);
+  return x11 && x11->connection_ == connection_;
+}
+
 void X11Window::Dispatch(const XEvent& event) {
   // A handler may end this very window (an in-place editor deleted as Tab moves the focus on):
   // that waits until the event is done with it.

@@ -120,6 +120,7 @@ class X11Window final : public Window {
   void SetTooltipMaxWidth(std::int32_t pixels) override { tooltipMaxWidth_ = pixels; }
   // Sent to the server first, so that another connection finds the window.
   std::uintptr_t NativeHandle() const override;
+  bool SharesKeysWith(const Window& other) const override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
   // The host's window this window lies inside (0: none, a window of our own on the screen; a

@@ -1,0 +1,101 @@
+#include "platform/gui/x11/X11InputMethodBound.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/x11/X11Connection.h"
+
+namespace quillon::platform {
+
+namespace {
+
+// How often the watch repeats its messages while the call still waits (Xlib may wait again, for
+// the next part of the exchange).
+constexpr std::chrono::milliseconds kRepeat{20};
+
+// Windows Xlib's input-method code made on the waiting connection: its own, never mapped, 1x1.
+std::vector<::Window> MethodWindows(Display* display, const X11InputMethodBound::Waiting& waiting) {
+  std::vector<::Window> found;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return found;
+  for (unsigned i = 0; i < count; ++i) {
+    if ((children[i] & ~waiting.mask) != waiting.base) continue;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsUnmapped &&
+        a.width == 1 && a.height == 1)
+      found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What ends each of Xlib's waits in its input-method code: the answer to a conversion of the
+// server's selection (nothing), the server's answer to a connection (no window), and a message
+// whose data is in a property that is not there.
+void EndWaits(Display* display, ::Window window) {
+  XEvent e{};
+  e.xselection.type = SelectionNotify;
+  e.xselection.requestor = window;
+  e.xselection.property = None;
+  for (const char* target : {"LOCALES", "TRANSPORT"}) {
+    e.xselection.target = XInternAtom(display, target, False);
+    XSendEvent(display, window, False, NoEventMask, &e);
+  }
+  XEvent m{};
+  m.xclient.type = ClientMessage;
+  m.xclient.window = window;
+  m.xclient.format = 32;
+  m.xclient.message_type = XInternAtom(display, "_XIM_XCONNECT", False);
+  XSendEvent(display, window, False, NoEventMask, &m);
+  m.xclient.message_type = XInternAtom(display, "_XIM_PROTOCOL", False);
+  m.xclient.data.l[0] = 1;
+  m.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "QUILLON_NO_DATA", False));
+  XSendEvent(display, window, False, NoEventMask, &m);
+}
+
+}  // namespace
+
+// The ids of a connection's resources share the bits outside its mask.
+X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound)
+    : watch_([this, bound,
+              waiting = Waiting{DisplayString(display),
+                                reinterpret_cast<_XPrivDisplay>(display)->private3,
+                                reinterpret_cast<_XPrivDisplay>(display)->private4}] {
+        Watch(waiting, bound);
+      }) {}
+
+X11InputMethodBound::~X11InputMethodBound() {
+  {
+    const std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  ended_.notify_all();
+  watch_.join();
+}
+
+void X11InputMethodBound::Watch(const Waiting& waiting, std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  if (ended_.wait_for(lock, bound, [this] { return done_; })) return;
+  exceeded_.store(true);
+  lock.unlock();
+  std::string why;
+  const std::shared_ptr<X11Connection> own = X11Connection::Open(why, waiting.name.c_str());
+  lock.lock();
+  if (!own) return;
+  do {
+    lock.unlock();
+    for (const ::Window window : MethodWindows(own->Display(), waiting))
+      EndWaits(own->Display(), window);
+    XSync(own->Display(), False);
+    lock.lock();
+  } while (!own->Lost() && !ended_.wait_for(lock, kRepeat, [this] { return done_; }));
+}
+
+}  // namespace quillon::platform

@@ -1,0 +1,310 @@
+// Two instances of one bundle, side by side, each with a panel text entry, idled by the host's one
+// GUI thread, typed into with real keys (XTest) through a real input-method server. Through
+// fcitx5, which answers each key later as a new event after a round trip, twenty letters typed
+// into the first instance's entry at 10 and 20 keys a second, with idle calls every 40 and 20 ms,
+// then a click into the second's entry: each letter shows in the first within about 100 ms, in
+// order, and none reaches the second. A server that stops or dies while a key waits for its
+// answer (uim, which answers within the client's exchange, and fcitx5), also at a random moment
+// while the user types: no idle call waits long for it, a save on another thread goes on at once,
+// and what is typed after it lands.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/controls/ControlCore.h"
+#include "platform/text/TextCodec.h"
+#include "platform/vst2/Opcodes.h"
+#include "tests/plugin/support/EntryProject.h"
+#include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11InputMethodServer.h"
+#include "tests/support/X11TestDisplay.h"
+
+namespace quillon::test {
+namespace {
+namespace input_method_keys {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using Kind = X11InputMethodServer::Kind;
+
+constexpr std::int32_t kWidth = 400, kHeight = 300;
+constexpr std::u16string_view kLetters = u"abcdefghijklmnopqrst";
+// From the key to the screen: the server's round trip and an idle call or two, on a loaded
+// machine (a key waiting for a later pump showed after 0.5 to 1 s); the sanitizers' builds paint
+// several times slower.
+constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 600 : 250;
+// No host call waits long for a server that does not answer; a save waits for none.
+constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 3000 : 2000;
+constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 600 : 200;
+
+std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
+
+const char* Name(Kind kind) { return kind == Kind::kUim ? "uim" : "fcitx5"; }
+
+// Ends the process when the host's thread is still held after 20 s: a call that never returns.
+class HangWatch {
+ public:
+  HangWatch()
+      : watch_([this] {
+          std::unique_lock lock(mutex_);
+          if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return over_; })) {
+            std::cerr << "a host call waits for the input method without end\n";
+            std::abort();
+          }
+        }) {}
+  ~HangWatch() {
+    {
+      const std::lock_guard lock(mutex_);
+      over_ = true;
+    }
+    done_.notify_all();
+    watch_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::thread watch_;
+};
+
+struct InputMethodKeysTest : ::testing::Test {
+  struct Instance {
+    InProcessHost host;
+    std::optional<X11TestHost> x;
+    platform::RECT entry{};
+  };
+
+  void SetUp() override {
+    std::string why;
+    if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+    const auto bundle =
+        BundleForTest(QUILLON_PLUGIN, WriteEntryProject(), folder.Path(), "Keys.so");
+    for (int i = 0; i < 2; ++i) {
+      Instance& in = instances[i];
+      in.x.emplace(kWidth, kHeight);
+      if (!in.x->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+      in.x->MoveTo(i * kWidth, 0);  // side by side: a click lands where it is aimed
+      ASSERT_TRUE(in.host.load(bundle)) << in.host.error();
+      in.host.start();
+      ASSERT_EQ(in.host.dispatch(vst2::effEditOpen, 0, 0, in.x->WindowHandle()), 1);
+    }
+    for (int i = 0; i < 4; ++i) Idle();
+    for (Instance& in : instances) {
+      in.entry = EntryRectIn(in.x->Grab(kWidth, kHeight));
+      ASSERT_GT(in.entry.right, in.entry.left) << "no entry in the style's background";
+    }
+    instances[0].x->FocusHostWindow();
+  }
+  void TearDown() override {
+    for (Instance& in : instances)
+      if (in.x) in.host.dispatch(vst2::effEditClose);
+  }
+  // Starts the server; false (the test skips) when it cannot run here.
+  bool Serve(Kind kind) {
+    server.emplace(kind);
+    std::string why;
+    if (server->Start(why)) return true;
+    skipped = why;
+    return false;
+  }
+  // One idle call of each instance, as the host's GUI thread makes them; the longest is kept.
+  void Idle() {
+    for (Instance& in : instances) {
+      const Clock::time_point start = Clock::now();
+      in.host.dispatch(vst2::effEditIdle);
+      longest = std::max(longest, Clock::now() - start);
+    }
+  }
+  void IdleFor(Clock::duration span, milliseconds every = milliseconds(20)) {
+    for (const auto until = Clock::now() + span; Clock::now() < until;) {
+      Idle();
+      std::this_thread::sleep_for(every);
+    }
+  }
+  // The user's click into an instance's entry (its edit box opens), not idled.
+  void Click(int i) {
+    lastClick = Clock::now();
+    Instance& in = instances[i];
+    in.x->MovePointer(reinterpret_cast<unsigned long>(in.x->WindowHandle()),
+                      (in.entry.left + in.entry.right) / 2, (in.entry.top + in.entry.bottom) / 2);
+    in.x->PressButton(1, true);
+    in.x->PressButton(1, false);
+  }
+  // The entry's edit box opened and its text selected: the next key replaces it. Two clicks
+  // within the double-click time are a double click, wherever they land: this one comes later.
+  void Edit(int i) {
+    IdleFor(lastClick + milliseconds(600) - Clock::now());
+    Click(i);
+    IdleFor(milliseconds(150));
+    instances[i].x->TapChord({XK_Control_L}, XK_a);
+    IdleFor(milliseconds(100));
+  }
+  platform::Surface Screen(int i) { return instances[i].x->Grab(kWidth, kHeight); }
+  // The last letters of the first `typed`, as many as the entry's width shows whole.
+  static std::u16string_view Tail(std::size_t typed) {
+    const std::size_t shown = std::min<std::size_t>(typed, 3);
+    return kLetters.substr(typed - shown, shown);
+  }
+  // Whether the instance's entry shows `text`, edited or committed.
+  bool ShowsText(const platform::Surface& screen, int i, std::u16string_view text) {
+    const platform::RECT& area = instances[i].entry;
+    return EntryShows(screen, area, text) ||
+           EntryShows(screen, area, text, platform::controls::kTextColour,
+                      platform::controls::kWindowColour);
+  }
+  // A save on another thread: the longest of both instances' chunk calls.
+  Clock::duration Save() {
+    Clock::duration slowest{};
+    for (Instance& in : instances) {
+      const Clock::time_point start = Clock::now();
+      EXPECT_FALSE(in.host.getChunk(ChunkKind::bank).empty());
+      slowest = std::max(slowest, Clock::now() - start);
+    }
+    return slowest;
+  }
+
+  TempFolder folder;
+  Instance instances[2];
+  std::optional<X11InputMethodServer> server;
+  std::string skipped;
+  Clock::duration longest{};
+  Clock::time_point lastClick;
+};
+
+TEST_F(InputMethodKeysTest, KeysThroughAServerShowInTheirEntryInOrderAndAClickTakesNone) {
+  if (!Serve(Kind::kFcitx)) GTEST_SKIP() << skipped;
+  struct Pace {
+    int idleMs;
+    int keysPerSecond;
+  };
+  for (const Pace pace : {Pace{40, 10}, Pace{20, 20}}) {
+    SCOPED_TRACE(testing::Message() << "idle every " << pace.idleMs << " ms, " << pace.keysPerSecond
+                                    << " keys a second");
+    Edit(0);
+    instances[0].x->TapKey(XK_BackSpace);
+    IdleFor(milliseconds(100));
+    const milliseconds period(1000 / pace.keysPerSecond);
+    std::vector<Clock::time_point> typed, shown;
+    Clock::time_point nextIdle = Clock::now(), clickAt{};
+    const Clock::time_point first = nextIdle + milliseconds(30);
+    for (;;) {
+      const Clock::time_point now = Clock::now();
+      if (typed.size() < kLetters.size() && now >= first + typed.size() * period) {
+        instances[0].x->TapKey(kLetters[typed.size()]);
+        typed.push_back(now);
+      }
+      // The click into the other instance 0.3 s after the last key.
+      if (typed.size() == kLetters.size() && clickAt == Clock::time_point{} &&
+          now >= typed.back() + milliseconds(300)) {
+        Click(1);
+        clickAt = now;
+      }
+      if (now >= nextIdle) {
+        Idle();
+        nextIdle += milliseconds(pace.idleMs);
+        if (clickAt == Clock::time_point{}) {
+          const platform::Surface screen = Screen(0);
+          // The latest letter that shows, at the end of the text, and those before it.
+          for (std::size_t m = typed.size(); m > shown.size(); --m)
+            if (ShowsText(screen, 0, Tail(m))) {
+              shown.resize(m, Clock::now());
+              break;
+            }
+        }
+      }
+      if (clickAt != Clock::time_point{} && now >= clickAt + milliseconds(500)) break;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    EXPECT_EQ(shown.size(), kLetters.size()) << "letters shown before the click";
+    std::int64_t slowest = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      slowest = std::max(slowest, Ms(shown[i] - typed[i]));
+    EXPECT_LE(slowest, kShownBoundMs) << "the slowest letter to show, ms";
+    const platform::Surface other = Screen(1);
+    for (const char16_t letter : kLetters)
+      EXPECT_FALSE(ShowsText(other, 1, std::u16string_view(&letter, 1)))
+          << platform::Utf16ToUtf8(std::u16string(1, letter)) << " in the second";
+    // The first's whole text, as the user copies it out of its entry.
+    Edit(0);
+
+    instances[0].x->TapChord({XK_Control_L}, XK_c);
+    IdleFor(milliseconds(400));
+    EXPECT_EQ(ReadSelection("CLIPBOARD", [&] { Idle(); }), platform::Utf16ToUtf8(kLetters))
+        << "every letter, in order, in the first";
+    Click(1);
+    IdleFor(milliseconds(100));
+    instances[0].x->FocusHostWindow();
+  }
+}
+
+// The server's death on a thread of its own, a save on another.
+using InputMethodServerDeathThreadTest = InputMethodKeysTest;
+
+TEST_F(InputMethodServerDeathThreadTest, AServerDyingBeforeItAnswersHoldsNoHostCallNorASave) {
+  std::mt19937 random(95);
+  for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
+    // Round 0: the server stops with a key sent, and is killed while that key waits; round 1:
+    // killed at a random moment while the user types.
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(testing::Message() << Name(kind) << ", round " << round);
+      if (!Serve(kind)) GTEST_SKIP() << skipped;
+      Edit(0);
+      instances[0].x->TapKey(XK_a);
+      instances[0].x->TapKey(XK_b);
+      IdleFor(milliseconds(200));
+      const HangWatch watch;
+      longest = {};
+      std::atomic<bool> killed{false};
+      Clock::duration save{};
+      std::thread killer([&, delay = milliseconds(round == 0 ? 150 : random() % 400)] {
+        std::this_thread::sleep_for(delay);
+        server->Kill();
+        killed = true;
+        save = Save();
+      });
+      if (round == 0) {
+        server->Stop();
+        instances[0].x->TapKey(XK_c);
+      } else {
+        for (const unsigned long key : {XK_c, XK_d, XK_e, XK_f, XK_g, XK_h, XK_i, XK_j}) {
+          instances[0].x->TapKey(key);
+          IdleFor(milliseconds(50));
+        }
+      }
+      while (!killed) IdleFor(milliseconds(20));
+      killer.join();
+      IdleFor(milliseconds(200));
+      EXPECT_LE(Ms(longest), kCallBoundMs) << "the longest idle call, ms";
+      EXPECT_LE(Ms(save), kSaveBoundMs) << "the save, ms";
+      for (const unsigned long key : {XK_x, XK_y, XK_z}) {
+        instances[0].x->TapKey(key);
+        IdleFor(milliseconds(60));
+      }
+      IdleFor(milliseconds(200));
+      EXPECT_TRUE(ShowsText(Screen(0), 0, u"xyz")) << "typed after the server went";
+      instances[1].x->FocusHostWindow();
+      IdleFor(milliseconds(100));
+    }
+  }
+}
+
+}  // namespace input_method_keys
+}  // namespace
+}  // namespace quillon::test
