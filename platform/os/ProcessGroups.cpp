@@ -39,7 +39,8 @@ std::string_view ReadStat(int proc, const char* pid, char (&buffer)[512]) {
   if (file < 0) return {};
   const ssize_t length = ::read(file, buffer, sizeof buffer);
   ::close(file);
-  return length > 0 ? std::string_view(buffer, static_cast<std::size_t>(length)) : std::string_view();
+  return length > 0 ? std::string_view(buffer, static_cast<std::size_t>(length))
+                    : std::string_view();
 }
 
 }  // namespace
