@@ -23,14 +23,12 @@ pid_t RunningGroupOf(std::string_view stat) {
   if (close == std::string_view::npos || stat.size() < close + 4) return -1;
   const char state = stat[close + 2];
   if (state == 'Z' || state == 'X') return -1;
-  // " S PPID PGRP ": the group follows the parent.
-  const std::size_t parent = stat.find(' ', close + 3);
-  if (parent == std::string_view::npos) return -1;
-  const std::size_t group = stat.find(' ', parent + 1);
-  if (group == std::string_view::npos) return -1;
-  pid_t result = -1;
-  std::from_chars(stat.data() + group + 1, stat.data() + stat.size(), result);
-  return result;
+  // ") S PPID PGRP ": the group follows the parent.
+  const std::size_t beforeGroup = stat.find(' ', close + 4);
+  if (beforeGroup == std::string_view::npos) return -1;
+  pid_t group = -1;
+  std::from_chars(stat.data() + beforeGroup + 1, stat.data() + stat.size(), group);
+  return group;
 }
 
 // The first part of /proc/PID/stat, up to the group; empty when it cannot be read.
@@ -46,12 +44,14 @@ std::string_view ReadStat(int proc, const char* pid, char (&buffer)[512]) {
 }  // namespace
 
 void CollectGroup(pid_t group) {
-  while (::waitpid(-group, nullptr, WNOHANG) > 0) {
+  // -1 would be every child of the host.
+  while (group > 1 && ::waitpid(-group, nullptr, WNOHANG) > 0) {
   }
 }
 
 bool GroupAnswers(pid_t group) {
-  return ::kill(-group, 0) == 0 || errno != ESRCH;  // EPERM: another user's process is in it
+  // EPERM: what is left is another user's.
+  return group > 1 && (::kill(-group, 0) == 0 || errno != ESRCH);
 }
 
 std::optional<std::vector<pid_t>> GroupsStillRunning() {

@@ -15,7 +15,9 @@ namespace quillon::platform {
 // subreaper).
 void CollectGroup(pid_t group);
 
-// Whether any process of `group` is left, ended or not: false means the group is gone for good.
+// Whether any process of `group` is left, ended or not: false means the group is gone for good
+// (its number stays the group's while any process of it is left, so nothing else answers for it
+// until then).
 bool GroupAnswers(pid_t group);
 
 // The groups, in ascending order, that hold a process that has not ended; none when the system
