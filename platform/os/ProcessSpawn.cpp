@@ -92,7 +92,7 @@ class SpawnedChildren final : public PollingWorker::Client {
         return false;
       }
       CollectGroup(child.group);
-      if (GroupAnswers(child.group) && stillRuns(child.group)) return false;
+      if (GroupAnswers(child.group) && (!lookAtGroups || stillRuns(child.group))) return false;
       CollectGroup(child.group);  // what ended in it since: nothing of it runs now
       if (child.count) child.count->running_.fetch_sub(1, std::memory_order_release);
       return true;
