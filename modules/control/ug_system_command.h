@@ -8,10 +8,11 @@
 // files, host chunks or automation can set, MIDI) could carry anyone's text, so such a module
 // runs nothing, and says so in the log; a text that arrives later is ignored. Both are counted in
 // the log at most once a second. Starts are bounded to kMaxStartsPerSecond (after a burst of as
-// many), and to kMaxRunning processes running at once, for all the "OS Command" modules of a
-// plug-in instance together, clones included, and across its engines (the instance keeps the
-// bound), with the commands that closed instances of the plug-in left running; the rest are
-// skipped and counted in the log, at most once a second for the instance.
+// many), and to kMaxRunning commands running at once (a command runs while its process or
+// anything it left in the background in its process group does), for all the "OS Command"
+// modules of a plug-in instance together, clones included, and across its engines (the instance
+// keeps the bound), with the commands that closed instances of the plug-in left running; the
+// rest are skipped and counted in the log, at most once a second for the instance.
 //
 // The text is never given to a shell: platform/os/ProcessSpawn.h splits it into an argument list
 // (spaces, tabs, double quotes) whose first entry names the program, looked for in the plug-in's

@@ -49,8 +49,11 @@ struct SpawnSetup {
     sigdelset(&all, SIGSTOP);
     if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
     if (!error) error = posix_spawnattr_setsigdefault(&attributes, &all);
+    // A group of its own (its pid), which what it leaves in the background stays in.
+    if (!error) error = posix_spawnattr_setpgroup(&attributes, 0);
     if (!error)
-      error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+      error = posix_spawnattr_setflags(
+          &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     return error;
   }
 };

@@ -5,8 +5,9 @@
 // stays a zombie of the host, whether or not our library is still loaded when it ends. The
 // caller watches it through a pidfd, readable once it has ended.
 // The program works in a given folder (set in it alone), inherits the environment, gets
-// /dev/null as standard input and output and no other descriptor of ours, and starts with no
-// signal blocked or ignored. Any thread but the audio thread; it waits for the start.
+// /dev/null as standard input and output and no other descriptor of ours, starts with no signal
+// blocked or ignored, and leads a process group of its own (its pid), in which the processes it
+// starts stay unless they leave it. Any thread but the audio thread; it waits for the start.
 
 #include <sys/types.h>
 

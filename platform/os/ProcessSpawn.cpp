@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/os/DetachedSpawn.h"
+#include "platform/os/ProcessGroups.h"
 #include "platform/os/SystemError.h"
 #include "platform/threads/PollingWorker.h"
 
@@ -18,6 +23,9 @@ namespace {
 
 // waitid's P_PIDFD, which glibc's idtype_t lacks.
 constexpr auto kByPidfd = static_cast<idtype_t>(3);
+// How often the groups of commands whose own process ended are looked at again: reading every
+// process of the system is too dear for each poll.
+constexpr std::chrono::milliseconds kGroupsLookedAtEvery{100};
 
 bool IsExecutableFile(const std::filesystem::path& path) {
   struct stat info {};
@@ -27,7 +35,8 @@ bool IsExecutableFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-// The children started here that have not been seen to end, each with the count it is in.
+// The children started here that have not been seen to end, each with the count it is in. A
+// child ends when it and every process left in its group have ended.
 class SpawnedChildren final : public PollingWorker::Client {
  public:
   static SpawnedChildren& Instance() {
@@ -39,15 +48,16 @@ class SpawnedChildren final : public PollingWorker::Client {
   // The library goes: the children still running are init's to collect.
   ~SpawnedChildren() override {
     PollingWorker::Instance().Remove(this);
-    for (const Child& child : children_) ::close(child.pidfd);
+    for (const Child& child : children_)
+      if (child.pidfd >= 0) ::close(child.pidfd);
     leftRunning_.running_.store(0, std::memory_order_relaxed);
   }
   SpawnedChildren(const SpawnedChildren&) = delete;
   SpawnedChildren& operator=(const SpawnedChildren&) = delete;
 
-  void Started(int pidfd, ChildCount* count) {
+  void Started(int pidfd, pid_t group, ChildCount* count) {
     const std::lock_guard lock(mutex_);
-    children_.push_back({pidfd, count});
+    children_.push_back({pidfd, group, count});
     if (count) count->running_.fetch_add(1, std::memory_order_relaxed);
   }
 
@@ -65,9 +75,25 @@ class SpawnedChildren final : public PollingWorker::Client {
 
   int Reap() {
     const std::lock_guard lock(mutex_);
-    std::erase_if(children_, [](const Child& child) {
-      if (!Ended(child)) return false;
-      ::close(child.pidfd);
+    const auto now = std::chrono::steady_clock::now();
+    const bool lookAtGroups = now - groupsLookedAt_ >= kGroupsLookedAtEvery;
+    if (lookAtGroups) groupsLookedAt_ = now;
+    std::optional<std::vector<pid_t>> running;  // read once, when first needed
+    bool read = false;
+    // Without /proc to tell an ended process from a running one, one counts until collected.
+    auto stillRuns = [&](pid_t group) {
+      if (!std::exchange(read, true)) running = GroupsStillRunning();
+      return !running || std::binary_search(running->begin(), running->end(), group);
+    };
+    std::erase_if(children_, [&](Child& child) {
+      if (child.pidfd >= 0) {
+        if (!ProgramEnded(child)) return false;
+      } else if (!lookAtGroups) {
+        return false;
+      }
+      CollectGroup(child.group);
+      if (GroupAnswers(child.group) && (!lookAtGroups || stillRuns(child.group))) return false;
+      CollectGroup(child.group);  // what ended in it since: nothing of it runs now
       if (child.count) child.count->running_.fetch_sub(1, std::memory_order_release);
       return true;
     });
@@ -92,17 +118,19 @@ class SpawnedChildren final : public PollingWorker::Client {
 
  private:
   struct Child {
-    int pidfd;          // readable once the child ended
+    int pidfd;          // readable once the child's own process ended; -1 after
+    pid_t group;        // the group it leads
     ChildCount* count;  // null: counted nowhere
   };
 
-  // A child that came back to us (a host that is a subreaper) is collected here; any other is
-  // its parent's to collect.
-  static bool Ended(const Child& child) {
+  // Whether the child's own process ended; its pidfd goes then. One that came back to us (a host
+  // that is a subreaper) is collected here; any other is its parent's to collect.
+  static bool ProgramEnded(Child& child) {
     pollfd watch{child.pidfd, POLLIN, 0};
     if (::poll(&watch, 1, 0) <= 0) return false;
     siginfo_t info{};
     ::waitid(kByPidfd, static_cast<id_t>(child.pidfd), &info, WEXITED | WNOHANG);
+    ::close(std::exchange(child.pidfd, -1));
     return true;
   }
 
@@ -110,6 +138,7 @@ class SpawnedChildren final : public PollingWorker::Client {
   std::vector<Child> children_;
   ChildCount leftRunning_;  // the children of counts whose owners went
   bool polled_ = false;     // registered with the worker
+  std::chrono::steady_clock::time_point groupsLookedAt_{};
 };
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
@@ -167,7 +196,7 @@ SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
     return {-1, "no executable \"" + arguments[0] + "\" in " + folder.string() + " or PATH"};
   const DetachedProcess started = SpawnDetached(program, arguments, folder);
   if (started.error) return {-1, program.string() + ": " + SystemErrorText(started.error)};
-  SpawnedChildren::Instance().Started(started.pidfd, count);
+  SpawnedChildren::Instance().Started(started.pidfd, started.pid, count);
   return {started.pid, {}};
 }
 

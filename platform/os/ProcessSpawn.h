@@ -5,7 +5,9 @@
 // working folder never changes), inherits the environment, gets /dev/null as standard input and
 // output and no other descriptor of ours. It is never the caller's child (DetachedSpawn.h): the
 // system collects it when it ends, so it leaves no zombie in the host even once our library is
-// gone; ReapChildren sees which ones ended, without any signal handler of ours.
+// gone; ReapChildren sees which ones ended, without any signal handler of ours. A child leads a
+// process group of its own, and runs, as far as the counts here go, while it or any process left
+// in its group runs (what it put in the background, unless that left the group on purpose).
 // Any thread but the audio thread.
 
 #include <sys/types.h>
@@ -32,7 +34,7 @@ std::filesystem::path FindProgram(const std::string& name, const std::filesystem
 class SpawnedChildren;
 
 // How many children started for one owner (a plug-in instance) still run: each counts from its
-// start until it is seen to end. The owner holds it for as long as it lives; its children may
+// start until it and its group are seen to end. The owner holds it for as long as it lives; its children may
 // outlive it, and then count among those left running (ChildrenLeftRunning) until they end.
 // Running on any thread; the rest any thread but the audio thread.
 class ChildCount {
@@ -54,7 +56,7 @@ class ChildCount {
 };
 
 struct SpawnResult {
-  pid_t pid = -1;
+  pid_t pid = -1;     // and its group's id
   std::string error;  // why nothing started; empty on success
   explicit operator bool() const { return pid > 0; }
 };
@@ -65,7 +67,9 @@ SpawnResult SpawnProcess(const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, ChildCount* count = nullptr);
 
 // Sees which children started here have ended, without waiting (one that came back to the
-// caller, a host that is a subreaper, is collected too); answers how many still run.
+// caller, a host that is a subreaper, is collected too, and so are the ended processes of its
+// group that did); answers how many still run. A group whose leader ended is looked at again
+// every tenth of a second at most.
 int ReapChildren();
 
 // Keeps seeing to the children on the polling worker until none started here runs. For when the

@@ -1,9 +1,10 @@
 #pragma once
-// A plug-in instance's bound on the processes it starts: at most `atOnce` of them running (a
-// command that never ends would otherwise pile up processes until the user's session can start
-// none), counting with its own those that closed instances of the plug-in left running (so that
-// closing an instance and making a new one frees no place), and a token bucket of a burst of `perSecond` starts, then `perSecond` a second by the
-// steady clock (the machine's time, which a host rendering faster than real time does not
+// A plug-in instance's bound on the processes it starts: at most `atOnce` of them running, each
+// with what it left running in the background in its group (a command that never ends, or
+// leaves something behind that never does, would otherwise pile up processes until the user's
+// session can start none), counting with its own those that closed instances of the plug-in left
+// running (so that closing an instance and making a new one frees no place), and a token bucket
+// of a burst of `perSecond` starts, then `perSecond` a second by the steady clock (the machine's time, which a host rendering faster than real time does not
 // stretch); and the account of the starts it refused, told at most once a second. It lives as
 // long as the instance, across its engines.
 // Any thread but the audio thread (it takes a lock).

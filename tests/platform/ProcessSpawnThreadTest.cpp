@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,42 @@ TEST(SpawnProcessThreadTest, ACountGoesSafelyOnceAnotherThreadCollectedItsLastCh
   EXPECT_TRUE(WaitUntil([&] { return count->Running() == 0; }, 2000, kPoll));
   count.reset();
   collector.join();
+}
+
+// What a child leaves in the background in its group counts with it until it ends, however long
+// the child itself is gone; a program that leaves the group on purpose (setsid) counts no more.
+TEST(SpawnProcessThreadTest, AChildCountsWhileWhatItLeftInItsGroupRuns) {
+  test::TempFolder folder;
+  const struct {
+    const char* script;
+    int counted;  // as how many children
+  } cases[] = {{"sleep 30 & echo $! > left", 1}, {"setsid sleep 30 & echo $! > left", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ChildCount count;
+    const SpawnResult started = SpawnProcess({"/bin/sh", "-c", c.script}, folder.Path(), &count);
+    ASSERT_TRUE(started) << started.error;
+    ASSERT_TRUE(WaitUntil([&] { return !ReadLine(folder / "left").empty(); }, 2000, kPoll));
+    const pid_t left = std::stoi(ReadLine(folder / "left"));
+    std::filesystem::remove(folder / "left");
+    std::optional<test::ProcessStatus> status;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return (status = test::StatusOf(left)) && status->name == "sleep"; }, 2000, kPoll));
+    EXPECT_EQ(status && status->group == started.pid, c.counted == 1);
+    // The shell ends at once; what it left runs for 30 s.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          ReapChildren();
+          const std::optional<test::ProcessStatus> shell = test::StatusOf(started.pid);
+          return (!shell || shell->state == 'Z') && count.Running() == c.counted;
+        },
+        2000, kPoll));
+    for (int polls = 0; polls < 60; ++polls, std::this_thread::sleep_for(kPoll)) ReapChildren();
+    EXPECT_EQ(count.Running(), c.counted);
+    ::kill(left, SIGKILL);
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReapChildren() == 0 && count.Running() == 0; }, 2000, kPoll));
+  }
 }
 
 class CountingClient final : public PollingWorker::Client {
