@@ -85,12 +85,12 @@ class SpawnedChildren final : public PollingWorker::Client {
       if (!std::exchange(read, true)) running = GroupsStillRunning();
       return !running || std::binary_search(running->begin(), running->end(), group);
     };
+    // Every end of a command's own process is seen before the groups are read: what it left in
+    // the background before it ended is then in the reading.
+    for (Child& child : children_) child.endedNow = child.pidfd >= 0 && ProgramEnded(child);
     std::erase_if(children_, [&](Child& child) {
-      if (child.pidfd >= 0) {
-        if (!ProgramEnded(child)) return false;
-      } else if (!lookAtGroups) {
-        return false;
-      }
+      if (child.pidfd >= 0) return false;
+      if (!child.endedNow && !lookAtGroups) return false;
       CollectGroup(child.group);
       if (GroupAnswers(child.group) && (!lookAtGroups || stillRuns(child.group))) return false;
       CollectGroup(child.group);  // what ended in it since: nothing of it runs now
@@ -118,9 +118,10 @@ class SpawnedChildren final : public PollingWorker::Client {
 
  private:
   struct Child {
-    int pidfd;          // readable once the child's own process ended; -1 after
-    pid_t group;        // the group it leads
-    ChildCount* count;  // null: counted nowhere
+    int pidfd;              // readable once the child's own process ended; -1 after
+    pid_t group;            // the group it leads
+    ChildCount* count;      // null: counted nowhere
+    bool endedNow = false;  // its own process was seen to end in this reap
   };
 
   // Whether the child's own process ended; its pidfd goes then. One that came back to us (a host

@@ -635,7 +635,7 @@ class BackgroundCommandThreadTest : public PlayThroughTest,
 // one ends, collected by the plug-in where it came back to the host, its place goes to the next
 // start.
 // Off until a rare eleventh start (about one run in ten) is understood.
-TEST_P(BackgroundCommandThreadTest, DISABLED_BackgroundProcessesCountAmongTheTenRunning) {
+TEST_P(BackgroundCommandThreadTest, BackgroundProcessesCountAmongTheTenRunning) {
   log_ = folder_ / "Background" / "messages.log";
   InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
   ASSERT_TRUE(host.load(Bundle(&AddBackgrounder, "Background"))) << host.error() << ReadText(log_);
