@@ -34,10 +34,10 @@ std::u16string ErrorText(int error) {
 std::filesystem::path FinishRename(const std::filesystem::path& path,
                                    const std::filesystem::path& target) {
   if (MarkOf(path.filename().string(), target) == PartialMark::partial &&
-      FinishInterruptedRename(path, WholeNameOf(path), true))
+      FinishInterruptedRename(path, WholeNameOf(path), EmptyAtName::ourClaim))
     return {};
   for (const std::filesystem::path& name : RecoveredNames(target))
-    if (FinishInterruptedRename(path, name, false)) return name;
+    if (FinishInterruptedRename(path, name, EmptyAtName::maybeAUsersFile)) return name;
   return {};
 }
 

@@ -92,15 +92,16 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 }
 
 bool FinishInterruptedRename(const std::filesystem::path& from, const std::filesystem::path& to,
-                             bool emptyIsClaim) {
+                             EmptyAtName empty) {
   struct stat old, taken;
   if (::lstat(from.c_str(), &old) != 0 || ::lstat(to.c_str(), &taken) != 0 ||
       !S_ISREG(old.st_mode) || old.st_uid != ::geteuid())
     return false;
   const bool linked = SameFile(old, taken);
-  const bool claimed = !linked && (IsLinkClaim(to, from, taken) ||
-                                   (emptyIsClaim && S_ISREG(taken.st_mode) && taken.st_size == 0 &&
-                                    taken.st_nlink == 1 && taken.st_uid == ::geteuid()));
+  const bool claimed =
+      !linked && (IsLinkClaim(to, from, taken) ||
+                  (empty == EmptyAtName::ourClaim && S_ISREG(taken.st_mode) && taken.st_size == 0 &&
+                   taken.st_nlink == 1 && taken.st_uid == ::geteuid()));
   if (!linked && !claimed) return false;
   const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

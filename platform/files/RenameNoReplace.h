@@ -20,11 +20,15 @@ namespace quillon::platform {
 // the file is kept.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Who may have left an empty file at the name a rename of ours was to give: anyone, or, for a name
+// that only we give (under a mark of ours), only the claim of such a rename.
+enum class EmptyAtName { maybeAUsersFile, ourClaim };
+
 // For a file whose rename to `to` a crash stopped, when no process holds its lock: `from` and
 // `to` are one file with these two names only, and `from` goes; or `to` holds a claim, and `from`
-// takes its place. A claim is a link that names `from`, or, with `emptyIsClaim` (for a name that
-// only we give), an empty file of this user. True when that finished the rename.
+// takes its place. A claim is a link that names `from`, or an empty file of this user where
+// `empty` says it is ours. True when that finished the rename.
 bool FinishInterruptedRename(const std::filesystem::path& from, const std::filesystem::path& to,
-                             bool emptyIsClaim = false);
+                             EmptyAtName empty);
 
 }  // namespace quillon::platform

@@ -806,15 +806,7 @@ TEST_F(RecorderCrashTest, TakesWhoseFolderWasMovedAwayComeBackWithIt) {
         std::filesystem::rename(data, away, error);
         if (!recording || error) std::_Exit(3);
       }
-      AudioBlock block = played.makeBlock(kTakeBlockFrames);
-      for (std::int32_t i = 0; i < block.frames; ++i)
-        block.inputs[0][i] = TakeInput(b * kTakeBlockFrames + i);
-      std::vector<MidiEvent> midi;
-      if (b < kNotes)
-        midi.push_back({0,
-                        {static_cast<std::uint8_t>(b % 2 ? 0x80 : 0x90), 60,
-                         static_cast<std::uint8_t>(b % 2 ? 64 : 100)}});
-      played.run(block, midi);
+      PlayTakeBlock(played, b, kNotes);
     }
     played.close();
     std::_Exit(0);
