@@ -94,8 +94,9 @@ std::u16string LostTakeText(const File& take, FileRemoval removal) {
 // A take whose folder went away with it (moved, or its file system gone) is still whole in it
 // under its hidden name, where no name can be given to it now: it stays so, told, for the next
 // start there.
-std::u16string CloseMovedTake(File& take, bool whole) {
+std::u16string CloseMovedTake(File& take) {
   const std::filesystem::path target = take.Path();
+  const bool whole = !take.Failed();
   take.CloseHidden();
   std::u16string text = u"This take stays as " + NameOf(take.Path());
   text += whole ? u", whole," : u", with what reached the disk,";
@@ -103,14 +104,15 @@ std::u16string CloseMovedTake(File& take, bool whole) {
           u", which was moved or removed (or its file system went away) before the take was "
           u"finished: the recorder's next start in that folder keeps it";
   const std::vector<std::filesystem::path> kept = RecoveredNames(target);
-  return text + (kept.empty() ? u"." : u" as " + NameOf(kept.front()) + u".");
+  return text +
+         (kept.empty() ? u"." : u" as " + NameOf(kept.front()) + u" (or the next free such name).");
 }
 
 // A take whose place went while it was recorded, told what became of it.
-TakeEnd CloseRemovedTake(File& take, FileRemoval removal, bool cut) {
+TakeEnd CloseRemovedTake(File& take, FileRemoval removal) {
   if (removal == FileRemoval::movedAway) {
     NoteFolderGone(FolderOf(take.Path()));
-    return {CloseMovedTake(take, !cut), false};
+    return {CloseMovedTake(take), false};
   }
   std::u16string text = LostTakeText(take, removal);
   take.Close(Unnamed::remove);
@@ -177,15 +179,15 @@ std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
 TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
                    const std::function<LeftoverRepair(File&)>& repair) {
   // Gone before its last steps, it takes no mark and keeps the last bytes it has.
-  const bool cut = take.Failed();
   if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
-    return CloseRemovedTake(take, removal, cut);
+    return CloseRemovedTake(take, removal);
+  const bool cut = take.Failed();
   // From the whole mark on, a crash leaves a take the next start knows as finished.
   const bool marked = !cut && take.MarkWhole();
   if (marked) writeLast(take);
   const std::int64_t bytes = take.Size();
   if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
-    return CloseRemovedTake(take, removal, cut);
+    return CloseRemovedTake(take, removal);
   if (!cut && !marked) {
     const int error = take.Error();
     take.Close(Unnamed::keepHidden);

@@ -342,7 +342,7 @@ TEST(Leftovers, ATakeWhoseFolderMovedAwayStaysInItAndTheFolderIsNotMadeAgain) {
                           u", whole, in the folder " + Utf8ToUtf16(data.string()) +
                           u", which was moved or removed (or its file system went away) before "
                           u"the take was finished: the recorder's next start in that folder "
-                          u"keeps it as take (recovered).wav.");
+                          u"keeps it as take (recovered).wav (or the next free such name).");
   EXPECT_EQ(Read(hidden), "....sound more") << "its last bytes are for the repair to write";
   EXPECT_FALSE(MakeFolderUnlessGone(data));
   EXPECT_FALSE(std::filesystem::exists(data));

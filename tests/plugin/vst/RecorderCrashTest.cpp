@@ -822,7 +822,7 @@ TEST_F(RecorderCrashTest, TakesWhoseFolderWasMovedAwayComeBackWithIt) {
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
 
   EXPECT_EQ(told.find("lost"), std::string::npos) << told;
-  for (const std::string& name : {"take.wav", "take.mid"}) {
+  for (const std::string name : {"take.wav", "take.mid"}) {
     const std::string hidden = "." + name + ".quillon-partial-";
     const std::size_t at = told.find("This take stays as " + hidden);
     ASSERT_NE(at, std::string::npos) << told;
@@ -832,7 +832,8 @@ TEST_F(RecorderCrashTest, TakesWhoseFolderWasMovedAwayComeBackWithIt) {
                                ", which was moved or removed (or its file system went away) "
                                "before the take was finished: the recorder's next start in that "
                                "folder keeps it as " +
-                               stem + " (recovered)" + extension + "."))
+                               stem + " (recovered)" + extension +
+                               " (or the next free such name)."))
         << kept;
   }
   // The log may make the folder again to say so (none of the recorders does): what it holds is
