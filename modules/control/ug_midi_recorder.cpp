@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -11,6 +10,7 @@
 #include "engine/module/ModuleClass.h"
 #include "modules/control/MidiTakeRepair.h"
 #include "modules/control/StandardMidiFile.h"
+#include "platform/files/GoneFolders.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 
@@ -66,10 +66,10 @@ void ug_midi_recorder::StartFile() {
   dropped_.store(0, std::memory_order_relaxed);
   ring_.Reset();
   const std::u16string name = platform::LastPathComponent(fileName_);
-  // The data folder exists once the plug-in has written anything; a first take may make it.
-  std::error_code ignored;
-  std::filesystem::create_directories(
-      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
+  // The data folder exists once the plug-in has written anything; a first take may make it, but
+  // not again where it went away from under a take.
+  platform::MakeFolderUnlessGone(
+      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()));
   if (name.empty()) {
     MessageBoxToGui(u"File open error : " + fileName_, platform::MB_OK);
     return;

@@ -15,8 +15,8 @@
 // events kept as "<name> (recovered).mid" beside the file (Leftovers.h, MidiTakeRepair.h), and
 // the user told; a take a failed write cut short is kept so at once when its repair makes it
 // whole (else it stays hidden for a later start, and the log says so), and the file it was to
-// replace stays. A take whose folder, or hidden file, is removed while it records is lost, and
-// the user is told that.
+// replace stays. A take whose hidden file is removed while it records is lost, one whose folder
+// went away with it stays there for the next start, and the user is told which.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on
 // the audio thread; Poll on the worker.

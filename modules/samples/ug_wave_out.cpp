@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "engine/master/IQnAudioMaster.h"
@@ -14,6 +13,7 @@
 #include "engine/module/PlugConnection.h"
 #include "modules/samples/WaveFileHeader.h"
 #include "modules/samples/WaveTakeRepair.h"
+#include "platform/files/GoneFolders.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
 
@@ -183,10 +183,10 @@ void ug_wave_out::StartFile() {
     return;
   }
   if (!wave_out::EndsWithWav(name)) name += u".wav";
-  // The data folder exists once the plug-in has written anything; a first take may make it.
-  std::error_code ignored;
-  std::filesystem::create_directories(
-      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()), ignored);
+  // The data folder exists once the plug-in has written anything; a first take may make it, but
+  // not again where it went away from under a take.
+  platform::MakeFolderUnlessGone(
+      platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()));
   // The format now, the length at the end: a take a crash cuts short still tells its format.
   const auto room = WaveFileHeader(channels_, bits_, rate_, 0);
   const bool opened =

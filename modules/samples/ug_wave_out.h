@@ -15,8 +15,9 @@
 // found at the next start and kept, its whole frames counted, as "<name> (recovered).wav" beside
 // the file (WaveTakeRepair.h), the user told; a take a failed write cut short is kept so at once
 // when its repair makes it whole (else it stays hidden for a later start, and the log says so),
-// and the file it was to replace stays. A take whose folder, or hidden file, is removed while it
-// records is lost, and the user is told that. A name the folder cannot hold is refused, saying so.
+// and the file it was to replace stays. A take whose hidden file is removed while it records is
+// lost, one whose folder went away with it stays there for the next start, and the user is told
+// which. A name the folder cannot hold is refused, saying so.
 //
 // In real time the audio thread only converts samples into a lock-free ring; the worker, woken
 // when the ring fills past half, writes the ring to the file and, once the length is reached,

@@ -147,7 +147,7 @@ bool File::OpenExisting(const std::filesystem::path& path, FileMode mode) {
   struct stat held, named;
   // A folder opens for reading on Linux: only a regular file is a file here.
   bool usable = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode);
-  if (usable && mode != FileMode::read) usable = held.st_nlink == 1;
+  if (usable && mode != FileMode::read) usable = FreshLinkCount(fd) == 1;
   if (usable && mode == FileMode::update)
     usable = held.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
              ::lstat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
@@ -202,10 +202,20 @@ bool File::MarkWhole() {
 FileRemoval File::Removed() const {
   struct stat folder, held;
   if (fd_ < 0 || !folder_) return FileRemoval::none;
-  if (::lstat(FolderOf(path_).c_str(), &folder) != 0 || folder.st_dev != folder_->device ||
-      folder.st_ino != folder_->inode)
-    return FileRemoval::folder;
-  return ::fstat(fd_, &held) == 0 && held.st_nlink == 0 ? FileRemoval::file : FileRemoval::none;
+  // A file whose file system went away may not answer: it is not known to be gone.
+  const bool fileGone = ::fstat(fd_, &held) == 0 && held.st_nlink == 0;
+  const bool folderGone = ::lstat(FolderOf(path_).c_str(), &folder) != 0 ||
+                          folder.st_dev != folder_->device || folder.st_ino != folder_->inode;
+  if (folderGone) return fileGone ? FileRemoval::folder : FileRemoval::movedAway;
+  return fileGone ? FileRemoval::file : FileRemoval::none;
+}
+
+void File::CloseHidden() {
+  if (fd_ < 0 || partial_.empty()) return;
+  Sync();
+  path_ = std::exchange(partial_, {});
+  ::close(fd_);
+  fd_ = -1;
 }
 
 bool File::IsMarkedWhole() const {
@@ -279,6 +289,16 @@ std::int64_t File::Size() const {
   struct stat info;
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return -1;
   return static_cast<std::int64_t>(info.st_size);
+}
+
+long FreshLinkCount(int fd) {
+  struct statx fresh;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &fresh) == 0 &&
+      (fresh.stx_mask & STATX_NLINK) != 0)
+    return static_cast<long>(fresh.stx_nlink);
+  // A kernel without statx: the count fstat knows.
+  struct stat held;
+  return errno == ENOSYS && ::fstat(fd, &held) == 0 ? static_cast<long>(held.st_nlink) : -1;
 }
 
 bool FileExists(const std::filesystem::path& path) {

@@ -56,7 +56,14 @@ enum class Unnamed {
 };
 
 // What went from under a file being written (File::Removed).
-enum class FileRemoval { none, file, folder };
+enum class FileRemoval {
+  none,
+  file,    // the file itself was removed
+  folder,  // its folder was removed with it
+  // Its folder is no longer where it was, but the file still has its name in it: the folder was
+  // moved, or its file system went away.
+  movedAway,
+};
 
 // One open file, read and written through the system's calls without a buffer of ours: what a
 // Write answered true for is in the file, and a crash of the process no longer loses it.
@@ -83,9 +90,11 @@ class File {
   // failed (Failed(), Error()), so that it never takes its name with its last bytes under the
   // partial mark.
   bool MarkWhole();
-  // What became of a createWrite or replace file's place while it was written: its folder was
-  // removed or moved, or the file itself was removed. Anything else answers none.
+  // What became of a createWrite or replace file's place while it was written (FileRemoval).
   FileRemoval Removed() const;
+  // A createWrite or replace file closed without taking its name (flushed to the disk first): it
+  // stays under its temporary name, Path() then, for the next start's recovery (Leftovers.h).
+  void CloseHidden();
   // The file's name on the disk (its temporary one until Close) carries a whole mark.
   bool IsMarkedWhole() const;
   bool IsOpen() const { return fd_ >= 0; }
@@ -139,6 +148,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& path);
 // True when `path` may be written: it names a regular file or nothing, not a link, a folder or
 // anything else.
 bool IsWritableName(const std::filesystem::path& path);
+
+// The number of names the open file `fd` has, asked of the file system itself: a FUSE file system
+// that reaches one file by several names may answer from a cache that still counts a name just
+// removed. -1 when it cannot tell.
+long FreshLinkCount(int fd);
 
 // True for a regular file that opens for reading.
 bool FileExists(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files/GoneFolders.h"
 #include "platform/files/MessageLog.h"
 #include "platform/files/PartialFile.h"
 #include "platform/files/RenameNoReplace.h"
@@ -26,18 +27,17 @@ std::u16string ErrorText(int error) {
   return Utf8ToUtf16(std::error_code(error, std::generic_category()).message());
 }
 
-// A rename through a hard link (RenameNoReplace.h) that a crash stopped leaves the leftover at
-// `path` with its new name too: the whole mark's, or a recovered one. The old name goes; answers
-// the recovered name it now has only there, else empty.
+// A rename of ours (RenameNoReplace.h) that a crash stopped midway leaves the leftover at `path`
+// with its new name taken too, by the leftover itself or by a claim: the whole mark's (where an
+// empty file is a claim as well: no one else gives that name), or a recovered one. The rename is
+// finished; answers the recovered name it now has only there, else empty.
 std::filesystem::path FinishRename(const std::filesystem::path& path,
                                    const std::filesystem::path& target) {
-  std::error_code error;
-  if (std::filesystem::hard_link_count(path, error) != 2) return {};
   if (MarkOf(path.filename().string(), target) == PartialMark::partial &&
-      FinishInterruptedRename(path, WholeNameOf(path)))
+      FinishInterruptedRename(path, WholeNameOf(path), EmptyAtName::ourClaim))
     return {};
   for (const std::filesystem::path& name : RecoveredNames(target))
-    if (FinishInterruptedRename(path, name)) return name;
+    if (FinishInterruptedRename(path, name, EmptyAtName::maybeAUsersFile)) return name;
   return {};
 }
 
@@ -89,6 +89,34 @@ std::u16string LostTakeText(const File& take, FileRemoval removal) {
            u"finished.";
   return u"This take was lost: the folder " + Utf8ToUtf16(FolderOf(take.Path()).string()) +
          u", which held it, was removed or moved before the take was finished.";
+}
+
+// A take whose folder went away with it (moved, or its file system gone) is still whole in it
+// under its hidden name, where no name can be given to it now: it stays so, told, for the next
+// start there.
+std::u16string CloseMovedTake(File& take) {
+  const std::filesystem::path target = take.Path();
+  const bool whole = !take.Failed();
+  take.CloseHidden();
+  std::u16string text = u"This take stays as " + NameOf(take.Path());
+  text += whole ? u", whole," : u", with what reached the disk,";
+  text += u" in the folder " + Utf8ToUtf16(FolderOf(target).string()) +
+          u", which was moved or removed (or its file system went away) before the take was "
+          u"finished: the recorder's next start in that folder keeps it";
+  const std::vector<std::filesystem::path> kept = RecoveredNames(target);
+  return text +
+         (kept.empty() ? u"." : u" as " + NameOf(kept.front()) + u" (or the next free such name).");
+}
+
+// A take whose place went while it was recorded, told what became of it.
+TakeEnd CloseRemovedTake(File& take, FileRemoval removal) {
+  if (removal == FileRemoval::movedAway) {
+    NoteFolderGone(FolderOf(take.Path()));
+    return {CloseMovedTake(take), false};
+  }
+  std::u16string text = LostTakeText(take, removal);
+  take.Close(Unnamed::remove);
+  return {std::move(text), false};
 }
 
 }  // namespace
@@ -150,16 +178,16 @@ std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
 
 TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
                    const std::function<LeftoverRepair(File&)>& repair) {
+  // Gone before its last steps, it takes no mark and keeps the last bytes it has.
+  if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
+    return CloseRemovedTake(take, removal);
   const bool cut = take.Failed();
   // From the whole mark on, a crash leaves a take the next start knows as finished.
   const bool marked = !cut && take.MarkWhole();
   if (marked) writeLast(take);
   const std::int64_t bytes = take.Size();
-  if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none) {
-    std::u16string text = LostTakeText(take, removal);
-    take.Close(Unnamed::remove);
-    return {std::move(text), false};
-  }
+  if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
+    return CloseRemovedTake(take, removal);
   if (!cut && !marked) {
     const int error = take.Error();
     take.Close(Unnamed::keepHidden);

@@ -9,9 +9,11 @@
 // whole: its writer was putting in its last bytes), that no writer holds (a writer keeps its file
 // locked until it is renamed), and that is empty or whose bytes the repair recognises as its own
 // for that mark. A file with a second name loses its marked name only when the other is the one a
-// rename of ours was giving it and a crash stopped that rename midway. A link, a folder, any other
-// name, a file being written or a file the repair does not recognise stays as it is, byte for
-// byte. A repaired file never replaces another one.
+// rename of ours was giving it and a crash stopped that rename midway; the claim such a rename
+// left under the new name (a link that names the file, or an empty file under the whole mark) is
+// replaced by the file it was for. Any other link, a folder, any other name, a file being written
+// or a file the repair does not recognise stays as it is, byte for byte. A repaired file never
+// replaces another one (but such a claim of its own).
 // Any thread but the audio thread.
 
 #include <filesystem>
@@ -66,7 +68,10 @@ struct TakeEnd {
 // under the partial mark: a take a failed write cut short is kept as "(recovered)" at once when
 // `repair` makes it whole, removed when empty, else left hidden for a later start's recovery; one
 // that could not take the whole mark stays hidden, as it is, for that recovery; one whose hidden
-// file or folder was removed while it was written is lost, and told so. The File is closed after.
+// file was removed while it was written (its folder with it or not) is lost, and told so; one
+// whose folder went away with it (moved, or its file system gone) stays in it, as it is, for the
+// next start there, told so, and that folder is not made again by us (GoneFolders.h). The File is
+// closed after.
 TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
                    const std::function<LeftoverRepair(File&)>& repair);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "platform/files/GoneFolders.h"
 #include "platform/files/PartialFile.h"
 #include "platform/text/TextCodec.h"
 #include "tests/support/TempFolder.h"
@@ -211,6 +212,57 @@ TEST(Leftovers, ARenameACrashStoppedMidwayIsFinishedAndEmptyFilesUnderTheMarkGo)
   ::close(held);
 }
 
+// What a kill leaves where hard links are refused: the claim of a name, a link that names the file
+// it was for (or an empty file under the whole mark, where those links are refused too). The next
+// recovery finishes each rename, so that the take comes back as "(recovered)" at once and no
+// claim stays visible; a user's link under a recovered name, and a claim for a file its writer
+// still holds, stay as they are.
+TEST(Leftovers, ClaimsAKillLeftAreFinishedByTheFilesTheyWereFor) {
+  test::TempFolder folder;
+  const std::filesystem::path target = folder / "take.wav";
+  const std::string partial = ".take.wav.quillon-partial-", whole = ".take.wav.quillon-whole-";
+  // Killed as the take claimed its whole mark by a link, and by an empty file.
+  Write(folder / (partial + "Aaaaa1"), "keep me");
+  std::filesystem::create_symlink(partial + "Aaaaa1", folder / (whole + "Aaaaa1"));
+  Write(folder / (partial + "Bbbbb2"), "keep me");
+  Write(folder / (whole + "Bbbbb2"), "");
+  // Killed as a recovery claimed "(recovered 2)" for a take made whole.
+  Write(folder / "take (recovered).wav", "earlier recovery");
+  Write(folder / (whole + "Ccccc3"), "KEPT");
+  std::filesystem::create_symlink(whole + "Ccccc3", folder / "take (recovered 2).wav");
+  // A user's link under a recovered name, and the claim of a writer at work.
+  Write(folder / "outside", "outside");
+  std::filesystem::create_symlink(folder / "outside", folder / "take (recovered 4).wav");
+  Write(folder / (whole + "Ddddd4"), "KEPT");
+  std::filesystem::create_symlink(whole + "Ddddd4", folder / "take (recovered 5).wav");
+  const int held = ::open((folder / (whole + "Ddddd4")).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  std::vector<std::string> asked;
+  std::vector<std::u16string> told;
+  for (const LeftoverOutcome& outcome :
+       RecoverLeftovers(target, [&](File& file) { return KeepMe(file, asked); }))
+    told.push_back(LeftoverText(outcome));
+  EXPECT_EQ(asked, (std::vector<std::string>{whole + "Aaaaa1", whole + "Bbbbb2"}));
+  EXPECT_EQ(told, (std::vector<std::u16string>{
+                      u"A take cut short by a crash was kept as take (recovered 2).wav.",
+                      u"A take cut short by a crash was kept as take (recovered 3).wav.",
+                      u"A take cut short by a crash was kept as take (recovered 6).wav.",
+                  }));
+  EXPECT_EQ(Read(folder / "take (recovered).wav"), "earlier recovery");
+  for (const char* kept :
+       {"take (recovered 2).wav", "take (recovered 3).wav", "take (recovered 6).wav"})
+    EXPECT_EQ(Read(folder / kept), "KEPT") << kept;
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "take (recovered 2).wav"));
+  EXPECT_EQ(std::filesystem::read_symlink(folder / "take (recovered 4).wav"), folder / "outside");
+  EXPECT_EQ(std::filesystem::read_symlink(folder / "take (recovered 5).wav"), whole + "Ddddd4");
+  EXPECT_EQ(Read(folder / (whole + "Ddddd4")), "KEPT");
+  for (const std::string& name : {partial + "Aaaaa1", whole + "Aaaaa1", partial + "Bbbbb2",
+                                  whole + "Bbbbb2", whole + "Ccccc3"})
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+  ::close(held);
+}
+
 // Finishes a take of "sound" whose last bytes are "HEAD" at its start, as a recorder does.
 TakeEnd FinishSound(File& take) {
   return FinishTake(
@@ -269,6 +321,35 @@ TEST(Leftovers, ATakeThatCannotBeFinishedIsNeverNamedAndALostOneIsToldSo) {
                                         u", which held it, was removed or moved before the take "
                                         u"was finished.");
   EXPECT_TRUE(std::filesystem::is_empty(lost.Path()));
+}
+
+// A take whose folder was moved away while it was written stays whole in it under its hidden name,
+// told kept for the next start there; the folder is not made again where it was, while a folder
+// that never went is.
+TEST(Leftovers, ATakeWhoseFolderMovedAwayStaysInItAndTheFolderIsNotMadeAgain) {
+  test::TempFolder folder;
+  const std::filesystem::path data = folder / "data", away = folder / "away";
+  std::filesystem::create_directory(data);
+  File take;
+  ASSERT_TRUE(take.Open(data / "take.wav", FileMode::createWrite));
+  ASSERT_TRUE(take.Write("....sound", 9));
+  std::filesystem::rename(data, away);
+  ASSERT_TRUE(take.Write(" more", 5));
+  const TakeEnd end = FinishSound(take);
+  EXPECT_FALSE(end.failed);
+  const std::filesystem::path hidden = OnlyFile(away, ".take.wav.quillon-partial-");
+  EXPECT_EQ(end.text, u"This take stays as " + Utf8ToUtf16(hidden.filename().string()) +
+                          u", whole, in the folder " + Utf8ToUtf16(data.string()) +
+                          u", which was moved or removed (or its file system went away) before "
+                          u"the take was finished: the recorder's next start in that folder "
+                          u"keeps it as take (recovered).wav (or the next free such name).");
+  EXPECT_EQ(Read(hidden), "....sound more") << "its last bytes are for the repair to write";
+  EXPECT_FALSE(MakeFolderUnlessGone(data));
+  EXPECT_FALSE(std::filesystem::exists(data));
+  EXPECT_TRUE(MakeFolderUnlessGone(folder / "new" / "data"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "new" / "data"));
+  std::filesystem::rename(away, data);
+  EXPECT_TRUE(MakeFolderUnlessGone(data));
 }
 
 }  // namespace

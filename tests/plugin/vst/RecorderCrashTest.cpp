@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -138,6 +139,17 @@ std::function<void(PlayThroughParts&)> Recorders(const char16_t* wave, const cha
     AddWaveRecorder(p, wave);
     ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
     p.Store(*m.plugs[0], midi);
+    p.Wire(p.midiIn, *m.plugs[1]);
+  };
+}
+
+// A project of one recorder: a "Wave Recorder" `take` of the host's input, or a "MIDI Recorder"
+// `take.mid` of its MIDI.
+std::function<void(PlayThroughParts&)> OneRecorder(bool wave) {
+  return [wave](PlayThroughParts& p) {
+    if (wave) return AddWaveRecorder(p, u"take");
+    ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+    p.Store(*m.plugs[0], u"take.mid");
     p.Wire(p.midiIn, *m.plugs[1]);
   };
 }
@@ -552,6 +564,28 @@ struct OtherFileSystem {
   bool wave;  // the Wave Recorder's take, else the MIDI Recorder's
 };
 
+// A take host (TakeHost.cpp) playing `blocks` blocks with `notes` notes, then "close" or "hold",
+// with the preloaded library and its `settings` ("NAME=VALUE").
+std::unique_ptr<ForkedChild> StartTakeHost(const std::filesystem::path& plugin, std::int32_t blocks,
+                                           std::int32_t notes, const char* then,
+                                           const std::vector<std::string>& settings) {
+  std::vector<std::string> args = {QUILLON_TEST_TAKE_HOST, plugin.string(), std::to_string(blocks),
+                                   std::to_string(notes), then};
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+  environment.push_back("LD_PRELOAD=" QUILLON_TEST_REFUSING_FS);
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  std::vector<char*> argv, envp;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  return std::make_unique<ForkedChild>([&] {
+    ::execve(argv[0], argv.data(), envp.data());
+    std::_Exit(127);
+  });
+}
+
 class RecorderOnOtherFileSystemsTest : public PlayThroughTest,
                                        public testing::WithParamInterface<OtherFileSystem> {
  protected:
@@ -560,22 +594,10 @@ class RecorderOnOtherFileSystemsTest : public PlayThroughTest,
   std::unique_ptr<ForkedChild> StartHost(const std::filesystem::path& plugin, std::int32_t blocks,
                                          std::int32_t notes, const char* then,
                                          const std::string& dieAt = {}) {
-    std::vector<std::string> args = {QUILLON_TEST_TAKE_HOST, plugin.string(),
-                                     std::to_string(blocks), std::to_string(notes), then};
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-    environment.push_back("LD_PRELOAD=" QUILLON_TEST_REFUSING_FS);
-    if (GetParam().linksRefused) environment.push_back("QUILLON_REFUSE_LINKS=1");
-    if (!dieAt.empty()) environment.push_back("QUILLON_DIE_AT_RENAME_TO=" + dieAt);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    return std::make_unique<ForkedChild>([&] {
-      ::execve(argv[0], argv.data(), envp.data());
-      std::_Exit(127);
-    });
+    std::vector<std::string> settings;
+    if (GetParam().linksRefused) settings.push_back("QUILLON_REFUSE_LINKS=1");
+    if (!dieAt.empty()) settings.push_back("QUILLON_DIE_AT_RENAME_TO=" + dieAt);
+    return StartTakeHost(plugin, blocks, notes, then, settings);
   }
 };
 
@@ -586,14 +608,7 @@ class RecorderOnOtherFileSystemsTest : public PlayThroughTest,
 TEST_P(RecorderOnOtherFileSystemsTest, TakesKilledBeforeTheirNameOrMidwayComeBack) {
   const OtherFileSystem& system = GetParam();
   const std::string name = system.wave ? "take.wav" : "take.mid";
-  const std::filesystem::path plugin = Bundle(
-      [&](PlayThroughParts& p) {
-        if (system.wave) return AddWaveRecorder(p, u"take");
-        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-        p.Store(*m.plugs[0], u"take.mid");
-        p.Wire(p.midiIn, *m.plugs[1]);
-      },
-      system.name);
+  const std::filesystem::path plugin = Bundle(OneRecorder(system.wave), system.name);
   const std::filesystem::path data = folder_ / system.name;
   std::filesystem::create_directories(data);
   const std::vector<std::uint8_t> earlier = system.wave ? UsersWave() : UsersMidi();
@@ -653,6 +668,191 @@ INSTANTIATE_TEST_SUITE_P(Recorders, RecorderOnOtherFileSystemsTest,
                          [](const testing::TestParamInfo<OtherFileSystem>& info) {
                            return info.param.name;
                          });
+
+// The moments a kill may stop a take, or the next start's recovery of it, on a file system
+// without rename2: one without hard links, where a name is claimed first (by a symbolic link, or
+// an empty file where those are refused too), and bindfs, whose cache counts a file's removed
+// name for a while (a stand-in of the preloaded library: 3 s).
+struct KillPoint {
+  const char* name;
+  std::vector<std::string> fileSystem;  // the preloaded library's settings
+  bool wave;
+  // How the take ends: "claim" (killed as its whole mark is claimed, or linked), "name" (as it
+  // is given its name) or "midway" (killed while it records).
+  const char* take;
+  // Where the next start is killed while it recovers the take (the start of a name it claims or
+  // links), or nothing. That start's own take then holds nothing yet.
+  const char* recovery;
+};
+
+const std::vector<std::string> kNoLinks = {"QUILLON_REFUSE_LINKS=1"};
+const std::vector<std::string> kNoLinksOfAnyKind = {"QUILLON_REFUSE_LINKS=1",
+                                                    "QUILLON_REFUSE_SYMLINKS=1"};
+const std::vector<std::string> kBindfs = {"QUILLON_STALE_LINK_COUNTS=3000"};
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
+
+class RecorderKillPointTest : public PlayThroughTest,
+                              public testing::WithParamInterface<KillPoint> {};
+
+// Killed at any of those moments, the take comes back at the very next start as
+// "take (recovered)" with every frame or event it had, the user's earlier take stays byte for
+// byte, no empty or hidden file is left, and the log says it was kept, never that it held
+// nothing.
+TEST_P(RecorderKillPointTest, TheNextStartBringsTheTakeBackWhole) {
+  const KillPoint& point = GetParam();
+  const std::string name = point.wave ? "take.wav" : "take.mid";
+  const std::string extension = point.wave ? ".wav" : ".mid";
+  const std::filesystem::path plugin = Bundle(OneRecorder(point.wave), point.name);
+  const std::filesystem::path data = folder_ / point.name;
+  std::filesystem::create_directories(data);
+  const std::vector<std::uint8_t> earlier = point.wave ? UsersWave() : UsersMidi();
+  WriteFileBytes(data / name, earlier);
+  const auto take = [&](std::int32_t blocks, std::int32_t notes) {
+    return point.wave ? WaveTake(blocks * kTakeBlockFrames) : MidiTake(notes);
+  };
+  const auto with = [&](const std::string& setting) {
+    std::vector<std::string> settings = point.fileSystem;
+    if (!setting.empty()) settings.push_back(setting);
+    return settings;
+  };
+  const auto killed = [](ForkedChild& host) {
+    const std::optional<int> status = host.Wait(std::chrono::seconds(60));
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
+  };
+
+  const bool midway = std::string(point.take) == "midway";
+  if (midway) {
+    const std::unique_ptr<ForkedChild> host =
+        StartTakeHost(plugin, 30, 12, "hold", point.fileSystem);
+    const std::int64_t written =
+        static_cast<std::int64_t>(take(30, 12).size()) - (point.wave ? 0 : 4);
+    ASSERT_TRUE(platform::WaitUntil([&] { return HiddenTakeSize(data, name) == written; }, 6000,
+                                    std::chrono::milliseconds(5)))
+        << HiddenTakeSize(data, name);
+    host->Kill();
+  } else {
+    const std::string at = std::string(point.take) == "claim"
+                               ? "QUILLON_DIE_AFTER_CLAIM=." + name + ".quillon-whole-"
+                               : "QUILLON_DIE_AT_RENAME_TO=" + name;
+    const std::unique_ptr<ForkedChild> host = StartTakeHost(plugin, 50, 20, "close", with(at));
+    ASSERT_TRUE(killed(*host));
+  }
+  const std::vector<std::uint8_t> cut = midway ? take(30, 12) : take(50, 20);
+  if (point.recovery) {
+    const std::unique_ptr<ForkedChild> host = StartTakeHost(
+        plugin, 10, 4, "close", with(std::string("QUILLON_DIE_AFTER_CLAIM=") + point.recovery));
+    ASSERT_TRUE(killed(*host));
+  }
+  EXPECT_EQ(ReadBytes(data / name), earlier);
+
+  const std::unique_ptr<ForkedChild> host = StartTakeHost(plugin, 10, 4, "close", with({}));
+  const std::optional<int> status = host->Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+  const std::string recovered = "take (recovered)" + extension;
+  EXPECT_EQ(ReadBytes(data / recovered), cut);
+  EXPECT_EQ(ReadBytes(data / name), take(10, 4));
+  EXPECT_EQ(Names(data), (std::set<std::string>{name, recovered, "messages.log"}));
+  const std::string log = ReadText(data / "messages.log");
+  EXPECT_NE(log.find("A take cut short by a crash was kept as " + recovered + "."),
+            std::string::npos)
+      << log;
+  // A start killed while it recovers had no frame of its own take yet: that one held nothing.
+  std::size_t nothing = 0;
+  for (std::size_t at = 0; (at = log.find("held nothing to keep", at)) != std::string::npos; ++at)
+    ++nothing;
+  EXPECT_EQ(nothing, point.recovery ? 1u : 0u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorders, RecorderKillPointTest,
+    testing::Values(
+        KillPoint{"NoLinksWaveClaimingWhole", kNoLinks, true, "claim", nullptr},
+        KillPoint{"NoLinksMidiClaimingWhole", kNoLinks, false, "claim", nullptr},
+        KillPoint{"NoLinksRecoveryClaimingWhole", kNoLinks, true, "midway",
+                  ".take.wav.quillon-whole-"},
+        KillPoint{"NoLinksRecoveryClaimingItsName", kNoLinks, true, "name", "take (recovered)"},
+        KillPoint{"NoLinksOfAnyKindClaimingWhole", kNoLinksOfAnyKind, false, "claim", nullptr},
+        KillPoint{"BindfsWaveLinkingWhole", kBindfs, true, "claim", nullptr},
+        KillPoint{"BindfsMidiLinkingWhole", kBindfs, false, "claim", nullptr},
+        KillPoint{"BindfsRecoveryLinkingWhole", kBindfs, true, "midway",
+                  ".take.wav.quillon-whole-"},
+        KillPoint{"BindfsRecoveryLinkingItsName", kBindfs, true, "name", "take (recovered)"}),
+    [](const testing::TestParamInfo<KillPoint>& info) { return info.param.name; });
+
+// The data folder moved away while both recorders record (as a FUSE mount that goes away takes
+// it): each take, whole in it under its hidden name, is told kept for the next start there, not
+// lost, and no recorder makes the folder again in its place. Brought back, the next start keeps
+// both as "(recovered)" with every frame and event.
+TEST_F(RecorderCrashTest, TakesWhoseFolderWasMovedAwayComeBackWithIt) {
+  constexpr std::int32_t kBlocks = 40, kNotes = 12;
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "Away");
+  const std::filesystem::path data = folder_ / "Away", away = folder_ / "Away moved";
+  std::filesystem::create_directories(data);
+
+  int said[2];
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+  ForkedChild host([&] {
+    ::dup2(said[1], STDERR_FILENO);
+    InProcessHost played({.sampleRate = 44100.0, .blockSize = kTakeBlockFrames});
+    if (!played.load(plugin)) std::_Exit(2);
+    played.start();
+    for (std::int32_t b = 0; b < kBlocks; ++b) {
+      if (b == kBlocks / 2) {
+        const bool recording = platform::WaitUntil(
+            [&] { return HiddenTakeSize(data, "take.wav") > 44 + 2 * kTakeBlockFrames; }, 4000,
+            std::chrono::milliseconds(5));
+        std::error_code error;
+        std::filesystem::rename(data, away, error);
+        if (!recording || error) std::_Exit(3);
+      }
+      PlayTakeBlock(played, b, kNotes);
+    }
+    played.close();
+    std::_Exit(0);
+  });
+  ASSERT_TRUE(host.Started());
+  ::close(said[1]);
+  const std::optional<int> status = host.Wait(std::chrono::seconds(60));
+  std::string told;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+    told.append(buffer, static_cast<std::size_t>(n));
+  ::close(said[0]);
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+
+  EXPECT_EQ(told.find("lost"), std::string::npos) << told;
+  for (const std::string name : {"take.wav", "take.mid"}) {
+    const std::string hidden = "." + name + ".quillon-partial-";
+    const std::size_t at = told.find("This take stays as " + hidden);
+    ASSERT_NE(at, std::string::npos) << told;
+    const std::string kept = told.substr(at, told.find('\n', at) - at);
+    const std::string stem = name.substr(0, 4), extension = name.substr(4);
+    EXPECT_TRUE(kept.ends_with(", whole, in the folder " + data.string() +
+                               ", which was moved or removed (or its file system went away) "
+                               "before the take was finished: the recorder's next start in that "
+                               "folder keeps it as " +
+                               stem + " (recovered)" + extension +
+                               " (or the next free such name)."))
+        << kept;
+  }
+  // The log may make the folder again to say so (none of the recorders does): what it holds is
+  // only the log.
+  if (std::filesystem::exists(data)) {
+    EXPECT_EQ(Names(data), std::set<std::string>{"messages.log"});
+    std::filesystem::remove_all(data);
+  }
+  std::filesystem::rename(away, data);
+
+  ASSERT_NO_FATAL_FAILURE(StartAndClose(plugin));
+  EXPECT_EQ(ReadBytes(data / "take (recovered).wav"), WaveTake(kBlocks * kTakeBlockFrames));
+  EXPECT_EQ(ReadBytes(data / "take (recovered).mid"), MidiTake(kNotes));
+  const std::string log = ReadText(data / "messages.log");
+  for (const char* kept : {"take (recovered).wav", "take (recovered).mid"})
+    EXPECT_NE(log.find(std::string("A take cut short by a crash was kept as ") + kept + "."),
+              std::string::npos)
+        << log;
+}
 
 // Empty files under the takes' mark hold nothing of anyone's. Three starts of the recorders on a
 // full disk (no file of the host's process may grow past 0 bytes) leave none, and say the take
