@@ -559,10 +559,11 @@ TEST_F(WaveFilesProjectThreadTest, AHostFasterThanRealTimeThatSaysNothingLosesNo
     {
       std::optional<ThreadCallWatch::WorkerReadStall> stall;
       if (ThreadCallWatch::Available()) stall.emplace();
+      // The worker's first read once the plug-in has started waits, away from the recorder's ring
+      // too: a worker woken at once by the start may read before a hold made after it.
+      if (stall) stall->Hold();
       host.start();
-      // The worker now waits in its next read, away from the recorder's ring too.
       if (stall) {
-        stall->Hold();
         ASSERT_TRUE(platform::WaitUntil([&] { return stall->Holding(); }, 2000,
                                         std::chrono::milliseconds(5)));
       }
