@@ -628,9 +628,9 @@ TEST_F(WaveFilesProjectThreadTest, AHostWhoseClockIsItsSamplePositionLosesNoFram
     {
       std::optional<ThreadCallWatch::WorkerReadStall> stall;
       if (!counted) stall.emplace();
+      if (stall) stall->Hold();  // before the start, which may wake the worker at once
       host.start();
       if (stall) {
-        stall->Hold();
         ASSERT_TRUE(platform::WaitUntil([&] { return stall->Holding(); }, 2000,
                                         std::chrono::milliseconds(5)));
       }
@@ -657,13 +657,14 @@ TEST_F(WaveFilesProjectThreadTest, AHostWhoseClockIsItsSamplePositionLosesNoFram
   EXPECT_TRUE(counted) << "the machine never rendered 4 times faster than real time";
 }
 
-// Starts `host` and, with `stall` there, holds the worker in its next read: from then on it
-// brings nothing. False when it was not held in time.
+// Starts `host` and, with `stall` there, holds the worker in its first read after the start: from
+// then on it brings nothing. The hold comes first, as the start may wake the worker at once. False
+// when it was not held in time.
 bool StartHoldingTheWorker(InProcessHost& host,
                            std::optional<ThreadCallWatch::WorkerReadStall>& stall) {
+  if (stall) stall->Hold();
   host.start();
   if (!stall) return true;
-  stall->Hold();
   return platform::WaitUntil([&] { return stall->Holding(); }, 2000, std::chrono::milliseconds(5));
 }
 
