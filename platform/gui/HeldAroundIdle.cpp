@@ -25,4 +25,8 @@ ReleasedWhileWaiting::~ReleasedWhileWaiting() {
   tHeld = released_;
 }
 
+KeptHeld::KeptHeld() : kept_(std::exchange(tHeld, nullptr)) {}
+
+KeptHeld::~KeptHeld() { tHeld = kept_; }
+
 }  // namespace quillon::platform

@@ -40,4 +40,17 @@ class ReleasedWhileWaiting {
   HeldAroundIdle* released_ = nullptr;
 };
 
+// Keeps what the calling thread's call holds while it lives: no wait inside lets go of it. For a
+// scope that holds a lock of its own, taken after the call's, which a retake must never follow.
+class KeptHeld {
+ public:
+  KeptHeld();
+  ~KeptHeld();
+  KeptHeld(const KeptHeld&) = delete;
+  KeptHeld& operator=(const KeptHeld&) = delete;
+
+ private:
+  HeldAroundIdle* kept_;
+};
+
 }  // namespace quillon::platform

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/HeldAroundIdle.h"
 #include "platform/gui/MessageBox.h"
 
 namespace quillon::platform {
@@ -56,6 +57,9 @@ void StartModal(std::unique_ptr<X11Modal> modal, const void* source) {
 void PumpModals() {
   Modals& modals = TheModals();
   const std::lock_guard lock(modals.mutex);
+  // A dialog's wait on an input method keeps the host's call's lock: retaking it under ours would
+  // take the two in the other order.
+  const KeptHeld kept;
   // Those started meanwhile wait for the next pump; those ended meanwhile are skipped.
   const std::vector<std::shared_ptr<Entry>> now = modals.entries;
   for (const std::shared_ptr<Entry>& entry : now) {
