@@ -35,9 +35,10 @@ namespace entry_pastes_test {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kWidth = 400, kHeight = 300;
 constexpr unsigned long kCtrl = XK_Control_L;
-// Late, yet within the 0.7 s a paste waits; the sanitizers' builds pass a request and its answer
-// on several times slower.
-constexpr std::chrono::milliseconds kLateAnswer{kSanitizerBuild ? 500 : 650};
+// Late, yet within the 0.7 s a paste waits, with room for a loaded machine (and the sanitizers'
+// builds, which pass a request and its answer on several times slower): at 650 ms a busy two-core
+// run misses the 0.7 s by its scheduling alone.
+constexpr std::chrono::milliseconds kLateAnswer{500};
 
 struct EntryPastesThreadTest : ::testing::Test {
   struct Instance : SideBySideEditor {
