@@ -28,7 +28,10 @@ const std::u16string kProcessFailureText =
 }  // namespace
 
 QnAudioMaster::QnAudioMaster(float sampleRate, IQnShellDsp* shell, std::int32_t eventCapacity)
-    : events_(eventCapacity), shell_(shell), sampleRate_(sampleRate) {
+    : events_(eventCapacity), shell_(shell), sampleRate_(sampleRate), serial_([] {
+        static std::atomic<std::uint64_t> engines{0};
+        return engines.fetch_add(1, std::memory_order_relaxed) + 1;
+      }()) {
   SetAudioMaster(this);
   timeInfo_.tempo = 120.0;
   handleMap_[kEngineHandle] = this;
@@ -231,8 +234,13 @@ void QnAudioMaster::WriteAppMessage(std::int32_t id) {
   WriteEmptyMessage(shell_->GetDspToGuiStream(), kEngineHandle, id);
 }
 
+// The fade starts at the next block, not when a tick reads "rest": where the new engine takes over
+// then follows from the blocks alone.
 void QnAudioMaster::RequestRestart() {
-  if (IsRunning()) WriteAppMessage(kMsgRestart);
+  if (!IsRunning()) return;
+  WriteAppMessage(kMsgRestart);
+  restartFade_ = true;
+  RequestFade();
 }
 
 void QnAudioMaster::OnFadeOutComplete() {

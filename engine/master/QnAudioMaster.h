@@ -58,8 +58,13 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   // sounds from its first sample). Blocks whose start finds host changes in the ring do so too,
   // before applying them, so that they come after what was queued before them.
   void TakeQueueAtNextBlock() { takeQueue_.store(true, std::memory_order_release); }
-  // GUI thread: the output fades out at the start of the next block.
+  // A number no other engine of this process has had: what the audio thread keeps of this one
+  // (a handle's object) is known for this one's.
+  std::uint64_t Serial() const { return serial_; }
+  // Any thread: the output fades out at the start of the next block.
   void RequestFade();
+  // Audio thread: the fade under way is a restart's (RequestRestart).
+  bool RestartFading() const { return restartFade_; }
   void SetRunning(bool running) { running_.store(running, std::memory_order_release); }
   bool IsRunning() const { return running_.load(std::memory_order_acquire); }
 
@@ -108,11 +113,13 @@ class QnAudioMaster : public EventProcessor, public interThreadQueUser, public A
   std::atomic<bool> running_{false};
   bool failureReported_ = false;
   bool poolReported_ = false;
+  bool restartFade_ = false;
   HostParameterRing parameterRing_;
   IQnShellDsp* shell_;
   HostTimeInfo timeInfo_;
   std::int32_t blockSize_ = kDefaultBlockSize;
   float sampleRate_;
+  const std::uint64_t serial_;
   std::map<std::int32_t, dsp_msg_target*> handleMap_;
   std::int32_t nextHandle_ = kFirstEngineHandle;
   std::vector<HostTimeInfoClient*> timeInfoClients_;

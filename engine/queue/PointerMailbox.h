@@ -38,6 +38,13 @@ class PointerMailbox {
     return false;
   }
 
+  // Any thread: no pointer waits (one being delivered does not).
+  bool Empty() const {
+    for (std::size_t i = 0; i < capacity_; ++i)
+      if (slots_[i].load(std::memory_order_acquire) != nullptr) return false;
+    return true;
+  }
+
   // Drops the pointer if it is waiting, so an object can go before its request is delivered.
   void Withdraw(T* item) {
     for (std::size_t i = 0; i < capacity_; ++i) {

@@ -14,7 +14,8 @@ using CriticalSectionLock = std::lock_guard<CriticalSection>;
 
 // Bounded poll: asks `ready` once, then up to `tries` more times, sleeping `interval` before
 // each; answers whether it became true. The hand-shakes with the audio thread use 5 ms and a
-// fixed count, so no wait is ever unbounded. Any thread but the audio thread.
+// fixed count, so no wait is ever unbounded. Any thread; the audio thread only where the host has
+// no deadline.
 template <typename Predicate>
 bool WaitUntil(Predicate&& ready, int tries, std::chrono::milliseconds interval) {
   if (ready()) return true;

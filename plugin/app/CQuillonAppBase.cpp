@@ -44,6 +44,11 @@ void CQuillonAppBase::WantTick() {
   if (ownTicksOn_.load(std::memory_order_relaxed)) platform::TimerThread().WakeIfAsleep();
 }
 
+void CQuillonAppBase::WantTickNow() {
+  tickWanted_.store(true);
+  if (ownTicksOn_.load(std::memory_order_relaxed)) platform::TimerThread().Wake();
+}
+
 void CQuillonAppBase::SetSampleRate(float rate) {
   sampleRate_ = rate;
   wakeFrames_.store(static_cast<std::int64_t>(rate * kWakeAfterMs / 1000.0f) + 1,
@@ -180,7 +185,8 @@ void CQuillonAppBase::TickIfUnattended() {
 std::chrono::milliseconds CQuillonAppBase::NextOwnTick(std::chrono::milliseconds interval) const {
   using platform::PollingWorker;
   if (!ownTicksOn_.load(std::memory_order_relaxed)) return PollingWorker::kUntilWoken;
-  if (EngineWorkWaiting()) return interval;
+  // What it waits for is the block in progress, which ends within microseconds.
+  if (EngineWorkWaiting()) return std::min(interval, kEngineWorkPoll);
   const std::int64_t since =
       platform::TimerPump::Instance().Now() - lastTickMs_.load(std::memory_order_relaxed);
   // A host that ticks takes the work as it comes; what a host call asked for is looked at once

@@ -103,9 +103,13 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void StartOwnTicks();
   void EnableOwnTicks();
   void WantTick();
+  // As WantTick, also cutting a timed sleep short: for work the blocks wait for (a restart).
+  void WantTickNow();
   void StopTicks();
   static constexpr std::int32_t kUnattendedAfterMs = 2 * kTimerIntervalMs;
   static constexpr std::int32_t kWakeAfterMs = 2 * kUnattendedAfterMs;
+  // How soon the timer's thread looks again while a stop or restart waits for the blocks.
+  static constexpr std::chrono::milliseconds kEngineWorkPoll{1};
   // (audio) A block of `frames` ran on the engine: what it reported waits for a tick.
   void OnBlockRan(std::int32_t frames);
   // The host opened the editor on the calling thread (`open`), or closed it: the windows' part of

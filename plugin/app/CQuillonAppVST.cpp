@@ -1,5 +1,6 @@
 #include "plugin/app/CQuillonAppVST.h"
 
+#include "engine/master/QnAudioMaster.h"
 #include "plugin/engine/HostGraph.h"
 #include "registry/ModuleFactory.h"
 
@@ -50,10 +51,17 @@ std::intptr_t CQuillonAppVST::CallHost(std::int32_t opcode, std::int32_t index, 
   return owner_.CallHost(opcode, index, value, ptr, option);
 }
 
-// Audio thread: the "fade" that follows waits for a tick.
+// Audio thread: the "fade" that follows waits for a tick, which comes at once: a restart's new
+// engine takes over at the next block.
 void CQuillonAppVST::OnFadeOutComplete() {
-  owner_.OnFadeOutComplete();
-  WantTick();
+  const bool restart = Engine() != nullptr && Engine()->RestartFading();
+  owner_.OnFadeOutComplete(restart);
+  if (!restart) {
+    WantTick();
+    return;
+  }
+  fadeEnded_.store(true);
+  WantTickNow();
 }
 
 }  // namespace quillon

@@ -78,6 +78,8 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
   // waits: the graph goes. A restart's fade ended: the graph goes and comes back.
   std::atomic<bool> stopWaiting_{false};
   std::atomic<bool> restartWaiting_{false};
+  // A restart's fade ended (audio thread) and its "fade" is not read yet.
+  std::atomic<bool> fadeEnded_{false};
 };
 
 }  // namespace quillon

@@ -40,8 +40,9 @@ class IAppOwner : public IHostIoPort, public IPluginProgram {
 
   // Audio thread: starts fading the output out (or back in); false when no output module fades.
   virtual bool StartOutputFade(bool fadeOut) = 0;
-  // Audio thread: the output has faded to silence, so blocks stop.
-  virtual void OnFadeOutComplete() = 0;
+  // Audio thread: the output has faded to silence, so blocks stop; `restart`: a restart's fade, the
+  // new engine follows.
+  virtual void OnFadeOutComplete(bool restart) = 0;
   // Any thread, never waiting: no block runs on the engine or will (the fade or the host's
   // suspend stopped them, and none is inside).
   virtual bool BlocksStopped() const = 0;

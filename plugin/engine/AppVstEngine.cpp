@@ -35,6 +35,7 @@ bool CQuillonAppVST::IsReplacing() const { return owner_.IsReplacing(); }
 // The fade cleared running from inside a block that may still be running: the graph goes at the
 // first tick after that block.
 void CQuillonAppVST::StopForRestart() {
+  fadeEnded_.store(false);
   restartWaiting_.store(true);
   CompleteEngineWork();
 }
@@ -48,7 +49,8 @@ void CQuillonAppVST::FadeOutAndStop() {
 }
 
 bool CQuillonAppVST::EngineWorkWaiting() const {
-  return (stopWaiting_.load() || restartWaiting_.load()) && !owner_.BlocksRunning();
+  return (stopWaiting_.load() || restartWaiting_.load() || fadeEnded_.load()) &&
+         !owner_.BlocksRunning();
 }
 
 void CQuillonAppVST::CompleteEngineWork() {
@@ -61,6 +63,7 @@ void CQuillonAppVST::CompleteEngineWork() {
 }
 
 bool CQuillonAppVST::TakeEngineWork() {
+  fadeEnded_.store(false);
   const bool stop = stopWaiting_.exchange(false);
   return restartWaiting_.exchange(false) || stop;
 }

@@ -42,7 +42,9 @@
 // time, the process level, its MIDI out) outside that hand-shake: a host may hold the lock its
 // callback takes while it suspends or resumes the plug-in. When the wait runs out all the same (a
 // block that never ends), nothing is taken down under that block: a resume leaves its rebuild to
-// the first tick that finds the blocks stopped, and teardown leaves the engine to the block.
+// the first tick that finds the blocks stopped, and teardown leaves the engine to the block. A
+// restart's new engine takes over at the block after the fade (QnVstRestart.cpp); the fade's block
+// waits for the rebuild only where the host has no deadline.
 
 #include <array>
 #include <atomic>
@@ -150,7 +152,7 @@ class QnVst : public vst2::AudioEffectX,
   std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                          float option) override;
   bool StartOutputFade(bool fadeOut) override;
-  void OnFadeOutComplete() override { running_.store(false); }
+  void OnFadeOutComplete(bool restart) override;
   bool BlocksStopped() const override { return !running_.load() && !insideBlock_.load(); }
   bool BlocksRunning() const override { return running_.load(); }
   void RestartEngine() override;
@@ -225,6 +227,9 @@ class QnVst : public vst2::AudioEffectX,
   bool RunEngine(float** inputs, float** outputs, std::int32_t sampleFrames,
                  const HostReading& reading);
   void SilenceOutputs(float** outputs, std::int32_t sampleFrames);
+  // The block that ended a restart's fade waits for the new engine where the host has no deadline
+  // (QnVstRestart.cpp).
+  void AwaitRestart();
   // Every event list the host gave since the last block, in order, at the output module's clock
   // plus each event's frame offset (kept inside the block). The host's lists are only read.
   void SendHostEventsIntoGraph(std::int32_t sampleFrames);
@@ -253,6 +258,8 @@ class QnVst : public vst2::AudioEffectX,
   std::atomic<bool> timeInfoWanted_{false};
   HostPace pace_;  // audio thread, which resets it at the first block after a resume
   std::atomic<bool> paceReset_{false};
+  // This block awaits a restart's new engine (the audio thread's: OnFadeOutComplete).
+  std::atomic<bool> restartAwaited_{false};
   std::atomic<std::thread::id> blockThread_;  // the thread of the latest block
   bool offline_ = false;  // the process level the host gave when the pace last took a reading
   // The event lists of effProcessEvents calls before the next block (hosts may send several);

@@ -94,6 +94,7 @@ QUILLON_AUDIO_PATH void QnVst::RunBlock(float** inputs, float** outputs,
   SendPendingHostCalls(app_.IsGuiThread());
   const HostReading reading = ReadHost();
   if (RunEngine(inputs, outputs, sampleFrames, reading)) sendVstEventsToHost(outgoing_.Events());
+  AwaitRestart();
 }
 
 QUILLON_AUDIO_PATH QnVst::HostReading QnVst::ReadHost() {
@@ -253,6 +254,8 @@ bool QnVst::SuspendBlocks() {
 void QnVst::resume() {
   const bool stopped = StopBlocks(u"Timeout during resume()");
   hostResumed_.store(true);
+  // The host starts its blocks afresh, at their own pace.
+  paceReset_.store(true);
   if (top_ != nullptr && top_->HasUsedMidiInput()) wantEvents(1);
   // A restart asked for while no block ran waits for no fade, nor does a stop or restart that
   // waited for the blocks to stop: it happens here. Each is taken whatever the others say.
@@ -267,19 +270,25 @@ void QnVst::resume() {
   }
   const bool rebuild = asked || pending || waiting;
   if (rebuild) app_.ShutdownGraph();
+  eventListCount_.store(0, std::memory_order_relaxed);
   StartBlocks(rebuild);
 }
 
+// The "fade" that asked for it may be read before the reports after it: the document first takes
+// the host's values and program the old engine had, which the new one starts from.
 void QnVst::RestartEngine() {
-  if (hostResumed_.load()) StartBlocks(true);
+  if (!hostResumed_.load()) return;
+  OnDspReportsRead();
+  StartBlocks(true);
 }
 
 void QnVst::StartBlocks(bool rebuilt) {
   app_.SetSampleRate(getSampleRate());
-  eventListCount_.store(0, std::memory_order_relaxed);
-  paceReset_.store(true);
   app_.EnsureEngineStarted();
   app_.EnableOwnTicks();
+  // Host changes that waited while no engine could take them reach this one before its first
+  // block.
+  ApplyDeferredHostChanges();
   if (!rebuilt && vstIn_ != nullptr) {
     const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
     vstIn_->SendMidi(now, kAllSoundOff, sizeof kAllSoundOff);

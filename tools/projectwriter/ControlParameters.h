@@ -19,8 +19,15 @@ struct StoredControl {
   std::int32_t automation = -1;  // the MIDI that moves it (e.g. 0x02000007, CC 7); -1 none
 };
 
+// A structure's voice limit held for each program (private): selecting a program whose limit
+// differs rebuilds the engine.
+struct StoredPolyphony {
+  const ArchiveObject* structure = nullptr;  // none: no voice limit among the parameters
+  std::vector<std::int32_t> programs;        // program p's limit; programs past the end hold 6
+};
+
 // `handle` is the next free handle, advanced past the parameters' own.
 ArchiveObject& ControlParameters(ArchiveModel& model, const std::vector<StoredControl>& controls,
-                                 std::int32_t& handle);
+                                 std::int32_t& handle, const StoredPolyphony& polyphony = {});
 
 }  // namespace quillon::projectwriter

@@ -1,9 +1,10 @@
 // The plug-in's ticks (of the host's idle calls, or of its own timer when the host never idles)
 // only carry what happened to the other side: one script of MIDI, host parameters, programs and
 // chunks, played through quillon.so at the same samples, sounds the same whenever the ticks land,
-// with the host's calls on one thread and on two.
+// with the host's calls on one thread, on two and on three, where programs rebuild the engine too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tools/demo/DemoProject.h"
 #include "tools/projectwriter/ControlParameters.h"
@@ -28,19 +30,26 @@ using namespace vst2;
 
 constexpr std::int32_t kBlock = 256;
 constexpr std::int32_t kBlocks = 600;  // 153,600 samples
+// Where programs rebuild the engine, the live host's blocks are longer: its new engine takes over
+// at the block after the fade when the rebuild is done within one block, which a loaded machine
+// may not give a block of 256 samples (the sanitizers' slower blocks keep the script short).
+constexpr std::int32_t kRestartBlock = kSanitizerBuild ? 4096 : 1024;
+constexpr std::int32_t kRestartFrames = 90112;  // two seconds: 88 blocks, or 22 under a sanitizer
 constexpr std::int32_t kPrograms = 4;
+constexpr std::uint8_t kVolumeCc = 7;  // learnt by the Volume slider where programs restart
 
 // A polyphonic voice ("Midi to CV", "Oscillator", "SV Filter", "VCA" shaped by "ADSR") whose
 // filter pitch and resonance and envelope level are sliders "Cutoff", "Resonance" and "Volume",
 // stored differently in each of four programs, which a "QN Patch Automator" on the host's MIDI
-// also selects.
-std::vector<std::uint8_t> VoiceProgramsProject() {
+// also selects. With `restarts`, the programs differ in Polyphony too (selecting one of another
+// limit rebuilds the engine) and MIDI CC 7 moves the Volume.
+std::vector<std::uint8_t> VoiceProgramsProject(bool restarts) {
   projectwriter::SynthProjectOptions options;
   options.title = u"Voice Programs";
   options.uniqueId = u"QnVp";
   options.filter = true;
   options.programCount = kPrograms;
-  options.addition = [](projectwriter::SynthParts& p) {
+  options.addition = [restarts](projectwriter::SynthParts& p) {
     constexpr std::size_t kFilterPitch = 1, kFilterResonance = 2, kAdsrLevel = 5;
     constexpr std::size_t kAutomatorMidiIn = 18;
     struct Slider {
@@ -66,7 +75,10 @@ std::vector<std::uint8_t> VoiceProgramsProject() {
                    p.r.Wire(demo::RegisteredPin(slider, u"Signal Out", 1), s.input, p.handle++));
       controls.push_back({&slider, s.volts});
     }
-    p.top.patchManager = &projectwriter::ControlParameters(p.r.Model(), controls, p.handle);
+    if (restarts) controls.back().automation = 0x02000000 + kVolumeCc;
+    const projectwriter::StoredPolyphony polyphony{restarts ? p.top.record : nullptr, {4, 8, 4, 6}};
+    p.top.patchManager =
+        &projectwriter::ControlParameters(p.r.Model(), controls, p.handle, polyphony);
     projectwriter::ModuleRecord& automator =
         p.r.Module(p.r.PatchAutomatorType(), u"Automator", p.handle++, "CUG2");
     p.r.AddChild(p.top, automator.record);
@@ -75,7 +87,7 @@ std::vector<std::uint8_t> VoiceProgramsProject() {
   return projectwriter::WriteSynthProject(options);
 }
 
-enum class Thread { audio, main };
+enum class Thread { audio, main, third };
 constexpr std::int32_t kCutoff = 0, kResonance = 1, kVolume = 2;  // host indexes, checked
 
 // One host call of the script, made before the block that starts at or after `at`.
@@ -124,77 +136,151 @@ std::vector<Call> Script() {
           Program(145000, Thread::main, 2)};
 }
 
-std::vector<Note> Notes() {
-  std::vector<Note> notes{{110000, {0xC0, 2}}, {135000, {0xC0, 1}}};
+// With programs of different Polyphony, on three threads: each MIDI program change (one of them to
+// a program of the same limit) followed by host calls, learnt CC moves among them.
+std::vector<Call> RestartScript() {
+  const auto Third = [](std::int32_t at, std::int32_t index, float value) {
+    return Value(at, Thread::third, index, value);
+  };
+  return {
+      Value(4000, Thread::audio, kCutoff, 0.3f), Value(8000, Thread::main, kResonance, 0.5f),
+      Third(10000, kVolume, 0.45f), Save(12000, ChunkKind::program),
+      Program(15000, Thread::third, 1), Value(15000, Thread::audio, kCutoff, 0.35f),
+      Value(20000, Thread::main, kVolume, 0.4f), Load(22000, 0, ChunkKind::program),
+      Program(26000, Thread::audio, 0), Value(26000, Thread::main, kCutoff, 0.6f),
+      // MIDI program 3 at 30,000.
+      Value(30500, Thread::audio, kCutoff, 0.77f), Value(31000, Thread::main, kResonance, 0.33f),
+      Third(31000, kVolume, 0.6f),
+      // CC 7 at 35,000 and 36,000.
+      Save(38000, ChunkKind::bank), Third(42000, kCutoff, 0.55f), Program(45000, Thread::audio, 2),
+      Value(47000, Thread::main, kVolume, 0.5f), Load(50000, 1, ChunkKind::bank),
+      // MIDI program 1 at 52,000.
+      Value(52300, Thread::audio, kResonance, 0.18f), Value(52300, Thread::main, kCutoff, 0.95f),
+      // CC 7 at 56,000.
+      Program(58000, Thread::third, 0), Value(58000, Thread::audio, kVolume, 0.25f),
+      Save(62000, ChunkKind::program),
+      // MIDI program 2 at 65,000.
+      Third(65200, kCutoff, 0.42f), Program(70000, Thread::main, 1),
+      Third(70000, kResonance, 0.66f), Load(74000, 2, ChunkKind::program),
+      // MIDI program 3 at 78,000.
+      Value(78100, Thread::main, kCutoff, 0.8f), Value(78400, Thread::audio, kCutoff, 0.2f),
+      Program(82000, Thread::third, 2), Value(82000, Thread::audio, kVolume, 0.7f),
+      Save(84000, ChunkKind::bank)};
+}
+
+// MIDI program changes and CC moves at fixed samples, and notes: one every 8 blocks of `block`.
+std::vector<Note> Notes(bool restarts, std::int32_t block, std::int32_t blocks) {
+  std::vector<Note> notes = restarts ? std::vector<Note>{{30000, {0xC0, 3}},
+                                                         {35000, {0xB0, kVolumeCc, 100}},
+                                                         {36000, {0xB0, kVolumeCc, 30}},
+                                                         {52000, {0xC0, 1}},
+                                                         {56000, {0xB0, kVolumeCc, 64}},
+                                                         {65000, {0xC0, 2}},
+                                                         {78000, {0xC0, 3}}}
+                                     : std::vector<Note>{{110000, {0xC0, 2}}, {135000, {0xC0, 1}}};
   // A new note every 8 blocks; each ends the one before.
-  for (std::int32_t b = 0; b < kBlocks; b += 8) {
+  for (std::int32_t b = 0; b < blocks; b += 8) {
     const auto key = static_cast<std::uint8_t>(48 + (b / 8) % 12 * 2);
-    if (b > 0) notes.push_back({b * kBlock + 17, {0x80, static_cast<std::uint8_t>(key - 2), 0}});
-    notes.push_back({b * kBlock + 17, {0x90, key, 100}});
+    if (b > 0) notes.push_back({b * block + 17, {0x80, static_cast<std::uint8_t>(key - 2), 0}});
+    notes.push_back({b * block + 17, {0x90, key, 100}});
   }
   return notes;
 }
 
 // When ticks come: `tickBefore(b)` says whether the host idles (long enough for a tick to be due)
-// before the calls and block b; with `twoThreads` the audio thread's calls and the blocks run on a
-// thread of their own, the main thread's calls and idles on the test's, in lockstep.
+// before the calls and block b, `idleEveryMs` idles on the clock; with `twoThreads` the audio
+// thread's calls and the blocks run on a thread of their own, the main thread's calls and idles on
+// the test's, in lockstep, at `pace` times real time (0: as fast as they run; paced, the main
+// thread's calls come half a block before the block they precede).
 struct Habit {
   const char* name;
   bool twoThreads;
   std::function<bool(std::int32_t)> tickBefore;
+  int idleEveryMs = 0;
+  double pace = 0.0;
 };
 
 class TicksAndSoundThreadTest : public testing::Test {
- protected:
-  std::filesystem::path Plugin() {
-    return BundleForTest(QUILLON_PLUGIN, VoiceProgramsProject(), folder_.Path(), "Voice.so");
-  }
+ public:
   // Every output sample of the script's render, and what the host reads at its end.
   struct Render {
     std::vector<float> sound;
     std::vector<float> parameters;
     std::intptr_t program;
     std::vector<std::uint8_t> bank;
+    std::vector<std::vector<std::uint8_t>> saved;
+    std::int32_t block = 0;  // the host's block size
   };
-  Render Play(const std::filesystem::path& plugin, const Habit& habit);
+
+ protected:
+  std::filesystem::path Plugin(bool restarts) {
+    return BundleForTest(QUILLON_PLUGIN, VoiceProgramsProject(restarts), folder_.Path(),
+                         restarts ? "Restarts.so" : "Voice.so");
+  }
+  Render Play(const std::filesystem::path& plugin, const Habit& habit, bool restarts = false);
 
   TempFolder folder_;
 };
 
 TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesystem::path& plugin,
-                                                              const Habit& habit) {
-  InProcessHost host({.blockSize = kBlock});
+                                                              const Habit& habit, bool restarts) {
+  const std::int32_t frames = restarts ? kRestartBlock : kBlock;  // a block
+  const std::int32_t blocks = restarts ? kRestartFrames / frames : kBlocks;
+  InProcessHost host({.blockSize = frames});
   Render render;
+  render.block = frames;
   EXPECT_TRUE(host.load(plugin)) << host.error();
   if (host.effect() == nullptr) return render;
   EXPECT_EQ(host.parameterName(kCutoff), "Cutoff");
   EXPECT_EQ(host.parameterName(kResonance), "Resonance");
   EXPECT_EQ(host.parameterName(kVolume), "Volume");
   host.start();
-  const std::vector<Call> script = Script();
-  const std::vector<Note> notes = Notes();
-  std::vector<std::vector<std::uint8_t>> saved;
+  const std::vector<Call> script = restarts ? RestartScript() : Script();
+  const std::vector<Note> notes = Notes(restarts, frames, blocks);
+  std::vector<std::vector<std::uint8_t>>& saved = render.saved;
   // Block b's calls of one thread, in the script's order.
   const auto callsOf = [&](std::int32_t b, Thread thread) {
     for (const Call& c : script) {
-      const std::int32_t start = b * kBlock;
-      if (c.thread == thread && c.at > start - kBlock && c.at <= start) c.make(host, saved);
+      const std::int32_t start = b * frames;
+      if (c.thread == thread && c.at > start - frames && c.at <= start) c.make(host, saved);
     }
   };
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
+  Clock::time_point idled = begun;
+  // At `pace`, the time the host's clock reaches `blocks` blocks.
+  const auto paced = [&](double blocks) {
+    std::this_thread::sleep_until(
+        begun + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(blocks * frames / (44100.0 * habit.pace))));
+  };
   const auto mainStep = [&](std::int32_t b) {
+    // A playing host's main thread calls while the blocks play, not the moment one ends.
+    if (habit.pace > 0.0) paced(b - 0.5);
     if (habit.tickBefore(b)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       host.dispatch(effIdle);
     }
+    if (habit.idleEveryMs > 0 &&
+        Clock::now() - idled >= std::chrono::milliseconds(habit.idleEveryMs)) {
+      idled = Clock::now();
+      host.dispatch(effIdle);
+    }
     callsOf(b, Thread::main);
+    const auto third = [&](const Call& c) {
+      return c.thread == Thread::third && c.at > (b - 1) * frames && c.at <= b * frames;
+    };
+    if (std::any_of(script.begin(), script.end(), third))
+      std::thread([&] { callsOf(b, Thread::third); }).join();
   };
   const auto audioStep = [&](std::int32_t b) {
+    if (habit.pace > 0.0) paced(b);
     callsOf(b, Thread::audio);
     std::vector<MidiEvent> events;
     for (const Note& n : notes)
-      if (n.at >= b * kBlock && n.at < (b + 1) * kBlock)
-        events.push_back({n.at - b * kBlock, n.bytes});
-    AudioBlock block = host.makeBlock(kBlock);
+      if (n.at >= b * frames && n.at < (b + 1) * frames)
+        events.push_back({n.at - b * frames, n.bytes});
+    AudioBlock block = host.makeBlock(frames);
     host.run(block, events);
     for (const auto& channel : block.outputs)
       render.sound.insert(render.sound.end(), channel.begin(), channel.end());
@@ -203,20 +289,20 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
     // Each thread's calls of block b come after block b - 1 and before block b.
     std::atomic<std::int32_t> mainDone{-1}, audioDone{-1};
     std::thread audio([&] {
-      for (std::int32_t b = 0; b < kBlocks; ++b) {
+      for (std::int32_t b = 0; b < blocks; ++b) {
         while (mainDone.load() < b) std::this_thread::yield();
         audioStep(b);
         audioDone.store(b);
       }
     });
-    for (std::int32_t b = 0; b < kBlocks; ++b) {
+    for (std::int32_t b = 0; b < blocks; ++b) {
       while (audioDone.load() < b - 1) std::this_thread::yield();
       mainStep(b);
       mainDone.store(b);
     }
     audio.join();
   } else {
-    for (std::int32_t b = 0; b < kBlocks; ++b) {
+    for (std::int32_t b = 0; b < blocks; ++b) {
       mainStep(b);
       audioStep(b);
     }
@@ -228,11 +314,28 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
   return render;
 }
 
+void ExpectSame(const TicksAndSoundThreadTest::Render& first,
+                const TicksAndSoundThreadTest::Render& other) {
+  ASSERT_EQ(other.sound.size(), first.sound.size());
+  std::size_t differs = 0;
+  while (differs < first.sound.size() && first.sound[differs] == other.sound[differs]) ++differs;
+  const std::size_t block = static_cast<std::size_t>(first.block);
+  const std::size_t perBlock = block * 2;
+  std::size_t same = first.sound.size();
+  while (same > differs && first.sound[same - 1] == other.sound[same - 1]) --same;
+  EXPECT_EQ(differs, first.sound.size())
+      << "differs from sample " << differs / perBlock * block + differs % block << " of channel "
+      << differs % perBlock / block << " to sample " << same / perBlock * block;
+  EXPECT_EQ(other.parameters, first.parameters);
+  EXPECT_EQ(other.program, first.program);
+  EXPECT_TRUE(other.bank == first.bank) << "the bank saved at the end differs";
+}
+
 // The script with no idle calls (the plug-in's own timer ticks when it will), and with the host's
 // idle calls ticking just before each call, just after each, and at blocks no call is near: the
 // same sound to the last sample, the same values, program and saved bank.
 TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
-  const std::filesystem::path plugin = Plugin();
+  const std::filesystem::path plugin = Plugin(false);
   const std::vector<Call> script = Script();
   const auto callNear = [script](std::int32_t b, std::int32_t offset) {
     for (const Call& c : script)
@@ -250,19 +353,36 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
     ASSERT_EQ(first.sound.size(), std::size_t{kBlocks} * kBlock * 2);
     for (const Habit& habit : habits) {
       SCOPED_TRACE(habit.name);
-      const Render other = Play(plugin, habit);
-      ASSERT_EQ(other.sound.size(), first.sound.size());
-      std::size_t differs = 0;
-      while (differs < first.sound.size() && first.sound[differs] == other.sound[differs])
-        ++differs;
-      const std::size_t perBlock = std::size_t{kBlock} * 2;
-      EXPECT_EQ(differs, first.sound.size())
-          << "differs from sample " << differs / perBlock * kBlock + differs % kBlock
-          << " of channel " << differs % perBlock / kBlock;
-      EXPECT_EQ(other.parameters, first.parameters);
-      EXPECT_EQ(other.program, first.program);
-      EXPECT_EQ(other.bank, first.bank);
+      ExpectSame(first, Play(plugin, habit));
     }
+  }
+}
+
+// Programs of different Polyphony selected by the host on three threads and by MIDI, chunks saved
+// and loaded, learnt CC moves, host values on every thread: offline with no idle calls, with idle
+// calls every 5, 20 and 50 ms, and at real-time pace with the plug-in's own timer alone. The same
+// sound to the last sample, the same chunks saved along the way and at the end.
+TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhateverTheTicks) {
+  const std::filesystem::path plugin = Plugin(true);
+  const auto never = [](std::int32_t) { return false; };
+  const Habit habits[] = {{"never idles", true, never},
+                          {"idles every 5 ms", true, never, 5, 4.0},
+                          {"idles every 20 ms", true, never, 20, 4.0},
+                          {"idles every 50 ms", true, never, 50, 4.0},
+                          {"real time, own timer", true, never, 0, 1.0}};
+  const Render first = Play(plugin, habits[0], true);
+  ASSERT_EQ(first.sound.size(), std::size_t{kRestartFrames} * 2);
+  ASSERT_EQ(first.saved.size(), 4u);
+  for (const Habit& habit : habits) {
+    // A live host's rebuild must be done within its block, which a sanitizer's machine sharing its
+    // cores with as many others may not give: the live render is compared in the optimised build.
+    if (kSanitizerBuild && habit.pace == 1.0) continue;
+    SCOPED_TRACE(habit.name);
+    const Render other = Play(plugin, habit, true);
+    ExpectSame(first, other);
+    ASSERT_EQ(other.saved.size(), first.saved.size());
+    for (std::size_t i = 0; i < first.saved.size(); ++i)
+      EXPECT_TRUE(other.saved[i] == first.saved[i]) << "chunk " << i << " saved differs";
   }
 }
 
