@@ -2,8 +2,8 @@
 // "Cutoff", "Resonance" and "Volume" are host parameters) holding a three-note chord, 128-sample
 // blocks at 44.1 kHz on the host's audio thread, which sets every host parameter to a new value
 // before each block (automation playing), beside the same block without values. The plug-in is
-// loaded on another thread, the host's main thread, which then stays idle (the plug-in's own
-// timer ticks). Counters: the block with values, the block without, and what one value costs.
+// loaded, opened and resumed on another thread, the host's main thread, which then stays idle (the
+// plug-in's own timer ticks). Counters: the block with values, the block without, and what one value costs.
 // QUILLON_BENCH_PLUGIN names another build of the plug-in to time in place of the one beside.
 #include <benchmark/benchmark.h>
 
@@ -48,9 +48,12 @@ double Seconds(test::InProcessHost& host, test::AudioBlock& block,
 void BM_HostValuesEveryBlock(benchmark::State& state) {
   test::InProcessHost host({.blockSize = kBlock});
   bool loaded = false;
-  std::thread([&] { loaded = host.load(DemoPlugin()); }).join();  // the host's main thread
+  std::thread mainThread([&] {  // the host's
+    loaded = host.load(DemoPlugin());
+    if (loaded) host.start();
+  });
+  mainThread.join();
   if (!loaded) throw std::runtime_error(host.error());
-  host.start();
   test::AudioBlock block = host.makeBlock(kBlock);
   const test::MidiEvent chord[] = {
       {0, {0x90, 48, 100}}, {0, {0x90, 55, 100}}, {0, {0x90, 64, 100}}};

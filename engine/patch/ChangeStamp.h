@@ -44,14 +44,17 @@ class StampedValue {
  public:
   float Value() const { return valueOf(word_.load(std::memory_order_acquire)); }
   ChangeStamp Stamp() const { return stampOf(word_.load(std::memory_order_acquire)); }
-  // Takes the value unless the one held is newer; true when it took it.
-  bool Offer(float value, ChangeStamp stamp) {
+  // Takes the value unless the one held is newer; true when it took it (`changed`: and it differs
+  // from what was held).
+  bool Offer(float value, ChangeStamp stamp, bool* changed = nullptr) {
     std::uint64_t held = word_.load(std::memory_order_acquire);
     std::uint64_t offered = 0;
     do {
       if (!StampTakes(stampOf(held), stamp)) return false;
       offered = wordOf(value, stamp == kNoStamp ? stampOf(held) : stamp);
+      if (offered == held) break;  // the same change offered again
     } while (!word_.compare_exchange_weak(held, offered, std::memory_order_acq_rel));
+    if (changed != nullptr) *changed = offered != held;
     return true;
   }
 

@@ -25,13 +25,17 @@ float param_info_new::GetValue() const {
 }
 
 bool param_info_new::Show(std::int32_t patch, float value, ChangeStamp stamp) {
-  return patch >= 0 && patch < kPatches &&
-         shown_[static_cast<std::size_t>(patch)].Offer(value, stamp);
+  bool changed = false;
+  if (patch < 0 || patch >= kPatches ||
+      !shown_[static_cast<std::size_t>(patch)].Offer(value, stamp, &changed))
+    return false;
+  if (changed) shownChanges_.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
+// The patch layout as last read: a value stored in a patch no program selects is not shown.
 void param_info_new::ShowDocumentValue(std::int32_t patch) {
-  if (source_.PatchFor(patch) == patch)
-    Show(patch, source_.GetNormalizedIn(patch), source_.StampOf(patch));
+  if (patchOf(patch) == patch) Show(patch, source_.GetNormalizedIn(patch), source_.StampOf(patch));
 }
 
 void param_info_new::SetFromHost(float value, ChangeStamp stamp) {
@@ -41,7 +45,8 @@ void param_info_new::SetFromHost(float value, ChangeStamp stamp) {
   source_.SetNormalizedNumbered(patch, value, true, stamp);
   settingFromHost_ = false;
   // The host reads back what is stored (a list or an integer rounds), as the same change.
-  ShowDocumentValue(patch);
+  const float stored = source_.GetNormalizedIn(patch);
+  if (stored != value) Show(patch, stored, source_.StampOf(patch));
 }
 
 void param_info_new::setInDocument(std::int32_t patch, float value, ChangeStamp stamp, bool toDsp) {
@@ -54,13 +59,20 @@ bool param_info_new::QueueFromHost(float value, QnAudioMaster* engine, std::int3
                                    ChangeStamp stamp) {
   const std::int32_t patch = patchOf(program);
   hostValues_[static_cast<std::size_t>(patch)].Offer(value, stamp);
-  Show(patch, value, stamp);
+  // Not counted as a change of the read-back: the mark below has the document look.
+  shown_[static_cast<std::size_t>(patch)].Offer(value, stamp);
   mark(unshared_, patch);
   mark(waiting_, patch);
   if (!ClaimPending()) return true;
   if (engine == nullptr) return true;  // deferred: the GUI thread applies it
   if (engine->QueueParameter(this)) return true;
   ForgetPending();
+  return false;
+}
+
+bool param_info_new::anyMarked(const PatchBits& bits) {
+  for (const auto& word : bits)
+    if (word.load(std::memory_order_acquire) != 0) return true;
   return false;
 }
 
@@ -85,7 +97,12 @@ void param_info_new::takeEach(PatchBits& patches, Take&& take) {
 // a twin (a host control) is the document's alone: it takes the value at the next tick.
 void param_info_new::ApplyQueued(QnAudioMaster& engine) {
   ForgetPending();
-  auto* twin = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
+  // Looked up once an engine: the cast is dear where type names are compared.
+  if (twinEngine_ != engine.Serial()) {
+    twin_ = dynamic_cast<dsp_patch_parameter_base*>(engine.HandleToObject(source_.Handle()));
+    twinEngine_ = engine.Serial();
+  }
+  dsp_patch_parameter_base* twin = twin_;
   takeEach(waiting_, [&](std::int32_t patch, float value, ChangeStamp stamp) {
     if (twin != nullptr) twin->SetNormalizedIn(patch, value, stamp);
   });
@@ -102,6 +119,13 @@ bool param_info_new::ApplyDeferred() {
 }
 
 void param_info_new::ShareWithDocument() {
+  // Neither a host value nor the read-back nor the program moved since the last share: nothing
+  // to take (the document's own changes reach the read-back).
+  const std::uint32_t changes = shownChanges_.load(std::memory_order_acquire);
+  const std::int32_t program = program_ != nullptr ? program_->load() : 0;
+  if (changes == sharedChanges_ && program == sharedProgram_ && !anyMarked(unshared_)) return;
+  sharedChanges_ = changes;
+  sharedProgram_ = program;
   readPatchLayout();
   const auto take = [&](std::int32_t patch, float value, ChangeStamp stamp) {
     if (stamp != kNoStamp && stamp != source_.StampOf(patch))
@@ -115,9 +139,13 @@ void param_info_new::ShareWithDocument() {
 }
 
 void param_info_new::AutomateHost(float value) {
-  const std::int32_t patch = source_.PatchFor(-1);
-  const ChangeStamp stamp = source_.StampOf(patch);
-  Show(patch, value, stamp);
+  // SetFromHost shows what it stores itself: a change of the host's, never one the DSP side told.
+  ChangeStamp stamp = kNoStamp;
+  if (!settingFromHost_) {
+    const std::int32_t patch = source_.PatchFor(-1);
+    stamp = source_.StampOf(patch);
+    Show(patch, value, stamp);
+  }
   if (value == told_) return;
   told_ = value;
   if (stamp != kNoStamp && stamp == toldStamp_.load(std::memory_order_acquire)) return;

@@ -36,6 +36,7 @@
 namespace quillon {
 
 class QnAudioMaster;
+class dsp_patch_parameter_base;
 
 // Where host automation notices go (the plug-in object's host callback).
 class HostAutomationSink {
@@ -116,6 +117,7 @@ class param_info_new final : public vst_parameter {
   void readPatchLayout() { onePatch_.store(source_.PatchFor(1) != 1, std::memory_order_release); }
   using PatchBits = std::array<std::atomic<std::uint64_t>, kPatches / 64>;  // a bit per patch
   static void mark(PatchBits& bits, std::int32_t patch);
+  static bool anyMarked(const PatchBits& bits);
   // Calls `take` (patch, value, stamp) for each host value whose patch is in `bits`, clearing it.
   template <typename Take>
   void takeEach(PatchBits& bits, Take&& take);
@@ -127,6 +129,10 @@ class param_info_new final : public vst_parameter {
   const std::atomic<std::int32_t>* program_ = nullptr;
   // What the host reads back, per patch: the newest change any copy has offered.
   std::array<StampedValue, kPatches> shown_{};
+  std::atomic<std::uint32_t> shownChanges_{0};  // counts the values shown_ took
+  // What ShareWithDocument last looked at (GUI thread).
+  std::uint32_t sharedChanges_ = ~0u;
+  std::int32_t sharedProgram_ = -1;
   // The host's newest value of each patch, which the engine or the GUI thread applies.
   std::array<StampedValue, kPatches> hostValues_{};
   // The patches whose host value is still in the ring, and those the document has not taken.
@@ -137,6 +143,9 @@ class param_info_new final : public vst_parameter {
   float told_ = 0.0f;  // the last value the host was told or set itself (GUI thread)
   std::atomic<ChangeStamp> toldStamp_{kNoStamp};  // ToldHost's
   bool settingFromHost_ = false;
+  // The twin in the engine numbered twinEngine_ (the audio thread's).
+  dsp_patch_parameter_base* twin_ = nullptr;
+  std::uint64_t twinEngine_ = 0;
 };
 
 class param_info_patch final : public vst_parameter {

@@ -15,7 +15,9 @@ void PendingHostCalls::Automate(std::int32_t index, float value) {
 
 void PendingHostCalls::Heard(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= count_) return;
-  slots_[static_cast<std::size_t>(index)].waiting.store(false);
+  // Read first: the host sets values far more often than automation waits for it.
+  std::atomic<bool>& waiting = slots_[static_cast<std::size_t>(index)].waiting;
+  if (waiting.load(std::memory_order_relaxed)) waiting.store(false);
 }
 
 void PendingHostCalls::UpdateDisplay() { display_.store(true); }
