@@ -35,10 +35,11 @@ namespace entry_pastes_test {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kWidth = 400, kHeight = 300;
 constexpr unsigned long kCtrl = XK_Control_L;
-// Late, yet within the 0.7 s a paste waits, with room for a loaded machine (and the sanitizers'
-// builds, which pass a request and its answer on several times slower): at 650 ms a busy two-core
-// run misses the 0.7 s by its scheduling alone.
-constexpr std::chrono::milliseconds kLateAnswer{500};
+// Late, after the keys typed meanwhile, yet within the 0.7 s a paste waits, with room for a loaded
+// machine (and the sanitizers' builds, which pass a request and its answer on several times
+// slower): a two-core run beside another test process misses the 0.7 s by its scheduling alone
+// at 650 ms always, and at 500 ms in 2 of 6 runs.
+constexpr std::chrono::milliseconds kLateAnswer{300};
 
 struct EntryPastesThreadTest : ::testing::Test {
   struct Instance : SideBySideEditor {
