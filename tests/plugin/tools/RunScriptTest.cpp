@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -288,6 +289,40 @@ TEST_F(RunScriptTest, EveryBuildCiMakesFailsOnAWarning) {
   EXPECT_EQ(Run({"test"}).status, 0);
   EXPECT_NE(CallsOf("cmake --preset release").at(0).find(" -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF"),
             std::string::npos);
+}
+
+// CI proves the README's test command: its optimised step makes the calls `./run test` makes on
+// its own (CI only adds its warnings as errors), so a test that fails one way fails the other.
+TEST_F(RunScriptTest, CiRunsTheReadmesTestCommandAsItIs) {
+  std::ifstream readme(fs::path(QUILLON_SOURCE_DIR) / "README.md");
+  const std::string readmeText{std::istreambuf_iterator<char>(readme), {}};
+  ASSERT_NE(readmeText.find("\n./run test     #"), std::string::npos) << "the README's command";
+
+  // The calls a release step makes, its warnings setting left out.
+  const auto releaseCalls = [this] {
+    Strings found;
+    for (std::string call : Calls()) {
+      if (call.find("release") == std::string::npos) continue;
+      const std::string setting = " -DCMAKE_COMPILE_WARNING_AS_ERROR=";
+      if (const auto at = call.find(setting); at != std::string::npos)
+        call.erase(at, call.find(' ', at + 1) - at);
+      found.push_back(call);
+    }
+    return found;
+  };
+  EXPECT_EQ(Run({"test"}).status, 0);
+  const Strings readmes = releaseCalls();
+  ASSERT_EQ(readmes.size(), 3u) << "configure, build, run";
+  EXPECT_NE(readmes[0].find(" -DQUILLON_TEST_SHARDS=8"), std::string::npos) << readmes[0];
+  EXPECT_EQ(readmes[1], "cmake --build --preset release") << "everything but the benchmarks";
+
+  fs::remove(calls_);
+  Script(tree_ / "tests/engine/EngineThreadTest.cpp", "ThreadTest");
+  Stub(tree_ / "build/asan/tests/fuzz/fuzz_toy", "");
+  const Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
+  const ProgramRun ci = RunCollecting({(tree_ / ".ci/run").string()}, &environment);
+  ASSERT_EQ(ci.status, 0) << ci.output;
+  EXPECT_EQ(releaseCalls(), readmes);
 }
 
 }  // namespace
