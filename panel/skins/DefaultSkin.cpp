@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -26,6 +28,8 @@ constexpr int kKnobFrames = 32;
 constexpr int kSliderFrames = 32;
 constexpr int kMeterFrames = 32;
 constexpr int kSubSamples = 4;  // per side: edges are smoothed over 16 samples a pixel
+
+std::atomic<std::int32_t> drawnImages = 0;
 
 // Skin pixels 0xTTRRGGBB (T = 255 - alpha), drawn with coverage-weighted "over".
 struct Canvas {
@@ -247,40 +251,62 @@ TextStyle Style(const char16_t* category, const char16_t* face, std::int32_t siz
   return style;
 }
 
-StoredSkin Make() {
-  StoredSkin skin;
-  skin.name = u"default";
-  skin.images = {Background(),
-                 Knob(u"knob_med", 40),
-                 Knob(u"knob_sm", 24),
-                 Slider(u"vslider_med", true),
-                 Slider(u"hslider_med", false),
-                 Button(u"button", 24),
-                 Button(u"button_sm", 16),
-                 Led(),
-                 BarGraph(),
-                 Knob(u"switch_rotary", 32),
-                 JoystickKnob()};
+// Each image with what draws it, drawn on the first ask and kept for the process.
+struct DrawnImage {
+  const char16_t* name;
+  StoredSkinImage (*draw)();
+  std::once_flag drawn;
+  StoredSkinImage image;
+};
+
+DrawnImage kImages[] = {
+    {u"background", Background, {}, {}},
+    {u"knob_med", [] { return Knob(u"knob_med", 40); }, {}, {}},
+    {u"knob_sm", [] { return Knob(u"knob_sm", 24); }, {}, {}},
+    {u"vslider_med", [] { return Slider(u"vslider_med", true); }, {}, {}},
+    {u"hslider_med", [] { return Slider(u"hslider_med", false); }, {}, {}},
+    {u"button", [] { return Button(u"button", 24); }, {}, {}},
+    {u"button_sm", [] { return Button(u"button_sm", 16); }, {}, {}},
+    {u"led", Led, {}, {}},
+    {u"bar_graph1", BarGraph, {}, {}},
+    {u"switch_rotary", [] { return Knob(u"switch_rotary", 32); }, {}, {}},
+    {u"joystick_knob", JoystickKnob, {}, {}},
+};
+
+std::vector<TextStyle> MakeStyles() {
   constexpr std::uint32_t kText = 0xE0DCD8, kHeading = 0x30A0F0, kTty = 0x90F0A0;
-  skin.styles = {Style(u"normal", u"DejaVu Sans", 12, kText, 0),
-                 Style(u"control_label", u"DejaVu Sans", 11, kText, kStyleCentred),
-                 Style(u"control_edit", u"DejaVu Sans Mono", 12, kText, 0),
-                 Style(u"panel_group", u"DejaVu Sans", 11, kText, kStyleBold),
-                 Style(u"tty", u"Arial", 12, kTty, 0),
-                 Style(u"heading 1", u"DejaVu Sans", 18, kHeading, kStyleBold),
-                 Style(u"heading 2", u"DejaVu Sans", 15, kHeading, kStyleBold),
-                 Style(u"heading 3", u"DejaVu Sans", 13, kText, kStyleBold),
-                 Style(u"user 1", u"DejaVu Sans", 12, kHeading, 0),
-                 Style(u"user 2", u"DejaVu Sans", 10, kText, 0),
-                 Style(u"user 3", u"DejaVu Sans Mono", 12, kTty, 0)};
-  return skin;
+  return {Style(u"normal", u"DejaVu Sans", 12, kText, 0),
+          Style(u"control_label", u"DejaVu Sans", 11, kText, kStyleCentred),
+          Style(u"control_edit", u"DejaVu Sans Mono", 12, kText, 0),
+          Style(u"panel_group", u"DejaVu Sans", 11, kText, kStyleBold),
+          Style(u"tty", u"Arial", 12, kTty, 0),
+          Style(u"heading 1", u"DejaVu Sans", 18, kHeading, kStyleBold),
+          Style(u"heading 2", u"DejaVu Sans", 15, kHeading, kStyleBold),
+          Style(u"heading 3", u"DejaVu Sans", 13, kText, kStyleBold),
+          Style(u"user 1", u"DejaVu Sans", 12, kHeading, 0),
+          Style(u"user 2", u"DejaVu Sans", 10, kText, 0),
+          Style(u"user 3", u"DejaVu Sans Mono", 12, kTty, 0)};
 }
 
 }  // namespace
 
-const StoredSkin& DefaultSkin() {
-  static const StoredSkin skin = Make();
-  return skin;
+const std::vector<TextStyle>& DefaultSkinStyles() {
+  static const std::vector<TextStyle> styles = MakeStyles();
+  return styles;
 }
+
+const StoredSkinImage* DefaultSkinImage(std::u16string_view name) {
+  for (DrawnImage& entry : kImages)
+    if (entry.name == name) {
+      std::call_once(entry.drawn, [&entry] {
+        entry.image = entry.draw();
+        drawnImages.fetch_add(1, std::memory_order_relaxed);
+      });
+      return &entry.image;
+    }
+  return nullptr;
+}
+
+std::int32_t DefaultSkinImagesDrawn() { return drawnImages.load(std::memory_order_relaxed); }
 
 }  // namespace quillon::skins

@@ -63,7 +63,7 @@ void SkinInfo::ReadTextStyles() {
   if (!root.empty() && !path) path = platform::FindIgnoringCase(root / "default" / "global.txt");
   if (!path) {
     // Without a "default" folder, the plug-in's own default styles stand in for its global.txt.
-    const std::vector<TextStyle>& own = DefaultSkin().styles;
+    const std::vector<TextStyle>& own = DefaultSkinStyles();
     styles_.insert(styles_.end(), own.begin(), own.end());
     return;
   }
@@ -102,11 +102,22 @@ AnimRef SkinInfo::LoadBitmapLocked(const std::u16string& file, const std::u16str
       if (!cached->HasPixels() && cached->HasStored()) owner_.DecodeWithinBudget(*cached);
       return cached->HasPixels() ? cached : AnimRef{};
     }
+  SkinInfo& builtIn = owner_.BuiltIn();
+  if (this == &builtIn) {
+    // The plug-in's own image, drawn now, ahead of the skins folder, as a project's image is.
+    const StoredSkinImage* drawn = DefaultSkinImage(key);
+    if (drawn != nullptr && drawn->kind == kind) {
+      AnimRef bitmap(new CAnimBitmap(key, kind));
+      bitmap->KeepStored(*drawn);
+      bitmaps_.push_back(bitmap);
+      owner_.DecodeWithinBudget(*bitmap);
+      return bitmap->HasPixels() ? bitmap : AnimRef{};
+    }
+  }
   AnimRef bitmap(new CAnimBitmap(key, kind));
   const std::u16string own = platform::LastPathComponent(name_);
   if (own.empty() || !LoadFromFolder(*bitmap, own, file))
     if (own != kDefaultSkin) LoadFromFolder(*bitmap, std::u16string(kDefaultSkin), file);
-  SkinInfo& builtIn = owner_.BuiltIn();
   if (!bitmap->HasPixels() && this != &builtIn) {
     // The plug-in's own image of that name, shared with its skin.
     if (AnimRef own = builtIn.LoadBitmapLocked(file, key, kind)) bitmap = own;

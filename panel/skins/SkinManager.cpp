@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/text/TextTransforms.h"
-#include "panel/skins/DefaultSkin.h"
 #include "platform/files/MessageLog.h"
 #include "platform/text/TextCodec.h"
 
@@ -60,13 +59,10 @@ SkinInfo* SkinManager::FindSkin(std::u16string_view name) {
 }
 
 SkinInfo& SkinManager::BuiltIn() {
-  std::call_once(builtInMade_, [this] {
-    const StoredSkin& made = DefaultSkin();
-    // Its styles come as a skin's styles from disk do, after the stored ones (there are none).
-    auto skin = std::make_unique<SkinInfo>(*this, made.name, 0);
-    skin->AddStored({made.name, made.images, {}});
-    builtIn_ = std::move(skin);
-  });
+  // Its styles come as a skin's styles from disk do; its images are drawn as they are first asked
+  // for (SkinInfo::LoadBitmap).
+  std::call_once(builtInMade_,
+                 [this] { builtIn_ = std::make_unique<SkinInfo>(*this, u"default", 0); });
   return *builtIn_;
 }
 

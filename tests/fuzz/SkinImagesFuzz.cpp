@@ -15,7 +15,6 @@
 
 #include "document/skins/StoredSkins.h"
 #include "panel/skins/CSkinBitmap.h"
-#include "panel/skins/DefaultSkin.h"
 #include "panel/skins/SkinManager.h"
 #include "platform/gfx/BmpRead.h"
 #include "platform/gfx/PngRead.h"
@@ -41,12 +40,6 @@ bool TooLargeToDecode(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-// The built-in look is drawn once a process, on first use: drawn here, so no unit pays for it.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  quillon::skins::DefaultSkin();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
