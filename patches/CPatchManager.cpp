@@ -56,25 +56,41 @@ void CPatchManager::SetPlugin(IPatchPlugin* plugin) {
 
 // ---- Programs ----
 
-void CPatchManager::SetProgram(std::int32_t program) { SelectProgram(program, TellDsp::yes); }
+void CPatchManager::SetProgram(std::int32_t program) {
+  SelectProgram(program, TellDsp::yes, owner_ ? owner_->NextChangeStamp() : kNoStamp);
+}
 
-void CPatchManager::FollowDspProgram(std::int32_t program) { SelectProgram(program, TellDsp::no); }
+void CPatchManager::TakeProgram(std::int32_t program, ChangeStamp stamp) {
+  SelectProgram(program, TellDsp::yes, stamp);
+}
 
-void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell) {
+void CPatchManager::FollowDspProgram(std::int32_t program, ChangeStamp stamp) {
+  SelectProgram(program, TellDsp::no, stamp);
+}
+
+void CPatchManager::SelectProgram(std::int32_t program, TellDsp tell, ChangeStamp stamp) {
   // A negative program (a GUI write, "pat2") would index outside every storage.
   const std::int32_t count = owner_ ? owner_->GetProgramCount() : kPrograms;
   if (program < 0 || program >= std::min(count, kPrograms)) return;
+  if (!StampTakes(programStamp_, stamp)) return;
+  if (stamp != kNoStamp) programStamp_ = stamp;
+  const bool same = program == program_ && (stamp != kNoStamp || tell == TellDsp::no);
   program_ = program;
   if (tell == TellDsp::yes) {
-    SendIntToDsp(kMsgSetProgram, program);
-    if (owner_) owner_->OnProgramSentToDsp(program);
+    SendToDsp(owner_, [&](my_output_stream& out) {
+      WriteProgramMessage(out, owner_->GetStructureHandle(), kMsgSetProgram, program, stamp);
+    });
+  }
+  if (same) {
+    if (owner_ && tell == TellDsp::yes) owner_->SetPluginProgram(program, stamp);
+    return;
   }
   if (owner_) owner_->OnPatchesChanged();
   for (auto& [key, parameter] : parameters_) parameter->OnProgramChange(program);
   if (!owner_) return;
   // A program the document follows is the plug-in's already: it chose it, or the DSP side's
   // change told it, perhaps before a later choice that a late report must not undo.
-  if (tell == TellDsp::yes) owner_->SetPluginProgram(program);
+  if (tell == TellDsp::yes) owner_->SetPluginProgram(program, stamp);
   owner_->UpdateHostDisplay();
 }
 
@@ -340,7 +356,7 @@ void CPatchManager::BuildDspPatchManager(ug_container& structure) {
 }
 
 void CPatchManager::buildDspTwins(DspPatchManager& dsp) {
-  dsp.SetProgramNumber(program_);
+  dsp.SetProgramNumbered(program_, programStamp_);
   dsp.SetMidiChannel(midiChannel_);
   PatchParameter_base* mode = hostParameter(kHcVoiceAllocationMode);
   dsp.SetVoiceAllocationMode(mode ? mode->GetIntField(0, 0, -1) : kDefaultAllocationMode);

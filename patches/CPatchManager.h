@@ -64,8 +64,10 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
 
   // ---- Programs ----
   // Ignores programs outside 0..program count - 1.
+  // The editor's own choice (a panel, a program file), numbered here.
   void SetProgram(std::int32_t program) override;
-  void FollowDspProgram(std::int32_t program) override;
+  void TakeProgram(std::int32_t program, ChangeStamp stamp) override;
+  void FollowDspProgram(std::int32_t program, ChangeStamp stamp) override;
   std::int32_t GetProgram() override { return program_; }
   // -1: the current program.
   std::u16string GetProgramName(std::int32_t program) override;
@@ -151,7 +153,9 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
 
  private:
   enum class TellDsp { no, yes };
-  void SelectProgram(std::int32_t program, TellDsp tell);
+  // A choice older than the one held is dropped; an equal program takes the newer number and
+  // moves nothing but the DSP side's (an older choice may be on its way there).
+  void SelectProgram(std::int32_t program, TellDsp tell, ChangeStamp stamp);
   friend class PatchMemoryReader;
   PatchParameter_base* hostParameter(std::int32_t id) const;
   void notifyHostParameter(std::int32_t id);
@@ -170,6 +174,7 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   std::unique_ptr<ContainerPatchOwner> containerOwner_;
   IPatchPlugin* plugin_ = nullptr;
   std::int32_t program_ = 0;
+  ChangeStamp programStamp_ = kNoStamp;  // the number of program_'s choice
   std::int32_t midiChannel_ = -1;
   std::map<std::int32_t, std::u16string> names_;
   ParameterMap parameters_;

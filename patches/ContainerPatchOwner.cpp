@@ -46,8 +46,8 @@ std::int32_t ContainerPatchOwner::GetProgramCount() {
   return plugin_ ? plugin_->GetProgramCount() : 128;
 }
 
-void ContainerPatchOwner::SetPluginProgram(std::int32_t program) {
-  if (plugin_) plugin_->SetPluginProgram(program);
+void ContainerPatchOwner::SetPluginProgram(std::int32_t program, ChangeStamp stamp) {
+  if (plugin_) plugin_->SetPluginProgram(program, stamp);
 }
 
 void ContainerPatchOwner::UpdateHostDisplay() {
@@ -56,10 +56,6 @@ void ContainerPatchOwner::UpdateHostDisplay() {
 
 void ContainerPatchOwner::OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) {
   if (plugin_) plugin_->OnParameterChanged(parameter, field);
-}
-
-void ContainerPatchOwner::OnProgramSentToDsp(std::int32_t program) {
-  if (plugin_) plugin_->OnProgramSentToDsp(program);
 }
 
 ChangeStamp ContainerPatchOwner::NextChangeStamp() {

@@ -30,10 +30,9 @@ class ContainerPatchOwner final : public IPatchOwner {
   bool IsOlderSdkModule(CDocOb* module) override;
 
   std::int32_t GetProgramCount() override;
-  void SetPluginProgram(std::int32_t program) override;
+  void SetPluginProgram(std::int32_t program, ChangeStamp stamp) override;
   void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
-  void OnProgramSentToDsp(std::int32_t program) override;
   ChangeStamp NextChangeStamp() override;
   void OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) override;
   void OnPatchCommand(std::int32_t command) override;

@@ -17,16 +17,13 @@ class IPatchPlugin {
   virtual ~IPatchPlugin() = default;
   // The plug-in object's number of programs (at most 128).
   virtual std::int32_t GetProgramCount() = 0;
-  // The plug-in object's current program.
-  virtual void SetPluginProgram(std::int32_t program) = 0;
+  // The plug-in object's current program, chosen as change `stamp`.
+  virtual void SetPluginProgram(std::int32_t program, ChangeStamp stamp) = 0;
   // audioMasterUpdateDisplay.
   virtual void UpdateHostDisplay() = 0;
   // A field of a parameter changed; a host-visible value goes to the host (unless the change
   // came from the host or from the DSP side: NoAutomation()).
   virtual void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) = 0;
-  // The program went to the DSP side by the GUI-to-DSP queue: newer than a program the host's
-  // other threads still have on its way there by the engine's parameter ring.
-  virtual void OnProgramSentToDsp(std::int32_t /*program*/) {}
   // The next number of the plug-in's order of changes (ChangeStamp.h); none without a plug-in.
   virtual ChangeStamp NextChangeStamp() { return kNoStamp; }
   // Voice 0's value of the parameter in `patch` changed, any patch (PatchParameter_base::StampOf

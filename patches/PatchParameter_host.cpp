@@ -25,6 +25,15 @@ bool isMetadataField(std::int32_t field) {
 
 }  // namespace
 
+float NormalizedOfProgram(std::int32_t program) {
+  return static_cast<float>(std::clamp(program, 0, 127)) / 127.0f;
+}
+
+std::optional<std::int32_t> ProgramOfNormalized(float normalised) {
+  if (std::isnan(normalised)) return std::nullopt;
+  return static_cast<std::int32_t>(std::clamp(normalised * 127.0f, 0.0f, 127.0f));
+}
+
 PatchParameter_host::PatchParameter_host(Kind kind, const std::u16string& name)
     : kind_(kind), isText_(kind == Kind::text) {
   SetName(name);
@@ -181,10 +190,16 @@ void PatchParameter_host_Program::SetHostValue(const void* data, std::int32_t si
 }
 
 void PatchParameter_host_Program::SetNormalized(float normalised) {
-  if (std::isnan(normalised)) return;
-  const float scaled = std::clamp(normalised * 127.0f, 0.0f, 127.0f);
-  const auto program = static_cast<std::int32_t>(scaled);
-  SetHostValue(&program, 4);
+  if (const std::optional<std::int32_t> program = ProgramOfNormalized(normalised))
+    SetHostValue(&*program, 4);
+}
+
+float PatchParameter_host_Program::GetNormalized(std::int32_t, std::int32_t) {
+  return NormalizedOfProgram(Manager() ? Manager()->GetProgram() : 0);
+}
+
+std::u16string PatchParameter_host_Program::ValueText() {
+  return IntToString(Manager() ? Manager()->GetProgram() : 0);
 }
 
 void PatchParameter_host_Program::OnProgramChange(std::int32_t) {

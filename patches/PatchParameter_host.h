@@ -13,11 +13,17 @@
 // GUI thread only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "patches/PatchParameter_base.h"
 
 namespace quillon {
+
+// The Program control's normalised value, program / 127, and the program a value selects:
+// x * 127 truncated, within 0..127; none for NaN. Each program's value selects it again.
+float NormalizedOfProgram(std::int32_t program);
+std::optional<std::int32_t> ProgramOfNormalized(float normalised);
 
 class PatchParameter_host : public PatchParameter_base {
  public:
@@ -91,8 +97,11 @@ class PatchParameter_host_Program final : public PatchParameter_host {
   std::int32_t DspClassId() const override { return 24; }
   std::vector<std::uint8_t> GetHostValue() override;
   void SetHostValue(const void* data, std::int32_t size) override;
-  // Program = x * 127 truncated, within 0..127; NaN is ignored.
+  // ProgramOfNormalized; NaN is ignored.
   void SetNormalized(float normalised) override;
+  // The current program, as a host or a panel reads it when the control is public.
+  float GetNormalized(std::int32_t, std::int32_t) override;
+  std::u16string ValueText() override;
   void OnProgramChange(std::int32_t) override;
 };
 

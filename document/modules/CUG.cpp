@@ -211,8 +211,9 @@ void CUG::OnQueMessage(std::int32_t id, my_input_stream& stream) {
   if (id == kRefrId) return Refresh();
   if (id != kPat2Id) return;
   std::int32_t program = 0;
-  stream >> program;
-  if (IPatchManager* manager = GetPatchManager()) manager->FollowDspProgram(program);
+  ChangeStamp stamp = kNoStamp;
+  if (!ReadProgramMessage(stream, program, stamp)) return;
+  if (IPatchManager* manager = GetPatchManager()) manager->FollowDspProgram(program, stamp);
 }
 
 bool CUG::ShowTitleOnPanel() {

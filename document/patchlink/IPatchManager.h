@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/patch/ChangeStamp.h"
+
 namespace quillon {
 
 namespace platform {
@@ -91,9 +93,12 @@ class IPatchManager {
   // ---- Programs and patch memory ----
   virtual std::int32_t GetProgram() = 0;
   virtual void SetProgram(std::int32_t program) = 0;
-  // The DSP side has already changed to the program ("pat2"): the editor side follows without
-  // sending it back, since a late echo would undo what the host changed meanwhile.
-  virtual void FollowDspProgram(std::int32_t program) = 0;
+  // A program chosen elsewhere as change `stamp` (the host's): taken and sent to the DSP side
+  // unless the editor side holds a newer choice.
+  virtual void TakeProgram(std::int32_t program, ChangeStamp stamp) = 0;
+  // The DSP side has already changed to the program ("pat2"), or the plug-in holds it as its
+  // newest choice: the editor side follows where newer, without sending it back.
+  virtual void FollowDspProgram(std::int32_t program, ChangeStamp stamp) = 0;
   // Program -1 is the current one.
   virtual std::u16string GetProgramName(std::int32_t program) = 0;
   virtual void SetProgramName(const std::u16string& name, std::int32_t program) = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/patch/ChangeStamp.h"
 #include "engine/voices/IVoiceListener.h"
 
 namespace quillon {
@@ -59,6 +60,9 @@ class IDspPatchManager : public IVoiceListener {
   virtual std::int32_t GetProgram() { return 0; }
   // A program change from the DSP side (MIDI): the plug-in's program, the values, "pat2".
   virtual void SetProgram(std::int32_t) {}
+  // As SetProgram, for a program the host chose as change `stamp` (ChangeStamp.h): dropped where
+  // a newer choice is held.
+  virtual void SetHostProgram(std::int32_t, ChangeStamp) {}
   virtual void SetMidiChannel(std::int32_t) {}
   virtual void SetVoiceAllocationMode(std::int32_t) {}
   virtual std::int32_t GetVoiceAllocationMode() { return 0; }

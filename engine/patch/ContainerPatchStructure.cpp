@@ -54,10 +54,10 @@ void ContainerPatchStructure::SetPatchAutomatorChannel(std::int32_t channel) {
     automator->SetMidiChannel(channel);
 }
 
-void ContainerPatchStructure::SetPluginProgram(std::int32_t program) {
+void ContainerPatchStructure::SetPluginProgram(std::int32_t program, ChangeStamp stamp) {
   IQnAudioMaster* engine = container_.AudioMaster();
   if (auto* plugin = dynamic_cast<IPluginProgram*>(engine ? engine->Shell() : nullptr))
-    plugin->SetCurrentProgram(container_.Handle(), program);
+    plugin->SetCurrentProgram(container_.Handle(), program, stamp);
 }
 
 DspPatchManager& AttachDspPatchManager(ug_container& container) {

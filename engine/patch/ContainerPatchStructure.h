@@ -26,7 +26,7 @@ class ContainerPatchStructure final : public VoiceListPatchStructure {
   void SendProgramChange(std::int32_t program) override;
   void RequestHostTimeInfo() override;
   void SetPatchAutomatorChannel(std::int32_t channel) override;
-  void SetPluginProgram(std::int32_t program) override;
+  void SetPluginProgram(std::int32_t program, ChangeStamp stamp) override;
 
  private:
   ug_container& container_;

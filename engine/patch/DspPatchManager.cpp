@@ -125,16 +125,25 @@ void DspPatchManager::SendVoiceParameters(std::int64_t time, std::int32_t key, b
 
 // ---- Programs ----
 
-void DspPatchManager::SetProgramNumber(std::int32_t program) {
-  if (IsProgram(program)) program_ = program;
+void DspPatchManager::SetProgramNumbered(std::int32_t program, ChangeStamp stamp) {
+  if (!IsProgram(program)) return;
+  program_ = program;
+  programStamp_ = stamp;
 }
 
 void DspPatchManager::SetProgram(std::int32_t program) {
-  if (!IsProgram(program)) return;
-  structure_->SetPluginProgram(program);
+  if (IsProgram(program))
+    SetHostProgram(program, structure_->AudioMaster()->Shell()->NextChangeStamp());
+}
+
+// The plug-in and the editor side hear of it too, each keeping the newer of its own and this.
+void DspPatchManager::SetHostProgram(std::int32_t program, ChangeStamp stamp) {
+  if (!IsProgram(program) || !StampTakes(programStamp_, stamp)) return;
+  if (stamp != kNoStamp) programStamp_ = stamp;
+  structure_->SetPluginProgram(program, stamp);
   ChangeProgram(program);
-  WriteIntMessage(structure_->AudioMaster()->Shell()->GetDspToGuiStream(), structure_->Handle(),
-                  kMsgProgramFromDsp, program);
+  WriteProgramMessage(structure_->AudioMaster()->Shell()->GetDspToGuiStream(), structure_->Handle(),
+                      kMsgProgramFromDsp, program, stamp);
 }
 
 void DspPatchManager::ChangeProgram(std::int32_t program) {
@@ -161,7 +170,11 @@ void DspPatchManager::OnQueMessage(std::int32_t id, my_input_stream& stream) {
   if (stream.Remaining() < 4) return;
   std::int32_t value = 0;
   if (id == kMsgSetProgram) {
-    stream >> value;
+    ChangeStamp stamp = kNoStamp;
+    if (!ReadProgramMessage(stream, value, stamp) || !IsProgram(value) ||
+        !StampTakes(programStamp_, stamp))
+      return;
+    if (stamp != kNoStamp) programStamp_ = stamp;
     ChangeProgram(value);
   } else if (id == kMsgSetChannel) {
     if (!ReadMidiChannelMessage(stream, value)) return;

@@ -55,9 +55,13 @@ class DspPatchManager final : public IDspPatchManager {
   void ConnectPin(std::int32_t handle, UPlug* pin) override;
   bool ConnectHostControl(std::int32_t hostControl, UPlug* pin) override;
   void ConnectPinByHandle(std::int32_t handle, UPlug* pin) override;
-  void SetProgramNumber(std::int32_t program) override;
+  void SetProgramNumber(std::int32_t program) override { SetProgramNumbered(program, kNoStamp); }
+  // The program a new engine starts on, with the number of its choice.
+  void SetProgramNumbered(std::int32_t program, ChangeStamp stamp);
   std::int32_t GetProgram() override { return program_; }
+  // A MIDI program change takes its number here, when it is made.
   void SetProgram(std::int32_t program) override;
+  void SetHostProgram(std::int32_t program, ChangeStamp stamp) override;
   void SetMidiChannel(std::int32_t channel) override;
   std::int32_t GetMidiChannel() override { return midiChannel_; }
   void SetVoiceAllocationMode(std::int32_t mode) override { allocationMode_ = mode; }
@@ -92,6 +96,7 @@ class DspPatchManager final : public IDspPatchManager {
   std::vector<ControllerEntry> controllers_;  // sorted by code, equal codes in insertion order
   IPatchStructure* structure_;
   std::int32_t program_ = 0;
+  ChangeStamp programStamp_ = kNoStamp;  // the number of program_'s choice
   std::int32_t midiChannel_ = -1;
   std::int32_t allocationMode_;
   std::int32_t retriggerCounter_ = 0;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/patch/ChangeStamp.h"
+
 namespace quillon {
 
 class IQnAudioMaster;
@@ -61,8 +63,8 @@ class IPatchStructure {
   virtual void RequestHostTimeInfo() = 0;
   virtual void SetPatchAutomatorChannel(std::int32_t channel) = 0;
 
-  // The plug-in object's current program.
-  virtual void SetPluginProgram(std::int32_t program) = 0;
+  // The plug-in object's current program, chosen as change `stamp`.
+  virtual void SetPluginProgram(std::int32_t program, ChangeStamp stamp) = 0;
 };
 
 }  // namespace quillon

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/patch/ChangeStamp.h"
+
 namespace quillon {
 
 class UPlug;
@@ -46,8 +48,10 @@ class IPluginProgram {
  public:
   virtual ~IPluginProgram() = default;
   // Audio thread: the DSP side of the structure with this handle changed program (a MIDI program
-  // change); the plug-in's program follows when it is that structure's.
-  virtual void SetCurrentProgram(std::int32_t structure, std::int32_t program) = 0;
+  // change, or the host's), as change `stamp`; the plug-in's program follows when it is that
+  // structure's and the change is not older than the plug-in's.
+  virtual void SetCurrentProgram(std::int32_t structure, std::int32_t program,
+                                 ChangeStamp stamp) = 0;
 };
 
 }  // namespace quillon

@@ -27,6 +27,24 @@ void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id
   out << value;
 }
 
+void WriteProgramMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                         std::int32_t program, ChangeStamp stamp) {
+  if (stamp == kNoStamp) {
+    WriteIntMessage(out, handle, id, program);
+    return;
+  }
+  WriteFrameHeader(out, handle, id, 4 + static_cast<std::int32_t>(sizeof stamp));
+  out << program << stamp;
+}
+
+bool ReadProgramMessage(my_input_stream& in, std::int32_t& program, ChangeStamp& stamp) {
+  if (in.Remaining() < 4) return false;
+  in >> program;
+  stamp = kNoStamp;
+  if (in.Remaining() >= static_cast<std::int32_t>(sizeof stamp)) in >> stamp;
+  return true;
+}
+
 void WriteFloatMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, float value) {
   WriteFrameHeader(out, handle, id, 4);
   out << value;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/patch/ChangeStamp.h"
 #include "engine/queue/MyStreams.h"
 #include "engine/text/FourCC.h"
 
@@ -57,6 +58,11 @@ void WriteEmptyMessage(my_output_stream& out, std::int32_t handle, std::int32_t 
 // "setp", "setc", "CCID", "lern", "pat2", "srte".
 void WriteIntMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
                      std::int32_t value);
+// "setp", "pat2": the program, then the number of its choice (ChangeStamp.h) when it has one.
+void WriteProgramMessage(my_output_stream& out, std::int32_t handle, std::int32_t id,
+                         std::int32_t program, ChangeStamp stamp);
+// False when no program is there; a message without a number gives kNoStamp.
+bool ReadProgramMessage(my_input_stream& in, std::int32_t& program, ChangeStamp& stamp);
 // "ppca".
 void WriteFloatMessage(my_output_stream& out, std::int32_t handle, std::int32_t id, float value);
 // "CCSX", enum "meta", "prnt".

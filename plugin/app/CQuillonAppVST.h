@@ -39,8 +39,8 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
   bool IsReplacing() const override;
 
   // IPluginProgram (audio thread): the DSP side's program change goes to the owner.
-  void SetCurrentProgram(std::int32_t structure, std::int32_t program) override {
-    owner_.SetCurrentProgram(structure, program);
+  void SetCurrentProgram(std::int32_t structure, std::int32_t program, ChangeStamp stamp) override {
+    owner_.SetCurrentProgram(structure, program, stamp);
   }
 
   // The owner numbers the instance's changes and shows the host the DSP side's.

@@ -21,10 +21,11 @@ class ContainerStructure final : public HostStructure {
   CContainer* PanelStructure() override { return &top_; }
   bool HasPatchAutomatorInChain() const override { return top_.HasPatchAutomatorInChain(); }
 
-  void SetProgram(std::int32_t program) override { top_.SetProgram(program); }
-  void FollowProgram(std::int32_t program) override {
-    IPatchManager* patches = Patches();
-    if (patches != nullptr && patches->GetProgram() != program) patches->FollowDspProgram(program);
+  void SetProgram(std::int32_t program, ChangeStamp stamp) override {
+    if (IPatchManager* patches = Patches()) patches->TakeProgram(program, stamp);
+  }
+  void FollowProgram(std::int32_t program, ChangeStamp stamp) override {
+    if (IPatchManager* patches = Patches()) patches->FollowDspProgram(program, stamp);
   }
   void SetProgramName(const std::u16string& name) override { top_.SetProgramName(name); }
   std::u16string GetProgramName(std::int32_t program) const override {
@@ -79,10 +80,10 @@ class ContainerStructure final : public HostStructure {
     if (auto* patches = dynamic_cast<CPatchManager*>(Patches())) patches->SetPlugin(plugin);
   }
 
-  void SetDspProgram(std::int32_t program) override {
+  void SetDspProgram(std::int32_t program, ChangeStamp stamp) override {
     auto* dsp = dynamic_cast<ug_container*>(top_.GetDspObject());
     if (dsp != nullptr && dsp->GetPatchManager() != nullptr)
-      dsp->GetPatchManager()->SetProgram(program);
+      dsp->GetPatchManager()->SetHostProgram(program, stamp);
   }
 
  private:

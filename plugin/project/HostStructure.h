@@ -44,6 +44,8 @@ class HostParameterSource {
   virtual ChangeStamp StampOf(std::int32_t /*patch*/) const { return kNoStamp; }
   // Whether the source numbers its changes (StampOf), so that a newer value may replace its own.
   virtual bool NumbersChanges() const { return false; }
+  // The Program host control: its value is the plug-in's program (NormalizedOfProgram).
+  virtual bool IsProgram() const { return false; }
   // The patch that holds the parameter's value in `program` (-1: the current one).
   virtual std::int32_t PatchFor(std::int32_t) const { return 0; }
   virtual bool IsPersistent() const = 0;
@@ -66,10 +68,14 @@ class HostStructure {
   virtual std::u16string Title() const = 0;
   virtual bool HasPatchAutomatorInChain() const = 0;
 
-  virtual void SetProgram(std::int32_t program) = 0;
-  // The document shows `program` as the current one without telling the DSP side, which gets it
-  // by another road (the engine's parameter ring, or its own MIDI program change).
-  virtual void FollowProgram(std::int32_t program) { SetProgram(program); }
+  // The host's choice of `program`, numbered `stamp` when it was made (kNoStamp: the document
+  // numbers it): the document takes it unless it holds a newer choice, and tells the DSP side.
+  virtual void SetProgram(std::int32_t program, ChangeStamp stamp) = 0;
+  // The document shows `program` as the current one where newer, without telling the DSP side,
+  // which gets it by another road (the engine's parameter ring, or its own MIDI program change).
+  virtual void FollowProgram(std::int32_t program, ChangeStamp stamp) {
+    SetProgram(program, stamp);
+  }
   virtual void SetProgramName(const std::u16string& name) = 0;
   virtual std::u16string GetProgramName(std::int32_t program) const = 0;
   // Copies the current program into programs first..last, named "(Copy n) <name>".
@@ -90,8 +96,8 @@ class HostStructure {
 
   // One source per non-private patch parameter, in the patch manager's map order.
   virtual std::vector<HostParameterSource*> CollectHostParameters() = 0;
-  // Audio thread: the program of the DSP side's patch manager.
-  virtual void SetDspProgram(std::int32_t program) = 0;
+  // Audio thread: the program of the DSP side's patch manager, the host's choice `stamp`.
+  virtual void SetDspProgram(std::int32_t program, ChangeStamp stamp) = 0;
   // The handle of the structure whose patch memory holds the programs (the top structure or the
   // one that serves it); its DSP side reports program changes under it. -1 without one.
   virtual std::int32_t ProgramsHandle() const { return -1; }

@@ -1,5 +1,6 @@
 #include "plugin/project/PatchParameterSource.h"
 
+#include "engine/module/HostControls.h"
 #include "patches/PatchParameter_base.h"
 
 namespace quillon {
@@ -42,6 +43,8 @@ ChangeStamp PatchParameterSource::StampOf(std::int32_t patch) const {
 std::int32_t PatchParameterSource::PatchFor(std::int32_t program) const {
   return parameter_.PatchOf(program);
 }
+
+bool PatchParameterSource::IsProgram() const { return parameter_.HostControl() == kHcProgram; }
 
 bool PatchParameterSource::IsPersistent() const { return parameter_.IsPersistent(); }
 

@@ -22,6 +22,7 @@ class PatchParameterSource final : public HostParameterSource {
   float GetNormalizedIn(std::int32_t patch) const override;
   ChangeStamp StampOf(std::int32_t patch) const override;
   bool NumbersChanges() const override { return true; }
+  bool IsProgram() const override;
   std::int32_t PatchFor(std::int32_t program) const override;
   bool IsPersistent() const override;
   bool IsPrivate() const override;

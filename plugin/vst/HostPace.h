@@ -44,13 +44,15 @@ class HostPace {
   void Sound(std::int32_t frames, double rate) { pending_ += rate > 0.0 ? frames / rate : 0.0; }
   void Reset() { *this = HostPace(); }
   bool Ahead() const { return Lead() >= kAhead; }
+  // Seconds the blocks are ahead of real time: no more than a live host's slack before its
+  // deadline, so a wait shorter than it never makes the host late.
+  double Lead() const { return hostLead_ > steadyLead_ ? hostLead_ : steadyLead_; }
   bool NoDeadline() const { return Lead() >= kNoDeadline; }
   // The audio thread may wait for file work: the host has no deadline, or its pace is not known
   // yet (less than kAhead by the steady clock since the first block was timed).
   bool MayWait() const { return NoDeadline() || lastSteady_ - firstSteady_ < kAhead; }
 
  private:
-  double Lead() const { return hostLead_ > steadyLead_ ? hostLead_ : steadyLead_; }
   // `lead` with the sound since the last reading, less the time that passed, joined.
   double Counted(double lead, double elapsed) const;
 

@@ -5,11 +5,13 @@
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/patch/dsp_patch_parameter_base.h"
+#include "engine/text/NumberText.h"
+#include "patches/PatchParameter_host.h"
 
 namespace quillon {
 
 void param_info_new::Init(HostAutomationSink* owner, std::int32_t index,
-                          const std::atomic<std::int32_t>* program) {
+                          const NumberedProgram* program) {
   owner_ = owner;
   hostIndex_ = index;
   program_ = program;
@@ -19,8 +21,14 @@ void param_info_new::Init(HostAutomationSink* owner, std::int32_t index,
   told_ = GetValue();
 }
 
+std::u16string param_info_new::GetDisplay() const {
+  if (!source_.IsProgram()) return source_.ValueText();
+  return IntToString(program_ != nullptr ? program_->Program() : 0);
+}
+
 float param_info_new::GetValue() const {
-  const std::int32_t program = program_ != nullptr ? program_->load() : 0;
+  const std::int32_t program = program_ != nullptr ? program_->Program() : 0;
+  if (source_.IsProgram()) return NormalizedOfProgram(program);
   return shown_[static_cast<std::size_t>(patchOf(program))].Value();
 }
 
@@ -122,7 +130,7 @@ void param_info_new::ShareWithDocument() {
   // Neither a host value nor the read-back nor the program moved since the last share: nothing
   // to take (the document's own changes reach the read-back).
   const std::uint32_t changes = shownChanges_.load(std::memory_order_acquire);
-  const std::int32_t program = program_ != nullptr ? program_->load() : 0;
+  const std::int32_t program = program_ != nullptr ? program_->Program() : 0;
   if (changes == sharedChanges_ && program == sharedProgram_ && !anyMarked(unshared_)) return;
   sharedChanges_ = changes;
   sharedProgram_ = program;
@@ -155,8 +163,9 @@ void param_info_new::AutomateHost(float value) {
   if (owner_ != nullptr) owner_->AutomateHost(hostIndex_, value);
 }
 
-bool param_info_patch::QueueFromHost(std::int32_t program, QnAudioMaster* engine) {
-  program_.store(program, std::memory_order_release);
+bool param_info_patch::QueueFromHost(std::int32_t program, QnAudioMaster* engine,
+                                     ChangeStamp stamp) {
+  if (!program_.Offer(program, stamp)) return true;  // a newer choice is on its way
   if (!ClaimPending()) return true;
   if (engine == nullptr) return true;
   if (engine->QueueParameter(this)) return true;
@@ -166,15 +175,15 @@ bool param_info_patch::QueueFromHost(std::int32_t program, QnAudioMaster* engine
 
 void param_info_patch::ApplyQueued(QnAudioMaster&) {
   ForgetPending();
-  const std::int32_t program = program_.exchange(kNone, std::memory_order_acq_rel);
-  if (top_ != nullptr && program != kNone) top_->SetDspProgram(program);
+  const NumberedProgram::Choice choice = program_.Read();
+  if (top_ != nullptr) top_->SetDspProgram(choice.program, choice.stamp);
 }
 
 bool param_info_patch::ApplyDeferred() {
   if (!IsPending()) return false;
   ForgetPending();
-  const std::int32_t program = program_.exchange(kNone, std::memory_order_acq_rel);
-  if (top_ != nullptr && program != kNone) top_->SetProgram(program);
+  const NumberedProgram::Choice choice = program_.Read();
+  if (top_ != nullptr) top_->SetProgram(choice.program, choice.stamp);
   return true;
 }
 

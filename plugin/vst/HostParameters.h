@@ -31,6 +31,7 @@
 
 #include "engine/master/HostParameterRing.h"
 #include "engine/patch/ChangeStamp.h"
+#include "plugin/vst/NumberedProgram.h"
 #include "plugin/project/HostStructure.h"
 
 namespace quillon {
@@ -73,7 +74,8 @@ class param_info_new final : public vst_parameter {
   explicit param_info_new(HostParameterSource& source) : source_(source) {}
 
   std::u16string GetName() const override { return source_.GetName(); }
-  std::u16string GetDisplay() const override { return source_.ValueText(); }
+  // The Program control shows and reads back the plug-in's program, the newest choice.
+  std::u16string GetDisplay() const override;
   // The value of the host's current program.
   float GetValue() const override;
   bool IsAutomatable() const override { return true; }
@@ -83,7 +85,7 @@ class param_info_new final : public vst_parameter {
 
   // `program` is the plug-in's current program, read by GetValue from any thread (none: 0).
   void Init(HostAutomationSink* owner, std::int32_t index,
-            const std::atomic<std::int32_t>* program = nullptr);
+            const NumberedProgram* program = nullptr);
   // The document takes the host's value, change `stamp`, at once and tells the DSP side.
   void SetFromHost(float value, ChangeStamp stamp = kNoStamp);
   // The value for `program` waits for the engine's ring, which takes this wrapper once; the newest
@@ -126,7 +128,7 @@ class param_info_new final : public vst_parameter {
 
   HostParameterSource& source_;
   std::int32_t hostIndex_ = -1;
-  const std::atomic<std::int32_t>* program_ = nullptr;
+  const NumberedProgram* program_ = nullptr;
   // What the host reads back, per patch: the newest change any copy has offered.
   std::array<StampedValue, kPatches> shown_{};
   std::atomic<std::uint32_t> shownChanges_{0};  // counts the values shown_ took
@@ -157,17 +159,15 @@ class param_info_patch final : public vst_parameter {
   bool IsAutomatable() const override { return false; }
   bool IsPersistent() const override { return false; }
 
-  // As param_info_new::QueueFromHost, with a program number.
-  bool QueueFromHost(std::int32_t program, QnAudioMaster* engine);
+  // As param_info_new::QueueFromHost, with a program and the number of its choice: the newest
+  // choice waits, and the DSP side or the document drops it where it holds a newer one.
+  bool QueueFromHost(std::int32_t program, QnAudioMaster* engine, ChangeStamp stamp = kNoStamp);
   void ApplyQueued(QnAudioMaster& engine) override;
   bool ApplyDeferred() override;
-  // The document sent a program to the DSP side: the one still on its way is dropped.
-  void Cancel() { program_.store(kNone, std::memory_order_release); }
 
  private:
-  static constexpr std::int32_t kNone = -1;
   HostStructure* top_ = nullptr;
-  std::atomic<std::int32_t> program_{kNone};  // on its way
+  NumberedProgram program_;  // on its way
 };
 
 // Stable insertion order of the host list: persistent first, then not excluded from automation,

@@ -8,6 +8,7 @@
 #include "engine/master/QnAudioMaster.h"
 #include "engine/text/CodePages.h"
 #include "patches/PatchParameter_base.h"
+#include "patches/PatchParameter_host.h"
 #include "platform/files/ModulePath.h"
 #include "platform/gui/HeldAroundIdle.h"
 #include "platform/gui/MessageBox.h"
@@ -44,12 +45,11 @@ bool QnVst::Construct() {
   if (top_ == nullptr) return false;
   app_.Speaker()->SetName(SpeakerName());
   top_->AttachPlugin(this);
-  top_->SetProgram(0);
+  top_->SetProgram(0, kNoStamp);
   // A patch manager holds 128 programs: a stored count outside 1..128 cannot be served.
   numPrograms =
       top_->HasPatchAutomatorInChain() ? std::clamp(Header()->programCount, 1, kMaxPrograms) : 1;
   cEffect.numPrograms = numPrograms;
-  program_.store(0);
   programsHandle_ = top_->ProgramsHandle();
   BuildHostParameters();
   SetUpPins();
@@ -269,6 +269,12 @@ void QnVst::Defer(vst_parameter& parameter) {
 void QnVst::setParameter(std::int32_t index, float value) {
   param_info_new* parameter = HostParameter(index);
   if (parameter == nullptr) return;
+  if (parameter->Source().IsProgram()) {
+    pendingHostCalls_->Heard(index);
+    if (const std::optional<std::int32_t> program = ProgramOfNormalized(value))
+      setProgram(*program);
+    return;
+  }
   // Its place in the order: when the call is made, whatever thread it is on.
   const ChangeStamp stamp = order_.Next();
   pendingHostCalls_->Heard(index);  // the host knows its own value
@@ -283,7 +289,7 @@ void QnVst::setParameter(std::int32_t index, float value) {
     return;
   }
   const SharedEngine::Use engine = app_.UseEngine();
-  parameter->QueueFromHost(value, engine.get(), program_.load(), stamp);
+  parameter->QueueFromHost(value, engine.get(), program_.Program(), stamp);
   if (!engine) Defer(*parameter);
   app_.WantTick();  // the document takes the host's value in
 }
@@ -297,29 +303,31 @@ float QnVst::getParameter(std::int32_t index) {
   return parameter->GetValue();
 }
 
+// Its place in the order: when the call is made, whatever thread it is on. A call to the program
+// already chosen still travels, as the newer choice: an earlier one still on its way is dropped.
 void QnVst::setProgram(std::int32_t program) {
-  if (top_ == nullptr || program < 0 || program >= numPrograms || program == program_.load())
-    return;
-  program_.store(program);
+  if (top_ == nullptr || program < 0 || program >= numPrograms) return;
+  const ChangeStamp stamp = order_.Next();
+  if (!program_.Offer(program, stamp)) return;  // a later call was made meanwhile
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
     const std::lock_guard lock(app_.DocumentMutex());
     SyncDocument();
-    top_->SetProgram(program);
+    top_->SetProgram(program, stamp);
     TakeHostChangesAtNextBlock();
     return;
   }
   const SharedEngine::Use engine = app_.UseEngine();
-  programParameter_.QueueFromHost(program, engine.get());
+  programParameter_.QueueFromHost(program, engine.get(), stamp);
   if (!engine) Defer(programParameter_);
   app_.WantTick();
 }
 
 // The document follows through "pat2" at its next tick; the host may ask before that. Another
 // structure's programs, and programs the host cannot select, are not the plug-in's.
-void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program) {
+void QnVst::SetCurrentProgram(std::int32_t structure, std::int32_t program, ChangeStamp stamp) {
   if (structure == programsHandle_ && program >= 0 && program < numPrograms)
-    program_.store(program);
+    program_.Offer(program, stamp);
 }
 
 void QnVst::ApplyDeferredHostChanges() {
@@ -346,7 +354,9 @@ void QnVst::setProgramName(const char* name) {
   if (top_ != nullptr) top_->SetProgramName(AnsiToWstring(name));
 }
 
-void QnVst::getProgramName(std::string& name) { getProgramNameIndexed(0, program_.load(), name); }
+void QnVst::getProgramName(std::string& name) {
+  getProgramNameIndexed(0, program_.Program(), name);
+}
 
 bool QnVst::getProgramNameIndexed(std::int32_t, std::int32_t index, std::string& text) {
   if (top_ == nullptr || index < 0 || index >= numPrograms) return false;
@@ -448,12 +458,12 @@ std::intptr_t QnVst::CallHost(std::int32_t opcode, std::int32_t index, std::intp
   return platform::OnTimerThread() ? 0 : callHost(opcode, index, value, ptr, option);
 }
 
-// The DSP side's reports may be older than a program the host chose meanwhile: after reading them
-// the document shows the host's program again. The host's values still on their way go in where
-// newer than what the document holds, so that a save holds them.
+// The plug-in's program is the newest choice: the document takes it where newer than its own, as
+// it does the host's values still on their way, so that a save holds them.
 void QnVst::OnDspReportsRead() {
   const bool was = std::exchange(syncing_, true);
-  if (top_ != nullptr) top_->FollowProgram(program_.load());
+  const NumberedProgram::Choice program = program_.Read();
+  if (top_ != nullptr) top_->FollowProgram(program.program, program.stamp);
   for (auto& parameter : hostParameters_) parameter->ShareWithDocument();
   syncing_ = was;
 }

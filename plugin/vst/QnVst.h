@@ -92,7 +92,7 @@ class QnVst : public vst2::AudioEffectX,
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
   void setProgram(std::int32_t program) override;
-  std::int32_t getProgram() override { return program_.load(); }
+  std::int32_t getProgram() override { return program_.Program(); }
   void setProgramName(const char* name) override;
   void getProgramName(std::string& name) override;
   void getParameterLabel(std::int32_t index, std::string& label) override;
@@ -165,14 +165,15 @@ class QnVst : public vst2::AudioEffectX,
   void SendMidiToHost(TimedMidiFifo& fifo, std::int64_t blockStart, std::int32_t count);
   void AutomateHost(std::int32_t index, float value) override;
   // Audio thread: a program change of the top structure's DSP side, one the host can select.
-  void SetCurrentProgram(std::int32_t structure, std::int32_t program) override;
+  void SetCurrentProgram(std::int32_t structure, std::int32_t program, ChangeStamp stamp) override;
 
   // The top structure's patch manager (GUI thread).
   std::int32_t GetProgramCount() override { return numPrograms; }
-  void SetPluginProgram(std::int32_t program) override { program_.store(program); }
+  void SetPluginProgram(std::int32_t program, ChangeStamp stamp) override {
+    program_.Offer(program, stamp);
+  }
   void UpdateHostDisplay() override;
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override;
-  void OnProgramSentToDsp(std::int32_t program) override { programParameter_.Cancel(); }
   void OnValueStored(const PatchParameter_base& parameter, std::int32_t patch) override;
   // The structure runs the patch commands (program and bank files) itself.
   void OnPatchCommand(std::int32_t) override {}
@@ -267,9 +268,9 @@ class QnVst : public vst2::AudioEffectX,
   static constexpr std::int32_t kMaxEventLists = 64;
   std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
   std::atomic<std::int32_t> eventListCount_{0};
-  // The current program: written on the GUI thread and, for a MIDI program change, on the audio
-  // thread; read from any (the base's field is plain).
-  std::atomic<std::int32_t> program_{0};
+  // The current program, the newest choice of the host (on any thread), the document and MIDI
+  // program changes (on the audio thread); read from any (the base's field is plain).
+  NumberedProgram program_;
   ChangeOrder order_;  // numbers every change of a value
   // The structure whose patch memory holds the programs the host selects: set while constructing.
   std::int32_t programsHandle_ = -1;

@@ -47,7 +47,8 @@ class PatchManagerStandIn final : public platform::CObject, public IPatchManager
   void BuildDspPatchManager(ug_container&) override { ++dspBuilds; }
   std::int32_t GetProgram() override { return program; }
   void SetProgram(std::int32_t p) override { program = p; }
-  void FollowDspProgram(std::int32_t p) override { program = p; }
+  void TakeProgram(std::int32_t p, ChangeStamp) override { program = p; }
+  void FollowDspProgram(std::int32_t p, ChangeStamp) override { program = p; }
   std::u16string GetProgramName(std::int32_t p) override { return names[p < 0 ? program : p]; }
   void SetProgramName(const std::u16string& name, std::int32_t p) override {
     names[p < 0 ? program : p] = name;

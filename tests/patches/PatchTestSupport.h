@@ -35,7 +35,9 @@ class FakePatchOwner final : public IPatchOwner {
   CDocOb* GetStructureObject() override { return nullptr; }
   std::int32_t GetStructureHandle() override { return kStructureHandle; }
   std::int32_t GetProgramCount() override { return programCount; }
-  void SetPluginProgram(std::int32_t program) override { pluginPrograms.push_back(program); }
+  void SetPluginProgram(std::int32_t program, ChangeStamp) override {
+    pluginPrograms.push_back(program);
+  }
   void UpdateHostDisplay() override { ++displayUpdates; }
   void OnPatchesChanged() override { ++patchesChanged; }
   void OnPatchCommand(std::int32_t command) override { commands.push_back(command); }

@@ -28,7 +28,7 @@ class QueueDocument final : public IDocument {
 class RecordingPlugin final : public IPatchPlugin {
  public:
   std::int32_t GetProgramCount() override { return 4; }
-  void SetPluginProgram(std::int32_t program) override { programs.push_back(program); }
+  void SetPluginProgram(std::int32_t program, ChangeStamp) override { programs.push_back(program); }
   void UpdateHostDisplay() override { ++displayUpdates; }
   void OnParameterChanged(PatchParameter_base& parameter, std::int32_t field) override {
     if (field == patch_field::kValue) changed.push_back(parameter.GetHandle());

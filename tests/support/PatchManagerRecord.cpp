@@ -2,7 +2,8 @@
 
 namespace quillon::test {
 
-ArchiveObject& PatchManagerRecord(ArchiveModel& model, const ArchiveObject* owner) {
+ArchiveObject& PatchManagerRecord(ArchiveModel& model, const ArchiveObject* owner,
+                                  const ArchiveObject* programOwner) {
   constexpr std::int32_t kCutoff = kRecordCutoffHandle;
   ArchiveObject& o = model.Make("CPatchManager");
   o.Int32(1).Int32(-1).Int32(1).Int32(1).Wstring(u"Second");
@@ -10,7 +11,15 @@ ArchiveObject& PatchManagerRecord(ArchiveModel& model, const ArchiveObject* owne
   o.Bool(false).Byte(0).Int32(-1).Int32(-1).Bool(true).Wstring(u"").Int32(kCutoff).Ref(owner);
   o.Int32(0).Bool(false).Bool(false).Int32(1).Int32(128);
   for (std::int32_t p = 0; p < 128; ++p) o.Int32(4).Float(0.25f * static_cast<float>(p));
-  o.Float(0.0f).Float(100.0f).Int32(-1);
+  o.Float(0.0f).Float(100.0f);
+  if (programOwner != nullptr) {
+    constexpr std::int32_t kProgramClass = 25, kProgramControl = 3, kProgramHandle = 32;
+    o.Int32(kProgramClass).Int32(kProgramHandle).Null().Wstring(u"Program").Bool(true).Int32(-1);
+    o.Wstring(u"").Bool(false).Byte(0).Int32(kProgramControl).Int32(-1).Bool(false);
+    o.Wstring(u"Program").Int32(kProgramHandle).Ref(programOwner);
+    o.Int32(-1).Bool(false).Bool(false).Int32(1).Int32(1);
+  }
+  o.Int32(-1);
   return o;
 }
 

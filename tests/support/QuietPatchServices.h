@@ -24,7 +24,7 @@ class QuietPatchServices : public Base {
   void SendProgramChange(std::int32_t) override {}
   void RequestHostTimeInfo() override {}
   void SetPatchAutomatorChannel(std::int32_t) override {}
-  void SetPluginProgram(std::int32_t) override {}
+  void SetPluginProgram(std::int32_t, ChangeStamp) override {}
 };
 
 }  // namespace quillon::test

@@ -105,7 +105,9 @@ class FakePatchStructure final : public IPatchStructure {
   void SendProgramChange(std::int32_t program) override { midiPrograms.push_back(program); }
   void RequestHostTimeInfo() override { ++timeInfoRequests; }
   void SetPatchAutomatorChannel(std::int32_t channel) override { channels.push_back(channel); }
-  void SetPluginProgram(std::int32_t program) override { pluginPrograms.push_back(program); }
+  void SetPluginProgram(std::int32_t program, ChangeStamp) override {
+    pluginPrograms.push_back(program);
+  }
 
   ProbeModule& Setter() { return *setter_; }
 

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> WriteProbeProject(const ProbeProjectOptions& options) 
   auto& io = r.Module(ioType, u"IO", 3);
   auto& probe = r.Module(probeType, u"Probe", 4);
   auto& automator = r.Module(r.PatchAutomatorType(), u"Automator", 5, "CUG2");
-  top.patchManager = &PatchManagerRecord(r.Model(), probe.record);
+  top.patchManager =
+      &PatchManagerRecord(r.Model(), probe.record, options.publicProgram ? top.record : nullptr);
   for (auto* m : {&io, &probe, &automator}) r.AddChild(top, m->record);
   std::int32_t handle = 10;
   for (std::int32_t pin : {kProbeLevelOut, kProbeTempoOut, kProbeTransportOut}) {
@@ -33,6 +34,14 @@ std::vector<std::uint8_t> WriteProbeProject(const ProbeProjectOptions& options) 
     auto& inner = r.AddIoPlug(io, kIn, kAudio);
     DocumentRecords::Pair(outer, inner);
     r.AddChild(top, r.Wire(*probe.plugs[static_cast<std::size_t>(pin)], inner, handle++));
+  }
+  if (options.midiPrograms) {
+    constexpr std::uint16_t kMidi = 2;
+    constexpr std::size_t kAutomatorMidiIn = 18;
+    auto& outer = r.AddIoPlug(top, kIn, kMidi);
+    auto& inner = r.AddIoPlug(io, kOut, kMidi);
+    DocumentRecords::Pair(outer, inner);
+    r.AddChild(top, r.Wire(inner, *automator.plugs[kAutomatorMidiIn], handle++));
   }
   r.AddChild(root, top.record);
   ProjectHeader header;

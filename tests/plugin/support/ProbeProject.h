@@ -23,6 +23,8 @@ inline constexpr float kProbeRestartLevel = 25.0f;
 
 struct ProbeProjectOptions {
   std::int32_t programCount = 4;
+  bool publicProgram = false;  // the Program host control is a host parameter (after the Cutoff)
+  bool midiPrograms = false;   // the host's MIDI reaches the automator: program changes select
 };
 
 std::vector<std::uint8_t> WriteProbeProject(const ProbeProjectOptions& options = {});

@@ -72,7 +72,7 @@ class TestStructure : public platform::CObject, public HostStructure {
 
   std::u16string Title() const override { return title; }
   bool HasPatchAutomatorInChain() const override { return automator; }
-  void SetProgram(std::int32_t program) override { currentProgram = program; }
+  void SetProgram(std::int32_t program, ChangeStamp) override { currentProgram = program; }
   void SetProgramName(const std::u16string& name) override;
   std::u16string GetProgramName(std::int32_t program) const override;
   void CopyPatchNames(std::int32_t first, std::int32_t last) override;
@@ -85,7 +85,7 @@ class TestStructure : public platform::CObject, public HostStructure {
   bool LoadPatchMemory(std::span<const std::uint8_t> block, bool preset) override;
   std::vector<HostParameterSource*> CollectHostParameters() override;
   void AttachPlugin(IPatchPlugin* plugin) override { attachedPlugin = plugin; }
-  void SetDspProgram(std::int32_t program) override {
+  void SetDspProgram(std::int32_t program, ChangeStamp) override {
     dspProgram = program;
     ++dspProgramSets;
   }
