@@ -220,7 +220,7 @@ void dsp_patch_parameter_base::SetNormalizedIn(std::int32_t program, float norma
   if (!changed && stamp == kNoStamp) return;
   if (changed && program == CurrentProgram()) OnValueChanged(0, 0, false);
   markDirtyAndQueue(0, false, program);
-  tellHost(program, false);
+  tellHost(program, false, changed);
 }
 
 void dsp_patch_parameter_base::SetNormalizedAt(std::int64_t time, std::int32_t voice,
@@ -239,7 +239,7 @@ void dsp_patch_parameter_base::SetRawValueAt(std::int64_t time, std::int32_t voi
   if (changed) updateVoice(time, voice);
   markDirtyAndQueue(voice, true);
   // The host automates only what moved: a controller streaming one value writes nothing.
-  if (voice == 0) tellHost(CurrentProgram(), changed);
+  if (voice == 0) tellHost(CurrentProgram(), true, changed);
 }
 
 void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* holder) {
@@ -252,7 +252,7 @@ void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* h
   const bool changed = SetRawValue(voice, CurrentProgram(), data, size);
   stampHere(voice);
   markDirtyAndQueue(voice, true);
-  if (voice == 0) tellHost(CurrentProgram(), changed);
+  if (voice == 0) tellHost(CurrentProgram(), true, changed);
 }
 
 void dsp_patch_parameter_base::SetFromHost(double value) {
@@ -413,14 +413,14 @@ void dsp_patch_parameter_base::stampHere(std::int32_t voice) {
   if (voice == 0 && s) takeStamp(0, CurrentProgram(), s->AudioMaster()->Shell()->NextChangeStamp());
 }
 
-void dsp_patch_parameter_base::tellHost(std::int32_t program, bool madeHere) {
+void dsp_patch_parameter_base::tellHost(std::int32_t program, bool madeHere, bool moved) {
   IPatchStructure* s = structure();
   const PatchStorageBase* storage = Storage(0);
   if (hostParameterIndex_ < 0 || !s || !InRange(0, program)) return;
   s->AudioMaster()->Shell()->OnHostValueChanged(
       hostParameterIndex_, program,
       NormalizedFromRaw(storage->GetData(program), storage->GetSize(program)),
-      stamps_[static_cast<std::size_t>(program)], madeHere);
+      stamps_[static_cast<std::size_t>(program)], madeHere, moved);
 }
 
 void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDsp,

@@ -209,8 +209,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   bool takeStamp(std::int32_t voice, std::int32_t program, ChangeStamp stamp);
   // A change made here: voice 0 of the current program takes the next number.
   void stampHere(std::int32_t voice);
-  // Shows the host a host parameter's value of `program`, changed here or applied.
-  void tellHost(std::int32_t program, bool madeHere);
+  // Shows the host a host parameter's value of `program`, changed here or applied (`moved`: to
+  // another value).
+  void tellHost(std::int32_t program, bool madeHere, bool moved);
   void queue();
   void updateVoice(std::int64_t time, std::int32_t voice);
   void releaseGate(std::int64_t time, std::int32_t key);

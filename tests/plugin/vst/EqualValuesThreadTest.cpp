@@ -199,6 +199,7 @@ TEST_F(EqualValuesThreadTest, AChunkOfTheSameSettingsLeavesTheHeldNoteAndOneOfAn
       const std::vector<std::uint8_t> another = other.getChunk(kind);
       constexpr int kAnother = kBlocks - 2 * kEvery;
       const std::vector<float> peaks = Play(host, {"", From::opener, offline}, [&](int b) {
+        if (b > kAnother) return;
         EXPECT_EQ(host.setChunk(b == kAnother ? another : same, kind), 1);
       });
       EXPECT_EQ(Listed(QuietBlocks(peaks, kSettle, kAnother)), "")
@@ -206,6 +207,7 @@ TEST_F(EqualValuesThreadTest, AChunkOfTheSameSettingsLeavesTheHeldNoteAndOneOfAn
       EXPECT_NE(Listed(QuietBlocks(peaks, kAnother, kBlocks)), "")
           << "the chunk of another Polyphony faded the engine out for its rebuild";
       EXPECT_FLOAT_EQ(host.getParameter(polyphony), (8 - 1) / 127.0f);
+
     }
   }
 }
