@@ -169,7 +169,8 @@ bool ReadPatchValueHead(my_input_stream& in, PatchValueForm form, PatchValueHead
   if (form.perVoice) in >> head.voice;
   if (!form.variableSize) {
     head.size = in.Remaining();
-    if (form.fixedSize > 0 && head.size == form.fixedSize + static_cast<std::int32_t>(sizeof head.stamp))
+    if (form.fixedSize > 0 &&
+        head.size == form.fixedSize + static_cast<std::int32_t>(sizeof head.stamp))
       head.size = form.fixedSize;
     return true;
   }

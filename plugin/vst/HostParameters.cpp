@@ -90,7 +90,8 @@ void param_info_new::takeEach(PatchBits& patches, Take&& take) {
       float value = 0.0f;
       ChangeStamp stamp = kNoStamp;
       // A value still being stored is taken when its call marks it again.
-      if (hostValues_[static_cast<std::size_t>(patch)].Load(value, stamp)) take(patch, value, stamp);
+      if (hostValues_[static_cast<std::size_t>(patch)].Load(value, stamp))
+        take(patch, value, stamp);
     }
   }
 }

@@ -127,7 +127,8 @@ ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure
   };
   std::vector<Setting> settings{{21, u"Polyphony", polyphony, 1, 128},
                                 {22, u"ReserveVoices", reserve, 0, 128}};
-  if (allocationMode >= 0) settings.push_back({14, u"VoiceAllocationMode", allocationMode, 0, 1023});
+  if (allocationMode >= 0)
+    settings.push_back({14, u"VoiceAllocationMode", allocationMode, 0, 1023});
   ArchiveObject& o = model.Make("CPatchManager");
   o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, no program names
   std::int32_t id = 0;
@@ -228,12 +229,12 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
     if (options.polyphony > 0)
-      top.patchManager = &VoiceSettings(
-          r.Model(), top.record, options.polyphony, options.reserveVoices,
-          options.publicVoiceSettings ? VoiceSettingsShown::all
-          : options.publicPolyphony   ? VoiceSettingsShown::polyphony
-                                      : VoiceSettingsShown::none,
-          options.voiceAllocationMode);
+      top.patchManager =
+          &VoiceSettings(r.Model(), top.record, options.polyphony, options.reserveVoices,
+                         options.publicVoiceSettings ? VoiceSettingsShown::all
+                         : options.publicPolyphony   ? VoiceSettingsShown::polyphony
+                                                     : VoiceSettingsShown::none,
+                         options.voiceAllocationMode);
   }
   if (options.addition) {
     SynthParts parts{r, top, osc, adsr, filter, notesModule, handle, midiIn};

@@ -207,7 +207,6 @@ TEST_F(EqualValuesThreadTest, AChunkOfTheSameSettingsLeavesTheHeldNoteAndOneOfAn
       EXPECT_NE(Listed(QuietBlocks(peaks, kAnother, kBlocks)), "")
           << "the chunk of another Polyphony faded the engine out for its rebuild";
       EXPECT_FLOAT_EQ(host.getParameter(polyphony), (8 - 1) / 127.0f);
-
     }
   }
 }
@@ -243,8 +242,8 @@ TEST_F(EqualValuesThreadTest, APanelControlResendingEachSettingsValueLeavesTheHe
     std::vector<std::unique_ptr<GuiPinIn<std::int32_t>>> controls;
     for (PatchParameter_base* parameter : settings) {
       controls.push_back(std::make_unique<GuiPinIn<std::int32_t>>());
-      ASSERT_TRUE(automation.AddPin(parameter->GetHandle(), patch_field::kValue, *controls.back(),
-                                    false));
+      ASSERT_TRUE(
+          automation.AddPin(parameter->GetHandle(), patch_field::kValue, *controls.back(), false));
     }
     plugin.Start(kBlock);
     std::vector<float> peaks;
