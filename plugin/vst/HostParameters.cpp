@@ -153,7 +153,8 @@ void param_info_new::AutomateHost(float value) {
   }
   if (value == told_) return;
   told_ = value;
-  if (stamp != kNoStamp && stamp == toldStamp_.load(std::memory_order_acquire)) return;
+  // The DSP side told the host of this change, or of a later one: the document's is no news.
+  if (stamp != kNoStamp && stamp <= toldStamp_.load(std::memory_order_acquire)) return;
   if (source_.NoAutomation()) return;
   if (!source_.EchoesHostChanges() && (settingFromHost_ || !source_.IsHostAutomatable())) return;
   if (source_.IsPrivate()) return;
