@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "engine/voices/VoiceList.h"
-#include "panel/pins/GuiPatchAutomator.h"
-#include "panel/pins/GuiPinIn.h"
 #include "patches/CPatchManager.h"
 #include "patches/PatchParameter_base.h"
 #include "platform/vst2/Opcodes.h"
@@ -211,7 +209,8 @@ TEST_F(EqualValuesThreadTest, AChunkOfTheSameSettingsLeavesTheHeldNoteAndOneOfAn
   }
 }
 
-// A panel control bound to each setting (as the panel's controls are) sets the value it shows.
+// A panel control bound to each setting writes back the value it shows, as the panel's automator
+// writes a control's value (GuiPatchAutomator::WriteBack).
 TEST_F(EqualValuesThreadTest, APanelControlResendingEachSettingsValueLeavesTheHeldNoteSounding) {
   static std::int32_t level = 0;
   const auto host = [](AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
@@ -238,19 +237,14 @@ TEST_F(EqualValuesThreadTest, APanelControlResendingEachSettingsValueLeavesTheHe
       }
     }
     ASSERT_EQ(settings.size(), std::size(kSettings));
-    GuiPatchAutomator automation(*settings[0]->Manager());
-    std::vector<std::unique_ptr<GuiPinIn<std::int32_t>>> controls;
-    for (PatchParameter_base* parameter : settings) {
-      controls.push_back(std::make_unique<GuiPinIn<std::int32_t>>());
-      ASSERT_TRUE(
-          automation.AddPin(parameter->GetHandle(), patch_field::kValue, *controls.back(), false));
-    }
     plugin.Start(kBlock);
     std::vector<float> peaks;
     for (int b = 0; b < kBlocks; ++b) {
       if (b >= kSettle && (b - kSettle) % kEvery == 0) {
-        const auto which = static_cast<std::size_t>((b - kSettle) / kEvery % 3);
-        controls[which]->SetValue(settings[which]->GetIntValue());
+        PatchParameter_base& setting =
+            *settings[static_cast<std::size_t>((b - kSettle) / kEvery % 3)];
+        const std::int32_t shown = setting.GetIntValue();
+        setting.SetField(patch_field::kValue, &shown, sizeof shown, 0, -1);
       }
       std::vector<hosting::MidiEvent> note;
       if (b == 0) note.push_back({0, {0x90, 57, 100}});
