@@ -118,6 +118,7 @@ void PatchParameter_base::AttachDspTwin(dsp_patch_parameter_base& twin) {
   }
   // A new engine (a restart's) keeps the order of the changes it starts with.
   for (std::int32_t p = 0; p < PatchCount(); ++p) twin.SetStamp(p, StampOf(p));
+  twin.KeepEngineSetting();
   CopyMetadataToDsp(twin);
   twin.SetSysexText(sysex_);
   twin.SetAutomation(automation_);

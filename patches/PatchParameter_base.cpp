@@ -154,11 +154,12 @@ void PatchParameter_base::SetField(std::int32_t field, const void* data, std::in
       bool newer = false;
       // Older than the change held (a later one came by another road): dropped.
       if (!takeStamp(voice, patch, voice == 0 ? changeStamp() : kNoStamp, newer)) break;
-      // A newer change equal to the value held still goes on: a copy elsewhere may hold an
-      // older one that differs.
-      if (!StoreValue(voice, patch, data, size) && !newer) break;
+      // A newer change equal to the value held still goes on, its number with it: a copy
+      // elsewhere may hold an older one that differs. Nothing here moves with it.
+      const bool stored = StoreValue(voice, patch, data, size);
+      if (!stored && !newer) break;
       if (!applyingDspValues_) SendValueToDsp(patch, voice, 0);
-      if (patch == CurrentPatch()) {
+      if (stored && patch == CurrentPatch()) {
         NotifyFieldChanged(kNormalized, voice);
         NotifyFieldChanged(kValue, voice);
       }

@@ -56,10 +56,12 @@ class IQnShellDsp {
   // nothing numbers them.
   virtual ChangeStamp NextChangeStamp() { return kNoStamp; }
   // (audio) Host parameter `index` changed in `patch` on the DSP side: a host value applied, or a
-  // change `madeHere` (a MIDI controller, a module), which the host is to hear of. What the host
-  // reads back follows at once. Allocates nothing.
+  // change `madeHere` (a MIDI controller, a module), which the host is to hear of where it `moved`
+  // the value (else the host knows it already). What the host reads back follows at once.
+  // Allocates nothing.
   virtual void OnHostValueChanged(std::int32_t /*index*/, std::int32_t /*patch*/,
-                                  float /*normalised*/, ChangeStamp /*stamp*/, bool /*madeHere*/) {}
+                                  float /*normalised*/, ChangeStamp /*stamp*/, bool /*madeHere*/,
+                                  bool /*moved*/) {}
   // A message the graph build finds. The build runs again at every restart, so the plug-in shows
   // each text once per instance; by default every time.
   virtual void ShowBuildMessage(const std::u16string& text, std::uint32_t type) {

@@ -5,9 +5,10 @@
 // not older. Which copy hears of a change first then no longer matters: each ends on the newest.
 // A value refined by a copy (rounded to what the type can hold) keeps its change's number.
 //
-// Numbers compare in 32-bit serial order, so a copy can be overtaken only by a change made within
-// 2^31 changes of its own. 0 is no number: an unnumbered value is always taken (what the engine
-// and document do without a plug-in to number their changes) and leaves the number held.
+// Numbers are 64-bit and only grow: at a billion changes a second they would last centuries, so
+// however long an instance runs, a value held since its first change still yields to the next.
+// 0 is no number: an unnumbered value is always taken (what the engine and document do without a
+// plug-in to number their changes) and leaves the number held.
 //
 // Threads: ChangeOrder::Next and StampedValue from any thread, lock-free; the rest is plain.
 
@@ -17,56 +18,87 @@
 
 namespace quillon {
 
-using ChangeStamp = std::uint32_t;
+using ChangeStamp = std::uint64_t;
 inline constexpr ChangeStamp kNoStamp = 0;
 
 // A value numbered `incoming` may replace one numbered `held`.
 inline constexpr bool StampTakes(ChangeStamp held, ChangeStamp incoming) {
-  return incoming == kNoStamp || held == kNoStamp ||
-         static_cast<std::int32_t>(incoming - held) >= 0;
+  return incoming == kNoStamp || held == kNoStamp || incoming >= held;
 }
 
-// The instance's counter.
+// The instance's counter. `last` is the number taken before the first (tests start near a limit).
 class ChangeOrder {
  public:
-  ChangeStamp Next() {
-    ChangeStamp stamp = kNoStamp;
-    while (stamp == kNoStamp) stamp = last_.fetch_add(1, std::memory_order_acq_rel) + 1;
-    return stamp;
-  }
+  explicit ChangeOrder(ChangeStamp last = kNoStamp) : last_(last) {}
+  ChangeStamp Next() { return last_.fetch_add(1, std::memory_order_acq_rel) + 1; }
 
  private:
-  std::atomic<ChangeStamp> last_{kNoStamp};
+  std::atomic<ChangeStamp> last_;
 };
 
 // A normalised value with its number, for copies that several threads write and read.
+//
+// A float and a 64-bit number do not fit one lock-free word, so the number that decides the order
+// has a word of its own (stamp_), and the value's word holds the low half of its number beside it.
+// An offer first moves stamp_ to its number (a compare-and-swap, refused where a newer one is
+// held), then puts its value in the value's word while stamp_ still holds that number: a newer
+// offer that overtakes it in between finds the word changed and stops, so the word only ever moves
+// towards stamp_. A read takes stamp_ and then the word, and has a value and its number as one
+// where the word's half matches; it differs only while an offer is between its two steps, and that
+// offer reports its change when done. No step waits for another thread.
 class StampedValue {
  public:
+  // The newest value stored whole.
   float Value() const { return valueOf(word_.load(std::memory_order_acquire)); }
-  ChangeStamp Stamp() const { return stampOf(word_.load(std::memory_order_acquire)); }
+  // The newest number taken (its value may still be on its way: see Load).
+  ChangeStamp Stamp() const { return stamp_.load(std::memory_order_acquire); }
+  // The value and its number, read as one; false while a newer change is being stored.
+  bool Load(float& value, ChangeStamp& stamp) const {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const ChangeStamp held = stamp_.load(std::memory_order_acquire);
+      const std::uint64_t word = word_.load(std::memory_order_acquire);
+      if (halfIn(word) == halfOf(held)) {
+        value = valueOf(word);
+        stamp = held;
+        return true;
+      }
+    }
+    return false;
+  }
   // Takes the value unless the one held is newer; true when it took it (`changed`: and it differs
   // from what was held).
   bool Offer(float value, ChangeStamp stamp, bool* changed = nullptr) {
-    std::uint64_t held = word_.load(std::memory_order_acquire);
-    std::uint64_t offered = 0;
+    if (changed != nullptr) *changed = false;
+    ChangeStamp held = stamp_.load(std::memory_order_acquire);
+    if (stamp != kNoStamp) {
+      while (held != stamp) {
+        if (!StampTakes(held, stamp)) return false;
+        if (stamp_.compare_exchange_weak(held, stamp, std::memory_order_acq_rel)) break;
+      }
+      held = stamp;
+    }
+    const std::uint64_t offered = wordOf(value, held);
+    std::uint64_t word = word_.load(std::memory_order_acquire);
     do {
-      if (!StampTakes(stampOf(held), stamp)) return false;
-      offered = wordOf(value, stamp == kNoStamp ? stampOf(held) : stamp);
-      if (offered == held) break;  // the same change offered again
-    } while (!word_.compare_exchange_weak(held, offered, std::memory_order_acq_rel));
-    if (changed != nullptr) *changed = offered != held;
+      // Overtaken: the newer offer stores its own value.
+      if (stamp_.load(std::memory_order_acquire) != held) return false;
+      if (word == offered) return true;  // the same change offered again
+    } while (!word_.compare_exchange_weak(word, offered, std::memory_order_acq_rel));
+    if (changed != nullptr) *changed = true;
     return true;
   }
 
  private:
+  static std::uint32_t halfOf(ChangeStamp stamp) { return static_cast<std::uint32_t>(stamp); }
   static std::uint64_t wordOf(float value, ChangeStamp stamp) {
-    return (std::uint64_t{stamp} << 32) | std::bit_cast<std::uint32_t>(value);
+    return (std::uint64_t{halfOf(stamp)} << 32) | std::bit_cast<std::uint32_t>(value);
   }
   static float valueOf(std::uint64_t word) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(word));
   }
-  static ChangeStamp stampOf(std::uint64_t word) { return static_cast<ChangeStamp>(word >> 32); }
+  static std::uint32_t halfIn(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
 
+  std::atomic<ChangeStamp> stamp_{kNoStamp};
   std::atomic<std::uint64_t> word_{0};
 };
 

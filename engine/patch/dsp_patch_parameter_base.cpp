@@ -189,12 +189,15 @@ void dsp_patch_parameter_base::onValueMessage(my_input_stream& in) {
     bytes = scratch_.data();
   }
   in.Read(bytes, head.size);
-  if (in.Remaining() >= 4) in >> head.stamp;
+  if (in.Remaining() >= static_cast<std::int32_t>(sizeof head.stamp)) in >> head.stamp;
   // Older than the value held (a later change came by another road): dropped.
   if (!takeStamp(head.voice, head.program, head.stamp)) return;
-  Storage(head.voice)->SetValue(bytes, head.size, head.program);
-  // A GUI value is not marked dirty, so it is not echoed back.
-  if (head.program == CurrentProgram()) OnValueChanged(head.noAutomation, head.voice, false);
+  const bool changed = Storage(head.voice)->SetValue(bytes, head.size, head.program);
+  // A GUI value is not marked dirty, so it is not echoed back. An equal one (a chunk's, a newer
+  // change equal to the value held) took its number above and moves nothing else: no pin, no
+  // restart, no voice released.
+  if (head.program == CurrentProgram() && (changed || isPolyphonic_))
+    OnValueChanged(head.noAutomation, head.voice, false);
 }
 
 // ---- Changes ----
@@ -212,11 +215,12 @@ void dsp_patch_parameter_base::SetNormalizedIn(std::int32_t program, float norma
   if (!RawFromNormalized(normalised, raw) || !InRange(0, program)) return;
   if (!takeStamp(0, program, stamp)) return;
   // A numbered value equal to the one held still goes to the GUI: it replaces an older change
-  // there that differs.
-  if (!SetRawValue(0, program, raw.bytes, raw.size) && stamp == kNoStamp) return;
-  if (program == CurrentProgram()) OnValueChanged(0, 0, false);
+  // there that differs. It moves nothing that follows from the value.
+  const bool changed = SetRawValue(0, program, raw.bytes, raw.size);
+  if (!changed && stamp == kNoStamp) return;
+  if (changed && program == CurrentProgram()) OnValueChanged(0, 0, false);
   markDirtyAndQueue(0, false, program);
-  tellHost(program, false);
+  tellHost(program, false, changed);
 }
 
 void dsp_patch_parameter_base::SetNormalizedAt(std::int64_t time, std::int32_t voice,
@@ -234,7 +238,8 @@ void dsp_patch_parameter_base::SetRawValueAt(std::int64_t time, std::int32_t voi
   stampHere(voice);
   if (changed) updateVoice(time, voice);
   markDirtyAndQueue(voice, true);
-  if (voice == 0) tellHost(CurrentProgram(), true);
+  // The host automates only what moved: a controller streaming one value writes nothing.
+  if (voice == 0) tellHost(CurrentProgram(), true, changed);
 }
 
 void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* holder) {
@@ -244,10 +249,10 @@ void dsp_patch_parameter_base::SetValueFromDsp(std::int32_t voice, const void* h
   const std::uint8_t* data = nullptr;
   std::int32_t size = 0;
   RawFromHolder(holder, scratch, data, size);
-  SetRawValue(voice, CurrentProgram(), data, size);
+  const bool changed = SetRawValue(voice, CurrentProgram(), data, size);
   stampHere(voice);
   markDirtyAndQueue(voice, true);
-  if (voice == 0) tellHost(CurrentProgram(), true);
+  if (voice == 0) tellHost(CurrentProgram(), true, changed);
 }
 
 void dsp_patch_parameter_base::SetFromHost(double value) {
@@ -295,8 +300,18 @@ void dsp_patch_parameter_base::applyHostControl(std::int32_t voice, bool noResta
     if (AllocationOf(mode) >= kMonoLegato)
       s->ReleaseAllVoices(s->AudioMaster()->SubBlockEndClock());
   } else if (hostControl_ >= kHcPolyphony && hostControl_ <= kHcOversamplingFilter && !noRestart) {
-    s->AudioMaster()->RequestRestart();
+    // Only a setting other than the engine's needs a new engine.
+    const std::uint8_t* data = nullptr;
+    std::int32_t size = 0;
+    if (GetValueBytes(voice, data, size) && NumberFromRaw(data, size) != engineSetting_)
+      s->AudioMaster()->RequestRestart();
   }
+}
+
+void dsp_patch_parameter_base::KeepEngineSetting() {
+  const std::uint8_t* data = nullptr;
+  std::int32_t size = 0;
+  if (GetValueBytes(0, data, size)) engineSetting_ = NumberFromRaw(data, size);
 }
 
 void dsp_patch_parameter_base::StoreTriggerCount(std::int32_t voice, std::int32_t count) {
@@ -398,14 +413,14 @@ void dsp_patch_parameter_base::stampHere(std::int32_t voice) {
   if (voice == 0 && s) takeStamp(0, CurrentProgram(), s->AudioMaster()->Shell()->NextChangeStamp());
 }
 
-void dsp_patch_parameter_base::tellHost(std::int32_t program, bool madeHere) {
+void dsp_patch_parameter_base::tellHost(std::int32_t program, bool madeHere, bool moved) {
   IPatchStructure* s = structure();
   const PatchStorageBase* storage = Storage(0);
   if (hostParameterIndex_ < 0 || !s || !InRange(0, program)) return;
   s->AudioMaster()->Shell()->OnHostValueChanged(
       hostParameterIndex_, program,
       NormalizedFromRaw(storage->GetData(program), storage->GetSize(program)),
-      stamps_[static_cast<std::size_t>(program)], madeHere);
+      stamps_[static_cast<std::size_t>(program)], madeHere, moved);
 }
 
 void dsp_patch_parameter_base::markDirtyAndQueue(std::int32_t voice, bool fromDsp,
@@ -442,7 +457,7 @@ namespace {
 std::int64_t entrySize(bool variableSize, const PatchStorageBase& storage, std::int32_t program,
                        bool stamped) {
   return PatchValuesEntrySize(variableSize, 0) + std::int64_t{storage.GetSize(program)} +
-         (stamped ? 4 : 0);
+         (stamped ? static_cast<std::int64_t>(sizeof(ChangeStamp)) : 0);
 }
 
 // "Patch parameter <handle>" without allocating; returns the length.

@@ -7,7 +7,10 @@
 //     modules through the parameter watcher (SetValueFromDsp): stored and reported back to the
 //     GUI as "ppc" values blocks, written when the DSP-to-GUI queue has room (QueClient).
 // A change is applied by sending the value to the bound pins as time-stamped events, by starting
-// or releasing a voice for a voice gate, and by the structure-setting host controls.
+// or releasing a voice for a voice gate, and by the structure-setting host controls (a restart
+// only for a setting other than the one the engine was built with). A change that leaves the
+// value as it was takes its number and is reported to the GUI, but applies nothing and is not
+// automated to the host.
 //
 // Voice 0's value of each program keeps the number of the change that made it (ChangeStamp.h): a
 // value from the GUI or the host is taken only when its number is not older, a change made here
@@ -23,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,6 +116,8 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   // Voice 0's number in `program` (set-up: a new engine carries the document's numbers).
   void SetStamp(std::int32_t program, ChangeStamp stamp);
   ChangeStamp Stamp(std::int32_t program) const;
+  // Set-up, values stored: the current value is the structure setting the engine is built with.
+  void KeepEngineSetting();
   // Stores the code and lets the manager re-index its controller map.
   void SetAutomation(std::int32_t code);
 
@@ -203,8 +209,9 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   bool takeStamp(std::int32_t voice, std::int32_t program, ChangeStamp stamp);
   // A change made here: voice 0 of the current program takes the next number.
   void stampHere(std::int32_t voice);
-  // Shows the host a host parameter's value of `program`, changed here or applied.
-  void tellHost(std::int32_t program, bool madeHere);
+  // Shows the host a host parameter's value of `program`, changed here or applied (`moved`: to
+  // another value).
+  void tellHost(std::int32_t program, bool madeHere, bool moved);
   void queue();
   void updateVoice(std::int64_t time, std::int32_t voice);
   void releaseGate(std::int64_t time, std::int32_t key);
@@ -223,6 +230,8 @@ class dsp_patch_parameter_base : public dsp_msg_target, public QueClient, public
   bool isPolyphonic_ = false;
   bool isPolyphonicGate_ = false;
   std::int32_t hostControl_ = -1;
+  // KeepEngineSetting's; unknown (NaN) until then, which any value differs from.
+  double engineSetting_ = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::unique_ptr<PatchStorageBase>> storages_;
   bool changedByDsp_ = false;
   bool sendImmediately_ = false;

@@ -170,7 +170,7 @@ void* ReadIdleClientMessage(my_input_stream& in) {
 void WritePatchValueMessage(my_output_stream& out, std::int32_t handle, PatchValueForm form,
                             const PatchValueHead& head, const void* value) {
   const std::int32_t size = head.size < 0 ? 0 : head.size;
-  const std::int32_t stampSize = head.stamp != 0 ? 4 : 0;
+  const std::int32_t stampSize = head.stamp != 0 ? static_cast<std::int32_t>(sizeof head.stamp) : 0;
   const std::int32_t length =
       1 + 4 + (form.perVoice ? 4 : 0) + (form.variableSize ? 4 : 0) + size + stampSize;
   WriteFrameHeader(out, handle, kMsgPatchValue, length);
@@ -187,7 +187,9 @@ bool ReadPatchValueHead(my_input_stream& in, PatchValueForm form, PatchValueHead
   if (form.perVoice) in >> head.voice;
   if (!form.variableSize) {
     head.size = in.Remaining();
-    if (form.fixedSize > 0 && head.size == form.fixedSize + 4) head.size = form.fixedSize;
+    if (form.fixedSize > 0 &&
+        head.size == form.fixedSize + static_cast<std::int32_t>(sizeof head.stamp))
+      head.size = form.fixedSize;
     return true;
   }
   in >> head.size;

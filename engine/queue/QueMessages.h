@@ -119,13 +119,13 @@ void* ReadIdleClientMessage(my_input_stream& in);
 
 // "ppc", GUI to DSP: one value of one parameter. The value bytes are in the raw form of the
 // parameter's datatype; `variableSize` (text, blob) adds their byte count. A numbered value
-// (ChangeStamp.h) has its uint32 number after the bytes.
+// (ChangeStamp.h) has its uint64 number after the bytes.
 struct PatchValueHead {
   std::uint8_t noAutomation = 0;
   std::int32_t program = 0;
   std::int32_t voice = 0;  // sent only for per-voice parameters
   std::int32_t size = 0;   // value byte count
-  std::uint32_t stamp = 0;
+  std::uint64_t stamp = 0;
 };
 struct PatchValueForm {
   bool perVoice = false;
@@ -140,7 +140,7 @@ bool ReadPatchValueHead(my_input_stream& in, PatchValueForm form, PatchValueHead
 
 // "ppc", DSP to GUI: a flag byte, entries {voice, program, [count], value}, int32 -1. Entries go
 // voices ascending, then dirty programs from the highest down. With kPatchValuesStamped in the
-// flag byte each entry ends with its value's uint32 number.
+// flag byte each entry ends with its value's uint64 number.
 inline constexpr std::int32_t kPatchValuesOverhead = 5;  // flag byte + terminator
 inline constexpr std::uint8_t kPatchValuesStamped = 2;
 std::int32_t PatchValuesEntrySize(bool variableSize, std::int32_t valueSize);

@@ -46,8 +46,8 @@ class CQuillonAppVST : public CQuillonAppBase, public IHostIoPort, public IPlugi
   // The owner numbers the instance's changes and shows the host the DSP side's.
   ChangeStamp NextChangeStamp() override { return owner_.NextChangeStamp(); }
   void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
-                          ChangeStamp stamp, bool madeHere) override {
-    owner_.OnHostValueChanged(index, patch, normalised, stamp, madeHere);
+                          ChangeStamp stamp, bool madeHere, bool moved) override {
+    owner_.OnHostValueChanged(index, patch, normalised, stamp, madeHere, moved);
   }
 
   // Engine life cycle, VST side (GUI thread). None waits for the audio thread: FadeOutAndStop

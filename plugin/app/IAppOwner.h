@@ -24,7 +24,7 @@ class IAppOwner : public IHostIoPort, public IPluginProgram {
   virtual ChangeStamp NextChangeStamp() = 0;
   // Audio thread: the DSP side changed a host parameter's value (IQnShellDsp).
   virtual void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
-                                  ChangeStamp stamp, bool madeHere) = 0;
+                                  ChangeStamp stamp, bool madeHere, bool moved) = 0;
   // GUI thread: the host's block size, from which a new engine chooses its block length.
   virtual std::int32_t HostBlockSize() const = 0;
   // The engine went away (GUI thread).

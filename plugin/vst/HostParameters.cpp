@@ -95,8 +95,11 @@ void param_info_new::takeEach(PatchBits& patches, Take&& take) {
     for (std::uint64_t bits = patches[word].exchange(0, std::memory_order_acq_rel); bits != 0;
          bits &= bits - 1) {
       const auto patch = static_cast<std::int32_t>(word * 64 + std::countr_zero(bits));
-      const StampedValue& value = hostValues_[static_cast<std::size_t>(patch)];
-      take(patch, value.Value(), value.Stamp());
+      float value = 0.0f;
+      ChangeStamp stamp = kNoStamp;
+      // A value still being stored is taken when its call marks it again.
+      if (hostValues_[static_cast<std::size_t>(patch)].Load(value, stamp))
+        take(patch, value, stamp);
     }
   }
 }
@@ -142,8 +145,10 @@ void param_info_new::ShareWithDocument() {
   takeEach(unshared_, take);
   if (!source_.NumbersChanges()) return;
   const std::int32_t current = source_.PatchFor(-1);
-  const StampedValue& shown = shown_[static_cast<std::size_t>(current)];
-  take(current, shown.Value(), shown.Stamp());
+  float value = 0.0f;
+  ChangeStamp stamp = kNoStamp;
+  // One still being stored is counted when done, and looked at then.
+  if (shown_[static_cast<std::size_t>(current)].Load(value, stamp)) take(current, value, stamp);
 }
 
 void param_info_new::AutomateHost(float value) {
@@ -156,7 +161,8 @@ void param_info_new::AutomateHost(float value) {
   }
   if (value == told_) return;
   told_ = value;
-  if (stamp != kNoStamp && stamp == toldStamp_.load(std::memory_order_acquire)) return;
+  // The DSP side told the host of this change, or of a later one: the document's is no news.
+  if (stamp != kNoStamp && stamp <= toldStamp_.load(std::memory_order_acquire)) return;
   if (source_.NoAutomation()) return;
   if (!source_.EchoesHostChanges() && (settingFromHost_ || !source_.IsHostAutomatable())) return;
   if (source_.IsPrivate()) return;

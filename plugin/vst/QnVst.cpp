@@ -400,13 +400,14 @@ void QnVst::OnValueStored(const PatchParameter_base& parameter, std::int32_t pat
 }
 
 // The host hears of a change made on the DSP side before it reads it back (getParameter sends
-// what waits); the document's report of it later tells the host nothing more.
+// what waits); the document's report of it later tells the host nothing more. One that left the
+// value as it was is not sent: the host knows that value already.
 void QnVst::OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
-                               ChangeStamp stamp, bool madeHere) {
+                               ChangeStamp stamp, bool madeHere, bool moved) {
   param_info_new* wrapper = HostParameter(index);
   if (wrapper == nullptr || !wrapper->Show(patch, normalised, stamp) || !madeHere) return;
   wrapper->ToldHost(stamp);
-  if (pendingHostCalls_) pendingHostCalls_->Automate(index, normalised);
+  if (moved && pendingHostCalls_) pendingHostCalls_->Automate(index, normalised);
 }
 
 void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {

@@ -144,7 +144,7 @@ class QnVst : public vst2::AudioEffectX,
   void OnDspReportsRead() override;
   ChangeStamp NextChangeStamp() override { return order_.Next(); }
   void OnHostValueChanged(std::int32_t index, std::int32_t patch, float normalised,
-                          ChangeStamp stamp, bool madeHere) override;
+                          ChangeStamp stamp, bool madeHere, bool moved) override;
   std::int32_t HostBlockSize() const override { return getBlockSize(); }
   void RequestTimeInfo() override { timeInfoWanted_.store(true, std::memory_order_release); }
   const HostTimeInfo* HostTime(std::int32_t filter) override { return getTimeInfo(filter); }

@@ -1,6 +1,7 @@
 #include "tools/projectwriter/SynthProjects.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/archive/LoadingFileVersion.h"
 #include "platform/text/TextCodec.h"
@@ -116,21 +117,27 @@ std::vector<PinLayout> MidiToCvPins() {
 // controls 21 and 22): int parameters, private unless asked, persistent, one value whatever the
 // program.
 ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,
-                             std::int32_t polyphony, std::int32_t reserve, bool publicPolyphony) {
+                             std::int32_t polyphony, std::int32_t reserve, VoiceSettingsShown shown,
+                             std::int32_t allocationMode) {
   constexpr std::int32_t kIntParameter = 8, kFirstHandle = 90;
   struct Setting {
     std::int32_t hostControl;
     const char16_t* name;
-    std::int32_t value, minimum;
+    std::int32_t value, minimum, maximum;
   };
+  std::vector<Setting> settings{{21, u"Polyphony", polyphony, 1, 128},
+                                {22, u"ReserveVoices", reserve, 0, 128}};
+  if (allocationMode >= 0)
+    settings.push_back({14, u"VoiceAllocationMode", allocationMode, 0, 1023});
   ArchiveObject& o = model.Make("CPatchManager");
   o.Int32(0).Int32(-1).Int32(0);  // program 0, every MIDI channel, no program names
   std::int32_t id = 0;
-  for (const Setting s :
-       {Setting{21, u"Polyphony", polyphony, 1}, Setting{22, u"ReserveVoices", reserve, 0}}) {
+  for (const Setting& s : settings) {
     const std::int32_t handle = kFirstHandle + id;
+    const bool visible = shown == VoiceSettingsShown::all ||
+                         (shown == VoiceSettingsShown::polyphony && s.hostControl == 21);
     o.Int32(kIntParameter).Int32(handle).Null().Wstring(s.name).Bool(true).Int32(-1).Wstring(u"");
-    o.Bool(!(publicPolyphony && s.hostControl == 21))
+    o.Bool(!visible)
         .Byte(0)
         .Int32(s.hostControl)
         .Int32(-1)
@@ -139,7 +146,7 @@ ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure
         .Int32(handle);
     o.Ref(structure).Int32(id++).Bool(false).Bool(false).Int32(1).Int32(1);
     o.Int32(4).Int32(s.value);
-    o.Int32(s.minimum).Int32(128);
+    o.Int32(s.minimum).Int32(s.maximum);
   }
   o.Int32(-1);
   return o;
@@ -222,8 +229,12 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
     r.AddChild(top, r.Wire(*notes.plugs[4], *osc.plugs[0], handle++));
     r.AddChild(top, r.Wire(*notes.plugs[3], *adsr.plugs[0], handle++));
     if (options.polyphony > 0)
-      top.patchManager = &VoiceSettings(r.Model(), top.record, options.polyphony,
-                                        options.reserveVoices, options.publicPolyphony);
+      top.patchManager =
+          &VoiceSettings(r.Model(), top.record, options.polyphony, options.reserveVoices,
+                         options.publicVoiceSettings ? VoiceSettingsShown::all
+                         : options.publicPolyphony   ? VoiceSettingsShown::polyphony
+                                                     : VoiceSettingsShown::none,
+                         options.voiceAllocationMode);
   }
   if (options.addition) {
     SynthParts parts{r, top, osc, adsr, filter, notesModule, handle, midiIn};

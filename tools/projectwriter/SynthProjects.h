@@ -44,6 +44,10 @@ struct SynthProjectOptions {
   std::int32_t reserveVoices = 0;
   // With `polyphony`: the Polyphony setting is a host-visible parameter (not private).
   bool publicPolyphony = false;
+  // With `polyphony`: the voice allocation mode stored as a setting too (-1: none, the default).
+  std::int32_t voiceAllocationMode = -1;
+  // With `polyphony`: every setting is a host-visible parameter.
+  bool publicVoiceSettings = false;
   // The "ADSR" Release in volts: a release from the sustain of 0.7 lasts 0.7 x 2^(V - 6.667) s.
   std::int32_t releaseVolts = 4;
   // An "SV Filter" low pass between the oscillator and the VCA.
@@ -66,10 +70,13 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options =
 std::vector<PinLayout> OscillatorPins();
 // The stored pins of "Midi to CV", for projects that give a structure its voices.
 std::vector<PinLayout> MidiToCvPins();
-// A patch manager holding only a structure's Polyphony and ReserveVoices settings, for the
-// structure's `patchManager`; `publicPolyphony` shows the Polyphony setting to the host.
+// Which of a structure's settings the host sees.
+enum class VoiceSettingsShown { none, polyphony, all };
+// A patch manager holding only a structure's Polyphony and ReserveVoices settings (and its
+// VoiceAllocationMode where `allocationMode` is one, 0..1023), for the structure's `patchManager`.
 ArchiveObject& VoiceSettings(ArchiveModel& model, const ArchiveObject* structure,
                              std::int32_t polyphony, std::int32_t reserve,
-                             bool publicPolyphony = false);
+                             VoiceSettingsShown shown = VoiceSettingsShown::none,
+                             std::int32_t allocationMode = -1);
 
 }  // namespace quillon::projectwriter
