@@ -50,8 +50,6 @@ class StampedValue {
  public:
   // The newest value stored whole.
   float Value() const { return valueOf(word_.load(std::memory_order_acquire)); }
-  // The newest number taken (its value may still be on its way: see Load).
-  ChangeStamp Stamp() const { return stamp_.load(std::memory_order_acquire); }
   // The value and its number, read as one; false while a newer change is being stored.
   bool Load(float& value, ChangeStamp& stamp) const {
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -64,6 +62,18 @@ class StampedValue {
       }
     }
     return false;
+  }
+  // The value stored whole with its own number, completed from the newest number taken (the word
+  // was stored under a number no newer, and fewer than 2^32 changes ago). Never waits: while an
+  // offer is between its two steps this is the value it is replacing.
+  void LoadWhole(float& value, ChangeStamp& stamp) const {
+    // The word first: a number no older than the word's is then held.
+    const std::uint64_t word = word_.load(std::memory_order_acquire);
+    const ChangeStamp held = stamp_.load(std::memory_order_acquire);
+    ChangeStamp high = held & ~ChangeStamp{0xFFFFFFFF};
+    if (halfIn(word) > halfOf(held)) high -= ChangeStamp{1} << 32;
+    value = valueOf(word);
+    stamp = high | halfIn(word);
   }
   // Takes the value unless the one held is newer; true when it took it (`changed`: and it differs
   // from what was held).

@@ -18,14 +18,12 @@ class NumberedProgram {
   };
 
   std::int32_t Program() const { return static_cast<std::int32_t>(held_.Value()); }
-  // The program and its number as one: numbers only grow, so a number read twice the same
-  // brackets the program read between.
+  // The program and its number as one, never waiting.
   Choice Read() const {
-    for (;;) {
-      const ChangeStamp stamp = held_.Stamp();
-      const std::int32_t program = Program();
-      if (held_.Stamp() == stamp) return {program, stamp};
-    }
+    float program = 0.0f;
+    ChangeStamp stamp = kNoStamp;
+    held_.LoadWhole(program, stamp);
+    return {static_cast<std::int32_t>(program), stamp};
   }
   // False when the program held is a newer choice.
   bool Offer(std::int32_t program, ChangeStamp stamp) {

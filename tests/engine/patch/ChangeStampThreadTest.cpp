@@ -59,7 +59,7 @@ TEST(ChangeStampThreadTest, TheCounterGoesOnPastThe32BitRange) {
 }
 
 // Writers on three threads offer numbers from one counter (started near 2^32, so the low halves
-// wrap midway), readers load pairs: every pair read is a change's own value and number, numbers
+// wrap midway), readers load pairs (one as a change is stored, one the value stored whole): every pair read is a change's own value and number, numbers
 // read never go back, and the copy ends on the newest change.
 TEST(ChangeStampThreadTest, ReadersOfAValueOfferedOnThreeThreadsGetPairsThatBelongTogether) {
   constexpr int kPerWriter = 20000;
@@ -69,13 +69,16 @@ TEST(ChangeStampThreadTest, ReadersOfAValueOfferedOnThreeThreadsGetPairsThatBelo
   std::atomic<bool> done{false};
   std::atomic<int> mismatched{0}, backwards{0}, loads{0};
   std::vector<std::thread> readers;
-  for (int r = 0; r < 2; ++r) {
-    readers.emplace_back([&] {
+  for (const bool whole : {false, true}) {
+    readers.emplace_back([&, whole] {
       ChangeStamp last = kNoStamp;
       while (!done.load()) {
         float read = 0.0f;
         ChangeStamp stamp = kNoStamp;
-        if (!value.Load(read, stamp)) continue;
+        if (whole)
+          value.LoadWhole(read, stamp);  // never refuses: the value stored whole
+        else if (!value.Load(read, stamp))
+          continue;
         loads.fetch_add(1);
         if (stamp != kNoStamp && read != ValueOf(stamp)) mismatched.fetch_add(1);
         if (stamp < last) backwards.fetch_add(1);
