@@ -554,7 +554,9 @@ TEST_F(NeverEndingCommandThreadTest, InstancesClosedAndMadeAgainKeepTenCommandsR
 TEST_F(RecorderAndCommandThreadTest, ACommandReadingTheHostsTerminalIsNeverStopped) {
   constexpr std::size_t kStarts = 25;
   const std::filesystem::path bundle = Bundle(
-      [](PlayThroughParts& p) { p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/cat /dev/tty").plugs[0]); },
+      [](PlayThroughParts& p) {
+        p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/cat /dev/tty").plugs[0]);
+      },
       "Tty");
   const std::filesystem::path log = folder_ / "Tty" / "messages.log";
   const TerminalRun run = RunInOwnTerminal(
@@ -579,8 +581,8 @@ TEST_F(RecorderAndCommandThreadTest, ACommandReadingTheHostsTerminalIsNeverStopp
         }
         const std::vector<pid_t> started = ProcessesStarted(log);
         EXPECT_GE(started.size(), kStarts) << ReadText(log);
-        EXPECT_TRUE(stopped.empty()) << stopped.size() << " commands stopped, the first "
-                                     << stopped.front();
+        EXPECT_TRUE(stopped.empty())
+            << stopped.size() << " commands stopped, the first " << stopped.front();
         EXPECT_TRUE(platform::WaitUntil(
             [&] {
               return std::none_of(started.begin(), started.end(),

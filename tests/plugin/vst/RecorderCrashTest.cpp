@@ -263,8 +263,7 @@ TEST_F(RecorderCrashTest, WhereStatxIsRefusedTheNextStartStillKeepsTakesAndLogs)
   std::filesystem::create_directories(data);
   ForkedChild crash([&] { RecordThenDie(plugin, data); });
   const std::optional<int> crashed = crash.Wait(std::chrono::seconds(30));
-  ASSERT_TRUE(crashed && WIFEXITED(*crashed) && WEXITSTATUS(*crashed) == 0)
-      << crashed.value_or(-1);
+  ASSERT_TRUE(crashed && WIFEXITED(*crashed) && WEXITSTATUS(*crashed) == 0) << crashed.value_or(-1);
   const std::string earlier = "2024-01-01 00:00:00 UTC an earlier message, kept\n";
   WriteFileBytes(data / "messages.log", Bytes(earlier));
 
