@@ -296,9 +296,9 @@ long FreshLinkCount(int fd) {
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_NLINK, &fresh) == 0 &&
       (fresh.stx_mask & STATX_NLINK) != 0)
     return static_cast<long>(fresh.stx_nlink);
-  // A kernel without statx: the count fstat knows.
+  // A kernel without statx, or a filter (seccomp) that refuses it: the count fstat knows.
   struct stat held;
-  return errno == ENOSYS && ::fstat(fd, &held) == 0 ? static_cast<long>(held.st_nlink) : -1;
+  return ::fstat(fd, &held) == 0 ? static_cast<long>(held.st_nlink) : -1;
 }
 
 bool FileExists(const std::filesystem::path& path) {

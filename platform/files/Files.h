@@ -151,7 +151,7 @@ bool IsWritableName(const std::filesystem::path& path);
 
 // The number of names the open file `fd` has, asked of the file system itself: a FUSE file system
 // that reaches one file by several names may answer from a cache that still counts a name just
-// removed. -1 when it cannot tell.
+// removed. Where statx is refused, the count fstat gives; -1 when neither tells.
 long FreshLinkCount(int fd);
 
 // True for a regular file that opens for reading.

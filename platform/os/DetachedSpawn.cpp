@@ -49,11 +49,13 @@ struct SpawnSetup {
     sigdelset(&all, SIGSTOP);
     if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
     if (!error) error = posix_spawnattr_setsigdefault(&attributes, &all);
-    // A group of its own (its pid), which what it leaves in the background stays in.
-    if (!error) error = posix_spawnattr_setpgroup(&attributes, 0);
+    // A session of its own, and so a group of its own (both its pid), which what it leaves in
+    // the background stays in. It has no controlling terminal: on the host's, a command that
+    // read it would be stopped for good (a background group under a subreaper host is never
+    // orphaned), and a stopped command counts as running.
     if (!error)
       error = posix_spawnattr_setflags(
-          &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+          &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     return error;
   }
 };

@@ -6,8 +6,9 @@
 // caller watches it through a pidfd, readable once it has ended.
 // The program works in a given folder (set in it alone), inherits the environment, gets
 // /dev/null as standard input and output and no other descriptor of ours, starts with no signal
-// blocked or ignored, and leads a process group of its own (its pid), in which the processes it
-// starts stay unless they leave it. Any thread but the audio thread; it waits for the start.
+// blocked or ignored, and leads a session and a process group of its own (both its pid), in
+// which the processes it starts stay unless they leave it; it has no controlling terminal, so it
+// never shares the host's (opening /dev/tty fails). Any thread but the audio thread; it waits for the start.
 
 #include <sys/types.h>
 

@@ -6,8 +6,9 @@
 // output and no other descriptor of ours. It is never the caller's child (DetachedSpawn.h): the
 // system collects it when it ends, so it leaves no zombie in the host even once our library is
 // gone; ReapChildren sees which ones ended, without any signal handler of ours. A child leads a
-// process group of its own, and runs, as far as the counts here go, while it or any process left
-// in its group runs (what it put in the background, unless that left the group on purpose).
+// session and a process group of its own, with no terminal, and runs, as far as the counts here
+// go, while it or any process left in its group runs (what it put in the background, unless that
+// left the group on purpose).
 // Any thread but the audio thread.
 
 #include <sys/types.h>

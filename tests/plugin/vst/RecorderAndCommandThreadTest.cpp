@@ -6,7 +6,8 @@
 // feeds never runs; the instance's bound of ten starts a second holds across engine rebuilds and
 // for many modules on a fast trigger, whose skipped starts the log counts once a second; a command
 // that never ends runs at most ten times at once, across instances closed and made again; a
-// command never stays a zombie of the host, even once the plug-in is unloaded.
+// command never stays a zombie of the host, even once the plug-in is unloaded; a command that
+// reads the terminal of a host started from one is never stopped for it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "tests/support/PatchManagerRecord.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TerminalChild.h"
 #include "tests/support/TextFiles.h"
 
 namespace quillon::test::recorder_projects {
@@ -542,6 +544,58 @@ TEST_F(NeverEndingCommandThreadTest, InstancesClosedAndMadeAgainKeepTenCommandsR
   instance();
   EXPECT_EQ(Started().size(), 11u) << ReadText(log_);
   EXPECT_EQ(Alive(), 10);
+}
+
+// A host started from a terminal, in its foreground, that is the subreaper of its orphans: the
+// commands, which come back to it, would be a background group of its terminal that is never
+// orphaned while it lives, so one that read the terminal would stop there for good and hold its
+// place among the ten that may run at once. "cat /dev/tty" has no terminal to read: it ends at
+// once, is collected, and rise after rise the commands keep starting, far past ten.
+TEST_F(RecorderAndCommandThreadTest, ACommandReadingTheHostsTerminalIsNeverStopped) {
+  constexpr std::size_t kStarts = 25;
+  const std::filesystem::path bundle = Bundle(
+      [](PlayThroughParts& p) {
+        p.Wire(*p.thru.plugs[1], *AddCommand(p, u"/bin/cat /dev/tty").plugs[0]);
+      },
+      "Tty");
+  const std::filesystem::path log = folder_ / "Tty" / "messages.log";
+  const TerminalRun run = RunInOwnTerminal(
+      [&] {
+        const ScopedSubreaper subreaper;
+        EXPECT_EQ(::tcgetpgrp(STDIN_FILENO), ::getpgrp()) << "the host is in the foreground";
+        InProcessHost host({.sampleRate = kRate, .blockSize = kFrames});
+        if (!host.load(bundle)) {
+          ADD_FAILURE() << host.error() << ReadText(log);
+          return 1;
+        }
+        host.start();
+        std::vector<pid_t> stopped;
+        for (int tries = 0; tries < 400 && ProcessesStarted(log).size() < kStarts; ++tries) {
+          PlayRises(host, 1);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          for (const pid_t pid : ProcessesStarted(log))
+            if (const std::optional<ProcessStatus> status = StatusOf(pid);
+                status && (status->state == 'T' || status->state == 't') &&
+                std::count(stopped.begin(), stopped.end(), pid) == 0)
+              stopped.push_back(pid);
+        }
+        const std::vector<pid_t> started = ProcessesStarted(log);
+        EXPECT_GE(started.size(), kStarts) << ReadText(log);
+        EXPECT_TRUE(stopped.empty())
+            << stopped.size() << " commands stopped, the first " << stopped.front();
+        EXPECT_TRUE(platform::WaitUntil(
+            [&] {
+              return std::none_of(started.begin(), started.end(),
+                                  [](pid_t pid) { return StatusOf(pid).has_value(); });
+            },
+            2000, std::chrono::milliseconds(5)))
+            << "every command ended and was collected";
+        host.close();
+        for (const pid_t pid : started) ::kill(-pid, SIGKILL);
+        return testing::Test::HasFailure() ? 1 : 0;
+      },
+      std::chrono::seconds(60));
+  EXPECT_TRUE(run.status == 0) << run.status << "\n" << run.output;
 }
 
 // `sh -c "sleep 30 &"`: the shell ends at once, its sleep runs on in the background.

@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -34,6 +37,7 @@
 #include "tests/support/ForkedChild.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/OutsideMidiReader.h"
+#include "tests/support/RefusedSystemCall.h"
 #include "tests/support/TextFiles.h"
 
 extern char** environ;
@@ -246,6 +250,40 @@ TEST_F(RecorderCrashTest, TheNextRunKeepsTheTakesACrashCutShortAndTouchesNothing
             std::string::npos)
       << log;
   EXPECT_NE(log.find("A take cut short by a crash was kept as take (recovered).mid"),
+            std::string::npos)
+      << log;
+}
+
+// A next start where statx is refused (a container's seccomp filter answers EPERM): a file's
+// link count then comes from fstat, so the start still keeps the takes the crash cut short,
+// finishes its own and adds its lines to the log a user already has.
+TEST_F(RecorderCrashTest, WhereStatxIsRefusedTheNextStartStillKeepsTakesAndLogs) {
+  const std::filesystem::path plugin = Bundle(Recorders(u"take", u"take.mid"), "NoStatx");
+  const std::filesystem::path data = folder_ / "NoStatx";
+  std::filesystem::create_directories(data);
+  ForkedChild crash([&] { RecordThenDie(plugin, data); });
+  const std::optional<int> crashed = crash.Wait(std::chrono::seconds(30));
+  ASSERT_TRUE(crashed && WIFEXITED(*crashed) && WEXITSTATUS(*crashed) == 0) << crashed.value_or(-1);
+  const std::string earlier = "2024-01-01 00:00:00 UTC an earlier message, kept\n";
+  WriteFileBytes(data / "messages.log", Bytes(earlier));
+
+  ForkedChild next([&] {
+    struct statx probe;
+    if (!RefuseSystemCall(__NR_statx, EPERM)) std::_Exit(4);
+    if (::statx(AT_FDCWD, ".", 0, STATX_NLINK, &probe) == 0 || errno != EPERM) std::_Exit(5);
+    StartAndClose(plugin);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+  });
+  const std::optional<int> status = next.Wait(std::chrono::seconds(30));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << status.value_or(-1);
+
+  for (const char* name : {"take (recovered).wav", "take (recovered).mid", "take.wav", "take.mid"})
+    EXPECT_TRUE(std::filesystem::exists(data / name)) << name;
+  EXPECT_EQ(HiddenTakeSize(data, "take.wav"), -1);
+  EXPECT_EQ(HiddenTakeSize(data, "take.mid"), -1);
+  const std::string log = ReadText(data / "messages.log");
+  EXPECT_TRUE(log.starts_with(earlier)) << log;
+  EXPECT_NE(log.find("A take cut short by a crash was kept as take (recovered).wav"),
             std::string::npos)
       << log;
 }
