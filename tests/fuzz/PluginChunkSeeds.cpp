@@ -11,7 +11,7 @@ bool WritePluginChunkSeeds(const std::filesystem::path& folder) {
   if (rig.top == nullptr) return false;
   SaveSeed(folder, "bank", rig.top->SavePatchMemory(false));
   SaveSeed(folder, "program", rig.top->SavePatchMemory(true));
-  rig.top->SetProgram(3);
+  rig.top->SetProgram(3, kNoStamp);
   rig.top->SetProgramName(u"Renamed");
   SaveSeed(folder, "bank-renamed", rig.top->SavePatchMemory(false));
   SaveSeed(folder, "program-renamed", rig.top->SavePatchMemory(true));
