@@ -16,6 +16,9 @@ DspFactory DspFactoryOf(const char* id, DspFactory given) {
 
 ModuleFactory::ModuleFactory() = default;
 
+// Runs as the host unloads us, or at exit while the host still holds us: the module libraries
+// freed here are never the last hold on this library (it keeps no destructor for a thread's exit
+// and no symbol unique to the process, which would keep it mapped past the host's unload).
 ModuleFactory::~ModuleFactory() {
   types_.clear();
   projectTypes_.clear();

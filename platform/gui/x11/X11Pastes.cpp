@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,17 +92,31 @@ X11Pastes::X11Pastes() : state_(std::make_shared<State>()) {}
 X11Pastes::~X11Pastes() = default;
 
 void X11Pastes::ForEachCounted(const std::function<void(State&)>& each) {
-  // The connections of this thread that pasted or held input, as their pumps found them.
-  thread_local std::vector<std::weak_ptr<State>> states;
-  std::erase_if(states, [](const std::weak_ptr<State>& state) { return state.expired(); });
-  if (std::none_of(states.begin(), states.end(),
-                   [&](const std::weak_ptr<State>& state) { return state.lock() == state_; }))
-    states.push_back(state_);
+  // The connections that pasted or held input, each with a thread whose pump found it. Kept for
+  // the process, not in a thread_local: one with a destructor, made on a host's thread, would keep
+  // the library loaded after the host unloads it.
+  struct Counted {
+    std::thread::id thread;
+    std::weak_ptr<State> state;
+  };
+  static std::mutex lock;
+  static std::vector<Counted> counted;
+  const std::thread::id thread = std::this_thread::get_id();
+  std::vector<std::shared_ptr<State>> states;
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    std::erase_if(counted, [](const Counted& c) { return c.state.expired(); });
+    for (const Counted& c : counted)
+      if (c.thread == thread)
+        if (std::shared_ptr<State> state = c.state.lock()) states.push_back(std::move(state));
+    if (std::find(states.begin(), states.end(), state_) == states.end()) {
+      counted.push_back({thread, state_});
+      states.push_back(state_);
+    }
+  }
   const Clock::time_point now = Clock::now();
-  for (const std::weak_ptr<State>& weak : std::vector(states))
-    if (const std::shared_ptr<State> state = weak.lock();
-        state && (state == state_ || now - state->pumped < kUnpumped))
-      each(*state);
+  for (const std::shared_ptr<State>& state : states)
+    if (state == state_ || now - state->pumped < kUnpumped) each(*state);
 }
 
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,

@@ -84,22 +84,36 @@ class ElfFile {
 
   // The names of the dynamic symbols the file defines for others (global or weak).
   std::set<std::string> Exported() const {
-    std::set<std::string> exported;
+    return DynamicSymbols([](const Elf64_Sym& symbol, unsigned bind) {
+      return symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK);
+    });
+  }
+  // Those it takes from other files.
+  std::set<std::string> Imported() const {
+    return DynamicSymbols(
+        [](const Elf64_Sym& symbol, unsigned) { return symbol.st_shndx == SHN_UNDEF; });
+  }
+  // Those it defines as unique to the process (the loader never unloads such a file).
+  std::set<std::string> Unique() const {
+    return DynamicSymbols([](const Elf64_Sym&, unsigned bind) { return bind == STB_GNU_UNIQUE; });
+  }
+
+ private:
+  template <class Wanted>
+  std::set<std::string> DynamicSymbols(Wanted wanted) const {
+    std::set<std::string> names;
     for (const Elf64_Shdr& s : sections_) {
       if (s.sh_type != SHT_DYNSYM) continue;
       for (std::uint64_t at = s.sh_offset; at + sizeof(Elf64_Sym) <= s.sh_offset + s.sh_size;
            at += sizeof(Elf64_Sym)) {
         Elf64_Sym symbol;
         if (!Read(at, symbol)) break;
-        const unsigned bind = ELF64_ST_BIND(symbol.st_info);
-        if (symbol.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
-          exported.insert(String(Linked(s), symbol.st_name));
+        if (wanted(symbol, ELF64_ST_BIND(symbol.st_info)))
+          names.insert(String(Linked(s), symbol.st_name));
       }
     }
-    return exported;
+    return names;
   }
-
- private:
   template <class T>
   bool Read(std::uint64_t at, T& out) const {
     if (at > bytes_.size() || bytes_.size() - at < sizeof(T)) return false;
@@ -162,6 +176,22 @@ TEST(ShippedPluginTest, ExportsOnlyItsEntryNames) {
   const ElfFile plugin(ReadAll(QUILLON_PLUGIN));
   ASSERT_TRUE(plugin.Valid());
   EXPECT_EQ(plugin.Exported(), (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+// A host's unload unmaps it: it leaves no destructor for a thread's exit (a thread_local of a type
+// with one, made on a host's thread, would keep it loaded until that thread ends) and defines no
+// symbol unique to the process (which the loader never unloads). The module libraries the tests
+// load no more.
+TEST(ShippedPluginTest, NothingKeepsItLoadedOnceTheHostUnloadsIt) {
+  for (const char* file :
+       {QUILLON_PLUGIN, QUILLON_TEST_OLDER1, QUILLON_TEST_OLDER2, QUILLON_TEST_SDK3_MODULES}) {
+    const ElfFile library(ReadAll(file));
+    ASSERT_TRUE(library.Valid()) << file;
+    const std::set<std::string> imported = library.Imported();
+    for (const char* atThreadExit : {"__cxa_thread_atexit", "__cxa_thread_atexit_impl"})
+      EXPECT_FALSE(imported.contains(atThreadExit)) << file;
+    EXPECT_EQ(library.Unique(), std::set<std::string>{}) << file;
+  }
 }
 
 TEST(ShippedPluginTest, DebugInformationLiesInTheFileBesideIt) {

@@ -26,6 +26,7 @@
 #include "registry/Module_Info_Plugin.h"
 #include "tests/plugin/support/LocalProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/UnloadingHost.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
@@ -276,6 +277,17 @@ TEST_F(OlderSdkProjectTest, TheFaceShowsInTheHostsX11Window) {
       << platform::WritePng(screen, QUILLON_SCREENSHOT_DIR "/older_sdk_screen.png");
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// A host that unloads the bundle after a click on the panel and an answered box on its main
+// thread, then quits, ends cleanly; one that loads it again finds neither it nor the module
+// libraries still mapped (UnloadHost.cpp).
+TEST_F(OlderSdkProjectTest, AHostUnloadsItAfterInputThenQuitsOrLoadsItAfresh) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  const std::filesystem::path bundle = Bundle(true, "Unloaded");
+  for (const char* then : {"quit", "again"})
+    EXPECT_EQ(UnloadHostEnd(bundle, then), "exit status 0") << then;
 }
 
 // The knob's "Level" is a patch parameter of its GUI part's plug that its DSP part reads: the

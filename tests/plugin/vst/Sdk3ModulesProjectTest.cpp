@@ -28,6 +28,7 @@
 #include "plugin/vst/QnVst.h"
 #include "registry/ModuleFactory.h"
 #include "tests/plugin/support/TestStructureWriter.h"
+#include "tests/plugin/support/UnloadingHost.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -402,6 +403,17 @@ TEST_F(Sdk3ModulesProjectTest, AnOwnWindowGuiHalfTalksWithItsAudioHalfAndDrawsIn
   host.close();
   EXPECT_EQ(LiveObjects(modules), 0) << "every reference released";
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+// A host that unloads the bundle after a click on the panel and an answered box on its main
+// thread, then quits, ends cleanly; one that loads it again finds neither it nor the module
+// library still mapped (UnloadHost.cpp).
+TEST_F(Sdk3ModulesProjectTest, AHostUnloadsItAfterInputThenQuitsOrLoadsItAfresh) {
+  std::string why;
+  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
+  const fs::path bundle = Bundle(GuiProject(kGraphicsHwnd), "Unloaded");
+  for (const char* then : {"quit", "again"})
+    EXPECT_EQ(UnloadHostEnd(bundle, then), "exit status 0") << then;
 }
 
 // The own window's timer and close messages come only through the library's window pump, which

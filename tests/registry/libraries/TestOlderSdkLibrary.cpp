@@ -17,6 +17,7 @@
 // "Label"; out = in x gain, MIDI passed on. Every dispatcher call, event and answer of interest
 // goes to a log that the tests read through "quillonTestLog".
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -81,7 +82,13 @@ struct Surface {
 
 std::string callLog;
 void Log(const std::string& line) { callLog += line + "\n"; }
-std::string N(std::intptr_t v) { return std::to_string(v); }
+// Not std::to_string of an integer: its digit table is a symbol unique to the process, and the
+// loader would never unload the library.
+std::string N(std::intptr_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%jd", static_cast<std::intmax_t>(v));
+  return text;
+}
 
 // One gain module instance.
 struct Gain {
