@@ -80,4 +80,21 @@ std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track) {
   return whole;
 }
 
+void SmfEventTally::Add(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t b : bytes) {
+    if (state_ == kInDelta) {
+      delta_ = delta_ << 7 | (b & 0x7Fu);
+      if (b < 0x80) state_ = kAtStatus;
+    } else if (state_ == kAtStatus) {
+      const int kind = b & 0xF0;
+      state_ = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+    } else if (--state_ == 0) {
+      ++events_;
+      ms_ += delta_;
+      delta_ = 0;
+      state_ = kInDelta;
+    }
+  }
+}
+
 }  // namespace quillon
