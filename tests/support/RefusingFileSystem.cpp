@@ -9,8 +9,19 @@
 // QUILLON_DIE_AT_RENAME_TO set to a file name, at the moment it calls rename() to give a file that
 // name (the last step of a finished take); with QUILLON_DIE_AFTER_CLAIM set to the start of a file
 // name, right after a hard link, a symbolic link or an exclusive create gave such a name.
+// With QUILLON_FAILING_DISK set to a folder, that folder is a disk that fails (a stick pulled, a
+// disk gone read-only) at the first write that would take one of the hidden files of ours in it
+// (a name with ".quillon-") past QUILLON_FAIL_AFTER_BYTES bytes: that write and, from then on,
+// every write, flush, truncation, create, rename and removal there answers QUILLON_FAIL_WITH
+// ("EIO", the default, or "EROFS"), and with EIO every read too. What the disk had not been given
+// by a flush is lost: as the process exits (the process still sees it while it runs, as from a
+// kernel's cache), each such file it held open then is cut back to its length at its last fsync,
+// or removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
+// moved there as the disk fails (its mount goes away); moved back, it is the disk as it comes
+// back.
 // Built without fortified wrappers: open() is defined here.
 #undef _FORTIFY_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +37,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -109,12 +123,130 @@ int RemoveName(const char* path, Remove remove) {
   return result;
 }
 
+// The failing disk.
+std::recursive_mutex diskLock;
+bool diskFailed = false;
+std::set<std::pair<dev_t, ino_t>> onFailedDisk;  // what the disk held as it failed
+// Files of ours there and their length at their last fsync, the latest last.
+std::array<std::pair<std::pair<dev_t, ino_t>, off_t>, 64> flushedLengths{};
+std::size_t nextFlushed = 0;
+
+const char* FailingDisk() { return std::getenv("QUILLON_FAILING_DISK"); }
+
+int DiskError() {
+  const char* with = std::getenv("QUILLON_FAIL_WITH");
+  return with && std::strcmp(with, "EROFS") == 0 ? EROFS : EIO;
+}
+
+std::string PathOf(int fd) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool OnDisk(const std::string& path) {
+  const char* disk = FailingDisk();
+  return disk && (path == disk || path.starts_with(std::string(disk) + "/"));
+}
+
+bool OursOnDisk(const std::string& path) {
+  return OnDisk(path) && path.find(".quillon-") != std::string::npos;
+}
+
+using FstatCall = int (*)(int, struct stat*);
+
+std::pair<dev_t, ino_t> IdOf(int fd) {
+  static const FstatCall fstatNext = Next<FstatCall>("fstat");
+  struct stat info;
+  if (fstatNext(fd, &info) != 0) return {};
+  return {info.st_dev, info.st_ino};
+}
+
+// True when the failed disk holds what `fd` is open on.
+bool FailedFd(int fd) {
+  const std::lock_guard guard(diskLock);
+  return diskFailed && onFailedDisk.count(IdOf(fd)) > 0;
+}
+
+bool FailedPath(const char* path) {
+  const std::lock_guard guard(diskLock);
+  return diskFailed && path && OnDisk(path);
+}
+
+off_t FlushedLength(std::pair<dev_t, ino_t> id) {
+  off_t length = -1;
+  for (const auto& [file, bytes] : flushedLengths)
+    if (file == id) length = bytes;
+  return length;
+}
+
+// The files the disk had not been given whole by a flush, by their path once it failed, and their
+// length on it (-1: not there at all).
+std::array<std::pair<std::string, off_t>, 16> unflushed;
+std::size_t unflushedCount = 0;
+
+// The disk fails now: what it had not been given by a flush is lost, and it may go away.
+void FailDisk() {
+  using RenameCall = int (*)(const char*, const char*);
+  static const RenameCall renameNext = Next<RenameCall>("rename");
+  static const LstatCall lstatNext = Next<LstatCall>("lstat");
+  const std::lock_guard guard(diskLock);
+  if (diskFailed) return;
+  const std::string disk = FailingDisk();
+  struct stat info;
+  if (lstatNext(disk.c_str(), &info) == 0) onFailedDisk.insert({info.st_dev, info.st_ino});
+  if (DIR* folder = ::opendir(disk.c_str())) {
+    while (const dirent* entry = ::readdir(folder))
+      if (lstatNext((disk + "/" + entry->d_name).c_str(), &info) == 0)
+        onFailedDisk.insert({info.st_dev, info.st_ino});
+    ::closedir(folder);
+  }
+  const char* gone = std::getenv("QUILLON_FAILED_DISK_GOES");
+  for (int fd = 0; fd < 1024 && unflushedCount < unflushed.size(); ++fd) {
+    const std::string path = PathOf(fd);
+    if (OursOnDisk(path))
+      unflushed[unflushedCount++] = {gone ? gone + path.substr(disk.size()) : path,
+                                     FlushedLength(IdOf(fd))};
+  }
+  if (gone) renameNext(disk.c_str(), gone);
+  diskFailed = true;
+}
+
+// As the process ends, the disk holds only what was flushed to it.
+__attribute__((destructor)) void LoseWhatWasNotFlushed() {
+  using UnlinkCall = int (*)(const char*);
+  static const UnlinkCall unlinkNext = Next<UnlinkCall>("unlink");
+  const std::lock_guard guard(diskLock);
+  for (std::size_t k = 0; k < unflushedCount; ++k) {
+    const auto& [path, length] = unflushed[k];
+    if (length >= 0)
+      static_cast<void>(::truncate(path.c_str(), length));
+    else
+      unlinkNext(path.c_str());
+  }
+}
+
+// A write of `count` bytes at `offset` (-1: the file's position) into `fd`: false when the disk
+// fails, or failed, under it.
+bool DiskTakes(int fd, off_t offset, std::size_t count) {
+  if (!FailingDisk()) return true;
+  if (FailedFd(fd)) return false;
+  const char* after = std::getenv("QUILLON_FAIL_AFTER_BYTES");
+  if (!after || !OursOnDisk(PathOf(fd))) return true;
+  const off_t at = offset >= 0 ? offset : ::lseek(fd, 0, SEEK_CUR);
+  if (at + static_cast<off_t>(count) <= std::atoll(after)) return true;
+  FailDisk();
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
               unsigned int flags) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (flags != 0) return Refused(EINVAL);
   using Call = int (*)(int, const char*, int, const char*, unsigned int);
   static const Call next = Next<Call>("renameat2");
@@ -122,6 +254,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
 }
 
 int link(const char* from, const char* to) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (LinksRefused()) return Refused(EPERM);
   using Call = int (*)(const char*, const char*);
   static const Call next = Next<Call>("link");
@@ -129,6 +262,7 @@ int link(const char* from, const char* to) noexcept {
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (LinksRefused()) return Refused(EPERM);
   using Call = int (*)(int, const char*, int, const char*, int);
   static const Call next = Next<Call>("linkat");
@@ -136,6 +270,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 }
 
 int symlink(const char* text, const char* to) noexcept {
+  if (FailedPath(to)) return Refused(DiskError());
   if (SymlinksRefused()) return Refused(EPERM);
   using Call = int (*)(const char*, const char*);
   static const Call next = Next<Call>("symlink");
@@ -157,6 +292,7 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
+  if ((flags & (O_CREAT | O_WRONLY | O_RDWR)) != 0 && FailedPath(path)) return Refused(DiskError());
   using Call = int (*)(const char*, int, ...);
   static const Call next = Next<Call>("open");
   const int fd = next(path, flags, mode);
@@ -164,6 +300,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int rename(const char* from, const char* to) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   const char* dying = std::getenv("QUILLON_DIE_AT_RENAME_TO");
   if (dying && std::strcmp(FileName(to), dying) == 0) ::kill(::getpid(), SIGKILL);
   using Call = int (*)(const char*, const char*);
@@ -172,6 +309,7 @@ int rename(const char* from, const char* to) noexcept {
 }
 
 int unlink(const char* path) noexcept {
+  if (FailedPath(path)) return Refused(DiskError());
   using Call = int (*)(const char*);
   static const Call next = Next<Call>("unlink");
   return RemoveName(path, [&] { return next(path); });
@@ -206,6 +344,67 @@ int statx(int folder, const char* path, int flags, unsigned int mask, struct sta
   if (result == 0 && (flags & AT_STATX_FORCE_SYNC) == 0 && info->stx_nlink > 0 &&
       CountsStale(makedev(info->stx_dev_major, info->stx_dev_minor), info->stx_ino))
     ++info->stx_nlink;
+  return result;
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+  if (!DiskTakes(fd, -1, count)) return Refused(DiskError());
+  using Call = ssize_t (*)(int, const void*, size_t);
+  static const Call next = Next<Call>("write");
+  return next(fd, data, count);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+  if (!DiskTakes(fd, offset, count)) return Refused(DiskError());
+  using Call = ssize_t (*)(int, const void*, size_t, off_t);
+  static const Call next = Next<Call>("pwrite");
+  return next(fd, data, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
+  return pwrite(fd, data, count, offset);
+}
+
+ssize_t read(int fd, void* data, size_t count) {
+  if (DiskError() == EIO && FailedFd(fd)) return Refused(EIO);
+  using Call = ssize_t (*)(int, void*, size_t);
+  static const Call next = Next<Call>("read");
+  return next(fd, data, count);
+}
+
+ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  if (DiskError() == EIO && FailedFd(fd)) return Refused(EIO);
+  using Call = ssize_t (*)(int, void*, size_t, off_t);
+  static const Call next = Next<Call>("pread");
+  return next(fd, data, count, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  return pread(fd, data, count, offset);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+  if (FailedFd(fd)) return Refused(DiskError());
+  using Call = int (*)(int, off_t);
+  static const Call next = Next<Call>("ftruncate");
+  return next(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
+
+int fsync(int fd) {
+  if (FailedFd(fd)) return Refused(DiskError());
+  using Call = int (*)(int);
+  static const Call next = Next<Call>("fsync");
+  const int result = next(fd);
+  if (result == 0 && FailingDisk() && OursOnDisk(PathOf(fd))) {
+    static const FstatCall fstatNext = Next<FstatCall>("fstat");
+    struct stat info;
+    const std::lock_guard guard(diskLock);
+    if (fstatNext(fd, &info) == 0)
+      flushedLengths[nextFlushed++ % flushedLengths.size()] = {{info.st_dev, info.st_ino},
+                                                               info.st_size};
+  }
   return result;
 }
 
