@@ -11,12 +11,13 @@
 // name, right after a hard link, a symbolic link or an exclusive create gave such a name.
 // With QUILLON_FAILING_DISK set to a folder, that folder is a disk that fails (a stick pulled, a
 // disk gone read-only) at the first write that would take one of the hidden files of ours in it
-// (a name with ".quillon-") past QUILLON_FAIL_AFTER_BYTES bytes: that write and, from then on,
+// (a name with ".quillon-") past QUILLON_FAIL_AFTER_BYTES bytes, or at the fsync of such a file
+// that is the QUILLON_FAIL_AT_FLUSH-th there: that write or fsync and, from then on,
 // every write, flush, truncation, create, rename and removal there answers QUILLON_FAIL_WITH
 // ("EIO", the default, or "EROFS"), and with EIO every read too. What the disk had not been given
 // by a flush is lost: as the process exits (the process still sees it while it runs, as from a
-// kernel's cache), each such file it held open then is cut back to its length at its last fsync,
-// or removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
+// kernel's cache), each such file it held open then holds again what it held at its last fsync,
+// or is removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
 // moved there as the disk fails (its mount goes away); moved back, it is the disk as it comes
 // back.
 // Built without fortified wrappers: open() is defined here.
@@ -36,10 +37,13 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -124,12 +128,14 @@ int RemoveName(const char* path, Remove remove) {
 }
 
 // The failing disk.
-std::recursive_mutex diskLock;
+std::recursive_mutex& diskLock = *new std::recursive_mutex;
 bool diskFailed = false;
 std::set<std::pair<dev_t, ino_t>> onFailedDisk;  // what the disk held as it failed
-// Files of ours there and their length at their last fsync, the latest last.
-std::array<std::pair<std::pair<dev_t, ino_t>, off_t>, 64> flushedLengths{};
-std::size_t nextFlushed = 0;
+// Files of ours there and what they held at their last fsync (never destroyed: read as the
+// process exits).
+std::map<std::pair<dev_t, ino_t>, std::string>& flushedBytes =
+    *new std::map<std::pair<dev_t, ino_t>, std::string>;
+int flushes = 0;
 
 const char* FailingDisk() { return std::getenv("QUILLON_FAILING_DISK"); }
 
@@ -174,17 +180,10 @@ bool FailedPath(const char* path) {
   return diskFailed && path && OnDisk(path);
 }
 
-off_t FlushedLength(std::pair<dev_t, ino_t> id) {
-  off_t length = -1;
-  for (const auto& [file, bytes] : flushedLengths)
-    if (file == id) length = bytes;
-  return length;
-}
-
-// The files the disk had not been given whole by a flush, by their path once it failed, and their
-// length on it (-1: not there at all).
-std::array<std::pair<std::string, off_t>, 16> unflushed;
-std::size_t unflushedCount = 0;
+// The files of ours the process held open as the disk failed, by their path then, and what the
+// disk holds of them (nothing: not there at all).
+std::vector<std::pair<std::string, std::optional<std::string>>>& unflushed =
+    *new std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The disk fails now: what it had not been given by a flush is lost, and it may go away.
 void FailDisk() {
@@ -194,20 +193,29 @@ void FailDisk() {
   const std::lock_guard guard(diskLock);
   if (diskFailed) return;
   const std::string disk = FailingDisk();
+  const char* gone = std::getenv("QUILLON_FAILED_DISK_GOES");
   struct stat info;
   if (lstatNext(disk.c_str(), &info) == 0) onFailedDisk.insert({info.st_dev, info.st_ino});
+  // Its files by name: one renamed through a hard link is no longer under the name it was opened by.
+  std::map<std::pair<dev_t, ino_t>, std::string> named;
   if (DIR* folder = ::opendir(disk.c_str())) {
-    while (const dirent* entry = ::readdir(folder))
-      if (lstatNext((disk + "/" + entry->d_name).c_str(), &info) == 0)
-        onFailedDisk.insert({info.st_dev, info.st_ino});
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (lstatNext((disk + "/" + name).c_str(), &info) != 0) continue;
+      onFailedDisk.insert({info.st_dev, info.st_ino});
+      if (name.find(".quillon-") != std::string::npos)
+        named[{info.st_dev, info.st_ino}] = (gone ? std::string(gone) : disk) + "/" + name;
+    }
     ::closedir(folder);
   }
-  const char* gone = std::getenv("QUILLON_FAILED_DISK_GOES");
-  for (int fd = 0; fd < 1024 && unflushedCount < unflushed.size(); ++fd) {
-    const std::string path = PathOf(fd);
-    if (OursOnDisk(path))
-      unflushed[unflushedCount++] = {gone ? gone + path.substr(disk.size()) : path,
-                                     FlushedLength(IdOf(fd))};
+  for (int fd = 0; fd < 1024; ++fd) {
+    const auto id = IdOf(fd);
+    const auto name = named.find(id);
+    if (name == named.end() || !OnDisk(PathOf(fd))) continue;
+    const auto flushed = flushedBytes.find(id);
+    unflushed.push_back({name->second, flushed == flushedBytes.end()
+                                           ? std::nullopt
+                                           : std::optional(flushed->second)});
   }
   if (gone) renameNext(disk.c_str(), gone);
   diskFailed = true;
@@ -218,12 +226,15 @@ __attribute__((destructor)) void LoseWhatWasNotFlushed() {
   using UnlinkCall = int (*)(const char*);
   static const UnlinkCall unlinkNext = Next<UnlinkCall>("unlink");
   const std::lock_guard guard(diskLock);
-  for (std::size_t k = 0; k < unflushedCount; ++k) {
-    const auto& [path, length] = unflushed[k];
-    if (length >= 0)
-      static_cast<void>(::truncate(path.c_str(), length));
-    else
+  for (const auto& [path, bytes] : unflushed) {
+    if (!bytes) {
       unlinkNext(path.c_str());
+      continue;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) continue;
+    static_cast<void>(std::fwrite(bytes->data(), 1, bytes->size(), file));
+    std::fclose(file);
   }
 }
 
@@ -394,16 +405,28 @@ int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
 
 int fsync(int fd) {
   if (FailedFd(fd)) return Refused(DiskError());
+  const bool ours = FailingDisk() && OursOnDisk(PathOf(fd));
+  const char* failAt = std::getenv("QUILLON_FAIL_AT_FLUSH");
+  if (ours && failAt) {
+    const std::lock_guard guard(diskLock);
+    if (++flushes == std::atoi(failAt)) {
+      FailDisk();
+      return Refused(DiskError());
+    }
+  }
   using Call = int (*)(int);
   static const Call next = Next<Call>("fsync");
   const int result = next(fd);
-  if (result == 0 && FailingDisk() && OursOnDisk(PathOf(fd))) {
-    static const FstatCall fstatNext = Next<FstatCall>("fstat");
-    struct stat info;
+  if (result == 0 && ours) {
+    using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+    static const PreadCall preadNext = Next<PreadCall>("pread");
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n;
+         (n = preadNext(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(n));
     const std::lock_guard guard(diskLock);
-    if (fstatNext(fd, &info) == 0)
-      flushedLengths[nextFlushed++ % flushedLengths.size()] = {{info.st_dev, info.st_ino},
-                                                               info.st_size};
+    flushedBytes[IdOf(fd)] = std::move(bytes);
   }
   return result;
 }

@@ -36,6 +36,9 @@ struct FailingDisk {
   const char* told;   // the reason the user reads
   bool goes;          // its mount goes away as it fails
   double failsAt;     // the seconds of the take it holds when it fails
+  // Else it fails at this flush of the take, which the take of `failsAt` seconds, played to its
+  // end and closed, makes last as it is finished.
+  int failsAtFlush = 0;
 };
 
 void PrintTo(const FailingDisk& disk, std::ostream* out) { *out << disk.name; }
@@ -83,7 +86,8 @@ bool Exited(const HostRun& run) {
 class RecorderFailingDiskTest : public PlayThroughTest,
                                 public testing::WithParamInterface<FailingDisk> {};
 
-// One take, played in real time, 1 s past the failure; a note every 10 ms for the MIDI take.
+// One take, played in real time 1 s past the failure (or to its end), a note every 10 ms for the
+// MIDI take.
 TEST_P(RecorderFailingDiskTest, WhatTheRecorderSaysIsTrueOfTheDiskOnceItIsBack) {
   const FailingDisk& disk = GetParam();
   const std::string name = disk.wave ? "take.wav" : "take.mid";
@@ -111,17 +115,21 @@ TEST_P(RecorderFailingDiskTest, WhatTheRecorderSaysIsTrueOfTheDiskOnceItIsBack) 
   const std::size_t failsAt =
       disk.wave ? WaveTake(blocks * kTakeBlockFrames).size() : MidiTake(blocks).size() - 4;
   std::vector<std::string> settings = {"QUILLON_FAILING_DISK=" + data.string(),
-                                       "QUILLON_FAIL_AFTER_BYTES=" + std::to_string(failsAt),
                                        std::string("QUILLON_FAIL_WITH=") + disk.error};
+  settings.push_back(disk.failsAtFlush
+                         ? "QUILLON_FAIL_AT_FLUSH=" + std::to_string(disk.failsAtFlush)
+                         : "QUILLON_FAIL_AFTER_BYTES=" + std::to_string(failsAt));
   if (disk.goes) settings.push_back("QUILLON_FAILED_DISK_GOES=" + away.string());
-  const HostRun failed = RunTakeHost(plugin, blocks + 100, blocks + 100, "live", settings);
+  const std::int32_t played = disk.failsAtFlush ? blocks : blocks + 100;
+  const HostRun failed = RunTakeHost(plugin, played, played, "live", settings);
   ASSERT_TRUE(Exited(failed)) << failed.status.value_or(-1) << failed.told;
   if (disk.goes) {
     ASSERT_FALSE(std::filesystem::exists(data)) << "no one made the folder again";
     std::filesystem::rename(away, data);
   }
   const std::string& told = failed.told;
-  EXPECT_NE(told.find("Error writing file"), std::string::npos) << told;
+  if (disk.wave || !disk.failsAtFlush)
+    EXPECT_NE(told.find("Error writing file"), std::string::npos) << told;
   for (const char* promise : {"whole", "was kept", "stays as", "later start"})
     EXPECT_EQ(told.find(promise), std::string::npos) << promise << "\n" << told;
   EXPECT_EQ(ReadBytes(data / name), earlier);
@@ -185,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingDisk{"WaveEioMountStays", true, "EIO", "Input/output error", false, 2.5},
         FailingDisk{"WaveReadOnly", true, "EROFS", "Read-only file system", false, 2.5},
         FailingDisk{"WaveEioBeforeAnyFlush", true, "EIO", "Input/output error", false, 0.5},
-        FailingDisk{"WaveEioMountGoesBeforeAnyFlush", true, "EIO", "Input/output error", true,
-                    0.5},
+        FailingDisk{"WaveEioMountGoesBeforeAnyFlush", true, "EIO", "Input/output error", true, 0.5},
+        FailingDisk{"WaveEioAtItsLastFlush", true, "EIO", "Input/output error", false, 1.5, 2},
+        FailingDisk{"MidiEioAtItsLastFlush", false, "EIO", "Input/output error", false, 1.5, 2},
         FailingDisk{"MidiEioMountStays", false, "EIO", "Input/output error", false, 2.5},
         FailingDisk{"MidiReadOnlyMountGoes", false, "EROFS", "Read-only file system", true, 2.5}),
     [](const testing::TestParamInfo<FailingDisk>& info) { return info.param.name; });
