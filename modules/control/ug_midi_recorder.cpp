@@ -190,8 +190,7 @@ bool ug_midi_recorder::Poll() {
 }
 
 std::chrono::milliseconds ug_midi_recorder::NextPoll(std::chrono::milliseconds interval) {
-  return ring_.IsEmpty() ? flushPace_.NextPoll(byteCount_, recentWork_.NextPoll(interval))
-                         : interval;
+  return ring_.IsEmpty() ? flushPace_.NextPoll(recentWork_.NextPoll(interval)) : interval;
 }
 
 }  // namespace quillon

@@ -319,7 +319,7 @@ bool ug_wave_out::Poll() {
 
 std::chrono::milliseconds ug_wave_out::NextPoll(std::chrono::milliseconds interval) {
   if (!ring_.IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
-  return flushPace_.NextPoll(bytesWritten_, recentWork_.NextPoll(interval));
+  return flushPace_.NextPoll(recentWork_.NextPoll(interval));
 }
 
 void ug_wave_out::FlushWhenDue() {

@@ -19,24 +19,28 @@ class FlushPace {
   void Reset() { *this = FlushPace(); }
   // `written` bytes in the file by now; `second` the bytes a second of sound takes (0: by time
   // alone).
-  bool Due(std::int64_t written, std::int64_t second) const {
-    if (written <= flushed_) return false;
-    return (second > 0 && written - flushed_ >= second) || Clock::now() - last_ >= kEvery;
+  bool Due(std::int64_t written, std::int64_t second) {
+    waiting_ = written > flushed_;
+    return waiting_ &&
+           ((second > 0 && written - flushed_ >= second) || Clock::now() - last_ >= kEvery);
   }
   // A flush of the first `written` bytes was tried (a failed one is not tried again).
   void Flushed(std::int64_t written) {
     flushed_ = written;
+    waiting_ = false;
     last_ = Clock::now();
   }
-  // The longest the worker may wait for its next Poll, given the client's own `wait`.
-  std::chrono::milliseconds NextPoll(std::int64_t written, std::chrono::milliseconds wait) const {
-    if (written <= flushed_) return wait;
+  // The longest the worker may wait for its next Poll, given the client's own `wait`: bytes the
+  // last Due saw unflushed are flushed within the second.
+  std::chrono::milliseconds NextPoll(std::chrono::milliseconds wait) const {
+    if (!waiting_) return wait;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(last_ + kEvery - Clock::now());
     return std::clamp(left, std::chrono::milliseconds(0), wait);
   }
 
  private:
   std::int64_t flushed_ = 0;
+  bool waiting_ = false;
   Clock::time_point last_ = Clock::now();
 };
 
