@@ -128,8 +128,9 @@ TEST_P(RecorderFailingDiskTest, WhatTheRecorderSaysIsTrueOfTheDiskOnceItIsBack) 
     std::filesystem::rename(away, data);
   }
   const std::string& told = failed.told;
-  if (disk.wave || !disk.failsAtFlush)
+  if (disk.wave || !disk.failsAtFlush) {
     EXPECT_NE(told.find("Error writing file"), std::string::npos) << told;
+  }
   for (const char* promise : {"whole", "was kept", "stays as", "later start"})
     EXPECT_EQ(told.find(promise), std::string::npos) << promise << "\n" << told;
   EXPECT_EQ(ReadBytes(data / name), earlier);
