@@ -5,6 +5,11 @@
 namespace quillon {
 namespace {
 
+// The data bytes of a channel message of `kind` (its status & kKindMask).
+std::size_t DataBytes(std::uint8_t kind) {
+  return kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
+}
+
 void PutBigEndian32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
@@ -34,8 +39,7 @@ std::int32_t EncodeSmfEvent(std::uint32_t deltaMs, std::span<const std::uint8_t>
   std::uint8_t status = message[0];
   const std::uint8_t kind = status & midi::kKindMask;
   if (kind == midi::kSystem) return 0;
-  const std::size_t dataBytes =
-      kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
+  const std::size_t dataBytes = DataBytes(kind);
   if (message.size() < 1 + dataBytes) return 0;
   for (std::size_t i = 1; i <= dataBytes; ++i)
     if (message[i] >= midi::kStatusBit) return 0;
@@ -59,8 +63,7 @@ std::size_t SmfEventBytes(std::span<const std::uint8_t> track) {
       (track[at] & midi::kKindMask) == midi::kSystem)
     return 0;
   const std::uint8_t kind = track[at] & midi::kKindMask;
-  const std::size_t dataBytes =
-      kind == midi::kProgramChange || kind == midi::kChannelPressure ? 1 : 2;
+  const std::size_t dataBytes = DataBytes(kind);
   for (std::size_t i = 1; i <= dataBytes; ++i)
     if (at + i >= track.size() || track[at + i] >= midi::kStatusBit) return 0;
   return at + 1 + dataBytes;
@@ -78,6 +81,22 @@ std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track) {
     if (SmfIsEndOfTrack(track.subspan(whole - n, n))) break;
   }
   return whole;
+}
+
+void SmfEventTally::Add(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t b : bytes) {
+    if (state_ == kInDelta) {
+      delta_ = delta_ << 7 | (b & 0x7Fu);
+      if ((b & midi::kMoreLengthBytes) == 0) state_ = kAtStatus;
+    } else if (state_ == kAtStatus) {
+      state_ = static_cast<int>(DataBytes(static_cast<std::uint8_t>(b & midi::kKindMask)));
+    } else if (--state_ == 0) {
+      ++events_;
+      ms_ += delta_;
+      delta_ = 0;
+      state_ = kInDelta;
+    }
+  }
 }
 
 }  // namespace quillon

@@ -1,9 +1,10 @@
 #pragma once
 // The bytes of the "MIDI Recorder"'s Standard MIDI File: format 0, one track, SMPTE division
 // 0xE7 0x28 (25 frames of 40 ticks: one tick per millisecond), every event with its own status
-// byte. Pure functions; any thread.
+// byte. Pure functions and a tally of one thread's use; any thread.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +33,21 @@ bool SmfIsEndOfTrack(std::span<const std::uint8_t> event);
 // The bytes of `track` that hold whole events as EncodeSmfEvent writes them, from its start to
 // the first byte that does not continue one (an end of track included).
 std::size_t SmfWholeEventBytes(std::span<const std::uint8_t> track);
+
+// The events of a track as EncodeSmfEvent writes them, counted as their bytes come, in pieces of
+// any size: how many are whole, and the milliseconds their deltas add up to.
+class SmfEventTally {
+ public:
+  void Add(std::span<const std::uint8_t> bytes);
+  std::int64_t Events() const { return events_; }
+  std::int64_t Milliseconds() const { return ms_; }
+
+ private:
+  static constexpr int kInDelta = -2, kAtStatus = -1;
+  int state_ = kInDelta;  // else the data bytes left of the event
+  std::uint32_t delta_ = 0;
+  std::int64_t events_ = 0, ms_ = 0;
+};
 
 // The event for a MIDI message `deltaMs` after the previous one, into `out` (kSmfMaxEventBytes);
 // answers its length, or 0 for a message a track does not record: a system message (0xF0 and

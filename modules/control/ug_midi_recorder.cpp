@@ -63,6 +63,9 @@ void ug_midi_recorder::StartFile() {
   previousMs_ = 0;
   byteCount_ = 0;
   writeFailed_ = false;
+  written_ = {};
+  flushed_ = {};
+  flushPace_.Reset();
   dropped_.store(0, std::memory_order_relaxed);
   ring_.Reset();
   const std::u16string name = platform::LastPathComponent(fileName_);
@@ -100,7 +103,11 @@ void ug_midi_recorder::FinishFile() {
     WriteReporting(headers.data() + 14, 8, false, 14);
   };
   // Cut short, the headers count the whole events that reached the disk, as after a crash.
-  const platform::TakeEnd end = platform::FinishTake(file_, writeHeaders, RepairMidiTake);
+  const auto onDisk = [&] {
+    return platform::TakeLength{flushed_.Events(), u"events",
+                                static_cast<double>(flushed_.Milliseconds()) / 1000};
+  };
+  const platform::TakeEnd end = platform::FinishTake(file_, writeHeaders, RepairMidiTake, onDisk);
   // A take that replaced a file is what the user asked for, on record; anything else is news.
   if (file_.Replaced())
     platform::LogMessageBoxText(ModuleName() + u" : " + end.text);
@@ -166,15 +173,24 @@ bool ug_midi_recorder::Poll() {
     // After a failed write the file's length no longer matches the count: the rest is dropped.
     if (!writeFailed_) {
       writeFailed_ = !file_.Write(data, n);
-      if (!writeFailed_) byteCount_ += static_cast<std::uint32_t>(n);
+      if (!writeFailed_) {
+        byteCount_ += static_cast<std::uint32_t>(n);
+        written_.Add({data, static_cast<std::size_t>(n)});
+      }
     }
     ring_.Skip(n);
+  }
+  // Whole events only are in the ring, so the file ends with one here.
+  if (!writeFailed_ && flushPace_.Due(byteCount_, 0)) {
+    flushPace_.Flushed(byteCount_);
+    writeFailed_ = !file_.Sync();
+    if (!writeFailed_) flushed_ = written_;
   }
   return true;
 }
 
 std::chrono::milliseconds ug_midi_recorder::NextPoll(std::chrono::milliseconds interval) {
-  return ring_.IsEmpty() ? recentWork_.NextPoll(interval) : interval;
+  return ring_.IsEmpty() ? flushPace_.NextPoll(recentWork_.NextPoll(interval)) : interval;
 }
 
 }  // namespace quillon

@@ -7,8 +7,10 @@
 // "Channel" is kept for stored projects and not read.
 //
 // The audio thread only encodes each message into a lock-free byte ring; the polling worker
-// writes the ring to the file, where each round's bytes are at once, and Close writes what is
-// left, the end of track and the headers. A message that finds the ring full is left out (the
+// writes the ring to the file, where each round's bytes are at once, flushes it to the disk about
+// once a second (FlushPace.h), and Close writes what is left, the end of track and the headers.
+// A disk that fails under a take loses at most what came since the last flush, and the user is
+// told how many events are known to be on it. A message that finds the ring full is left out (the
 // next delta still counts from the last message written) and the number left out is reported at
 // Close. The headers go first with a track length of 0: a take a crash cut short, or one a crash
 // stopped after its final headers but before its name, is found at the next start, its whole
@@ -29,7 +31,9 @@
 
 #include "engine/module/ModuleClass.h"
 #include "engine/queue/lock_free_fifo.h"
+#include "modules/control/StandardMidiFile.h"
 #include "platform/files/Files.h"
+#include "platform/files/FlushPace.h"
 #include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
 #include "platform/threads/RecentWork.h"
@@ -56,7 +60,7 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   void WriteEvent(std::int64_t time, std::span<const std::uint8_t> message);
   // Worker (and Close): ring to file.
   bool Poll() override;
-  // Until woken once no message has come for a while.
+  // Until woken once no message has come for a while and the take is flushed.
   std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
   // Header writes, at the position or at `offset`; a failure reports "Error writing file" and
   // the next step goes on.
@@ -75,6 +79,9 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   std::uint32_t byteCount_ = 0;   // worker, then Close: event bytes in the file
   std::atomic<std::int32_t> dropped_{0};
   bool writeFailed_ = false;         // worker, then Close
+  SmfEventTally written_;            // worker, then Close: the events in the file
+  SmfEventTally flushed_;            // worker, then Close: of those, known to be on the disk
+  platform::FlushPace flushPace_;    // worker
   platform::RecentWork recentWork_;  // worker
 };
 

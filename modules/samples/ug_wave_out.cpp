@@ -147,6 +147,8 @@ std::int32_t ug_wave_out::Open() {
   // The system's wave player is not here: the take is written, never played.
   if (play_) MessageBoxToGui(kNoPlayerText, platform::MB_OK | platform::MB_ICONWARNING);
   bytesWritten_ = 0;
+  bytesFlushed_ = 0;
+  flushPace_.Reset();
   finished_.store(false);
   lostFrames_.store(0);
   gapFrames_.store(0);
@@ -308,6 +310,7 @@ bool ug_wave_out::Poll() {
   if (!ring_.IsEmpty()) recentWork_.Found();
   if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
   WriteOut();
+  FlushWhenDue();
   ReleaseFile();
   if (!finished) return true;
   FinishFile();
@@ -316,7 +319,24 @@ bool ug_wave_out::Poll() {
 
 std::chrono::milliseconds ug_wave_out::NextPoll(std::chrono::milliseconds interval) {
   if (!ring_.IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
-  return recentWork_.NextPoll(interval);
+  return flushPace_.NextPoll(recentWork_.NextPoll(interval));
+}
+
+void ug_wave_out::FlushWhenDue() {
+  const std::int64_t frameBytes = channels_ * bits_ / 8;
+  if (failure_.load(std::memory_order_relaxed) != kNoFailure ||
+      !flushPace_.Due(bytesWritten_, static_cast<std::int64_t>(rate_) * frameBytes))
+    return;
+  flushPace_.Flushed(bytesWritten_);
+  if (file_.Sync())
+    bytesFlushed_ = bytesWritten_;
+  else
+    failure_.store(kWriteFailed, std::memory_order_relaxed);
+}
+
+platform::TakeLength ug_wave_out::FramesOnDisk() const {
+  const std::int64_t frames = bytesFlushed_ / (channels_ * bits_ / 8);
+  return {frames, u"frames", static_cast<double>(frames) / rate_};
 }
 
 void ug_wave_out::WriteOut() {
@@ -360,7 +380,8 @@ void ug_wave_out::FinishFile() {
     }
   };
   // Cut short, the header counts what reached the disk, as after a crash.
-  platform::TakeEnd end = platform::FinishTake(file_, writeHeader, RepairWaveTake);
+  platform::TakeEnd end =
+      platform::FinishTake(file_, writeHeader, RepairWaveTake, [&] { return FramesOnDisk(); });
   if (end.failed) {
     std::int32_t none = kNoFailure;
     failure_.compare_exchange_strong(none, kWriteFailed);

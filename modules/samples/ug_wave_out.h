@@ -25,8 +25,9 @@
 // after them moves) and counted, and Close reports how many. While the host renders offline (as
 // it says, or as its blocks come far ahead of real time), a block that finds the ring full writes
 // it to the file itself (or waits for the worker that is writing it), so nothing is lost. What
-// the worker wrote is in the file at once: a crash loses at most its last round. A failed create
-// or write is reported and stops the engine.
+// the worker wrote is in the file at once: a crash loses at most its last round, a disk that fails
+// at most what came since its last flush, and the user is told how much is known to be on it. A
+// failed create, write or flush is reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the worker.
@@ -38,6 +39,8 @@
 #include "engine/module/ModuleClass.h"
 #include "engine/queue/lock_free_fifo.h"
 #include "platform/files/Files.h"
+#include "platform/files/FlushPace.h"
+#include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
 #include "platform/threads/RecentWork.h"
 
@@ -88,6 +91,10 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   void StartFile();
   // Worker (or Close): ring to file; at the end, the header and the close.
   void WriteOut();
+  // Worker: the file flushed to the disk when it is due.
+  void FlushWhenDue();
+  // What the last flush put on the disk.
+  platform::TakeLength FramesOnDisk() const;
   void FinishFile();
   void StopRecording();
   // Audio thread: `count` frames into the ring, or into the gap of silence.
@@ -116,6 +123,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   platform::File file_;
   lock_free_fifo ring_{kRingBytes};
   std::int64_t bytesWritten_ = 0;      // worker, then Close: sample bytes in the file
+  std::int64_t bytesFlushed_ = 0;      // worker, then Close: of those, known to be on the disk
+  platform::FlushPace flushPace_;      // worker
   std::atomic<bool> finished_{false};  // the audio thread recorded its last frame
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done

@@ -41,12 +41,13 @@ std::int64_t Transfer(std::int64_t count, Call call) {
   return done;
 }
 
-// The folder's entry of a rename reaches the disk with it.
-void SyncFolder(const std::filesystem::path& file) {
-  if (const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+// The folder's entry of a new file or a rename reaches the disk with it.
+bool SyncFolder(const std::filesystem::path& file) {
+  const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 std::int64_t Nanoseconds(const struct timespec& time) {
@@ -83,6 +84,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     mode_ = other.mode_;
     error_ = std::exchange(other.error_, 0);
+    nameSynced_ = std::exchange(other.nameSynced_, false);
     path_ = std::move(other.path_);
     partial_ = std::exchange(other.partial_, {});
     before_ = std::exchange(other.before_, std::nullopt);
@@ -108,6 +110,7 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
   path_ = path;
   mode_ = mode;
   error_ = 0;
+  nameSynced_ = false;
   replaced_.reset();
   return mode == FileMode::createWrite || mode == FileMode::replace ? OpenCreated(path)
                                                                     : OpenExisting(path, mode);
@@ -165,16 +168,19 @@ bool File::Close(Unnamed unnamed) {
   if (fd_ < 0) return true;
   bool kept = true;
   if (!partial_.empty()) {
-    kept = TakeName();
+    // Nothing takes a name that tells where it is before it is on the disk.
+    const bool synced = Sync();
+    kept = synced && TakeName();
     if (kept) {
       SyncFolder(path_);
     } else if (unnamed == Unnamed::remove) {
       ::unlink(partial_.c_str());
-    } else if (unnamed == Unnamed::keepHidden) {
+    } else if (unnamed == Unnamed::keepHidden || !synced) {
       path_ = partial_;
     } else {
       const std::filesystem::path recovered = KeepRecovered(partial_, path_);
       path_ = recovered.empty() ? partial_ : recovered;
+      SyncFolder(path_);
     }
     partial_.clear();
   }
@@ -210,12 +216,13 @@ FileRemoval File::Removed() const {
   return fileGone ? FileRemoval::file : FileRemoval::none;
 }
 
-void File::CloseHidden() {
-  if (fd_ < 0 || partial_.empty()) return;
-  Sync();
+bool File::CloseHidden() {
+  if (fd_ < 0 || partial_.empty()) return false;
+  const bool synced = Sync();
   path_ = std::exchange(partial_, {});
-  ::close(fd_);
+  const bool closed = ::close(fd_) == 0;
   fd_ = -1;
+  return synced && closed;
 }
 
 bool File::IsMarkedWhole() const {
@@ -223,7 +230,7 @@ bool File::IsMarkedWhole() const {
 }
 
 bool File::TakeName() {
-  if (Failed() || !Sync()) return false;
+  if (Failed()) return false;
   // The name is checked again: something planted there while the file was written is refused.
   if (mode_ == FileMode::createWrite && !IsWritableName(path_)) return false;
   struct stat named;
@@ -278,7 +285,13 @@ bool File::Truncate(std::int64_t size) {
   return fd_ >= 0 && size >= 0 && Failing(::ftruncate(fd_, size) == 0);
 }
 
-bool File::Sync() { return fd_ >= 0 && Failing(::fsync(fd_) == 0); }
+bool File::Sync() {
+  if (fd_ < 0 || !Failing(::fsync(fd_) == 0)) return false;
+  if (partial_.empty() || nameSynced_) return true;
+  // A folder that went away keeps the name with it, as the file system has it.
+  nameSynced_ = SyncFolder(partial_) || errno == ENOENT;
+  return Failing(nameSynced_);
+}
 
 bool File::SetPermissions(std::filesystem::perms permissions) {
   return fd_ >= 0 && Failing(::fchmod(fd_, static_cast<mode_t>(permissions &

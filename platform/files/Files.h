@@ -48,7 +48,8 @@ struct ReplacedFile {
 enum class Unnamed {
   remove,
   // Kept beside the name under the first free "<stem> (recovered)<extension>" (PartialFile.h),
-  // or under its temporary name when none is free; Path() then tells where.
+  // or under its temporary name when none is free or it could not be flushed to the disk (a name
+  // of its own would say it is there); Path() then tells where.
   keepRecovered,
   // Kept under its temporary name, for the next start's recovery (Leftovers.h) to make whole;
   // Path() then tells where.
@@ -94,7 +95,8 @@ class File {
   FileRemoval Removed() const;
   // A createWrite or replace file closed without taking its name (flushed to the disk first): it
   // stays under its temporary name, Path() then, for the next start's recovery (Leftovers.h).
-  void CloseHidden();
+  // False when the flush failed: what it holds may not be on the disk.
+  bool CloseHidden();
   // The file's name on the disk (its temporary one until Close) carries a whole mark.
   bool IsMarkedWhole() const;
   bool IsOpen() const { return fd_ >= 0; }
@@ -115,7 +117,8 @@ class File {
   // Bytes read from `offset` on, without moving the position Read and Seek use.
   std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count) const;
   bool Truncate(std::int64_t size);
-  // What was written reaches the disk.
+  // What was written reaches the disk; a new file's first Sync flushes its name in the folder too.
+  // A failure counts as a failed write (Failed(), Error()).
   bool Sync();
   // The permission bits a createWrite or replace file takes its name with (0644 unless set).
   bool SetPermissions(std::filesystem::perms permissions);
@@ -131,6 +134,7 @@ class File {
   int fd_ = -1;
   FileMode mode_ = FileMode::read;
   int error_ = 0;
+  bool nameSynced_ = false;  // the temporary file's name reached the disk
   std::filesystem::path path_;
   std::filesystem::path partial_;  // the temporary file of createWrite and replace until Close
   struct Identity {

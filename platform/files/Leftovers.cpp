@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -50,14 +51,42 @@ std::u16string CutTakeText(const std::filesystem::path& kept) {
   return u"This take, cut short by a failed write, was kept as " + NameOf(kept) + u".";
 }
 
+// The recovered name a later start gives a take of `target`, told.
+std::u16string RecoveredNameText(const std::filesystem::path& target) {
+  const std::vector<std::filesystem::path> kept = RecoveredNames(target);
+  return kept.empty() ? u"." : u" as " + NameOf(kept.front()) + u" (or the next free such name).";
+}
+
+// A take that could not be flushed to the disk (a disk that failed, or went read-only), closed as
+// it is under its hidden name: what it holds past its recorder's last flush may be lost.
+std::u16string CloseUnflushedTake(File& take, const std::filesystem::path& target,
+                                  const TakeLength& onDisk) {
+  const int error = take.Error();
+  take.CloseHidden();
+  const std::u16string why = u"the disk failed (" + ErrorText(error) + u")";
+  if (onDisk.count == 0)
+    return u"This take was lost: " + why + u" before any of it was known to be on it.";
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", onDisk.seconds);
+  return u"This take could not be finished: " + why + u". Only its first " + Number(onDisk.count) +
+         u" " + onDisk.unit + u" (" + Utf8ToUtf16(seconds) +
+         u" s) are known to be on the disk, hidden in the folder " +
+         Utf8ToUtf16(FolderOf(target).string()) +
+         u"; the rest may be lost. Once the disk is back, the recorder's next start in that folder "
+         u"keeps what reached it" +
+         RecoveredNameText(target);
+}
+
 // A take a failed write cut short (a createWrite File), closed as its repair left it: a whole one
 // is kept as Close with Unnamed::keepRecovered keeps it, an empty one is removed, and one the
-// repair could not make whole stays hidden under its mark for a later start's recovery.
-std::u16string CloseCutTake(File& take, LeftoverRepair repair) {
+// repair could not make whole stays hidden under its mark for a later start's recovery, once
+// flushed to the disk.
+std::u16string CloseCutTake(File& take, LeftoverRepair repair, const TakeLength& onDisk) {
+  const std::filesystem::path target = take.Path();
   switch (repair) {
     case LeftoverRepair::whole:
       // The repair is on the disk before the file takes a name that says it is whole.
-      if (!take.Sync()) break;
+      if (!take.Sync()) return CloseUnflushedTake(take, target, onDisk);
       take.Close(Unnamed::keepRecovered);
       return CutTakeText(take.Path());
     case LeftoverRepair::empty:
@@ -66,6 +95,7 @@ std::u16string CloseCutTake(File& take, LeftoverRepair repair) {
     case LeftoverRepair::notOurs:
       break;
   }
+  if (!take.Sync()) return CloseUnflushedTake(take, target, onDisk);
   take.Close(Unnamed::keepHidden);
   return u"This take, cut short by a failed write, could not be made whole: it stays as " +
          NameOf(take.Path()) + u" for a later start to repair.";
@@ -93,26 +123,25 @@ std::u16string LostTakeText(const File& take, FileRemoval removal) {
 
 // A take whose folder went away with it (moved, or its file system gone) is still whole in it
 // under its hidden name, where no name can be given to it now: it stays so, told, for the next
-// start there.
-std::u16string CloseMovedTake(File& take) {
+// start there, once flushed to the disk.
+std::u16string CloseMovedTake(File& take, const TakeLength& onDisk) {
   const std::filesystem::path target = take.Path();
   const bool whole = !take.Failed();
+  if (!take.Sync()) return CloseUnflushedTake(take, target, onDisk);
   take.CloseHidden();
   std::u16string text = u"This take stays as " + NameOf(take.Path());
   text += whole ? u", whole," : u", with what reached the disk,";
   text += u" in the folder " + Utf8ToUtf16(FolderOf(target).string()) +
           u", which was moved or removed (or its file system went away) before the take was "
           u"finished: the recorder's next start in that folder keeps it";
-  const std::vector<std::filesystem::path> kept = RecoveredNames(target);
-  return text +
-         (kept.empty() ? u"." : u" as " + NameOf(kept.front()) + u" (or the next free such name).");
+  return text + RecoveredNameText(target);
 }
 
 // A take whose place went while it was recorded, told what became of it.
-TakeEnd CloseRemovedTake(File& take, FileRemoval removal) {
+TakeEnd CloseRemovedTake(File& take, FileRemoval removal, const TakeLength& onDisk) {
   if (removal == FileRemoval::movedAway) {
     NoteFolderGone(FolderOf(take.Path()));
-    return {CloseMovedTake(take), false};
+    return {CloseMovedTake(take, onDisk), false};
   }
   std::u16string text = LostTakeText(take, removal);
   take.Close(Unnamed::remove);
@@ -177,25 +206,29 @@ std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
 }
 
 TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
-                   const std::function<LeftoverRepair(File&)>& repair) {
+                   const std::function<LeftoverRepair(File&)>& repair,
+                   const std::function<TakeLength()>& onDisk) {
   // Gone before its last steps, it takes no mark and keeps the last bytes it has.
   if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
-    return CloseRemovedTake(take, removal);
+    return CloseRemovedTake(take, removal, onDisk());
   const bool cut = take.Failed();
   // From the whole mark on, a crash leaves a take the next start knows as finished.
   const bool marked = !cut && take.MarkWhole();
   if (marked) writeLast(take);
   const std::int64_t bytes = take.Size();
   if (const FileRemoval removal = take.Removed(); removal != FileRemoval::none)
-    return CloseRemovedTake(take, removal);
+    return CloseRemovedTake(take, removal, onDisk());
+  const std::filesystem::path target = take.Path();
   if (!cut && !marked) {
     const int error = take.Error();
+    if (!take.Sync()) return {CloseUnflushedTake(take, target, onDisk()), true};
     take.Close(Unnamed::keepHidden);
     return {u"This take could not be marked as finished (" + ErrorText(error) + u"): it stays as " +
                 NameOf(take.Path()) + u" for a later start to keep.",
             true};
   }
-  if (take.Failed()) return {CloseCutTake(take, JudgeLeftover(take, repair)), true};
+  if (take.Failed()) return {CloseCutTake(take, JudgeLeftover(take, repair), onDisk()), true};
+  if (!take.Sync()) return {CloseUnflushedTake(take, target, onDisk()), true};
   // A take that cannot replace the file at its name is kept beside it, and the file stays.
   if (!take.Close(Unnamed::keepRecovered)) return {CutTakeText(take.Path()), true};
   if (take.Replaced()) return {ReplacedTakeText(take.Path(), *take.Replaced(), bytes), false};

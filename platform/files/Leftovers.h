@@ -62,6 +62,14 @@ struct TakeEnd {
   bool failed = false;
 };
 
+// How much of a take its recorder's last flush put on the disk: its first `count` `unit` (say
+// "frames"), `seconds` of it; a count of 0 when none of it is known to be there.
+struct TakeLength {
+  std::int64_t count = 0;
+  std::u16string unit;
+  double seconds = 0.0;
+};
+
 // Finishes a take (a createWrite File): gives it the whole mark, then `writeLast` its last bytes
 // (a header that counts the rest; a failed write there is a failed write), then its name, telling
 // which file it replaced. Where that cannot be, it is never named with its last bytes written
@@ -70,9 +78,13 @@ struct TakeEnd {
 // that could not take the whole mark stays hidden, as it is, for that recovery; one whose hidden
 // file was removed while it was written (its folder with it or not) is lost, and told so; one
 // whose folder went away with it (moved, or its file system gone) stays in it, as it is, for the
-// next start there, told so, and that folder is not made again by us (GoneFolders.h). The File is
-// closed after.
+// next start there, told so, and that folder is not made again by us (GoneFolders.h). A take is
+// told whole, kept or left for a later start only once it was flushed to the disk after its last
+// write; one that cannot be (a disk that failed) is told lost past `onDisk`, what its recorder's
+// last flush put there ("its first 44100 frames (1 s)"), stays hidden as it is, and the next start
+// in its folder keeps what it finds. The File is closed after.
 TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
-                   const std::function<LeftoverRepair(File&)>& repair);
+                   const std::function<LeftoverRepair(File&)>& repair,
+                   const std::function<TakeLength()>& onDisk);
 
 }  // namespace quillon::platform

@@ -267,7 +267,7 @@ TEST(Leftovers, ClaimsAKillLeftAreFinishedByTheFilesTheyWereFor) {
 TakeEnd FinishSound(File& take) {
   return FinishTake(
       take, [](File& file) { file.WriteAt(0, "HEAD", 4); },
-      [](File&) { return LeftoverRepair::notOurs; });
+      [](File&) { return LeftoverRepair::notOurs; }, [] { return TakeLength(); });
 }
 
 // The one file of `folder` whose name starts with `start`.

@@ -9,8 +9,20 @@
 // QUILLON_DIE_AT_RENAME_TO set to a file name, at the moment it calls rename() to give a file that
 // name (the last step of a finished take); with QUILLON_DIE_AFTER_CLAIM set to the start of a file
 // name, right after a hard link, a symbolic link or an exclusive create gave such a name.
+// With QUILLON_FAILING_DISK set to a folder, that folder is a disk that fails (a stick pulled, a
+// disk gone read-only) at the first write that would take one of the hidden files of ours in it
+// (a name with ".quillon-") past QUILLON_FAIL_AFTER_BYTES bytes, or at the fsync of such a file
+// that is the QUILLON_FAIL_AT_FLUSH-th there: that write or fsync and, from then on,
+// every write, flush, truncation, create, rename and removal there answers QUILLON_FAIL_WITH
+// ("EIO", the default, or "EROFS"), and with EIO every read too. What the disk had not been given
+// by a flush is lost: as the process exits (the process still sees it while it runs, as from a
+// kernel's cache), each such file it held open then holds again what it held at its last fsync,
+// or is removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
+// moved there as the disk fails (its mount goes away); moved back, it is the disk as it comes
+// back.
 // Built without fortified wrappers: open() is defined here.
 #undef _FORTIFY_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -25,7 +37,13 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,12 +127,137 @@ int RemoveName(const char* path, Remove remove) {
   return result;
 }
 
+// The failing disk.
+std::recursive_mutex& diskLock = *new std::recursive_mutex;
+bool diskFailed = false;
+std::set<std::pair<dev_t, ino_t>> onFailedDisk;  // what the disk held as it failed
+// Files of ours there and what they held at their last fsync (never destroyed: read as the
+// process exits).
+std::map<std::pair<dev_t, ino_t>, std::string>& flushedBytes =
+    *new std::map<std::pair<dev_t, ino_t>, std::string>;
+int flushes = 0;
+
+const char* FailingDisk() { return std::getenv("QUILLON_FAILING_DISK"); }
+
+int DiskError() {
+  const char* with = std::getenv("QUILLON_FAIL_WITH");
+  return with && std::strcmp(with, "EROFS") == 0 ? EROFS : EIO;
+}
+
+std::string PathOf(int fd) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool OnDisk(const std::string& path) {
+  const char* disk = FailingDisk();
+  return disk && (path == disk || path.starts_with(std::string(disk) + "/"));
+}
+
+bool OursOnDisk(const std::string& path) {
+  return OnDisk(path) && path.find(".quillon-") != std::string::npos;
+}
+
+using FstatCall = int (*)(int, struct stat*);
+
+std::pair<dev_t, ino_t> IdOf(int fd) {
+  static const FstatCall fstatNext = Next<FstatCall>("fstat");
+  struct stat info;
+  if (fstatNext(fd, &info) != 0) return {};
+  return {info.st_dev, info.st_ino};
+}
+
+// True when the failed disk holds what `fd` is open on.
+bool FailedFd(int fd) {
+  const std::lock_guard guard(diskLock);
+  return diskFailed && onFailedDisk.count(IdOf(fd)) > 0;
+}
+
+bool FailedPath(const char* path) {
+  const std::lock_guard guard(diskLock);
+  return diskFailed && path && OnDisk(path);
+}
+
+// The files of ours the process held open as the disk failed, by their path then, and what the
+// disk holds of them (nothing: not there at all).
+std::vector<std::pair<std::string, std::optional<std::string>>>& unflushed =
+    *new std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The disk fails now: what it had not been given by a flush is lost, and it may go away.
+void FailDisk() {
+  using RenameCall = int (*)(const char*, const char*);
+  static const RenameCall renameNext = Next<RenameCall>("rename");
+  static const LstatCall lstatNext = Next<LstatCall>("lstat");
+  const std::lock_guard guard(diskLock);
+  if (diskFailed) return;
+  const std::string disk = FailingDisk();
+  const char* gone = std::getenv("QUILLON_FAILED_DISK_GOES");
+  struct stat info;
+  if (lstatNext(disk.c_str(), &info) == 0) onFailedDisk.insert({info.st_dev, info.st_ino});
+  // Its files by name: one renamed through a hard link is no longer under the name it was opened by.
+  std::map<std::pair<dev_t, ino_t>, std::string> named;
+  if (DIR* folder = ::opendir(disk.c_str())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (lstatNext((disk + "/" + name).c_str(), &info) != 0) continue;
+      onFailedDisk.insert({info.st_dev, info.st_ino});
+      if (name.find(".quillon-") != std::string::npos)
+        named[{info.st_dev, info.st_ino}] = (gone ? std::string(gone) : disk) + "/" + name;
+    }
+    ::closedir(folder);
+  }
+  for (int fd = 0; fd < 1024; ++fd) {
+    const auto id = IdOf(fd);
+    const auto name = named.find(id);
+    if (name == named.end() || !OnDisk(PathOf(fd))) continue;
+    const auto flushed = flushedBytes.find(id);
+    unflushed.push_back({name->second, flushed == flushedBytes.end()
+                                           ? std::nullopt
+                                           : std::optional(flushed->second)});
+  }
+  if (gone) renameNext(disk.c_str(), gone);
+  diskFailed = true;
+}
+
+// As the process ends, the disk holds only what was flushed to it.
+__attribute__((destructor)) void LoseWhatWasNotFlushed() {
+  using UnlinkCall = int (*)(const char*);
+  static const UnlinkCall unlinkNext = Next<UnlinkCall>("unlink");
+  const std::lock_guard guard(diskLock);
+  for (const auto& [path, bytes] : unflushed) {
+    if (!bytes) {
+      unlinkNext(path.c_str());
+      continue;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) continue;
+    static_cast<void>(std::fwrite(bytes->data(), 1, bytes->size(), file));
+    std::fclose(file);
+  }
+}
+
+// A write of `count` bytes at `offset` (-1: the file's position) into `fd`: false when the disk
+// fails, or failed, under it.
+bool DiskTakes(int fd, off_t offset, std::size_t count) {
+  if (!FailingDisk()) return true;
+  if (FailedFd(fd)) return false;
+  const char* after = std::getenv("QUILLON_FAIL_AFTER_BYTES");
+  if (!after || !OursOnDisk(PathOf(fd))) return true;
+  const off_t at = offset >= 0 ? offset : ::lseek(fd, 0, SEEK_CUR);
+  if (at + static_cast<off_t>(count) <= std::atoll(after)) return true;
+  FailDisk();
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
               unsigned int flags) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (flags != 0) return Refused(EINVAL);
   using Call = int (*)(int, const char*, int, const char*, unsigned int);
   static const Call next = Next<Call>("renameat2");
@@ -122,6 +265,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
 }
 
 int link(const char* from, const char* to) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (LinksRefused()) return Refused(EPERM);
   using Call = int (*)(const char*, const char*);
   static const Call next = Next<Call>("link");
@@ -129,6 +273,7 @@ int link(const char* from, const char* to) noexcept {
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   if (LinksRefused()) return Refused(EPERM);
   using Call = int (*)(int, const char*, int, const char*, int);
   static const Call next = Next<Call>("linkat");
@@ -136,6 +281,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 }
 
 int symlink(const char* text, const char* to) noexcept {
+  if (FailedPath(to)) return Refused(DiskError());
   if (SymlinksRefused()) return Refused(EPERM);
   using Call = int (*)(const char*, const char*);
   static const Call next = Next<Call>("symlink");
@@ -157,6 +303,7 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
+  if ((flags & (O_CREAT | O_WRONLY | O_RDWR)) != 0 && FailedPath(path)) return Refused(DiskError());
   using Call = int (*)(const char*, int, ...);
   static const Call next = Next<Call>("open");
   const int fd = next(path, flags, mode);
@@ -164,6 +311,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int rename(const char* from, const char* to) noexcept {
+  if (FailedPath(from) || FailedPath(to)) return Refused(DiskError());
   const char* dying = std::getenv("QUILLON_DIE_AT_RENAME_TO");
   if (dying && std::strcmp(FileName(to), dying) == 0) ::kill(::getpid(), SIGKILL);
   using Call = int (*)(const char*, const char*);
@@ -172,6 +320,7 @@ int rename(const char* from, const char* to) noexcept {
 }
 
 int unlink(const char* path) noexcept {
+  if (FailedPath(path)) return Refused(DiskError());
   using Call = int (*)(const char*);
   static const Call next = Next<Call>("unlink");
   return RemoveName(path, [&] { return next(path); });
@@ -206,6 +355,79 @@ int statx(int folder, const char* path, int flags, unsigned int mask, struct sta
   if (result == 0 && (flags & AT_STATX_FORCE_SYNC) == 0 && info->stx_nlink > 0 &&
       CountsStale(makedev(info->stx_dev_major, info->stx_dev_minor), info->stx_ino))
     ++info->stx_nlink;
+  return result;
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+  if (!DiskTakes(fd, -1, count)) return Refused(DiskError());
+  using Call = ssize_t (*)(int, const void*, size_t);
+  static const Call next = Next<Call>("write");
+  return next(fd, data, count);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+  if (!DiskTakes(fd, offset, count)) return Refused(DiskError());
+  using Call = ssize_t (*)(int, const void*, size_t, off_t);
+  static const Call next = Next<Call>("pwrite");
+  return next(fd, data, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
+  return pwrite(fd, data, count, offset);
+}
+
+ssize_t read(int fd, void* data, size_t count) {
+  if (DiskError() == EIO && FailedFd(fd)) return Refused(EIO);
+  using Call = ssize_t (*)(int, void*, size_t);
+  static const Call next = Next<Call>("read");
+  return next(fd, data, count);
+}
+
+ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  if (DiskError() == EIO && FailedFd(fd)) return Refused(EIO);
+  using Call = ssize_t (*)(int, void*, size_t, off_t);
+  static const Call next = Next<Call>("pread");
+  return next(fd, data, count, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  return pread(fd, data, count, offset);
+}
+
+int ftruncate(int fd, off_t length) noexcept {
+  if (FailedFd(fd)) return Refused(DiskError());
+  using Call = int (*)(int, off_t);
+  static const Call next = Next<Call>("ftruncate");
+  return next(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
+
+int fsync(int fd) {
+  if (FailedFd(fd)) return Refused(DiskError());
+  const bool ours = FailingDisk() && OursOnDisk(PathOf(fd));
+  const char* failAt = std::getenv("QUILLON_FAIL_AT_FLUSH");
+  if (ours && failAt) {
+    const std::lock_guard guard(diskLock);
+    if (++flushes == std::atoi(failAt)) {
+      FailDisk();
+      return Refused(DiskError());
+    }
+  }
+  using Call = int (*)(int);
+  static const Call next = Next<Call>("fsync");
+  const int result = next(fd);
+  if (result == 0 && ours) {
+    using PreadCall = ssize_t (*)(int, void*, size_t, off_t);
+    static const PreadCall preadNext = Next<PreadCall>("pread");
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t n;
+         (n = preadNext(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    const std::lock_guard guard(diskLock);
+    flushedBytes[IdOf(fd)] = std::move(bytes);
+  }
   return result;
 }
 

@@ -1,24 +1,38 @@
 // A host of its own for the recorders' tests that need a fresh process, such as one under a
-// preloaded library: quillon_test_take_host PLUGIN BLOCKS NOTES close|hold loads PLUGIN, plays
+// preloaded library: quillon_test_take_host PLUGIN BLOCKS NOTES close|hold|live loads PLUGIN, plays
 // BLOCKS blocks with NOTES notes (TakePlaying.h), then closes the plug-in ("close"), or waits with
-// its takes still open until it is killed ("hold"). Exit status 0 once closed, 2 for wrong
-// arguments, 3 when the plug-in did not load.
+// its takes still open until it is killed ("hold"); "live" plays each block at its time, as a
+// host playing in real time does, then closes. Exit status 0 once closed, 2 for wrong arguments, 3
+// when the plug-in did not load.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tests/plugin/support/TakePlaying.h"
 
 int main(int argc, char** argv) {
   using quillon::test::InProcessHost;
-  if (argc != 5 || (std::strcmp(argv[4], "close") != 0 && std::strcmp(argv[4], "hold") != 0))
-    return 2;
+  if (argc != 5) return 2;
+  const auto is = [&](const char* then) { return std::strcmp(argv[4], then) == 0; };
+  if (!is("close") && !is("hold") && !is("live")) return 2;
   InProcessHost host({.sampleRate = 44100.0, .blockSize = quillon::test::kTakeBlockFrames});
   if (!host.load(argv[1])) return 3;
   host.start();
-  quillon::test::PlayTake(host, std::atoi(argv[2]), std::atoi(argv[3]));
-  if (std::strcmp(argv[4], "hold") == 0)
+  const int blocks = std::atoi(argv[2]), notes = std::atoi(argv[3]);
+  if (is("live")) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::chrono::microseconds block(1'000'000LL * quillon::test::kTakeBlockFrames / 44100);
+    for (int b = 0; b < blocks; ++b) {
+      std::this_thread::sleep_until(start + b * block);
+      quillon::test::PlayTakeBlock(host, b, notes);
+    }
+  } else {
+    quillon::test::PlayTake(host, blocks, notes);
+  }
+  if (is("hold"))
     for (;;) ::pause();
   host.close();
   return 0;

@@ -32,6 +32,7 @@
 #include "platform/files/MessageLog.h"
 #include "platform/threads/Locks.h"
 #include "tests/plugin/support/PlayThroughTest.h"
+#include "tests/plugin/support/TakeHostProcess.h"
 #include "tests/plugin/support/TakePlaying.h"
 #include "tests/plugin/support/WaveModulePins.h"
 #include "tests/support/ForkedChild.h"
@@ -39,8 +40,6 @@
 #include "tests/support/OutsideMidiReader.h"
 #include "tests/support/RefusedSystemCall.h"
 #include "tests/support/TextFiles.h"
-
-extern char** environ;
 
 namespace quillon::test::recorder_crash {
 namespace {
@@ -156,24 +155,6 @@ std::function<void(PlayThroughParts&)> OneRecorder(bool wave) {
     p.Store(*m.plugs[0], u"take.mid");
     p.Wire(p.midiIn, *m.plugs[1]);
   };
-}
-
-// A MIDI take of PlayTake's first `events` notes whole, as the recorder finishes it: headers
-// counting the track, each event a delta of 10 ms (0 for the first), its status and two data
-// bytes, then the end of track.
-std::vector<std::uint8_t> MidiTake(std::int32_t events) {
-  std::vector<std::uint8_t> take = Bytes("MThd");
-  for (std::uint8_t b : {0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28}) take.push_back(b);
-  const std::string track = "MTrk";
-  take.insert(take.end(), track.begin(), track.end());
-  const std::int64_t length = 4 * events + 4;
-  for (std::int64_t b : {0L, 0L, length >> 8, length & 0xFF})
-    take.push_back(static_cast<std::uint8_t>(b));
-  for (std::int32_t k = 0; k < events; ++k)
-    for (std::uint8_t b : {k == 0 ? 0 : 10, k % 2 ? 0x80 : 0x90, 60, k % 2 ? 64 : 100})
-      take.push_back(b);
-  for (std::uint8_t b : {0x00, 0xFF, 0x2F, 0x00}) take.push_back(b);
-  return take;
 }
 
 class RecorderCrashTest : public PlayThroughTest {};
@@ -549,31 +530,6 @@ TEST_F(RecorderCrashTest, ALogTrimKilledMidwayLeavesNothingAfterTheNextStart) {
   EXPECT_EQ(ReadBytes(data / ".messages.log.quillon-partial-Us3rNt"), notes);
 }
 
-// A take of `frames` frames of TakeInput as the Wave Recorder finishes it in mono 16 bits at
-// 44.1 kHz: the 44-byte header counting them, then each frame.
-std::vector<std::uint8_t> WaveTake(std::int64_t frames) {
-  std::vector<std::uint8_t> take;
-  const auto text = [&](const std::string& bytes) {
-    take.insert(take.end(), bytes.begin(), bytes.end());
-  };
-  const auto number = [&](std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) take.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
-  };
-  const auto dataBytes = static_cast<std::uint32_t>(2 * frames);
-  text("RIFF");
-  number(36 + dataBytes, 4);
-  text("WAVE");
-  text("fmt ");
-  for (const auto& [value, bytes] :
-       {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {44100u, 4}, {88200u, 4}, {2u, 2}, {16u, 2}})
-    number(value, bytes);
-  text("data");
-  number(dataBytes, 4);
-  for (std::int64_t n = 0; n < frames; ++n)
-    number(static_cast<std::uint16_t>((n % 200 - 100) * 128), 2);
-  return take;
-}
-
 // The hidden files "." + name + ".quillon-" + word + "-XXXXXX" in `folder`, by their bytes.
 std::vector<std::vector<std::uint8_t>> HiddenTakes(const std::filesystem::path& folder,
                                                    const std::string& name,
@@ -601,28 +557,6 @@ struct OtherFileSystem {
   bool linksRefused;
   bool wave;  // the Wave Recorder's take, else the MIDI Recorder's
 };
-
-// A take host (TakeHost.cpp) playing `blocks` blocks with `notes` notes, then "close" or "hold",
-// with the preloaded library and its `settings` ("NAME=VALUE").
-std::unique_ptr<ForkedChild> StartTakeHost(const std::filesystem::path& plugin, std::int32_t blocks,
-                                           std::int32_t notes, const char* then,
-                                           const std::vector<std::string>& settings) {
-  std::vector<std::string> args = {QUILLON_TEST_TAKE_HOST, plugin.string(), std::to_string(blocks),
-                                   std::to_string(notes), then};
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-  environment.push_back("LD_PRELOAD=" QUILLON_TEST_REFUSING_FS);
-  environment.insert(environment.end(), settings.begin(), settings.end());
-  std::vector<char*> argv, envp;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  for (std::string& variable : environment) envp.push_back(variable.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  return std::make_unique<ForkedChild>([&] {
-    ::execve(argv[0], argv.data(), envp.data());
-    std::_Exit(127);
-  });
-}
 
 class RecorderOnOtherFileSystemsTest : public PlayThroughTest,
                                        public testing::WithParamInterface<OtherFileSystem> {
