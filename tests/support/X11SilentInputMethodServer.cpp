@@ -65,8 +65,8 @@ void X11SilentInputMethodServer::Serve(void* opaque) {
                         reinterpret_cast<const unsigned char*>(value.data()),
                         static_cast<int>(value.size()));
         XEvent notify{};
-        notify.xselection = {SelectionNotify, 0,        True,     display,
-                             r.requestor,     r.selection, r.target, r.property, r.time};
+        notify.xselection = {SelectionNotify, 0,        True,       display, r.requestor,
+                             r.selection,     r.target, r.property, r.time};
         XSendEvent(display, r.requestor, False, NoEventMask, &notify);
       } else if (event.xclient.message_type == connect) {
         // A window of its own to talk on, which never speaks.
@@ -76,8 +76,8 @@ void X11SilentInputMethodServer::Serve(void* opaque) {
         reply.xclient.window = client;
         reply.xclient.message_type = connect;
         reply.xclient.format = 32;
-        reply.xclient.data.l[0] = static_cast<long>(XCreateSimpleWindow(
-            display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
+        reply.xclient.data.l[0] = static_cast<long>(
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
         reply.xclient.data.l[3] = 20;
         XSendEvent(display, client, False, NoEventMask, &reply);
       }

@@ -60,7 +60,8 @@ std::string UserServer() {
 XIM OpenWith(Display* display, const char* modifiers) {
   const char* before = XSetLocaleModifiers(nullptr);
   const std::string previous = before ? before : "";
-  XIM method = XSetLocaleModifiers(modifiers) ? XOpenIM(display, nullptr, nullptr, nullptr) : nullptr;
+  XIM method =
+      XSetLocaleModifiers(modifiers) ? XOpenIM(display, nullptr, nullptr, nullptr) : nullptr;
   XSetLocaleModifiers(previous.c_str());
   return method;
 }
@@ -123,7 +124,8 @@ void X11InputMethod::OpenUsers() {
   if (verdict != X11InputMethodProbe::Verdict::kAnswered) return;
   const X11InputMethodProbe::Answers answers = probe_->Answered();
   server_ = true;
-  silent_ = Bounded(kAnswerBound, [&] { method_ = OpenWith(display_, ""); }, &answers);
+  silent_ = Bounded(
+      kAnswerBound, [&] { method_ = OpenWith(display_, ""); }, &answers);
   // Opened in the end, but past the bound: let go as a silent one.
   if (silent_ && method_) Close(kGoneBound);
   if (!silent_) probe_.reset();
@@ -188,14 +190,6 @@ bool X11InputMethod::MayTakeUp() const {
 }
 
 XIC X11InputMethod::Context(unsigned long window) {
-  // A server announced itself, or the one that kept silent answered: the user's method may be
-  // there again.
-  if (MayTakeUp()) {
-    Close(kAnswerBound);
-    probe_.reset();
-    silent_ = false;
-    tried_ = false;
-  }
   if (!tried_) Open();
   if (!method_) return nullptr;
   if (context_ && focus_ != window) {
@@ -231,6 +225,14 @@ bool X11InputMethod::Filter(XEvent& event) {
   const bool key = event.type == KeyPress || event.type == KeyRelease;
   if (key) {
     NoticeDeath();
+    // A server announced itself, or the one that kept silent answered: the user's method may be
+    // there again.
+    if (MayTakeUp()) {
+      Close(kAnswerBound);
+      probe_.reset();
+      silent_ = false;
+      tried_ = false;
+    }
     Context(event.xkey.window);
   }
   if (!method_) return false;

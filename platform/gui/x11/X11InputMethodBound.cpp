@@ -45,8 +45,8 @@ void AnswerConversions(Display* display, ::Window window,
   e.xselection.type = SelectionNotify;
   e.xselection.requestor = window;
   e.xselection.selection = XInternAtom(display, answers.server.c_str(), False);
-  for (const auto& [target, value] : {std::pair{"LOCALES", &answers.locales},
-                                      std::pair{"TRANSPORT", &answers.transport}}) {
+  for (const auto& [target, value] :
+       {std::pair{"LOCALES", &answers.locales}, std::pair{"TRANSPORT", &answers.transport}}) {
     const Atom atom = XInternAtom(display, target, False);
     XChangeProperty(display, window, atom, atom, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(value->data()),
@@ -80,12 +80,10 @@ void EndWaits(Display* display, ::Window window,
 X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound,
                                          const X11InputMethodProbe::Answers* opening)
     : watch_([this, bound,
-              waiting = Waiting{DisplayString(display),
-                                reinterpret_cast<_XPrivDisplay>(display)->private3,
-                                reinterpret_cast<_XPrivDisplay>(display)->private4,
-                                opening ? std::optional(*opening) : std::nullopt}] {
-        Watch(waiting, bound);
-      }) {}
+              waiting = Waiting{
+                  DisplayString(display), reinterpret_cast<_XPrivDisplay>(display)->private3,
+                  reinterpret_cast<_XPrivDisplay>(display)->private4,
+                  opening ? std::optional(*opening) : std::nullopt}] { Watch(waiting, bound); }) {}
 
 X11InputMethodBound::~X11InputMethodBound() {
   {

@@ -29,10 +29,9 @@ bool Convert(Display* display, ::Window window, Atom selection, const char* targ
       int format = 0;
       unsigned long count = 0, after = 0;
       unsigned char* data = nullptr;
-      const bool read =
-          XGetWindowProperty(display, window, to, 0, 1024, True, AnyPropertyType, &type, &format,
-                             &count, &after, &data) == Success &&
-          data && format == 8;
+      const bool read = XGetWindowProperty(display, window, to, 0, 1024, True, AnyPropertyType,
+                                           &type, &format, &count, &after, &data) == Success &&
+                        data && format == 8;
       if (read) value.assign(reinterpret_cast<const char*>(data), count);
       if (data) XFree(data);
       return read;
