@@ -4,7 +4,7 @@
 // keys (XTest): the editing keys work through the display's clipboard and primary selection, with
 // another client at the other end; no Ctrl or Alt chord types its letter; letters of another
 // layout, dead keys and emoji are typed whole; a real input-method server's commits arrive whole,
-// and its death leaves the keys typing.
+// its death leaves the keys typing, and one that answers a key late still composes the next.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -380,6 +380,23 @@ TEST_F(X11InputMethodTest, KeysTypeAfterTheServerDiesAndItsSuccessorIsTakenUp) {
   Compose(kRomaji25);
   EXPECT_TRUE(PumpUntil([&] { return Shown(0) == std::u16string(u"かabc") + kKana25; }))
       << "typed through the new server: " << platform::Utf16ToUtf8(Shown(0));
+}
+
+// A server stopped past the bound of a key's wait and then continued, as a busy server answers
+// late: the key types without it, and the keys after it compose through it again.
+TEST_F(X11InputMethodTest, AServerThatAnswersOneKeyLateStillComposesTheKeysAfter) {
+  SelectEntry(0);
+  Compose("ka");
+  ASSERT_TRUE(PumpUntil([&] { return Shown(0) == u"か"; })) << "typed through the server";
+  server.Stop();
+  const auto stopped = std::chrono::steady_clock::now();
+  Tap(XK_x);
+  while (std::chrono::steady_clock::now() < stopped + std::chrono::milliseconds(1300)) Settle();
+  server.Continue();
+  PumpUntil([] { return false; });  // what it answers late
+  Compose("ki");
+  EXPECT_TRUE(PumpUntil([&] { return Shown(0).ends_with(u"き"); }))
+      << "composed through the server: " << platform::Utf16ToUtf8(Shown(0));
 }
 
 }  // namespace x11_panel_test

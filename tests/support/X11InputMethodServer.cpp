@@ -49,24 +49,37 @@ bool WaitFor(F done) {
 
 }  // namespace
 
-X11InputMethodServer::X11InputMethodServer(Kind kind) : kind_(kind) {
+X11InputMethodUser::X11InputMethodUser() {
   const char* locale = std::setlocale(LC_CTYPE, nullptr);
   previousLocale_ = locale ? locale : "C";
   const char* modifiers = std::getenv("XMODIFIERS");
   hadModifiers_ = modifiers != nullptr;
   if (modifiers) previousModifiers_ = modifiers;
-  std::ofstream(home_ / ".uim") << "(define default-im-name 'anthy-utf8)\n"
-                                   "(define enable-im-switch #f)\n";
 }
 
-X11InputMethodServer::~X11InputMethodServer() {
-  Kill();
+X11InputMethodUser::~X11InputMethodUser() {
   std::setlocale(LC_CTYPE, previousLocale_.c_str());
   if (hadModifiers_)
     setenv("XMODIFIERS", previousModifiers_.c_str(), 1);
   else
     unsetenv("XMODIFIERS");
 }
+
+bool X11InputMethodUser::Use(const std::string& name, std::string& why) {
+  if (!std::setlocale(LC_CTYPE, kLocale)) {
+    why = std::string("no locale ") + kLocale + " (./run deps makes it)";
+    return false;
+  }
+  setenv("XMODIFIERS", ("@im=" + name).c_str(), 1);
+  return true;
+}
+
+X11InputMethodServer::X11InputMethodServer(Kind kind) : kind_(kind) {
+  std::ofstream(home_ / ".uim") << "(define default-im-name 'anthy-utf8)\n"
+                                   "(define enable-im-switch #f)\n";
+}
+
+X11InputMethodServer::~X11InputMethodServer() { Kill(); }
 
 bool X11InputMethodServer::Serving() const {
   Display* display = XOpenDisplay(nullptr);
@@ -78,12 +91,8 @@ bool X11InputMethodServer::Serving() const {
 }
 
 bool X11InputMethodServer::Start(std::string& why) {
-  if (!std::setlocale(LC_CTYPE, kLocale)) {
-    why = std::string("no locale ") + kLocale + " (./run deps makes it)";
-    return false;
-  }
   Served served = Of(kind_);
-  setenv("XMODIFIERS", (std::string("@im=") + served.name).c_str(), 1);
+  if (!user_.Use(served.name, why)) return false;
   std::vector<std::string> environment{"HOME=" + home_.Path().string(), "LANG=C.UTF-8",
                                        "XDG_RUNTIME_DIR=" + home_.Path().string()};
   for (char** entry = environ; *entry; ++entry) {

@@ -15,6 +15,23 @@
 
 namespace quillon::test {
 
+// This process's clients as a user of the input-method server `name` has them: XMODIFIERS names
+// it and the character type of the locale is de_DE.UTF-8; both are put back when it goes.
+class X11InputMethodUser {
+ public:
+  X11InputMethodUser();
+  ~X11InputMethodUser();
+  X11InputMethodUser(const X11InputMethodUser&) = delete;
+  X11InputMethodUser& operator=(const X11InputMethodUser&) = delete;
+  // False with the reason when the locale is missing.
+  bool Use(const std::string& name, std::string& why);
+
+ private:
+  std::string previousLocale_;
+  std::string previousModifiers_;
+  bool hadModifiers_ = false;
+};
+
 class X11InputMethodServer {
  public:
   enum class Kind { kUim, kFcitx };
@@ -38,9 +55,7 @@ class X11InputMethodServer {
   Kind kind_;
   TempFolder home_;
   std::atomic<int> pid_{0};
-  std::string previousLocale_;
-  std::string previousModifiers_;
-  bool hadModifiers_ = false;
+  X11InputMethodUser user_;
 };
 
 }  // namespace quillon::test

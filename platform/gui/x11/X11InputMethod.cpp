@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,11 @@ using Clock = std::chrono::steady_clock;
 // longer than this is not answering. Its first answer for a window (a context) takes longer.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
 constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
+// Keys in a row a server lets run past the bound before it is given up.
+constexpr int kMissesToDrop = 3;
+// A silent server's probe asks again after this, twice as long each time up to the most.
+constexpr std::chrono::milliseconds kAskAgainFirst{1000};
+constexpr std::chrono::milliseconds kAskAgainMost{60000};
 // A server given up gets this long for the words that close it.
 constexpr std::chrono::milliseconds kGoneBound{50};
 // A key the server took and has not answered by then was composed into what comes later.
@@ -36,19 +42,26 @@ std::u32string ToUtf32(std::u16string_view text) {
   return out;
 }
 
-// A method opened with these locale modifiers ("": the user's), or null; `server` tells whether
-// they name a server rather than Xlib's own method. The modifiers are the process's: ours only
-// while the method opens.
-XIM OpenWith(Display* display, const char* modifiers, bool& server) {
+// The server the user's locale modifiers name ("" when none: Xlib's own method then).
+std::string UserServer() {
   const char* before = XSetLocaleModifiers(nullptr);
   const std::string previous = before ? before : "";
-  const char* set = XSetLocaleModifiers(modifiers);
-  const std::string_view named = set ? set : "";
+  const char* set = XSetLocaleModifiers("");
+  const std::string named = set ? set : "";
+  XSetLocaleModifiers(previous.c_str());
   const std::size_t at = named.find("@im=");
-  const std::string_view name =
-      at == std::string_view::npos ? "" : named.substr(at + 4, named.find('@', at + 4) - at - 4);
-  server = !name.empty() && name != "none" && name != "local";
-  XIM method = set ? XOpenIM(display, nullptr, nullptr, nullptr) : nullptr;
+  const std::string name =
+      at == std::string::npos ? "" : named.substr(at + 4, named.find('@', at + 4) - at - 4);
+  return name == "none" || name == "local" ? "" : name;
+}
+
+// A method opened with these locale modifiers ("": the user's), or null. The modifiers are the
+// process's: ours only while the method opens.
+XIM OpenWith(Display* display, const char* modifiers) {
+  const char* before = XSetLocaleModifiers(nullptr);
+  const std::string previous = before ? before : "";
+  XIM method =
+      XSetLocaleModifiers(modifiers) ? XOpenIM(display, nullptr, nullptr, nullptr) : nullptr;
   XSetLocaleModifiers(previous.c_str());
   return method;
 }
@@ -56,16 +69,17 @@ XIM OpenWith(Display* display, const char* modifiers, bool& server) {
 }  // namespace
 
 X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
-    : display_(display), lost_(lost) {}
+    : display_(display), lost_(lost), askAgainAfter_(kAskAgainFirst) {}
 
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
-bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call) {
+bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
+                             const X11InputMethodProbe::Answers* opening) {
   if (!server_ || lost_) {
     call();
     return false;
   }
-  const X11InputMethodBound watched(display_, bound);
+  const X11InputMethodBound watched(display_, bound, opening);
   call();
   return watched.Exceeded();
 }
@@ -73,17 +87,48 @@ bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::functio
 void X11InputMethod::Open(bool fallback) {
   tried_ = true;
   method_ = nullptr;
-  // Not bounded: Xlib's opening, when its wait is ended, frees its memory twice.
-  if (!fallback) method_ = OpenWith(display_, "", server_);
+  server_ = announced_ = false;
+  misses_ = 0;
+  if (!fallback) OpenUsers();
   fallback_ = !method_;
   if (fallback_) {
+    server_ = false;
     WatchForServers();
-    method_ = OpenWith(display_, "@im=none", server_);
+    method_ = OpenWith(display_, "@im=none");
+    // A server that did not answer in time is asked on, on a thread of ours, until it does; one
+    // that answers that but not the opening after it is asked less and less often.
+    if (silent_ && (!probe_ || probe_->Now() != X11InputMethodProbe::Verdict::kAsking)) {
+      probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), UserServer(),
+                                                     askAgainAfter_);
+      askAgainAfter_ = std::min(askAgainAfter_ * 2, kAskAgainMost);
+    }
+  } else if (server_) {
+    askAgainAfter_ = kAskAgainFirst;
   }
-  announced_ = false;
   if (!method_) return;
   XIMCallback destroyed{reinterpret_cast<XPointer>(this), &X11InputMethod::Destroyed};
   XSetIMValues(method_, XNDestroyCallback, &destroyed, nullptr);
+}
+
+void X11InputMethod::OpenUsers() {
+  silent_ = false;
+  const std::string name = UserServer();
+  if (name.empty()) {
+    method_ = OpenWith(display_, "");
+    return;
+  }
+  // The editor's connection speaks to the server only once it answered ours.
+  probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
+  const X11InputMethodProbe::Verdict verdict = probe_->Await(kAnswerBound);
+  silent_ = verdict == X11InputMethodProbe::Verdict::kAsking;
+  if (verdict != X11InputMethodProbe::Verdict::kAnswered) return;
+  const X11InputMethodProbe::Answers answers = probe_->Answered();
+  server_ = true;
+  silent_ = Bounded(
+      kAnswerBound, [&] { method_ = OpenWith(display_, ""); }, &answers);
+  // Opened in the end, but past the bound: let go as a silent one.
+  if (silent_ && method_) Close(kGoneBound);
+  if (!silent_) probe_.reset();
 }
 
 void X11InputMethod::Close(std::chrono::milliseconds bound) {
@@ -100,6 +145,7 @@ void X11InputMethod::Close(std::chrono::milliseconds bound) {
 }
 
 void X11InputMethod::GiveUp() {
+  silent_ = true;
   Close(kGoneBound);
   Open(true);
 }
@@ -112,6 +158,7 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
   im->unanswered_ = 0;
+  im->misses_ = 0;
 }
 
 // Xlib waits for a server's answer without end, also when the server has gone: a death the
@@ -137,12 +184,12 @@ void X11InputMethod::WatchForServers() {
   XSelectInput(display_, root, attributes.your_event_mask | PropertyChangeMask);
 }
 
+bool X11InputMethod::MayTakeUp() const {
+  return fallback_ &&
+         (announced_ || (probe_ && probe_->Now() == X11InputMethodProbe::Verdict::kAnswered));
+}
+
 XIC X11InputMethod::Context(unsigned long window) {
-  // A server announced itself: the user's method may be there again.
-  if (fallback_ && announced_) {
-    Close(kAnswerBound);
-    tried_ = false;
-  }
   if (!tried_) Open();
   if (!method_) return nullptr;
   if (context_ && focus_ != window) {
@@ -178,6 +225,14 @@ bool X11InputMethod::Filter(XEvent& event) {
   const bool key = event.type == KeyPress || event.type == KeyRelease;
   if (key) {
     NoticeDeath();
+    // A server announced itself, or the one that kept silent answered: the user's method may be
+    // there again.
+    if (MayTakeUp()) {
+      Close(kAnswerBound);
+      probe_.reset();
+      silent_ = false;
+      tried_ = false;
+    }
     Context(event.xkey.window);
   }
   if (!method_) return false;
@@ -186,10 +241,11 @@ bool X11InputMethod::Filter(XEvent& event) {
   const bool asked = server_;
   bool taken = false;
   if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
-    // The key the server held types without it.
-    GiveUp();
+    // The key the server held types without it; a server slow once is asked again for the next.
+    if (++misses_ >= kMissesToDrop) GiveUp();
     return false;
   }
+  if (key) misses_ = 0;
   if (key && asked) {
     // What passes is a key sent back or a commit: the answer to the oldest key it took.
     if (taken && event.xkey.keycode != 0) {
@@ -205,7 +261,7 @@ bool X11InputMethod::Filter(XEvent& event) {
 bool X11InputMethod::MayWait(const XEvent& event) const {
   const bool asks =
       event.type == KeyPress || event.type == KeyRelease || event.type == ClientMessage;
-  return asks && (server_ || !tried_ || (fallback_ && announced_));
+  return asks && (server_ || !tried_ || MayTakeUp());
 }
 
 bool X11InputMethod::AwaitsAnswers() {
@@ -246,11 +302,13 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
 void X11InputMethod::Forget(unsigned long window) {
   if (!context_ || window != contextWindow_) return;
   NoticeDeath();
-  Bounded(kAnswerBound, [&] {
+  const bool exceeded = Bounded(kAnswerBound, [&] {
     if (context_ && !lost_) XDestroyIC(context_);
   });
   context_ = nullptr;
   contextWindow_ = focus_ = 0;
+  // A server that did not answer gets no second full wait when the connection closes.
+  if (exceeded) GiveUp();
 }
 
 }  // namespace quillon::platform

@@ -4,15 +4,20 @@
 // the locale's table. A server that goes away (they restart on updates and logins) is dropped at
 // once, and its context is never used again: keys go through Xlib's own method until a server
 // announces itself on the display (the root window's XIM_SERVERS), and the user's method is then
-// opened again. A commit arrives whole, however long. Every call that may wait for a server's
-// answer is bounded in time (X11InputMethodBound.h): a server that does not answer within it
-// (stopped, or dead between a key and its answer) is given up as a dead one is, and the key it
-// held types without it. GUI thread of the connection.
+// opened again. A commit arrives whole, however long. The editor's connection speaks to a server
+// only once it answered a probe of ours (X11InputMethodProbe.h), and every call that may wait for
+// a server's answer is bounded in time (X11InputMethodBound.h): a key the server does not answer
+// within it types without it, and the server is asked again for the next; one that lets several
+// keys in a row, a context's creation or end, or its opening run past the bound is given up as a
+// dead one is, until a probe of ours, asking on, has its answer. GUI thread of the connection.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/gui/x11/X11InputMethodProbe.h"
 
 struct _XDisplay;
 struct _XIC;
@@ -47,12 +52,19 @@ class X11InputMethod {
   _XIC* Context(unsigned long window);
   // The user's method, else (or with `fallback`) Xlib's own.
   void Open(bool fallback = false);
+  // The user's method, once its server answered a probe; null when it did not (`silent_`: in
+  // time), or has none.
+  void OpenUsers();
   void Close(std::chrono::milliseconds bound);
   // A server that let a call run past its bound: dropped without a word more to it.
   void GiveUp();
   void NoticeDeath();
   // Runs `call`, which may wait for the server, within `bound`; whether it ran past it.
-  bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call);
+  // `opening`: the server's answers to the probe, while its method opens.
+  bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
+               const X11InputMethodProbe::Answers* opening = nullptr);
+  // Whether the fallback may give way to the user's method again.
+  bool MayTakeUp() const;
   // From now on a server's announcement on the display is noticed.
   void WatchForServers();
   static void Destroyed(_XIM* method, char* self, char* unused);
@@ -65,6 +77,11 @@ class X11InputMethod {
   bool fallback_ = false;  // Xlib's own, while the user's server is not there
   bool watching_ = false;
   bool announced_ = false;  // a server announced itself since the fallback opened
+  bool silent_ = false;     // the user's server is there but did not answer in time
+  int misses_ = 0;          // keys in a row the server let run past the bound
+  // Asks the user's server while the fallback is in use for its silence.
+  std::unique_ptr<X11InputMethodProbe> probe_;
+  std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks
   unsigned long serversAtom_ = 0;
   int unanswered_ = 0;  // keys the server took that it has not sent back or committed yet
   std::chrono::steady_clock::time_point lastTaken_;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/x11/X11Connection.h"
@@ -36,18 +37,31 @@ std::vector<::Window> MethodWindows(Display* display, const X11InputMethodBound:
   return found;
 }
 
-// What ends each of Xlib's waits in its input-method code: the answer to a conversion of the
-// server's selection (nothing), the server's answer to a connection (no window), and a message
-// whose data is in a property that is not there.
-void EndWaits(Display* display, ::Window window) {
+// The answer to a conversion of the server's selection, as the server gave it: both of those its
+// first exchange asks for are there, whichever Xlib waits for.
+void AnswerConversions(Display* display, ::Window window,
+                       const X11InputMethodProbe::Answers& answers) {
   XEvent e{};
   e.xselection.type = SelectionNotify;
   e.xselection.requestor = window;
-  e.xselection.property = None;
-  for (const char* target : {"LOCALES", "TRANSPORT"}) {
-    e.xselection.target = XInternAtom(display, target, False);
-    XSendEvent(display, window, False, NoEventMask, &e);
+  e.xselection.selection = XInternAtom(display, answers.server.c_str(), False);
+  for (const auto& [target, value] :
+       {std::pair{"LOCALES", &answers.locales}, std::pair{"TRANSPORT", &answers.transport}}) {
+    const Atom atom = XInternAtom(display, target, False);
+    XChangeProperty(display, window, atom, atom, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value->data()),
+                    static_cast<int>(value->size()));
+    e.xselection.target = e.xselection.property = atom;
   }
+  XSendEvent(display, window, False, NoEventMask, &e);
+}
+
+// What ends each of Xlib's waits in its input-method code: while a method opens, the answer to a
+// conversion of the server's selection; the server's answer to a connection (no window), and a
+// message whose data is in a property that is not there.
+void EndWaits(Display* display, ::Window window,
+              const std::optional<X11InputMethodProbe::Answers>& opening) {
+  if (opening) AnswerConversions(display, window, *opening);
   XEvent m{};
   m.xclient.type = ClientMessage;
   m.xclient.window = window;
@@ -63,13 +77,13 @@ void EndWaits(Display* display, ::Window window) {
 }  // namespace
 
 // The ids of a connection's resources share the bits outside its mask.
-X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound)
+X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound,
+                                         const X11InputMethodProbe::Answers* opening)
     : watch_([this, bound,
-              waiting = Waiting{DisplayString(display),
-                                reinterpret_cast<_XPrivDisplay>(display)->private3,
-                                reinterpret_cast<_XPrivDisplay>(display)->private4}] {
-        Watch(waiting, bound);
-      }) {}
+              waiting = Waiting{
+                  DisplayString(display), reinterpret_cast<_XPrivDisplay>(display)->private3,
+                  reinterpret_cast<_XPrivDisplay>(display)->private4,
+                  opening ? std::optional(*opening) : std::nullopt}] { Watch(waiting, bound); }) {}
 
 X11InputMethodBound::~X11InputMethodBound() {
   {
@@ -92,7 +106,7 @@ void X11InputMethodBound::Watch(const Waiting& waiting, std::chrono::millisecond
   do {
     lock.unlock();
     for (const ::Window window : MethodWindows(own->Display(), waiting))
-      EndWaits(own->Display(), window);
+      EndWaits(own->Display(), window, waiting.opening);
     XSync(own->Display(), False);
     lock.lock();
   } while (!own->Lost() && !ended_.wait_for(lock, kRepeat, [this] { return done_; }));

@@ -5,14 +5,20 @@
 // waiting connection's input-method windows (the unmapped 1x1 children of the root it made) what
 // makes Xlib give up any exchange it waits in: a selection that converted to nothing, a server
 // window of none, and a message whose data is not there. The call then returns, and Exceeded()
-// tells that the server is to be given up. Thread of the call.
+// tells that the server did not answer in time. While a method opens, the selection conversions
+// its first exchange asks are answered as the server answered our probe (X11InputMethodProbe.h):
+// ended with nothing there, Xlib frees memory twice; so answered, it goes on to ask for the
+// server's window, and that wait ends as any other. Thread of the call.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/gui/x11/X11InputMethodProbe.h"
 
 struct _XDisplay;
 
@@ -20,7 +26,9 @@ namespace quillon::platform {
 
 class X11InputMethodBound {
  public:
-  X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound);
+  // `opening`: the server's answers to the probe, while a method opens.
+  X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound,
+                      const X11InputMethodProbe::Answers* opening = nullptr);
   ~X11InputMethodBound();
   X11InputMethodBound(const X11InputMethodBound&) = delete;
   X11InputMethodBound& operator=(const X11InputMethodBound&) = delete;
@@ -35,6 +43,7 @@ class X11InputMethodBound {
     std::string name;
     unsigned long base;
     unsigned long mask;
+    std::optional<X11InputMethodProbe::Answers> opening;
   };
   void Watch(const Waiting& waiting, std::chrono::milliseconds bound);
 

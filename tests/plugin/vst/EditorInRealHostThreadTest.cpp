@@ -1,7 +1,9 @@
 // quillon.so's editor in a real X server, played with real input (XTest: the server moves the
 // pointer, presses, and moves the focus as it would for a user), while the host's GUI thread
 // keeps calling idle and its audio thread keeps processing: "Assign Controller" opened from the
-// knob's menu is up while both go on, and its answer assigns the controller; with the focus at
+// knob's menu is up while both go on, and its answer assigns the controller; typed into while the
+// input-method server stops at its first key and dies stopped, no idle call nor a save on another
+// thread waits past the bound, and the keys after it assign the controller; with the focus at
 // PointerRoot (no window manager) the first drag moves the track bar and the first press drops
 // the list down, which stays down. On a panel with a skinned knob, a list, an LED and a meter,
 // the patch commands' menu opens "Patch Copy", the save and open file dialogs and, for a damaged
@@ -30,7 +32,9 @@
 #include "tests/plugin/support/SliderProject.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/X11InputMethodServer.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -161,6 +165,69 @@ TEST_F(EditorInRealHostThreadTest, AssignControllerIsUpWhileTheHostIdlesAndPlays
   EXPECT_NE(host.getChunk(hosting::ChunkKind::bank), saved);
   host.dispatch(vst2::effEditClose);
   EXPECT_EQ(parent.Errors(), 0u);
+}
+
+TEST_F(EditorInRealHostThreadTest, AssignControllerTypedIntoAsItsServerStopsAndDiesHoldsNoCall) {
+  // The dialog keeps the document while its key waits for the server: a save waits that long.
+  constexpr std::int64_t kBoundMs = kSanitizerBuild ? 2500 : 1600;
+  X11TestHost parent(kWidth, kHeight);
+  if (!parent.HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
+  X11InputMethodServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << why;
+  const unsigned long editor = OpenEditor(parent);
+  ASSERT_NE(editor, 0u);
+  const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
+  ASSERT_GE(knob.x, kToneRect.left) << "the knob on the screen";
+  const std::vector<std::uint8_t> saved = host.getChunk(hosting::ChunkKind::bank);
+  const std::vector<unsigned long> before = parent.TopLevelWindows();
+  Click(parent, editor, knob.x, knob.y, kRight);
+  const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(parent, before); });
+  ASSERT_NE(menu, 0u);
+  Click(parent, menu, 20, kEditItemY);
+  const unsigned long dialog = IdleUntil(host, [&] { return NewTopLevel(parent, before, menu); });
+  ASSERT_NE(dialog, 0u);
+
+  // Saves on another thread meanwhile, the longest kept.
+  std::atomic<bool> saving{true};
+  Clock::duration longestSave{}, longestIdle{};
+  std::thread saver([&] {
+    while (saving) {
+      const Clock::time_point start = Clock::now();
+      host.getChunk(hosting::ChunkKind::bank);
+      longestSave = std::max(longestSave, Clock::now() - start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto idleFor = [&](Clock::duration span) {
+    for (const auto until = Clock::now() + span; Clock::now() < until;) {
+      const Clock::time_point start = Clock::now();
+      host.dispatch(vst2::effEditIdle);
+      longestIdle = std::max(longestIdle, Clock::now() - start);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  // The dialog's first key goes to a stopped server, which dies 300 ms later.
+  server.Stop();
+  parent.MovePointer(dialog, 10, 10);  // keys go where the pointer is
+  parent.TapKey(XK_Tab);
+  idleFor(std::chrono::milliseconds(300));
+  server.Kill();
+  idleFor(std::chrono::milliseconds(1500));
+  saving = false;
+  saver.join();
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  EXPECT_LE(ms(longestIdle), kBoundMs) << "the longest idle call, ms";
+  EXPECT_LE(ms(longestSave), kBoundMs) << "the longest save, ms";
+  // The keys after it pick "CC" in the type list and press OK, as without a server.
+  parent.TapKey(XK_Tab);
+  parent.TapKey(XK_Down);
+  parent.TapKey(XK_Return);
+  EXPECT_TRUE(IdleUntil(host, [&] { return !Shown(parent, dialog); }));
+  EXPECT_NE(host.getChunk(hosting::ChunkKind::bank), saved) << "the controller assigned";
+  host.dispatch(vst2::effEditClose);
 }
 
 // The last row of the editor, from `from` down, where `a` and `b` differ; -1 where none does.

@@ -6,7 +6,9 @@
 // order, and none reaches the second. A server that stops or dies while a key waits for its
 // answer (uim, which answers within the client's exchange, and fcitx5), also at a random moment
 // while the user types: no idle call waits long for it, a save on another thread goes on at once,
-// and what is typed after it lands.
+// and what is typed after it lands. The same for a server stopped when the first key comes and
+// killed while stopped, and for one that answers a connection's first requests and then nothing.
+// An editor closed while its server is stopped waits for it once.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -33,6 +36,7 @@
 #include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11InputMethodServer.h"
+#include "tests/support/X11SilentInputMethodServer.h"
 #include "tests/support/X11TestDisplay.h"
 
 namespace quillon::test {
@@ -52,6 +56,8 @@ constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 600 : 250;
 // No host call waits long for a server that does not answer; a save waits for none.
 constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 3000 : 2000;
 constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 600 : 200;
+// A wait on a server that does not answer ends after a second: no call or close waits longer.
+constexpr std::int64_t kOneWaitBoundMs = kSanitizerBuild ? 2500 : 1600;
 
 std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
@@ -302,6 +308,101 @@ TEST_F(InputMethodServerDeathThreadTest, AServerDyingBeforeItAnswersHoldsNoHostC
       instances[1].x->FocusHostWindow();
       IdleFor(milliseconds(100));
     }
+  }
+}
+
+// A save on another thread, over and over while it lives: the longest.
+class Saver {
+ public:
+  explicit Saver(const std::function<Clock::duration()>& save)
+      : thread_([this, save] {
+          while (!stop_) {
+            longest_ = std::max(longest_, save());
+            std::this_thread::sleep_for(milliseconds(20));
+          }
+        }) {}
+  // Stops; the longest save.
+  std::int64_t LongestMs() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return Ms(longest_);
+  }
+  ~Saver() { LongestMs(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  Clock::duration longest_{};
+  std::thread thread_;
+};
+
+TEST_F(InputMethodServerDeathThreadTest, AServerStoppedAtTheFirstKeyAndKilledHoldsNoHostCall) {
+  for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
+    SCOPED_TRACE(Name(kind));
+    if (!Serve(kind)) GTEST_SKIP() << skipped;
+    const HangWatch watch;
+    server->Stop();
+    longest = {};
+    Saver saver([&] { return Save(); });
+    // The editor's first key since the server came (the edit box's Ctrl+A), then more.
+    Edit(0);
+    instances[0].x->TapKey(XK_a);
+    const Clock::time_point typed = Clock::now();
+    IdleFor(milliseconds(300));
+    server->Kill();
+    IdleFor(typed + milliseconds(1500) - Clock::now());
+    EXPECT_LE(Ms(longest), kOneWaitBoundMs) << "the longest idle call, ms";
+    EXPECT_LE(saver.LongestMs(), kSaveBoundMs) << "the longest save, ms";
+    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
+      instances[0].x->TapKey(key);
+      IdleFor(milliseconds(60));
+    }
+    IdleFor(milliseconds(200));
+    EXPECT_TRUE(ShowsText(Screen(0), 0, u"xyz")) << "typed after the server went";
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
+  }
+}
+
+TEST_F(InputMethodServerDeathThreadTest, AServerSilentAfterAConnectionsFirstRequestsHoldsNoCall) {
+  // Silent from the connection's locales on (those our check asks too), then from the opening's
+  // locales, transport, connection and first message on.
+  for (const int answers : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(testing::Message() << "answers " << answers);
+    X11SilentInputMethodServer silent(answers);
+    if (!silent.Start(skipped)) GTEST_SKIP() << skipped;
+    const HangWatch watch;
+    longest = {};
+    Saver saver([&] { return Save(); });
+    Edit(0);
+    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
+      instances[0].x->TapKey(key);
+      IdleFor(milliseconds(60));
+    }
+    IdleFor(milliseconds(1500));
+    EXPECT_LE(Ms(longest), kOneWaitBoundMs) << "the longest idle call, ms";
+    EXPECT_LE(saver.LongestMs(), kSaveBoundMs) << "the longest save, ms";
+    EXPECT_TRUE(ShowsText(Screen(0), 0, u"xyz")) << "typed while the server is silent";
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
+  }
+}
+
+TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedWaitsOnce) {
+  for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
+    SCOPED_TRACE(Name(kind));
+    if (!Serve(kind)) GTEST_SKIP() << skipped;
+    const HangWatch watch;
+    Edit(0);
+    instances[0].x->TapKey(XK_a);
+    IdleFor(milliseconds(200));
+    server->Stop();
+    const Clock::time_point start = Clock::now();
+    instances[0].host.dispatch(vst2::effEditClose);
+    EXPECT_LE(Ms(Clock::now() - start), kOneWaitBoundMs) << "the close, ms";
+    server->Kill();
+    ASSERT_EQ(instances[0].host.dispatch(vst2::effEditOpen, 0, 0, instances[0].x->WindowHandle()),
+              1);
+    IdleFor(milliseconds(200));
   }
 }
 
