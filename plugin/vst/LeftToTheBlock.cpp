@@ -2,8 +2,7 @@
 
 namespace quillon {
 
-void LeftToTheBlock::Leave(std::unique_ptr<vst2::AudioEffect> object,
-                           std::function<bool()> letGo) {
+void LeftToTheBlock::Leave(std::unique_ptr<vst2::AudioEffect> object, std::function<bool()> letGo) {
   platform::PollingWorker::Instance().Add(new LeftToTheBlock(std::move(object), std::move(letGo)));
 }
 

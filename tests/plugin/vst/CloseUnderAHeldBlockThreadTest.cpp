@@ -8,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -80,11 +78,6 @@ void Play(InProcessHost& host) {
   host.run(block);
 }
 
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(CloseUnderAHeldBlockThreadTest, TheInstanceOutlivesTheBlockAndItsTakeIsFinishedOnceItLetsGo) {
   TempFolder folder;
   PlayThroughOptions options;
@@ -112,7 +105,7 @@ TEST(CloseUnderAHeldBlockThreadTest, TheInstanceOutlivesTheBlockAndItsTakeIsFini
       << "the take was never finished";
   // The header counts the frames the file holds: the blocks before and, as the recorder came
   // before or after the asker, the held one.
-  const std::vector<std::uint8_t> wave = ReadBytes(take);
+  const std::vector<std::uint8_t> wave = ReadFile(take.c_str());
   ASSERT_GE(wave.size(), 44u + kBlocksBefore * kFrames * 2);
   EXPECT_LE(wave.size(), 44u + (kBlocksBefore + 1) * kFrames * 2);
   EXPECT_EQ(platform::LoadLittleEndian<std::uint32_t>(wave.data() + 40), wave.size() - 44);
