@@ -140,8 +140,10 @@ TEST_F(EntryPastesThreadTest, KeysTypedWhileAPasteWaitsStayInTheirEntryWhenAClic
       // The idle call that reads Ctrl+V asks the owner; the key and the click come while the
       // paste waits, and the late owner answers right after them, long before the paste gives up.
       for (const auto until = Clock::now() + std::chrono::seconds(10);
-           !owner.Asked() && Clock::now() < until;)
-        Idle();
+           !owner.Asked() && Clock::now() < until;) {
+        instances[0].host.dispatch(vst2::effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       ASSERT_TRUE(owner.Asked()) << "the paste never asked";
       instances[0].x->TapChord({}, XK_a);
       ClickInto(1);
