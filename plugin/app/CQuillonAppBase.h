@@ -173,8 +173,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   // Engine life cycle (GUI thread, no block running on the engine). StartEngine builds the engine
   // and the graph; false when there is no graph, an engine exists, or the graph has a loop (the
   // user is told, and no engine remains). EnsureEngineStarted builds and starts one when none
-  // exists and marks it running. StopEngine deletes it; ShutdownGraph closes the graph first and
-  // does nothing while no graph exists.
+  // exists and marks it running. StopEngine deletes it; ShutdownGraph closes the engine's graph first
+  // and does nothing while no graph exists.
   bool StartEngine();
   void EnsureEngineStarted();
   bool IsEngineRunning() const;
@@ -182,7 +182,8 @@ class CQuillonAppBase : public interThreadQueUser, public IQnShellDsp, public Ti
   void StopEngine();
   void ShutdownGraph();
   // Teardown while a block that never ended still runs on the engine: the document forgets its
-  // DSP twins, and the engine is left to that block, never freed.
+  // DSP twins (it may go now) and no host call reaches the engine, which is kept for that block;
+  // once it has let go, ShutdownGraph closes and deletes it, on any thread but the audio thread.
   void AbandonEngine();
   // The queues' peaks and spills since the last call, which resets the statistics to 0.
   QueueLoads TakeQueueLoads();

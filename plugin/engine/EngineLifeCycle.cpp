@@ -91,9 +91,9 @@ void CQuillonAppBase::StopEngine() {
   OnEngineDeleted();
 }
 
+// The engine's own graph: the document may have forgotten its twins (AbandonEngine) or be gone.
 void CQuillonAppBase::ShutdownGraph() {
-  HostGraph* graph = GetHostGraph();
-  ug_base* root = graph != nullptr ? graph->DspGraph() : nullptr;
+  ug_base* root = engine_ ? engine_->TopContainer() : nullptr;
   if (root == nullptr) return;
   root->Close();
   StopEngine();
@@ -103,7 +103,6 @@ void CQuillonAppBase::AbandonEngine() {
   if (!engine_) return;
   if (HostGraph* graph = GetHostGraph()) graph->ForgetDspObjects();
   sharedEngine_.Publish(nullptr);
-  static_cast<void>(engine_.release());
 }
 
 // While the engine runs, its output fades out and the "fade" that follows rebuilds. Otherwise no

@@ -17,6 +17,7 @@
 #include "platform/timer/TimerThread.h"
 #include "platform/vst2/Opcodes.h"
 #include "plugin/editor/qn_vst_editor.h"
+#include "plugin/vst/LeftToTheBlock.h"
 
 namespace quillon {
 namespace {
@@ -73,23 +74,42 @@ bool QnVst::Construct() {
   return true;
 }
 
+// No block runs in it: effClose saw none, or left the instance to the block that never ended
+// until it let go (then on the worker thread, its editor and document gone already).
 QnVst::~QnVst() {
   // What its end says is logged, and kept with it: never shown by another instance.
   const platform::SpeakingFor speaking(app_.Speaker());
   // First: no tick of this instance runs from here on, on any thread.
   app_.StopTicks();
-  // A block the hand-shake never saw end still runs on the engine: it is left to that block.
-  if (SuspendBlocks())
-    app_.ShutdownGraph();
-  else
+  SuspendBlocks();
+  app_.ShutdownGraph();
+  TakeDownDocument();
+  while (!hostParameters_.empty()) hostParameters_.pop_back();
+  deallocateArrangement(&inputArrangement_);
+  deallocateArrangement(&outputArrangement_);
+}
+
+bool QnVst::Close() {
+  {
+    const platform::SpeakingFor speaking(app_.Speaker());
+    app_.StopTicks();
+    // A block between its hand-shake and its return (in its own host calls) uses the instance
+    // too: it is left to that block as one the hand-shake never saw end.
+    if (SuspendBlocks() && !inBlockCall_.load()) return true;
     app_.AbandonEngine();
+    TakeDownDocument();
+  }
+  LeftToTheBlock::Leave(std::unique_ptr<vst2::AudioEffect>(this),
+                        [this] { return !inBlockCall_.load(); });
+  return false;
+}
+
+// The editor's windows and the document belong to the host's thread; no block touches them.
+void QnVst::TakeDownDocument() {
   setEditor(nullptr);
   if (top_ != nullptr) top_->AttachPlugin(nullptr);
   app_.DeleteDocument();
   top_ = nullptr;
-  while (!hostParameters_.empty()) hostParameters_.pop_back();
-  deallocateArrangement(&inputArrangement_);
-  deallocateArrangement(&outputArrangement_);
 }
 
 void QnVst::BuildHostParameters() {
@@ -120,7 +140,7 @@ param_info_new* QnVst::HostParameter(std::int32_t index) const {
 namespace {
 
 // Calls hosts make on the audio thread take no lock (setProgram locks only on the GUI thread);
-// effClose deletes the object and its lock.
+// effClose deletes the object and its lock, or leaves it to a block still inside.
 bool TakesDocumentLock(std::int32_t opcode) {
   using namespace vst2;
   switch (opcode) {
@@ -216,7 +236,8 @@ class DocumentHeld final : public platform::HeldAroundIdle {
 
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
-  if (opcode == vst2::effClose) return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+  if (opcode == vst2::effClose)
+    return Close() ? AudioEffectX::dispatcher(opcode, index, value, ptr, opt) : 1;
   const HostAsks asks(!CarriesHostCalls(opcode));
   std::intptr_t result = 0;
   if (!TakesDocumentLock(opcode)) {

@@ -42,9 +42,12 @@
 // time, the process level, its MIDI out) outside that hand-shake: a host may hold the lock its
 // callback takes while it suspends or resumes the plug-in. When the wait runs out all the same (a
 // block that never ends), nothing is taken down under that block: a resume leaves its rebuild to
-// the first tick that finds the blocks stopped, and teardown leaves the engine to the block. A
+// the first tick that finds the blocks stopped, and a close leaves the instance to the block. A
 // restart's new engine takes over at the block after the fade (QnVstRestart.cpp); the fade's block
-// waits for the rebuild only where the host has no deadline.
+// waits for the rebuild only where the host has no deadline. A close that finds a block still in
+// a process call (the hand-shake ran out, or the block is in its own host calls) frees nothing
+// under it: the instance is left whole to that block and deleted on the worker thread once it
+// returns (LeftToTheBlock.h).
 
 #include <array>
 #include <atomic>
@@ -183,6 +186,11 @@ class QnVst : public vst2::AudioEffectX,
 
  private:
   bool Construct();
+  // effClose: stops the ticks and the blocks; true when the object may be deleted now. Otherwise
+  // a block is still in it: the editor and the document go, and the rest is left to that block
+  // (LeftToTheBlock), to be deleted once it lets go.
+  bool Close();
+  void TakeDownDocument();
   // The name hosts show for it (the effect name), else the project's product text, else the
   // plug-in file's name: the title of its boxes and dialogs that have none.
   std::u16string SpeakerName() const;
@@ -253,6 +261,8 @@ class QnVst : public vst2::AudioEffectX,
   HostStructure* top_ = nullptr;
   std::atomic<bool> running_{false};
   std::atomic<bool> insideBlock_{false};
+  // From a process call's start to its last act: the object outlives the call (Close).
+  std::atomic<bool> inBlockCall_{false};
   std::atomic<bool> replacing_{true};
   std::atomic<bool> restartOnResume_{false};
   std::atomic<bool> hostResumed_{false};  // between the host's resume and suspend

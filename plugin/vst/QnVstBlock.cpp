@@ -47,16 +47,22 @@ class InsideBlock {
 
 }  // namespace
 
+// Each call's last act lets go of the instance: a close may have left it to this block, and
+// the worker then deletes it.
 QUILLON_AUDIO_PATH void QnVst::processReplacing(float** inputs, float** outputs,
                                                 std::int32_t sampleFrames) {
+  inBlockCall_.store(true);
   replacing_.store(true, std::memory_order_relaxed);
   RunBlock(inputs, outputs, sampleFrames);
+  inBlockCall_.store(false);
 }
 
 QUILLON_AUDIO_PATH void QnVst::process(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  inBlockCall_.store(true);
   replacing_.store(false, std::memory_order_relaxed);
   RunBlock(inputs, outputs, sampleFrames);
   replacing_.store(true, std::memory_order_relaxed);
+  inBlockCall_.store(false);
 }
 
 std::int32_t QnVst::processEvents(VstEvents* events) {

@@ -5,13 +5,12 @@
 // trims, and one that holds the log's lock and never lets go delays a line only so long.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "platform/files/MessageLog.h"
 #include "platform/threads/Locks.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/StoppedLogHolder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextFiles.h"
 
@@ -264,17 +264,20 @@ TEST(MessageLog, ProcessesAppendingThroughATrimKeepEveryLine) {
 }
 
 // Another process holds the log's lock and never lets it go (stopped in a debugger): the line
-// waits for it only so long, then goes into the log all the same.
+// waits for it only so long, never written past the lock, and goes into the log all the same once
+// that process lets go.
 TEST(MessageLog, ALockNeverLetGoDelaysALineOnlySoLong) {
   TempFolder folder;
   const auto log = folder / "messages.log";
   ASSERT_TRUE(platform::AppendToMessageLog(log, "before"));
-  // A lock of its own open file, as another process's: flock locks of two opens exclude each other.
-  const int holder = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  // The log's own lock kind, taken by another process.
+  StoppedLogHolder holder(log);
+  ASSERT_TRUE(holder.Holding());
   EXPECT_TRUE(platform::AppendToMessageLog(log, "after the wait"));
-  ::close(holder);
+  EXPECT_EQ(Lines(log).size(), 1u) << "written past the lock";
+  holder.LetGo();
+  ASSERT_TRUE(platform::WaitUntil([&] { return Lines(log).size() >= 2; }, 500,
+                                  std::chrono::milliseconds(10)));
   const auto lines = Lines(log);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].ends_with(" UTC after the wait")) << lines[1];

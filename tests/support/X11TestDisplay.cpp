@@ -566,13 +566,28 @@ struct X11SelectionOwner::State {
   Display* display = nullptr;
   ::Window window = 0;
   std::atomic<bool> stop{false};
+  bool whenTold = false;
+  std::atomic<bool> asked{false};
+  std::atomic<bool> told{false};
   std::thread thread;
 };
 
 X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, bool answering,
                                      std::chrono::milliseconds answerAfter)
+    : X11SelectionOwner(selection, std::move(text), answering, answerAfter, false) {}
+
+X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, WhenTold)
+    : X11SelectionOwner(selection, std::move(text), true, {}, true) {}
+
+bool X11SelectionOwner::Asked() const { return state_->asked.load(); }
+
+void X11SelectionOwner::Answer() { state_->told.store(true); }
+
+X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string text, bool answering,
+                                     std::chrono::milliseconds answerAfter, bool whenTold)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
+  s.whenTold = whenTold;
   s.display = XOpenDisplay(nullptr);
   if (!s.display) throw std::runtime_error("no X display");
   s.window = XCreateSimpleWindow(s.display, DefaultRootWindow(s.display), 0, 0, 1, 1, 0, 0, 0);
@@ -590,9 +605,10 @@ X11SelectionOwner::X11SelectionOwner(const std::string& selection, std::string t
         poll(&p, 1, 20);
         continue;
       }
+      s.asked.store(true);
       for (const auto at = std::chrono::steady_clock::now() + answerAfter;
-           !s.stop && std::chrono::steady_clock::now() < at;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+           !s.stop && (s.whenTold ? !s.told.load() : std::chrono::steady_clock::now() < at);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const XSelectionRequestEvent& r = event.xselectionrequest;
       XEvent reply = SelectionReply(r);
       reply.xselection.property = r.property;

@@ -59,15 +59,28 @@ class X11TestHost;
 // as UTF8_STRING (and its TARGETS) from a thread of its own until it goes, each answer
 // `answerAfter` after the request came (a busy program); or, not `answering`, a client that hangs:
 // it keeps the selection and never answers a request.
+// An owner made `whenTold` holds each request until the test lets it answer: a test places the
+// answer after what it typed meanwhile, whatever the machine's speed.
 class X11SelectionOwner {
  public:
+  struct WhenTold {};
+  static constexpr WhenTold whenTold{};
+
   X11SelectionOwner(const std::string& selection, std::string text, bool answering = true,
                     std::chrono::milliseconds answerAfter = {});
+  X11SelectionOwner(const std::string& selection, std::string text, WhenTold);
   ~X11SelectionOwner();
   X11SelectionOwner(const X11SelectionOwner&) = delete;
   X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
 
+  // An owner made `whenTold`: whether a request came (and waits for its answer); Answer lets it
+  // answer that one and the requests after it.
+  bool Asked() const;
+  void Answer();
+
  private:
+  X11SelectionOwner(const std::string& selection, std::string text, bool answering,
+                    std::chrono::milliseconds answerAfter, bool whenTold);
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -27,6 +27,12 @@ std::chrono::milliseconds Until(Clock::time_point end) {
                   std::chrono::milliseconds(0));
 }
 
+// The pumps of this thread's connections so far: a connection counts for the others while it was
+// pumped lately by the clock or by this count, so that a slow machine, whose pumps take long,
+// never uncounts a connection its host still idles.
+thread_local std::uint64_t tPastePumps = 0;
+constexpr std::uint64_t kUnpumpedPumps = 8;
+
 // How long the call that pastes may wait now.
 std::chrono::milliseconds CallWait() {
   thread_local Clock::time_point since{};
@@ -81,6 +87,12 @@ struct X11Pastes::State {
   std::deque<Held> held;
   Time lastTime = 0;
   Clock::time_point pumped = Clock::now();
+  std::uint64_t pumpedAt = tPastePumps;
+
+  // Its editor is still idled: pumped within kUnpumped or within the thread's last few pumps.
+  bool Idled(Clock::time_point now) const {
+    return now - pumped < kUnpumped || tPastePumps - pumpedAt < kUnpumpedPumps;
+  }
 
   bool Waiting() {
     std::erase_if(pending, [](const std::weak_ptr<Pending>& paste) { return paste.expired(); });
@@ -116,7 +128,7 @@ void X11Pastes::ForEachCounted(const std::function<void(State&)>& each) {
   }
   const Clock::time_point now = Clock::now();
   for (const std::shared_ptr<State>& state : states)
-    if (state == state_ || now - state->pumped < kUnpumped) each(*state);
+    if (state == state_ || state->Idled(now)) each(*state);
 }
 
 std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
@@ -145,6 +157,7 @@ bool X11Pastes::Hold(const XEvent& event) {
 
 void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
   state_->pumped = Clock::now();
+  state_->pumpedAt = ++tPastePumps;
   // Each pump waits a little too: an answer that a busy machine holds up lands before the next
   // input, as it would have within a longer wait.
   const Clock::time_point waitEnd = Clock::now() + kPasteWait;

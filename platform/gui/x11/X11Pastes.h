@@ -12,8 +12,9 @@
 // server gave it, each by its own connection's pump: a key typed after Ctrl+V lands after the
 // pasted text, a Tab right after it commits it, and a click into another editor of the thread
 // comes after both, never taking them nor ending the box before the paste lands. A connection
-// the thread has not pumped for kUnpumped (its editor no longer idled) holds up no other. GUI
-// thread of the connection.
+// the thread has not pumped for kUnpumped, nor in the thread's last few pumps of its connections
+// (its editor no longer idled), holds up no other: however slowly a loaded machine pumps, an
+// editor the host idles keeps its place. GUI thread of the connection.
 
 #include <chrono>
 #include <functional>

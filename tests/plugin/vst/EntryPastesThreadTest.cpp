@@ -3,7 +3,8 @@
 // key in the first instance's entry, then a click into the second's while the paste waits for
 // its owner: the key lands in the first entry, after the pasted text when the owner answers in
 // time, and the click then opens the second entry, which keeps its text; with an owner that never
-// answers, the same less the paste. A paste of a megabyte, which its owner sends in parts, fills
+// answers, the same less the paste; and so however slowly the host idles each editor (a loaded
+// machine). The owner answers when the test has typed, not at a time. A paste of a megabyte, which its owner sends in parts, fills
 // the entry with as much of its start as an entry takes.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/gui/controls/EditBox.h"
+#include "platform/gui/x11/X11Pastes.h"
 #include "platform/vst2/Opcodes.h"
 #include "tests/plugin/support/EntryProject.h"
 #include "tests/plugin/support/SideBySideEditors.h"
@@ -35,12 +37,6 @@ namespace entry_pastes_test {
 using Clock = std::chrono::steady_clock;
 constexpr std::int32_t kWidth = 400, kHeight = 300;
 constexpr unsigned long kCtrl = XK_Control_L;
-// Late, after the keys typed meanwhile, yet within the 0.7 s a paste waits, with room for a loaded
-// machine (and the sanitizers' builds, which pass a request and its answer on several times
-// slower): a two-core run beside another test process misses the 0.7 s by its scheduling alone
-// at 650 ms always, and at 500 ms in 2 of 6 runs.
-constexpr std::chrono::milliseconds kLateAnswer{300};
-
 struct EntryPastesThreadTest : ::testing::Test {
   struct Instance : SideBySideEditor {
     platform::RECT entry{};
@@ -67,11 +63,14 @@ struct EntryPastesThreadTest : ::testing::Test {
       if (in.open) in.host.dispatch(vst2::effEditClose);
   }
 
-  // The host's GUI thread idles both editors a few times, or for `span`.
-  void Idle(std::chrono::milliseconds span = {}) {
+  // The host's GUI thread idles both editors a few times, or for `span`, `gap` after each.
+  void Idle(std::chrono::milliseconds span = {}, std::chrono::milliseconds gap = {}) {
     const Clock::time_point until = Clock::now() + span;
     for (int i = 0; i < 4 || Clock::now() < until; ++i) {
-      for (Instance& in : instances) in.host.dispatch(vst2::effEditIdle);
+      for (Instance& in : instances) {
+        in.host.dispatch(vst2::effEditIdle);
+        std::this_thread::sleep_for(gap);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -112,24 +111,44 @@ struct EntryPastesThreadTest : ::testing::Test {
   Instance instances[2];
 };
 
-// Pastes from an owner that never answers and from one that answers late. The first entry shows
-// what it kept once the click ended its edit; the second, edited, holds its own text.
+// Pastes from an owner that never answers and from one that answers late, with the host idling
+// the editors at its pace and as slowly as a loaded machine may (each editor idled long after the
+// other). The first entry shows what it kept once the click ended its edit; the second, edited,
+// holds its own text.
 TEST_F(EntryPastesThreadTest, KeysTypedWhileAPasteWaitsStayInTheirEntryWhenAClickGoesToAnother) {
   ClickInto(1);
   Idle();
   Keys({XK_b, XK_e, XK_e, XK_Tab});
-  for (const bool answers : {false, true}) {
-    SCOPED_TRACE(answers ? "an owner that answers late" : "an owner that never answers");
+  struct Round {
+    bool answers;
+    std::chrono::milliseconds gap;  // after each editor's idle call, while the paste waits
+  };
+  const std::chrono::milliseconds slow = platform::X11Pastes::kUnpumped * 3 / 2;
+  for (const auto [answers, gap] :
+       {Round{false, {}}, Round{true, {}}, Round{false, slow}, Round{true, slow}}) {
+    SCOPED_TRACE(
+        std::string(answers ? "an owner that answers late" : "an owner that never answers") +
+        (gap > std::chrono::milliseconds(0) ? ", idled slowly" : ""));
     // "in" in the first entry (which shows 6 characters), its caret at the end.
     ClickInto(0);
     Idle();
     Keys({XK_a}, {kCtrl});
     Keys({XK_i, XK_n});
     {
-      const X11SelectionOwner owner("CLIPBOARD", "12", answers, kLateAnswer);
-      Keys({XK_v}, {kCtrl});
-      Keys({XK_a});
+      X11SelectionOwner owner("CLIPBOARD", "12", X11SelectionOwner::whenTold);
+      instances[0].x->TapChord({kCtrl}, XK_v);
+      // The idle call that reads Ctrl+V asks the owner; the key and the click come while the
+      // paste waits, and the late owner answers right after them, long before the paste gives up.
+      for (const auto until = Clock::now() + std::chrono::seconds(10);
+           !owner.Asked() && Clock::now() < until;) {
+        instances[0].host.dispatch(vst2::effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_TRUE(owner.Asked()) << "the paste never asked";
+      instances[0].x->TapChord({}, XK_a);
       ClickInto(1);
+      if (answers) owner.Answer();
+      Idle({}, gap);
       // Keys typed before the click has landed would go where the keyboard was.
       for (const auto until = Clock::now() + std::chrono::seconds(3);
            !HasKeys(1) && Clock::now() < until;)

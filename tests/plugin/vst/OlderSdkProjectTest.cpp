@@ -25,6 +25,7 @@
 #include "registry/ModuleFactory.h"
 #include "registry/Module_Info_Plugin.h"
 #include "tests/plugin/support/LocalProject.h"
+#include "tests/plugin/support/OlderSdkModules.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/UnloadingHost.h"
 #include "tests/support/FreshProcess.h"
@@ -39,32 +40,6 @@ namespace older_sdk_project {
 
 constexpr std::int32_t kFrames = 256;
 constexpr std::int32_t kIn = 0, kGain = 1, kOut = 2, kMidiIn = 3, kMidiOut = 4;
-
-std::vector<std::uint8_t> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The pins both gain modules list (the libraries' sources say so).
-std::vector<PinLayout> GainPins() {
-  return {{u"Signal In", 0, 5, 0, u"0"}, {u"Gain", 0, 6, 0, u"1"},
-          {u"Signal Out", 1, 5},         {u"MIDI In", 0, 2},
-          {u"MIDI Out", 1, 2},           {u"Label", 0, 1, 0, u"hello"}};
-}
-
-// A module of an older-SDK type as a project stores it: the type's record with the library's
-// fields, the document class of its generation.
-ModuleRecord& AddOlder(PlayThroughParts& p, const std::u16string& id, std::int32_t index,
-                       const std::u16string& file, std::vector<PinLayout> pins, bool second) {
-  TypeRecord& type = p.r.Type(id, 0x1100, std::move(pins), {}, "Module_Info_Plugin");
-  type.kindFields = [index, file, second](ArchiveObject& o) {
-    o.Int32(index).Int32(second ? 2 : 1).Int32(0).Wstring(u"C:\\Modules\\" + file);
-  };
-  ModuleRecord& module = p.r.Module(type, id, p.handle++, second ? "CPlugin2" : "CPlugin");
-  if (second) module.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 50, 30); };
-  p.r.AddChild(p.top, module.record);
-  return module;
-}
 
 PlayThroughOptions GainsInSeries(bool withRefusedType) {
   PlayThroughOptions options;

@@ -13,6 +13,9 @@
 //     7 "QN Older2 Knob"     out = in x "Level", a float patch parameter of its GUI part that its
 //                            DSP part reads too; the GUI part logs each value it is told of and
 //                            writes values the tests hand it ("quillonTestKnobWrite")
+//     8 "QN Older2 Asker"    the gain, whose every Process asks its VST host (opcode 15) for
+//                            audioMasterVendorSpecific, index 0x514E ("QN"): a host that holds the
+//                            call holds the audio thread inside the block
 // Both gain modules: 0 audio in, 1 float "Gain", 2 audio out, 3 MIDI in, 4 MIDI out, 5 text
 // "Label"; out = in x gain, MIDI passed on. Every dispatcher call, event and answer of interest
 // goes to a log that the tests read through "quillonTestLog".
@@ -99,6 +102,7 @@ struct Gain {
   float* out = nullptr;
   char* label = nullptr;
   bool gen1 = false;
+  bool asksHost = false;
   std::int32_t inState = 0;
 
   std::intptr_t Call(std::int32_t op, std::intptr_t index = 0, std::intptr_t value = 0,
@@ -123,6 +127,15 @@ struct Gain {
   }
   void Process(std::int32_t offset, std::int32_t count) {
     for (std::int32_t i = offset; i < offset + count; ++i) out[i] = in[i] * gain;
+    if (!asksHost) return;
+    // The VST call record: opcode, index, value, pointer, option.
+    struct {
+      std::int32_t opcode, index;
+      std::intptr_t value;
+      void* pointer;
+      float option;
+    } vendorCall{35, 0x514E, 0, nullptr, 0};
+    Call(15, 0, 0, &vendorCall);
   }
   std::intptr_t DescribePin(std::intptr_t index, Pin& pin) {
     switch (index) {
@@ -255,6 +268,7 @@ std::intptr_t Dispatch2(void* d, std::int32_t op, std::intptr_t index, std::intp
   auto* m = static_cast<Module2*>(static_cast<Dsp2*>(d)->object);
   switch (m->index) {
     case 0:
+    case 8:
       return m->gain.Dispatch(op, index, value, pointer, option);
     case 1:
       if (op == 9) {
@@ -292,12 +306,12 @@ std::intptr_t Dispatch2(void* d, std::int32_t op, std::intptr_t index, std::intp
 
 void SubProcess2(void* object, std::int32_t offset, std::int32_t count) {
   auto* m = static_cast<Module2*>(object);
-  if (m->index == 0) m->gain.Process(offset, count);
+  if (m->index == 0 || m->index == 8) m->gain.Process(offset, count);
   if (m->index == 7) m->knob.Process(offset, count);
 }
 void Event2(void* object, const Event* e) {
   auto* m = static_cast<Module2*>(object);
-  if (m->index == 0) m->gain.OnEvent(*e);
+  if (m->index == 0 || m->index == 8) m->gain.OnEvent(*e);
   if (m->index == 7) m->knob.OnEvent(*e);
 }
 
@@ -398,8 +412,9 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
                                      "QN Older2 BadType",
                                      "QN Older2 BadMagic",
                                      "QN Older2 Gone",
-                                     "QN Older2 Knob"};
-  if (index < 0 || index > 7) return 0;
+                                     "QN Older2 Knob",
+                                     "QN Older2 Asker"};
+  if (index < 0 || index > 8) return 0;
   p->id = kIds[index];
   if (index == 0) {
     p->name = "Older Gain 2";
@@ -409,6 +424,10 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
     p->sdkVersion = 2;
   }
   if (index == 1) p->name = "Named By Record";
+  if (index == 8) {
+    p->name = "Older Asker";
+    p->sdkVersion = 2;
+  }
   if (index == 7) {
     p->name = "Older Knob";
     p->infoText = "knob";
@@ -419,7 +438,7 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
 
 __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std::int32_t part,
                                                         Callback host, void* hostPointer) {
-  if (index < 0 || index == 6 || index > 7) return nullptr;
+  if (index < 0 || index == 6 || index > 8) return nullptr;
   if (part == 2) {
     if (index != 0 && index != 7) return nullptr;
     GainGui& part2 = index == 0 ? gui : knobGui;
@@ -440,6 +459,7 @@ __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std:
   m->descriptor.event = &Event2;
   m->gain.host = host;
   m->gain.self = &m->descriptor;
+  m->gain.asksHost = index == 8;
   m->knob.host = host;
   m->knob.self = &m->descriptor;
   return &m->descriptor;
