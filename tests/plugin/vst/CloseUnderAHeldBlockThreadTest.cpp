@@ -60,7 +60,7 @@ class HoldingHost : public InProcessHost {
 // the host's input, until the engine stops.
 void AskerAndRecorder(PlayThroughParts& p) {
   ModuleRecord& asker =
-      AddOlder(p, u"QN Older2 Asker", 8, u"quillon_test_older2.qnp", GainPins(), true);
+      AddOlder(p, u"QN Older2 Asker", 8, u"quillon_test_older2_asker.qnp", GainPins(), true);
   p.Wire(*p.thru.plugs[1], *asker.plugs[0]);
   p.Wire(*asker.plugs[2], *p.after.plugs[0]);
   ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
@@ -82,8 +82,8 @@ TEST(CloseUnderAHeldBlockThreadTest, TheInstanceOutlivesTheBlockAndItsTakeIsFini
   TempFolder folder;
   PlayThroughOptions options;
   options.header = [](ArchiveModel& m, ProjectHeader& h) {
-    h.embeddedFiles = {
-        &MakeEmbeddedFile(m, u"quillon_test_older2.qnp", ReadFile(QUILLON_TEST_OLDER2))};
+    h.embeddedFiles = {&MakeEmbeddedFile(m, u"quillon_test_older2_asker.qnp",
+                                         ReadFile(QUILLON_TEST_OLDER2_ASKER))};
   };
   options.addition = AskerAndRecorder;
   const std::filesystem::path plugin =

@@ -44,8 +44,7 @@ struct LiveCase {
 };
 
 std::string CaseName(const testing::TestParamInfo<LiveCase>& info) {
-  return (info.param.change == Change::polyphonyAtBlock2 ? "PolyphonyAtBlock2"
-                                                         : "ChunkAtStart") +
+  return (info.param.change == Change::polyphonyAtBlock2 ? "PolyphonyAtBlock2" : "ChunkAtStart") +
          std::string("In") + std::to_string(info.param.block) + "FrameBlocks";
 }
 
@@ -89,7 +88,9 @@ TEST_P(LiveRestartThreadTest, NoBlockWaitsForTheRebuildInTheFirstBlocksAfterResu
         started = Clock::now();
       },
       {.block = c.block, .rate = kRate, .noteEvery = 1},
-      [&](int b, const AudioBlock&) { took[static_cast<std::size_t>(b)] = Clock::now() - started; });
+      [&](int b, const AudioBlock&) {
+        took[static_cast<std::size_t>(b)] = Clock::now() - started;
+      });
   if (c.change == Change::chunkAtStart) {
     EXPECT_EQ(host.setChunk(otherPolyphony, ChunkKind::program), 1);
   }
@@ -111,8 +112,8 @@ TEST_P(LiveRestartThreadTest, NoBlockWaitsForTheRebuildInTheFirstBlocksAfterResu
   const auto slowest = *std::max_element(took.begin(), took.begin() + player.Blocks());
   const auto silence = period * longest;
   std::printf("period %.2f ms, slowest block %.2f ms, silence %d blocks (%.1f ms)\n",
-              period.count() * 1e3, std::chrono::duration<double>(slowest).count() * 1e3,
-              longest, silence.count() * 1e3);
+              period.count() * 1e3, std::chrono::duration<double>(slowest).count() * 1e3, longest,
+              silence.count() * 1e3);
   // The blocks that waited for nothing are short; one that waited for the rebuild holds all of it.
   EXPECT_LT(slowest, silence) << "a block was held as long as the rebuild";
 }

@@ -99,8 +99,7 @@ class ProgramOrderThreadTest : public testing::Test {
   std::filesystem::path Probe(bool publicProgram) {
     return BundleForTest(QUILLON_PROBE_PLUGIN,
                          WriteProbeProject({.publicProgram = publicProgram, .midiPrograms = true}),
-                         folder_.Path(),
-                         publicProgram ? "PublicProgram.so" : "Probe.so");
+                         folder_.Path(), publicProgram ? "PublicProgram.so" : "Probe.so");
   }
   TempFolder folder_;
 };
@@ -193,8 +192,8 @@ TEST_F(ProgramOrderThreadTest, APublicProgramControlReadsBackAndShowsTheProgramT
     const char* road;
     std::int32_t program;
   };
-  const Step steps[] = {{"opener", 3}, {"other thread", 2}, {"MIDI", 1}, {"control", 3},
-                        {"control, other thread", 0}, {"opener", 2}};
+  const Step steps[] = {{"opener", 3},  {"other thread", 2},          {"MIDI", 1},
+                        {"control", 3}, {"control, other thread", 0}, {"opener", 2}};
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.road) + " " + std::to_string(step.program));
     const std::string road = step.road;
@@ -205,9 +204,9 @@ TEST_F(ProgramOrderThreadTest, APublicProgramControlReadsBackAndShowsTheProgramT
     if (road == "control") host.setParameter(kProgramIndex, value);
     if (road == "control, other thread")
       std::thread([&] { host.setParameter(kProgramIndex, value); }).join();
-    run(road == "MIDI" ? std::vector<MidiEvent>{{0, {0xC0, static_cast<std::uint8_t>(
-                                                              step.program)}}}
-                       : std::vector<MidiEvent>{});
+    run(road == "MIDI"
+            ? std::vector<MidiEvent>{{0, {0xC0, static_cast<std::uint8_t>(step.program)}}}
+            : std::vector<MidiEvent>{});
     EXPECT_EQ(host.dispatch(effGetProgram), step.program);
     EXPECT_EQ(host.getParameter(kProgramIndex), value);
     EXPECT_EQ(host.text(effGetParamDisplay, kProgramIndex).text, std::to_string(step.program));

@@ -13,9 +13,11 @@
 //     7 "QN Older2 Knob"     out = in x "Level", a float patch parameter of its GUI part that its
 //                            DSP part reads too; the GUI part logs each value it is told of and
 //                            writes values the tests hand it ("quillonTestKnobWrite")
-//     8 "QN Older2 Asker"    the gain, whose every Process asks its VST host (opcode 15) for
-//                            audioMasterVendorSpecific, index 0x514E ("QN"): a host that holds the
-//                            call holds the audio thread inside the block
+//     8 "QN Older2 Asker"    only with QUILLON_TEST_ASKER (a library of its own, so that the
+//                            others list the same modules): the gain, whose every Process asks its
+//                            VST host (opcode 15) for audioMasterVendorSpecific, index 0x514E
+//                            ("QN"): a host that holds the call holds the audio thread inside the
+//                            block
 // Both gain modules: 0 audio in, 1 float "Gain", 2 audio out, 3 MIDI in, 4 MIDI out, 5 text
 // "Label"; out = in x gain, MIDI passed on. Every dispatcher call, event and answer of interest
 // goes to a log that the tests read through "quillonTestLog".
@@ -403,6 +405,12 @@ void* OlderMain(Callback host) {
 
 #else
 
+#ifdef QUILLON_TEST_ASKER
+constexpr std::int32_t kLastIndex = 8;
+#else
+constexpr std::int32_t kLastIndex = 7;
+#endif
+
 __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int32_t index,
                                                                         Properties* p) {
   static const char* const kIds[] = {"QN Older2 Gain",
@@ -414,7 +422,7 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
                                      "QN Older2 Gone",
                                      "QN Older2 Knob",
                                      "QN Older2 Asker"};
-  if (index < 0 || index > 8) return 0;
+  if (index < 0 || index > kLastIndex) return 0;
   p->id = kIds[index];
   if (index == 0) {
     p->name = "Older Gain 2";
@@ -438,7 +446,7 @@ __attribute__((visibility("default"))) std::int32_t getModuleProperties(std::int
 
 __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std::int32_t part,
                                                         Callback host, void* hostPointer) {
-  if (index < 0 || index == 6 || index > 8) return nullptr;
+  if (index < 0 || index == 6 || index > kLastIndex) return nullptr;
   if (part == 2) {
     if (index != 0 && index != 7) return nullptr;
     GainGui& part2 = index == 0 ? gui : knobGui;
