@@ -123,6 +123,19 @@ struct EditorInRealHostThreadTest : ::testing::Test {
     return parent.Children().empty() ? 0 : parent.Children().front();
   }
 
+  // A right click on the editor's knob, then its menu's "Edit..." (the last of its items): the
+  // "Assign Controller" dialog's window, 0 where it did not come.
+  unsigned long OpenAssignController(X11TestHost& parent, unsigned long editor) {
+    const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
+    EXPECT_GE(knob.x, kToneRect.left) << "the knob on the screen";
+    const std::vector<unsigned long> before = parent.TopLevelWindows();
+    Click(parent, editor, knob.x, knob.y, kRight);
+    const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(parent, before); });
+    if (menu == 0) return 0;
+    Click(parent, menu, 20, kEditItemY);
+    return IdleUntil(host, [&] { return NewTopLevel(parent, before, menu); });
+  }
+
   TempFolder folder;
   InProcessHost host;
 };
@@ -132,18 +145,9 @@ TEST_F(EditorInRealHostThreadTest, AssignControllerIsUpWhileTheHostIdlesAndPlays
   if (!parent.HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
   const unsigned long editor = OpenEditor(parent);
   ASSERT_NE(editor, 0u);
-  const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
-  ASSERT_GE(knob.x, kToneRect.left) << "the knob on the screen";
   const std::vector<std::uint8_t> saved = host.getChunk(hosting::ChunkKind::bank);
   std::unique_ptr<AudioThread> audio = std::make_unique<AudioThread>(host);
-
-  // A right click on the knob: its menu, then its "Edit..." (the last of its items).
-  const std::vector<unsigned long> before = parent.TopLevelWindows();
-  Click(parent, editor, knob.x, knob.y, kRight);
-  const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(parent, before); });
-  ASSERT_NE(menu, 0u);
-  Click(parent, menu, 20, kEditItemY);
-  const unsigned long dialog = IdleUntil(host, [&] { return NewTopLevel(parent, before, menu); });
+  const unsigned long dialog = OpenAssignController(parent, editor);
   ASSERT_NE(dialog, 0u);
   EXPECT_EQ(parent.WindowName(dialog), "Assign Controller");
 
@@ -177,15 +181,8 @@ TEST_F(EditorInRealHostThreadTest, AssignControllerTypedIntoAsItsServerStopsAndD
   if (!server.Start(why)) GTEST_SKIP() << why;
   const unsigned long editor = OpenEditor(parent);
   ASSERT_NE(editor, 0u);
-  const platform::POINT knob = KnobCentre(parent.Grab(kWidth, kHeight));
-  ASSERT_GE(knob.x, kToneRect.left) << "the knob on the screen";
   const std::vector<std::uint8_t> saved = host.getChunk(hosting::ChunkKind::bank);
-  const std::vector<unsigned long> before = parent.TopLevelWindows();
-  Click(parent, editor, knob.x, knob.y, kRight);
-  const unsigned long menu = IdleUntil(host, [&] { return NewTopLevel(parent, before); });
-  ASSERT_NE(menu, 0u);
-  Click(parent, menu, 20, kEditItemY);
-  const unsigned long dialog = IdleUntil(host, [&] { return NewTopLevel(parent, before, menu); });
+  const unsigned long dialog = OpenAssignController(parent, editor);
   ASSERT_NE(dialog, 0u);
 
   // Saves on another thread meanwhile, the longest kept.

@@ -163,6 +163,13 @@ struct InputMethodKeysTest : ::testing::Test {
     IdleFor(milliseconds(100));
   }
   platform::Surface Screen(int i) { return instances[i].x->Grab(kWidth, kHeight); }
+  // "xyz" typed into the first instance's entry, a key every 60 ms.
+  void TypeXyz() {
+    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
+      instances[0].x->TapKey(key);
+      IdleFor(milliseconds(60));
+    }
+  }
   // The last letters of the first `typed`, as many as the entry's width shows whole.
   static std::u16string_view Tail(std::size_t typed) {
     const std::size_t shown = std::min<std::size_t>(typed, 3);
@@ -299,10 +306,7 @@ TEST_F(InputMethodServerDeathThreadTest, AServerDyingBeforeItAnswersHoldsNoHostC
       IdleFor(milliseconds(200));
       EXPECT_LE(Ms(longest), kCallBoundMs) << "the longest idle call, ms";
       EXPECT_LE(Ms(save), kSaveBoundMs) << "the save, ms";
-      for (const unsigned long key : {XK_x, XK_y, XK_z}) {
-        instances[0].x->TapKey(key);
-        IdleFor(milliseconds(60));
-      }
+      TypeXyz();
       IdleFor(milliseconds(200));
       EXPECT_TRUE(ShowsText(Screen(0), 0, u"xyz")) << "typed after the server went";
       instances[1].x->FocusHostWindow();
@@ -352,10 +356,7 @@ TEST_F(InputMethodServerDeathThreadTest, AServerStoppedAtTheFirstKeyAndKilledHol
     IdleFor(typed + milliseconds(1500) - Clock::now());
     EXPECT_LE(Ms(longest), kOneWaitBoundMs) << "the longest idle call, ms";
     EXPECT_LE(saver.LongestMs(), kSaveBoundMs) << "the longest save, ms";
-    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
-      instances[0].x->TapKey(key);
-      IdleFor(milliseconds(60));
-    }
+    TypeXyz();
     IdleFor(milliseconds(200));
     EXPECT_TRUE(ShowsText(Screen(0), 0, u"xyz")) << "typed after the server went";
     instances[1].x->FocusHostWindow();
@@ -374,10 +375,7 @@ TEST_F(InputMethodServerDeathThreadTest, AServerSilentAfterAConnectionsFirstRequ
     longest = {};
     Saver saver([&] { return Save(); });
     Edit(0);
-    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
-      instances[0].x->TapKey(key);
-      IdleFor(milliseconds(60));
-    }
+    TypeXyz();
     IdleFor(milliseconds(1500));
     EXPECT_LE(Ms(longest), kOneWaitBoundMs) << "the longest idle call, ms";
     EXPECT_LE(saver.LongestMs(), kSaveBoundMs) << "the longest save, ms";
