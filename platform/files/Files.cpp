@@ -41,13 +41,23 @@ std::int64_t Transfer(std::int64_t count, Call call) {
   return done;
 }
 
-// The folder's entry of a new file or a rename reaches the disk with it.
+// An answer of a file system whose folders have no fsync (a FUSE file system without fsyncdir, a
+// virtual machine's shared folder), or of a folder that cannot be opened for one: the entry is as
+// safe as that file system makes it, and nothing failed.
+bool FolderSyncUnsupported(int error) {
+  // ENOTSUP is EOPNOTSUPP on Linux.
+  return error == EINVAL || error == EOPNOTSUPP || error == EBADF || error == EACCES;
+}
+
+// The folder's entry of a new file or a rename reaches the disk with it; false with errno set
+// when the disk failed to take it.
 bool SyncFolder(const std::filesystem::path& file) {
   const int fd = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  errno = error;
+  return synced || FolderSyncUnsupported(error);
 }
 
 std::int64_t Nanoseconds(const struct timespec& time) {

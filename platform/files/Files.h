@@ -117,8 +117,9 @@ class File {
   // Bytes read from `offset` on, without moving the position Read and Seek use.
   std::int64_t ReadAt(std::int64_t offset, void* data, std::int64_t count) const;
   bool Truncate(std::int64_t size);
-  // What was written reaches the disk; a new file's first Sync flushes its name in the folder too.
-  // A failure counts as a failed write (Failed(), Error()).
+  // What was written reaches the disk; a new file's first Sync flushes its name in the folder too,
+  // where the file system can (a folder whose fsync is not supported is no failure). A failure
+  // counts as a failed write (Failed(), Error()).
   bool Sync();
   // The permission bits a createWrite or replace file takes its name with (0644 unless set).
   bool SetPermissions(std::filesystem::perms permissions);

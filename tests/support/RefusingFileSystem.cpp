@@ -18,8 +18,11 @@
 // by a flush is lost: as the process exits (the process still sees it while it runs, as from a
 // kernel's cache), each such file it held open then holds again what it held at its last fsync,
 // or is removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
-// moved there as the disk fails (its mount goes away); moved back, it is the disk as it comes
-// back.
+// moved there as the disk fails (its mount goes away); moved back, while the process runs or
+// after, it is the disk as it comes back.
+// With QUILLON_DIR_FSYNC_FAILS_WITH set to an errno name ("EINVAL", "EOPNOTSUPP", "EBADF",
+// "EACCES" or "EIO"), every fsync of a folder answers that error, as a FUSE file system without
+// fsyncdir or a virtual machine's shared folder answers EINVAL.
 // Built without fortified wrappers: open() is defined here.
 #undef _FORTIFY_SOURCE
 #include <dirent.h>
@@ -169,21 +172,55 @@ std::pair<dev_t, ino_t> IdOf(int fd) {
   return {info.st_dev, info.st_ino};
 }
 
+// The files of ours the process held open as the disk failed, by their path then, and what the
+// disk holds of them (nothing: not there at all).
+std::vector<std::pair<std::string, std::optional<std::string>>>& unflushed =
+    *new std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The disk holds only what was flushed to it: each file of `unflushed`, found under `to` in place
+// of `from`.
+void LoseWhatWasNotFlushed(const std::string& from, const std::string& to) {
+  using UnlinkCall = int (*)(const char*);
+  static const UnlinkCall unlinkNext = Next<UnlinkCall>("unlink");
+  const std::lock_guard guard(diskLock);
+  for (const auto& [was, bytes] : unflushed) {
+    const std::string path = was.starts_with(from + "/") ? to + was.substr(from.size()) : was;
+    if (!bytes) {
+      unlinkNext(path.c_str());
+      continue;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) continue;
+    static_cast<void>(std::fwrite(bytes->data(), 1, bytes->size(), file));
+    std::fclose(file);
+  }
+  unflushed.clear();
+}
+
+// A disk whose mount went away (QUILLON_FAILED_DISK_GOES) is back once its folder is moved back:
+// holding what was flushed to it, it takes every call again.
+void BackWhenMovedBack() {
+  static const LstatCall lstatNext = Next<LstatCall>("lstat");
+  const char* gone = std::getenv("QUILLON_FAILED_DISK_GOES");
+  struct stat info;
+  if (!diskFailed || !gone || lstatNext(FailingDisk(), &info) != 0) return;
+  LoseWhatWasNotFlushed(gone, FailingDisk());
+  onFailedDisk.clear();
+  diskFailed = false;
+}
+
 // True when the failed disk holds what `fd` is open on.
 bool FailedFd(int fd) {
   const std::lock_guard guard(diskLock);
+  BackWhenMovedBack();
   return diskFailed && onFailedDisk.count(IdOf(fd)) > 0;
 }
 
 bool FailedPath(const char* path) {
   const std::lock_guard guard(diskLock);
+  BackWhenMovedBack();
   return diskFailed && path && OnDisk(path);
 }
-
-// The files of ours the process held open as the disk failed, by their path then, and what the
-// disk holds of them (nothing: not there at all).
-std::vector<std::pair<std::string, std::optional<std::string>>>& unflushed =
-    *new std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // The disk fails now: what it had not been given by a flush is lost, and it may go away.
 void FailDisk() {
@@ -222,20 +259,8 @@ void FailDisk() {
 }
 
 // As the process ends, the disk holds only what was flushed to it.
-__attribute__((destructor)) void LoseWhatWasNotFlushed() {
-  using UnlinkCall = int (*)(const char*);
-  static const UnlinkCall unlinkNext = Next<UnlinkCall>("unlink");
-  const std::lock_guard guard(diskLock);
-  for (const auto& [path, bytes] : unflushed) {
-    if (!bytes) {
-      unlinkNext(path.c_str());
-      continue;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) continue;
-    static_cast<void>(std::fwrite(bytes->data(), 1, bytes->size(), file));
-    std::fclose(file);
-  }
+__attribute__((destructor)) void LoseWhatWasNotFlushedAtExit() {
+  if (FailingDisk()) LoseWhatWasNotFlushed(FailingDisk(), FailingDisk());
 }
 
 // A write of `count` bytes at `offset` (-1: the file's position) into `fd`: false when the disk
@@ -249,6 +274,20 @@ bool DiskTakes(int fd, off_t offset, std::size_t count) {
   if (at + static_cast<off_t>(count) <= std::atoll(after)) return true;
   FailDisk();
   return false;
+}
+
+// The error a folder's fsync answers, QUILLON_DIR_FSYNC_FAILS_WITH; 0 for none, or for a file.
+int FolderFsyncError(int fd) {
+  const char* with = std::getenv("QUILLON_DIR_FSYNC_FAILS_WITH");
+  if (!with) return 0;
+  static const FstatCall fstatNext = Next<FstatCall>("fstat");
+  struct stat info;
+  if (fstatNext(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  const std::pair<const char*, int> errors[] = {
+      {"EINVAL", EINVAL}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EBADF", EBADF}, {"EACCES", EACCES}};
+  for (const auto& [name, error] : errors)
+    if (std::strcmp(with, name) == 0) return error;
+  return EIO;
 }
 
 }  // namespace
@@ -405,6 +444,7 @@ int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
 
 int fsync(int fd) {
   if (FailedFd(fd)) return Refused(DiskError());
+  if (const int error = FolderFsyncError(fd)) return Refused(error);
   const bool ours = FailingDisk() && OursOnDisk(PathOf(fd));
   const char* failAt = std::getenv("QUILLON_FAIL_AT_FLUSH");
   if (ours && failAt) {
