@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,6 +29,37 @@ std::u16string Number(std::int64_t value) { return Utf8ToUtf16(std::to_string(va
 std::u16string ErrorText(int error) {
   return Utf8ToUtf16(std::error_code(error, std::generic_category()).message());
 }
+
+std::mutex& CausesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The hidden takes this process left for a later start, by path, and what cut them short: the
+// disk they were on keeps no note of it when it failed, so only a later start in this process
+// can tell that cause. Any other leftover was cut short by a crash.
+std::map<std::filesystem::path, std::u16string>& Causes() {
+  static std::map<std::filesystem::path, std::u16string> causes;
+  return causes;
+}
+
+// A take closed under its hidden name (File::CloseHidden, Unnamed::keepHidden) for a later start.
+void NoteCause(const File& take, std::u16string cause) {
+  const std::lock_guard guard(CausesLock());
+  Causes().insert_or_assign(take.Path().lexically_normal(), std::move(cause));
+}
+
+// What cut the leftover at `path` short, when this process knows (else empty); told once.
+std::u16string TakeCause(const std::filesystem::path& path) {
+  const std::lock_guard guard(CausesLock());
+  const auto noted = Causes().find(path.lexically_normal());
+  if (noted == Causes().end()) return {};
+  std::u16string cause = std::move(noted->second);
+  Causes().erase(noted);
+  return cause;
+}
+
+std::u16string FailedWriteCause(int error) { return u"a failed write (" + ErrorText(error) + u")"; }
 
 // A rename of ours (RenameNoReplace.h) that a crash stopped midway leaves the leftover at `path`
 // with its new name taken too, by the leftover itself or by a claim: the whole mark's (where an
@@ -63,6 +96,7 @@ std::u16string CloseUnflushedTake(File& take, const std::filesystem::path& targe
                                   const TakeLength& onDisk) {
   const int error = take.Error();
   take.CloseHidden();
+  NoteCause(take, u"a disk that failed (" + ErrorText(error) + u")");
   const std::u16string why = u"the disk failed (" + ErrorText(error) + u")";
   if (onDisk.count == 0)
     return u"This take was lost: " + why + u" before any of it was known to be on it.";
@@ -95,8 +129,10 @@ std::u16string CloseCutTake(File& take, LeftoverRepair repair, const TakeLength&
     case LeftoverRepair::notOurs:
       break;
   }
+  const int error = take.Error();
   if (!take.Sync()) return CloseUnflushedTake(take, target, onDisk);
   take.Close(Unnamed::keepHidden);
+  NoteCause(take, FailedWriteCause(error));
   return u"This take, cut short by a failed write, could not be made whole: it stays as " +
          NameOf(take.Path()) + u" for a later start to repair.";
 }
@@ -129,6 +165,7 @@ std::u16string CloseMovedTake(File& take, const TakeLength& onDisk) {
   const bool whole = !take.Failed();
   if (!take.Sync()) return CloseUnflushedTake(take, target, onDisk);
   take.CloseHidden();
+  NoteCause(take, u"its folder going away");
   std::u16string text = u"This take stays as " + NameOf(take.Path());
   text += whole ? u", whole," : u", with what reached the disk,";
   text += u" in the folder " + Utf8ToUtf16(FolderOf(target).string()) +
@@ -164,7 +201,7 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
   std::sort(found.begin(), found.end());
   for (const std::filesystem::path& path : found)
     if (const std::filesystem::path kept = FinishRename(path, named); !kept.empty())
-      outcomes.push_back({path, kept});
+      outcomes.push_back({path, kept, TakeCause(path)});
   for (const std::filesystem::path& path : found) {
     File file;
     if (!file.Open(path, FileMode::update)) continue;
@@ -175,12 +212,12 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
         // Still locked while renamed: no other cleaner takes it meanwhile. The repair may have
         // given it the whole mark first.
         const std::filesystem::path kept = KeepRecovered(file.Path(), named);
-        outcomes.push_back({path, kept.empty() ? file.Path() : kept});
+        outcomes.push_back({path, kept.empty() ? file.Path() : kept, TakeCause(path)});
         break;
       }
       case LeftoverRepair::empty:
         ::unlink(file.Path().c_str());
-        outcomes.push_back({path, {}});
+        outcomes.push_back({path, {}, TakeCause(path)});
         break;
       case LeftoverRepair::notOurs:
         break;
@@ -190,13 +227,13 @@ std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& targe
 }
 
 std::u16string LeftoverText(const LeftoverOutcome& outcome) {
+  const std::u16string take =
+      u"A take cut short by " + (outcome.cause.empty() ? u"a crash" : outcome.cause);
   if (outcome.kept.empty())
-    return u"A take cut short by a crash held nothing to keep: " + NameOf(outcome.leftover) +
-           u" was removed.";
+    return take + u" held nothing to keep: " + NameOf(outcome.leftover) + u" was removed.";
   if (outcome.kept == outcome.leftover)
-    return u"A take cut short by a crash stays as " + NameOf(outcome.leftover) +
-           u": no free name to keep it under.";
-  return u"A take cut short by a crash was kept as " + NameOf(outcome.kept) + u".";
+    return take + u" stays as " + NameOf(outcome.leftover) + u": no free name to keep it under.";
+  return take + u" was kept as " + NameOf(outcome.kept) + u".";
 }
 
 std::u16string TakeOpenErrorText(const std::filesystem::path& path, int error) {
@@ -223,6 +260,7 @@ TakeEnd FinishTake(File& take, const std::function<void(File&)>& writeLast,
     const int error = take.Error();
     if (!take.Sync()) return {CloseUnflushedTake(take, target, onDisk()), true};
     take.Close(Unnamed::keepHidden);
+    NoteCause(take, FailedWriteCause(error));
     return {u"This take could not be marked as finished (" + ErrorText(error) + u"): it stays as " +
                 NameOf(take.Path()) + u" for a later start to keep.",
             true};

@@ -37,6 +37,9 @@ enum class LeftoverRepair {
 struct LeftoverOutcome {
   std::filesystem::path leftover;
   std::filesystem::path kept;  // where the repaired file now is; empty when it was removed
+  // What cut it short, as LeftoverText tells it: "a crash", unless a take of this process left it
+  // for a later start knowing why (FinishTake: a disk that failed, a failed write, its folder gone).
+  std::u16string cause;
 };
 
 // Each leftover of `target`, handed to `repair`. A whole one is renamed, never over an existing
@@ -47,7 +50,7 @@ struct LeftoverOutcome {
 std::vector<LeftoverOutcome> RecoverLeftovers(const std::filesystem::path& target,
                                               const std::function<LeftoverRepair(File&)>& repair);
 
-// What the user is told of one outcome, naming the files.
+// What the user is told of one outcome, naming the files and what cut the take short.
 std::u16string LeftoverText(const LeftoverOutcome& outcome);
 
 // What the user is told of a take whose file could not be created at `path` (`error`, an errno):

@@ -2,13 +2,17 @@
 // preloaded library: quillon_test_take_host PLUGIN BLOCKS NOTES close|hold|live loads PLUGIN, plays
 // BLOCKS blocks with NOTES notes (TakePlaying.h), then closes the plug-in ("close"), or waits with
 // its takes still open until it is killed ("hold"); "live" plays each block at its time, as a
-// host playing in real time does, then closes. Exit status 0 once closed, 2 for wrong arguments, 3
-// when the plug-in did not load.
+// host playing in real time does, then closes; "again" plays as "live", closes, then waits (up to
+// 60 s) for the plug-in's data folder to be there (a disk that went away, back) and, the library
+// still loaded, starts a second instance that plays 10 blocks with 4 notes and closes. Exit status
+// 0 once closed, 2 for wrong arguments, 3 when the plug-in did not load, 4 when the folder did not
+// come back.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "tests/plugin/support/TakePlaying.h"
@@ -17,12 +21,12 @@ int main(int argc, char** argv) {
   using quillon::test::InProcessHost;
   if (argc != 5) return 2;
   const auto is = [&](const char* then) { return std::strcmp(argv[4], then) == 0; };
-  if (!is("close") && !is("hold") && !is("live")) return 2;
+  if (!is("close") && !is("hold") && !is("live") && !is("again")) return 2;
   InProcessHost host({.sampleRate = 44100.0, .blockSize = quillon::test::kTakeBlockFrames});
   if (!host.load(argv[1])) return 3;
   host.start();
   const int blocks = std::atoi(argv[2]), notes = std::atoi(argv[3]);
-  if (is("live")) {
+  if (is("live") || is("again")) {
     const auto start = std::chrono::steady_clock::now();
     const std::chrono::microseconds block(1'000'000LL * quillon::test::kTakeBlockFrames / 44100);
     for (int b = 0; b < blocks; ++b) {
@@ -35,5 +39,18 @@ int main(int argc, char** argv) {
   if (is("hold"))
     for (;;) ::pause();
   host.close();
+  if (!is("again")) return 0;
+  const std::filesystem::path plugin = argv[1];
+  const std::filesystem::path data = plugin.parent_path() / plugin.stem();
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(data)) {
+    if (std::chrono::steady_clock::now() > patience) return 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  InProcessHost next({.sampleRate = 44100.0, .blockSize = quillon::test::kTakeBlockFrames});
+  if (!next.load(plugin)) return 3;
+  next.start();
+  quillon::test::PlayTake(next, 10, 4);
+  next.close();
   return 0;
 }

@@ -4,7 +4,8 @@
 // recorder flushed to it. Whatever the recorder said must be true of the disk once it is back: no
 // take is told whole, kept or left for a later start, the loss is told with the length known to
 // be on the disk, that length reaches to within about a second of the failure, and the next start
-// keeps exactly that, or says nothing of a take that is not there.
+// keeps exactly that, or says nothing of a take that is not there. A next start in the same host,
+// once the disk is back, names the failed disk as what cut the take short.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -185,6 +186,62 @@ TEST_P(RecorderFailingDiskTest, WhatTheRecorderSaysIsTrueOfTheDiskOnceItIsBack) 
   ASSERT_TRUE(Exited(next)) << next.status.value_or(-1) << next.told;
   EXPECT_EQ(next.told.find("cut short"), std::string::npos) << next.told;
   EXPECT_FALSE(std::filesystem::exists(data / recovered));
+}
+
+class RecorderDiskBackTest : public PlayThroughTest {};
+
+// The disk comes back while the host still runs (a stick plugged in again, mounted where it was):
+// the recorder's next start in that host keeps what reached the disk, and names the failed disk,
+// not a crash, as what cut the take short.
+TEST_F(RecorderDiskBackTest, TheNextStartInTheSameHostNamesTheFailedDisk) {
+  const std::filesystem::path plugin = Bundle(
+      [](PlayThroughParts& p) {
+        ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
+        p.Store(*w.plugs[2], u"take");
+        p.Store(*w.plugs[4], u"0");
+        p.Wire(p.audioIn, *w.plugs[0]);
+      },
+      "DiskBack");
+  const std::filesystem::path data = folder_ / "DiskBack", away = folder_ / "away";
+  std::filesystem::create_directories(data);
+  const std::vector<std::string> settings = {
+      "QUILLON_FAILING_DISK=" + data.string(), "QUILLON_FAIL_WITH=EIO",
+      "QUILLON_FAIL_AFTER_BYTES=" + std::to_string(WaveTake(250 * kTakeBlockFrames).size()),
+      "QUILLON_FAILED_DISK_GOES=" + away.string()};
+  int said[2];
+  ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+  const std::unique_ptr<ForkedChild> host =
+      StartTakeHost(plugin, 350, 350, "again", settings, said[1]);
+  ::close(said[1]);
+  std::string told;
+  const auto hearMore = [&] {
+    char buffer[4096];
+    const ssize_t n = ::read(said[0], buffer, sizeof buffer);
+    if (n > 0) told.append(buffer, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  while (told.find("This take could not be finished: the disk failed (Input/output error).") ==
+             std::string::npos &&
+         hearMore()) {
+  }
+  ASSERT_TRUE(std::filesystem::exists(away)) << told;
+  std::filesystem::rename(away, data);
+  while (hearMore()) {
+  }
+  ::close(said[0]);
+  const std::optional<int> status = host->Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << status.value_or(-1) << told;
+
+  EXPECT_NE(told.find("A take cut short by a disk that failed (Input/output error) was kept as "
+                      "take (recovered).wav."),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("by a crash"), std::string::npos) << told;
+  const std::vector<std::uint8_t> kept = ReadBytes(data / "take (recovered).wav");
+  ASSERT_GT(kept.size(), WaveTake(150 * kTakeBlockFrames).size());
+  EXPECT_EQ(kept, WaveTake(static_cast<std::int64_t>(kept.size() - 44) / 2));
+  EXPECT_EQ(ReadBytes(data / "take.wav"), WaveTake(10 * kTakeBlockFrames));
 }
 
 INSTANTIATE_TEST_SUITE_P(
