@@ -31,4 +31,17 @@ std::vector<projectwriter::PinLayout> MidiRecorderPins() {
           {u"Channel", kIn, kEnum, 0, u"-1"}};
 }
 
+void AddWaveTakeRecorder(PlayThroughParts& p) {
+  ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
+  p.Store(*w.plugs[2], u"take");
+  p.Store(*w.plugs[4], u"0");
+  p.Wire(p.audioIn, *w.plugs[0]);
+}
+
+void AddMidiTakeRecorder(PlayThroughParts& p) {
+  ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
+  p.Store(*m.plugs[0], u"take.mid");
+  p.Wire(p.midiIn, *m.plugs[1]);
+}
+
 }  // namespace quillon::test

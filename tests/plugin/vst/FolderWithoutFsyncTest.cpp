@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,13 +36,6 @@ std::vector<std::string> FolderFsyncAnswering(const std::string& error) {
   return environment;
 }
 
-std::set<std::string> Names(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 struct FolderFsync {
   const char* error;
   bool unsupported;  // an answer that means "not supported", else a failed write
@@ -57,13 +49,8 @@ TEST_P(FolderWithoutFsyncTest, TakesAreToldWholeAndNamedWithEveryFrame) {
   const FolderFsync& fsync = GetParam();
   const std::filesystem::path plugin = Bundle(
       [](PlayThroughParts& p) {
-        ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-        p.Store(*w.plugs[2], u"take");
-        p.Store(*w.plugs[4], u"0");
-        p.Wire(p.audioIn, *w.plugs[0]);
-        ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-        p.Store(*m.plugs[0], u"take.mid");
-        p.Wire(p.midiIn, *m.plugs[1]);
+        AddWaveTakeRecorder(p);
+        AddMidiTakeRecorder(p);
       },
       "Takes");
   constexpr std::int32_t kBlocks = 300;
@@ -88,8 +75,8 @@ TEST_P(FolderWithoutFsyncTest, TakesAreToldWholeAndNamedWithEveryFrame) {
     EXPECT_EQ(run.output.find(failure), std::string::npos) << failure << "\n" << run.output;
   EXPECT_EQ(ReadFileBytes(data / "take.wav"), WaveTake(kBlocks * kTakeBlockFrames));
   EXPECT_EQ(ReadFileBytes(data / "take.mid"), MidiTake(kBlocks));
-  for (const std::string& name : Names(data))
-    EXPECT_EQ(name.find(".quillon-"), std::string::npos) << name;
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    EXPECT_EQ(entry.path().string().find(".quillon-"), std::string::npos) << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FolderWithoutFsyncTest,

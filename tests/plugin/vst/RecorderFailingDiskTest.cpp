@@ -93,20 +93,8 @@ TEST_P(RecorderFailingDiskTest, WhatTheRecorderSaysIsTrueOfTheDiskOnceItIsBack) 
   const FailingDisk& disk = GetParam();
   const std::string name = disk.wave ? "take.wav" : "take.mid";
   const std::string recovered = disk.wave ? "take (recovered).wav" : "take (recovered).mid";
-  const std::filesystem::path plugin = Bundle(
-      [&](PlayThroughParts& p) {
-        if (disk.wave) {
-          ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-          p.Store(*w.plugs[2], u"take");
-          p.Store(*w.plugs[4], u"0");
-          p.Wire(p.audioIn, *w.plugs[0]);
-        } else {
-          ModuleRecord& m = p.Add(u"MIDI Recorder", MidiRecorderPins(), u"Recorder");
-          p.Store(*m.plugs[0], u"take.mid");
-          p.Wire(p.midiIn, *m.plugs[1]);
-        }
-      },
-      disk.name);
+  const std::filesystem::path plugin =
+      Bundle(disk.wave ? AddWaveTakeRecorder : AddMidiTakeRecorder, disk.name);
   const std::filesystem::path data = folder_ / disk.name, away = folder_ / "away";
   std::filesystem::create_directories(data);
   const std::vector<std::uint8_t> earlier = {1, 2, 3};
@@ -194,14 +182,7 @@ class RecorderDiskBackTest : public PlayThroughTest {};
 // the recorder's next start in that host keeps what reached the disk, and names the failed disk,
 // not a crash, as what cut the take short.
 TEST_F(RecorderDiskBackTest, TheNextStartInTheSameHostNamesTheFailedDisk) {
-  const std::filesystem::path plugin = Bundle(
-      [](PlayThroughParts& p) {
-        ModuleRecord& w = p.Add(u"Wave Recorder", WaveRecorderPins(), u"Recorder");
-        p.Store(*w.plugs[2], u"take");
-        p.Store(*w.plugs[4], u"0");
-        p.Wire(p.audioIn, *w.plugs[0]);
-      },
-      "DiskBack");
+  const std::filesystem::path plugin = Bundle(AddWaveTakeRecorder, "DiskBack");
   const std::filesystem::path data = folder_ / "DiskBack", away = folder_ / "away";
   std::filesystem::create_directories(data);
   const std::vector<std::string> settings = {
