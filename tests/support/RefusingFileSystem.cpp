@@ -20,6 +20,9 @@
 // or is removed when it never had one. With QUILLON_FAILED_DISK_GOES set to a path, the folder is
 // moved there as the disk fails (its mount goes away); moved back, it is the disk as it comes
 // back.
+// With QUILLON_SLOW_FSYNC_MS set to a number of milliseconds, each fsync takes that long before
+// it is made (a stick with many dirty pages, a network share), only of what lies in the folder
+// QUILLON_SLOW_FSYNC_IN names when it is set.
 // Built without fortified wrappers: open() is defined here.
 #undef _FORTIFY_SOURCE
 #include <dirent.h>
@@ -251,6 +254,18 @@ bool DiskTakes(int fd, off_t offset, std::size_t count) {
   return false;
 }
 
+// A slow disk's fsync takes its time.
+void SlowFsync(int fd) {
+  const char* ms = std::getenv("QUILLON_SLOW_FSYNC_MS");
+  if (!ms) return;
+  const char* folder = std::getenv("QUILLON_SLOW_FSYNC_IN");
+  const std::string path = PathOf(fd);
+  if (folder && path != folder && !path.starts_with(std::string(folder) + "/")) return;
+  const long total = std::atol(ms);
+  const timespec wait = {total / 1000, (total % 1000) * 1'000'000};
+  ::nanosleep(&wait, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -404,6 +419,7 @@ int ftruncate(int fd, off_t length) noexcept {
 int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
 
 int fsync(int fd) {
+  SlowFsync(fd);
   if (FailedFd(fd)) return Refused(DiskError());
   const bool ours = FailingDisk() && OursOnDisk(PathOf(fd));
   const char* failAt = std::getenv("QUILLON_FAIL_AT_FLUSH");

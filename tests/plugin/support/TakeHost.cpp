@@ -2,11 +2,13 @@
 // preloaded library: quillon_test_take_host PLUGIN BLOCKS NOTES close|hold|live loads PLUGIN, plays
 // BLOCKS blocks with NOTES notes (TakePlaying.h), then closes the plug-in ("close"), or waits with
 // its takes still open until it is killed ("hold"); "live" plays each block at its time, as a
-// host playing in real time does, then closes. Exit status 0 once closed, 2 for wrong arguments, 3
-// when the plug-in did not load.
+// host playing in real time does, then closes. A sixth argument sets the sample rate (44100 else);
+// a block is 10 ms at any rate. Exit status 0 once closed, 2 for wrong arguments, 3 when the
+// plug-in did not load.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -15,22 +17,24 @@
 
 int main(int argc, char** argv) {
   using quillon::test::InProcessHost;
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   const auto is = [&](const char* then) { return std::strcmp(argv[4], then) == 0; };
   if (!is("close") && !is("hold") && !is("live")) return 2;
-  InProcessHost host({.sampleRate = 44100.0, .blockSize = quillon::test::kTakeBlockFrames});
+  const int rate = argc == 6 ? std::atoi(argv[5]) : 44100;
+  const std::int32_t frames = rate / 100;
+  if (frames <= 0) return 2;
+  InProcessHost host({.sampleRate = static_cast<double>(rate), .blockSize = frames});
   if (!host.load(argv[1])) return 3;
   host.start();
   const int blocks = std::atoi(argv[2]), notes = std::atoi(argv[3]);
   if (is("live")) {
     const auto start = std::chrono::steady_clock::now();
-    const std::chrono::microseconds block(1'000'000LL * quillon::test::kTakeBlockFrames / 44100);
     for (int b = 0; b < blocks; ++b) {
-      std::this_thread::sleep_until(start + b * block);
-      quillon::test::PlayTakeBlock(host, b, notes);
+      std::this_thread::sleep_until(start + b * std::chrono::milliseconds(10));
+      quillon::test::PlayTakeBlock(host, b, notes, frames);
     }
   } else {
-    quillon::test::PlayTake(host, blocks, notes);
+    for (int b = 0; b < blocks; ++b) quillon::test::PlayTakeBlock(host, b, notes, frames);
   }
   if (is("hold"))
     for (;;) ::pause();
