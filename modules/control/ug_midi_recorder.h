@@ -55,6 +55,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   std::int32_t Open() override;
   void Close() override;
   void HandleEvent(TimedEvent* event) override;
+  // The take's own worker, which tests hold up as a slow disk would.
+  platform::PollingWorker& Worker() { return worker_; }
 
  private:
   void StartFile();

@@ -272,16 +272,27 @@ void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
 bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
   if (ring_->FreeSpace() >= bytes) return true;
   if (!offline) return false;
-  // Offline the block waits for the take's worker, which alone writes the file; a flush under way
-  // holds it no longer than the disk does, within the bound.
+  // Offline the disk work is done here, or the take's worker is doing it (or its flush) right now.
   const auto deadline = std::chrono::steady_clock::now() + wave_out::kLongestOfflineWait;
-  worker_.Wake();
   while (ring_->FreeSpace() < bytes) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
+    if (ClaimFile()) {
+      WriteOut();
+      ReleaseFile();
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    } else {
+      std::this_thread::yield();
+    }
   }
   return true;
 }
+
+bool ug_wave_out::ClaimFile() {
+  bool free = false;
+  return fileClaimed_.compare_exchange_strong(free, true, std::memory_order_acquire);
+}
+
+void ug_wave_out::ReleaseFile() { fileClaimed_.store(false, std::memory_order_release); }
 
 void ug_wave_out::StopRecording() {
   SetProcessFunction(&ug_base::EmptyProcess);
@@ -301,8 +312,10 @@ void ug_wave_out::ReportFailure() {
 bool ug_wave_out::Poll() {
   const bool finished = finished_.load(std::memory_order_acquire);
   if (!ring_->IsEmpty()) recentWork_.Found();
+  if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
   WriteOut();
   FlushWhenDue();
+  ReleaseFile();
   if (!finished) return true;
   FinishFile();
   return false;

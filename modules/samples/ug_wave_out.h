@@ -26,7 +26,8 @@
 // frame. Frames that find the ring full all the same are recorded as silence in their place
 // (nothing after them moves) and counted, and Close reports how many, naming the file. While the
 // host renders offline (as it says, or as its blocks come far ahead of real time), a block that
-// finds the ring full waits for the take's worker to make room, so nothing is lost. What the
+// finds the ring full writes it to the file itself (or waits, within kLongestOfflineWait, for the
+// take's worker that is writing or flushing it), so nothing is lost. What the
 // worker wrote is in the file at once: a crash loses at most its last round, a disk that fails at
 // most what came since its last flush, and the user is told how much is known to be on it. A
 // failed create, write or flush is reported and stops the engine.
@@ -79,6 +80,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   // steady clock. For tests; not while an engine runs.
   using StatsClock = double (*)();
   static void SetStatsClock(StatsClock clock);
+  // The take's own worker, which tests hold up as a slow disk would.
+  platform::PollingWorker& Worker() { return worker_; }
 
   // Process functions.
   template <typename Sample, int Channels>
@@ -107,6 +110,9 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   // Audio thread: `count` frames into the ring, or into the gap of silence.
   void Put(const void* frames, std::int32_t count, bool offline);
   bool MakeRoom(std::int32_t bytes, bool offline);
+  // One user of the file at a time: the take's worker, or the audio thread offline.
+  bool ClaimFile();
+  void ReleaseFile();
   void ReportFailure();
   // Close and Open (GUI thread): what FinishFile found to tell of the take.
   void ReportTake();
@@ -132,7 +138,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::atomic<bool> finished_{false};     // the audio thread recorded its last frame
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done
-  platform::RecentWork recentWork_;         // worker
+  std::atomic<bool> fileClaimed_{false};
+  platform::RecentWork recentWork_;                // worker
   std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
   bool failureReported_ = false;                   // audio thread
   double started_ = 0.0;                           // the stats clock's seconds at Open

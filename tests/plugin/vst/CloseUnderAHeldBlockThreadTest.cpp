@@ -139,12 +139,13 @@ TEST(CloseUnderAHeldBlockThreadTest, TheTakeIsFinishedWhenTheHostUnloadsOrQuitsA
     const std::filesystem::path plugin = HeldBundle(folder);
     const std::filesystem::path take = folder / "Held" / "take.wav";
     ForkedChild child([&] {
-      HoldingHost host;
-      if (!host.load(plugin)) std::_Exit(3);
-      CloseUnderAHeldBlock(host, take);
-      if (testing::Test::HasFailure()) std::_Exit(1);
-      if (!unload) std::exit(0);  // static destructors run, the library still loaded
-      host.unload();
+      {
+        HoldingHost host;
+        if (!host.load(plugin)) std::_Exit(3);
+        CloseUnderAHeldBlock(host, take);
+        if (testing::Test::HasFailure()) std::_Exit(1);
+        if (!unload) std::exit(0);  // static destructors run, the library still loaded
+      }                             // the host unloads the library
       std::_Exit(0);
     });
     const std::optional<int> status = child.Wait(std::chrono::seconds(60));

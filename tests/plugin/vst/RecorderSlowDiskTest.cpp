@@ -28,7 +28,7 @@ constexpr std::int32_t kBlockFrames = kRate / 100;  // the take host's 10 ms
 
 struct SlowTake {
   const char* name;
-  const char* then;    // the take host's "live" (real time) or "close" (offline)
+  const char* then;     // the take host's "live" (real time) or "close" (offline)
   std::int32_t blocks;  // of 10 ms
 };
 
@@ -73,9 +73,9 @@ TEST_P(RecorderSlowDiskTest, TheTakeKeepsEveryFrameAndThePlayerNeverRunsShort) {
   const std::filesystem::path data = folder_ / slow.name;
   std::filesystem::create_directories(data);
 
-  const HostRun run = RunTakeHost(
-      plugin, slow.blocks, 0, slow.then,
-      {"QUILLON_SLOW_FSYNC_MS=2000", "QUILLON_SLOW_FSYNC_IN=" + data.string()}, kRate);
+  const HostRun run =
+      RunTakeHost(plugin, slow.blocks, 0, slow.then,
+                  {"QUILLON_SLOW_FSYNC_MS=2000", "QUILLON_SLOW_FSYNC_IN=" + data.string()}, kRate);
   ASSERT_TRUE(Exited(run)) << run.status.value_or(-1) << run.told;
   EXPECT_EQ(run.told.find("did not keep up"), std::string::npos) << run.told;
   EXPECT_EQ(run.told.find("frames of silence"), std::string::npos) << run.told;
