@@ -26,11 +26,11 @@
 // frame. Frames that find the ring full all the same are recorded as silence in their place
 // (nothing after them moves) and counted, and Close reports how many, naming the file. While the
 // host renders offline (as it says, or as its blocks come far ahead of real time), a block that
-// finds the ring full writes it to the file itself (or waits, within kLongestOfflineWait, for the
-// take's worker that is writing or flushing it), so nothing is lost. What the
-// worker wrote is in the file at once: a crash loses at most its last round, a disk that fails at
-// most what came since its last flush, and the user is told how much is known to be on it. A
-// failed create, write or flush is reported and stops the engine.
+// finds the ring full writes it to the file itself (or waits, at most 10 s, for the take's worker
+// that is writing or flushing it), so nothing is lost. What the worker wrote is in the file at
+// once: a crash loses at most its last round, a disk that fails at most what came since its last
+// flush, and the user is told how much is known to be on it. A failed create, write or flush is
+// reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
 // the audio thread; Poll on the take's worker.
