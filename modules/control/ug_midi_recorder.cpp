@@ -85,12 +85,12 @@ void ug_midi_recorder::StartFile() {
   const auto placeholder = SmfHeaders(0);
   WriteReporting(placeholder.data(), kSmfHeaderBytes, true);
   ReportRecovered(platform::RecoverLeftovers(file_.Path(), RepairMidiTake));
-  platform::PollingWorker::Instance().Add(this);
+  worker_.Add(this);
 }
 
 void ug_midi_recorder::FinishFile() {
   if (!file_.IsOpen()) return;
-  platform::PollingWorker::Instance().Remove(this);
+  worker_.Remove(this);
   Poll();  // what the worker had not written yet; no block runs now
   if (!writeFailed_) {
     writeFailed_ = !file_.Write(kSmfEndOfTrack.data(), kSmfEndOfTrack.size());
@@ -163,7 +163,7 @@ void ug_midi_recorder::WriteEvent(std::int64_t time, std::span<const std::uint8_
   ring_.Write(n, event);
   ring_.Publish();
   previousMs_ = ms;
-  platform::PollingWorker::Instance().WakeIfAsleep();
+  worker_.WakeIfAsleep();
 }
 
 bool ug_midi_recorder::Poll() {

@@ -6,9 +6,10 @@
 // finished (the log names the file replaced): a project cannot reach a file outside that folder.
 // "Channel" is kept for stored projects and not read.
 //
-// The audio thread only encodes each message into a lock-free byte ring; the polling worker
-// writes the ring to the file, where each round's bytes are at once, flushes it to the disk about
-// once a second (FlushPace.h), and Close writes what is left, the end of track and the headers.
+// The audio thread only encodes each message into a lock-free byte ring; the take's own worker
+// (TakeWorker.h) writes the ring to the file, where each round's bytes are at once, flushes it to
+// the disk about once a second (FlushPace.h), and Close writes what is left, the end of track and
+// the headers.
 // A disk that fails under a take loses at most what came since the last flush, and the user is
 // told how many events are known to be on it. A message that finds the ring full is left out (the
 // next delta still counts from the last message written) and the number left out is reported at
@@ -21,7 +22,7 @@
 // went away with it stays there for the next start, and the user is told which.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; HandleEvent on
-// the audio thread; Poll on the worker.
+// the audio thread; Poll on the take's worker.
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
 #include "platform/threads/RecentWork.h"
+#include "platform/threads/TakeWorker.h"
 
 namespace quillon {
 
@@ -53,6 +55,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   std::int32_t Open() override;
   void Close() override;
   void HandleEvent(TimedEvent* event) override;
+  // The take's own worker, which tests hold up as a slow disk would.
+  platform::PollingWorker& Worker() { return worker_; }
 
  private:
   void StartFile();
@@ -83,6 +87,8 @@ class ug_midi_recorder : public ug_base, private platform::PollingWorker::Client
   SmfEventTally flushed_;            // worker, then Close: of those, known to be on the disk
   platform::FlushPace flushPace_;    // worker
   platform::RecentWork recentWork_;  // worker
+  // Last: its thread, joined at Remove, is gone before anything it polls.
+  platform::TakeWorker worker_;
 };
 
 }  // namespace quillon

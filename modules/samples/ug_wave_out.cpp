@@ -82,7 +82,7 @@ ug_wave_out::ug_wave_out() { AddFlags(DspFlag::polyStop); }
 
 ug_wave_out::~ug_wave_out() {
   // An engine dropped without Close still leaves a finished file.
-  platform::PollingWorker::Instance().Remove(this);
+  worker_.Remove(this);
   FinishFile();
 }
 
@@ -137,7 +137,7 @@ void ug_wave_recorder::ListInterface(PinList& pins) { ListPins(pins, true); }
 std::int32_t ug_wave_out::Open() {
   ug_base::Open();
   // Opened again without a Close: the earlier take is finished first.
-  platform::PollingWorker::Instance().Remove(this);
+  worker_.Remove(this);
   FinishFile();
   ReportTake();
   // The engine sends pin values only once it runs; their sources hold them already.
@@ -154,7 +154,6 @@ std::int32_t ug_wave_out::Open() {
   gapFrames_.store(0);
   failure_.store(kNoFailure);
   failureReported_ = false;
-  ring_.Reset();
   channels_ = Plug(kRight)->HasRealConnection() ? 2 : 1;
   bits_ = format_ == 1 ? 32 : 16;
   rate_ = SampleRate();
@@ -168,6 +167,11 @@ std::int32_t ug_wave_out::Open() {
                      : SetProcessFunction(&ug_wave_out::Record<std::int16_t, 1>);
   }
   if (mode_ == 1) channels_ = 2;
+  // The seconds a slow flush may take, of this take's frames (the least where none are recorded).
+  const double ringBytes =
+      mode_ == 0 ? static_cast<double>(rate_) * channels_ * bits_ / 8 * kSlowDiskSeconds : 0.0;
+  ring_ = std::make_unique<lock_free_fifo>(static_cast<std::int32_t>(std::clamp(
+      ringBytes, static_cast<double>(kLeastRingBytes), static_cast<double>(kMostRingBytes))));
   if (mode_ != 1) {
     started_ = wave_out::StatsSeconds();
     const auto length = static_cast<std::int64_t>(std::trunc(SampleRate() * seconds_));
@@ -206,7 +210,7 @@ void ug_wave_out::StartFile() {
   for (const platform::LeftoverOutcome& outcome :
        platform::RecoverLeftovers(file_.Path(), RepairWaveTake))
     ShowNow(platform::LeftoverText(outcome));
-  platform::PollingWorker::Instance().Add(this);
+  worker_.Add(this);
 }
 
 void ug_wave_out::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
@@ -245,13 +249,13 @@ void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
   while (gap > 0) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(gap, wave_out::kChunkFrames));
     if (!MakeRoom(n * frameBytes, offline)) break;
-    ring_.Write(n * frameBytes, kSilence.data());
-    ring_.Publish();
+    ring_->Write(n * frameBytes, kSilence.data());
+    ring_->Publish();
     gap -= n;
   }
   if (gap == 0 && MakeRoom(count * frameBytes, offline)) {
-    ring_.Write(count * frameBytes, frames);
-    ring_.Publish();
+    ring_->Write(count * frameBytes, frames);
+    ring_->Publish();
   } else {
     gap += count;
     lostFrames_.fetch_add(count, std::memory_order_relaxed);
@@ -259,18 +263,18 @@ void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
   gapFrames_.store(gap, std::memory_order_relaxed);
   // A worker that polls writes the ring out at its pace; one asleep since blocks stopped is
   // woken by the first that comes again.
-  if (ring_.FreeSpace() < kRingBytes / 2)
-    platform::PollingWorker::Instance().Wake();
+  if (ring_->FreeSpace() < ring_->Size() / 2)
+    worker_.Wake();
   else
-    platform::PollingWorker::Instance().WakeIfAsleep();
+    worker_.WakeIfAsleep();
 }
 
 bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
-  if (ring_.FreeSpace() >= bytes) return true;
+  if (ring_->FreeSpace() >= bytes) return true;
   if (!offline) return false;
-  // No deadline offline: the disk work is done here, or the worker is doing it right now.
+  // Offline the disk work is done here, or the take's worker is doing it (or its flush) right now.
   const auto deadline = std::chrono::steady_clock::now() + wave_out::kLongestOfflineWait;
-  while (ring_.FreeSpace() < bytes) {
+  while (ring_->FreeSpace() < bytes) {
     if (ClaimFile()) {
       WriteOut();
       ReleaseFile();
@@ -293,7 +297,7 @@ void ug_wave_out::ReleaseFile() { fileClaimed_.store(false, std::memory_order_re
 void ug_wave_out::StopRecording() {
   SetProcessFunction(&ug_base::EmptyProcess);
   finished_.store(true, std::memory_order_release);
-  platform::PollingWorker::Instance().WakeIfAsleep();
+  worker_.WakeIfAsleep();
 }
 
 void ug_wave_out::ReportFailure() {
@@ -307,7 +311,7 @@ void ug_wave_out::ReportFailure() {
 
 bool ug_wave_out::Poll() {
   const bool finished = finished_.load(std::memory_order_acquire);
-  if (!ring_.IsEmpty()) recentWork_.Found();
+  if (!ring_->IsEmpty()) recentWork_.Found();
   if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
   WriteOut();
   FlushWhenDue();
@@ -318,7 +322,7 @@ bool ug_wave_out::Poll() {
 }
 
 std::chrono::milliseconds ug_wave_out::NextPoll(std::chrono::milliseconds interval) {
-  if (!ring_.IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
+  if (!ring_->IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
   return flushPace_.NextPoll(recentWork_.NextPoll(interval));
 }
 
@@ -343,7 +347,7 @@ void ug_wave_out::WriteOut() {
   const std::int64_t frameBytes = channels_ * bits_ / 8;
   const std::int64_t room = kLargestWaveData / frameBytes * frameBytes;
   const std::uint8_t* data = nullptr;
-  while (const std::int32_t n = ring_.PeekContiguous(data)) {
+  while (const std::int32_t n = ring_->PeekContiguous(data)) {
     // Past what the header's 32-bit sizes can count, frames are left out.
     const std::int64_t kept = std::min<std::int64_t>(n, room - bytesWritten_);
     if (kept < n) lostFrames_.fetch_add((n - kept) / frameBytes, std::memory_order_relaxed);
@@ -353,7 +357,7 @@ void ug_wave_out::WriteOut() {
       else
         failure_.store(kWriteFailed, std::memory_order_relaxed);
     }
-    ring_.Skip(n);
+    ring_->Skip(n);
   }
 }
 
@@ -390,7 +394,7 @@ void ug_wave_out::FinishFile() {
 }
 
 void ug_wave_out::Close() {
-  platform::PollingWorker::Instance().Remove(this);
+  worker_.Remove(this);
   FinishFile();
   if (failure_.load() != kNoFailure && !failureReported_) {
     failureReported_ = true;

@@ -19,21 +19,25 @@
 // lost, one whose folder went away with it stays there for the next start, and the user is told
 // which. A name the folder cannot hold is refused, saying so.
 //
-// In real time the audio thread only converts samples into a lock-free ring; the worker, woken
-// when the ring fills past half, writes the ring to the file and, once the length is reached,
-// the header. Frames that find the ring full are recorded as silence in their place (nothing
-// after them moves) and counted, and Close reports how many. While the host renders offline (as
-// it says, or as its blocks come far ahead of real time), a block that finds the ring full writes
-// it to the file itself (or waits for the worker that is writing it), so nothing is lost. What
-// the worker wrote is in the file at once: a crash loses at most its last round, a disk that fails
-// at most what came since its last flush, and the user is told how much is known to be on it. A
-// failed create, write or flush is reported and stops the engine.
+// In real time the audio thread only converts samples into a lock-free ring; the take's own
+// worker (TakeWorker.h), woken when the ring fills past half, writes the ring to the file, flushes
+// it to the disk and, once the length is reached, writes the header. The ring holds
+// kSlowDiskSeconds of the take's sound, so a flush that waits seconds for a slow disk loses no
+// frame. Frames that find the ring full all the same are recorded as silence in their place
+// (nothing after them moves) and counted, and Close reports how many, naming the file. While the
+// host renders offline (as it says, or as its blocks come far ahead of real time), a block that
+// finds the ring full writes it to the file itself (or waits, at most 10 s, for the take's worker
+// that is writing or flushing it), so nothing is lost. What the worker wrote is in the file at
+// once: a crash loses at most its last round, a disk that fails at most what came since its last
+// flush, and the user is told how much is known to be on it. A failed create, write or flush is
+// reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
-// the audio thread; Poll on the worker.
+// the audio thread; Poll on the take's worker.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/module/ModuleClass.h"
@@ -43,6 +47,7 @@
 #include "platform/files/Leftovers.h"
 #include "platform/threads/PollingWorker.h"
 #include "platform/threads/RecentWork.h"
+#include "platform/threads/TakeWorker.h"
 
 namespace quillon {
 
@@ -57,8 +62,11 @@ inline constexpr char16_t kNoPlayerText[] =
 
 class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
  public:
-  // About 0.7 s of stereo float at 44.1 kHz that the audio thread may be ahead of the disk.
-  static constexpr std::int32_t kRingBytes = 512 * 1024;
+  // The sound the audio thread may be ahead of the disk: a flush may wait this long for it.
+  static constexpr double kSlowDiskSeconds = 10.0;
+  // The ring's bounds, whatever the take's rate and format.
+  static constexpr std::int32_t kLeastRingBytes = 512 * 1024;
+  static constexpr std::int32_t kMostRingBytes = 64 * 1024 * 1024;
 
   ug_wave_out();
   ~ug_wave_out() override;
@@ -72,6 +80,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   // steady clock. For tests; not while an engine runs.
   using StatsClock = double (*)();
   static void SetStatsClock(StatsClock clock);
+  // The take's own worker, which tests hold up as a slow disk would.
+  platform::PollingWorker& Worker() { return worker_; }
 
   // Process functions.
   template <typename Sample, int Channels>
@@ -100,7 +110,7 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   // Audio thread: `count` frames into the ring, or into the gap of silence.
   void Put(const void* frames, std::int32_t count, bool offline);
   bool MakeRoom(std::int32_t bytes, bool offline);
-  // One writer of the file at a time: the worker, or the audio thread offline.
+  // One user of the file at a time: the take's worker, or the audio thread offline.
   bool ClaimFile();
   void ReleaseFile();
   void ReportFailure();
@@ -121,11 +131,11 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   std::int32_t bits_ = 16;
   float rate_ = 0.0f;  // the engine's, for the header the worker writes
   platform::File file_;
-  lock_free_fifo ring_{kRingBytes};
-  std::int64_t bytesWritten_ = 0;      // worker, then Close: sample bytes in the file
-  std::int64_t bytesFlushed_ = 0;      // worker, then Close: of those, known to be on the disk
-  platform::FlushPace flushPace_;      // worker
-  std::atomic<bool> finished_{false};  // the audio thread recorded its last frame
+  std::unique_ptr<lock_free_fifo> ring_;  // made at Open for the take's format
+  std::int64_t bytesWritten_ = 0;         // worker, then Close: sample bytes in the file
+  std::int64_t bytesFlushed_ = 0;         // worker, then Close: of those, known to be on the disk
+  platform::FlushPace flushPace_;         // worker
+  std::atomic<bool> finished_{false};     // the audio thread recorded its last frame
   std::atomic<std::int64_t> lostFrames_{0};
   std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done
   std::atomic<bool> fileClaimed_{false};
@@ -135,6 +145,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   double started_ = 0.0;                           // the stats clock's seconds at Open
   std::u16string report_;  // FinishFile, then ReportTake: the file the take replaced, or where
                            // it was kept when it could not
+  // Last: its thread, joined at Remove, is gone before anything it polls.
+  platform::TakeWorker worker_;
 };
 
 class ug_wave_recorder : public ug_wave_out {

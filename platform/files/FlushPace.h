@@ -2,7 +2,8 @@
 // When a recorder's worker flushes its take to the disk (File::Sync): once a second of sound went
 // in since the last flush, or a second of time passed with bytes still unflushed, so a disk that
 // fails under a take (a stick pulled, a cable moved) loses at most its last seconds, whatever the
-// pace of the host. Worker thread only (never the audio thread: a flush waits for the disk).
+// pace of the host. The take's own worker only (TakeWorker.h; never the audio thread, nor a thread
+// that others wait for: a flush waits for the disk).
 
 #include <algorithm>
 #include <chrono>

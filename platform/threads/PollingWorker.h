@@ -1,6 +1,7 @@
 #pragma once
 // One process-wide worker thread for the jobs the audio thread hands off (file reads and writes,
-// process starts): it calls every registered client's Poll about every kPollInterval, and at once
+// process starts; a take's writes and flushes have a worker of their own, TakeWorker.h, as a flush
+// may wait seconds): it calls every registered client's Poll about every kPollInterval, and at once
 // when woken, while at least one client is registered, and exists only then. The audio thread
 // only wakes the worker (Wake never blocks); a client's Poll takes what the audio thread left in
 // a lock-free buffer of its own.

@@ -75,7 +75,7 @@ bool QnVst::Construct() {
 }
 
 // No block runs in it: effClose saw none, or left the instance to the block that never ended
-// until it let go (then on the worker thread, its editor and document gone already).
+// until it let go (then on LeftToTheBlock's thread, its editor and document gone already).
 QnVst::~QnVst() {
   // What its end says is logged, and kept with it: never shown by another instance.
   const platform::SpeakingFor speaking(app_.Speaker());

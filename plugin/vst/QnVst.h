@@ -46,8 +46,8 @@
 // restart's new engine takes over at the block after the fade (QnVstRestart.cpp); the fade's block
 // waits for the rebuild only where the host has no deadline. A close that finds a block still in
 // a process call (the hand-shake ran out, or the block is in its own host calls) frees nothing
-// under it: the instance is left whole to that block and deleted on the worker thread once it
-// returns (LeftToTheBlock.h).
+// under it: the instance is left whole to that block and deleted on a thread of its own once it
+// returns, or as the library leaves the process (LeftToTheBlock.h).
 
 #include <array>
 #include <atomic>

@@ -187,8 +187,10 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
   ScopedMessageBoxRecorder boxes;
   Recorder r(data.Path(), "stalled.mid");
   r.bench.Run(1);
+  // The take's own worker, held up as a slow disk would.
+  platform::PollingWorker& worker = dynamic_cast<ug_midi_recorder&>(r.bench.Module()).Worker();
   WorkerStall stall;
-  platform::PollingWorker::Instance().Add(&stall);
+  worker.Add(&stall);
   while (!stall.entered.load()) std::this_thread::yield();
   constexpr int kSent = 20000;                          // 4 bytes each: more than the ring's 64 KiB
   for (int chunk = 0; chunk < kSent / 1000; ++chunk) {  // within the engine's event pool
@@ -196,7 +198,7 @@ TEST(MidiRecorderThreadTest, MessagesTheStalledWorkerCannotTakeAreReportedAndThe
     r.bench.Run(1000);
   }
   stall.released.store(true);
-  platform::PollingWorker::Instance().Remove(&stall);
+  worker.Remove(&stall);
   r.bench.Module().Close();
 
   const OutsideMidiFile file = ReadWithOutsideReader(data / "stalled.mid");

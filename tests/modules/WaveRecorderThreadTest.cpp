@@ -148,12 +148,12 @@ class WorkerStall final : public platform::PollingWorker::Client {
   std::atomic<bool> entered{false}, released{false};
 };
 
-// 400000 stereo float frames (3.2 MB, six times the ring) while the worker is held from the first
-// frame on. In real time the frames that found the ring full are silence in their own places, so
+// 1000000 stereo float frames (8 MB, more than twice the ring's 10 s) while the take's worker is
+// held from the first frame on, as a slow disk would hold it. In real time the frames that found the ring full are silence in their own places, so
 // that every frame after them keeps its time and the file its length, and Close tells how many;
 // offline the block writes the ring to the file itself and every frame is there.
 TEST(WaveRecorderThreadTest, AStalledWorkerNeverSplicesTheRecording) {
-  constexpr std::int32_t kFrames = 400000;
+  constexpr std::int32_t kFrames = 1000000;
   std::vector<float> left, right;
   for (std::int32_t n = 0; n < kFrames; ++n)
     left.push_back(1.0f + n * 1e-6f), right.push_back(-1.0f - n * 1e-6f);
@@ -165,12 +165,13 @@ TEST(WaveRecorderThreadTest, AStalledWorkerNeverSplicesTheRecording) {
     r.bench.SetStreaming(kLeft, left);
     r.bench.SetStreaming(kRight, right);
     r.bench.Run(1);
+    platform::PollingWorker& worker = dynamic_cast<ug_wave_out&>(r.bench.Module()).Worker();
     WorkerStall stall;
-    platform::PollingWorker::Instance().Add(&stall);
+    worker.Add(&stall);
     while (!stall.entered.load()) std::this_thread::yield();
     r.bench.Run(kFrames - 1);
     stall.released.store(true);
-    platform::PollingWorker::Instance().Remove(&stall);
+    worker.Remove(&stall);
     ScopedMessageBoxRecorder boxes;
     r.bench.Module().Close();
     const Bytes file = ReadBytes(data / "take.wav");

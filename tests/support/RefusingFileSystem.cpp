@@ -23,6 +23,9 @@
 // With QUILLON_DIR_FSYNC_FAILS_WITH set to an errno name ("EINVAL", "EOPNOTSUPP", "EBADF",
 // "EACCES" or "EIO"), every fsync of a folder answers that error, as a FUSE file system without
 // fsyncdir or a virtual machine's shared folder answers EINVAL.
+// With QUILLON_SLOW_FSYNC_MS set to a number of milliseconds, each fsync takes that long before
+// it is made (a stick with many dirty pages, a network share), only of what lies in the folder
+// QUILLON_SLOW_FSYNC_IN names when it is set.
 // Built without fortified wrappers: open() is defined here.
 #undef _FORTIFY_SOURCE
 #include <dirent.h>
@@ -290,6 +293,18 @@ int FolderFsyncError(int fd) {
   return EIO;
 }
 
+// A slow disk's fsync takes its time.
+void SlowFsync(int fd) {
+  const char* ms = std::getenv("QUILLON_SLOW_FSYNC_MS");
+  if (!ms) return;
+  const char* folder = std::getenv("QUILLON_SLOW_FSYNC_IN");
+  const std::string path = PathOf(fd);
+  if (folder && path != folder && !path.starts_with(std::string(folder) + "/")) return;
+  const long total = std::atol(ms);
+  const timespec wait = {total / 1000, (total % 1000) * 1'000'000};
+  ::nanosleep(&wait, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -443,6 +458,7 @@ int ftruncate(int fd, off_t length) noexcept {
 int ftruncate64(int fd, off_t length) noexcept { return ftruncate(fd, length); }
 
 int fsync(int fd) {
+  SlowFsync(fd);
   if (FailedFd(fd)) return Refused(DiskError());
   if (const int error = FolderFsyncError(fd)) return Refused(error);
   const bool ours = FailingDisk() && OursOnDisk(PathOf(fd));

@@ -4,12 +4,14 @@
 // its takes still open until it is killed ("hold"); "live" plays each block at its time, as a
 // host playing in real time does, then closes; "again" plays as "live", closes, then waits (up to
 // 60 s) for the plug-in's data folder to be there (a disk that went away, back) and, the library
-// still loaded, starts a second instance that plays 10 blocks with 4 notes and closes. Exit status
-// 0 once closed, 2 for wrong arguments, 3 when the plug-in did not load, 4 when the folder did not
-// come back.
+// still loaded, starts a second instance that plays 10 blocks with 4 notes and closes. A sixth
+// argument sets the sample rate (44100 else); a block is 10 ms at any rate. Exit status 0 once
+// closed, 2 for wrong arguments, 3 when the plug-in did not load, 4 when the folder did not come
+// back.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,22 +21,24 @@
 
 int main(int argc, char** argv) {
   using quillon::test::InProcessHost;
-  if (argc != 5) return 2;
+  if (argc != 5 && argc != 6) return 2;
   const auto is = [&](const char* then) { return std::strcmp(argv[4], then) == 0; };
   if (!is("close") && !is("hold") && !is("live") && !is("again")) return 2;
-  InProcessHost host({.sampleRate = 44100.0, .blockSize = quillon::test::kTakeBlockFrames});
+  const int rate = argc == 6 ? std::atoi(argv[5]) : 44100;
+  const std::int32_t frames = rate / 100;
+  if (frames <= 0) return 2;
+  InProcessHost host({.sampleRate = static_cast<double>(rate), .blockSize = frames});
   if (!host.load(argv[1])) return 3;
   host.start();
   const int blocks = std::atoi(argv[2]), notes = std::atoi(argv[3]);
   if (is("live") || is("again")) {
     const auto start = std::chrono::steady_clock::now();
-    const std::chrono::microseconds block(1'000'000LL * quillon::test::kTakeBlockFrames / 44100);
     for (int b = 0; b < blocks; ++b) {
-      std::this_thread::sleep_until(start + b * block);
-      quillon::test::PlayTakeBlock(host, b, notes);
+      std::this_thread::sleep_until(start + b * std::chrono::milliseconds(10));
+      quillon::test::PlayTakeBlock(host, b, notes, frames);
     }
   } else {
-    quillon::test::PlayTake(host, blocks, notes);
+    for (int b = 0; b < blocks; ++b) quillon::test::PlayTakeBlock(host, b, notes, frames);
   }
   if (is("hold"))
     for (;;) ::pause();

@@ -8,10 +8,10 @@ namespace quillon::test {
 
 float TakeInput(std::int64_t frame) { return static_cast<float>(frame % 200 - 100) / 256.0f; }
 
-void PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes) {
-  AudioBlock block = host.makeBlock(kTakeBlockFrames);
+void PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes, std::int32_t frames) {
+  AudioBlock block = host.makeBlock(frames);
   for (std::int32_t i = 0; i < block.frames; ++i)
-    block.inputs[0][i] = TakeInput(b * kTakeBlockFrames + i);
+    block.inputs[0][i] = TakeInput(static_cast<std::int64_t>(b) * frames + i);
   std::vector<MidiEvent> midi;
   if (b < notes)
     midi.push_back({0,

@@ -2,11 +2,15 @@
 // the project calls the host from its Process, and the host does not answer (a debugger, a hung
 // call). Suspend and close each wait their bounded time and return; nothing of the instance is
 // freed under the block, which goes on once let go (no report from the sanitizers); then the
-// instance is taken down off the audio thread, and its recorder's take is finished.
+// instance is taken down off the audio thread, and its recorder's take is finished: also when the
+// host unloads the plug-in, or quits, right after the block returns.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <semaphore>
 #include <thread>
@@ -18,6 +22,7 @@
 #include "tests/plugin/support/OlderSdkModules.h"
 #include "tests/plugin/support/TestStructureWriter.h"
 #include "tests/plugin/support/WaveModulePins.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
 #include "tests/support/PlayThroughProjects.h"
 #include "tests/support/TempFolder.h"
@@ -78,37 +83,84 @@ void Play(InProcessHost& host) {
   host.run(block);
 }
 
-TEST(CloseUnderAHeldBlockThreadTest, TheInstanceOutlivesTheBlockAndItsTakeIsFinishedOnceItLetsGo) {
-  TempFolder folder;
+std::filesystem::path HeldBundle(const TempFolder& folder) {
   PlayThroughOptions options;
   options.header = [](ArchiveModel& m, ProjectHeader& h) {
     h.embeddedFiles = {&MakeEmbeddedFile(m, u"quillon_test_older2_asker.qnp",
                                          ReadFile(QUILLON_TEST_OLDER2_ASKER))};
   };
   options.addition = AskerAndRecorder;
-  const std::filesystem::path plugin =
-      BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder.Path(), "Held.so");
-  const std::filesystem::path take = folder / "Held" / "take.wav";
-  HoldingHost host;
-  ASSERT_TRUE(host.load(plugin)) << host.error();
+  return BundleForTest(QUILLON_PLUGIN, WritePlayThroughProject(options), folder.Path(), "Held.so");
+}
+
+// Plays, holds a block past the close's wait, closes, and lets the block go once closed; answers
+// when it has returned.
+void CloseUnderAHeldBlock(HoldingHost& host, const std::filesystem::path& take) {
   host.start();
   for (std::int32_t b = 0; b < kBlocksBefore; ++b) Play(host);
   host.Arm();
   std::thread audio([&] { Play(host); });
-  ASSERT_TRUE(host.Holding()) << "the asker's call reached the host";
+  EXPECT_TRUE(host.Holding()) << "the asker's call reached the host";
   host.close();
   EXPECT_FALSE(std::filesystem::exists(take)) << "the recorder was closed under the block";
   host.LetGo();
   audio.join();
-  ASSERT_TRUE(platform::WaitUntil([&] { return std::filesystem::exists(take); }, 2000,
-                                  std::chrono::milliseconds(5)))
-      << "the take was never finished";
-  // The header counts the frames the file holds: the blocks before and, as the recorder came
-  // before or after the asker, the held one.
+}
+
+// The header counts the frames the file holds: the blocks before and, as the recorder came before
+// or after the asker, the held one.
+void ExpectFinished(const std::filesystem::path& take) {
   const std::vector<std::uint8_t> wave = ReadFile(take.c_str());
   ASSERT_GE(wave.size(), 44u + kBlocksBefore * kFrames * 2);
   EXPECT_LE(wave.size(), 44u + (kBlocksBefore + 1) * kFrames * 2);
   EXPECT_EQ(platform::LoadLittleEndian<std::uint32_t>(wave.data() + 40), wave.size() - 44);
+}
+
+TEST(CloseUnderAHeldBlockThreadTest, TheInstanceOutlivesTheBlockAndItsTakeIsFinishedOnceItLetsGo) {
+  TempFolder folder;
+  const std::filesystem::path plugin = HeldBundle(folder);
+  const std::filesystem::path take = folder / "Held" / "take.wav";
+  HoldingHost host;
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  CloseUnderAHeldBlock(host, take);
+  ASSERT_TRUE(platform::WaitUntil([&] { return std::filesystem::exists(take); }, 2000,
+                                  std::chrono::milliseconds(5)))
+      << "the take was never finished";
+  ExpectFinished(take);
+}
+
+// The take the check at the process's end looks for (a fresh process runs one test).
+std::filesystem::path gTakeAtExit;
+
+// The host, in a fresh process of its own, unloads the library or quits the moment the block
+// returned: the take is finished under its name before the code goes (at a quit, the check runs
+// after the library's own destructors, as it was registered before the library loaded).
+TEST(CloseUnderAHeldBlockThreadTest, TheTakeIsFinishedWhenTheHostUnloadsOrQuitsAtOnce) {
+  for (const bool unload : {true, false}) {
+    SCOPED_TRACE(unload ? "unload" : "quit");
+    InFreshProcessWithin(120, [&] {
+      const TempFolder folder;
+      const std::filesystem::path plugin = HeldBundle(folder);
+      gTakeAtExit = folder / "Held" / "take.wav";
+      std::atexit([] {
+        if (!std::filesystem::exists(gTakeAtExit)) {
+          static constexpr char kSaid[] = "the take was never finished\n";
+          [[maybe_unused]] const auto n = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+          std::_Exit(1);
+        }
+        ExpectFinished(gTakeAtExit);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      });
+      {
+        HoldingHost host;
+        ASSERT_TRUE(host.load(plugin)) << host.error();
+        CloseUnderAHeldBlock(host, gTakeAtExit);
+        if (!unload) std::exit(0);  // the library still loaded: its destructors run at the exit
+      }                             // the host unloads the library
+      ASSERT_TRUE(std::filesystem::exists(gTakeAtExit)) << "the take was never finished";
+      ExpectFinished(gTakeAtExit);
+    });
+  }
 }
 
 }  // namespace close_under_block

@@ -12,6 +12,7 @@
 
 #include "platform/gui/x11/X11Clipboard.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/TakeWorker.h"
 #include "platform/threads/RecentWork.h"
 #include "platform/timer/TimerThread.h"
 #include "platform/vst2/Opcodes.h"
@@ -33,6 +34,7 @@ constexpr auto kMeasured = std::chrono::seconds(1);
 
 std::int64_t OurWakeUps() {
   return ThreadsNamedWakeUps(platform::PollingWorker::kThreadName) +
+         ThreadsNamedWakeUps(platform::TakeWorker::kThreadName) +
          ThreadsNamedWakeUps(platform::kTimerThreadName) +
          ThreadsNamedWakeUps(platform::X11Clipboard::kThreadName);
 }

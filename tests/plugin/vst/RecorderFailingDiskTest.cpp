@@ -56,34 +56,6 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
   return names;
 }
 
-// A take host's run to its end: its exit status and what it told on standard error.
-struct HostRun {
-  std::optional<int> status;
-  std::string told;
-};
-
-HostRun RunTakeHost(const std::filesystem::path& plugin, std::int32_t blocks, std::int32_t notes,
-                    const char* then, const std::vector<std::string>& settings) {
-  int said[2];
-  if (::pipe2(said, O_CLOEXEC) != 0) return {};
-  HostRun run;
-  {
-    const std::unique_ptr<ForkedChild> host =
-        StartTakeHost(plugin, blocks, notes, then, settings, said[1]);
-    ::close(said[1]);
-    run.status = host->Wait(std::chrono::seconds(60));
-  }
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
-    run.told.append(buffer, static_cast<std::size_t>(n));
-  ::close(said[0]);
-  return run;
-}
-
-bool Exited(const HostRun& run) {
-  return run.status && WIFEXITED(*run.status) && WEXITSTATUS(*run.status) == 0;
-}
-
 class RecorderFailingDiskTest : public PlayThroughTest,
                                 public testing::WithParamInterface<FailingDisk> {};
 
