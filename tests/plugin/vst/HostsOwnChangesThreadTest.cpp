@@ -143,7 +143,8 @@ TEST_P(HostsOwnChangesThreadTest, TheHostsChunksAndProgramsAreNotReportedBackAnd
   };
   const Step steps[] = {
       {"a bank chunk", [&] { return host_.setChunk(saved.bank, ChunkKind::bank) == 1; }, 0.6f},
-      {"a program chunk", [&] { return host_.setChunk(saved.program, ChunkKind::program) == 1; }, 0.4f},
+      {"a program chunk", [&] { return host_.setChunk(saved.program, ChunkKind::program) == 1; },
+       0.4f},
       {"a program of the bank",
        [&] {
          host_.dispatch(effSetProgram, 0, 2);
@@ -228,8 +229,9 @@ TEST(HostsProgramsThreadTest, AMidiProgramChangeIsReportedAndTheHostsOwnChoicesA
     std::int32_t program;
     bool otherThread;
   };
-  for (const Choice& choice : {Choice{"another thread", 3, true}, Choice{"the GUI thread", 1, false},
-                               Choice{"another thread, back", 2, true}}) {
+  for (const Choice& choice :
+       {Choice{"another thread", 3, true}, Choice{"the GUI thread", 1, false},
+        Choice{"another thread, back", 2, true}}) {
     host.clearRecords();
     OnRoad(choice.otherThread, [&] { host.dispatch(effSetProgram, 0, choice.program); });
     EXPECT_TRUE(settles(choice.program)) << choice.road;
