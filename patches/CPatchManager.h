@@ -69,6 +69,8 @@ class CPatchManager : public platform::CObject, public IPatchManager, public IGu
   void TakeProgram(std::int32_t program, ChangeStamp stamp) override;
   void FollowDspProgram(std::int32_t program, ChangeStamp stamp) override;
   std::int32_t GetProgram() override { return program_; }
+  // The number of the choice of the current program (kNoStamp: none numbered).
+  ChangeStamp GetProgramStamp() const { return programStamp_; }
   // -1: the current program.
   std::u16string GetProgramName(std::int32_t program) override;
   // "=" and "," are removed; -1: the current program.

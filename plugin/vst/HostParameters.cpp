@@ -151,7 +151,7 @@ void param_info_new::ShareWithDocument() {
   if (shown_[static_cast<std::size_t>(current)].Load(value, stamp)) take(current, value, stamp);
 }
 
-void param_info_new::AutomateHost(float value) {
+void param_info_new::AutomateHost(float value, bool hostMadeIt) {
   // SetFromHost shows what it stores itself: a change of the host's, never one the DSP side told.
   ChangeStamp stamp = kNoStamp;
   if (!settingFromHost_) {
@@ -164,7 +164,8 @@ void param_info_new::AutomateHost(float value) {
   // The DSP side told the host of this change, or of a later one: the document's is no news.
   if (stamp != kNoStamp && stamp <= toldStamp_.load(std::memory_order_acquire)) return;
   if (source_.NoAutomation()) return;
-  if (!source_.EchoesHostChanges() && (settingFromHost_ || !source_.IsHostAutomatable())) return;
+  const bool hosts = settingFromHost_ || hostMadeIt;
+  if (!source_.EchoesHostChanges() && (hosts || !source_.IsHostAutomatable())) return;
   if (source_.IsPrivate()) return;
   if (owner_ != nullptr) owner_->AutomateHost(hostIndex_, value);
 }

@@ -107,8 +107,9 @@ class param_info_new final : public vst_parameter {
   void ToldHost(ChangeStamp stamp) { toldStamp_.store(stamp, std::memory_order_release); }
   // The document's value of `patch` changed.
   void ShowDocumentValue(std::int32_t patch);
-  // The document's current value changed: the host is told, unless it knows it or made it.
-  void AutomateHost(float value);
+  // The document's current value changed: the host is told, unless it knows it or made it
+  // (`hostMadeIt`: a chunk or a program the host set itself).
+  void AutomateHost(float value, bool hostMadeIt = false);
 
  private:
   static constexpr std::int32_t kPatches = 128;

@@ -7,6 +7,7 @@
 
 #include "engine/master/QnAudioMaster.h"
 #include "engine/text/CodePages.h"
+#include "patches/CPatchManager.h"
 #include "patches/PatchParameter_base.h"
 #include "patches/PatchParameter_host.h"
 #include "platform/files/ModulePath.h"
@@ -329,6 +330,7 @@ float QnVst::getParameter(std::int32_t index) {
 void QnVst::setProgram(std::int32_t program) {
   if (top_ == nullptr || program < 0 || program >= numPrograms) return;
   const ChangeStamp stamp = order_.Next();
+  NoteHostProgram(stamp);
   if (!program_.Offer(program, stamp)) return;  // a later call was made meanwhile
   if (app_.IsGuiThread()) {
     const platform::SpeakingFor speaking(app_.Speaker());
@@ -342,6 +344,22 @@ void QnVst::setProgram(std::int32_t program) {
   programParameter_.QueueFromHost(program, engine.get(), stamp);
   if (!engine) Defer(programParameter_);
   app_.WantTick();
+}
+
+// Before the document can follow it, on whatever road: it then knows the choice for the host's.
+void QnVst::NoteHostProgram(ChangeStamp stamp) {
+  ChangeStamp held = hostProgram_.load(std::memory_order_acquire);
+  while (held < stamp && !hostProgram_.compare_exchange_weak(held, stamp)) {
+  }
+}
+
+// The document's program is one the host chose, or one its later choice replaced, and the value
+// is the one the program held then: the host reads the values of its own choice again itself.
+bool QnVst::ShowsHostsProgram(const PatchParameter_base& parameter) const {
+  const CPatchManager* patches = parameter.Manager();
+  const ChangeStamp program = patches != nullptr ? patches->GetProgramStamp() : kNoStamp;
+  return program != kNoStamp && program <= hostProgram_.load(std::memory_order_acquire) &&
+         parameter.StampOf(-1) <= program;
 }
 
 // The document follows through "pat2" at its next tick; the host may ask before that. Another
@@ -435,9 +453,13 @@ void QnVst::OnParameterChangedByEditor(std::int32_t index, float value) {
   if (param_info_new* parameter = HostParameter(index)) parameter->AutomateHost(value);
 }
 
-// Every field change may move the value the host knows; AutomateHost drops equal values.
+// Every field change may move the value the host knows; AutomateHost drops equal values. What the
+// host set itself (a chunk, a program) it is not told of: it would record automation nobody made.
 void QnVst::OnParameterChanged(PatchParameter_base& parameter, std::int32_t) {
-  OnParameterChangedByEditor(parameter.HostParameterIndex(), parameter.GetNormalized(-1, 0));
+  param_info_new* wrapper = HostParameter(parameter.HostParameterIndex());
+  if (wrapper == nullptr) return;
+  wrapper->AutomateHost(parameter.GetNormalized(-1, 0),
+                        loadingHostChunk_ || ShowsHostsProgram(parameter));
 }
 
 void QnVst::AutomateHost(std::int32_t index, float value) {
@@ -510,7 +532,10 @@ std::int32_t QnVst::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
                                             static_cast<std::size_t>(byteSize));
   SyncDocument();
   // Each value the chunk holds is a change made now: newer than the host's values on their way.
-  if (!top_->LoadPatchMemory(block, isPreset)) return 0;
+  loadingHostChunk_ = true;
+  const bool loaded = top_->LoadPatchMemory(block, isPreset);
+  loadingHostChunk_ = false;
+  if (!loaded) return 0;
   TakeHostChangesAtNextBlock();
   return 1;
 }

@@ -198,6 +198,10 @@ class QnVst : public vst2::AudioEffectX,
   void SetUpPins();
   void Defer(vst_parameter& parameter);
   void PumpGuiTimer();
+  // The host chose a program as change `stamp` (any thread).
+  void NoteHostProgram(ChangeStamp stamp);
+  // GUI thread: the parameter's current value is the one a program the host chose held.
+  bool ShowsHostsProgram(const PatchParameter_base& parameter) const;
   // The document's thread sent a host change to the DSP side: it sounds from the next block's
   // first sample, as one from another thread does.
   void TakeHostChangesAtNextBlock();
@@ -282,6 +286,10 @@ class QnVst : public vst2::AudioEffectX,
   // program changes (on the audio thread); read from any (the base's field is plain).
   NumberedProgram program_;
   ChangeOrder order_;  // numbers every change of a value
+  // The newest program choice the host made itself (NoteHostProgram).
+  std::atomic<ChangeStamp> hostProgram_{kNoStamp};
+  // Set while the host's own chunk is read into the document (its lock held).
+  bool loadingHostChunk_ = false;
   // The structure whose patch memory holds the programs the host selects: set while constructing.
   std::int32_t programsHandle_ = -1;
   // Set by effOpen, cleared by the first idle or editor call that follows it.
