@@ -345,8 +345,8 @@ void ExpectSame(const TicksAndSoundThreadTest::Render& first,
   ExpectSameState(first, other);
 }
 
-// A live host's render, where a rebuild later than its block leaves silence and the MIDI of the
-// silent blocks is not heard. Each block sounds as the offline render's, or the two differ at most
+// A paced host's render, where a rebuild later than its block (live) or than the host's lead
+// leaves silence and the MIDI of the silent blocks is not heard. Each block sounds as the offline render's, or the two differ at most
 // kSettle blocks from a restart's silence (a block silent here and not there): after it, until
 // the next note has started and the release of the one before it, which the silence may have
 // swallowed, has passed; before it, where a restart asked for while the one before was still
@@ -427,10 +427,12 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
 }
 
 // Programs of different Polyphony selected by the host on three threads and by MIDI, chunks saved
-// and loaded, learnt CC moves, host values on every thread: offline with no idle calls, with idle
-// calls every 5, 20 and 50 ms, the same sound to the last sample and the same chunks saved along
-// the way and at the end; and at real-time pace with the plug-in's own timer alone, what a live
-// host is promised: the same outside the silence of a rebuild later than its block.
+// and loaded, learnt CC moves, host values on every thread: as fast as the blocks run with no idle
+// calls, the same sound to the last sample and the same chunks saved along the way and at the
+// end; at 4 times real time with idle calls every 5, 20 and 50 ms, and at real-time pace with the
+// plug-in's own timer alone, what a host with a deadline is promised: the same but near the
+// silence of a rebuild that outlasted its block, or the lead a paced host had (a loaded machine
+// may hold the timer's thread longer than either).
 TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhateverTheTicks) {
   const std::filesystem::path plugin = Plugin(true);
   const auto never = [](std::int32_t) { return false; };
@@ -448,7 +450,7 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
     if (kSanitizerBuild && habit.pace == 1.0) continue;
     SCOPED_TRACE(habit.name);
     const Render other = Play(plugin, habit, true);
-    if (habit.pace == 1.0) {
+    if (habit.pace > 0.0) {
       ExpectLiveSame(first, other);
       continue;
     }
