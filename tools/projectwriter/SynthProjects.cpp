@@ -248,6 +248,7 @@ std::vector<std::uint8_t> WriteSynthProject(const SynthProjectOptions& options) 
   header.productText = options.title;
   header.flags = options.instrument ? 1 : 0;
   header.programCount = options.programCount;
+  if (options.header) options.header(r.Model(), header);
   return r.Write(root, header);
 }
 

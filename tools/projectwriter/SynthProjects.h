@@ -54,6 +54,8 @@ struct SynthProjectOptions {
   bool filter = false;
   // Adds modules of its own (a panel's controls), after the voice.
   std::function<void(SynthParts&)> addition;
+  // E.g. embedded files, such as the module libraries of modules an `addition` made.
+  std::function<void(ArchiveModel&, ProjectHeader&)> header;
   std::int32_t editorWidth = 400;
   std::int32_t editorHeight = 300;
   VoiceSum sum = VoiceSum::outputs;

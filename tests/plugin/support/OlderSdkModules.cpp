@@ -18,13 +18,19 @@ std::vector<PinLayout> GainPins() {
 
 ModuleRecord& AddOlder(PlayThroughParts& p, const std::u16string& id, std::int32_t index,
                        const std::u16string& file, std::vector<PinLayout> pins, bool second) {
-  TypeRecord& type = p.r.Type(id, 0x1100, std::move(pins), {}, "Module_Info_Plugin");
+  return AddOlder(p.r, p.top, p.handle, id, index, file, std::move(pins), second);
+}
+
+ModuleRecord& AddOlder(DocumentRecords& r, ModuleRecord& top, std::int32_t& handle,
+                       const std::u16string& id, std::int32_t index, const std::u16string& file,
+                       std::vector<PinLayout> pins, bool second) {
+  TypeRecord& type = r.Type(id, 0x1100, std::move(pins), {}, "Module_Info_Plugin");
   type.kindFields = [index, file, second](ArchiveObject& o) {
     o.Int32(index).Int32(second ? 2 : 1).Int32(0).Wstring(u"C:\\Modules\\" + file);
   };
-  ModuleRecord& module = p.r.Module(type, id, p.handle++, second ? "CPlugin2" : "CPlugin");
+  ModuleRecord& module = r.Module(type, id, handle++, second ? "CPlugin2" : "CPlugin");
   if (second) module.classFields = [](ArchiveObject& o) { o.Rect(10, 10, 50, 30); };
-  p.r.AddChild(p.top, module.record);
+  r.AddChild(top, module.record);
   return module;
 }
 

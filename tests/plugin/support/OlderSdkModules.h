@@ -21,5 +21,9 @@ std::vector<PinLayout> GainPins();
 // fields (`index` in the library `file`), the document class of its generation.
 ModuleRecord& AddOlder(PlayThroughParts& p, const std::u16string& id, std::int32_t index,
                        const std::u16string& file, std::vector<PinLayout> pins, bool second);
+// The same in any structure `top` of the records `r`, taking handles from `handle`.
+ModuleRecord& AddOlder(DocumentRecords& r, ModuleRecord& top, std::int32_t& handle,
+                       const std::u16string& id, std::int32_t index, const std::u16string& file,
+                       std::vector<PinLayout> pins, bool second);
 
 }  // namespace quillon::test

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -95,6 +96,7 @@ struct Call {
   std::int32_t at;
   Thread thread;
   std::function<void(InProcessHost&, std::vector<std::vector<std::uint8_t>>&)> make;
+  bool saves = false;  // a chunk
 };
 
 Call Value(std::int32_t at, Thread thread, std::int32_t index, float value) {
@@ -105,7 +107,7 @@ Call Program(std::int32_t at, Thread thread, std::int32_t program) {
 }
 Call Save(std::int32_t at, ChunkKind kind) {
   return {at, Thread::main,
-          [=](InProcessHost& h, auto& saved) { saved.push_back(h.getChunk(kind)); }};
+          [=](InProcessHost& h, auto& saved) { saved.push_back(h.getChunk(kind)); }, true};
 }
 Call Load(std::int32_t at, std::size_t which, ChunkKind kind) {
   return {at, Thread::main,
@@ -314,6 +316,20 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
   return render;
 }
 
+void ExpectSameState(const TicksAndSoundThreadTest::Render& first,
+                     const TicksAndSoundThreadTest::Render& other) {
+  EXPECT_EQ(other.parameters, first.parameters);
+  EXPECT_EQ(other.program, first.program);
+  EXPECT_TRUE(other.bank == first.bank) << "the bank saved at the end differs";
+}
+
+void ExpectSameChunksSaved(const TicksAndSoundThreadTest::Render& first,
+                           const TicksAndSoundThreadTest::Render& other) {
+  ASSERT_EQ(other.saved.size(), first.saved.size());
+  for (std::size_t i = 0; i < first.saved.size(); ++i)
+    EXPECT_TRUE(other.saved[i] == first.saved[i]) << "chunk " << i << " saved differs";
+}
+
 void ExpectSame(const TicksAndSoundThreadTest::Render& first,
                 const TicksAndSoundThreadTest::Render& other) {
   ASSERT_EQ(other.sound.size(), first.sound.size());
@@ -326,9 +342,61 @@ void ExpectSame(const TicksAndSoundThreadTest::Render& first,
   EXPECT_EQ(differs, first.sound.size())
       << "differs from sample " << differs / perBlock * block + differs % block << " of channel "
       << differs % perBlock / block << " to sample " << same / perBlock * block;
-  EXPECT_EQ(other.parameters, first.parameters);
-  EXPECT_EQ(other.program, first.program);
-  EXPECT_TRUE(other.bank == first.bank) << "the bank saved at the end differs";
+  ExpectSameState(first, other);
+}
+
+// A paced host's render, where a rebuild later than its block (live) or than the host's lead
+// leaves silence and the MIDI of the silent blocks is not heard. Each block sounds as the offline render's, or the two differ at most
+// kSettle blocks from a restart's silence (a block silent here and not there): after it, until
+// the next note has started and the release of the one before it, which the silence may have
+// swallowed, has passed; before it, where a restart asked for while the one before was still
+// being rebuilt took the engine as it was. A program change or controller of the script's MIDI in
+// a silent block that near a restart's silence may not have been heard: the chunks saved before
+// the first such message are the same, and the values, program and bank at the end where there
+// is none.
+void ExpectLiveSame(const TicksAndSoundThreadTest::Render& first,
+                    const TicksAndSoundThreadTest::Render& live) {
+  constexpr std::size_t kSettle = 16;  // two notes' time
+  ASSERT_EQ(live.sound.size(), first.sound.size());
+  const std::size_t perBlock = static_cast<std::size_t>(first.block) * 2;
+  const std::size_t blocks = first.sound.size() / perBlock;
+  const auto at = [perBlock](const std::vector<float>& sound, std::size_t b) {
+    return sound.begin() + static_cast<std::ptrdiff_t>(b * perBlock);
+  };
+  const auto silent = [&](const std::vector<float>& sound, std::size_t b) {
+    return std::all_of(at(sound, b), at(sound, b + 1), [](float s) { return s == 0.0f; });
+  };
+  std::vector<std::size_t> restarts, differ;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (std::equal(at(first.sound, b), at(first.sound, b + 1), at(live.sound, b))) continue;
+    (silent(live.sound, b) ? restarts : differ).push_back(b);
+  }
+  const auto nearRestart = [&](std::size_t b) {
+    return std::any_of(restarts.begin(), restarts.end(),
+                       [b](std::size_t r) { return (r < b ? b - r : r - b) <= kSettle; });
+  };
+  std::printf("%zu of %zu blocks differ, %zu silent by a restart\n", differ.size(), blocks,
+              restarts.size());
+  for (const std::size_t b : differ)
+    ASSERT_TRUE(nearRestart(b)) << "block " << b << " differs far from any restart's silence";
+  // The first sample from which the script's MIDI may not have been heard.
+  std::int32_t heard = static_cast<std::int32_t>(blocks) * first.block;
+  for (const Note& n : Notes(true, first.block, static_cast<std::int32_t>(blocks))) {
+    const auto b = static_cast<std::size_t>(n.at / first.block);
+    const int kind = n.bytes[0] & 0xF0;
+    if (kind != 0x80 && kind != 0x90 && silent(live.sound, b) && nearRestart(b))
+      heard = std::min(heard, static_cast<std::int32_t>(b) * first.block);
+  }
+  ASSERT_EQ(live.saved.size(), first.saved.size());
+  std::size_t saved = 0;
+  for (const Call& c : RestartScript()) {
+    if (!c.saves) continue;
+    if (c.at < heard) {
+      EXPECT_TRUE(live.saved[saved] == first.saved[saved]) << "chunk " << saved << " saved differs";
+    }
+    ++saved;
+  }
+  if (heard == static_cast<std::int32_t>(blocks) * first.block) ExpectSameState(first, live);
 }
 
 // The script with no idle calls (the plug-in's own timer ticks when it will), and with the host's
@@ -359,9 +427,12 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
 }
 
 // Programs of different Polyphony selected by the host on three threads and by MIDI, chunks saved
-// and loaded, learnt CC moves, host values on every thread: offline with no idle calls, with idle
-// calls every 5, 20 and 50 ms, and at real-time pace with the plug-in's own timer alone. The same
-// sound to the last sample, the same chunks saved along the way and at the end.
+// and loaded, learnt CC moves, host values on every thread: as fast as the blocks run with no idle
+// calls, the same sound to the last sample and the same chunks saved along the way and at the
+// end; at 4 times real time with idle calls every 5, 20 and 50 ms, and at real-time pace with the
+// plug-in's own timer alone, what a host with a deadline is promised: the same but near the
+// silence of a rebuild that outlasted its block, or the lead a paced host had (a loaded machine
+// may hold the timer's thread longer than either).
 TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhateverTheTicks) {
   const std::filesystem::path plugin = Plugin(true);
   const auto never = [](std::int32_t) { return false; };
@@ -374,15 +445,17 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
   ASSERT_EQ(first.sound.size(), std::size_t{kRestartFrames} * 2);
   ASSERT_EQ(first.saved.size(), 4u);
   for (const Habit& habit : habits) {
-    // A live host's rebuild must be done within its block, which a sanitizer's machine sharing its
-    // cores with as many others may not give: the live render is compared in the optimised build.
+    // A sanitizer's slow blocks at real time would leave more silence than sound to compare: the
+    // live render is compared in the optimised build.
     if (kSanitizerBuild && habit.pace == 1.0) continue;
     SCOPED_TRACE(habit.name);
     const Render other = Play(plugin, habit, true);
+    if (habit.pace > 0.0) {
+      ExpectLiveSame(first, other);
+      continue;
+    }
     ExpectSame(first, other);
-    ASSERT_EQ(other.saved.size(), first.saved.size());
-    for (std::size_t i = 0; i < first.saved.size(); ++i)
-      EXPECT_TRUE(other.saved[i] == first.saved[i]) << "chunk " << i << " saved differs";
+    ExpectSameChunksSaved(first, other);
   }
 }
 

@@ -17,15 +17,20 @@
 //                            others list the same modules): the gain, whose every Process asks its
 //                            VST host (opcode 15) for audioMasterVendorSpecific, index 0x514E
 //                            ("QN"): a host that holds the call holds the audio thread inside the
-//                            block
+//                            block. In that library, the first DSP part made (an engine's
+//                            build) after "quillonTestHoldNextBuild" waits in "makeModule"
+//                            until "quillonTestLetBuildGo" ("quillonTestBuildHeld": it waits)
 // Both gain modules: 0 audio in, 1 float "Gain", 2 audio out, 3 MIDI in, 4 MIDI out, 5 text
 // "Label"; out = in x gain, MIDI passed on. Every dispatcher call, event and answer of interest
 // goes to a log that the tests read through "quillonTestLog".
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -94,6 +99,21 @@ std::string N(std::intptr_t v) {
   std::snprintf(text, sizeof text, "%jd", static_cast<std::intmax_t>(v));
   return text;
 }
+
+#ifdef QUILLON_TEST_ASKER
+// The next DSP part made once armed waits until let go, a minute at most. Polled: a semaphore's
+// shared waiter table is a symbol unique to the process, and the library would never unload.
+enum : int { kBuildFree, kBuildArmed, kBuildHeld, kBuildLetGo };
+std::atomic<int> buildHold{kBuildFree};
+
+void HoldIfArmed() {
+  int armed = kBuildArmed;
+  if (!buildHold.compare_exchange_strong(armed, kBuildHeld)) return;
+  for (int ms = 0; ms < 60000 && buildHold.load() == kBuildHeld; ++ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  buildHold.store(kBuildFree);
+}
+#endif
 
 // One gain module instance.
 struct Gain {
@@ -380,6 +400,18 @@ extern "C" {
 
 __attribute__((visibility("default"))) const char* quillonTestLog() { return callLog.c_str(); }
 __attribute__((visibility("default"))) void quillonTestResetLog() { callLog.clear(); }
+#ifdef QUILLON_TEST_ASKER
+__attribute__((visibility("default"))) void quillonTestHoldNextBuild() {
+  buildHold.store(kBuildArmed);
+}
+__attribute__((visibility("default"))) bool quillonTestBuildHeld() {
+  return buildHold.load() == kBuildHeld;
+}
+// Lets a held build go on, or disarms a hold not met yet.
+__attribute__((visibility("default"))) void quillonTestLetBuildGo() {
+  if (buildHold.exchange(kBuildLetGo) != kBuildHeld) buildHold.store(kBuildFree);
+}
+#endif
 #if QUILLON_TEST_OLDER_GEN == 2
 // The knob's GUI part sets "Level" as a user's drag would.
 __attribute__((visibility("default"))) void quillonTestKnobWrite(float value) {
@@ -457,6 +489,9 @@ __attribute__((visibility("default"))) void* makeModule(std::int32_t index, std:
     part2.host = host;
     return &part2.descriptor;
   }
+#ifdef QUILLON_TEST_ASKER
+  HoldIfArmed();
+#endif
   Module2* m = &modules2.emplace_back();
   m->index = index;
   std::memcpy(m->descriptor.magic, index == 5 ? "XPNQ" : "{PNQ", 4);
