@@ -260,7 +260,10 @@ void X11Connection::GiveKeyboardBack() {
 bool X11Connection::StaleFocusEvent(const XEvent& event) {
   if (event.type != FocusIn && event.type != FocusOut) return false;
   if (event.xany.serial < focusRequest_) return true;
-  if (!X11Window::OwnFocusChange(event.xfocus.detail) || !Find(event.xfocus.window)) return false;
+  // A sent one (another client's) tells of no focus of the server's to check it against.
+  if (event.xany.send_event || !X11Window::OwnFocusChange(event.xfocus.detail) ||
+      !Find(event.xfocus.window))
+    return false;
   // Another connection's request may have moved the focus since: no order holds between the
   // requests of two connections.
   ::Window focus = None;

@@ -34,9 +34,7 @@ void IdlingGuiThread::Run(const std::function<void()>& call) {
 }
 
 void IdlingGuiThread::OpenEditor(void* window) {
-  Run([&] {
-    idling_ = host_.dispatch(vst2::effEditOpen, 0, 0, window) == 1;
-  });
+  Run([&] { idling_ = host_.dispatch(vst2::effEditOpen, 0, 0, window) == 1; });
 }
 
 void IdlingGuiThread::CloseEditor() {

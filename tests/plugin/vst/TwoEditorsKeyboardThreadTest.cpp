@@ -154,9 +154,7 @@ struct EditorsOnTwoThreadsKeyboardThreadTest : ::testing::Test {
       threads[i] = std::make_unique<IdlingGuiThread>(in.host, 20ms);
     }
   }
-  void TearDown() override {
-    CloseBoth();
-  }
+  void TearDown() override { CloseBoth(); }
   void OpenBoth() {
     for (int i = 0; i < 2; ++i) {
       Instance& in = instances[i];
