@@ -51,6 +51,19 @@ bool Before(std::uint32_t time, std::uint32_t than) {
   return static_cast<std::int32_t>(time - than) < 0;
 }
 
+// Looks through the queue for a key typed before `before`, taking nothing out of it.
+struct EarlierKey {
+  std::uint32_t before;
+  bool found = false;
+};
+Bool FindEarlierKey(Display*, XEvent* event, XPointer arg) {
+  auto* look = reinterpret_cast<EarlierKey*>(arg);
+  if ((event->type == KeyPress || event->type == KeyRelease) &&
+      Before(static_cast<std::uint32_t>(event->xkey.time), look->before))
+    look->found = true;
+  return False;
+}
+
 XErrorHandler gPreviousHandler = nullptr;
 XIOErrorHandler gPreviousIOHandler = nullptr;
 
@@ -206,13 +219,20 @@ bool X11Connection::OwnsKeyboardAt(unsigned long time) const {
 }
 
 void X11Connection::YieldKeyboard() {
-  if (!KeyboardTakenElsewhere()) return;
+  const std::uint64_t owner = gKeyboardOwner.load();
+  if (owner == 0 || OwnerNumber(owner) == number_) return;
   const Window* focus = FocusWindow();
-  for (X11Window* window : windows_)
-    if (window == focus && window->HostId() && window->TakesKeys()) {
-      SetFocusWindow(nullptr);
-      return;
-    }
+  const auto it = std::ranges::find_if(windows_, [&](X11Window* window) {
+    return window == focus && window->HostId() && window->TakesKeys();
+  });
+  if (it == windows_.end()) return;
+  // Keys typed before the press that took the keyboard are this editor's: all that the server
+  // sent us read, those still queued land before the box closes (a later look closes it).
+  XSync(display_, False);
+  EarlierKey look{OwnerTime(owner)};
+  XEvent unused;
+  XCheckIfEvent(display_, &unused, FindEarlierKey, reinterpret_cast<XPointer>(&look));
+  if (!look.found) SetFocusWindow(nullptr);
 }
 
 void X11Connection::FollowFocus() {
