@@ -199,8 +199,12 @@ struct EditorsOnTwoThreadsKeyboardThreadTest : ::testing::Test {
     Type(*instances[0].x, stray);
     Settle();
   }
-  // What each entry shows, as the user reads it.
+  // What each entry shows, as the user reads it with the pointer away from both (no tooltip
+  // over them).
   void ExpectShown(const std::string& forA, const std::string& forB) {
+    instances[1].x->MovePointer(reinterpret_cast<unsigned long>(instances[1].x->WindowHandle()),
+                                kWidth + 50, kHeight / 2);
+    Settle();
     EXPECT_TRUE(EntryShows(instances[0].x->Grab(kWidth, kHeight), instances[0].entry,
                            std::u16string(forA.begin(), forA.end())))
         << "A's entry";
