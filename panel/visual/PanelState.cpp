@@ -3,7 +3,7 @@
 namespace quillon {
 
 PanelState& Panel() {
-  static PanelState state;
+  thread_local PanelState state;
   return state;
 }
 

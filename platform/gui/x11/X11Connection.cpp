@@ -39,6 +39,31 @@ constexpr std::chrono::milliseconds kAnswersWait{25};
 // lets go of what the host's call holds.
 thread_local int tPumps = 0;
 
+// The editor that a press last went to, across threads: its press's server time in the high
+// half, its connection's number in the low half (0: none).
+std::atomic<std::uint64_t> gKeyboardOwner{0};
+std::atomic<std::uint32_t> gConnectionNumbers{0};
+
+std::uint32_t OwnerNumber(std::uint64_t owner) { return static_cast<std::uint32_t>(owner); }
+std::uint32_t OwnerTime(std::uint64_t owner) { return static_cast<std::uint32_t>(owner >> 32); }
+// Server times wrap around.
+bool Before(std::uint32_t time, std::uint32_t than) {
+  return static_cast<std::int32_t>(time - than) < 0;
+}
+
+// Looks through the queue for a key typed before `before`, taking nothing out of it.
+struct EarlierKey {
+  std::uint32_t before;
+  bool found = false;
+};
+Bool FindEarlierKey(Display*, XEvent* event, XPointer arg) {
+  auto* look = reinterpret_cast<EarlierKey*>(arg);
+  if ((event->type == KeyPress || event->type == KeyRelease) &&
+      Before(static_cast<std::uint32_t>(event->xkey.time), look->before))
+    look->found = true;
+  return False;
+}
+
 XErrorHandler gPreviousHandler = nullptr;
 XIOErrorHandler gPreviousIOHandler = nullptr;
 
@@ -117,6 +142,7 @@ std::shared_ptr<X11Connection> X11Connection::Open(std::string& why, const char*
 
 X11Connection::X11Connection(_XDisplay* display)
     : display_(display),
+      number_(++gConnectionNumbers),
       inputMethod_(std::make_unique<X11InputMethod>(display, lost_)),
       pastes_(std::make_unique<X11Pastes>()) {}
 
@@ -124,6 +150,10 @@ X11Connection::~X11Connection() {
   pastes_.reset();
   clipboard_.reset();
   inputMethod_.reset();
+  // Its editor is gone: keys typed from now on are nobody's to refuse.
+  std::uint64_t owner = gKeyboardOwner.load();
+  while (OwnerNumber(owner) == number_ && !gKeyboardOwner.compare_exchange_weak(owner, 0)) {
+  }
   if (!lost_) XSync(display_, False);
   Untrack(display_);
   XCloseDisplay(display_);
@@ -167,8 +197,47 @@ std::u32string X11Connection::LookUp(const XEvent& press, unsigned long& symbol)
   return inputMethod_->LookUp(press, symbol);
 }
 
+void X11Connection::TakeKeyboard(unsigned long time) {
+  const auto at = static_cast<std::uint32_t>(time);
+  const std::uint64_t mine = std::uint64_t{at} << 32 | number_;
+  std::uint64_t owner = gKeyboardOwner.load();
+  do {
+    // A sent press carries no time (CurrentTime): it takes the keyboard as it comes.
+    if (owner != 0 && at != CurrentTime && Before(at, OwnerTime(owner))) return;
+  } while (!gKeyboardOwner.compare_exchange_weak(owner, mine));
+}
+
+bool X11Connection::KeyboardTakenElsewhere() const {
+  const std::uint64_t owner = gKeyboardOwner.load();
+  return owner != 0 && OwnerNumber(owner) != number_;
+}
+
+bool X11Connection::OwnsKeyboardAt(unsigned long time) const {
+  const std::uint64_t owner = gKeyboardOwner.load();
+  if (owner == 0 || OwnerNumber(owner) == number_ || time == CurrentTime) return true;
+  return Before(static_cast<std::uint32_t>(time), OwnerTime(owner));
+}
+
+void X11Connection::YieldKeyboard() {
+  const std::uint64_t owner = gKeyboardOwner.load();
+  if (owner == 0 || OwnerNumber(owner) == number_) return;
+  const Window* focus = FocusWindow();
+  const auto it = std::ranges::find_if(windows_, [&](X11Window* window) {
+    return window == focus && window->HostId() && window->TakesKeys();
+  });
+  if (it == windows_.end()) return;
+  // Keys typed before the press that took the keyboard are this editor's: all that the server
+  // sent us read, those still queued land before the box closes (a later look closes it).
+  XSync(display_, False);
+  EarlierKey look{OwnerTime(owner)};
+  XEvent unused;
+  XCheckIfEvent(display_, &unused, FindEarlierKey, reinterpret_cast<XPointer>(&look));
+  if (!look.found) SetFocusWindow(nullptr);
+}
+
 void X11Connection::FollowFocus() {
   if (lost_) return;
+  YieldKeyboard();
   X11Window* want = nullptr;
   for (X11Window* window : windows_)
     if (window == FocusWindow() && window->HostId() && window->TakesKeys()) want = window;
@@ -202,7 +271,25 @@ void X11Connection::GiveKeyboardBack() {
   ::Window focus = None;
   int revert = 0;
   XGetInputFocus(display_, &focus, &revert);
-  if (focus == window->Id()) SetInputFocus(returnFocus_, returnRevert_);
+  // Not when another editor took the keyboard: its request to have it may reach the server after
+  // ours.
+  if (focus == window->Id() && !KeyboardTakenElsewhere())
+    SetInputFocus(returnFocus_, returnRevert_);
+}
+
+bool X11Connection::StaleFocusEvent(const XEvent& event) {
+  if (event.type != FocusIn && event.type != FocusOut) return false;
+  if (event.xany.serial < focusRequest_) return true;
+  // A sent one (another client's) tells of no focus of the server's to check it against.
+  if (event.xany.send_event || !X11Window::OwnFocusChange(event.xfocus.detail) ||
+      !Find(event.xfocus.window))
+    return false;
+  // Another connection's request may have moved the focus since: no order holds between the
+  // requests of two connections.
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return (focus == event.xfocus.window) != (event.type == FocusIn);
 }
 
 X11Window* X11Connection::Find(unsigned long id) const {
@@ -264,8 +351,9 @@ void X11Connection::HandlePending() {
 int X11Connection::Handle(XEvent& event) {
   if (lost_) return 0;
   if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
-  if ((event.type == FocusIn || event.type == FocusOut) && event.xany.serial < focusRequest_)
-    return 0;
+  if (StaleFocusEvent(event)) return 0;
+  if (event.type == ButtonPress && event.xbutton.button == Button1)
+    TakeKeyboard(event.xbutton.time);
   const int queued = QLength(display_);
   bool taken = false;
   {

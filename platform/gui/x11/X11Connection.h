@@ -56,6 +56,13 @@ class X11Connection {
   // tell of a focus that is no longer there: they go unheard, so that a window never answers
   // them with a request of its own (the keyboard would flip between windows without end).
   void SetInputFocus(unsigned long window, int revertTo);
+  // A press at server time `time` in a window of ours takes the keyboard for this connection's
+  // editor from every other editor in the process, on whatever thread it runs, unless a later
+  // press already took it (a thread that idles slowly hands its press on late).
+  void TakeKeyboard(unsigned long time);
+  // Whether a key typed at server time `time` is this editor's: no other editor's press took the
+  // keyboard before it.
+  bool OwnsKeyboardAt(unsigned long time) const;
   // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
   // one from its first use on; null once the connection is lost.
   X11Clipboard* Clipboard();
@@ -74,13 +81,22 @@ class X11Connection {
   // has the focus takes it from whoever had it; when the focus leaves such windows, the keyboard
   // goes back there (unless the user gave it to another window meanwhile).
   void FollowFocus();
+  // When another editor took the keyboard: our window that has this thread's focus loses it (an
+  // edit box closes, keeping its text).
+  void YieldKeyboard();
   void GiveKeyboardBack();
+  // A focus event that tells of a focus the server no longer has: answering it would take the
+  // focus from where it went since (another connection's window).
+  bool StaleFocusEvent(const _XEvent& event);
+  // Whether a press in another editor's window took the keyboard last.
+  bool KeyboardTakenElsewhere() const;
   void HandlePending();
   // One event to its window, as the pump hands them on; the events the input method queued
   // meanwhile (a server's answers).
   int Handle(_XEvent& event);
 
   _XDisplay* display_;
+  const std::uint32_t number_;  // names the connection as the keyboard's owner
   std::atomic<bool> lost_{false};
   std::vector<X11Window*> windows_;
   std::shared_ptr<X11Clipboard> clipboard_;

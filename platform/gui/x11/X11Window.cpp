@@ -32,14 +32,6 @@ WindowHandler& NoHandler() {
   return handler;
 }
 
-// Whether a focus event says that this window itself took or lost the focus. The others do not:
-// NotifyPointer (with the focus at PointerRoot, where keys go as the pointer moves, and the
-// pointer's window when a press sets the focus) and the virtual ones (the focus passed on to or
-// from a window inside this one, as when a press on a control puts it there).
-bool OwnFocusChange(int detail) {
-  return detail == NotifyAncestor || detail == NotifyInferior || detail == NotifyNonlinear;
-}
-
 std::int32_t Width(const RECT& r) { return std::max(r.right - r.left, 1); }
 std::int32_t Height(const RECT& r) { return std::max(r.bottom - r.top, 1); }
 
@@ -96,6 +88,10 @@ std::unique_ptr<HostWindow> OpenHostWindow(std::uintptr_t id, std::string& why) 
     return nullptr;
   }
   return std::make_unique<X11HostWindow>(std::move(connection), id);
+}
+
+bool X11Window::OwnFocusChange(int detail) {
+  return detail == NotifyAncestor || detail == NotifyInferior || detail == NotifyNonlinear;
 }
 
 X11Window::X11Window(std::shared_ptr<X11Connection> connection, unsigned long parentId,
@@ -261,6 +257,11 @@ void X11Window::OnOtherButton(const XEvent& event) {
 
 void X11Window::OnKey(const XEvent& event, bool down) {
   XKeyEvent key = event.xkey;
+  // Typed after a press in another editor: not this editor's, wherever the server's focus was.
+  if (hostId_ && !connection_->OwnsKeyboardAt(key.time)) {
+    if (!down && passedOn_.erase(key.keycode)) PassOn(event);
+    return;
+  }
   KeySym symbol = NoSymbol;
   const std::u32string text = connection_->LookUp(event, symbol);
   const std::uint32_t virtualKey = KeyFor(symbol, connection_->Display(), key.keycode);

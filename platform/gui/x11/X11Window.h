@@ -86,6 +86,11 @@ class X11Window final : public Window {
   // The connection was lost: the window is gone with its server.
   void Lose() { gone_ = true; }
   void Dispatch(const _XEvent& event);
+  // Whether a focus event's detail says that its window itself took or lost the focus. The others
+  // do not: NotifyPointer (with the focus at PointerRoot, where keys go as the pointer moves, and
+  // the pointer's window when a press sets the focus) and the virtual ones (the focus passed on
+  // to or from a window inside this one, as when a press on a control puts it there).
+  static bool OwnFocusChange(int detail);
   void FireDueTimers(std::uint32_t now);
   // A popup menu of this window that closed: its choice goes to the handler as WmCommand.
   void FinishPopup();

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
+
+#include "platform/gfx/RectPoint.h"
 
 #include "tests/support/InProcessHost.h"
 #include "tests/support/X11TestDisplay.h"
@@ -22,5 +25,12 @@ struct SideBySideEditor {
 // looks (IsSkipped, HasFatalFailure).
 void OpenSideBySide(SideBySideEditor& editor, const std::filesystem::path& bundle, int index,
                     std::int32_t width, std::int32_t height);
+
+// Real input: a click of the left button at a point of the editor's host window.
+void ClickAt(SideBySideEditor& editor, platform::POINT point);
+// The windows inside the editor's host window (the editor's, at any depth).
+std::vector<unsigned long> EditorWindows(SideBySideEditor& editor);
+// Whether the server's keyboard focus is in one of them.
+bool HasKeys(SideBySideEditor& editor);
 
 }  // namespace quillon::test
