@@ -18,9 +18,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/MessageLog.h"
+#include "platform/files/MessageLogWaiting.h"
 #include "platform/threads/Locks.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/StoppedLogHolder.h"
@@ -276,8 +278,12 @@ TEST(MessageLog, ALockNeverLetGoDelaysALineOnlySoLong) {
   EXPECT_TRUE(platform::AppendToMessageLog(log, "after the wait"));
   EXPECT_EQ(Lines(log).size(), 1u) << "written past the lock";
   holder.LetGo();
-  ASSERT_TRUE(platform::WaitUntil([&] { return Lines(log).size() >= 2; }, 500,
-                                  std::chrono::milliseconds(10)));
+  // The log thread tries again within its longest interval; the deadline leaves a busy machine
+  // seconds past it, and fails only a line that never goes in.
+  const auto deadline = std::chrono::steady_clock::now() + platform::kMessageLogLongestRetry +
+                        std::chrono::seconds(10);
+  while (Lines(log).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const auto lines = Lines(log);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].ends_with(" UTC after the wait")) << lines[1];

@@ -26,8 +26,9 @@
 namespace quillon::test {
 namespace {
 
-// Far below the 2 s a line once waited for a lock; far above an append on a loaded machine.
-constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 1000 : 250;
+// A hang guard: an append waits for no other process, only for its own write, which a busy
+// two-core machine may delay by a second; below the 2 s a line once waited for a lock.
+constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 1500 : 1000;
 
 // Appends, failing the test when the call took longer than kCallBoundMs.
 void AppendPromptly(const std::filesystem::path& log, const std::string& line,

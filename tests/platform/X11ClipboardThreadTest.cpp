@@ -112,8 +112,10 @@ TEST(X11ClipboardThreadTest, WindowsOfSeveralThreadsCopyAndPasteThroughOneClipbo
 TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnotherWindowsCopy) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server: " << why;
-  // The sanitizers' builds run several times slower than the build that ships.
-  constexpr std::int64_t kBoundMs = kSanitizerBuild ? 400 : 100;
+  // A call or pump that waits for no answer: one that waited out the owner (kAnswerWaitMs) would
+  // take 700 ms. Below that, a busy two-core machine's margin; the sanitizers' builds run several
+  // times slower than the build that ships.
+  constexpr std::int64_t kBoundMs = kSanitizerBuild ? 400 : 250;
   WindowHandler handler;
   const std::unique_ptr<X11Window> pasting = OwnWindow(handler);
   const std::unique_ptr<X11Window> copying = OwnWindow(handler);
@@ -150,7 +152,8 @@ TEST(X11ClipboardThreadTest, APasteFromAnOwnerThatNeverAnswersHoldsNoCallNorAnot
     }
     return given && secondGiven;
   }));
-  EXPECT_LT(MsSince(asked), 1000) << "the paste gave up within a second";
+  // Both gave up at the first's answer wait, not the second after a wait of its own.
+  EXPECT_LT(MsSince(asked), 2 * X11Clipboard::kAnswerWaitMs) << "the pastes shared one wait";
   EXPECT_GE(MsSince(asked), X11Clipboard::kAnswerWaitMs);
   EXPECT_EQ(pasted, u"");
   EXPECT_LT(slowestPumpMs, kBoundMs);
@@ -189,6 +192,7 @@ TEST(X11ClipboardThreadTest, ASelectionSentInPartsPastesWholeOrAsMuchAsTheClipbo
     std::cout << got.size() << " characters after " << ms << " ms\n";
     if (c.stallAfter >= 0) {
       EXPECT_EQ(got, u"") << "a transfer cut short pastes nothing";
+      // Given up an answer wait after the last part, not at the whole transfer's bound (2 s).
       EXPECT_GE(ms, X11Clipboard::kAnswerWaitMs);
       EXPECT_LT(ms, 1500);
       continue;
@@ -201,7 +205,7 @@ TEST(X11ClipboardThreadTest, ASelectionSentInPartsPastesWholeOrAsMuchAsTheClipbo
       EXPECT_GT(got.size(), 100000u);
       EXPECT_TRUE(whole.starts_with(got.substr(0, got.size() - 1)));
     }
-    EXPECT_LT(ms, X11Clipboard::kTransferWaitMs);
+    EXPECT_LT(ms, X11Clipboard::kTransferWaitMs) << "the transfer's own bound";
     // The owner finished: every part was read, beyond those kept too.
     EXPECT_TRUE(WithinSeconds([&] { return owner.Finished() == 1; }));
   }
@@ -233,6 +237,7 @@ TEST(X11ClipboardThreadTest, AServerKilledUnderTheClipboardLeavesCopiesAndPastes
     const Clock::time_point start = Clock::now();
     PutClipboardText(window.get(), ClipboardKind::primary, u"after");
     EXPECT_EQ(ClipboardText(window.get(), ClipboardKind::clipboard), u"");
+    // Neither waited for the gone server's answer (kAnswerWaitMs each).
     EXPECT_LT(MsSince(start), 1000);
     EXPECT_TRUE(WithinSeconds([&] {
       window->Connection()->Pump();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace quillon::test {
 
@@ -23,6 +24,26 @@ std::int64_t ThreadsNamedWakeUps(std::string_view name) {
     }
   }
   return sum;
+}
+
+bool ThreadsFellAsleep(const std::function<std::int64_t()>& wakeUps,
+                       std::chrono::milliseconds quiet, std::chrono::seconds bound,
+                       const std::function<void()>& meanwhile) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + bound;
+  std::int64_t count = wakeUps();
+  auto since = Clock::now();
+  while (Clock::now() < end) {
+    meanwhile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (const std::int64_t now = wakeUps(); now != count) {
+      count = now;
+      since = Clock::now();
+    } else if (Clock::now() - since > quiet) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace quillon::test

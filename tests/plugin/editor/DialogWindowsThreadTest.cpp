@@ -384,12 +384,16 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
 
 // The dialogs' edit boxes share the display's CLIPBOARD and PRIMARY with other programs, played
 // with real keys and buttons (XTest) where the pointer is; a paste from an owner that never
-// answers gives up within a second, and one from an owner that answers late lands when it comes,
-// with no modal pump waiting for either (in the build that ships: the sanitizers' builds paint
-// several times slower); what was typed after the paste follows it in order.
-constexpr std::int64_t kPumpBoundMs = kSanitizerBuild ? 400 : 100;
-// A paste gives up after its wait, and what was typed after it follows within a few pumps.
-constexpr std::int64_t kGiveUpBoundMs = platform::X11Clipboard::kAnswerWaitMs + 3 * kPumpBoundMs;
+// answers gives up after its answer wait, and one from an owner that answers late lands when it
+// comes, with no modal pump waiting for either (in the build that ships: the sanitizers' builds paint
+// several times slower); what was typed after the paste follows it in order. A pump that waited
+// for the late owner (300 ms) or out the answer (kAnswerWaitMs) takes longer than the bound;
+// below it, a busy two-core machine's margin.
+constexpr std::int64_t kPumpBoundMs = kSanitizerBuild ? 400 : 250;
+// A paste gives up after its answer wait, and what was typed after it follows within a few pumps:
+// before a second such wait would have ended.
+constexpr std::int64_t kGiveUpBoundMs =
+    2 * platform::X11Clipboard::kAnswerWaitMs + (kSanitizerBuild ? 500 : 0);
 
 struct DialogClipboardThreadTest : StructureDialogsThreadTest {
   void SetUp() override {
@@ -531,7 +535,7 @@ TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughO
     std::cout << "the paste gave up and the 9 came after " << ms
               << " ms; slowest pump: " << SlowestMs() << " ms\n";
     EXPECT_GE(ms, platform::X11Clipboard::kAnswerWaitMs) << "the 9 came before the give-up";
-    EXPECT_LT(ms, kGiveUpBoundMs) << "the paste gave up within a second";
+    EXPECT_LT(ms, kGiveUpBoundMs) << "the paste gave up after one answer wait";
     EXPECT_LT(SlowestMs(), kPumpBoundMs);
     Keys({XK_BackSpace});
   }

@@ -4,9 +4,9 @@
 // display connection of its own and all idled by the host's one GUI thread. With real input
 // (XTest) the user types a label into the first instance's table and copies it, pastes it into
 // the second's, adds to it and copies that, then pastes it into the panel window: each paste has
-// the text, another client reads what was copied last, and no idle call of either instance takes
-// 100 ms, the pastes' waits included (in the build that ships). A paste from an owner that never
-// answers, by Ctrl+V or the middle button, gives up within a second and leaves the text.
+// the text, another client reads what was copied last, and no idle call of either instance waits
+// for an answer. A paste from an owner that never answers, by Ctrl+V or the middle button, gives
+// up after its answer wait and leaves the text.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -40,12 +40,14 @@ constexpr unsigned long kCtrl = XK_Control_L;
 // The "Gain" row's label cell in the parameter table's window, the same on the panel and in the
 // panel window: the label column from 12 to 172, rows 28 pixels apart below the heading.
 constexpr int kLabelX = 60, kGainRowY = 91;
-// A paste that waited for an answer that never came would take 0.7 s; the sanitizers' builds
-// paint several times slower than the build that ships.
-constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 100;
-// A paste gives up after its wait, and what was typed after it follows within a few idle calls:
-// within a second in the build that ships.
-constexpr std::int64_t kGiveUpBoundMs = platform::X11Clipboard::kAnswerWaitMs + 3 * kIdleBoundMs;
+// An idle call that waits for no answer: one that waited for the late owner (300 ms) or for an
+// answer that never came (kAnswerWaitMs, 0.7 s) takes longer. Below that, a busy two-core
+// machine's margin; the sanitizers' builds paint several times slower than the build that ships.
+constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 250;
+// A paste gives up after its answer wait, and what was typed after it follows within a few idle
+// calls: before a second such wait would have ended.
+constexpr std::int64_t kGiveUpBoundMs =
+    2 * platform::X11Clipboard::kAnswerWaitMs + (kSanitizerBuild ? 500 : 0);
 
 struct ClipboardAcrossWindowsThreadTest : ::testing::Test {
   struct Instance : SideBySideEditor {

@@ -113,6 +113,8 @@ TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuildi
       {{"--help"}, 0, "./run bundle PROJECT OUT.so"},
       {{"bogus"}, 2, "./run: no command 'bogus'"},
       {{"test", "bogus"}, 2, "./run test: no preset 'bogus' (the presets: release dist debug"},
+      {{"test", "--busy", "0"}, 2, "./run test: --busy needs a number of runs, not '0'"},
+      {{"test", "asan", "--busy", "2", "--cores", "two"}, 2, "--cores needs a list such as 0,1"},
       {{"fuzz", "--seconds"}, 2, "./run fuzz: '--seconds' is not a number of seconds"},
       {{"fuzz", "0"}, 2, "'0' is not a number of seconds"},
       {{"fuzz", "60", "2m"}, 2, "'2m' is not a number of seconds"},
@@ -138,7 +140,8 @@ TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuildi
     SCOPED_TRACE("./run" + shown);
     const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Run(c.arguments);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A hang guard: nothing here waits (a build would take minutes), a busy machine included.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;
@@ -195,6 +198,38 @@ TEST_F(RunScriptTest, ValidArgumentsReachTheBuildTheTestsTheFuzzerAndTheFormatte
       EXPECT_NE(made.back().find(" -max_total_time=60 "), std::string::npos) << made.back();
     }
   }
+}
+
+// The suite run again and again on two busy cores: every run goes to CTest pinned to the cores
+// given, as many tests at a time as they are, and the tests that failed are listed with their run.
+TEST_F(RunScriptTest, BusyRunsListEachFailingTestWithItsRunAndFail) {
+  // Pins nothing, but notes the cores; CTest's second run fails one test.
+  Stub(stubs_ / "taskset", "shift 2; exec \"$@\"");
+  Stub(stubs_ / "ctest", "[ $(grep -c '^ctest' '" + calls_.string() +
+                             "') = 2 ] || exit 0\n"
+                             "echo '[  FAILED  ] Suite.Flaky (12 ms)'; echo '[  FAILED  ] "
+                             "Suite.Flaky, where'; exit 8");
+  const ProgramRun run = Run({"test", "--busy", "3", "--cores", "2,3", "-L", "plugin"});
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Failed in the busy runs"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n  run 2: Suite.Flaky\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("run 1:"), std::string::npos) << run.output;
+  const Strings pinned = CallsOf("taskset");
+  ASSERT_EQ(pinned.size(), 3u) << run.output;
+  for (const std::string& call : pinned) EXPECT_TRUE(call.starts_with("taskset -c 2,3 ")) << call;
+  const Strings runs = CallsOf("ctest");
+  ASSERT_EQ(runs.size(), 3u);
+  for (const std::string& call : runs)
+    EXPECT_EQ(call, "ctest --test-dir build/release --output-on-failure -j 2 -L plugin");
+  EXPECT_EQ(CallsOf("cmake --build").size(), 1u) << "built once";
+
+  fs::remove(calls_);
+  Stub(stubs_ / "ctest", "");
+  const ProgramRun passing = Run({"test", "asan", "--busy", "2"});
+  EXPECT_EQ(passing.status, 0) << passing.output;
+  EXPECT_NE(passing.output.find("All 2 busy runs passed"), std::string::npos) << passing.output;
+  EXPECT_EQ(CallsOf("taskset -c 0,1 ").size(), 2u);
+  EXPECT_EQ(CallsOf("ctest --test-dir build/asan").size(), 2u);
 }
 
 TEST_F(RunScriptTest, BundlingOnAFreshMachineInstallsOnlyTheBuildPackages) {

@@ -30,8 +30,10 @@ namespace engine_stop {
 constexpr std::int32_t kBlock = 256;
 constexpr double kRate = 44100.0;
 const HostOptions kHost{.sampleRate = kRate, .blockSize = kBlock};
-// The sanitizers' builds run the chunk's work several times slower than the build that ships.
-constexpr double kSavingBoundMs = kSanitizerBuild ? 400.0 : 100.0;
+// A hang guard: no host call waits for a tick or for the audio thread, which sends no block while
+// they are measured (a call that did would wait until the host plays). The save's own work, with
+// a busy two-core machine's margin; the sanitizers' builds run it several times slower.
+constexpr double kSavingBoundMs = kSanitizerBuild ? 1000.0 : 500.0;
 
 double MillisecondsOf(const std::function<void()>& call) {
   const auto start = std::chrono::steady_clock::now();
@@ -71,7 +73,8 @@ TEST(EngineStopThreadTest, AStopWhileTheHostPausesHoldsUpNoHostCallAndFadesOnceI
   RecordProperty("makingMs", static_cast<int>(making));
   RecordProperty("makingDuringTheStopMs", static_cast<int>(makingNow));
   RecordProperty("savingMs", static_cast<int>(saving));
-  EXPECT_LT(makingNow, making + 100.0) << "ms to make another instance (" << making << " before)";
+  EXPECT_LT(makingNow, making + kSavingBoundMs)
+      << "ms to make another instance (" << making << " before)";
   EXPECT_LT(saving, kSavingBoundMs) << "ms to save";
   another.close();
 

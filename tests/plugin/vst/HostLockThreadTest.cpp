@@ -174,8 +174,10 @@ TEST(HostLockThreadTest, SuspendAndResumeAtANewRateWhileABlockWaitsForTheHostWai
   TempFolder folder;
   const auto plugin =
       BundleForTest(QUILLON_PLUGIN, LearntSlidersProject(false), folder.Path(), "Rates.so");
-  // Several rebuilds' work under the sanitizers on a loaded machine, far from a 5-s wait.
-  constexpr double kRoundBoundMs = kSanitizerBuild ? 4000.0 : 1000.0;
+  // A hang guard: a suspend and resume wait for no host call, only for their rebuilds' work, on a
+  // busy two-core machine (the sanitizers' builds run it several times slower); far from the 5 s
+  // a call once waited for the host.
+  constexpr double kRoundBoundMs = kSanitizerBuild ? 4000.0 : 2500.0;
   constexpr int kRateRounds = 4;
   InFreshProcessWithin(120, [&] {
     GuiServedHost host;

@@ -169,6 +169,8 @@ TEST_P(LearntCcHostWithoutIdleThreadTest, ASaveHoldsWhatSoundsAndTheHostFollowsW
   }
   player.Stop();
   RecordProperty("slowestFollowMs", static_cast<int>(slowestFollow * 1000));
+  // The timer's next tick (every kTimerThreadPoll) takes in what sounds; the rest of a second is a
+  // busy two-core machine's margin.
   EXPECT_LT(slowestFollow, 1.0) << "getParameter lagged the sound";
   host.close();
   float lastAutomated = -1.0f;

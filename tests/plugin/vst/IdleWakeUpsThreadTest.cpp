@@ -106,8 +106,12 @@ TEST_F(IdleWakeUpsThreadTest, StoppedInstancesWithRecordersPlayersAndCommandsWak
     std::this_thread::sleep_for(std::chrono::microseconds(5800));
   }
   ASSERT_GT(heard, 0.0f) << "the instances play";
-  // What the last blocks left is done and the pace of their work has run out.
-  std::this_thread::sleep_for(platform::RecentWork::kLinger + std::chrono::milliseconds(300));
+  // What the last blocks left (a take's flush, a command's end) is done once our threads sleep
+  // for longer than the worker lingers after work; one that kept polling never would.
+  ASSERT_TRUE(ThreadsFellAsleep(OurWakeUps,
+                                platform::RecentWork::kLinger + std::chrono::milliseconds(100),
+                                std::chrono::seconds(10)))
+      << "our threads still woke 10 s after the last block";
   const std::int64_t idled = WakeUpsWhileStopped(hosts, true);
   const std::int64_t unattended = WakeUpsWhileStopped(hosts, false);
   RecordProperty("wakeUpsIdled", static_cast<int>(idled));

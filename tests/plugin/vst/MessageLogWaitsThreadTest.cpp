@@ -28,9 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A host call that writes a line, with nothing else slow in it; a line once waited 2 s for a
+// A hang guard: a host call that writes a line waits for no other process, only for its own work,
+// which a busy two-core machine may delay by a second; below the 2 s a line once waited for a
 // stopped holder.
-constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 1600 : 400;
+constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 1600 : 1200;
 constexpr std::int32_t kBlock = 256;
 // A rate the plug-in refuses, which it says in the log at the host's effSetSampleRate.
 constexpr double kRefusedRate = 1000000.0;

@@ -24,27 +24,39 @@ namespace {
 namespace timer_wake_ups {
 
 constexpr int kInstances = 3;
+// What the timer may take to notice a host that stopped idling.
 constexpr auto kSettle = std::chrono::milliseconds(300);
-constexpr auto kMeasured = std::chrono::seconds(1);
+constexpr auto kMeasured = std::chrono::milliseconds(1000);
 
-// The timer thread's wake-ups in kMeasured after kSettle, the host's main thread meanwhile idling
-// every instance every 20 ms when `idle`, else only waiting.
-std::int64_t TimerWakeUps(std::array<std::unique_ptr<InProcessHost>, kInstances>& hosts,
-                          bool idle) {
-  std::int64_t before = 0;
-  const auto start = std::chrono::steady_clock::now();
-  bool measuring = false;
-  for (auto now = start; now < start + kSettle + kMeasured;
-       now = std::chrono::steady_clock::now()) {
-    if (!measuring && now >= start + kSettle) {
-      measuring = true;
-      before = ThreadsNamedWakeUps(platform::kTimerThreadName);
-    }
+std::int64_t TimerThreadWakeUps() { return ThreadsNamedWakeUps(platform::kTimerThreadName); }
+
+// The timer thread's wake-ups in kMeasured, the host's main thread meanwhile idling every instance
+// every 20 ms when `idle`, else only waiting. First, when `asleep`, waits (idling as then) until
+// the timer has gone to sleep: for longer than a few of its polls; else for kSettle, as the timer
+// takes over from a host that stopped idling.
+std::int64_t TimerWakeUps(std::array<std::unique_ptr<InProcessHost>, kInstances>& hosts, bool idle,
+                          bool asleep) {
+  const auto idling = [&] {
     if (idle)
       for (auto& host : hosts) host->dispatch(vst2::effIdle);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  const auto idleFor = [&](std::chrono::milliseconds span) {
+    for (const auto end = std::chrono::steady_clock::now() + span;
+         std::chrono::steady_clock::now() < end;) {
+      idling();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  };
+  if (asleep) {
+    EXPECT_TRUE(ThreadsFellAsleep(TimerThreadWakeUps, 10 * platform::kTimerThreadPoll,
+                                  std::chrono::seconds(10), idling))
+        << "the timer still woke after 10 s";
+  } else {
+    idleFor(kSettle);
   }
-  return ThreadsNamedWakeUps(platform::kTimerThreadName) - before;
+  const std::int64_t before = TimerThreadWakeUps();
+  idleFor(kMeasured);
+  return TimerThreadWakeUps() - before;
 }
 
 TEST(TimerWakeUpsThreadTest, TheTimerSleepsWhileTheHostIdlesEveryInstanceAndWhileNothingPlays) {
@@ -68,10 +80,10 @@ TEST(TimerWakeUpsThreadTest, TheTimerSleepsWhileTheHostIdlesEveryInstanceAndWhil
         },
         RealTimePlay{.noteEvery = 0}));
   }
-  const std::int64_t idled = TimerWakeUps(hosts, true);
-  const std::int64_t unattended = TimerWakeUps(hosts, false);
+  const std::int64_t idled = TimerWakeUps(hosts, true, true);
+  const std::int64_t unattended = TimerWakeUps(hosts, false, false);
   players.clear();
-  const std::int64_t silent = TimerWakeUps(hosts, false);
+  const std::int64_t silent = TimerWakeUps(hosts, false, true);
   RecordProperty("wakeUpsIdled", static_cast<int>(idled));
   RecordProperty("wakeUpsUnattended", static_cast<int>(unattended));
   RecordProperty("wakeUpsSilent", static_cast<int>(silent));
