@@ -2,8 +2,8 @@
 // GUI thread, typed into with real keys (XTest) through a real input-method server. Through
 // fcitx5, which answers each key later as a new event after a round trip, twenty letters typed
 // into the first instance's entry at 10 and 20 keys a second, with idle calls every 40 and 20 ms,
-// then a click into the second's entry: each letter shows in the first within about 100 ms, in
-// order, and none reaches the second. A server that stops or dies while a key waits for its
+// then a click into the second's entry: each letter shows in the first, in order, by idle calls
+// alone, and none reaches the second. A server that stops or dies while a key waits for its
 // answer (uim, which answers within the client's exchange, and fcitx5), also at a random moment
 // while the user types: no idle call waits long for it, a save on another thread goes on at once,
 // and what is typed after it lands. The same for a server stopped when the first key comes and
@@ -49,10 +49,10 @@ using Kind = X11InputMethodServer::Kind;
 
 constexpr std::int32_t kWidth = 400, kHeight = 300;
 constexpr std::u16string_view kLetters = u"abcdefghijklmnopqrst";
-// From the key to the screen: the server's round trip and an idle call or two, on a loaded
-// machine (a key waiting for a later pump showed after 0.5 to 1 s); the sanitizers' builds paint
-// several times slower.
-constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 600 : 250;
+// From the key to the screen: the server's answer, which is given a second (a key that waits
+// longer types without it), and an idle call or two, with a margin for a loaded machine, where the
+// server's pace is the scheduler's. A letter held until later input comes never shows.
+constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 2500 : 1600;
 // No host call waits long for a server that does not answer; a save waits for none.
 constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 3000 : 2000;
 constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 600 : 200;
@@ -223,9 +223,11 @@ TEST_F(InputMethodKeysTest, KeysThroughAServerShowInTheirEntryInOrderAndAClickTa
         instances[0].x->TapKey(kLetters[typed.size()]);
         typed.push_back(now);
       }
-      // The click into the other instance 0.3 s after the last key.
+      // The click into the other instance 0.3 s after the last key at the soonest, once every
+      // letter showed or the server's bound on an answer has passed.
       if (typed.size() == kLetters.size() && clickAt == Clock::time_point{} &&
-          now >= typed.back() + milliseconds(300)) {
+          now >= typed.back() + milliseconds(300) &&
+          (shown.size() == kLetters.size() || now >= typed.back() + milliseconds(kShownBoundMs))) {
         Click(1);
         clickAt = now;
       }
