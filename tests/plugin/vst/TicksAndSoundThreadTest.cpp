@@ -193,13 +193,15 @@ std::vector<Note> Notes(bool restarts, std::int32_t block, std::int32_t blocks) 
 // before the calls and block b, `idleEveryMs` idles on the clock; with `twoThreads` the audio
 // thread's calls and the blocks run on a thread of their own, the main thread's calls and idles on
 // the test's, in lockstep, at `pace` times real time (0: as fast as they run; paced, the main
-// thread's calls come half a block before the block they precede).
+// thread's calls come half a block before the block they precede); `offline`: the host says it
+// renders offline (no deadline: a rebuild is waited for).
 struct Habit {
   const char* name;
   bool twoThreads;
   std::function<bool(std::int32_t)> tickBefore;
   int idleEveryMs = 0;
   double pace = 0.0;
+  bool offline = false;
 };
 
 class TicksAndSoundThreadTest : public testing::Test {
@@ -228,7 +230,8 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
                                                               const Habit& habit, bool restarts) {
   const std::int32_t frames = restarts ? kRestartBlock : kBlock;  // a block
   const std::int32_t blocks = restarts ? kRestartFrames / frames : kBlocks;
-  InProcessHost host({.blockSize = frames});
+  InProcessHost host(
+      {.blockSize = frames, .processLevel = habit.offline ? kVstProcessLevelOffline : 0});
   Render render;
   render.block = frames;
   EXPECT_TRUE(host.load(plugin)) << host.error();
@@ -345,15 +348,15 @@ void ExpectSame(const TicksAndSoundThreadTest::Render& first,
   ExpectSameState(first, other);
 }
 
-// A paced host's render, where a rebuild later than its block (live) or than the host's lead
-// leaves silence and the MIDI of the silent blocks is not heard. Each block sounds as the offline render's, or the two differ at most
-// kSettle blocks from a restart's silence (a block silent here and not there): after it, until
-// the next note has started and the release of the one before it, which the silence may have
-// swallowed, has passed; before it, where a restart asked for while the one before was still
-// being rebuilt took the engine as it was. A program change or controller of the script's MIDI in
-// a silent block that near a restart's silence may not have been heard: the chunks saved before
-// the first such message are the same, and the values, program and bank at the end where there
-// is none.
+// A live host's render, where a rebuild later than its block or than the host's measured lead
+// leaves silence and the MIDI of the silent blocks is not heard. Each block sounds as the offline
+// render's, or the two differ at most kSettle blocks from a restart's silence (a block silent here
+// and not there): after it, until the next note has started and the release of the one before
+// it, which the silence may have swallowed, has passed; before it, where a restart asked for while
+// the one before was still being rebuilt took the engine as it was. A program change or
+// controller of the script's MIDI in a silent block that near a restart's silence may not have
+// been heard: the chunks saved before the first such message are the same, and the values,
+// program and bank at the end where there is none.
 void ExpectLiveSame(const TicksAndSoundThreadTest::Render& first,
                     const TicksAndSoundThreadTest::Render& live) {
   constexpr std::size_t kSettle = 16;  // two notes' time
@@ -427,16 +430,19 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
 }
 
 // Programs of different Polyphony selected by the host on three threads and by MIDI, chunks saved
-// and loaded, learnt CC moves, host values on every thread: as fast as the blocks run with no idle
-// calls, the same sound to the last sample and the same chunks saved along the way and at the
-// end; at 4 times real time with idle calls every 5, 20 and 50 ms, and at real-time pace with the
-// plug-in's own timer alone, what a host with a deadline is promised: the same but near the
-// silence of a rebuild that outlasted its block, or the lead a paced host had (a loaded machine
-// may hold the timer's thread longer than either).
+// and loaded, learnt CC moves, host values on every thread. A host rendering offline, with no idle
+// calls and with idle calls every 5 ms, hears the same sound to the last sample and saves the same
+// chunks along the way and at the end. A live host (with a deadline) is promised the same but
+// near the silence of a rebuild that outlasted its block, or the lead it had measured (a loaded
+// machine may hold the timer's thread longer than either): as fast as the blocks run, at 4 times
+// real time with idle calls every 5, 20 and 50 ms, and at real-time pace with the plug-in's own
+// timer alone.
 TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhateverTheTicks) {
   const std::filesystem::path plugin = Plugin(true);
   const auto never = [](std::int32_t) { return false; };
-  const Habit habits[] = {{"never idles", true, never},
+  const Habit habits[] = {{"offline, never idles", true, never, 0, 0.0, true},
+                          {"offline, idles every 5 ms", true, never, 5, 0.0, true},
+                          {"never idles", true, never},
                           {"idles every 5 ms", true, never, 5, 4.0},
                           {"idles every 20 ms", true, never, 20, 4.0},
                           {"idles every 50 ms", true, never, 50, 4.0},
@@ -450,7 +456,7 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
     if (kSanitizerBuild && habit.pace == 1.0) continue;
     SCOPED_TRACE(habit.name);
     const Render other = Play(plugin, habit, true);
-    if (habit.pace > 0.0) {
+    if (!habit.offline) {
       ExpectLiveSame(first, other);
       continue;
     }
