@@ -433,14 +433,19 @@ TEST_F(InputMethodLateServerThreadTest, AKeyWaitingOnAStoppedServerTypesOnceAndN
     IdleFor(milliseconds(200));
     longest = {};
     server->Stop();
+    std::thread continuer([&, c] {
+      std::this_thread::sleep_for(milliseconds(c.stoppedMs));
+      server->Continue();
+    });
+    // Both keys wait for the same idle call.
     instances[0].x->TapKey(XK_r);
-    IdleFor(milliseconds(c.stoppedMs));
-    server->Continue();
-    IdleFor(milliseconds(300));  // its late answers
-    Type(u"s");
+    instances[0].x->TapKey(XK_s);
+    IdleFor(milliseconds(c.stoppedMs + 300));  // and the server's late answers
+    continuer.join();
+    Type(u"t");
     IdleFor(milliseconds(200));
     EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
-    EXPECT_EQ(Copied(), "qrs");
+    EXPECT_EQ(Copied(), "qrst");
     instances[1].x->FocusHostWindow();
     IdleFor(milliseconds(100));
   }
