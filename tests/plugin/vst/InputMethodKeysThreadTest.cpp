@@ -422,7 +422,7 @@ TEST_F(InputMethodLateServerThreadTest, AKeyWaitingOnAStoppedServerTypesOnceAndN
     Kind kind;
     int stoppedMs;
   };
-  // Within the bound, just past it, past it with the key's release waiting too, and past both.
+  // Within the bound, just past it, and past it with the keys after it waiting too.
   for (const Case c : {Case{Kind::kUim, 600}, Case{Kind::kUim, 1100}, Case{Kind::kUim, 1300},
                        Case{Kind::kUim, 2000}, Case{Kind::kFcitx, 2000}}) {
     SCOPED_TRACE(testing::Message() << Name(c.kind) << " stopped " << c.stoppedMs << " ms");
