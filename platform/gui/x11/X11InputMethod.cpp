@@ -18,18 +18,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
-// longer than this is not answering. Its first answer for a window (a context) takes longer.
+// longer than this is not answering. A host call waits for it this long in all.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
-constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
 // Keys in a row a server lets run past the bound before it is given up.
 constexpr int kMissesToDrop = 3;
 // A silent server's probe asks again after this, twice as long each time up to the most.
 constexpr std::chrono::milliseconds kAskAgainFirst{1000};
 constexpr std::chrono::milliseconds kAskAgainMost{60000};
-// A server given up gets this long for the words that close it.
+// A server given up gets this long for the words that close it, and so does a call into the
+// method after the host call's wait was spent.
 constexpr std::chrono::milliseconds kGoneBound{50};
-// A key the server took and has not answered by then was composed into what comes later.
-constexpr std::chrono::milliseconds kAnswerExpiry{250};
 
 std::u32string ToUtf32(std::u16string_view text) {
   std::u32string out;
@@ -73,14 +71,23 @@ X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost
 
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
+std::chrono::milliseconds X11InputMethod::Left() const {
+  return std::max(kGoneBound,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_));
+}
+
+bool X11InputMethod::Spent() const { return Left() == kGoneBound; }
+
 bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                              const X11InputMethodProbe::Answers* opening) {
   if (!server_ || lost_) {
     call();
     return false;
   }
-  const X11InputMethodBound watched(display_, bound, opening);
+  const Clock::time_point start = Clock::now();
+  const X11InputMethodBound watched(display_, std::min(bound, Left()), opening);
   call();
+  waited_ += Clock::now() - start;
   return watched.Exceeded();
 }
 
@@ -117,9 +124,15 @@ void X11InputMethod::OpenUsers() {
     method_ = OpenWith(display_, "");
     return;
   }
-  // The editor's connection speaks to the server only once it answered ours.
-  probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
-  const X11InputMethodProbe::Verdict verdict = probe_->Await(kAnswerBound);
+  // The editor's connection speaks to the server only once it answered ours: the probe that
+  // asked on while it kept silent, else one asked now.
+  if (!probe_ || probe_->Now() != X11InputMethodProbe::Verdict::kAnswered) {
+    probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
+    const Clock::time_point start = Clock::now();
+    probe_->Await(Left());
+    waited_ += Clock::now() - start;
+  }
+  const X11InputMethodProbe::Verdict verdict = probe_->Now();
   silent_ = verdict == X11InputMethodProbe::Verdict::kAsking;
   if (verdict != X11InputMethodProbe::Verdict::kAnswered) return;
   const X11InputMethodProbe::Answers answers = probe_->Answered();
@@ -141,7 +154,7 @@ void X11InputMethod::Close(std::chrono::milliseconds bound) {
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
-  unanswered_ = 0;
+  for (const XEvent& key : keys_.Orphans()) orphans_.push_back(key);
 }
 
 void X11InputMethod::GiveUp() {
@@ -157,8 +170,8 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->context_ = nullptr;
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
-  im->unanswered_ = 0;
   im->misses_ = 0;
+  for (const XEvent& key : im->keys_.Orphans()) im->orphans_.push_back(key);
 }
 
 // Xlib waits for a server's answer without end, also when the server has gone: a death the
@@ -200,7 +213,7 @@ XIC X11InputMethod::Context(unsigned long window) {
     focus_ = window;
   }
   if (context_) return context_;
-  const bool exceeded = Bounded(kFirstAnswerBound, [&] {
+  const bool exceeded = Bounded(kAnswerBound, [&] {
     for (const long style :
          {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
       context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
@@ -219,6 +232,17 @@ XIC X11InputMethod::Context(unsigned long window) {
 }
 
 bool X11InputMethod::Filter(XEvent& event) {
+  const bool taken = FilterHere(event);
+  if (orphans_.empty()) return taken;
+  // The keys of a server that went type first, in their order, then the key in hand.
+  const bool key = event.type == KeyPress || event.type == KeyRelease;
+  if (key && !taken) XPutBackEvent(display_, &event);
+  for (auto it = orphans_.rbegin(); it != orphans_.rend(); ++it) XPutBackEvent(display_, &*it);
+  orphans_.clear();
+  return taken || key;
+}
+
+bool X11InputMethod::FilterHere(XEvent& event) {
   if (event.type == PropertyNotify && watching_ && event.xproperty.atom == serversAtom_ &&
       event.xproperty.window == DefaultRootWindow(display_))
     announced_ = true;
@@ -229,7 +253,8 @@ bool X11InputMethod::Filter(XEvent& event) {
     // there again.
     if (MayTakeUp()) {
       Close(kAnswerBound);
-      probe_.reset();
+      // The answers of the probe that asked on open it; a server that announced itself is asked.
+      if (announced_) probe_.reset();
       silent_ = false;
       tried_ = false;
     }
@@ -241,19 +266,21 @@ bool X11InputMethod::Filter(XEvent& event) {
   const bool asked = server_;
   bool taken = false;
   if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
-    // The key the server held types without it; a server slow once is asked again for the next.
+    // The key the server held types without it, and its answer, when it comes, is dropped; a
+    // server slow once is asked again for the next.
+    if (key && asked) keys_.TypedWithout(event);
     if (++misses_ >= kMissesToDrop) GiveUp();
     return false;
   }
   if (key) misses_ = 0;
-  if (key && asked) {
-    // What passes is a key sent back or a commit: the answer to the oldest key it took.
-    if (taken && event.xkey.keycode != 0) {
-      ++unanswered_;
-      lastTaken_ = Clock::now();
-    } else if (!taken && unanswered_ > 0) {
-      --unanswered_;
-    }
+  if (!key || !asked) return taken;
+  if (!taken) return keys_.Answered(event);
+  // A server that went meanwhile answers nothing.
+  if (event.xkey.keycode != 0) {
+    if (method_ && server_)
+      keys_.Taken(event);
+    else
+      orphans_.push_back(event);
   }
   return taken;
 }
@@ -264,11 +291,7 @@ bool X11InputMethod::MayWait(const XEvent& event) const {
   return asks && (server_ || !tried_ || MayTakeUp());
 }
 
-bool X11InputMethod::AwaitsAnswers() {
-  if (unanswered_ > 0 && (!method_ || !server_ || Clock::now() - lastTaken_ > kAnswerExpiry))
-    unanswered_ = 0;
-  return unanswered_ > 0;
-}
+bool X11InputMethod::AwaitsAnswers() const { return method_ && server_ && keys_.Awaited(); }
 
 std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol) {
   XKeyEvent key = press.xkey;
