@@ -301,7 +301,8 @@ X11Window* X11Connection::Find(unsigned long id) const {
 void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
   const auto start = std::chrono::steady_clock::now();
-  if (tPumps++ == 0) inputMethod_->NewCall();
+  ++tPumps;
+  inputMethod_->NewCall();
   pastes_->TakeUp([this](XEvent& event) { Handle(event); });
   HandlePending();
   // A server that answers keys as new events, after a round trip: its answers to the keys it took

@@ -25,8 +25,10 @@ constexpr int kMissesToDrop = 3;
 // A silent server's probe asks again after this, twice as long each time up to the most.
 constexpr std::chrono::milliseconds kAskAgainFirst{1000};
 constexpr std::chrono::milliseconds kAskAgainMost{60000};
-// A server given up gets this long for the words that close it, and so does a call into the
-// method after the host call's wait was spent.
+// With less than this left of the host call's wait, what may wait for the server waits for the
+// next call: a shorter wait would cut a live server's answer on a loaded machine.
+constexpr std::chrono::milliseconds kLeastWait{500};
+// A server given up gets this long for the words that close it.
 constexpr std::chrono::milliseconds kGoneBound{50};
 
 std::u32string ToUtf32(std::u16string_view text) {
@@ -72,11 +74,11 @@ X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
 std::chrono::milliseconds X11InputMethod::Left() const {
-  return std::max(kGoneBound,
+  return std::max(kLeastWait,
                   std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_));
 }
 
-bool X11InputMethod::Spent() const { return Left() == kGoneBound; }
+bool X11InputMethod::Spent() const { return waited_ > kAnswerBound - kLeastWait; }
 
 bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                              const X11InputMethodProbe::Answers* opening) {
@@ -154,7 +156,7 @@ void X11InputMethod::Close(std::chrono::milliseconds bound) {
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
-  for (const XEvent& key : keys_.Orphans()) orphans_.push_back(key);
+  TypeWithout(keys_.Unanswered());
 }
 
 void X11InputMethod::GiveUp() {
@@ -171,7 +173,7 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
   im->misses_ = 0;
-  for (const XEvent& key : im->keys_.Orphans()) im->orphans_.push_back(key);
+  im->TypeWithout(im->keys_.Unanswered());
 }
 
 // Xlib waits for a server's answer without end, also when the server has gone: a death the
@@ -231,13 +233,21 @@ XIC X11InputMethod::Context(unsigned long window) {
   return context_;
 }
 
+void X11InputMethod::TypeWithout(const std::vector<XEvent>& keys) {
+  orphans_.insert(orphans_.end(), keys.begin(), keys.end());
+}
+
 bool X11InputMethod::Filter(XEvent& event) {
   const bool taken = FilterHere(event);
   if (orphans_.empty()) return taken;
-  // The keys of a server that went type first, in their order, then the key in hand.
+  // The keys that type without the server come first, in their order, then the key in hand; all
+  // pass the method as they come again.
   const bool key = event.type == KeyPress || event.type == KeyRelease;
-  if (key && !taken) XPutBackEvent(display_, &event);
-  for (auto it = orphans_.rbegin(); it != orphans_.rend(); ++it) XPutBackEvent(display_, &*it);
+  if (key && !taken) orphans_.push_back(event);
+  for (auto it = orphans_.rbegin(); it != orphans_.rend(); ++it) {
+    keys_.PutBack(*it);
+    XPutBackEvent(display_, &*it);
+  }
   orphans_.clear();
   return taken || key;
 }
@@ -247,6 +257,7 @@ bool X11InputMethod::FilterHere(XEvent& event) {
       event.xproperty.window == DefaultRootWindow(display_))
     announced_ = true;
   const bool key = event.type == KeyPress || event.type == KeyRelease;
+  if (key && keys_.TypesWithout(event)) return false;
   if (key) {
     NoticeDeath();
     // A server announced itself, or the one that kept silent answered: the user's method may be
@@ -259,30 +270,38 @@ bool X11InputMethod::FilterHere(XEvent& event) {
       tried_ = false;
     }
     Context(event.xkey.window);
+    // The call's wait is spent (opening the method took it): the key waits for the next call.
+    if (method_ && server_ && Spent()) {
+      XPutBackEvent(display_, &event);
+      return true;
+    }
   }
-  if (!method_) return false;
+  // A server's late answer for a key that typed without it is dropped, whatever came since.
+  if (!method_) return key && keys_.Answered(event);
   // Only keys and the server's messages may wait for it.
   if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
   const bool asked = server_;
   bool taken = false;
   if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
-    // The key the server held types without it, and its answer, when it comes, is dropped; a
-    // server slow once is asked again for the next.
-    if (key && asked) keys_.TypedWithout(event);
+    // The key the server held types without it, after the keys before it that still wait for
+    // its answer; their answers, when they come, are dropped. A server slow once is asked again
+    // for the next.
+    if (key && asked) TypeWithout(keys_.Cut(event));
     if (++misses_ >= kMissesToDrop) GiveUp();
     return false;
   }
   if (key) misses_ = 0;
-  if (!key || !asked) return taken;
+  if (!key) return taken;
   if (!taken) return keys_.Answered(event);
-  // A server that went meanwhile answers nothing.
-  if (event.xkey.keycode != 0) {
-    if (method_ && server_)
-      keys_.Taken(event);
-    else
-      orphans_.push_back(event);
+  if (!asked || event.xkey.keycode == 0) return taken;
+  if (method_ && server_) {
+    keys_.Taken(event);
+    return true;
   }
-  return taken;
+  // The server went meanwhile: it answers nothing.
+  TypeWithout(keys_.Cut(event));
+  orphans_.push_back(event);
+  return true;
 }
 
 bool X11InputMethod::MayWait(const XEvent& event) const {

@@ -8,11 +8,12 @@
 // only once it answered a probe of ours (X11InputMethodProbe.h), and every call that may wait for
 // a server's answer is bounded in time (X11InputMethodBound.h), and one host call waits for it a
 // bound in all (NewCall), however many events it handles: a key the server does not answer within
-// it types without it (its late answer is dropped), and the server is asked again for the next;
+// it types without it, after the keys before it that still wait for their answers (their late
+// answers are dropped), and the server is asked again for the next;
 // one that lets several keys in a row, a context's creation or end, or its opening run past the
 // bound is given up as a dead one is, until a probe of ours, asking on, has its answer, which then
 // opens the method. The keys a server took and never answered type without it once it is dead or
-// given up (X11InputMethodKeys.h). GUI thread of the connection.
+// given up (X11InputMethodKeys.h): every key types once, in order. GUI thread of the connection.
 
 #include <atomic>
 #include <chrono>
@@ -39,12 +40,14 @@ class X11InputMethod {
   X11InputMethod(const X11InputMethod&) = delete;
   X11InputMethod& operator=(const X11InputMethod&) = delete;
 
-  // A host call begins: the server may hold it for the bound again.
+  // A host call, or a turn of a modal loop, begins: the server may hold it for the bound again.
   void NewCall() { waited_ = {}; }
-  // Whether this host call waited its bound for the server: what may wait again waits for the next.
+  // Whether this call waited for the server so long that what may wait for it again waits for the
+  // next instead.
   bool Spent() const;
   // Whether the method took the event (a key it composes with the next, or its own traffic). Keys
-  // put back to type without a server that went come first, then the event.
+  // that type without the server (it went, or a later key did not wait for it) are put back to
+  // come first, then the event.
   bool Filter(_XEvent& event);
   // Whether filtering the event may wait for a server's answer (a key, or the server's message,
   // while a server's method is in use or about to be opened).
@@ -57,8 +60,10 @@ class X11InputMethod {
   void Forget(unsigned long window);
 
  private:
-  // Filter, but for the keys a server that went leaves to type.
+  // Filter, but for the keys that type without the server, put back in the queue by Filter.
   bool FilterHere(_XEvent& event);
+  // Keys that type without the server, in their order, ahead of the event in hand.
+  void TypeWithout(const std::vector<_XEvent>& keys);
   // The context for key events of `window`; null when no method opens (keys then type what
   // their symbols are, dead keys nothing).
   _XIC* Context(unsigned long window);
@@ -99,7 +104,7 @@ class X11InputMethod {
   std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks
   unsigned long serversAtom_ = 0;
   X11InputMethodKeys keys_;
-  std::vector<_XEvent> orphans_;                  // keys of a server that went, to type without it
+  std::vector<_XEvent> orphans_;                  // keys to type without the server
   std::chrono::steady_clock::duration waited_{};  // for the server in this host call
   _XIC* context_ = nullptr;
   unsigned long contextWindow_ = 0;  // the context's client window

@@ -30,15 +30,19 @@ struct X11InputMethodKeys::Key {
 namespace {
 
 template <class Keys>
-void Keep(Keys& keys, const XEvent& key) {
+void Keep(Keys& keys, const XEvent& key, Clock::time_point at = Clock::now()) {
   if (keys.size() == kMostKept) keys.erase(keys.begin());
-  keys.push_back({key, Clock::now()});
+  keys.push_back({key, at});
 }
 
+// Whether the key is on the list; taken off it then.
 template <class Keys>
-auto Find(Keys& keys, const XEvent& key) {
-  return std::find_if(keys.begin(), keys.end(),
-                      [&](const auto& k) { return Same(k.event.xkey, key.xkey); });
+bool TakeOff(Keys& keys, const XEvent& key) {
+  const auto found = std::find_if(keys.begin(), keys.end(),
+                                  [&](const auto& k) { return Same(k.event.xkey, key.xkey); });
+  if (found == keys.end()) return false;
+  keys.erase(found);
+  return true;
 }
 
 }  // namespace
@@ -48,7 +52,24 @@ X11InputMethodKeys::~X11InputMethodKeys() = default;
 
 void X11InputMethodKeys::Taken(const XEvent& key) { Keep(taken_, key); }
 
-void X11InputMethodKeys::TypedWithout(const XEvent& key) { Keep(typedWithout_, key); }
+std::vector<XEvent> X11InputMethodKeys::Cut(const XEvent& key) {
+  // Those taken longer ago were composed into what comes later.
+  const Clock::time_point now = Clock::now();
+  std::erase_if(taken_, [&](const Key& k) { return now - k.at > kAnswerExpiry; });
+  std::vector<XEvent> before = Unanswered();
+  Keep(typedWithout_, key);
+  return before;
+}
+
+std::vector<XEvent> X11InputMethodKeys::Unanswered() {
+  std::vector<XEvent> keys;
+  for (const Key& k : taken_) {
+    keys.push_back(k.event);
+    Keep(typedWithout_, k.event);
+  }
+  taken_.clear();
+  return keys;
+}
 
 bool X11InputMethodKeys::Answered(const XEvent& key) {
   // A commit: of what it composed from the keys it took.
@@ -56,13 +77,11 @@ bool X11InputMethodKeys::Answered(const XEvent& key) {
     taken_.clear();
     return false;
   }
-  if (const auto late = Find(typedWithout_, key); late != typedWithout_.end()) {
-    typedWithout_.erase(late);
-    return true;
-  }
+  if (TakeOff(typedWithout_, key)) return true;
   // What it took before the key it sends back, it composed or kept.
-  if (const auto answer = Find(taken_, key); answer != taken_.end())
-    taken_.erase(taken_.begin(), answer + 1);
+  const auto answer = std::find_if(taken_.begin(), taken_.end(),
+                                   [&](const Key& k) { return Same(k.event.xkey, key.xkey); });
+  if (answer != taken_.end()) taken_.erase(taken_.begin(), answer + 1);
   return false;
 }
 
@@ -70,12 +89,8 @@ bool X11InputMethodKeys::Awaited() const {
   return !taken_.empty() && Clock::now() - taken_.back().at <= kAnswerExpiry;
 }
 
-std::vector<XEvent> X11InputMethodKeys::Orphans() {
-  std::vector<XEvent> orphans;
-  for (const Key& k : taken_) orphans.push_back(k.event);
-  taken_.clear();
-  typedWithout_.clear();
-  return orphans;
-}
+void X11InputMethodKeys::PutBack(const XEvent& key) { Keep(putBack_, key); }
+
+bool X11InputMethodKeys::TypesWithout(const XEvent& key) { return TakeOff(putBack_, key); }
 
 }  // namespace quillon::platform
