@@ -74,8 +74,8 @@ X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
 std::chrono::milliseconds X11InputMethod::Left() const {
-  return std::max(kLeastWait,
-                  std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_));
+  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_),
+                    kLeastWait, kAnswerBound);
 }
 
 bool X11InputMethod::Spent() const { return waited_ > kAnswerBound - kLeastWait; }
@@ -87,7 +87,7 @@ bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::functio
     return false;
   }
   const Clock::time_point start = Clock::now();
-  const X11InputMethodBound watched(display_, std::min(bound, Left()), opening);
+  const X11InputMethodBound watched(display_, bound, opening);
   call();
   waited_ += Clock::now() - start;
   return watched.Exceeded();
@@ -136,7 +136,9 @@ void X11InputMethod::OpenUsers() {
   }
   const X11InputMethodProbe::Verdict verdict = probe_->Now();
   silent_ = verdict == X11InputMethodProbe::Verdict::kAsking;
-  if (verdict != X11InputMethodProbe::Verdict::kAnswered) return;
+  // Xlib frees memory twice when an opening is cut short: it gets the whole bound, in a call
+  // that still has it to give (else the probe's answers open it at the next key).
+  if (verdict != X11InputMethodProbe::Verdict::kAnswered || Spent()) return;
   const X11InputMethodProbe::Answers answers = probe_->Answered();
   server_ = true;
   silent_ = Bounded(
@@ -208,13 +210,15 @@ XIC X11InputMethod::Context(unsigned long window) {
   if (!tried_) Open();
   if (!method_) return nullptr;
   if (context_ && focus_ != window) {
-    if (Bounded(kAnswerBound, [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
+    if (Bounded(Left(), [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
       GiveUp();
       return Context(window);
     }
     focus_ = window;
   }
   if (context_) return context_;
+  // As an opening, a context's creation gets the whole bound, in a call that has it.
+  if (server_ && Spent()) return nullptr;
   const bool exceeded = Bounded(kAnswerBound, [&] {
     for (const long style :
          {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
@@ -282,7 +286,7 @@ bool X11InputMethod::FilterHere(XEvent& event) {
   if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
   const bool asked = server_;
   bool taken = false;
-  if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
+  if (Bounded(Left(), [&] { taken = XFilterEvent(&event, None); })) {
     // The key the server held types without it, after the keys before it that still wait for
     // its answer; their answers, when they come, are dropped. A server slow once is asked again
     // for the next.
