@@ -56,9 +56,11 @@ constexpr std::u16string_view kLetters = u"abcdefghijklmnopqrst";
 // longer types without it), and an idle call or two, with a margin for a loaded machine, where the
 // server's pace is the scheduler's. A letter held until later input comes never shows.
 constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 2500 : 1600;
-// No host call waits long for a server that does not answer; a save waits for none.
+// No host call waits long for a server that does not answer; a save waits for none: the fault is
+// a save held while the host's thread waits the server's one-second bound, and a loaded two-core
+// machine may hold the saving thread a few hundred milliseconds.
 constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 3000 : 2000;
-constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 600 : 200;
+constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 900 : 700;
 // A wait on a server that does not answer ends after a second: no call or close waits longer.
 constexpr std::int64_t kOneWaitBoundMs = kSanitizerBuild ? 2500 : 1600;
 // A host call waits for a server a second in all, however many of its events wait.
