@@ -302,11 +302,12 @@ void X11Connection::Pump() {
   if (LoseWindowsIfLost()) return;
   const auto start = std::chrono::steady_clock::now();
   ++tPumps;
+  inputMethod_->NewCall();
   pastes_->TakeUp([this](XEvent& event) { Handle(event); });
   HandlePending();
   // A server that answers keys as new events, after a round trip: its answers to the keys it took
   // come within this pump, bounded in time, not in the next ones.
-  while (!lost_ && inputMethod_->AwaitsAnswers()) {
+  while (!lost_ && inputMethod_->AwaitsAnswers() && !inputMethod_->Spent()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         start + kAnswersWait - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
@@ -339,10 +340,13 @@ void X11Connection::Pump() {
 // A handler may create or destroy windows: look each one up again. The events that have come
 // when it starts, and the answers the input method's server brought meanwhile, no more: those that
 // handling them brings wait for the next pump, so that the host has its thread back whatever they
-// are.
+// are. Once the call waited its bound for the input method's server, what may wait for it again
+// waits, in its place, for the next call.
 void X11Connection::HandlePending() {
   for (int due = XPending(display_); due > 0 && !lost_ && XPending(display_) > 0; --due) {
     XEvent event;
+    XPeekEvent(display_, &event);
+    if (inputMethod_->Spent() && inputMethod_->MayWait(event)) return;
     XNextEvent(display_, &event);
     if (!pastes_->Hold(event)) due += Handle(event);
   }

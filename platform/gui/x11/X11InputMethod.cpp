@@ -18,18 +18,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
-// longer than this is not answering. Its first answer for a window (a context) takes longer.
+// longer than this is not answering. A host call waits for it this long in all.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
-constexpr std::chrono::milliseconds kFirstAnswerBound{2000};
 // Keys in a row a server lets run past the bound before it is given up.
 constexpr int kMissesToDrop = 3;
 // A silent server's probe asks again after this, twice as long each time up to the most.
 constexpr std::chrono::milliseconds kAskAgainFirst{1000};
 constexpr std::chrono::milliseconds kAskAgainMost{60000};
+// With less than this left of the host call's wait, what may wait for the server waits for the
+// next call: a shorter wait would cut a live server's answer on a loaded machine.
+constexpr std::chrono::milliseconds kLeastWait{500};
 // A server given up gets this long for the words that close it.
 constexpr std::chrono::milliseconds kGoneBound{50};
-// A key the server took and has not answered by then was composed into what comes later.
-constexpr std::chrono::milliseconds kAnswerExpiry{250};
 
 std::u32string ToUtf32(std::u16string_view text) {
   std::u32string out;
@@ -73,14 +73,23 @@ X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost
 
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
+std::chrono::milliseconds X11InputMethod::Left() const {
+  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_),
+                    kLeastWait, kAnswerBound);
+}
+
+bool X11InputMethod::Spent() const { return waited_ > kAnswerBound - kLeastWait; }
+
 bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                              const X11InputMethodProbe::Answers* opening) {
   if (!server_ || lost_) {
     call();
     return false;
   }
+  const Clock::time_point start = Clock::now();
   const X11InputMethodBound watched(display_, bound, opening);
   call();
+  waited_ += Clock::now() - start;
   return watched.Exceeded();
 }
 
@@ -117,11 +126,19 @@ void X11InputMethod::OpenUsers() {
     method_ = OpenWith(display_, "");
     return;
   }
-  // The editor's connection speaks to the server only once it answered ours.
-  probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
-  const X11InputMethodProbe::Verdict verdict = probe_->Await(kAnswerBound);
+  // The editor's connection speaks to the server only once it answered ours: the probe that
+  // asked on while it kept silent, else one asked now.
+  if (!probe_ || probe_->Now() != X11InputMethodProbe::Verdict::kAnswered) {
+    probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
+    const Clock::time_point start = Clock::now();
+    probe_->Await(Left());
+    waited_ += Clock::now() - start;
+  }
+  const X11InputMethodProbe::Verdict verdict = probe_->Now();
   silent_ = verdict == X11InputMethodProbe::Verdict::kAsking;
-  if (verdict != X11InputMethodProbe::Verdict::kAnswered) return;
+  // Xlib frees memory twice when an opening is cut short: it gets the whole bound, in a call
+  // that still has it to give (else the probe's answers open it at the next key).
+  if (verdict != X11InputMethodProbe::Verdict::kAnswered || Spent()) return;
   const X11InputMethodProbe::Answers answers = probe_->Answered();
   server_ = true;
   silent_ = Bounded(
@@ -141,7 +158,7 @@ void X11InputMethod::Close(std::chrono::milliseconds bound) {
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
-  unanswered_ = 0;
+  TypeWithout(keys_.Unanswered());
 }
 
 void X11InputMethod::GiveUp() {
@@ -157,8 +174,8 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->context_ = nullptr;
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
-  im->unanswered_ = 0;
   im->misses_ = 0;
+  im->TypeWithout(im->keys_.Unanswered());
 }
 
 // Xlib waits for a server's answer without end, also when the server has gone: a death the
@@ -193,14 +210,16 @@ XIC X11InputMethod::Context(unsigned long window) {
   if (!tried_) Open();
   if (!method_) return nullptr;
   if (context_ && focus_ != window) {
-    if (Bounded(kAnswerBound, [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
+    if (Bounded(Left(), [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
       GiveUp();
       return Context(window);
     }
     focus_ = window;
   }
   if (context_) return context_;
-  const bool exceeded = Bounded(kFirstAnswerBound, [&] {
+  // As an opening, a context's creation gets the whole bound, in a call that has it.
+  if (server_ && Spent()) return nullptr;
+  const bool exceeded = Bounded(kAnswerBound, [&] {
     for (const long style :
          {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
       context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
@@ -218,44 +237,75 @@ XIC X11InputMethod::Context(unsigned long window) {
   return context_;
 }
 
+void X11InputMethod::TypeWithout(const std::vector<XEvent>& keys) {
+  orphans_.insert(orphans_.end(), keys.begin(), keys.end());
+}
+
 bool X11InputMethod::Filter(XEvent& event) {
+  const bool taken = FilterHere(event);
+  if (orphans_.empty()) return taken;
+  // The keys that type without the server come first, in their order, then the key in hand; all
+  // pass the method as they come again.
+  const bool key = event.type == KeyPress || event.type == KeyRelease;
+  if (key && !taken) orphans_.push_back(event);
+  for (auto it = orphans_.rbegin(); it != orphans_.rend(); ++it) {
+    keys_.PutBack(*it);
+    XPutBackEvent(display_, &*it);
+  }
+  orphans_.clear();
+  return taken || key;
+}
+
+bool X11InputMethod::FilterHere(XEvent& event) {
   if (event.type == PropertyNotify && watching_ && event.xproperty.atom == serversAtom_ &&
       event.xproperty.window == DefaultRootWindow(display_))
     announced_ = true;
   const bool key = event.type == KeyPress || event.type == KeyRelease;
+  if (key && keys_.TypesWithout(event)) return false;
   if (key) {
     NoticeDeath();
     // A server announced itself, or the one that kept silent answered: the user's method may be
     // there again.
     if (MayTakeUp()) {
       Close(kAnswerBound);
-      probe_.reset();
+      // The answers of the probe that asked on open it; a server that announced itself is asked.
+      if (announced_) probe_.reset();
       silent_ = false;
       tried_ = false;
     }
     Context(event.xkey.window);
+    // The call's wait is spent (opening the method took it): the key waits for the next call.
+    if (method_ && server_ && Spent()) {
+      XPutBackEvent(display_, &event);
+      return true;
+    }
   }
-  if (!method_) return false;
+  // A server's late answer for a key that typed without it is dropped, whatever came since.
+  if (!method_) return key && keys_.Answered(event);
   // Only keys and the server's messages may wait for it.
   if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
   const bool asked = server_;
   bool taken = false;
-  if (Bounded(kAnswerBound, [&] { taken = XFilterEvent(&event, None); })) {
-    // The key the server held types without it; a server slow once is asked again for the next.
+  if (Bounded(Left(), [&] { taken = XFilterEvent(&event, None); })) {
+    // The key the server held types without it, after the keys before it that still wait for
+    // its answer; their answers, when they come, are dropped. A server slow once is asked again
+    // for the next.
+    if (key && asked) TypeWithout(keys_.Cut(event));
     if (++misses_ >= kMissesToDrop) GiveUp();
     return false;
   }
   if (key) misses_ = 0;
-  if (key && asked) {
-    // What passes is a key sent back or a commit: the answer to the oldest key it took.
-    if (taken && event.xkey.keycode != 0) {
-      ++unanswered_;
-      lastTaken_ = Clock::now();
-    } else if (!taken && unanswered_ > 0) {
-      --unanswered_;
-    }
+  if (!key) return taken;
+  if (!taken) return keys_.Answered(event);
+  if (!asked || event.xkey.keycode == 0) return taken;
+  if (method_ && server_) {
+    keys_.Taken(event);
+    return true;
   }
-  return taken;
+  // The server went meanwhile: it answers nothing.
+  TypeWithout(keys_.Cut(event));
+  orphans_.push_back(event);
+  return true;
 }
 
 bool X11InputMethod::MayWait(const XEvent& event) const {
@@ -264,11 +314,7 @@ bool X11InputMethod::MayWait(const XEvent& event) const {
   return asks && (server_ || !tried_ || MayTakeUp());
 }
 
-bool X11InputMethod::AwaitsAnswers() {
-  if (unanswered_ > 0 && (!method_ || !server_ || Clock::now() - lastTaken_ > kAnswerExpiry))
-    unanswered_ = 0;
-  return unanswered_ > 0;
-}
+bool X11InputMethod::AwaitsAnswers() const { return method_ && server_ && keys_.Awaited(); }
 
 std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol) {
   XKeyEvent key = press.xkey;

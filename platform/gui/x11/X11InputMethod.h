@@ -6,17 +6,23 @@
 // announces itself on the display (the root window's XIM_SERVERS), and the user's method is then
 // opened again. A commit arrives whole, however long. The editor's connection speaks to a server
 // only once it answered a probe of ours (X11InputMethodProbe.h), and every call that may wait for
-// a server's answer is bounded in time (X11InputMethodBound.h): a key the server does not answer
-// within it types without it, and the server is asked again for the next; one that lets several
-// keys in a row, a context's creation or end, or its opening run past the bound is given up as a
-// dead one is, until a probe of ours, asking on, has its answer. GUI thread of the connection.
+// a server's answer is bounded in time (X11InputMethodBound.h), and one host call waits for it a
+// bound in all (NewCall), however many events it handles: a key the server does not answer within
+// it types without it, after the keys before it that still wait for their answers (their late
+// answers are dropped), and the server is asked again for the next;
+// one that lets several keys in a row, a context's creation or end, or its opening run past the
+// bound is given up as a dead one is, until a probe of ours, asking on, has its answer, which then
+// opens the method. The keys a server took and never answered type without it once it is dead or
+// given up (X11InputMethodKeys.h): every key types once, in order. GUI thread of the connection.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/gui/x11/X11InputMethodKeys.h"
 #include "platform/gui/x11/X11InputMethodProbe.h"
 
 struct _XDisplay;
@@ -34,19 +40,30 @@ class X11InputMethod {
   X11InputMethod(const X11InputMethod&) = delete;
   X11InputMethod& operator=(const X11InputMethod&) = delete;
 
-  // Whether the method took the event (a key it composes with the next, or its own traffic).
+  // A host call, or a turn of a modal loop, begins: the server may hold it for the bound again.
+  void NewCall() { waited_ = {}; }
+  // Whether this call waited for the server so long that what may wait for it again waits for the
+  // next instead.
+  bool Spent() const;
+  // Whether the method took the event (a key it composes with the next, or its own traffic). Keys
+  // that type without the server (it went, or a later key did not wait for it) are put back to
+  // come first, then the event.
   bool Filter(_XEvent& event);
   // Whether filtering the event may wait for a server's answer (a key, or the server's message,
   // while a server's method is in use or about to be opened).
   bool MayWait(const _XEvent& event) const;
   // Whether keys the server took lately still wait for its answer, which comes as new events.
-  bool AwaitsAnswers();
+  bool AwaitsAnswers() const;
   // The characters a key press types and its key symbol.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
   // A window that goes: the context made for it goes too.
   void Forget(unsigned long window);
 
  private:
+  // Filter, but for the keys that type without the server, put back in the queue by Filter.
+  bool FilterHere(_XEvent& event);
+  // Keys that type without the server, in their order, ahead of the event in hand.
+  void TypeWithout(const std::vector<_XEvent>& keys);
   // The context for key events of `window`; null when no method opens (keys then type what
   // their symbols are, dead keys nothing).
   _XIC* Context(unsigned long window);
@@ -59,10 +76,13 @@ class X11InputMethod {
   // A server that let a call run past its bound: dropped without a word more to it.
   void GiveUp();
   void NoticeDeath();
-  // Runs `call`, which may wait for the server, within `bound`; whether it ran past it.
-  // `opening`: the server's answers to the probe, while its method opens.
+  // Runs `call`, which may wait for the server, within `bound` and what is left of the host
+  // call's; whether it ran past it. `opening`: the server's answers to the probe, while its method
+  // opens.
   bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                const X11InputMethodProbe::Answers* opening = nullptr);
+  // The host call's wait left (at least the words that close a server given up).
+  std::chrono::milliseconds Left() const;
   // Whether the fallback may give way to the user's method again.
   bool MayTakeUp() const;
   // From now on a server's announcement on the display is noticed.
@@ -83,8 +103,9 @@ class X11InputMethod {
   std::unique_ptr<X11InputMethodProbe> probe_;
   std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks
   unsigned long serversAtom_ = 0;
-  int unanswered_ = 0;  // keys the server took that it has not sent back or committed yet
-  std::chrono::steady_clock::time_point lastTaken_;
+  X11InputMethodKeys keys_;
+  std::vector<_XEvent> orphans_;                  // keys to type without the server
+  std::chrono::steady_clock::duration waited_{};  // for the server in this host call
   _XIC* context_ = nullptr;
   unsigned long contextWindow_ = 0;  // the context's client window
   unsigned long focus_ = 0;

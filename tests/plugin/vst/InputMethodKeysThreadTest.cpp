@@ -8,7 +8,10 @@
 // while the user types: no idle call waits long for it, a save on another thread goes on at once,
 // and what is typed after it lands. The same for a server stopped when the first key comes and
 // killed while stopped, and for one that answers a connection's first requests and then nothing.
-// An editor closed while its server is stopped waits for it once.
+// An editor closed while its server is stopped waits for it once. A server stopped for several
+// lengths while a key waits, or 0.9 s of every second while the user types, or stopped and then
+// killed with keys it took unanswered: every letter lands once and in order, and no idle call
+// waits for it longer than its one bound.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -53,11 +56,15 @@ constexpr std::u16string_view kLetters = u"abcdefghijklmnopqrst";
 // longer types without it), and an idle call or two, with a margin for a loaded machine, where the
 // server's pace is the scheduler's. A letter held until later input comes never shows.
 constexpr std::int64_t kShownBoundMs = kSanitizerBuild ? 2500 : 1600;
-// No host call waits long for a server that does not answer; a save waits for none.
+// No host call waits long for a server that does not answer; a save waits for none: the fault is
+// a save held while the host's thread waits the server's one-second bound, and a loaded two-core
+// machine may hold the saving thread a few hundred milliseconds.
 constexpr std::int64_t kCallBoundMs = kSanitizerBuild ? 3000 : 2000;
-constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 600 : 200;
+constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 900 : 700;
 // A wait on a server that does not answer ends after a second: no call or close waits longer.
 constexpr std::int64_t kOneWaitBoundMs = kSanitizerBuild ? 2500 : 1600;
+// A host call waits for a server a second in all, however many of its events wait.
+constexpr std::int64_t kCallWaitsOnceMs = kSanitizerBuild ? 2500 : 1500;
 
 std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
@@ -163,12 +170,20 @@ struct InputMethodKeysTest : ::testing::Test {
     IdleFor(milliseconds(100));
   }
   platform::Surface Screen(int i) { return instances[i].x->Grab(kWidth, kHeight); }
-  // "xyz" typed into the first instance's entry, a key every 60 ms.
-  void TypeXyz() {
-    for (const unsigned long key : {XK_x, XK_y, XK_z}) {
-      instances[0].x->TapKey(key);
-      IdleFor(milliseconds(60));
+  // Letters typed into the first instance's entry, idled between them.
+  void Type(std::u16string_view letters, milliseconds every = milliseconds(60)) {
+    for (const char16_t letter : letters) {
+      instances[0].x->TapKey(letter);
+      IdleFor(every);
     }
+  }
+  void TypeXyz() { Type(u"xyz"); }
+  // The first's whole text, as the user copies it out of its entry.
+  std::string Copied() {
+    Edit(0);
+    instances[0].x->TapChord({XK_Control_L}, XK_c);
+    IdleFor(milliseconds(400));
+    return ReadSelection("CLIPBOARD", [&] { Idle(); });
   }
   // The last letters of the first `typed`, as many as the entry's width shows whole.
   static std::u16string_view Tail(std::size_t typed) {
@@ -256,13 +271,7 @@ TEST_F(InputMethodKeysTest, KeysThroughAServerShowInTheirEntryInOrderAndAClickTa
     for (const char16_t letter : kLetters)
       EXPECT_FALSE(ShowsText(other, 1, std::u16string_view(&letter, 1)))
           << platform::Utf16ToUtf8(std::u16string(1, letter)) << " in the second";
-    // The first's whole text, as the user copies it out of its entry.
-    Edit(0);
-
-    instances[0].x->TapChord({XK_Control_L}, XK_c);
-    IdleFor(milliseconds(400));
-    EXPECT_EQ(ReadSelection("CLIPBOARD", [&] { Idle(); }), platform::Utf16ToUtf8(kLetters))
-        << "every letter, in order, in the first";
+    EXPECT_EQ(Copied(), platform::Utf16ToUtf8(kLetters)) << "every letter, in order, in the first";
     Click(1);
     IdleFor(milliseconds(100));
     instances[0].x->FocusHostWindow();
@@ -403,6 +412,87 @@ TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedW
     ASSERT_EQ(instances[0].host.dispatch(vst2::effEditOpen, 0, 0, instances[0].x->WindowHandle()),
               1);
     IdleFor(milliseconds(200));
+  }
+}
+
+// A server that answers late, or dies, as the user types: every letter lands once and in order,
+// and a host call waits for it its one bound in all.
+using InputMethodLateServerThreadTest = InputMethodKeysTest;
+
+TEST_F(InputMethodLateServerThreadTest, AKeyWaitingOnAStoppedServerTypesOnceAndNoCallWaitsTwice) {
+  struct Case {
+    Kind kind;
+    int stoppedMs;
+  };
+  // Within the bound, just past it, and past it with the keys after it waiting too.
+  for (const Case c : {Case{Kind::kUim, 600}, Case{Kind::kUim, 1100}, Case{Kind::kUim, 1300},
+                       Case{Kind::kUim, 2000}, Case{Kind::kFcitx, 2000}}) {
+    SCOPED_TRACE(testing::Message() << Name(c.kind) << " stopped " << c.stoppedMs << " ms");
+    if (!Serve(c.kind)) GTEST_SKIP() << skipped;
+    const HangWatch watch;
+    Edit(0);
+    Type(u"q");
+    IdleFor(milliseconds(200));
+    longest = {};
+    server->Stop();
+    std::thread continuer([&, c] {
+      std::this_thread::sleep_for(milliseconds(c.stoppedMs));
+      server->Continue();
+    });
+    // Both keys wait for the same idle call.
+    instances[0].x->TapKey(XK_r);
+    instances[0].x->TapKey(XK_s);
+    IdleFor(milliseconds(c.stoppedMs + 300));  // and the server's late answers
+    continuer.join();
+    Type(u"t");
+    IdleFor(milliseconds(200));
+    EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
+    EXPECT_EQ(Copied(), "qrst");
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
+  }
+}
+
+TEST_F(InputMethodLateServerThreadTest, AServerStoppedMostOfEverySecondTakesEveryLetterOnce) {
+  if (!Serve(Kind::kUim)) GTEST_SKIP() << skipped;
+  const HangWatch watch;
+  Edit(0);
+  longest = {};
+  // Stopped 0.9 s of every second while 5 s of letters are typed, four a second.
+  std::atomic<bool> typing{true};
+  std::thread stopper([&] {
+    while (typing) {
+      server->Stop();
+      std::this_thread::sleep_for(milliseconds(900));
+      server->Continue();
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  });
+  Type(kLetters, milliseconds(250));
+  typing = false;
+  stopper.join();
+  IdleFor(milliseconds(1500));  // the last letters' answers
+  EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
+  EXPECT_EQ(Copied(), platform::Utf16ToUtf8(kLetters)) << "every letter once, in order";
+}
+
+TEST_F(InputMethodLateServerThreadTest, KeysAServerTookBeforeItWasStoppedAndKilledTypeOnce) {
+  for (const Kind kind : {Kind::kFcitx, Kind::kUim}) {
+    SCOPED_TRACE(Name(kind));
+    if (!Serve(kind)) GTEST_SKIP() << skipped;
+    const HangWatch watch;
+    Edit(0);
+    Type(u"hello");
+    IdleFor(milliseconds(200));
+    server->Stop();
+    Type(u"rs");
+    IdleFor(milliseconds(300));
+    server->Kill();
+    Type(u"tu");
+    IdleFor(milliseconds(300));
+    EXPECT_EQ(Copied(), "hellorstu");
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
   }
 }
 
