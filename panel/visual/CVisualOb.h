@@ -168,6 +168,10 @@ class CVisualOb : public Notifiable {
   std::uint32_t flags_ = 0;
   CVisualOb* parent_ = nullptr;
   std::int32_t tabIndex_ = -1;
+  // The state of the thread that named this object in it, if only one did (PanelState.cpp).
+  const void* panelNamer_ = nullptr;
+  friend class PanelRef;
+  friend void ForgetInOtherPanels(const CVisualOb* ob);
 };
 
 }  // namespace quillon
