@@ -141,11 +141,8 @@ TEST_F(EditorsOnOneThreadKeyboardThreadTest, AClickFromAnOpenBoxIntoTheOtherEntr
 }
 
 // A host that closes an instance on another thread without closing its editor first: the box
-// that had the keys dies there, while this thread's editors stay open. Off until the window
-// layer's per-thread focus and capture forget a window that dies on another thread: it crashes
-// there still.
-TEST_F(EditorsOnOneThreadKeyboardThreadTest,
-       DISABLED_AnInstanceClosedElsewhereLeavesTheOtherEditorTyping) {
+// that had the keys dies there, while this thread's editors stay open.
+TEST_F(EditorsOnOneThreadKeyboardThreadTest, AnInstanceClosedElsewhereLeavesTheOtherEditorTyping) {
   Instance &a = instances[0], &b = instances[1];
   ClickAt(a, Middle(a.entry));
   Idle();
