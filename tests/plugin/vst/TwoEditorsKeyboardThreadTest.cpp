@@ -103,6 +103,17 @@ struct EditorsOnOneThreadKeyboardThreadTest : ::testing::Test {
     Keys({XK_a, XK_c}, {kCtrl});
     return ReadSelection("CLIPBOARD", [&] { Idle(); });
   }
+  // A click into `in`'s entry, then `word` typed over all its box holds: what the box then holds.
+  std::string TypeIntoEntry(Instance& in, const std::string& word) {
+    ClickAt(in, Middle(in.entry));
+    Idle();
+    EXPECT_TRUE(Await([&] { return HasKeys(in); }, [&] { Idle(); }))
+        << "the click gave the entry's box no keys";
+    Keys({XK_a}, {kCtrl});
+    Type(*instances[0].x, word);
+    Idle();
+    return Edited();
+  }
 
   TempFolder folder;
   Instance instances[2];
@@ -144,25 +155,13 @@ TEST_F(EditorsOnOneThreadKeyboardThreadTest, AClickFromAnOpenBoxIntoTheOtherEntr
 // that had the keys dies there, while this thread's editors stay open.
 TEST_F(EditorsOnOneThreadKeyboardThreadTest, AnInstanceClosedElsewhereLeavesTheOtherEditorTyping) {
   Instance &a = instances[0], &b = instances[1];
-  ClickAt(a, Middle(a.entry));
-  Idle();
-  ASSERT_TRUE(Await([&] { return HasKeys(a); }, [&] { Idle(); })) << "A's box has no keys";
-  Keys({XK_a}, {kCtrl});
-  Type(*a.x, "jk");
-  Idle();
-  ASSERT_EQ(Edited(), "jk");
+  ASSERT_EQ(TypeIntoEntry(a, "jk"), "jk");
   // This thread idles nothing until the instance is gone.
   std::thread([&] { a.host.close(); }).join();
   open[0] = false;
   // The next press in the entry is no double click.
   std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickMs));
-  ClickAt(b, Middle(b.entry));
-  Idle();
-  EXPECT_TRUE(Await([&] { return HasKeys(b); }, [&] { Idle(); })) << "B's box has no keys";
-  Keys({XK_a}, {kCtrl});
-  Type(*a.x, "mn");
-  Idle();
-  EXPECT_EQ(Edited(), "mn");
+  EXPECT_EQ(TypeIntoEntry(b, "mn"), "mn");
   Keys({XK_Tab});
   EXPECT_TRUE(EntryShows(b.x->Grab(kWidth, kHeight), b.entry, u"mn")) << "B's entry";
 }
