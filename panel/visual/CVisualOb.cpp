@@ -40,6 +40,7 @@ CVisualOb::~CVisualOb() {
   if (panel.captureOwner == this) ReleaseCapture();
   // Left set, a menu command would reach a dead object.
   if (panel.contextMenuTarget == this) panel.contextMenuTarget = nullptr;
+  ForgetInOtherPanels(this);
   ContextMenuBuilder::ForgetVisual(this);
 }
 

@@ -14,6 +14,7 @@
 #include "panel/visual/VisualFlags.h"
 #include "panel/visual/it_visual_ob.h"
 #include "platform/gfx/RectPoint.h"
+#include "platform/threads/DiedElsewhere.h"
 
 namespace quillon {
 
@@ -168,6 +169,10 @@ class CVisualOb : public Notifiable {
   std::uint32_t flags_ = 0;
   CVisualOb* parent_ = nullptr;
   std::int32_t tabIndex_ = -1;
+  // The thread whose panel state named this object (PanelState.cpp).
+  platform::DiedElsewhere::Namer panelNamer_;
+  friend class PanelRef;
+  friend void ForgetInOtherPanels(const CVisualOb* ob);
 };
 
 }  // namespace quillon

@@ -86,7 +86,8 @@ void CPaintObject::SendToBack() {
 
 void CPaintObject::SetFocus() {
   CWndOb* window = OwningWindowObject();
-  if (window && dynamic_cast<CWndOb*>(Panel().focusOwner)) window->TakeFocus();
+  if (window && dynamic_cast<CWndOb*>(static_cast<CVisualOb*>(Panel().focusOwner)))
+    window->TakeFocus();
   CVisualOb::SetFocus();
 }
 

@@ -10,26 +10,47 @@ namespace {
 // own focus and capture, and never reaches into the editor's windows on the GUI thread.
 thread_local Window* gCapture = nullptr;
 thread_local Window* gFocus = nullptr;
+// How many deaths of windows named elsewhere this thread's capture and focus are rid of.
+thread_local std::uint64_t tSeen = 0;
+// A host may close an instance on another thread than its editor's, without closing the editor.
+constinit DiedElsewhere gDeaths;
+
+void Scrub() { gDeaths.Scrub(tSeen, gCapture, gFocus); }
 }  // namespace
 
 Window::~Window() {
   if (gCapture == this) gCapture = nullptr;
   if (gFocus == this) gFocus = nullptr;
+  gDeaths.Died(this, namer_);
 }
 
-void SetCaptureWindow(Window* window) { gCapture = window; }
+void SetCaptureWindow(Window* window) {
+  Scrub();
+  if (window) window->namer_.Named();
+  gCapture = window;
+}
+
 void ReleaseCaptureWindow() { gCapture = nullptr; }
-Window* CaptureWindow() { return gCapture; }
+
+Window* CaptureWindow() {
+  Scrub();
+  return gCapture;
+}
 
 void SetFocusWindow(Window* window) {
+  Scrub();
   if (gFocus == window) return;
   Window* old = gFocus;
+  if (window) window->namer_.Named();
   gFocus = window;
   if (old) old->Handler().WmKillFocus();
   if (window && gFocus == window) window->Handler().WmSetFocus();
 }
 
-Window* FocusWindow() { return gFocus; }
+Window* FocusWindow() {
+  Scrub();
+  return gFocus;
+}
 
 std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect,
                                           WindowHandler& handler) {

@@ -14,6 +14,7 @@
 
 #include "platform/gfx/DC.h"
 #include "platform/gfx/RectPoint.h"
+#include "platform/threads/DiedElsewhere.h"
 
 namespace quillon::platform {
 
@@ -153,13 +154,18 @@ class Window {
   virtual bool SharesKeysWith(const Window& /*other*/) const { return true; }
 
  private:
+  friend void SetCaptureWindow(Window* window);
+  friend void SetFocusWindow(Window* window);
+
   WindowHandler* handler_;
   bool takesKeys_ = false;
+  // The thread whose capture or focus named this window (Window.cpp).
+  DiedElsewhere::Namer namer_;
 };
 
-// The calling thread's mouse capture and keyboard focus (null: none). Moving the focus tells the
-// window that loses it (WmKillFocus), then the one that gains it (WmSetFocus), unless the loser's
-// handler moved the focus elsewhere meanwhile.
+// The calling thread's mouse capture and keyboard focus (null: none; a window that died on another
+// thread is none). Moving the focus tells the window that loses it (WmKillFocus), then the one
+// that gains it (WmSetFocus), unless the loser's handler moved the focus elsewhere meanwhile.
 void SetCaptureWindow(Window* window);
 void ReleaseCaptureWindow();
 Window* CaptureWindow();

@@ -2,7 +2,9 @@
 // own, typed into with real input (XTest). With both editors idled by one GUI thread, at the
 // host's pace and slowly: a click from one instance's open edit box into the other's entry opens
 // that entry's box and keeps it open, the keys typed next land there, and the box left keeps what
-// was typed into it, however the server orders the two editors' requests. With each editor on a
+// was typed into it, however the server orders the two editors' requests; an instance closed on
+// another thread while its box has the keys (the host never closed its editor) leaves the other
+// editor's entry opening and taking keys as before. With each editor on a
 // GUI thread of its own: a click on one panel takes the keyboard from the other editor's box,
 // keys typed then reach neither document, each entry keeps exactly its own keys, and the two
 // editors close on their two threads at once.
@@ -101,6 +103,17 @@ struct EditorsOnOneThreadKeyboardThreadTest : ::testing::Test {
     Keys({XK_a, XK_c}, {kCtrl});
     return ReadSelection("CLIPBOARD", [&] { Idle(); });
   }
+  // A click into `in`'s entry, then `word` typed over all its box holds: what the box then holds.
+  std::string TypeIntoEntry(Instance& in, const std::string& word) {
+    ClickAt(in, Middle(in.entry));
+    Idle();
+    EXPECT_TRUE(Await([&] { return HasKeys(in); }, [&] { Idle(); }))
+        << "the click gave the entry's box no keys";
+    Keys({XK_a}, {kCtrl});
+    Type(*instances[0].x, word);
+    Idle();
+    return Edited();
+  }
 
   TempFolder folder;
   Instance instances[2];
@@ -136,6 +149,21 @@ TEST_F(EditorsOnOneThreadKeyboardThreadTest, AClickFromAnOpenBoxIntoTheOtherEntr
     }
     Keys({XK_Tab});
   }
+}
+
+// A host that closes an instance on another thread without closing its editor first: the box
+// that had the keys dies there, while this thread's editors stay open.
+TEST_F(EditorsOnOneThreadKeyboardThreadTest, AnInstanceClosedElsewhereLeavesTheOtherEditorTyping) {
+  Instance &a = instances[0], &b = instances[1];
+  ASSERT_EQ(TypeIntoEntry(a, "jk"), "jk");
+  // This thread idles nothing until the instance is gone.
+  std::thread([&] { a.host.close(); }).join();
+  open[0] = false;
+  // The next press in the entry is no double click.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickMs));
+  EXPECT_EQ(TypeIntoEntry(b, "mn"), "mn");
+  Keys({XK_Tab});
+  EXPECT_TRUE(EntryShows(b.x->Grab(kWidth, kHeight), b.entry, u"mn")) << "B's entry";
 }
 
 // Each editor opened, idled and closed on a host GUI thread of its own.
