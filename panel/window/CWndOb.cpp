@@ -84,6 +84,9 @@ void CWndOb::WmMouseWheel(platform::ScrollBar axis, std::int32_t delta) {
 
 void CWndOb::Hide() {
   CVisualOb::Hide();
+  // A window that goes with the focus tells its handler first: an edit box commits what was
+  // typed wherever its editor closes from.
+  platform::LoseFocusBeforeDestroy(window_.get());
   window_.reset();
 }
 

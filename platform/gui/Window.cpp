@@ -1,5 +1,7 @@
 #include "platform/gui/Window.h"
 
+#include <utility>
+
 #include "platform/gui/HeadlessWindow.h"
 #include "platform/gui/x11/X11Window.h"
 
@@ -41,15 +43,28 @@ void SetFocusWindow(Window* window) {
   Scrub();
   if (gFocus == window) return;
   Window* old = gFocus;
-  if (window) window->namer_.Named();
+  if (window) {
+    window->namer_.Named();
+    window->focused_ = true;
+  }
   gFocus = window;
-  if (old) old->Handler().WmKillFocus();
+  if (old) {
+    old->focused_ = false;
+    old->Handler().WmKillFocus();
+  }
   if (window && gFocus == window) window->Handler().WmSetFocus();
 }
 
 Window* FocusWindow() {
   Scrub();
   return gFocus;
+}
+
+void LoseFocusBeforeDestroy(Window* window) {
+  if (!window || !std::exchange(window->focused_, false)) return;
+  // Another thread's focus that named it forgets it once it died (DiedElsewhere).
+  if (gFocus == window) gFocus = nullptr;
+  window->Handler().WmKillFocus();
 }
 
 std::unique_ptr<Window> CreateChildWindow(Window* parent, const RECT& rect,

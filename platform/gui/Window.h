@@ -156,9 +156,14 @@ class Window {
  private:
   friend void SetCaptureWindow(Window* window);
   friend void SetFocusWindow(Window* window);
+  friend void LoseFocusBeforeDestroy(Window* window);
 
   WindowHandler* handler_;
   bool takesKeys_ = false;
+  // Whether a thread's focus names the window (set and cleared as the focus moves, by the thread
+  // that uses it; read where the window is destroyed, which may be another thread once that one
+  // stopped using it).
+  bool focused_ = false;
   // The thread whose capture or focus named this window (Window.cpp).
   DiedElsewhere::Namer namer_;
 };
@@ -171,6 +176,11 @@ void ReleaseCaptureWindow();
 Window* CaptureWindow();
 void SetFocusWindow(Window* window);
 Window* FocusWindow();
+// For a window about to be destroyed, while its handler is still whole: when it holds the focus
+// it loses it first, its handler hearing WmKillFocus once, as the system tells a focused window
+// that is destroyed; what the handler holds (an edit box's text) is settled before it goes.
+// Works on the thread that destroys it, also when another thread's focus named it.
+void LoseFocusBeforeDestroy(Window* window);
 
 // A new child window of `parent` (null: a top window at its screen position) on the parent's
 // backend (headless for none), visible, sending its messages to `handler`.

@@ -77,7 +77,8 @@ void CEditBase::LoseFocus() {
     pending_ = false;
     Commit(edit_.Text());
   }
-  if (deleteOnKillFocus_)
+  // Hidden, it stays in its parent, which deletes or shows it with the rest of the panel.
+  if (deleteOnKillFocus_ && TestFlags(vflag::kVisible))
     deleter_.Post([this] {
       if (CVisualOb* parent = GetParent()) parent->DeleteChild(this);
     });

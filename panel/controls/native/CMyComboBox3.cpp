@@ -123,7 +123,8 @@ void CMyComboBox3::MsgKillFocus() {
 }
 
 void CMyComboBox3::EndInPlace() {
-  if (deleteOnKillFocus_)
+  // Hidden, it stays in its parent, which deletes or shows it with the rest of the panel.
+  if (deleteOnKillFocus_ && TestFlags(vflag::kVisible))
     deleter_.Post([this] {
       if (CVisualOb* parent = GetParent()) parent->DeleteChild(this);
     });

@@ -19,6 +19,12 @@ inline constexpr std::uint32_t kEntryBackground = 0xFFFFC0, kEntryText = 0x00000
 
 std::vector<std::uint8_t> WriteEntryProject();
 
+// The same with the entry multi-line, and a "Text Entry" control at kTextControlAt on the panel
+// whose text, kTextControlStart at first, is a patch parameter the host's chunk carries.
+inline constexpr platform::RECT kTextControlAt{220, 230, 380, 260};
+inline constexpr char16_t kTextControlStart[] = u"start";
+std::vector<std::uint8_t> WriteEntriesProject();
+
 // The entry in what the screen shows: the style's background, with the 3 pixels around it that
 // it leaves (empty when there is none).
 platform::RECT EntryRectIn(const platform::Surface& screen);
