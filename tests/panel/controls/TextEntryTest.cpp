@@ -1,8 +1,9 @@
 // The text entry on GUI pins, driven headless: presses on "Mouse Down", the in-place edit box,
-// label mode and the "Menu Items" commands.
+// label mode, the box's window going with the focus and the "Menu Items" commands.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/features/variable.h"
@@ -81,6 +82,39 @@ TEST_F(TextEntryTest, FocusOpensTheEditBoxOnTheSameTextOnlyWhenWriteable) {
   ASSERT_NE(entry->Editor(), nullptr);
   window.SetFocus();
   EXPECT_EQ(text.GetValue().size(), std::size_t{1} << 20);
+}
+
+// The box's window goes with the panel's (an editor closing) while it has the focus: what was typed
+// is written once, also when the focus was another thread's (a host closing the editor away from
+// the thread that ran it), and the hidden in-place box stays in its entry until it is deleted
+// with the panel.
+TEST_F(TextEntryTest, AnEditWhoseWindowGoesCommitsOnceAndAnInPlaceEditorStaysThreadTest) {
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "focused on another thread" : "focused here");
+    ui_text_entry3* entry = Add();
+    Recorder<std::u16string> heard;
+    heard.Attach(&text);
+    heard.values.clear();
+    auto typeInto = [&] {
+      entry->SetFocus();
+      auto* box = dynamic_cast<CWndOb*>(entry->Editor());
+      ASSERT_NE(box, nullptr);
+      for (const char16_t c : u"ab") box->Wnd()->Handler().WmChar(c, 1, 0);
+    };
+    if (elsewhere)
+      std::thread(typeInto).join();
+    else
+      typeInto();
+    window.Hide();
+    EXPECT_EQ(heard.values, (std::vector<std::u16string>{u"ab"}));
+    EXPECT_NE(entry->Editor(), nullptr);
+    // Nothing has the focus left to lose.
+    platform::SetFocusWindow(nullptr);
+    EXPECT_EQ(heard.values.size(), 1u);
+    window.DeleteOwnedChildren();
+    window.Show();
+    text.SetValue(u"hello", nullptr);
+  }
 }
 
 TEST_F(TextEntryTest, AMenuItemWritesItsValueThenZero) {
