@@ -4,7 +4,8 @@
 // edit; a keystroke (or the box's change notification) is. Tab, Shift+Tab and Enter move the
 // panel's focus (a multi-line box types Enter instead); losing the focus, to another window or to
 // another panel object, commits a pending edit once. With delete-on-kill-focus set, the parent
-// deletes the edit after it lost the focus, once the message that took the focus has returned.
+// deletes the edit after it lost the focus, once the message that took the focus has returned;
+// one whose window goes as it is hidden (its editor closing) commits and stays in its parent.
 // GUI thread only.
 
 #include <memory>
