@@ -137,8 +137,8 @@ TEST_F(InputMethodStallThreadTest, AWordConvertedThroughAStalledServerLandsAsWit
   };
   std::string unstopped;
   for (const Case c : cases) {
-    SCOPED_TRACE(testing::Message() << Name(c.kind) << " stopped " << c.stoppedMs << " ms at "
-                                    << Name(c.at));
+    SCOPED_TRACE(testing::Message()
+                 << Name(c.kind) << " stopped " << c.stoppedMs << " ms at " << Name(c.at));
     if (!Serve(c.kind)) GTEST_SKIP() << skipped;
     Edit();
     Tap(XK_q);
