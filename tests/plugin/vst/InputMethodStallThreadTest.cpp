@@ -1,7 +1,7 @@
 // A panel text entry in a real editor, idled by the host's GUI thread, typed into with real keys
 // through a real input-method server that stalls (SIGSTOP, then SIGCONT on a thread of its own).
 // A word composed through uim with Anthy ("nihongo", Space converts, Return commits) into an entry
-// holding "q", the server stopped 1.3 or 2.5 s at the Space, at the Return or in the middle of the
+// holding "あ", the server stopped 1.3 or 2.5 s at the Space, at the Return or in the middle of the
 // word: the entry holds what the same keys give with no stop (fcitx5, which answers each key as a
 // new event, the same). Keys another program sends carry no time: typed again and again after a
 // server took some of them and died, none is taken for that server's late answer.
@@ -82,6 +82,23 @@ struct InputMethodStallThreadTest : ::testing::Test {
     x->TapKey(key);
     IdleFor(milliseconds(60));
   }
+  // The server's method in use and kana input on (uim: Anthy's), shown by "あ" composed through
+  // it into the entry, whose edit box stays open with the caret at the end. A fresh server's
+  // method opens at a key after it came, on a loaded machine maybe only at a later one.
+  bool ComposeThrough(Kind kind) {
+    for (int tries = 0; tries < 6; ++tries) {
+      Edit();
+      x->TapChord({XK_Shift_L}, XK_space);
+      Tap(XK_a);
+      Tap(XK_Return);
+      IdleFor(milliseconds(300));
+      if (kind == Kind::kUim && Copied() != "あ") continue;
+      Edit();
+      Tap(XK_End);
+      return true;
+    }
+    return false;
+  }
   // The whole text, as the user copies it out of the entry.
   std::string Copied() {
     Edit();
@@ -130,7 +147,7 @@ TEST_F(InputMethodStallThreadTest, AWordConvertedThroughAStalledServerLandsAsWit
       {Kind::kFcitx, At::kMidWord, 2500}, {Kind::kFcitx, At::kSpace, 2500},
       {Kind::kFcitx, At::kReturn, 2500},
   };
-  // Kana input on (Anthy's), the word, Space converts it, Return commits.
+  // The word, Space converts it, Return commits.
   const unsigned long keys[] = {XK_n, XK_i, XK_h, XK_o, XK_n, XK_g, XK_o, XK_space, XK_Return};
   const auto stopBefore = [](At at) -> std::size_t {
     return at == At::kMidWord ? 3 : at == At::kSpace ? 7 : at == At::kReturn ? 8 : 99;
@@ -140,9 +157,7 @@ TEST_F(InputMethodStallThreadTest, AWordConvertedThroughAStalledServerLandsAsWit
     SCOPED_TRACE(testing::Message()
                  << Name(c.kind) << " stopped " << c.stoppedMs << " ms at " << Name(c.at));
     if (!Serve(c.kind)) GTEST_SKIP() << skipped;
-    Edit();
-    Tap(XK_q);
-    x->TapChord({XK_Shift_L}, XK_space);
+    ASSERT_TRUE(ComposeThrough(c.kind)) << "no kana through the server";
     IdleFor(milliseconds(200));
     std::optional<std::thread> continuer;
     for (std::size_t i = 0; i < std::size(keys); ++i) {
@@ -162,7 +177,7 @@ TEST_F(InputMethodStallThreadTest, AWordConvertedThroughAStalledServerLandsAsWit
     if (c.at == At::kNowhere) {
       unstopped = text;
       if (c.kind == Kind::kUim) {
-        EXPECT_EQ(text, "q日本語") << "the word converted and committed";
+        EXPECT_EQ(text, "あ日本語") << "the word converted and committed";
       }
     } else {
       EXPECT_EQ(text, unstopped);
