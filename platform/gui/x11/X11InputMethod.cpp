@@ -280,26 +280,26 @@ bool X11InputMethod::FilterHere(XEvent& event) {
       return true;
     }
   }
-  // A server's late answer for a key that typed without it is dropped, whatever came since.
+  // A server's late answer for a key that typed without it lately is dropped, whatever came since.
   if (!method_) return key && keys_.Answered(event);
   // Only keys and the server's messages may wait for it.
   if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
   const bool asked = server_;
   bool taken = false;
-  if (Bounded(Left(), [&] { taken = XFilterEvent(&event, None); })) {
-    // The key the server held types without it, after the keys before it that still wait for
-    // its answer; their answers, when they come, are dropped. A server slow once is asked again
-    // for the next.
-    if (key && asked) TypeWithout(keys_.Cut(event));
-    if (++misses_ >= kMissesToDrop) GiveUp();
-    return false;
+  const bool late = Bounded(Left(), [&] { taken = XFilterEvent(&event, None); });
+  if (key && !late) misses_ = 0;
+  if (!key) {
+    if (late && ++misses_ >= kMissesToDrop) GiveUp();
+    return taken && !late;
   }
-  if (key) misses_ = 0;
-  if (!key) return taken;
-  if (!taken) return keys_.Answered(event);
+  if (!taken && !late) return keys_.Answered(event);
   if (!asked || event.xkey.keycode == 0) return taken;
   if (method_ && server_) {
+    // A key the server did not answer in time is its all the same: it acts on it when it runs
+    // again (a composing one turns it into what it commits), so it never types without it too.
+    // A server slow once is asked again for the next.
     keys_.Taken(event);
+    if (late && ++misses_ >= kMissesToDrop) GiveUp();
     return true;
   }
   // The server went meanwhile: it answers nothing.
@@ -321,7 +321,8 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
   char bytes[64];
   KeySym found = NoSymbol;
   std::u32string text;
-  XIC context = key.type == KeyPress ? Context(key.window) : nullptr;
+  // The context as the key's filtering left it: a look-up asks the server nothing.
+  XIC context = key.type == KeyPress ? context_ : nullptr;
   if (context) {
     Status status = 0;
     int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);

@@ -8,8 +8,9 @@
 // only once it answered a probe of ours (X11InputMethodProbe.h), and every call that may wait for
 // a server's answer is bounded in time (X11InputMethodBound.h), and one host call waits for it a
 // bound in all (NewCall), however many events it handles: a key the server does not answer within
-// it types without it, after the keys before it that still wait for their answers (their late
-// answers are dropped), and the server is asked again for the next;
+// it stays with it, which acts on it when it runs again (typed without it too, it would type
+// twice, and a Return would close the box a commit comes to), and the server is asked again for
+// the next;
 // one that lets several keys in a row, a context's creation or end, or its opening run past the
 // bound is given up as a dead one is, until a probe of ours, asking on, has its answer, which then
 // opens the method. The keys a server took and never answered type without it once it is dead or
@@ -46,8 +47,8 @@ class X11InputMethod {
   // next instead.
   bool Spent() const;
   // Whether the method took the event (a key it composes with the next, or its own traffic). Keys
-  // that type without the server (it went, or a later key did not wait for it) are put back to
-  // come first, then the event.
+  // that type without the server (it went, or was given up) are put back to come first, then the
+  // event.
   bool Filter(_XEvent& event);
   // Whether filtering the event may wait for a server's answer (a key, or the server's message,
   // while a server's method is in use or about to be opened).

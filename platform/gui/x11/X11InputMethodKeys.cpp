@@ -12,6 +12,10 @@ using Clock = std::chrono::steady_clock;
 
 // A key the server took and has not answered by then was composed into what comes later.
 constexpr std::chrono::milliseconds kAnswerExpiry{250};
+// A key types without the server only once it is gone or given up: a late answer for it is one
+// already on its way then, handled by the host calls that follow. A key like it later is
+// a new one.
+constexpr std::chrono::milliseconds kLateAnswerWithin{2000};
 // Keys kept on each list: a server that answers none lets go of the oldest.
 constexpr std::size_t kMostKept = 64;
 
@@ -53,9 +57,6 @@ X11InputMethodKeys::~X11InputMethodKeys() = default;
 void X11InputMethodKeys::Taken(const XEvent& key) { Keep(taken_, key); }
 
 std::vector<XEvent> X11InputMethodKeys::Cut(const XEvent& key) {
-  // Those taken longer ago were composed into what comes later.
-  const Clock::time_point now = Clock::now();
-  std::erase_if(taken_, [&](const Key& k) { return now - k.at > kAnswerExpiry; });
   std::vector<XEvent> before = Unanswered();
   Keep(typedWithout_, key);
   return before;
@@ -77,7 +78,10 @@ bool X11InputMethodKeys::Answered(const XEvent& key) {
     taken_.clear();
     return false;
   }
-  if (TakeOff(typedWithout_, key)) return true;
+  const Clock::time_point now = Clock::now();
+  std::erase_if(typedWithout_, [&](const Key& k) { return now - k.at > kLateAnswerWithin; });
+  // Keys that other programs send carry no time: one like another is not its answer.
+  if (key.xkey.time != CurrentTime && TakeOff(typedWithout_, key)) return true;
   // What it took before the key it sends back, it composed or kept.
   const auto answer = std::find_if(taken_.begin(), taken_.end(),
                                    [&](const Key& k) { return Same(k.event.xkey, key.xkey); });

@@ -1,9 +1,10 @@
 #pragma once
 // The keys an input-method server was given, followed to their answers (the key sent back, or a
-// commit), so that every key types once: those it took and has not answered yet, which type
-// without it when it dies or is given up, or when a later key does; those that typed without it,
-// whose late answers are dropped; and those put back in the queue to type without it, which pass
-// the method when they come again. GUI thread of the connection.
+// commit), so that every key types once: those it took and has not answered yet (also past the
+// bound of its wait: it acts on them when it runs again), which type without it when it dies or is
+// given up; those that typed without it, whose answers already on their way are dropped; and those
+// put back in the queue to type without it, which pass the method when they come again. GUI thread
+// of the connection.
 
 #include <chrono>
 #include <vector>
@@ -21,7 +22,7 @@ class X11InputMethodKeys {
 
   // A key the server took: its answer comes later.
   void Taken(const _XEvent& key);
-  // A key that types without the server (it did not answer in time, or went): the keys it took
+  // A key that types without the server (it went while the key waited for it): the keys it took
   // before it that still wait for their answers, oldest first, type first. Their late answers,
   // and the key's, are dropped.
   std::vector<_XEvent> Cut(const _XEvent& key);
@@ -29,7 +30,8 @@ class X11InputMethodKeys {
   // and their answers, should any come, are dropped.
   std::vector<_XEvent> Unanswered();
   // A key the server did not take: one it sends back, or a commit (key code 0). Whether it is the
-  // late answer for a key that typed without it (dropped then).
+  // late answer for a key that typed without it lately (dropped then); a key of no time (another
+  // program's) never is.
   bool Answered(const _XEvent& key);
   // Whether a key the server took lately still waits for its answer.
   bool Awaited() const;
