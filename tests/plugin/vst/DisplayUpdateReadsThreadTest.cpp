@@ -229,8 +229,8 @@ TEST_P(DisplayUpdateReadsThreadTest, TheHostReadsOnlyItsOwnChangeWhollyInAndNeve
     }
     EXPECT_EQ(during, 1) << "told to read the values again during the call";
   }
-  EXPECT_EQ(host.waitsTimedOut, 0) << "the host's thread waited " << kHostWait.count()
-                                   << " s for the plug-in";
+  EXPECT_EQ(host.waitsTimedOut, 0)
+      << "the host's thread waited " << kHostWait.count() << " s for the plug-in";
   host.close();
 }
 

@@ -368,8 +368,9 @@ std::vector<std::size_t> AskedRestarts(std::int32_t block, std::int32_t blocks) 
 
 // A live host may hear silence only from a rebuild the script asked for: from the block that asks
 // through the old engine's 50-ms fade (a block more for the request to reach the DSP side), and
-// after it while the rebuild is promised: within one block of the live host's at real time, which
-// is what a loaded machine gives it (kRestartBlock). `silent` gets the blocks of such silence.
+// after it while the rebuild is promised: within one block of the live host's, or of its length
+// at real time where the host runs faster, which is what a loaded machine gives it
+// (kRestartBlock). `silent` gets the blocks of such silence.
 testing::AssertionResult SilentOnlyFromAskedRestarts(const TicksAndSoundThreadTest::Render& first,
                                                      const TicksAndSoundThreadTest::Render& live,
                                                      std::vector<std::size_t>& silent) {
@@ -384,33 +385,40 @@ testing::AssertionResult SilentOnlyFromAskedRestarts(const TicksAndSoundThreadTe
       static_cast<std::size_t>(kFadeSeconds * kRate) / static_cast<std::size_t>(first.block) + 2;
   const std::vector<std::size_t> asked =
       AskedRestarts(first.block, static_cast<std::int32_t>(blocks));
-  const auto excused = [&](std::size_t b) {
-    return std::any_of(asked.begin(), asked.end(), [&](std::size_t r) {
-      if (b < r) return false;
+  // How long after the nearest fade asked for before it block b began (0 within one or in the
+  // block after it); none where no restart was asked for before it.
+  const auto afterFade = [&](std::size_t b) {
+    double after = -1.0;
+    for (const std::size_t r : asked) {
+      if (b < r) continue;
       const std::size_t faded = std::min(r + fadeBlocks, blocks - 1);
-      return b <= faded || live.blockStarts[b] <= live.blockEnds[faded] + promise;
-    });
+      const double t = b <= faded + 1 ? 0.0 : live.blockStarts[b] - live.blockEnds[faded];
+      after = after < 0.0 ? t : std::min(after, t);
+    }
+    return after;
   };
   const auto at = [perBlock](const std::vector<float>& sound, std::size_t b) {
     return sound.begin() + static_cast<std::ptrdiff_t>(b * perBlock);
   };
   silent.clear();
-  double longest = 0.0;  // the longest run of silent blocks, in seconds of the host's clock
-  std::size_t runStart = 0;
+  double latest = 0.0;  // the latest silence after a fade, in seconds of the host's clock
   for (std::size_t b = 0; b < blocks; ++b) {
     if (std::equal(at(first.sound, b), at(first.sound, b + 1), at(live.sound, b)) ||
         !std::all_of(at(live.sound, b), at(live.sound, b + 1), [](float v) { return v == 0.0f; }))
       continue;
-    if (!excused(b))
+    const double after = afterFade(b);
+    if (after < 0.0)
       return testing::AssertionFailure()
-             << "block " << b << " is silent, not from a restart asked for or longer than "
-             << promise * 1000.0 << " ms after its fade";
-    if (silent.empty() || silent.back() + 1 != b) runStart = b;
-    longest = std::max(longest, live.blockEnds[b] - live.blockStarts[runStart]);
+             << "block " << b << " is silent before any restart was asked for";
+    if (after > promise)
+      return testing::AssertionFailure()
+             << "block " << b << " is silent " << after * 1000.0 << " ms after a restart's fade, "
+             << "longer than " << promise * 1000.0 << " ms";
+    latest = std::max(latest, after);
     silent.push_back(b);
   }
-  std::printf("%zu silent blocks by a restart, the longest run %.1f ms\n", silent.size(),
-              longest * 1000.0);
+  std::printf("%zu silent blocks by a restart, the latest %.1f ms after a fade\n", silent.size(),
+              latest * 1000.0);
   return testing::AssertionSuccess();
 }
 
@@ -559,7 +567,7 @@ TEST_F(TicksAndSoundThreadTest, TheLiveComparisonExcusesOnlyTheSilenceOfAnAskedR
       {"silent through a fade", asked[lone] + 1, asked[lone] + fadeBlocks + 1, true}};
   // Past the promise (a block) after the fade, with no other restart asked for meanwhile; a
   // sanitizer's blocks are too long to leave room for it.
-  if (asked[lone + 1] > asked[lone] + fadeBlocks + 2)
+  if (asked[lone + 1] > asked[lone] + fadeBlocks + 3)
     cases.push_back({"silent long after a restart asked for", asked[lone], asked[lone + 1], false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
