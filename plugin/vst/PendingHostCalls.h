@@ -7,7 +7,7 @@
 // a host call that may carry it: at once, or at the end of a call that tells or drives the
 // plug-in, on a host thread other than the audio thread; automation also at the start of a block.
 // A display update never goes on the audio thread: hosts answer it by reading every parameter
-// and redrawing their forms. One thread sends at a time, and none waits for another: a sender
+// and redrawing their forms; nor under the document's lock, so that they read a change whole. One thread sends at a time, and none waits for another: a sender
 // that finds another at work leaves it what waits. A value the host sets itself drops the
 // automation still waiting for that parameter: the host already knows its newest value.
 // Any thread; lock-free, allocation-free after construction.

@@ -301,13 +301,17 @@ void QnVst::setParameter(std::int32_t index, float value) {
   const ChangeStamp stamp = order_.Next();
   pendingHostCalls_->Heard(index);  // the host knows its own value
   if (app_.IsGuiThread()) {
-    const platform::SpeakingFor speaking(app_.Speaker());
-    const std::lock_guard lock(app_.DocumentMutex());
-    // What happened before this call first: the value lands in the program that sounds.
-    SyncDocument();
-    if (value == parameter->GetValue()) return;
-    parameter->SetFromHost(value, stamp);
-    TakeHostChangesAtNextBlock();
+    {
+      const platform::SpeakingFor speaking(app_.Speaker());
+      const std::lock_guard lock(app_.DocumentMutex());
+      // What happened before this call first: the value lands in the program that sounds.
+      SyncDocument();
+      if (value != parameter->GetValue()) {
+        parameter->SetFromHost(value, stamp);
+        TakeHostChangesAtNextBlock();
+      }
+    }
+    SendIfCarried();
     return;
   }
   const SharedEngine::Use engine = app_.UseEngine();
@@ -333,11 +337,14 @@ void QnVst::setProgram(std::int32_t program) {
   NoteHostProgram(stamp);
   if (!program_.Offer(program, stamp)) return;  // a later call was made meanwhile
   if (app_.IsGuiThread()) {
-    const platform::SpeakingFor speaking(app_.Speaker());
-    const std::lock_guard lock(app_.DocumentMutex());
-    SyncDocument();
-    top_->SetProgram(program, stamp);
-    TakeHostChangesAtNextBlock();
+    {
+      const platform::SpeakingFor speaking(app_.Speaker());
+      const std::lock_guard lock(app_.DocumentMutex());
+      SyncDocument();
+      top_->SetProgram(program, stamp);
+      TakeHostChangesAtNextBlock();
+    }
+    SendIfCarried();
     return;
   }
   const SharedEngine::Use engine = app_.UseEngine();
@@ -481,10 +488,12 @@ bool QnVst::OnAudioThread() const {
 
 // Not on our timer's thread, nor inside a call in which the host asks for something; on the audio
 // thread automation goes at the next block's start, and the display update waits for a call on
-// another thread.
+// another thread. Nor does the display update go under the document's lock: a host reading the
+// values in its callback, or waiting there for a thread of its own that reads them, would read a
+// change half made or wait for us; whoever lets go of the lock sends it.
 void QnVst::SendIfCarried() {
   if (tHostAsks || platform::OnTimerThread() || OnAudioThread()) return;
-  SendPendingHostCalls(true);
+  SendPendingHostCalls(!app_.DocumentMutex().HeldByCaller());
 }
 
 void QnVst::SendPendingHostCalls(bool withDisplay) {

@@ -208,7 +208,7 @@ class QnVst : public vst2::AudioEffectX,
   // What waits for a host call to carry it: at a block's start (`withDisplay` where the block
   // runs on the thread the host drives the instance from), and where it is made or at the end of
   // a dispatcher call, when that is on a host thread other than the audio thread and not inside a
-  // call in which the host asks for something.
+  // call in which the host asks for something; the display update not under the document's lock.
   void SendPendingHostCalls(bool withDisplay);
   void SendIfCarried();
   // A thread that runs blocks and is not the one the host drives the instance from.

@@ -96,14 +96,16 @@ struct Call {
   std::int32_t at;
   Thread thread;
   std::function<void(InProcessHost&, std::vector<std::vector<std::uint8_t>>&)> make;
-  bool saves = false;  // a chunk
+  bool saves = false;     // a chunk
+  bool restarts = false;  // a program or a chunk: may ask for a rebuild
 };
 
 Call Value(std::int32_t at, Thread thread, std::int32_t index, float value) {
   return {at, thread, [=](InProcessHost& h, auto&) { h.setParameter(index, value); }};
 }
 Call Program(std::int32_t at, Thread thread, std::int32_t program) {
-  return {at, thread, [=](InProcessHost& h, auto&) { h.dispatch(effSetProgram, 0, program); }};
+  return {at, thread, [=](InProcessHost& h, auto&) { h.dispatch(effSetProgram, 0, program); },
+          false, true};
 }
 Call Save(std::int32_t at, ChunkKind kind) {
   return {at, Thread::main,
@@ -111,7 +113,8 @@ Call Save(std::int32_t at, ChunkKind kind) {
 }
 Call Load(std::int32_t at, std::size_t which, ChunkKind kind) {
   return {at, Thread::main,
-          [=](InProcessHost& h, auto& saved) { EXPECT_EQ(h.setChunk(saved.at(which), kind), 1); }};
+          [=](InProcessHost& h, auto& saved) { EXPECT_EQ(h.setChunk(saved.at(which), kind), 1); },
+          false, true};
 }
 
 // MIDI program changes and notes, by sample.
@@ -214,6 +217,8 @@ class TicksAndSoundThreadTest : public testing::Test {
     std::vector<std::uint8_t> bank;
     std::vector<std::vector<std::uint8_t>> saved;
     std::int32_t block = 0;  // the host's block size
+    // When each block began and returned, in seconds from the first.
+    std::vector<double> blockStarts, blockEnds;
   };
 
  protected:
@@ -286,7 +291,9 @@ TicksAndSoundThreadTest::Render TicksAndSoundThreadTest::Play(const std::filesys
       if (n.at >= b * frames && n.at < (b + 1) * frames)
         events.push_back({n.at - b * frames, n.bytes});
     AudioBlock block = host.makeBlock(frames);
+    render.blockStarts.push_back(std::chrono::duration<double>(Clock::now() - begun).count());
     host.run(block, events);
+    render.blockEnds.push_back(std::chrono::duration<double>(Clock::now() - begun).count());
     for (const auto& channel : block.outputs)
       render.sound.insert(render.sound.end(), channel.begin(), channel.end());
   };
@@ -348,31 +355,97 @@ void ExpectSame(const TicksAndSoundThreadTest::Render& first,
   ExpectSameState(first, other);
 }
 
+// The blocks in which the restart script asks for a rebuild (a program or chunk of the host's, or
+// a MIDI program change), each the first block to follow the request.
+std::vector<std::size_t> AskedRestarts(std::int32_t block, std::int32_t blocks) {
+  std::vector<std::size_t> asked;
+  for (const Call& c : RestartScript())
+    if (c.restarts) asked.push_back(static_cast<std::size_t>((c.at + block - 1) / block));
+  for (const Note& n : Notes(true, block, blocks))
+    if ((n.bytes[0] & 0xF0) == 0xC0) asked.push_back(static_cast<std::size_t>(n.at / block));
+  return asked;
+}
+
+// A live host may hear silence only from a rebuild the script asked for: from the block that asks
+// through the old engine's 50-ms fade (a block more for the request to reach the DSP side), and
+// after it while the rebuild is promised: within one block of the live host's, or of its length
+// at real time where the host runs faster, which is what a loaded machine gives it
+// (kRestartBlock). `silent` gets the blocks of such silence.
+testing::AssertionResult SilentOnlyFromAskedRestarts(const TicksAndSoundThreadTest::Render& first,
+                                                     const TicksAndSoundThreadTest::Render& live,
+                                                     std::vector<std::size_t>& silent) {
+  constexpr double kFadeSeconds = 0.05, kRate = 44100.0;
+  const double promise = kRestartBlock / kRate;
+  const std::size_t perBlock = static_cast<std::size_t>(first.block) * 2;
+  const std::size_t blocks = first.sound.size() / perBlock;
+  if (live.sound.size() != first.sound.size() || live.blockStarts.size() != blocks ||
+      live.blockEnds.size() != blocks)
+    return testing::AssertionFailure() << "the live render is not as long as the offline one";
+  const std::size_t fadeBlocks =
+      static_cast<std::size_t>(kFadeSeconds * kRate) / static_cast<std::size_t>(first.block) + 2;
+  const std::vector<std::size_t> asked =
+      AskedRestarts(first.block, static_cast<std::int32_t>(blocks));
+  // How long after the nearest fade asked for before it block b began (0 within one or in the
+  // block after it); none where no restart was asked for before it.
+  const auto afterFade = [&](std::size_t b) {
+    double after = -1.0;
+    for (const std::size_t r : asked) {
+      if (b < r) continue;
+      const std::size_t faded = std::min(r + fadeBlocks, blocks - 1);
+      const double t = b <= faded + 1 ? 0.0 : live.blockStarts[b] - live.blockEnds[faded];
+      after = after < 0.0 ? t : std::min(after, t);
+    }
+    return after;
+  };
+  const auto at = [perBlock](const std::vector<float>& sound, std::size_t b) {
+    return sound.begin() + static_cast<std::ptrdiff_t>(b * perBlock);
+  };
+  silent.clear();
+  double latest = 0.0;  // the latest silence after a fade, in seconds of the host's clock
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (std::equal(at(first.sound, b), at(first.sound, b + 1), at(live.sound, b)) ||
+        !std::all_of(at(live.sound, b), at(live.sound, b + 1), [](float v) { return v == 0.0f; }))
+      continue;
+    const double after = afterFade(b);
+    if (after < 0.0)
+      return testing::AssertionFailure()
+             << "block " << b << " is silent before any restart was asked for";
+    if (after > promise)
+      return testing::AssertionFailure()
+             << "block " << b << " is silent " << after * 1000.0 << " ms after a restart's fade, "
+             << "longer than " << promise * 1000.0 << " ms";
+    latest = std::max(latest, after);
+    silent.push_back(b);
+  }
+  std::printf("%zu silent blocks by a restart, the latest %.1f ms after a fade\n", silent.size(),
+              latest * 1000.0);
+  return testing::AssertionSuccess();
+}
+
 // A live host's render, where a rebuild later than its block or than the host's measured lead
-// leaves silence and the MIDI of the silent blocks is not heard. Each block sounds as the offline
-// render's, or the two differ at most kSettle blocks from a restart's silence (a block silent here
-// and not there): after it, until the next note has started and the release of the one before
-// it, which the silence may have swallowed, has passed; before it, where a restart asked for while
-// the one before was still being rebuilt took the engine as it was. A program change or
-// controller of the script's MIDI in a silent block that near a restart's silence may not have
-// been heard: the chunks saved before the first such message are the same, and the values,
-// program and bank at the end where there is none.
+// leaves silence and the MIDI of the silent blocks is not heard. Silence comes only from a restart
+// asked for, bounded (above); each other block sounds as the offline render's, or the two differ
+// at most kSettle blocks from a restart's silence: after it, until the next note has started and
+// the release of the one before it, which the silence may have swallowed, has passed; before it,
+// where a restart asked for while the one before was still being rebuilt took the engine as it
+// was. A program change or controller of the script's MIDI in a silent block that near a
+// restart's silence may not have been heard: the chunks saved before the first such message are
+// the same, and the values, program and bank at the end where there is none.
 void ExpectLiveSame(const TicksAndSoundThreadTest::Render& first,
                     const TicksAndSoundThreadTest::Render& live) {
   constexpr std::size_t kSettle = 16;  // two notes' time
-  ASSERT_EQ(live.sound.size(), first.sound.size());
+  std::vector<std::size_t> restarts;
+  ASSERT_TRUE(SilentOnlyFromAskedRestarts(first, live, restarts));
   const std::size_t perBlock = static_cast<std::size_t>(first.block) * 2;
   const std::size_t blocks = first.sound.size() / perBlock;
   const auto at = [perBlock](const std::vector<float>& sound, std::size_t b) {
     return sound.begin() + static_cast<std::ptrdiff_t>(b * perBlock);
   };
-  const auto silent = [&](const std::vector<float>& sound, std::size_t b) {
-    return std::all_of(at(sound, b), at(sound, b + 1), [](float s) { return s == 0.0f; });
-  };
-  std::vector<std::size_t> restarts, differ;
+  std::vector<std::size_t> differ;
   for (std::size_t b = 0; b < blocks; ++b) {
-    if (std::equal(at(first.sound, b), at(first.sound, b + 1), at(live.sound, b))) continue;
-    (silent(live.sound, b) ? restarts : differ).push_back(b);
+    if (!std::equal(at(first.sound, b), at(first.sound, b + 1), at(live.sound, b)) &&
+        !std::binary_search(restarts.begin(), restarts.end(), b))
+      differ.push_back(b);
   }
   const auto nearRestart = [&](std::size_t b) {
     return std::any_of(restarts.begin(), restarts.end(),
@@ -387,7 +460,8 @@ void ExpectLiveSame(const TicksAndSoundThreadTest::Render& first,
   for (const Note& n : Notes(true, first.block, static_cast<std::int32_t>(blocks))) {
     const auto b = static_cast<std::size_t>(n.at / first.block);
     const int kind = n.bytes[0] & 0xF0;
-    if (kind != 0x80 && kind != 0x90 && silent(live.sound, b) && nearRestart(b))
+    if (kind != 0x80 && kind != 0x90 && std::binary_search(restarts.begin(), restarts.end(), b) &&
+        nearRestart(b))
       heard = std::min(heard, static_cast<std::int32_t>(b) * first.block);
   }
   ASSERT_EQ(live.saved.size(), first.saved.size());
@@ -434,7 +508,8 @@ TEST_F(TicksAndSoundThreadTest, OneScriptSoundsTheSameWhereverTheTicksLand) {
 // calls and with idle calls every 5 ms, hears the same sound to the last sample and saves the same
 // chunks along the way and at the end. A live host (with a deadline) is promised the same but
 // near the silence of a rebuild that outlasted its block, or the lead it had measured (a loaded
-// machine may hold the timer's thread longer than either): as fast as the blocks run, at 4 times
+// machine may hold the timer's thread longer than either), silence heard only after a restart
+// asked for and no longer than its rebuild is promised: as fast as the blocks run, at 4 times
 // real time with idle calls every 5, 20 and 50 ms, and at real-time pace with the plug-in's own
 // timer alone.
 TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhateverTheTicks) {
@@ -462,6 +537,51 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
     }
     ExpectSame(first, other);
     ExpectSameChunksSaved(first, other);
+  }
+}
+
+// The live comparison's bound on silence: the offline render, as a live host at real-time pace
+// would have played it, passes silent through a fade after a restart asked for, and fails silent
+// throughout, silent before any restart was asked for, and silent long after one.
+TEST_F(TicksAndSoundThreadTest, TheLiveComparisonExcusesOnlyTheSilenceOfAnAskedRestart) {
+  const Render first =
+      Play(Plugin(true), {"offline", true, [](std::int32_t) { return false; }, 0, 0.0, true}, true);
+  const std::size_t block = static_cast<std::size_t>(first.block);
+  const std::size_t blocks = first.sound.size() / (block * 2);
+  ASSERT_EQ(blocks, std::size_t{kRestartFrames} / block);
+  std::vector<std::size_t> asked = AskedRestarts(first.block, static_cast<std::int32_t>(blocks));
+  std::sort(asked.begin(), asked.end());
+  // The restart asked for with the longest time to the next.
+  std::size_t lone = 0;
+  for (std::size_t i = 1; i + 1 < asked.size(); ++i)
+    if (asked[i + 1] - asked[i] > asked[lone + 1] - asked[lone]) lone = i;
+  const std::size_t fadeBlocks = 2205 / block + 2;
+  struct Case {
+    const char* what;
+    std::size_t from, to;  // the blocks made silent
+    bool passes;
+  };
+  std::vector<Case> cases = {
+      {"silent throughout", 0, blocks, false},
+      {"silent before any restart was asked for", 1, asked.front(), false},
+      {"silent through a fade", asked[lone] + 1, asked[lone] + fadeBlocks + 1, true}};
+  // Past the promise (a block) after the fade, with no other restart asked for meanwhile; a
+  // sanitizer's blocks are too long to leave room for it.
+  if (asked[lone + 1] > asked[lone] + fadeBlocks + 3)
+    cases.push_back({"silent long after a restart asked for", asked[lone], asked[lone + 1], false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Render live = first;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      live.blockStarts[b] = static_cast<double>(b * block) / 44100.0;
+      live.blockEnds[b] = static_cast<double>((b + 1) * block) / 44100.0;
+    }
+    ASSERT_LT(c.from, c.to);
+    std::fill(live.sound.begin() + static_cast<std::ptrdiff_t>(c.from * block * 2),
+              live.sound.begin() + static_cast<std::ptrdiff_t>(c.to * block * 2), 0.0f);
+    std::vector<std::size_t> silent;
+    const testing::AssertionResult held = SilentOnlyFromAskedRestarts(first, live, silent);
+    EXPECT_EQ(static_cast<bool>(held), c.passes) << held.message();
   }
 }
 
