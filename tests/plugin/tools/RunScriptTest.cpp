@@ -345,8 +345,7 @@ TEST_F(RunScriptTest, ABusyPackageManagerIsWaitedForABoundedTime) {
     ProgramRun run = Run({"test"}, briefly);
     EXPECT_EQ(run.status, 0) << run.output;
     const std::string waiting =
-        "Waiting, at most 600 s, for the package manager: " + c.lock +
-        ". It is held by process ";
+        "Waiting, at most 600 s, for the package manager: " + c.lock + ". It is held by process ";
     const auto said = run.output.find(waiting);
     EXPECT_NE(said, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Waiting", said + 1), std::string::npos) << "said once";
@@ -389,6 +388,14 @@ TEST_F(RunScriptTest, AUserWhoIsNotRootIsAskedForSudoOnlyForAMissingPackage) {
   EXPECT_EQ(CallsOf("dpkg-query").size(), 2u) << "once as the user, once as root";
   EXPECT_EQ(CallsOf("cmake --build").size(), 1u) << "then built";
 
+  fs::remove(calls_);
+  run = Run({"test"}, {"USER_ID=1000"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(CallsOf("dpkg-query").size(), 1u) << "the package database read once";
+  EXPECT_TRUE(CallsOf("sudo").empty()) << "nothing asked";
+  EXPECT_TRUE(CallsOf("apt-get").empty());
+  EXPECT_EQ(CallsOf("cmake --build").size(), 1u);
+
   // No sudo: every program but sudo on the PATH.
   const fs::path noSudo = folder_ / "nosudo";
   fs::create_directories(noSudo);
@@ -406,14 +413,6 @@ TEST_F(RunScriptTest, AUserWhoIsNotRootIsAskedForSudoOnlyForAMissingPackage) {
   EXPECT_NE(run.output.find("then run ./run test again"), std::string::npos) << run.output;
   EXPECT_EQ(CallsOf("dpkg-query").size(), 1u);
   EXPECT_EQ(Calls().size(), 1u) << "nothing installed or built";
-
-  fs::remove(calls_);
-  run = Run({"test"}, {"USER_ID=1000"}, noSudo.string());
-  EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(CallsOf("dpkg-query").size(), 1u) << "the package database read once";
-  EXPECT_TRUE(CallsOf("apt-get").empty());
-  EXPECT_EQ(run.output.find("sudo"), std::string::npos) << run.output;
-  EXPECT_EQ(CallsOf("cmake --build").size(), 1u);
 }
 
 // Every build CI makes (the optimised one, both sanitizer ones, the fuzz targets') turns a
