@@ -2,13 +2,16 @@
 // alone lists the commands, before anything is installed or built; the arguments CI and users
 // give still reach the build, CTest, the fuzz targets and the formatter; bundling on a fresh
 // machine installs only the packages a build needs, shows the build's progress and leaves no
-// file behind when interrupted; the tests' packages come with a comma-decimal locale; every
-// build CI makes turns warnings into errors. The script runs from a copy of its files, beside
-// stand-ins for the package and locale tools, CMake, CTest, git and clang-format that only note
-// their calls: nothing here depends on the build's state or on the machine's packages.
+// file behind when interrupted; the tests' packages come with a comma-decimal locale; a busy
+// package manager is waited for, a bounded time; a user who is not root is asked for sudo only
+// for a missing package; every build CI makes turns warnings into errors. The script runs from a
+// copy of its files, beside stand-ins for the package, user and locale tools, CMake, CTest, git
+// and clang-format that only note their calls: nothing here depends on the build's state or on
+// the machine's packages.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,10 +39,29 @@ class RunScriptTest : public ::testing::Test {
       fs::create_directories((tree_ / file).parent_path());
       fs::copy_file(fs::path(QUILLON_SOURCE_DIR) / file, tree_ / file);
     }
-    for (const char* tool : {"apt-get", "cmake", "ctest", "clang-format-14"})
-      Stub(stubs_ / tool, "");
+    for (const char* tool : {"cmake", "ctest", "clang-format-14"}) Stub(stubs_ / tool, "");
     Stub(stubs_ / "git", "echo a.cpp");  // ls-files: one source
-    Stub(stubs_ / "dpkg-query", "[ -n \"$FRESH\" ] || printf 'install ok installed'");
+    // Every package installed, or none (FRESH), or all but those in MISSING; as dpkg-query -W
+    // answers for the list it is given, with -f='${Package} ${Status}\n'.
+    Stub(stubs_ / "dpkg-query",
+         "for p; do case \"$p\" in -*) ;; *) [ -n \"$FRESH\" ] || case \" $MISSING \" in\n"
+         "  *\" $p \"*) ;; *) echo \"$p install ok installed\" ;; esac ;; esac; done");
+    // Another program holds the package manager's lock LOCK (dpkg's, or the package lists') for
+    // the first HELD tries of `apt-get COMMAND`: apt fails at once, as apt 2.6 says it.
+    Stub(stubs_ / "apt-get",
+         "case \"$1\" in \"$LOCKED\")\n"
+         "  [ $(grep -c \"^apt-get $LOCKED \" '" +
+             calls_.string() +
+             "') -gt \"${HELD:-0}\" ] && exit 0\n"
+             "  echo \"E: Could not get lock $LOCK. It is held by process $HOLDER (tests_plugin)\" "
+             ">&2\n"
+             "  echo \"E: Unable to acquire the dpkg frontend lock ($LOCK), is another process "
+             "using "
+             "it?\" >&2\n"
+             "  exit 100 ;;\nesac");
+    // The user (root unless USER_ID says otherwise); sudo runs its command as root, once asked.
+    Script(stubs_ / "id", "[ -n \"$AS_ROOT\" ] && echo 0 || echo \"${USER_ID:-0}\"");
+    Stub(stubs_ / "sudo", "echo '[sudo] password for user:' >&2; AS_ROOT=1 exec \"$@\"");
     // The locales: a fresh machine has only C's; "locale -a" is a question, not noted.
     Script(stubs_ / "locale",
            "printf 'C\\nC.utf8\\nPOSIX\\n'; [ -n \"$FRESH\" ] || echo de_DE.utf8");
@@ -48,7 +70,7 @@ class RunScriptTest : public ::testing::Test {
 
   // A program that notes "NAME ARGUMENTS" in the calls file, then runs `body`.
   void Stub(const fs::path& program, const std::string& body) {
-    Script(program, "echo \"${0##*/} $*\" >>'" + calls_.string() + "'\n" + body);
+    Script(program, "printf '%s\\n' \"${0##*/} $*\" >>'" + calls_.string() + "'\n" + body);
   }
 
   // A shell script that runs `body`.
@@ -58,8 +80,9 @@ class RunScriptTest : public ::testing::Test {
     fs::permissions(program, fs::perms::owner_all);
   }
 
-  ProgramRun Run(const Strings& arguments, const Strings& settings = {}) {
-    Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
+  ProgramRun Run(const Strings& arguments, const Strings& settings = {},
+                 const std::string& path = "/usr/bin:/bin") {
+    Strings environment = {"PATH=" + stubs_.string() + ":" + path};
     environment.insert(environment.end(), settings.begin(), settings.end());
     Strings argv = {(tree_ / "run").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -300,6 +323,96 @@ TEST_F(RunScriptTest, TheTestPackagesComeWithACommaDecimalLocale) {
   fs::remove(calls_);
   EXPECT_EQ(Run({"deps", "build"}, {"FRESH=1"}).status, 0);
   EXPECT_TRUE(CallsOf("localedef").empty()) << "a build alone needs no locale";
+}
+
+// Another program installing packages (an unattended upgrade, a first boot's set-up) holds the
+// package manager's lock: dpkg's while it installs, the package lists' while it updates them.
+// ./run says once that it waits and for what, and installs when the lock is free; past its
+// bound it stops before building, naming the program that holds the lock.
+TEST_F(RunScriptTest, ABusyPackageManagerIsWaitedForABoundedTime) {
+  const std::string holder = "HOLDER=" + std::to_string(getpid());
+  struct Case {
+    std::string command, lock;
+  };
+  const Case cases[] = {{"install", "/var/lib/dpkg/lock-frontend"},
+                        {"update", "/var/lib/apt/lists/lock"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Strings lock = {"FRESH=1", "LOCKED=" + c.command, "LOCK=" + c.lock, holder};
+    Strings briefly = lock;
+    briefly.insert(briefly.end(), {"HELD=2", "QUILLON_APT_LOCK_WAIT=600"});
+    fs::remove(calls_);
+    ProgramRun run = Run({"test"}, briefly);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string waiting =
+        "Waiting, at most 600 s, for the package manager: " + c.lock + ". It is held by process ";
+    const auto said = run.output.find(waiting);
+    EXPECT_NE(said, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Waiting", said + 1), std::string::npos) << "said once";
+    EXPECT_EQ(CallsOf("apt-get " + c.command).size(), 3u) << "tried until it was free";
+    EXPECT_EQ(CallsOf("cmake --build").size(), 1u) << "then built";
+
+    fs::remove(calls_);
+    Strings tooLong = lock;
+    tooLong.insert(tooLong.end(), {"HELD=1000", "QUILLON_APT_LOCK_WAIT=2"});
+    run = Run({"test"}, tooLong);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("./run: the package manager is still busy after 2 s: could not get "
+                              "lock " +
+                              c.lock + ". It is held by process " + std::to_string(getpid()) +
+                              " (tests_plugin)\n  process " + std::to_string(getpid()) + ": "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("When it has finished, run this command again"), std::string::npos)
+        << run.output;
+    EXPECT_GE(CallsOf("apt-get " + c.command).size(), 2u) << "tried again";
+    EXPECT_EQ(CallsOf("cmake"), Strings{}) << "nothing built";
+  }
+}
+
+// A user who is not root needs root only for a missing package: asked for sudo's password once,
+// after the list; without sudo, the list and a stop before building. The package database is
+// read once, and a machine that has every package asks nothing.
+TEST_F(RunScriptTest, AUserWhoIsNotRootIsAskedForSudoOnlyForAMissingPackage) {
+  const Strings user = {"USER_ID=1000", "MISSING=python3-mido xvfb"};
+  ProgramRun run = Run({"test"}, user);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(CallsOf("sudo"),
+            Strings{"sudo env QUILLON_APT_LOCK_WAIT=600 " + (tree_ / "run").string() + " deps"});
+  const auto listed = run.output.find("Missing packages: xvfb python3-mido\n");
+  const auto asked = run.output.find("[sudo] password");
+  EXPECT_LT(listed, asked) << run.output;
+  EXPECT_EQ(run.output.find("[sudo] password", asked + 1), std::string::npos) << "asked once";
+  EXPECT_EQ(CallsOf("apt-get install"),
+            Strings{"apt-get install -y -qq --no-install-recommends xvfb python3-mido"});
+  EXPECT_EQ(CallsOf("dpkg-query").size(), 2u) << "once as the user, once as root";
+  EXPECT_EQ(CallsOf("cmake --build").size(), 1u) << "then built";
+
+  fs::remove(calls_);
+  run = Run({"test"}, {"USER_ID=1000"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(CallsOf("dpkg-query").size(), 1u) << "the package database read once";
+  EXPECT_TRUE(CallsOf("sudo").empty()) << "nothing asked";
+  EXPECT_TRUE(CallsOf("apt-get").empty());
+  EXPECT_EQ(CallsOf("cmake --build").size(), 1u);
+
+  // No sudo: every program but sudo on the PATH.
+  const fs::path noSudo = folder_ / "nosudo";
+  fs::create_directories(noSudo);
+  for (const auto& entry : fs::directory_iterator("/usr/bin"))
+    if (entry.path().filename() != "sudo")
+      fs::create_symlink(entry.path(), noSudo / entry.path().filename());
+  fs::remove(stubs_ / "sudo");
+  fs::remove(calls_);
+  run = Run({"test"}, user, noSudo.string());
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("./run test: these packages are missing, and only root can install "
+                            "them:\n  xvfb python3-mido\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("then run ./run test again"), std::string::npos) << run.output;
+  EXPECT_EQ(CallsOf("dpkg-query").size(), 1u);
+  EXPECT_EQ(Calls().size(), 1u) << "nothing installed or built";
 }
 
 // Every build CI makes (the optimised one, both sanitizer ones, the fuzz targets') turns a
