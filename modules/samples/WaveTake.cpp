@@ -27,7 +27,8 @@ WaveTake::WaveTake(platform::File file, std::int32_t channels, std::int32_t bits
       bits_(bits),
       rate_(rate),
       moduleName_(std::move(moduleName)),
-      ring_(std::make_unique<lock_free_fifo>(ringBytes)) {
+      ring_(std::make_unique<lock_free_fifo>(ringBytes)),
+      followsEnding_(platform::take_ends::Kept(target_)) {
   worker_.Add(this);
 }
 
@@ -49,7 +50,9 @@ void WaveTake::End(std::unique_ptr<WaveTake> take, bool failureTold,
   platform::take_ends::Adopt(std::move(take), owner);
 }
 
-bool WaveTake::Ended() const { return ended_.load(std::memory_order_acquire) && !worker_.IsRunning(); }
+bool WaveTake::Ended() const {
+  return ended_.load(std::memory_order_acquire) && !worker_.IsRunning();
+}
 
 void WaveTake::Put(const void* frames, std::int32_t count, bool offline) {
   const std::int32_t frameBytes = channels_ * bits_ / 8;
@@ -119,6 +122,7 @@ bool WaveTake::Poll() {
   if (file_.IsOpen()) {
     // An earlier take of the same name gets it first: this one then replaces it.
     if (!platform::take_ends::FirstForItsName(this)) return true;
+    if (followsEnding_) file_.TakeNameAsFound();
     Finish();
   }
   if (!ending) return true;

@@ -93,6 +93,9 @@ class WaveTake final : public platform::EndingTake, private platform::PollingWor
   std::atomic<std::int64_t> gapFrames_{0};
   std::atomic<bool> fileClaimed_{false};
   std::atomic<std::int32_t> failure_{kNoFailure};
+  // An earlier take of its name was handed over as it began, and may have been named since its
+  // file was opened: what that one left at the name is the earlier take it replaces.
+  const bool followsEnding_;
   // Set before End hands it over; read by its worker.
   bool failureTold_ = false;
   std::shared_ptr<platform::MessageBoxSpeaker> speaker_;

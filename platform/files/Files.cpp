@@ -203,6 +203,13 @@ bool File::Close(Unnamed unnamed) {
   return kept;
 }
 
+void File::TakeNameAsFound() {
+  struct stat named;
+  before_.reset();
+  if (::lstat(path_.c_str(), &named) == 0)
+    before_ = Identity{named.st_dev, named.st_ino, Nanoseconds(named.st_mtim)};
+}
+
 bool File::MarkWhole() {
   if (fd_ < 0 || (partial_.empty() && mode_ != FileMode::update)) return false;
   std::filesystem::path& current = partial_.empty() ? path_ : partial_;

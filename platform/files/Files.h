@@ -91,6 +91,9 @@ class File {
   // failed (Failed(), Error()), so that it never takes its name with its last bytes under the
   // partial mark.
   bool MarkWhole();
+  // The file at the name now counts as the one there at Open (Replaced() tells it as the earlier
+  // file there): a writer of ours named it meanwhile, an earlier take that ended after this began.
+  void TakeNameAsFound();
   // What became of a createWrite or replace file's place while it was written (FileRemoval).
   FileRemoval Removed() const;
   // A createWrite or replace file closed without taking its name (flushed to the disk first): it

@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kPoll{5};
 
-struct Ending {
+// A take handed over, and the instance it was handed over for.
+struct Kept {
   std::unique_ptr<EndingTake> take;
   const void* owner;
 };
@@ -23,16 +24,16 @@ class Endings {
   void WaitForAll() {
     std::unique_lock lock(mutex_);
     WaitUntil(lock, std::chrono::steady_clock::now() + kLongestWait,
-              [](const Ending&) { return true; });
-    std::vector<Ending> ended = TakeEnded();
+              [](const Kept&) { return true; });
+    std::vector<Kept> ended = TakeEnded();
     // Still at work on a disk that never answered: its thread keeps it.
-    for (Ending& ending : endings_) static_cast<void>(ending.take.release());
+    for (Kept& ending : endings_) static_cast<void>(ending.take.release());
     endings_.clear();
     lock.unlock();
   }
 
   void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
-    std::vector<Ending> ended;
+    std::vector<Kept> ended;
     const std::lock_guard lock(mutex_);
     ended = TakeEnded();
     endings_.push_back({std::move(take), owner});
@@ -40,25 +41,31 @@ class Endings {
 
   bool FirstForItsName(const EndingTake* take) {
     const std::lock_guard lock(mutex_);
-    for (const Ending& ending : endings_) {
+    for (const Kept& ending : endings_) {
       if (ending.take.get() == take) return true;
       if (ending.take->Target() == take->Target() && !ending.take->Ended()) return false;
     }
     return true;
   }
 
+  bool Holds(const std::filesystem::path& target) {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(endings_.begin(), endings_.end(),
+                       [&](const Kept& e) { return e.take->Target() == target; });
+  }
+
   void WaitFor(const void* owner) {
     std::unique_lock lock(mutex_);
     WaitUntil(lock, std::chrono::steady_clock::now() + kLongestWait,
-              [owner](const Ending& ending) { return ending.owner == owner; });
-    std::vector<Ending> ended = TakeEnded();
+              [owner](const Kept& ending) { return ending.owner == owner; });
+    std::vector<Kept> ended = TakeEnded();
     lock.unlock();
   }
 
  private:
   // With the lock: the ended takes, out of the list.
-  std::vector<Ending> TakeEnded() {
-    std::vector<Ending> ended;
+  std::vector<Kept> TakeEnded() {
+    std::vector<Kept> ended;
     for (auto it = endings_.begin(); it != endings_.end();) {
       if (it->take->Ended()) {
         ended.push_back(std::move(*it));
@@ -75,7 +82,7 @@ class Endings {
                  Which which) {
     const auto ending = [&] {
       return std::any_of(endings_.begin(), endings_.end(),
-                         [&](const Ending& e) { return which(e) && !e.take->Ended(); });
+                         [&](const Kept& e) { return which(e) && !e.take->Ended(); });
     };
     // The takes' threads tell no one: their end is looked at every few milliseconds.
     while (ending() && std::chrono::steady_clock::now() < deadline) {
@@ -86,7 +93,7 @@ class Endings {
   }
 
   std::mutex mutex_;
-  std::vector<Ending> endings_;
+  std::vector<Kept> endings_;
 };
 
 // Never destroyed: a take's thread left at work past the unload's wait may still ask it.
@@ -109,6 +116,8 @@ void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
 }
 
 bool FirstForItsName(const EndingTake* take) { return All().FirstForItsName(take); }
+
+bool Kept(const std::filesystem::path& target) { return All().Holds(target); }
 
 void WaitFor(const void* owner) { All().WaitFor(owner); }
 

@@ -32,6 +32,9 @@ inline constexpr std::chrono::seconds kLongestWait{10};
 void Adopt(std::unique_ptr<EndingTake> take, const void* owner);
 // The take's thread: no take handed over before it for the same name is still ending.
 bool FirstForItsName(const EndingTake* take);
+// A take handed over for `target` is still kept: ending, or ended since the last take was handed
+// over.
+bool Kept(const std::filesystem::path& target);
 // Waits until every take of `owner` has ended, within kLongestWait.
 void WaitFor(const void* owner);
 // Made now, so that it goes after whatever is made later (that may hand over takes as it goes).

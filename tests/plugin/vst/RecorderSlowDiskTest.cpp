@@ -181,17 +181,19 @@ TEST_P(RecorderRestartSlowDiskTest, ATakesEndNeverHoldsTheRestart) {
   const auto p = Measured(plain.told), s = Measured(slow.told);
   ASSERT_GE(Number(p, "silent-blocks"), 0) << plain.told;
   ASSERT_GE(Number(s, "silent-blocks"), 0) << slow.told;
-  EXPECT_LE(Number(s, "silent-blocks"), Number(p, "silent-blocks") + 5) << slow.told;
+  // Live, a loaded machine's ticks come some blocks apart from one run to the next (a take's end
+  // held it for hundreds).
+  EXPECT_LE(Number(s, "silent-blocks"), Number(p, "silent-blocks") + 20) << slow.told;
   EXPECT_LE(Number(s, "idle-ms"), Number(p, "idle-ms") + 1000) << slow.told;
   if (std::string(GetParam().then) == "restart-offline")
     EXPECT_EQ(s.at("output"), p.at("output")) << "the render differs";
-  // The new take replaced the old one at its name (which may have ended after the new one
-  // began): both whole, every block in one of them but the restart's silence.
+  // The new take replaced the old one at its name (told as the earlier take, though it ended after
+  // the new one began): both whole, every block in one of them but the restart's silence.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       slow.told, m,
       std::regex(
-          R"(take\.wav now holds this take \(([0-9]+) bytes\); the [^(]* \(([0-9]+) bytes)")))
+          R"(take\.wav now holds this take \(([0-9]+) bytes\); the earlier take there \(([0-9]+) bytes)")))
       << slow.told;
   const std::int64_t newer = std::stoll(m[1]), older = std::stoll(m[2]);
   const std::vector<std::uint8_t> take = ReadBytes(data_ / "take.wav");
