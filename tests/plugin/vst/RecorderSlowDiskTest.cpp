@@ -185,8 +185,9 @@ TEST_P(RecorderRestartSlowDiskTest, ATakesEndNeverHoldsTheRestart) {
   // held it for hundreds).
   EXPECT_LE(Number(s, "silent-blocks"), Number(p, "silent-blocks") + 20) << slow.told;
   EXPECT_LE(Number(s, "idle-ms"), Number(p, "idle-ms") + 1000) << slow.told;
-  if (std::string(GetParam().then) == "restart-offline")
+  if (std::string(GetParam().then) == "restart-offline") {
     EXPECT_EQ(s.at("output"), p.at("output")) << "the render differs";
+  }
   // The new take replaced the old one at its name (told as the earlier take, though it ended after
   // the new one began): both whole, every block in one of them but the restart's silence.
   std::smatch m;
