@@ -41,7 +41,7 @@ class X11InputMethod {
   X11InputMethod& operator=(const X11InputMethod&) = delete;
 
   // A host call, or a turn of a modal loop, begins: the server may hold it for the bound again.
-  void NewCall() { waited_ = {}; }
+  void NewCall();
   // Whether this call waited for the server so long that what may wait for it again waits for the
   // next instead.
   bool Spent() const;
@@ -73,6 +73,10 @@ class X11InputMethod {
   // time), or has none.
   void OpenUsers();
   void Close(std::chrono::milliseconds bound);
+  // The contexts of windows that went, ended with what is left of the call.
+  void EndForgotten();
+  // The call opens the method or a context: it may wait the longer bound.
+  void Opens();
   // A server that let a call run past its bound: dropped without a word more to it.
   void GiveUp();
   void NoticeDeath();
@@ -81,7 +85,7 @@ class X11InputMethod {
   // opens.
   bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                const X11InputMethodProbe::Answers* opening = nullptr);
-  // The host call's wait left (at least the words that close a server given up).
+  // The host call's wait left, less what ending a wait and closing a server given up take.
   std::chrono::milliseconds Left() const;
   // Whether the fallback may give way to the user's method again.
   bool MayTakeUp() const;
@@ -106,7 +110,9 @@ class X11InputMethod {
   X11InputMethodKeys keys_;
   std::vector<_XEvent> orphans_;                  // keys to type without the server
   std::chrono::steady_clock::duration waited_{};  // for the server in this host call
+  std::chrono::milliseconds bound_;               // this host call's, in all
   _XIC* context_ = nullptr;
+  std::vector<_XIC*> ended_;         // contexts whose windows went, to end at the next key
   unsigned long contextWindow_ = 0;  // the context's client window
   unsigned long focus_ = 0;
 };

@@ -350,6 +350,35 @@ class Saver {
   std::thread thread_;
 };
 
+TEST_F(InputMethodServerDeathThreadTest, AServerKilledAndStartedAgainHoldsNoHostCallNorASave) {
+  for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
+    if (!Serve(kind)) GTEST_SKIP() << skipped;
+    Edit(0);
+    Type(u"q");
+    IdleFor(milliseconds(200));
+    // Killed and started again while the editor is open, as an update or a new login does; the
+    // next typing opens the new server's method.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << Name(kind) << ", restart " << round);
+      const HangWatch watch;
+      server->Kill();
+      IdleFor(milliseconds(100));
+      if (!Serve(kind)) GTEST_SKIP() << skipped;
+      longest = {};
+      std::optional<Saver> saver;
+      saver.emplace([&] { return Save(); });
+      Type(u"xyz");
+      IdleFor(milliseconds(300));
+      EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
+      EXPECT_LE(saver->LongestMs(), kSaveBoundMs) << "the longest save, ms";
+      saver.reset();
+    }
+    EXPECT_EQ(Copied(), "qxyzxyzxyz") << "every letter once, in order";
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
+  }
+}
+
 TEST_F(InputMethodServerDeathThreadTest, AServerStoppedAtTheFirstKeyAndKilledHoldsNoHostCall) {
   for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
     SCOPED_TRACE(Name(kind));
