@@ -54,9 +54,10 @@ class X11InputMethod {
   bool MayWait(const _XEvent& event) const;
   // Whether keys the server took lately still wait for its answer, which comes as new events.
   bool AwaitsAnswers() const;
-  // The characters a key press types and its key symbol.
+  // The characters a key press types and its key symbol; never waits for a server.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
-  // A window that goes: the context made for it goes too.
+  // A window that goes: the context made for it ends at the next key, as a wait here would hold
+  // the host's document.
   void Forget(unsigned long window);
 
  private:
