@@ -34,9 +34,12 @@ constexpr std::chrono::milliseconds kLeastWait{500};
 constexpr std::chrono::milliseconds kGoneBound{50};
 // Kept out of each wait's bound for the wait's end (the watch's messages, Xlib's return) and the
 // words that close a server given up, so that the call keeps its bound in all.
-constexpr std::chrono::milliseconds kReserve{150};
+constexpr std::chrono::milliseconds kReserve{200};
 // The probe's answers open the method only this soon after: a server may have gone since.
 constexpr std::chrono::milliseconds kFresh{1000};
+// A call waits this long at most for the probe; one that did not answer then asks on, on its own
+// thread, and its answer opens the method at a later key, leaving this call the rest of its bound.
+constexpr std::chrono::milliseconds kProbeWait{500};
 
 std::u32string ToUtf32(std::u16string_view text) {
   std::u32string out;
@@ -147,7 +150,7 @@ void X11InputMethod::OpenUsers() {
   if (!probe_ || !probe_->AnsweredWithin(kFresh)) {
     probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
     const Clock::time_point start = Clock::now();
-    probe_->Await(Left());
+    probe_->Await(std::min(Left(), kProbeWait));
     waited_ += Clock::now() - start;
   }
   const X11InputMethodProbe::Verdict verdict = probe_->Now();
