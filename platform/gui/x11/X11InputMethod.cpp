@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/x11/X11InputMethodBound.h"
@@ -299,7 +300,7 @@ bool X11InputMethod::FilterHere(XEvent& event) {
     NoticeDeath();
     // A server announced itself, or the one that kept silent answered: the user's method may be
     // there again.
-    if (MayTakeUp()) {
+    if (std::exchange(takeUp_, false)) {
       Close(kAnswerBound);
       // The answers of the probe that asked on open it; a server that announced itself is asked.
       if (announced_) probe_.reset();
@@ -345,7 +346,10 @@ bool X11InputMethod::FilterHere(XEvent& event) {
 bool X11InputMethod::MayWait(const XEvent& event) const {
   const bool asks =
       event.type == KeyPress || event.type == KeyRelease || event.type == ClientMessage;
-  return asks && (server_ || !tried_ || MayTakeUp());
+  // The probe may answer meanwhile: the event takes the method up only when told here that it may
+  // wait, as only then is the host's document let go of.
+  takeUp_ = asks && MayTakeUp();
+  return asks && (server_ || !tried_ || takeUp_);
 }
 
 bool X11InputMethod::AwaitsAnswers() const { return method_ && server_ && keys_.Awaited(); }

@@ -101,9 +101,10 @@ class X11InputMethod {
   bool server_ = false;    // the method is a server's, which may go away
   bool fallback_ = false;  // Xlib's own, while the user's server is not there
   bool watching_ = false;
-  bool announced_ = false;  // a server announced itself since the fallback opened
-  bool silent_ = false;     // the user's server is there but did not answer in time
-  int misses_ = 0;          // keys in a row the server let run past the bound
+  bool announced_ = false;       // a server announced itself since the fallback opened
+  bool silent_ = false;          // the user's server is there but did not answer in time
+  mutable bool takeUp_ = false;  // MayWait found the user's method may be taken up
+  int misses_ = 0;               // keys in a row the server let run past the bound
   // Asks the user's server while the fallback is in use for its silence.
   std::unique_ptr<X11InputMethodProbe> probe_;
   std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks

@@ -7,7 +7,9 @@
 // answer (uim, which answers within the client's exchange, and fcitx5), also at a random moment
 // while the user types: no idle call waits long for it, a save on another thread goes on at once,
 // and what is typed after it lands. The same for a server stopped when the first key comes and
-// killed while stopped, and for one that answers a connection's first requests and then nothing.
+// killed while stopped, and for one that answers a connection's first requests and then nothing;
+// a server killed and started again while the editor is open holds no call past its bound as the
+// next typing opens the new one, nor a save, and every letter lands once.
 // An editor closed while its server is stopped waits for it once. A server stopped for several
 // lengths while a key waits, or 0.9 s of every second while the user types, or stopped and then
 // killed with keys it took unanswered: every letter lands once and in order, and no idle call
