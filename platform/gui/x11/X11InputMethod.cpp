@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/x11/X11InputMethodBound.h"
@@ -18,8 +19,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A server answers a key in milliseconds, on a loaded machine in a few hundred; one that takes
-// longer than this is not answering. A host call waits for it this long in all.
+// longer than this is not answering. A host call waits for it this long in all, every server and
+// every wait of the call counted, and one that opens the method or a window's context the longer.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
+constexpr std::chrono::milliseconds kOpeningBound{1500};
 // Keys in a row a server lets run past the bound before it is given up.
 constexpr int kMissesToDrop = 3;
 // A silent server's probe asks again after this, twice as long each time up to the most.
@@ -30,6 +33,14 @@ constexpr std::chrono::milliseconds kAskAgainMost{60000};
 constexpr std::chrono::milliseconds kLeastWait{500};
 // A server given up gets this long for the words that close it.
 constexpr std::chrono::milliseconds kGoneBound{50};
+// Kept out of each wait's bound for the wait's end (the watch's messages, Xlib's return) and the
+// words that close a server given up, so that the call keeps its bound in all.
+constexpr std::chrono::milliseconds kReserve{200};
+// The probe's answers open the method only this soon after: a server may have gone since.
+constexpr std::chrono::milliseconds kFresh{1000};
+// A call waits this long at most for the probe; one that did not answer then asks on, on its own
+// thread, and its answer opens the method at a later key, leaving this call the rest of its bound.
+constexpr std::chrono::milliseconds kProbeWait{500};
 
 std::u32string ToUtf32(std::u16string_view text) {
   std::u32string out;
@@ -69,16 +80,24 @@ XIM OpenWith(Display* display, const char* modifiers) {
 }  // namespace
 
 X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
-    : display_(display), lost_(lost), askAgainAfter_(kAskAgainFirst) {}
+    : display_(display), lost_(lost), askAgainAfter_(kAskAgainFirst), bound_(kAnswerBound) {}
 
 X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
 
-std::chrono::milliseconds X11InputMethod::Left() const {
-  return std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(kAnswerBound - waited_),
-                    kLeastWait, kAnswerBound);
+void X11InputMethod::NewCall() {
+  waited_ = {};
+  bound_ = kAnswerBound;
 }
 
-bool X11InputMethod::Spent() const { return waited_ > kAnswerBound - kLeastWait; }
+void X11InputMethod::Opens() { bound_ = kOpeningBound; }
+
+std::chrono::milliseconds X11InputMethod::Left() const {
+  return std::max(
+      std::chrono::milliseconds{0},
+      std::chrono::duration_cast<std::chrono::milliseconds>(bound_ - kReserve - waited_));
+}
+
+bool X11InputMethod::Spent() const { return Left() < kLeastWait; }
 
 bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                              const X11InputMethodProbe::Answers* opening) {
@@ -87,7 +106,7 @@ bool X11InputMethod::Bounded(std::chrono::milliseconds bound, const std::functio
     return false;
   }
   const Clock::time_point start = Clock::now();
-  const X11InputMethodBound watched(display_, bound, opening);
+  const X11InputMethodBound watched(display_, std::max(bound, kGoneBound), opening);
   call();
   waited_ += Clock::now() - start;
   return watched.Exceeded();
@@ -126,23 +145,31 @@ void X11InputMethod::OpenUsers() {
     method_ = OpenWith(display_, "");
     return;
   }
-  // The editor's connection speaks to the server only once it answered ours: the probe that
-  // asked on while it kept silent, else one asked now.
-  if (!probe_ || probe_->Now() != X11InputMethodProbe::Verdict::kAnswered) {
+  // The editor's connection speaks to the server only once it answered ours lately: the probe
+  // that asked on while it kept silent, else one asked now.
+  Opens();
+  if (!probe_ || !probe_->AnsweredWithin(kFresh)) {
     probe_ = std::make_unique<X11InputMethodProbe>(DisplayString(display_), name);
     const Clock::time_point start = Clock::now();
-    probe_->Await(Left());
+    probe_->Await(std::min(Left(), kProbeWait));
     waited_ += Clock::now() - start;
   }
   const X11InputMethodProbe::Verdict verdict = probe_->Now();
   silent_ = verdict == X11InputMethodProbe::Verdict::kAsking;
-  // Xlib frees memory twice when an opening is cut short: it gets the whole bound, in a call
-  // that still has it to give (else the probe's answers open it at the next key).
+  // An opening cut short is answered as the probe was answered: it gets what is left of the call,
+  // in a call that still has enough (else the probe's answers open it at the next key). Xlib
+  // frees memory twice when the server is gone between its first two questions: it is asked only
+  // while the window that answered the probe still owns the server's selection.
   if (verdict != X11InputMethodProbe::Verdict::kAnswered || Spent()) return;
   const X11InputMethodProbe::Answers answers = probe_->Answered();
+  if (XGetSelectionOwner(display_, XInternAtom(display_, answers.server.c_str(), False)) !=
+      answers.owner) {
+    probe_.reset();
+    return;
+  }
   server_ = true;
   silent_ = Bounded(
-      kAnswerBound, [&] { method_ = OpenWith(display_, ""); }, &answers);
+      Left(), [&] { method_ = OpenWith(display_, ""); }, &answers);
   // Opened in the end, but past the bound: let go as a silent one.
   if (silent_ && method_) Close(kGoneBound);
   if (!silent_) probe_.reset();
@@ -150,11 +177,14 @@ void X11InputMethod::OpenUsers() {
 
 void X11InputMethod::Close(std::chrono::milliseconds bound) {
   NoticeDeath();
-  if (context_ || method_)
+  if (context_ || method_ || !ended_.empty())
     Bounded(bound, [&] {
+      for (XIC ended : ended_)
+        if (method_ && !lost_) XDestroyIC(ended);
       if (context_ && !lost_) XDestroyIC(context_);
       if (method_ && !lost_) XCloseIM(method_);
     });
+  ended_.clear();
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
@@ -172,6 +202,7 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   auto* im = reinterpret_cast<X11InputMethod*>(self);
   im->method_ = nullptr;
   im->context_ = nullptr;
+  im->ended_.clear();
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
   im->misses_ = 0;
@@ -209,7 +240,10 @@ bool X11InputMethod::MayTakeUp() const {
 XIC X11InputMethod::Context(unsigned long window) {
   if (!tried_) Open();
   if (!method_) return nullptr;
-  if (context_ && focus_ != window) {
+  if (context_ && focus_ == window) return context_;
+  // What may wait for the server waits for the next call, once this one's wait is spent.
+  if (server_ && Spent()) return nullptr;
+  if (context_) {
     if (Bounded(Left(), [&] { XSetICValues(context_, XNFocusWindow, window, nullptr); })) {
       GiveUp();
       return Context(window);
@@ -217,9 +251,9 @@ XIC X11InputMethod::Context(unsigned long window) {
     focus_ = window;
   }
   if (context_) return context_;
-  // As an opening, a context's creation gets the whole bound, in a call that has it.
-  if (server_ && Spent()) return nullptr;
-  const bool exceeded = Bounded(kAnswerBound, [&] {
+  // As an opening, a context's creation gets the longer bound.
+  Opens();
+  const bool exceeded = Bounded(Left(), [&] {
     for (const long style :
          {XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone}) {
       context_ = XCreateIC(method_, XNInputStyle, style, XNClientWindow, window, XNFocusWindow,
@@ -266,13 +300,14 @@ bool X11InputMethod::FilterHere(XEvent& event) {
     NoticeDeath();
     // A server announced itself, or the one that kept silent answered: the user's method may be
     // there again.
-    if (MayTakeUp()) {
+    if (std::exchange(takeUp_, false)) {
       Close(kAnswerBound);
       // The answers of the probe that asked on open it; a server that announced itself is asked.
       if (announced_) probe_.reset();
       silent_ = false;
       tried_ = false;
     }
+    EndForgotten();
     Context(event.xkey.window);
     // The call's wait is spent (opening the method took it): the key waits for the next call.
     if (method_ && server_ && Spent()) {
@@ -311,7 +346,10 @@ bool X11InputMethod::FilterHere(XEvent& event) {
 bool X11InputMethod::MayWait(const XEvent& event) const {
   const bool asks =
       event.type == KeyPress || event.type == KeyRelease || event.type == ClientMessage;
-  return asks && (server_ || !tried_ || MayTakeUp());
+  // The probe may answer meanwhile: the event takes the method up only when told here that it may
+  // wait, as only then is the host's document let go of.
+  takeUp_ = asks && MayTakeUp();
+  return asks && (server_ || !tried_ || takeUp_);
 }
 
 bool X11InputMethod::AwaitsAnswers() const { return method_ && server_ && keys_.Awaited(); }
@@ -321,8 +359,10 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
   char bytes[64];
   KeySym found = NoSymbol;
   std::u32string text;
-  // The context as the key's filtering left it: a look-up asks the server nothing.
-  XIC context = key.type == KeyPress ? context_ : nullptr;
+  // Only the context the key was filtered with (or a commit's): a lookup never waits for a server,
+  // as it runs with the host's document held.
+  XIC context =
+      key.type == KeyPress && (focus_ == key.window || key.keycode == 0) ? context_ : nullptr;
   if (context) {
     Status status = 0;
     int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
@@ -348,13 +388,22 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
 
 void X11InputMethod::Forget(unsigned long window) {
   if (!context_ || window != contextWindow_) return;
-  NoticeDeath();
-  const bool exceeded = Bounded(kAnswerBound, [&] {
-    if (context_ && !lost_) XDestroyIC(context_);
-  });
+  // Ended at the next key, where the wait lets go of the host's document, not here, where a
+  // closing window may hold it.
+  ended_.push_back(context_);
   context_ = nullptr;
   contextWindow_ = focus_ = 0;
-  // A server that did not answer gets no second full wait when the connection closes.
+}
+
+void X11InputMethod::EndForgotten() {
+  if (ended_.empty() || !method_ || (server_ && Spent())) return;
+  NoticeDeath();
+  const bool exceeded = Bounded(Left(), [&] {
+    for (XIC ended : ended_)
+      if (method_ && !lost_) XDestroyIC(ended);
+  });
+  ended_.clear();
+  // A server that did not answer gets no second wait.
   if (exceeded) GiveUp();
 }
 

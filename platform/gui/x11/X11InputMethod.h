@@ -42,7 +42,7 @@ class X11InputMethod {
   X11InputMethod& operator=(const X11InputMethod&) = delete;
 
   // A host call, or a turn of a modal loop, begins: the server may hold it for the bound again.
-  void NewCall() { waited_ = {}; }
+  void NewCall();
   // Whether this call waited for the server so long that what may wait for it again waits for the
   // next instead.
   bool Spent() const;
@@ -55,9 +55,10 @@ class X11InputMethod {
   bool MayWait(const _XEvent& event) const;
   // Whether keys the server took lately still wait for its answer, which comes as new events.
   bool AwaitsAnswers() const;
-  // The characters a key press types and its key symbol.
+  // The characters a key press types and its key symbol; never waits for a server.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
-  // A window that goes: the context made for it goes too.
+  // A window that goes: the context made for it ends at the next key, as a wait here would hold
+  // the host's document.
   void Forget(unsigned long window);
 
  private:
@@ -74,6 +75,10 @@ class X11InputMethod {
   // time), or has none.
   void OpenUsers();
   void Close(std::chrono::milliseconds bound);
+  // The contexts of windows that went, ended with what is left of the call.
+  void EndForgotten();
+  // The call opens the method or a context: it may wait the longer bound.
+  void Opens();
   // A server that let a call run past its bound: dropped without a word more to it.
   void GiveUp();
   void NoticeDeath();
@@ -82,7 +87,7 @@ class X11InputMethod {
   // opens.
   bool Bounded(std::chrono::milliseconds bound, const std::function<void()>& call,
                const X11InputMethodProbe::Answers* opening = nullptr);
-  // The host call's wait left (at least the words that close a server given up).
+  // The host call's wait left, less what ending a wait and closing a server given up take.
   std::chrono::milliseconds Left() const;
   // Whether the fallback may give way to the user's method again.
   bool MayTakeUp() const;
@@ -97,9 +102,10 @@ class X11InputMethod {
   bool server_ = false;    // the method is a server's, which may go away
   bool fallback_ = false;  // Xlib's own, while the user's server is not there
   bool watching_ = false;
-  bool announced_ = false;  // a server announced itself since the fallback opened
-  bool silent_ = false;     // the user's server is there but did not answer in time
-  int misses_ = 0;          // keys in a row the server let run past the bound
+  bool announced_ = false;       // a server announced itself since the fallback opened
+  bool silent_ = false;          // the user's server is there but did not answer in time
+  mutable bool takeUp_ = false;  // MayWait found the user's method may be taken up
+  int misses_ = 0;               // keys in a row the server let run past the bound
   // Asks the user's server while the fallback is in use for its silence.
   std::unique_ptr<X11InputMethodProbe> probe_;
   std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks
@@ -107,7 +113,9 @@ class X11InputMethod {
   X11InputMethodKeys keys_;
   std::vector<_XEvent> orphans_;                  // keys to type without the server
   std::chrono::steady_clock::duration waited_{};  // for the server in this host call
+  std::chrono::milliseconds bound_;               // this host call's, in all
   _XIC* context_ = nullptr;
+  std::vector<_XIC*> ended_;         // contexts whose windows went, to end at the next key
   unsigned long contextWindow_ = 0;  // the context's client window
   unsigned long focus_ = 0;
 };

@@ -17,6 +17,9 @@ namespace {
 // How often the watch repeats its messages while the call still waits (Xlib may wait again, for
 // the next part of the exchange).
 constexpr std::chrono::milliseconds kRepeat{20};
+// The watch's own connection opens this long before the bound, so that the wait ends at it even
+// on a loaded machine.
+constexpr std::chrono::milliseconds kPrepare{200};
 
 // Windows Xlib's input-method code made on the waiting connection: its own, never mapped, 1x1.
 std::vector<::Window> MethodWindows(Display* display, const X11InputMethodBound::Waiting& waiting) {
@@ -95,13 +98,15 @@ X11InputMethodBound::~X11InputMethodBound() {
 }
 
 void X11InputMethodBound::Watch(const Waiting& waiting, std::chrono::milliseconds bound) {
+  const auto due = std::chrono::steady_clock::now() + bound;
   std::unique_lock lock(mutex_);
-  if (ended_.wait_for(lock, bound, [this] { return done_; })) return;
-  exceeded_.store(true);
+  if (ended_.wait_until(lock, due - kPrepare, [this] { return done_; })) return;
   lock.unlock();
   std::string why;
   const std::shared_ptr<X11Connection> own = X11Connection::Open(why, waiting.name.c_str());
   lock.lock();
+  if (ended_.wait_until(lock, due, [this] { return done_; })) return;
+  exceeded_.store(true);
   if (!own) return;
   do {
     lock.unlock();

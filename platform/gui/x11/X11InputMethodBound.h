@@ -1,7 +1,8 @@
 #pragma once
 // A time bound for a call into Xlib's input-method code, which waits for a server's answer
-// without end, also for a server that died or stopped between a key and its answer. Past the
-// bound, a thread of ours ends the wait from a display connection of its own: it sends the
+// without end, also for a server that died or stopped between a key and its answer. At the
+// bound, a thread of ours ends the wait from a display connection of its own (opened a little
+// before, so that the end comes at the bound on a loaded machine too): it sends the
 // waiting connection's input-method windows (the unmapped 1x1 children of the root it made) what
 // makes Xlib give up any exchange it waits in: a selection that converted to nothing, a server
 // window of none, and a message whose data is not there. The call then returns, and Exceeded()

@@ -71,6 +71,10 @@ X11InputMethodProbe::Verdict X11InputMethodProbe::Await(std::chrono::millisecond
   return Now();
 }
 
+bool X11InputMethodProbe::AnsweredWithin(std::chrono::milliseconds age) const {
+  return Now() == Verdict::kAnswered && std::chrono::steady_clock::now() - answeredAt_ <= age;
+}
+
 void X11InputMethodProbe::Give(Verdict verdict) {
   {
     const std::lock_guard lock(mutex_);
@@ -88,14 +92,17 @@ void X11InputMethodProbe::Ask(const std::string& display, std::chrono::milliseco
   if (!own) return Give(Verdict::kNone);
   Display* d = own->Display();
   const Atom selection = XInternAtom(d, answers_.server.c_str(), False);
-  if (XGetSelectionOwner(d, selection) == None) return Give(Verdict::kNone);
+  const ::Window owner = XGetSelectionOwner(d, selection);
+  if (owner == None) return Give(Verdict::kNone);
   const ::Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   Answers answers = answers_;
+  answers.owner = owner;
   const bool answered = Convert(d, window, selection, "LOCALES", cancel_[0], answers.locales) &&
                         Convert(d, window, selection, "TRANSPORT", cancel_[0], answers.transport);
   if (!own->Lost()) XDestroyWindow(d, window);
   if (!answered) return Give(Verdict::kNone);
   answers_ = answers;
+  answeredAt_ = std::chrono::steady_clock::now();
   Give(Verdict::kAnswered);
 }
 

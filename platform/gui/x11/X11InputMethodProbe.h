@@ -23,6 +23,7 @@ class X11InputMethodProbe {
     std::string server;  // its selection, "@server=NAME"
     std::string locales;
     std::string transport;
+    unsigned long owner = 0;  // the selection's owner that answered
   };
 
   // Asks the server `name` (as XMODIFIERS names it) on `display`, `after` from now, until it
@@ -38,12 +39,15 @@ class X11InputMethodProbe {
   Verdict Await(std::chrono::milliseconds bound);
   // Valid once answered.
   const Answers& Answered() const { return answers_; }
+  // Whether it answered, no longer than `age` ago.
+  bool AnsweredWithin(std::chrono::milliseconds age) const;
 
  private:
   void Ask(const std::string& display, std::chrono::milliseconds after);
   void Give(Verdict verdict);
 
   Answers answers_;
+  std::chrono::steady_clock::time_point answeredAt_;
   std::atomic<Verdict> verdict_{Verdict::kAsking};
   std::mutex mutex_;
   std::condition_variable given_;

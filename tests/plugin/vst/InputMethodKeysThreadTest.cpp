@@ -7,7 +7,9 @@
 // answer (uim, which answers within the client's exchange, and fcitx5), also at a random moment
 // while the user types: no idle call waits long for it, a save on another thread goes on at once,
 // and what is typed after it lands. The same for a server stopped when the first key comes and
-// killed while stopped, and for one that answers a connection's first requests and then nothing.
+// killed while stopped, and for one that answers a connection's first requests and then nothing;
+// a server killed and started again while the editor is open holds no call past its bound as the
+// next typing opens the new one, nor a save, and every letter lands once.
 // An editor closed while its server is stopped waits for it once. A server stopped for several
 // lengths while a key waits, or 0.9 s of every second while the user types, or stopped and then
 // killed with keys it took unanswered: every letter lands once and in order, and no idle call
@@ -349,6 +351,35 @@ class Saver {
   Clock::duration longest_{};
   std::thread thread_;
 };
+
+TEST_F(InputMethodServerDeathThreadTest, AServerKilledAndStartedAgainHoldsNoHostCallNorASave) {
+  for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
+    if (!Serve(kind)) GTEST_SKIP() << skipped;
+    Edit(0);
+    Type(u"q");
+    IdleFor(milliseconds(200));
+    // Killed and started again while the editor is open, as an update or a new login does; the
+    // next typing opens the new server's method.
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << Name(kind) << ", restart " << round);
+      const HangWatch watch;
+      server->Kill();
+      IdleFor(milliseconds(100));
+      if (!Serve(kind)) GTEST_SKIP() << skipped;
+      longest = {};
+      std::optional<Saver> saver;
+      saver.emplace([&] { return Save(); });
+      Type(u"xyz");
+      IdleFor(milliseconds(300));
+      EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
+      EXPECT_LE(saver->LongestMs(), kSaveBoundMs) << "the longest save, ms";
+      saver.reset();
+    }
+    EXPECT_EQ(Copied(), "qxyzxyzxyz") << "every letter once, in order";
+    instances[1].x->FocusHostWindow();
+    IdleFor(milliseconds(100));
+  }
+}
 
 TEST_F(InputMethodServerDeathThreadTest, AServerStoppedAtTheFirstKeyAndKilledHoldsNoHostCall) {
   for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
