@@ -491,6 +491,14 @@ void X11TestHost::TapKey(unsigned long keysym) {
   XSync(display_, False);
 }
 
+void X11TestHost::LetServerTimePass() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // A request with CurrentTime makes the server read its clock.
+  XSetSelectionOwner(display_, XInternAtom(display_, "QUILLON_TEST_CLOCK", False), window_,
+                     CurrentTime);
+  XSync(display_, False);
+}
+
 void X11TestHost::FocusPointerRoot() {
   XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(display_, False);

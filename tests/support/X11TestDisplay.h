@@ -160,6 +160,9 @@ class X11TestHost {
   void TapChord(const std::vector<unsigned long>& held, unsigned long keysym);
   // A key tapped by its key code, with the keys `held` (key symbols) held.
   void TapCode(unsigned code, const std::vector<unsigned long>& held = {});
+  // The server's clock moved on to the present, as a user's next input finds it: Xvfb stamps the
+  // input XTest fakes with the time it last read, so input a while apart may carry one time.
+  void LetServerTimePass();
   // The key code of a key symbol in the server's keymap now (0: no key has it).
   unsigned CodeOf(unsigned long keysym);
   // The host window has the keyboard, as a host's window has that the user clicked.

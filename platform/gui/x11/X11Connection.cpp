@@ -17,6 +17,7 @@
 #include "platform/gui/InputState.h"
 #include "platform/gui/x11/X11Clipboard.h"
 #include "platform/gui/x11/X11InputMethod.h"
+#include "platform/gui/x11/X11KeyChecks.h"
 #include "platform/gui/x11/X11Pastes.h"
 #include "platform/gui/x11/X11Window.h"
 
@@ -51,7 +52,7 @@ bool Before(std::uint32_t time, std::uint32_t than) {
   return static_cast<std::int32_t>(time - than) < 0;
 }
 
-// Looks through the queue for a key typed before `before`, taking nothing out of it.
+// Looks through the queue for a key typed no later than `before`, taking nothing out of it.
 struct EarlierKey {
   std::uint32_t before;
   bool found = false;
@@ -59,7 +60,7 @@ struct EarlierKey {
 Bool FindEarlierKey(Display*, XEvent* event, XPointer arg) {
   auto* look = reinterpret_cast<EarlierKey*>(arg);
   if ((event->type == KeyPress || event->type == KeyRelease) &&
-      Before(static_cast<std::uint32_t>(event->xkey.time), look->before))
+      !Before(look->before, static_cast<std::uint32_t>(event->xkey.time)))
     look->found = true;
   return False;
 }
@@ -144,9 +145,11 @@ X11Connection::X11Connection(_XDisplay* display)
     : display_(display),
       number_(++gConnectionNumbers),
       inputMethod_(std::make_unique<X11InputMethod>(display, lost_)),
-      pastes_(std::make_unique<X11Pastes>()) {}
+      pastes_(std::make_unique<X11Pastes>()),
+      checks_(std::make_unique<X11KeyChecks>(display)) {}
 
 X11Connection::~X11Connection() {
+  checks_.reset();
   pastes_.reset();
   clipboard_.reset();
   inputMethod_.reset();
@@ -173,7 +176,12 @@ std::uint32_t X11Connection::ErrorCount() const {
   return it == gTracked.end() ? 0 : it->second.errors;
 }
 
+void X11Connection::ServeEditor(unsigned long window) {
+  if (!lost_) checks_->Join(window);
+}
+
 void X11Connection::Remove(X11Window* window) {
+  checks_->Leave(window->Id());
   if (window == keyWindow_) GiveKeyboardBack();
   inputMethod_->Forget(window->Id());
   std::erase(windows_, window);
@@ -215,7 +223,7 @@ bool X11Connection::KeyboardTakenElsewhere() const {
 bool X11Connection::OwnsKeyboardAt(unsigned long time) const {
   const std::uint64_t owner = gKeyboardOwner.load();
   if (owner == 0 || OwnerNumber(owner) == number_ || time == CurrentTime) return true;
-  return Before(static_cast<std::uint32_t>(time), OwnerTime(owner));
+  return !Before(OwnerTime(owner), static_cast<std::uint32_t>(time));
 }
 
 void X11Connection::YieldKeyboard() {
@@ -232,7 +240,7 @@ void X11Connection::YieldKeyboard() {
   EarlierKey look{OwnerTime(owner)};
   XEvent unused;
   XCheckIfEvent(display_, &unused, FindEarlierKey, reinterpret_cast<XPointer>(&look));
-  if (!look.found) SetFocusWindow(nullptr);
+  if (!look.found && !checks_->HoldsKeyBy(OwnerTime(owner))) SetFocusWindow(nullptr);
 }
 
 void X11Connection::FollowFocus() {
@@ -303,6 +311,10 @@ void X11Connection::Pump() {
   const auto start = std::chrono::steady_clock::now();
   ++tPumps;
   inputMethod_->NewCall();
+  checks_->Pumped();
+  // Input that waited for other editors' presses comes first, unless a paste holds the input.
+  checks_->TakeUp([this] { return !pastes_->Holding(); },
+                  [this](XEvent& event) { Deliver(event); });
   pastes_->TakeUp([this](XEvent& event) { Handle(event); });
   HandlePending();
   // A server that answers keys as new events, after a round trip: its answers to the keys it took
@@ -318,6 +330,7 @@ void X11Connection::Pump() {
     }
     HandlePending();
   }
+  checks_->Ask();
   --tPumps;
   std::vector<unsigned long> ids;
   for (X11Window* window : windows_) ids.push_back(window->Id());
@@ -348,12 +361,13 @@ void X11Connection::HandlePending() {
     XPeekEvent(display_, &event);
     if (inputMethod_->Spent() && inputMethod_->MayWait(event)) return;
     XNextEvent(display_, &event);
-    if (!pastes_->Hold(event)) due += Handle(event);
+    if (!pastes_->Hold(event, checks_->IsMarker(event))) due += Handle(event);
   }
 }
 
 int X11Connection::Handle(XEvent& event) {
   if (lost_) return 0;
+  if (checks_->Answer(event)) return 0;
   if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
   if (StaleFocusEvent(event)) return 0;
   if (event.type == ButtonPress && event.xbutton.button == Button1)
@@ -367,9 +381,16 @@ int X11Connection::Handle(XEvent& event) {
   }
   const int answers = std::max(0, QLength(display_) - queued);
   if (taken) return answers;
+  // What the input method left (or sent back) may wait for other editors' presses.
+  const X11Window* to = Find(event.xany.window);
+  if (!checks_->Hold(event, to && to->HostId())) Deliver(event);
+  return answers;
+}
+
+void X11Connection::Deliver(XEvent& event) {
+  if (lost_) return;
   if (X11Window* window = Find(event.xany.window)) window->Dispatch(event);
   FollowFocus();
-  return answers;
 }
 
 bool X11Connection::LoseWindowsIfLost() {

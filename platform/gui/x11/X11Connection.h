@@ -22,6 +22,7 @@ namespace quillon::platform {
 
 class X11Clipboard;
 class X11InputMethod;
+class X11KeyChecks;
 class X11Pastes;
 class X11Window;
 
@@ -44,6 +45,10 @@ class X11Connection {
   std::uint32_t ErrorCount() const;
 
   void Add(X11Window* window) { windows_.push_back(window); }
+  // The connection serves an editor, in `window` inside a host's window: keys another editor's
+  // connection reads right after a press here wait until this connection has read it
+  // (X11KeyChecks.h).
+  void ServeEditor(unsigned long window);
   // The window of ours with that id, or null.
   X11Window* Find(unsigned long id) const;
   // A window that goes: a keyboard it held goes back where it came from.
@@ -61,7 +66,7 @@ class X11Connection {
   // press already took it (a thread that idles slowly hands its press on late).
   void TakeKeyboard(unsigned long time);
   // Whether a key typed at server time `time` is this editor's: no other editor's press took the
-  // keyboard before it.
+  // keyboard before it (one in the same millisecond counts as after it).
   bool OwnsKeyboardAt(unsigned long time) const;
   // The display's selections (X11Clipboard.h), shared by every connection of ours and held by this
   // one from its first use on; null once the connection is lost.
@@ -91,9 +96,11 @@ class X11Connection {
   // Whether a press in another editor's window took the keyboard last.
   bool KeyboardTakenElsewhere() const;
   void HandlePending();
-  // One event to its window, as the pump hands them on; the events the input method queued
-  // meanwhile (a server's answers).
+  // One event to its window, as the pump hands them on (unless it waits for other editors'
+  // presses); the events the input method queued meanwhile (a server's answers).
   int Handle(_XEvent& event);
+  // An event the input method left, to its window.
+  void Deliver(_XEvent& event);
 
   _XDisplay* display_;
   const std::uint32_t number_;  // names the connection as the keyboard's owner
@@ -102,6 +109,7 @@ class X11Connection {
   std::shared_ptr<X11Clipboard> clipboard_;
   std::unique_ptr<X11InputMethod> inputMethod_;
   std::unique_ptr<X11Pastes> pastes_;
+  std::unique_ptr<X11KeyChecks> checks_;
   unsigned long focusRequest_ = 0;  // the serial number of the last focus request
   X11Window* keyWindow_ = nullptr;
   unsigned long returnFocus_ = 0;

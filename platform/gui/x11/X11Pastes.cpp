@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gui/controls/MessageScope.h"
+#include "platform/gui/x11/X11InputEvents.h"
 
 namespace quillon::platform {
 
@@ -41,34 +42,6 @@ std::chrono::milliseconds CallWait() {
   return Until(since + X11Pastes::kPasteWait);
 }
 
-// The server's time of an input event; none for focus events.
-std::optional<Time> TimeOf(const XEvent& event) {
-  switch (event.type) {
-    case KeyPress:
-    case KeyRelease:
-      return event.xkey.time;
-    case ButtonPress:
-    case ButtonRelease:
-      return event.xbutton.time;
-    case MotionNotify:
-      return event.xmotion.time;
-    case EnterNotify:
-    case LeaveNotify:
-      return event.xcrossing.time;
-    default:
-      return std::nullopt;
-  }
-}
-
-bool IsInput(const XEvent& event) {
-  return TimeOf(event) || event.type == FocusIn || event.type == FocusOut;
-}
-
-// The server's milliseconds wrap around: the nearer way round counts.
-bool Earlier(Time a, Time b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)) <
-         0;
-}
 }  // namespace
 
 struct X11Pastes::Pending {
@@ -145,12 +118,15 @@ std::shared_ptr<void> X11Pastes::Start(std::shared_ptr<X11Clipboard> clipboard, 
   return paste;
 }
 
-bool X11Pastes::Hold(const XEvent& event) {
-  if (!IsInput(event)) return false;
+bool X11Pastes::Holding() {
   bool hold = false;
   ForEachCounted([&](State& state) { hold = hold || !state.held.empty() || state.Waiting(); });
-  if (!hold) return false;
-  if (const std::optional<Time> time = TimeOf(event)) state_->lastTime = *time;
+  return hold;
+}
+
+bool X11Pastes::Hold(const XEvent& event, bool ordered) {
+  if ((!IsInput(event) && !ordered) || !Holding()) return false;
+  if (const std::optional<Time> time = InputTime(event)) state_->lastTime = *time;
   state_->held.push_back({event, state_->lastTime});
   return true;
 }
@@ -183,9 +159,9 @@ void X11Pastes::TakeUp(const std::function<void(XEvent&)>& handle) {
     bool next = true;
     const Time time = self->held.front().time;
     ForEachCounted([&](State& state) {
-      next =
-          next && !state.Waiting() &&
-          (&state == self.get() || state.held.empty() || !Earlier(state.held.front().time, time));
+      next = next && !state.Waiting() &&
+             (&state == self.get() || state.held.empty() ||
+              !EarlierTime(state.held.front().time, time));
     });
     if (!next) break;
     XEvent event = self->held.front().event;

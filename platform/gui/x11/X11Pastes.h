@@ -42,9 +42,12 @@ class X11Pastes {
   // done within the call); dropped, `then` is never called.
   std::shared_ptr<void> Start(std::shared_ptr<X11Clipboard> clipboard, ClipboardKind kind,
                               PasteThen then);
-  // Keeps the event for later when it is input that comes while a paste of the thread waits (or
-  // while held input is still to be handled); whether it did.
-  bool Hold(const _XEvent& event);
+  // Keeps the event for later when it is input (or `ordered`: another event that keeps its place
+  // among the input) that comes while a paste of the thread waits (or while held input is still
+  // to be handled); whether it did.
+  bool Hold(const _XEvent& event, bool ordered = false);
+  // Whether input that comes now is kept.
+  bool Holding();
   // The pastes answered or given up to their `then`s, then the held events to `handle` in their
   // order, until a paste waits again or another connection's held input comes first.
   void TakeUp(const std::function<void(_XEvent&)>& handle);

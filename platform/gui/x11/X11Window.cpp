@@ -304,6 +304,7 @@ void X11Window::SelectKeys(bool on) {
 void X11Window::SetHost(unsigned long hostId) {
   hostId_ = hostId;
   SelectKeys(false);
+  connection_->ServeEditor(id_);
 }
 
 void X11Window::TrackTooltip(std::int32_t x, std::int32_t y) {
