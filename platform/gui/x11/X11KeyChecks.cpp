@@ -153,7 +153,9 @@ void X11KeyChecks::Publish() {
   if (!self_) return;
   const auto key = std::ranges::find_if(
       held_, [](const std::shared_ptr<XEvent>& event) { return IsKey(*event); });
-  self_->firstKey = key == held_.end() ? 0 : std::uint64_t{1} << 32 | static_cast<std::uint32_t>((*key)->xkey.time);
+  self_->firstKey = key == held_.end()
+                        ? 0
+                        : std::uint64_t{1} << 32 | static_cast<std::uint32_t>((*key)->xkey.time);
 }
 
 bool X11KeyChecks::Answer(const XEvent& event) {
