@@ -65,6 +65,7 @@
 #include "platform/vst2/AudioEffectX.h"
 #include "plugin/app/CQuillonAppVST.h"
 #include "plugin/app/IAppOwner.h"
+#include "plugin/vst/HeldMidi.h"
 #include "plugin/vst/VstEventsBlock.h"
 #include "plugin/vst/ConstructionLock.h"
 #include "plugin/vst/HostParameters.h"
@@ -245,6 +246,7 @@ class QnVst : public vst2::AudioEffectX,
   void AwaitRestart();
   // Every event list the host gave since the last block, in order, at the output module's clock
   // plus each event's frame offset (kept inside the block). The host's lists are only read.
+  void HoldHostMidi();
   void SendHostEventsIntoGraph(std::int32_t sampleFrames);
   // The host's channel counts, never more than the buffers it passes.
   std::int32_t HostInputChannels() const;
@@ -282,6 +284,7 @@ class QnVst : public vst2::AudioEffectX,
   static constexpr std::int32_t kMaxEventLists = 64;
   std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
   std::atomic<std::int32_t> eventListCount_{0};
+  HeldMidi heldMidi_;  // what the host's MIDI set while no engine ran (audio thread)
   // The current program, the newest choice of the host (on any thread), the document and MIDI
   // program changes (on the audio thread); read from any (the base's field is plain).
   NumberedProgram program_;

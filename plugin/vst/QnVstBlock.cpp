@@ -135,6 +135,7 @@ QUILLON_AUDIO_PATH bool QnVst::RunEngine(float** inputs, float** outputs, std::i
   QnAudioMaster* engine = running_.load() ? app_.Engine() : nullptr;
   if (engine == nullptr || sampleFrames <= 0) {
     if (IsReplacing()) SilenceOutputs(outputs, sampleFrames);
+    HoldHostMidi();
     eventListCount_.store(0, std::memory_order_relaxed);
     return false;
   }
@@ -164,11 +165,27 @@ QUILLON_AUDIO_PATH bool QnVst::RunEngine(float** inputs, float** outputs, std::i
   return outgoing_.Count() > 0;
 }
 
-// A SysEx whose count or bytes the host got wrong is skipped.
+// With no engine to take them, the host's events that set state wait for the next one.
+QUILLON_AUDIO_PATH void QnVst::HoldHostMidi() {
+  const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
+  for (std::int32_t l = 0; l < lists; ++l) {
+    VstEvents* events = eventLists_[static_cast<std::size_t>(l)];
+    for (std::int32_t i = 0; i < events->numEvents; ++i) {
+      const VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
+      if (event != nullptr && event->type == kVstMidiType)
+        heldMidi_.Hold(reinterpret_cast<const std::uint8_t*>(
+            reinterpret_cast<const VstMidiEvent*>(event)->midiData));
+    }
+  }
+}
+
+// A SysEx whose count or bytes the host got wrong is skipped. What waited from blocks that had no
+// engine goes first, at the block's start.
 QUILLON_AUDIO_PATH void QnVst::SendHostEventsIntoGraph(std::int32_t sampleFrames) {
   if (vstIn_ == nullptr) return;
   const std::int64_t now = vstOut_ != nullptr ? vstOut_->Clock() : vstIn_->Clock();
   vstIn_->BeginHostBlock(now);
+  heldMidi_.Release([&](const std::uint8_t* bytes) { vstIn_->SendMidi(now, bytes, 3); });
   const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
   for (std::int32_t l = 0; l < lists; ++l) {
     VstEvents* events = eventLists_[static_cast<std::size_t>(l)];

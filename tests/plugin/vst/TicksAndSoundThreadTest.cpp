@@ -540,6 +540,47 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
   }
 }
 
+// A live host's blocks do not wait for a rebuild: those that come before the new engine are
+// silent, and a learnt controller the host's MIDI moves in one of them still moves its value, as
+// the newest change, in the program the new engine plays. Rounds of MIDI program changes that
+// rebuild, each with a controller moved in the first block after the old engine's fade.
+TEST_F(TicksAndSoundThreadTest, ALearntControllerMovedDuringARebuildIsKept) {
+  InProcessHost host({.blockSize = kRestartBlock});
+  ASSERT_TRUE(host.load(Plugin(true))) << host.error();
+  host.start();
+  const auto play = [&](std::vector<MidiEvent> events) {
+    AudioBlock block = host.makeBlock(kRestartBlock);
+    host.run(block, events);
+    for (const auto& channel : block.outputs)
+      for (const float sample : channel)
+        if (sample != 0.0f) return true;
+    return false;
+  };
+  // Past the fade (50 ms) from the block after the request.
+  const std::int32_t fadeBlocks = 2205 / kRestartBlock + 1;
+  constexpr std::int32_t kRounds = 12;
+  std::int32_t gaps = 0;  // rounds whose controller came before the new engine
+  for (std::int32_t round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const auto program = static_cast<std::uint8_t>(round % 2 == 0 ? 3 : 0);  // Polyphony 6, 4
+    const auto cc = static_cast<std::uint8_t>(20 + round * 7);
+    play({{0, {0x90, 60, 100}}, {1, {0xC0, program}}});
+    for (std::int32_t b = 0; b < fadeBlocks; ++b) play({});
+    if (!play({{0, {0xB0, kVolumeCc, cc}}, {1, {0x90, 62, 100}}})) ++gaps;
+    // The new engine plays the next note; the value is read once the document has it.
+    std::int32_t waited = 0;
+    while (!play({{0, {0x90, 64, 100}}}) && ++waited < 200) {
+      host.dispatch(effIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    host.dispatch(effIdle);
+    EXPECT_EQ(host.dispatch(effGetProgram), program);
+    EXPECT_FLOAT_EQ(host.getParameter(kVolume), static_cast<float>(cc) / 127.0f);
+  }
+  std::printf("%d of %d controllers came before the new engine\n", gaps, kRounds);
+  host.close();
+}
+
 // The live comparison's bound on silence: the offline render, as a live host at real-time pace
 // would have played it, passes silent through a fade after a restart asked for, and fails silent
 // throughout, silent before any restart was asked for, and silent long after one.
