@@ -1,11 +1,14 @@
 #include "plugin/vst/HeldMidi.h"
 
+#include "engine/midi/MidiStatus.h"
+
 namespace quillon {
 namespace {
 
-constexpr std::uint8_t kController = 0xB0, kProgram = 0xC0, kPressure = 0xD0, kBend = 0xE0;
+constexpr std::uint8_t kController = midi::kControlChange, kProgram = midi::kProgramChange,
+                       kPressure = midi::kChannelPressure, kBend = midi::kPitchBend;
 
-std::uint8_t kindOf(std::uint8_t status) { return status & 0xF0; }
+std::uint8_t kindOf(std::uint8_t status) { return status & midi::kKindMask; }
 
 }  // namespace
 
