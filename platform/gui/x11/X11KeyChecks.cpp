@@ -28,7 +28,7 @@ bool IsPress(const XEvent& event) {
 }
 
 // The pumps of editors' connections on this thread so far.
-thread_local std::uint64_t tPumps = 0;
+thread_local std::uint64_t tCheckedPumps = 0;
 constexpr std::uint64_t kUnidledPumps = 8;
 
 // Numbers markers across connections: an answer to a later one was read after the earlier one
@@ -53,7 +53,7 @@ struct X11KeyChecks::Member {
   bool Idled(std::int64_t now) const {
     return now - pumped.load() < X11KeyChecks::kUnidled.count() ||
            (thread.load() == std::this_thread::get_id() &&
-            tPumps - pumpedAt.load() < kUnidledPumps);
+            tCheckedPumps - pumpedAt.load() < kUnidledPumps);
   }
 };
 
@@ -115,7 +115,7 @@ void X11KeyChecks::Pumped() {
   if (!self_) return;
   self_->pumped = NowMs();
   self_->thread = std::this_thread::get_id();
-  self_->pumpedAt = ++tPumps;
+  self_->pumpedAt = ++tCheckedPumps;
 }
 
 bool X11KeyChecks::IsMarker(const XEvent& event) const {
