@@ -355,6 +355,10 @@ TEST_F(WaveFilesProjectThreadTest, TheAudioThreadLeavesFilesLocksAndTheHeapToThe
       }
       right.insert(right.end(), block.outputs[1].begin(), block.outputs[1].end());
     }
+    // The recorder's worker writes at its own pace, which a loaded machine may put after the
+    // last block: the host waits for it as for the reads.
+    while (watch.OthersWrittenBytes() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
     counted = watch.Counted();
     othersRead = watch.OthersReadBytes();
     othersWritten = watch.OthersWrittenBytes();
