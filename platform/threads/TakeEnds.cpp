@@ -20,16 +20,18 @@ struct Kept {
 
 class Endings {
  public:
-  // As the library leaves the process.
-  void WaitForAll() {
+  // As the library leaves the process: whether every take has ended.
+  bool WaitForAll() {
     std::unique_lock lock(mutex_);
     WaitUntil(lock, std::chrono::steady_clock::now() + kLongestWait,
               [](const Kept&) { return true; });
     std::vector<Kept> ended = TakeEnded();
     // Still at work on a disk that never answered: its thread keeps it.
+    const bool allEnded = endings_.empty();
     for (Kept& ending : endings_) static_cast<void>(ending.take.release());
     endings_.clear();
     lock.unlock();
+    return allEnded;
   }
 
   void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
@@ -96,14 +98,17 @@ class Endings {
   std::vector<Kept> endings_;
 };
 
-// Never destroyed: a take's thread left at work past the unload's wait may still ask it.
-Endings& All() {
+// Kept past the unload only while a take's thread left at work past its wait may still ask it;
+// none once the unload found every take ended.
+Endings*& Registry() {
   static Endings* endings = new Endings;
-  return *endings;
+  return endings;
 }
 
 struct WaitAtUnload {
-  ~WaitAtUnload() { All().WaitForAll(); }
+  ~WaitAtUnload() {
+    if (Registry()->WaitForAll()) delete std::exchange(Registry(), nullptr);
+  }
 };
 
 }  // namespace
@@ -112,13 +117,22 @@ void Prepare() { static const WaitAtUnload wait; }
 
 void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
   Prepare();
-  All().Adopt(std::move(take), owner);
+  // Handed over after the unload's wait: it ends here, its thread joined.
+  if (Endings* endings = Registry()) endings->Adopt(std::move(take), owner);
 }
 
-bool FirstForItsName(const EndingTake* take) { return All().FirstForItsName(take); }
+bool FirstForItsName(const EndingTake* take) {
+  Endings* endings = Registry();
+  return !endings || endings->FirstForItsName(take);
+}
 
-bool Kept(const std::filesystem::path& target) { return All().Holds(target); }
+bool Kept(const std::filesystem::path& target) {
+  Endings* endings = Registry();
+  return endings && endings->Holds(target);
+}
 
-void WaitFor(const void* owner) { All().WaitFor(owner); }
+void WaitFor(const void* owner) {
+  if (Endings* endings = Registry()) endings->WaitFor(owner);
+}
 
 }  // namespace quillon::platform::take_ends
