@@ -20,18 +20,16 @@ struct Kept {
 
 class Endings {
  public:
-  // As the library leaves the process: whether every take has ended.
-  bool WaitForAll() {
+  // As the library leaves the process.
+  void WaitForAll() {
     std::unique_lock lock(mutex_);
     WaitUntil(lock, std::chrono::steady_clock::now() + kLongestWait,
               [](const Kept&) { return true; });
     std::vector<Kept> ended = TakeEnded();
     // Still at work on a disk that never answered: its thread keeps it.
-    const bool allEnded = endings_.empty();
     for (Kept& ending : endings_) static_cast<void>(ending.take.release());
     endings_.clear();
     lock.unlock();
-    return allEnded;
   }
 
   void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
@@ -98,17 +96,14 @@ class Endings {
   std::vector<Kept> endings_;
 };
 
-// Kept past the unload only while a take's thread left at work past its wait may still ask it;
-// none once the unload found every take ended.
-Endings*& Registry() {
+// Never destroyed: a take's thread left at work past the unload's wait may still ask it.
+Endings& All() {
   static Endings* endings = new Endings;
-  return endings;
+  return *endings;
 }
 
 struct WaitAtUnload {
-  ~WaitAtUnload() {
-    if (Registry()->WaitForAll()) delete std::exchange(Registry(), nullptr);
-  }
+  ~WaitAtUnload() { All().WaitForAll(); }
 };
 
 }  // namespace
@@ -117,22 +112,13 @@ void Prepare() { static const WaitAtUnload wait; }
 
 void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
   Prepare();
-  // Handed over after the unload's wait: it ends here, its thread joined.
-  if (Endings* endings = Registry()) endings->Adopt(std::move(take), owner);
+  All().Adopt(std::move(take), owner);
 }
 
-bool FirstForItsName(const EndingTake* take) {
-  Endings* endings = Registry();
-  return !endings || endings->FirstForItsName(take);
-}
+bool FirstForItsName(const EndingTake* take) { return All().FirstForItsName(take); }
 
-bool Kept(const std::filesystem::path& target) {
-  Endings* endings = Registry();
-  return endings && endings->Holds(target);
-}
+bool Kept(const std::filesystem::path& target) { return All().Holds(target); }
 
-void WaitFor(const void* owner) {
-  if (Endings* endings = Registry()) endings->WaitFor(owner);
-}
+void WaitFor(const void* owner) { All().WaitFor(owner); }
 
 }  // namespace quillon::platform::take_ends
