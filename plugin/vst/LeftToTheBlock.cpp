@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/threads/TakeEnds.h"
-
 namespace quillon {
 namespace {
 
@@ -76,8 +74,6 @@ class LeftObjects {
 };
 
 LeftObjects& Objects() {
-  // The takes its objects' closes hand over are waited for after it.
-  platform::take_ends::Prepare();
   static LeftObjects objects;
   return objects;
 }
