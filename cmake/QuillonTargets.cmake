@@ -3,10 +3,11 @@
 #   WHOLE_ARCHIVE: every program or library that links quillon::AREA takes all of its objects, for
 #   libraries whose classes register themselves from static initialisers (module classes, archive
 #   classes), which an ordinary link would drop when nothing names them.
-#   PRECOMPILE, for a library of many sources: with QUILLON_PRECOMPILED_LIBRARIES (the sanitizer
-#   presets) its sources share one precompiled header of the standard library, whose parsing is
-#   most of what a source of ours costs to compile. The optimised preset keeps it off, so that a
-#   source missing an include of its own still fails somewhere.
+#   PRECOMPILE, for a library of many sources: with QUILLON_PRECOMPILED_LIBRARIES (the release and
+#   sanitizer presets, which CI builds) its sources share one precompiled header of the standard
+#   library, whose parsing is most of what a source of ours costs to compile. The dist and debug
+#   presets keep it and the batches off, so that a source missing an include of its own still
+#   fails somewhere.
 function(quillon_add_library area)
   cmake_parse_arguments(ARG "WHOLE_ARCHIVE;PRECOMPILE" "" "SOURCES;DEPS" ${ARGN})
   add_library(quillon_${area} STATIC ${ARG_SOURCES})
