@@ -1,24 +1,13 @@
 #include "tests/support/HostProjects.h"
 
+#include "tests/support/BoundaryPlug.h"
+
 #include "platform/archive/LoadingFileVersion.h"
 #include "tools/projectwriter/DocumentRecords.h"
 
 namespace quillon::test {
 
 using namespace quillon::projectwriter;
-
-namespace {
-
-// A plug on the structure's boundary and its partner on the IO module inside, facing the other way.
-PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io,
-                         std::uint16_t direction, std::uint16_t datatype) {
-  auto& outer = r.AddIoPlug(structure, direction, datatype);
-  auto& inner = r.AddIoPlug(io, direction == 0 ? 1 : 0, datatype);
-  DocumentRecords::Pair(outer, inner);
-  return inner;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> WriteHostProject(const HostProjectOptions& options) {
   DocumentRecords r(kCurrentFileVersion);

@@ -1,5 +1,6 @@
 #include "tests/support/PlayThroughProjects.h"
 
+#include "tests/support/BoundaryPlug.h"
 #include "tests/support/ImageFiles.h"
 
 #include "platform/archive/LoadingFileVersion.h"
@@ -8,15 +9,6 @@ namespace quillon::test {
 namespace {
 
 constexpr std::int32_t kAudio = 5, kMidi = 2;
-
-// A plug on the structure's boundary and its partner on the IO module inside, facing the other way.
-PlugRecord& BoundaryPlug(DocumentRecords& r, ModuleRecord& structure, ModuleRecord& io,
-                         std::uint16_t direction, std::uint16_t datatype) {
-  auto& outer = r.AddIoPlug(structure, direction, datatype);
-  auto& inner = r.AddIoPlug(io, direction == 0 ? 1 : 0, datatype);
-  DocumentRecords::Pair(outer, inner);
-  return inner;
-}
 
 }  // namespace
 
