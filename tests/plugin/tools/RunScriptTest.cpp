@@ -138,6 +138,7 @@ TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuildi
       {{"test", "bogus"}, 2, "./run test: no preset 'bogus' (the presets: release dist debug"},
       {{"test", "--busy", "0"}, 2, "./run test: --busy needs a number of runs, not '0'"},
       {{"test", "asan", "--busy", "2", "--cores", "two"}, 2, "--cores needs a list such as 0,1"},
+      {{"build", "asan", "-j2"}, 2, "./run build: unexpected argument '-j2'"},
       {{"fuzz", "--seconds"}, 2, "./run fuzz: '--seconds' is not a number of seconds"},
       {{"fuzz", "0"}, 2, "'0' is not a number of seconds"},
       {{"fuzz", "60", "2m"}, 2, "'2m' is not a number of seconds"},
@@ -151,7 +152,8 @@ TEST_F(RunScriptTest, HelpAndWrongArgumentsAnswerAtOnceWithoutInstallingOrBuildi
       // No command: the list, and a failure, so that a script meaning "./run test" does not pass.
       {{}, 2, "./run: no command given"},
   };
-  for (const char* command : {"demo", "test", "fuzz", "bench", "bundle", "format", "deps"}) {
+  for (const char* command :
+       {"demo", "test", "build", "fuzz", "bench", "bundle", "format", "deps"}) {
     const std::string usage = "usage:\n  ./run " + std::string(command) + " ";
     cases.push_back({{command, "--help"}, 0, usage});
     cases.push_back({{command, "-h"}, 0, usage});
@@ -194,6 +196,9 @@ TEST_F(RunScriptTest, ValidArgumentsReachTheBuildTheTestsTheFuzzerAndTheFormatte
       {{"test", "-R", "Some"},
        {},
        {"cmake --preset release ", build + "release", "ctest --test-dir build/release"}},
+      {{"build", "tsan"},
+       {"BUILD_TARGETS=tests_engine"},
+       {"cmake --preset tsan ", build + "tsan --target tests_engine"}},
       {{"fuzz", "60", "120"},
        {},
        {"cmake --preset asan ", build + "asan --target fuzz_all", "fuzz_toy "}},
@@ -437,6 +442,46 @@ TEST_F(RunScriptTest, EveryBuildCiMakesFailsOnAWarning) {
   EXPECT_EQ(Run({"test"}).status, 0);
   EXPECT_NE(CallsOf("cmake --preset release").at(0).find(" -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF"),
             std::string::npos);
+}
+
+// CI builds each sanitizer preset ahead, at the idle scheduling class, while the step before runs
+// its tests; a step's own build runs as usual, and never while a build of its preset is running.
+TEST_F(RunScriptTest, CiBuildsTheNextPresetAheadAtTheIdleClassAndNeverOnePresetTwiceAtOnce) {
+  // Each build notes its scheduling class, takes a moment (one ahead outlasts the step before),
+  // then notes its end.
+  Stub(stubs_ / "cmake",
+       "[ \"$1\" = --build ] || exit 0\n"
+       "policy=$(chrt -p $$ | sed -n 's/.*policy: //p')\n"
+       "echo \"class $3 $policy\" >>'" +
+           calls_.string() +
+           "'\n"
+           "[ $policy = SCHED_IDLE ] && sleep 3 || sleep 0.3\n"
+           "echo \"built $3\" >>'" +
+           calls_.string() + "'");
+  Script(tree_ / "tests/engine/EngineThreadTest.cpp", "ThreadTest");
+  Stub(tree_ / "build/asan/tests/fuzz/fuzz_toy", "");
+  const Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
+  const ProgramRun ci = RunCollecting({(tree_ / ".ci/run").string()}, &environment);
+  ASSERT_EQ(ci.status, 0) << ci.output;
+  std::set<std::string> building;
+  Strings classes;
+  for (const std::string& call : Calls()) {
+    std::istringstream words(call);
+    std::string word, preset, policy;
+    words >> word >> preset >> policy;
+    if (word == "class") {
+      EXPECT_TRUE(building.insert(preset).second) << "two builds of " << preset << " at once";
+      classes.push_back(preset + " " + policy);
+    } else if (word == "built") {
+      building.erase(preset);
+    }
+  }
+  // The fuzz step builds its targets in the asan preset too.
+  EXPECT_EQ(
+      std::multiset<std::string>(classes.begin(), classes.end()),
+      (std::multiset<std::string>{"release SCHED_OTHER", "asan SCHED_IDLE", "asan SCHED_OTHER",
+                                  "tsan SCHED_IDLE", "tsan SCHED_OTHER", "asan SCHED_OTHER"}))
+      << ci.output;
 }
 
 // CI proves the README's test command: its optimised step makes the calls `./run test` makes on
