@@ -447,12 +447,12 @@ TEST_F(RunScriptTest, EveryBuildCiMakesFailsOnAWarning) {
 // CI builds each sanitizer preset ahead, at the idle scheduling class, while the step before runs
 // its tests; a step's own build runs as usual, and never while a build of its preset is running.
 TEST_F(RunScriptTest, CiBuildsTheNextPresetAheadAtTheIdleClassAndNeverOnePresetTwiceAtOnce) {
-  // Each build notes its scheduling class, takes a moment (one ahead outlasts the step before),
-  // then notes its end.
+  // Each build notes its scheduling class and session, takes a moment (one ahead outlasts the step
+  // before), then notes its end.
   Stub(stubs_ / "cmake",
        "[ \"$1\" = --build ] || exit 0\n"
        "policy=$(chrt -p $$ | sed -n 's/.*policy: //p')\n"
-       "echo \"class $3 $policy\" >>'" +
+       "echo \"class $3 $policy $(ps -o sid= -p $$)\" >>'" +
            calls_.string() +
            "'\n"
            "[ $policy = SCHED_IDLE ] && sleep 3 || sleep 0.3\n"
@@ -463,13 +463,15 @@ TEST_F(RunScriptTest, CiBuildsTheNextPresetAheadAtTheIdleClassAndNeverOnePresetT
   const Strings environment = {"PATH=" + stubs_.string() + ":/usr/bin:/bin"};
   const ProgramRun ci = RunCollecting({(tree_ / ".ci/run").string()}, &environment);
   ASSERT_EQ(ci.status, 0) << ci.output;
-  std::set<std::string> building;
+  std::set<std::string> building, sessions;
   Strings classes;
   for (const std::string& call : Calls()) {
     std::istringstream words(call);
-    std::string word, preset, policy;
-    words >> word >> preset >> policy;
+    std::string word, preset, policy, session;
+    words >> word >> preset >> policy >> session;
     if (word == "class") {
+      // A session of its own would be a scheduling group of its own (autogroup), as large as CI's.
+      sessions.insert(session);
       EXPECT_TRUE(building.insert(preset).second) << "two builds of " << preset << " at once";
       classes.push_back(preset + " " + policy);
     } else if (word == "built") {
@@ -482,6 +484,7 @@ TEST_F(RunScriptTest, CiBuildsTheNextPresetAheadAtTheIdleClassAndNeverOnePresetT
       (std::multiset<std::string>{"release SCHED_OTHER", "asan SCHED_IDLE", "asan SCHED_OTHER",
                                   "tsan SCHED_IDLE", "tsan SCHED_OTHER", "asan SCHED_OTHER"}))
       << ci.output;
+  EXPECT_EQ(sessions.size(), 1u) << "every build in CI's session";
 }
 
 // CI proves the README's test command: its optimised step makes the calls `./run test` makes on
