@@ -34,7 +34,9 @@ constexpr std::chrono::milliseconds kAskAgainMost{60000};
 // With less than this left of the host call's wait, what may wait for the server waits for the
 // next call: a shorter wait would cut a live server's answer on a loaded machine.
 constexpr std::chrono::milliseconds kLeastWait{500};
-// A server given up gets this long for the words that close it.
+// A server given up gets this long for the words that close it, and so does one whose editor
+// closes, as the host's document is held then: a live one answers in less, and one that does not
+// loses nothing by it.
 constexpr std::chrono::milliseconds kGoneBound{50};
 // Kept out of each wait's bound for the wait's end (the watch's messages, Xlib's return) and the
 // words that close a server given up, so that the call keeps its bound in all.
@@ -85,7 +87,7 @@ XIM OpenWith(Display* display, const char* modifiers) {
 X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
     : display_(display), lost_(lost), askAgainAfter_(kAskAgainFirst), bound_(kAnswerBound) {}
 
-X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
+X11InputMethod::~X11InputMethod() { Close(kGoneBound); }
 
 void X11InputMethod::NewCall() {
   waited_ = {};

@@ -39,6 +39,8 @@ class X11InputMethod {
  public:
   // `lost`: the connection's flag; once set, nothing is asked of the display any more.
   X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost);
+  // The server gets the short bound of one given up for the close: an editor closes with the
+  // host's document held.
   ~X11InputMethod();
   X11InputMethod(const X11InputMethod&) = delete;
   X11InputMethod& operator=(const X11InputMethod&) = delete;

@@ -10,7 +10,7 @@
 // killed while stopped, and for one that answers a connection's first requests and then nothing;
 // a server killed and started again while the editor is open holds no call past its bound as the
 // next typing opens the new one, nor a save, and every letter lands once.
-// An editor closed while its server is stopped waits for it once. A server stopped for several
+// An editor closed while its server is stopped holds no save on another thread. A server stopped for several
 // lengths while a key waits, or 0.9 s of every second while the user types, or stopped and then
 // killed with keys it took unanswered: every letter lands once and in order, and no idle call
 // waits for it longer than its one bound. A server stopped for good while the user types is given
@@ -433,7 +433,7 @@ TEST_F(InputMethodServerDeathThreadTest, AServerSilentAfterAConnectionsFirstRequ
   }
 }
 
-TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedWaitsOnce) {
+TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedHoldsNoSave) {
   for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
     SCOPED_TRACE(Name(kind));
     if (!Serve(kind)) GTEST_SKIP() << skipped;
@@ -442,9 +442,13 @@ TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedW
     instances[0].x->TapKey(XK_a);
     IdleFor(milliseconds(200));
     server->Stop();
+    std::optional<Saver> saver;
+    saver.emplace([&] { return Save(); });
     const Clock::time_point start = Clock::now();
     instances[0].host.dispatch(vst2::effEditClose);
     EXPECT_LE(Ms(Clock::now() - start), kOneWaitBoundMs) << "the close, ms";
+    EXPECT_LE(saver->LongestMs(), kSaveBoundMs) << "the longest save, ms";
+    saver.reset();
     server->Kill();
     ASSERT_EQ(instances[0].host.dispatch(vst2::effEditOpen, 0, 0, instances[0].x->WindowHandle()),
               1);
