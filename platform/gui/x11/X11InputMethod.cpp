@@ -23,15 +23,20 @@ using Clock = std::chrono::steady_clock;
 // every wait of the call counted, and one that opens the method or a window's context the longer.
 constexpr std::chrono::milliseconds kAnswerBound{1000};
 constexpr std::chrono::milliseconds kOpeningBound{1500};
-// Keys in a row a server lets run past the bound before it is given up.
-constexpr int kMissesToDrop = 3;
+// A server whose waits keep running past the bound this long, with no key answered in time nor
+// an answer for one it took meanwhile, is given up: longer than the stalls of a loaded or swapping
+// machine that a server comes back from with the word it composes, but a server stopped for good
+// costs the user's keys no more than this.
+constexpr std::chrono::milliseconds kLateToDrop{5000};
 // A silent server's probe asks again after this, twice as long each time up to the most.
 constexpr std::chrono::milliseconds kAskAgainFirst{1000};
 constexpr std::chrono::milliseconds kAskAgainMost{60000};
 // With less than this left of the host call's wait, what may wait for the server waits for the
 // next call: a shorter wait would cut a live server's answer on a loaded machine.
 constexpr std::chrono::milliseconds kLeastWait{500};
-// A server given up gets this long for the words that close it.
+// A server given up gets this long for the words that close it, and so does one whose editor
+// closes, as the host's document is held then: a live one answers in less, and one that does not
+// loses nothing by it.
 constexpr std::chrono::milliseconds kGoneBound{50};
 // Kept out of each wait's bound for the wait's end (the watch's messages, Xlib's return) and the
 // words that close a server given up, so that the call keeps its bound in all.
@@ -82,7 +87,7 @@ XIM OpenWith(Display* display, const char* modifiers) {
 X11InputMethod::X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost)
     : display_(display), lost_(lost), askAgainAfter_(kAskAgainFirst), bound_(kAnswerBound) {}
 
-X11InputMethod::~X11InputMethod() { Close(kAnswerBound); }
+X11InputMethod::~X11InputMethod() { Close(kGoneBound); }
 
 void X11InputMethod::NewCall() {
   waited_ = {};
@@ -116,7 +121,7 @@ void X11InputMethod::Open(bool fallback) {
   tried_ = true;
   method_ = nullptr;
   server_ = announced_ = false;
-  misses_ = 0;
+  lateSince_.reset();
   if (!fallback) OpenUsers();
   fallback_ = !method_;
   if (fallback_) {
@@ -168,8 +173,11 @@ void X11InputMethod::OpenUsers() {
     return;
   }
   server_ = true;
+  const std::vector<unsigned long> before = InputMethodWindows(display_);
   silent_ = Bounded(
       Left(), [&] { method_ = OpenWith(display_, ""); }, &answers);
+  serverWindows_ = InputMethodWindows(display_);
+  std::erase_if(serverWindows_, [&](unsigned long w) { return std::ranges::count(before, w) > 0; });
   // Opened in the end, but past the bound: let go as a silent one.
   if (silent_ && method_) Close(kGoneBound);
   if (!silent_) probe_.reset();
@@ -177,18 +185,33 @@ void X11InputMethod::OpenUsers() {
 
 void X11InputMethod::Close(std::chrono::milliseconds bound) {
   NoticeDeath();
-  if (context_ || method_ || !ended_.empty())
-    Bounded(bound, [&] {
-      for (XIC ended : ended_)
-        if (method_ && !lost_) XDestroyIC(ended);
-      if (context_ && !lost_) XDestroyIC(context_);
-      if (method_ && !lost_) XCloseIM(method_);
-    });
+  const bool cut = (context_ || method_ || !ended_.empty()) && Bounded(bound, [&] {
+                     for (XIC ended : ended_)
+                       if (method_ && !lost_) XDestroyIC(ended);
+                     if (context_ && !lost_) XDestroyIC(context_);
+                     if (method_ && !lost_) XCloseIM(method_);
+                   });
+  // A server that does not answer the close leaves Xlib's filter for its messages in place, on
+  // memory Xlib freed: no message of the server's, nor of the wait's end, reaches it any more.
+  if (cut && !lost_) {
+    for (const unsigned long window : serverWindows_) XDestroyWindow(display_, window);
+    XSync(display_, False);
+    XEvent message;
+    for (const unsigned long window : serverWindows_)
+      while (XCheckTypedWindowEvent(display_, window, ClientMessage, &message)) {
+      }
+  }
+  serverWindows_.clear();
   ended_.clear();
   context_ = nullptr;
   method_ = nullptr;
   contextWindow_ = focus_ = 0;
   TypeWithout(keys_.Unanswered());
+}
+
+void X11InputMethod::Late(Clock::time_point asking) {
+  if (!lateSince_) lateSince_ = asking;
+  if (Clock::now() - *lateSince_ >= kLateToDrop) GiveUp();
 }
 
 void X11InputMethod::GiveUp() {
@@ -203,9 +226,10 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->method_ = nullptr;
   im->context_ = nullptr;
   im->ended_.clear();
+  im->serverWindows_.clear();
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
-  im->misses_ = 0;
+  im->lateSince_.reset();
   im->TypeWithout(im->keys_.Unanswered());
 }
 
@@ -316,25 +340,32 @@ bool X11InputMethod::FilterHere(XEvent& event) {
     }
   }
   // A server's late answer for a key that typed without it lately is dropped, whatever came since.
-  if (!method_) return key && keys_.Answered(event);
+  if (!method_) return key && keys_.Answered(event) == X11InputMethodKeys::Came::kLateAnswer;
   // Only keys and the server's messages may wait for it.
   if (!key && event.type != ClientMessage) return XFilterEvent(&event, None);
   const bool asked = server_;
   bool taken = false;
+  const Clock::time_point asking = Clock::now();
   const bool late = Bounded(Left(), [&] { taken = XFilterEvent(&event, None); });
-  if (key && !late) misses_ = 0;
+  // A press answered in time shows the server runs; a release answered in time does not, as a
+  // server may not be asked for releases at all.
+  if (asked && !late && event.type == KeyPress) lateSince_.reset();
   if (!key) {
-    if (late && ++misses_ >= kMissesToDrop) GiveUp();
+    if (late) Late(asking);
     return taken && !late;
   }
-  if (!taken && !late) return keys_.Answered(event);
+  if (!taken && !late) {
+    const X11InputMethodKeys::Came came = keys_.Answered(event);
+    if (came == X11InputMethodKeys::Came::kAnswer) lateSince_.reset();
+    return came == X11InputMethodKeys::Came::kLateAnswer;
+  }
   if (!asked || event.xkey.keycode == 0) return taken;
   if (method_ && server_) {
     // A key the server did not answer in time is its all the same: it acts on it when it runs
     // again (a composing one turns it into what it commits), so it never types without it too.
     // A server slow once is asked again for the next.
     keys_.Taken(event);
-    if (late && ++misses_ >= kMissesToDrop) GiveUp();
+    if (late) Late(asking);
     return true;
   }
   // The server went meanwhile: it answers nothing.

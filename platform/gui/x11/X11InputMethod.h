@@ -11,8 +11,9 @@
 // it stays with it, which acts on it when it runs again (typed without it too, it would type
 // twice, and a Return would close the box a commit comes to), and the server is asked again for
 // the next;
-// one that lets several keys in a row, a context's creation or end, or its opening run past the
-// bound is given up as a dead one is, until a probe of ours, asking on, has its answer, which then
+// one whose waits keep running past the bound for seconds, with nothing answered in time
+// meanwhile, or that lets a context's creation or end, or its opening run past it is given up as
+// a dead one is, until a probe of ours, asking on, has its answer, which then
 // opens the method. The keys a server took and never answered type without it once it is dead or
 // given up (X11InputMethodKeys.h): every key types once, in order. GUI thread of the connection.
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,8 @@ class X11InputMethod {
  public:
   // `lost`: the connection's flag; once set, nothing is asked of the display any more.
   X11InputMethod(_XDisplay* display, const std::atomic<bool>& lost);
+  // The server gets the short bound of one given up for the close: an editor closes with the
+  // host's document held.
   ~X11InputMethod();
   X11InputMethod(const X11InputMethod&) = delete;
   X11InputMethod& operator=(const X11InputMethod&) = delete;
@@ -79,6 +83,9 @@ class X11InputMethod {
   void EndForgotten();
   // The call opens the method or a context: it may wait the longer bound.
   void Opens();
+  // A wait on the server, begun at `asking`, ran past its bound: one late so long in a row is
+  // given up.
+  void Late(std::chrono::steady_clock::time_point asking);
   // A server that let a call run past its bound: dropped without a word more to it.
   void GiveUp();
   void NoticeDeath();
@@ -105,7 +112,8 @@ class X11InputMethod {
   bool announced_ = false;       // a server announced itself since the fallback opened
   bool silent_ = false;          // the user's server is there but did not answer in time
   mutable bool takeUp_ = false;  // MayWait found the user's method may be taken up
-  int misses_ = 0;               // keys in a row the server let run past the bound
+  // The start of the first of the server's waits in a row that ran past the bound.
+  std::optional<std::chrono::steady_clock::time_point> lateSince_;
   // Asks the user's server while the fallback is in use for its silence.
   std::unique_ptr<X11InputMethodProbe> probe_;
   std::chrono::milliseconds askAgainAfter_;  // the next probe's wait before it asks
@@ -115,8 +123,9 @@ class X11InputMethod {
   std::chrono::steady_clock::duration waited_{};  // for the server in this host call
   std::chrono::milliseconds bound_;               // this host call's, in all
   _XIC* context_ = nullptr;
-  std::vector<_XIC*> ended_;         // contexts whose windows went, to end at the next key
-  unsigned long contextWindow_ = 0;  // the context's client window
+  std::vector<unsigned long> serverWindows_;  // Xlib's for speaking to the server's method
+  std::vector<_XIC*> ended_;                  // contexts whose windows went, to end at the next key
+  unsigned long contextWindow_ = 0;           // the context's client window
   unsigned long focus_ = 0;
 };
 

@@ -21,25 +21,6 @@ constexpr std::chrono::milliseconds kRepeat{20};
 // on a loaded machine.
 constexpr std::chrono::milliseconds kPrepare{200};
 
-// Windows Xlib's input-method code made on the waiting connection: its own, never mapped, 1x1.
-std::vector<::Window> MethodWindows(Display* display, const X11InputMethodBound::Waiting& waiting) {
-  std::vector<::Window> found;
-  ::Window root = 0, parent = 0;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-    return found;
-  for (unsigned i = 0; i < count; ++i) {
-    if ((children[i] & ~waiting.mask) != waiting.base) continue;
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsUnmapped &&
-        a.width == 1 && a.height == 1)
-      found.push_back(children[i]);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
 // The answer to a conversion of the server's selection, as the server gave it: both of those its
 // first exchange asks for are there, whichever Xlib waits for.
 void AnswerConversions(Display* display, ::Window window,
@@ -79,7 +60,31 @@ void EndWaits(Display* display, ::Window window,
 
 }  // namespace
 
+std::vector<unsigned long> InputMethodWindows(_XDisplay* display, unsigned long base,
+                                              unsigned long mask) {
+  std::vector<unsigned long> found;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return found;
+  for (unsigned i = 0; i < count; ++i) {
+    if ((children[i] & ~mask) != base) continue;
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsUnmapped &&
+        a.width == 1 && a.height == 1)
+      found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // The ids of a connection's resources share the bits outside its mask.
+std::vector<unsigned long> InputMethodWindows(_XDisplay* display) {
+  const auto* own = reinterpret_cast<_XPrivDisplay>(display);
+  return InputMethodWindows(display, own->private3, own->private4);
+}
+
 X11InputMethodBound::X11InputMethodBound(_XDisplay* display, std::chrono::milliseconds bound,
                                          const X11InputMethodProbe::Answers* opening)
     : watch_([this, bound,
@@ -110,7 +115,7 @@ void X11InputMethodBound::Watch(const Waiting& waiting, std::chrono::millisecond
   if (!own) return;
   do {
     lock.unlock();
-    for (const ::Window window : MethodWindows(own->Display(), waiting))
+    for (const ::Window window : InputMethodWindows(own->Display(), waiting.base, waiting.mask))
       EndWaits(own->Display(), window, waiting.opening);
     XSync(own->Display(), False);
     lock.lock();

@@ -18,12 +18,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/x11/X11InputMethodProbe.h"
 
 struct _XDisplay;
 
 namespace quillon::platform {
+
+// The windows Xlib's input-method code made on the connection whose resource ids are `base`
+// outside `mask` (its own, never mapped, 1x1 children of the root), as `display` finds them.
+std::vector<unsigned long> InputMethodWindows(_XDisplay* display, unsigned long base,
+                                              unsigned long mask);
+// Those of the connection `display` itself.
+std::vector<unsigned long> InputMethodWindows(_XDisplay* display);
 
 class X11InputMethodBound {
  public:

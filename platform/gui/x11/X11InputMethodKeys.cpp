@@ -72,21 +72,22 @@ std::vector<XEvent> X11InputMethodKeys::Unanswered() {
   return keys;
 }
 
-bool X11InputMethodKeys::Answered(const XEvent& key) {
+X11InputMethodKeys::Came X11InputMethodKeys::Answered(const XEvent& key) {
   // A commit: of what it composed from the keys it took.
   if (key.xkey.keycode == 0) {
     taken_.clear();
-    return false;
+    return Came::kAnswer;
   }
   const Clock::time_point now = Clock::now();
   std::erase_if(typedWithout_, [&](const Key& k) { return now - k.at > kLateAnswerWithin; });
   // Keys that other programs send carry no time: one like another is not its answer.
-  if (key.xkey.time != CurrentTime && TakeOff(typedWithout_, key)) return true;
+  if (key.xkey.time != CurrentTime && TakeOff(typedWithout_, key)) return Came::kLateAnswer;
   // What it took before the key it sends back, it composed or kept.
   const auto answer = std::find_if(taken_.begin(), taken_.end(),
                                    [&](const Key& k) { return Same(k.event.xkey, key.xkey); });
-  if (answer != taken_.end()) taken_.erase(taken_.begin(), answer + 1);
-  return false;
+  if (answer == taken_.end()) return Came::kKey;
+  taken_.erase(taken_.begin(), answer + 1);
+  return Came::kAnswer;
 }
 
 bool X11InputMethodKeys::Awaited() const {

@@ -29,10 +29,11 @@ class X11InputMethodKeys {
   // Every key the server took and never answered, oldest first (it went): they type without it,
   // and their answers, should any come, are dropped.
   std::vector<_XEvent> Unanswered();
-  // A key the server did not take: one it sends back, or a commit (key code 0). Whether it is the
-  // late answer for a key that typed without it lately (dropped then); a key of no time (another
-  // program's) never is.
-  bool Answered(const _XEvent& key);
+  // What a key the server did not take is: one it sends back, or a commit (key code 0), is its
+  // answer; the late answer for a key that typed without it lately is dropped (a key of no time,
+  // another program's, never is one); any other types as it is.
+  enum class Came { kKey, kAnswer, kLateAnswer };
+  Came Answered(const _XEvent& key);
   // Whether a key the server took lately still waits for its answer.
   bool Awaited() const;
   // A key put back in the queue to type without the server.

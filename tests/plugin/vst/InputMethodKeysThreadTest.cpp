@@ -10,10 +10,11 @@
 // killed while stopped, and for one that answers a connection's first requests and then nothing;
 // a server killed and started again while the editor is open holds no call past its bound as the
 // next typing opens the new one, nor a save, and every letter lands once.
-// An editor closed while its server is stopped waits for it once. A server stopped for several
+// An editor closed while its server is stopped holds no save on another thread. A server stopped for several
 // lengths while a key waits, or 0.9 s of every second while the user types, or stopped and then
 // killed with keys it took unanswered: every letter lands once and in order, and no idle call
-// waits for it longer than its one bound.
+// waits for it longer than its one bound. A server stopped for good while the user types is given
+// up after a few keys: the letters after them type at once, and every letter lands once.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -67,6 +68,11 @@ constexpr std::int64_t kSaveBoundMs = kSanitizerBuild ? 900 : 700;
 constexpr std::int64_t kOneWaitBoundMs = kSanitizerBuild ? 2500 : 1600;
 // A host call waits for a server a second in all, however many of its events wait.
 constexpr std::int64_t kCallWaitsOnceMs = kSanitizerBuild ? 2500 : 1500;
+// A call that waits for no server: the time a loaded two-core machine may take to handle a key.
+constexpr std::int64_t kShortCallMs = kSanitizerBuild ? 400 : 250;
+// A server late without a sign of life for 5 s is given up: keys held a call's bound each, with
+// a margin for a loaded machine.
+constexpr std::size_t kLettersHeldAtMost = 8;
 
 std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
@@ -427,7 +433,7 @@ TEST_F(InputMethodServerDeathThreadTest, AServerSilentAfterAConnectionsFirstRequ
   }
 }
 
-TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedWaitsOnce) {
+TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedHoldsNoSave) {
   for (const Kind kind : {Kind::kUim, Kind::kFcitx}) {
     SCOPED_TRACE(Name(kind));
     if (!Serve(kind)) GTEST_SKIP() << skipped;
@@ -436,9 +442,13 @@ TEST_F(InputMethodServerDeathThreadTest, ClosingAnEditorWhileItsServerIsStoppedW
     instances[0].x->TapKey(XK_a);
     IdleFor(milliseconds(200));
     server->Stop();
+    std::optional<Saver> saver;
+    saver.emplace([&] { return Save(); });
     const Clock::time_point start = Clock::now();
     instances[0].host.dispatch(vst2::effEditClose);
     EXPECT_LE(Ms(Clock::now() - start), kOneWaitBoundMs) << "the close, ms";
+    EXPECT_LE(saver->LongestMs(), kSaveBoundMs) << "the longest save, ms";
+    saver.reset();
     server->Kill();
     ASSERT_EQ(instances[0].host.dispatch(vst2::effEditOpen, 0, 0, instances[0].x->WindowHandle()),
               1);
@@ -505,6 +515,36 @@ TEST_F(InputMethodLateServerThreadTest, AServerStoppedMostOfEverySecondTakesEver
   IdleFor(milliseconds(1500));  // the last letters' answers
   EXPECT_LE(Ms(longest), kCallWaitsOnceMs) << "the longest idle call, ms";
   EXPECT_EQ(Copied(), platform::Utf16ToUtf8(kLetters)) << "every letter once, in order";
+}
+
+TEST_F(InputMethodLateServerThreadTest, AServerStoppedForGoodIsGivenUpAndKeysThenTypeAtOnce) {
+  if (!Serve(Kind::kUim)) GTEST_SKIP() << skipped;
+  Edit(0);
+  Type(u"q");
+  IdleFor(milliseconds(200));
+  server->Stop();
+  // One letter at a time, each idled until the next: the longest call while it is handled. A
+  // key held by the stopped server costs a call its bound; once the server is given up (after a
+  // few such keys) every key types at once and shows by the next calls.
+  std::vector<std::int64_t> calls;
+  std::size_t firstShort = kLetters.size();
+  bool shownAtOnce = true;
+  for (std::size_t i = 0; i < kLetters.size(); ++i) {
+    const HangWatch watch;
+    longest = {};
+    instances[0].x->TapKey(kLetters[i]);
+    IdleFor(milliseconds(100));
+    calls.push_back(Ms(longest));
+    if (firstShort == kLetters.size() && calls.back() < kShortCallMs) firstShort = i;
+    if (firstShort < i) shownAtOnce = shownAtOnce && ShowsText(Screen(0), 0, Tail(i + 1));
+  }
+  std::string figures;
+  for (const std::int64_t ms : calls) figures += std::to_string(ms) + " ";
+  EXPECT_LE(firstShort, kLettersHeldAtMost) << "calls, ms: " << figures;
+  for (std::size_t i = firstShort; i < calls.size(); ++i)
+    EXPECT_LT(calls[i], kShortCallMs) << "letter " << i << "; calls, ms: " << figures;
+  EXPECT_TRUE(shownAtOnce) << "each letter after the give-up shows by the next calls";
+  EXPECT_EQ(Copied(), "q" + platform::Utf16ToUtf8(kLetters)) << "every letter once, in order";
 }
 
 TEST_F(InputMethodLateServerThreadTest, KeysAServerTookBeforeItWasStoppedAndKilledTypeOnce) {
