@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gui/x11/X11InputMethodBound.h"
+#include "platform/gui/x11/X11InputMethodOpening.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -168,6 +169,8 @@ void X11InputMethod::OpenUsers() {
     return;
   }
   server_ = true;
+  // Should it go before the opening's second question, the X server's refusal never reaches Xlib.
+  const X11InputMethodOpening opening(display_, answers.server);
   silent_ = Bounded(
       Left(), [&] { method_ = OpenWith(display_, ""); }, &answers);
   // Opened in the end, but past the bound: let go as a silent one.

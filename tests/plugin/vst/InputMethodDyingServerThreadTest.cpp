@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "tests/support/ForkedChild.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/InProcessHost.h"
+#include "tests/support/SanitizerBuild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11DyingInputMethodServer.h"
 #include "tests/support/X11TestDisplay.h"
@@ -40,6 +42,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::int32_t kWidth = 400, kHeight = 300;
+// A call that opens a server's method waits for it a second and a half at most, with a margin for
+// a loaded machine.
+constexpr std::int64_t kOpeningCallBoundMs = kSanitizerBuild ? 3000 : 2200;
 
 // An editor open on an entry project, idled by this thread: the user clicks into its entry and
 // types.
@@ -63,9 +68,15 @@ class TypingEditor {
   bool Ready() const { return open_ && entry_.right > entry_.left; }
   void IdleFor(Clock::duration span) {
     for (const auto until = Clock::now() + span; Clock::now() < until;) {
+      const Clock::time_point start = Clock::now();
       host_.dispatch(vst2::effEditIdle);
+      longest_ = std::max(longest_, Clock::now() - start);
       std::this_thread::sleep_for(milliseconds(20));
     }
+  }
+  // The longest idle call so far.
+  std::int64_t LongestMs() const {
+    return std::chrono::duration_cast<milliseconds>(longest_).count();
   }
   // The entry's edit box opened and its text selected: the next key replaces it. Two clicks
   // within the double-click time are a double click: this one comes later.
@@ -100,30 +111,66 @@ class TypingEditor {
   bool open_ = false;
   platform::RECT entry_{};
   Clock::time_point lastClick_;
+  Clock::duration longest_{};
 };
 
-TEST(InputMethodDyingServerThreadTest, AServerDyingAfterAnsweringOurFirstQuestionEndsNoHost) {
+// An editor, in a process of its own, typed into once a stand-in dying at `death` is the user's
+// server: the process's exit status, 0 when every key landed once within the bound on a call.
+int TypedThroughADyingServer(const std::filesystem::path& bundle,
+                             X11DyingInputMethodServer::Death death) {
+  std::string why;
+  X11DyingInputMethodServer server(death);
+  if (!server.Start(why)) return 4;
+  TypingEditor editor(bundle);
+  if (!editor.Ready()) return 4;
+  editor.Edit();
+  editor.Type("xy");
+  editor.IdleFor(milliseconds(1500));
+  editor.Type("z");
+  const std::string copied = editor.Copied();
+  std::cerr << "typed " << copied << ", longest idle call " << editor.LongestMs() << " ms\n";
+  return copied != "xyz" ? 3 : editor.LongestMs() > kOpeningCallBoundMs ? 5 : 0;
+}
+
+// Each opening in a process of its own: the fault ends it.
+TEST(InputMethodDyingServerThreadTest, AServerDyingAmidAnOpeningEndsNoHostAndEveryKeyLands) {
   std::string why;
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   if (!X11TestHost(1, 1).HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
-  InFreshProcessWithin(120, [] {
+  struct Case {
+    const char* death;
+    X11DyingInputMethodServer::Death at;
+    int openings;
+  };
+  // Right after our probe's question for its locales, so that the probe finds no server; right
+  // after the opening's (the probe asked first), before Xlib asks its transport (old: 4 of 10
+  // openings ended the host); at a random moment within 50 ms of answering the probe.
+  const Case cases[] = {{"after the probe's locales", {.afterLocales = 1}, 1},
+                        {"after the opening's locales", {.afterLocales = 2}, 6},
+                        {"0-50 ms after the probe", {}, 3}};
+  InFreshProcessWithin(300, [&] {
     const TempFolder folder;
     const auto bundle =
         BundleForTest(QUILLON_PLUGIN, WriteEntryProject(), folder.Path(), "Dying.so");
-    // Started before the editor's threads: its process is a copy of this one.
-    X11DyingInputMethodServer server({.afterLocales = 1});
-    std::string why;
-    ASSERT_TRUE(server.Start(why)) << why;
-    TypingEditor editor(bundle);
-    ASSERT_TRUE(editor.Ready()) << "no editor with its entry";
-    // The first key (the edit box's Ctrl+A) asks the server and it dies amid the answer; the
-    // keys after it ask again.
-    editor.Edit();
-    editor.Type("xy");
-    EXPECT_TRUE(server.Died(std::chrono::seconds(10))) << "the server was never asked";
-    editor.IdleFor(milliseconds(1500));
-    editor.Type("z");
-    EXPECT_EQ(editor.Copied(), "xyz") << "every key once, without the server";
+    std::mt19937 random(114);
+    for (const Case& c : cases)
+      for (int i = 0; i < c.openings; ++i) {
+        X11DyingInputMethodServer::Death death = c.at;
+        if (!death.afterLocales) death.afterTransport = std::chrono::microseconds(random() % 50000);
+        // This process stays single-threaded: each editor's is a fresh copy.
+        ForkedChild editor([&] { std::_Exit(TypedThroughADyingServer(bundle, death)); });
+        const std::optional<int> status = editor.Wait(std::chrono::seconds(60));
+        // Said on the error output too: a fresh process's failures show only there.
+        const std::string ended = !status ? "never ended"
+                                  : WIFSIGNALED(*status)
+                                      ? "ended by signal " + std::to_string(WTERMSIG(*status))
+                                  : WEXITSTATUS(*status) == 3 ? "lost or doubled keys"
+                                  : WEXITSTATUS(*status) == 4 ? "had no editor or server"
+                                  : WEXITSTATUS(*status) == 5 ? "held a call past its bound"
+                                                              : "";
+        if (!ended.empty()) std::cerr << "dying " << c.death << ": the host " << ended << '\n';
+        EXPECT_EQ(ended, "") << "the host";
+      }
   });
 }
 
@@ -138,37 +185,33 @@ TEST(InputMethodDyingServerThreadTest, FiguresOfOpeningsAgainstAServerDyingAmidT
   if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
   const int openings = std::atoi(asked);
   const TempFolder folder;
-  const auto bundle = BundleForTest(QUILLON_PLUGIN, WriteEntryProject(), folder.Path(), "Dying.so");
+  const char* plugin = std::getenv("QUILLON_DYING_PLUGIN");
+  const auto bundle = BundleForTest(plugin ? plugin : QUILLON_PLUGIN, WriteEntryProject(),
+                                    folder.Path(), "Dying.so");
   std::mt19937 random(114);
   for (const bool atRandom : {false, true}) {
-    int aborted = 0, lost = 0, other = 0;
+    int aborted = 0, lost = 0, late = 0, other = 0;
     for (int i = 0; i < openings; ++i) {
       X11DyingInputMethodServer::Death death;
       if (atRandom)
         death.afterTransport = std::chrono::microseconds(random() % 50000);
       else
         death.afterLocales = 2;
-      ForkedChild editor([&] {
-        X11DyingInputMethodServer server(death);
-        if (!server.Start(why)) std::_Exit(4);
-        TypingEditor typing(bundle);
-        if (!typing.Ready()) std::_Exit(4);
-        typing.Edit();
-        typing.Type("xyz");
-        typing.IdleFor(milliseconds(1500));
-        std::_Exit(typing.Copied() == "xyz" ? 0 : 3);
-      });
+      ForkedChild editor([&] { std::_Exit(TypedThroughADyingServer(bundle, death)); });
       const std::optional<int> status = editor.Wait(std::chrono::seconds(60));
+      const int code = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
       if (status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT)
         ++aborted;
-      else if (status && WIFEXITED(*status) && WEXITSTATUS(*status) == 3)
+      else if (code == 3)
         ++lost;
-      else if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+      else if (code == 5)
+        ++late;
+      else if (code != 0)
         ++other;
     }
     std::cout << (atRandom ? "dying 0-50 ms after the probe" : "dying after the opening's locales")
               << ": " << aborted << " of " << openings << " openings aborted, " << lost
-              << " lost keys, " << other << " other ends\n";
+              << " lost keys, " << late << " late calls, " << other << " other ends" << std::endl;
   }
 }
 
