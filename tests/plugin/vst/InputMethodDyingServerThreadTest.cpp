@@ -161,13 +161,14 @@ TEST(InputMethodDyingServerThreadTest, AServerDyingAmidAnOpeningEndsNoHostAndEve
         ForkedChild editor([&] { std::_Exit(TypedThroughADyingServer(bundle, death)); });
         const std::optional<int> status = editor.Wait(std::chrono::seconds(60));
         // Said on the error output too: a fresh process's failures show only there.
-        const std::string ended = !status ? "never ended"
-                                  : WIFSIGNALED(*status)
-                                      ? "ended by signal " + std::to_string(WTERMSIG(*status))
-                                  : WEXITSTATUS(*status) == 3 ? "lost or doubled keys"
-                                  : WEXITSTATUS(*status) == 4 ? "had no editor or server"
-                                  : WEXITSTATUS(*status) == 5 ? "held a call past its bound"
-                                                              : "";
+        const std::string ended =
+            !status                     ? "never ended"
+            : WIFSIGNALED(*status)      ? "ended by signal " + std::to_string(WTERMSIG(*status))
+            : WEXITSTATUS(*status) == 3 ? "lost or doubled keys"
+            : WEXITSTATUS(*status) == 4 ? "had no editor or server"
+            : WEXITSTATUS(*status) == 5 ? "held a call past its bound"
+            : WEXITSTATUS(*status) != 0 ? "exited with " + std::to_string(WEXITSTATUS(*status))
+                                        : "";
         if (!ended.empty()) std::cerr << "dying " << c.death << ": the host " << ended << '\n';
         EXPECT_EQ(ended, "") << "the host";
       }
