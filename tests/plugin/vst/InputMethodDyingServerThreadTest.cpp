@@ -1,11 +1,11 @@
 // A panel text entry in a real editor, idled by the host's GUI thread and typed into with real
 // keys, whose user's input-method server is a stand-in that dies in the middle of the editor's
-// first exchange with it (tests/support/X11DyingInputMethodServer.h). Xlib frees memory twice,
-// which ends the host, when a server dies after it answered the first question of an opening
-// (its locales) and before the second (its transport). Our probe asks the same two questions on
-// a connection of our own before the editor's connection opens the method: a server that dies
-// right after it answered the probe's first question is never opened, the host lives on, and
-// every key types without it, once.
+// first exchange with it (tests/support/X11DyingInputMethodServer.h), each editor in a process
+// of its own. Xlib frees memory twice, which ends the host, when a server dies after it answered
+// the first question of an opening (its locales) and before the second (its transport): a server
+// that dies right after our probe's first question, right after the opening's, or at a random
+// moment soon after answering the probe ends no host, no call waits past its bound, and every
+// key lands once, typed without the server.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -173,47 +172,6 @@ TEST(InputMethodDyingServerThreadTest, AServerDyingAmidAnOpeningEndsNoHostAndEve
         EXPECT_EQ(ended, "") << "the host";
       }
   });
-}
-
-// Figures, not a check (QUILLON_DYING_OPENINGS=N asks for them): of N openings, each by an
-// editor in a process of its own, how many end the host, against a stand-in that dies right after
-// it answered the opening's question for its locales (the probe asked it before), and against one
-// that dies at a random time within 50 ms of answering the probe.
-TEST(InputMethodDyingServerThreadTest, FiguresOfOpeningsAgainstAServerDyingAmidThem) {
-  const char* asked = std::getenv("QUILLON_DYING_OPENINGS");
-  if (!asked) GTEST_SKIP() << "figures only when QUILLON_DYING_OPENINGS asks for them";
-  std::string why;
-  if (!EnsureTestDisplay(why)) GTEST_SKIP() << "no X server for the editor: " << why;
-  const int openings = std::atoi(asked);
-  const TempFolder folder;
-  const char* plugin = std::getenv("QUILLON_DYING_PLUGIN");
-  const auto bundle = BundleForTest(plugin ? plugin : QUILLON_PLUGIN, WriteEntryProject(),
-                                    folder.Path(), "Dying.so");
-  std::mt19937 random(114);
-  for (const bool atRandom : {false, true}) {
-    int aborted = 0, lost = 0, late = 0, other = 0;
-    for (int i = 0; i < openings; ++i) {
-      X11DyingInputMethodServer::Death death;
-      if (atRandom)
-        death.afterTransport = std::chrono::microseconds(random() % 50000);
-      else
-        death.afterLocales = 2;
-      ForkedChild editor([&] { std::_Exit(TypedThroughADyingServer(bundle, death)); });
-      const std::optional<int> status = editor.Wait(std::chrono::seconds(60));
-      const int code = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-      if (status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGABRT)
-        ++aborted;
-      else if (code == 3)
-        ++lost;
-      else if (code == 5)
-        ++late;
-      else if (code != 0)
-        ++other;
-    }
-    std::cout << (atRandom ? "dying 0-50 ms after the probe" : "dying after the opening's locales")
-              << ": " << aborted << " of " << openings << " openings aborted, " << lost
-              << " lost keys, " << late << " late calls, " << other << " other ends" << std::endl;
-  }
 }
 
 }  // namespace input_method_dying
