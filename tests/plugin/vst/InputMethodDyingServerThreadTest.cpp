@@ -41,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::int32_t kWidth = 400, kHeight = 300;
-// A call that opens a server's method waits for it a second and a half at most, with a margin for
-// a loaded machine.
-constexpr std::int64_t kOpeningCallBoundMs = kSanitizerBuild ? 3000 : 2200;
+// A call that opens a server's method waits for it a second and a half. Here only its end is
+// checked: on two busy cores the end of that wait was seen up to 1.6 s late (the silent server's
+// tests hold the bound itself).
+constexpr std::int64_t kOpeningCallBoundMs = kSanitizerBuild ? 5000 : 4000;
 
 // An editor open on an entry project, idled by this thread: the user clicks into its entry and
 // types.
@@ -142,8 +143,9 @@ TEST(InputMethodDyingServerThreadTest, AServerDyingAmidAnOpeningEndsNoHostAndEve
     int openings;
   };
   // Right after our probe's question for its locales, so that the probe finds no server; right
-  // after the opening's (the probe asked first), before Xlib asks its transport (old: 4 of 10
-  // openings ended the host); at a random moment within 50 ms of answering the probe.
+  // after the opening's (the probe asked first), before Xlib asks its transport (old: 19 of 40
+  // such openings ended the host); at a random moment within 50 ms of answering the probe (old:
+  // 2 of 40).
   const Case cases[] = {{"after the probe's locales", {.afterLocales = 1}, 1},
                         {"after the opening's locales", {.afterLocales = 2}, 6},
                         {"0-50 ms after the probe", {}, 3}};
