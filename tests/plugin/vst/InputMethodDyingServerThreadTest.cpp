@@ -97,12 +97,13 @@ class TypingEditor {
       IdleFor(milliseconds(60));
     }
   }
-  // The whole text, as the user copies it out of the entry.
+  // The whole text, as the user copies it out of the entry, read once the copy took the
+  // clipboard (the editors before, each in a process of its own, took their copies with them).
   std::string Copied() {
     Edit();
     x_.TapChord({XK_Control_L}, XK_c);
-    IdleFor(milliseconds(400));
-    return ReadSelection("CLIPBOARD", [&] { host_.dispatch(vst2::effEditIdle); });
+    const auto idle = [&] { IdleFor(milliseconds(20)); };
+    return AwaitSelectionOwner("CLIPBOARD", idle) ? ReadSelection("CLIPBOARD", idle) : "";
   }
 
  private:
