@@ -644,6 +644,21 @@ X11SelectionOwner::~X11SelectionOwner() {
   XCloseDisplay(state_->display);
 }
 
+bool AwaitSelectionOwner(const std::string& selection, const std::function<void()>& idle) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Atom atom = XInternAtom(d, selection.c_str(), False);
+  bool owned = false;
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !(owned = XGetSelectionOwner(d, atom) != None) &&
+       std::chrono::steady_clock::now() < until;) {
+    idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  XCloseDisplay(d);
+  return owned;
+}
+
 std::string ReadSelection(const std::string& selection, const std::function<void()>& idle) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return {};

@@ -85,6 +85,10 @@ class X11SelectionOwner {
   std::unique_ptr<State> state_;
 };
 
+// Whether the selection has an owner, with `idle` run (the host's idle calls) until it has, at
+// most 10 s: a copy made in an editor owns it once the editor handled the key.
+bool AwaitSelectionOwner(const std::string& selection, const std::function<void()>& idle);
+
 // A selection's text (UTF-8) as another client reads it, with `idle` run (the host's idle calls)
 // until its owner answered, at most 10 s; empty when it has no owner or gave no text.
 std::string ReadSelection(const std::string& selection, const std::function<void()>& idle);

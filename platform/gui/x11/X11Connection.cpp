@@ -105,13 +105,16 @@ void OnLost(Display* display, void*) {
 }
 
 void Track(Display* display, std::atomic<bool>& lost) {
-  const std::lock_guard lock(gErrorsMutex);
-  if (gTracked.empty()) {
-    gPreviousHandler = XSetErrorHandler(OnXError);
-    gPreviousIOHandler = XSetIOErrorHandler(OnXIOError);
+  {
+    const std::lock_guard lock(gErrorsMutex);
+    if (gTracked.empty()) {
+      gPreviousHandler = XSetErrorHandler(OnXError);
+      gPreviousIOHandler = XSetIOErrorHandler(OnXIOError);
+    }
+    gTracked[display] = {0, &lost};
   }
-  gTracked[display] = {0, &lost};
-  // Older Xlibs lack it (they exit on a lost display whatever we do).
+  // Older Xlibs lack it (they exit on a lost display whatever we do). Not under our lock: it
+  // takes the connection's, under which Xlib calls OnXError, which takes ours.
   if (XSetIOErrorExitHandler) XSetIOErrorExitHandler(display, OnLost, nullptr);
 }
 

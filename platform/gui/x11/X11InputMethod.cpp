@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gui/x11/X11InputMethodBound.h"
+#include "platform/gui/x11/X11InputMethodOpening.h"
 #include "platform/text/TextCodec.h"
 
 namespace quillon::platform {
@@ -174,6 +175,8 @@ void X11InputMethod::OpenUsers() {
   }
   server_ = true;
   const std::vector<unsigned long> before = InputMethodWindows(display_);
+  // Should it go before the opening's second question, the X server's refusal never reaches Xlib.
+  const X11InputMethodOpening opening(display_, answers.server);
   silent_ = Bounded(
       Left(), [&] { method_ = OpenWith(display_, ""); }, &answers);
   serverWindows_ = InputMethodWindows(display_);
