@@ -1,6 +1,7 @@
 #include "platform/threads/TakeEnds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,16 +21,18 @@ struct Kept {
 
 class Endings {
  public:
-  // As the library leaves the process.
-  void WaitForAll() {
+  // As the library leaves the process: whether every take has ended (and gone).
+  bool WaitForAll() {
     std::unique_lock lock(mutex_);
     WaitUntil(lock, std::chrono::steady_clock::now() + kLongestWait,
               [](const Kept&) { return true; });
     std::vector<Kept> ended = TakeEnded();
     // Still at work on a disk that never answered: its thread keeps it.
+    const bool allEnded = endings_.empty();
     for (Kept& ending : endings_) static_cast<void>(ending.take.release());
     endings_.clear();
     lock.unlock();
+    return allEnded;
   }
 
   void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
@@ -96,29 +99,52 @@ class Endings {
   std::vector<Kept> endings_;
 };
 
-// Never destroyed: a take's thread left at work past the unload's wait may still ask it.
-Endings& All() {
-  static Endings* endings = new Endings;
-  return *endings;
-}
+// The registry: made with the first use, it goes as the library leaves the process, once every
+// take kept has ended; one a take's thread left at work may still ask stays with that thread.
+// Null before its first use and once gone.
+constinit std::atomic<Endings*> registry{nullptr};
+// Set as the library leaves: no registry is made again.
+constinit std::atomic<bool> leaving{false};
 
-struct WaitAtUnload {
-  ~WaitAtUnload() { All().WaitForAll(); }
+class Registry {
+ public:
+  Registry() { registry.store(new Endings); }
+  ~Registry() {
+    leaving.store(true);
+    Endings* endings = registry.load();
+    if (!endings->WaitForAll()) return;
+    registry.store(nullptr);
+    delete endings;
+  }
 };
+
+Endings* All() {
+  if (leaving.load()) return registry.load();
+  static Registry made;
+  return registry.load();
+}
 
 }  // namespace
 
-void Prepare() { static const WaitAtUnload wait; }
+void Prepare() { All(); }
 
 void Adopt(std::unique_ptr<EndingTake> take, const void* owner) {
-  Prepare();
-  All().Adopt(std::move(take), owner);
+  // Handed over once the registry is gone: it ends here, its thread joined.
+  if (Endings* endings = All()) endings->Adopt(std::move(take), owner);
 }
 
-bool FirstForItsName(const EndingTake* take) { return All().FirstForItsName(take); }
+bool FirstForItsName(const EndingTake* take) {
+  Endings* endings = All();
+  return endings == nullptr || endings->FirstForItsName(take);
+}
 
-bool Kept(const std::filesystem::path& target) { return All().Holds(target); }
+bool Kept(const std::filesystem::path& target) {
+  Endings* endings = All();
+  return endings != nullptr && endings->Holds(target);
+}
 
-void WaitFor(const void* owner) { All().WaitFor(owner); }
+void WaitFor(const void* owner) {
+  if (Endings* endings = All()) endings->WaitFor(owner);
+}
 
 }  // namespace quillon::platform::take_ends

@@ -5,8 +5,9 @@
 // they were handed over: an earlier take never replaces a later one. An instance's close waits for
 // its own takes, side by side, within kLongestWait; the library's unload (or the process's exit)
 // waits for every take still ending within the same bound, and one not ended by then is left to
-// its thread, never freed under it: what it had not named stays hidden for the next start's
-// recovery (Leftovers.h).
+// its thread, never freed under it, and so is the registry it may still ask: what it had not
+// named stays hidden for the next start's recovery (Leftovers.h). With every take ended, the
+// registry goes with the library.
 // Any thread but the audio thread; never from inside an ending take's own thread.
 
 #include <chrono>
