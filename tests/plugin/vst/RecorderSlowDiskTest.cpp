@@ -202,8 +202,10 @@ TEST_P(RecorderRestartSlowDiskTest, ATakesEndNeverHoldsTheRestart) {
   EXPECT_EQ(take[40] | take[41] << 8 | take[42] << 16 | take[43] << 24, newer - 44);
   const std::int64_t frames = (newer - 44) / 2 + (older - 44) / 2;
   EXPECT_GT(older - 44, 2 * kTakeBlockFrames * (kBlocks / 3 - 1));
+  // The run's own silence, bounded against the plain folder's above.
   EXPECT_GE(frames, static_cast<std::int64_t>(kTakeBlockFrames) *
-                        (kBlocks - Number(p, "silent-blocks") - 10));
+                        (kBlocks - Number(s, "silent-blocks") - 10))
+      << slow.told;
   EXPECT_LE(frames, static_cast<std::int64_t>(kTakeBlockFrames) * kBlocks);
   EXPECT_EQ(slow.told.find("frames of silence"), std::string::npos) << slow.told;
 }
