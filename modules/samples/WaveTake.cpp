@@ -141,9 +141,9 @@ std::chrono::milliseconds WaveTake::NextPoll(std::chrono::milliseconds interval)
 void WaveTake::FlushWhenDue() {
   if (!file_.IsOpen() || Failed() != kNoFailure) return;
   // The name's entry waits for the round after the data's first flush: the ring was written out
-  // between the two syncs.
+  // between the two syncs. At the end too, where it costs the end's own sync of it: what the
+  // first flush put on the disk is then known there, should the last flush fail.
   if (dataFlushed_ >= 0) {
-    if (ending_.load(std::memory_order_acquire)) return;  // the end's own sync takes it
     if (file_.SyncName())
       bytesFlushed_ = std::exchange(dataFlushed_, -1);
     else
