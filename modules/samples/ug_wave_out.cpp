@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "engine/master/IQnAudioMaster.h"
 #include "engine/master/IQnShellDsp.h"
@@ -25,8 +24,6 @@ constexpr const char16_t* kFileNameNotes =
     u"Enter the .WAV filename.  Check the menu 'Audio - Preferences' for the default directory.";
 constexpr const char16_t* kLengthNotes = u"Sets length of WAV file, in seconds";
 constexpr std::int32_t kChunkFrames = 256;
-// Offline, how long a block may wait for the disk before frames are given up as silence.
-constexpr std::chrono::seconds kLongestOfflineWait{10};
 
 bool EndsWithWav(const std::u16string& name) {
   if (name.size() < 4) return false;
@@ -82,8 +79,7 @@ ug_wave_out::ug_wave_out() { AddFlags(DspFlag::polyStop); }
 
 ug_wave_out::~ug_wave_out() {
   // An engine dropped without Close still leaves a finished file.
-  worker_.Remove(this);
-  FinishFile();
+  EndTake();
 }
 
 void ug_wave_out::ListPins(PinList& pins, bool recorder) {
@@ -136,24 +132,16 @@ void ug_wave_recorder::ListInterface(PinList& pins) { ListPins(pins, true); }
 
 std::int32_t ug_wave_out::Open() {
   ug_base::Open();
-  // Opened again without a Close: the earlier take is finished first.
-  worker_.Remove(this);
-  FinishFile();
-  ReportTake();
+  // Opened again without a Close: the earlier take ends first.
+  EndTake();
   // The engine sends pin values only once it runs; their sources hold them already.
   for (const auto& plug : Plugs())
     if (plug->IsInput() && plug->datatype != kDtAudio && !plug->connections.empty())
       plug->CopyValueFrom(*plug->connections.front()->from);
   // The system's wave player is not here: the take is written, never played.
   if (play_) MessageBoxToGui(kNoPlayerText, platform::MB_OK | platform::MB_ICONWARNING);
-  bytesWritten_ = 0;
-  bytesFlushed_ = 0;
-  flushPace_.Reset();
-  finished_.store(false);
-  lostFrames_.store(0);
-  gapFrames_.store(0);
-  failure_.store(kNoFailure);
   failureReported_ = false;
+  owner_ = AudioMaster()->Shell();
   channels_ = Plug(kRight)->HasRealConnection() ? 2 : 1;
   bits_ = format_ == 1 ? 32 : 16;
   rate_ = SampleRate();
@@ -170,8 +158,8 @@ std::int32_t ug_wave_out::Open() {
   // The seconds a slow flush may take, of this take's frames (the least where none are recorded).
   const double ringBytes =
       mode_ == 0 ? static_cast<double>(rate_) * channels_ * bits_ / 8 * kSlowDiskSeconds : 0.0;
-  ring_ = std::make_unique<lock_free_fifo>(static_cast<std::int32_t>(std::clamp(
-      ringBytes, static_cast<double>(kLeastRingBytes), static_cast<double>(kMostRingBytes))));
+  ringBytes_ = static_cast<std::int32_t>(std::clamp(ringBytes, static_cast<double>(kLeastRingBytes),
+                                                    static_cast<double>(kMostRingBytes)));
   if (mode_ != 1) {
     started_ = wave_out::StatsSeconds();
     const auto length = static_cast<std::int64_t>(std::trunc(SampleRate() * seconds_));
@@ -195,22 +183,24 @@ void ug_wave_out::StartFile() {
       platform::NativePath(AudioMaster()->Shell()->GetPluginDataFolder()));
   // The format now, the length at the end: a take a crash cuts short still tells its format.
   const auto room = WaveFileHeader(channels_, bits_, rate_, 0);
+  platform::File file;
   const bool opened =
-      AudioMaster()->OpenResolvedFile(file_, name, u"wav", platform::FileMode::createWrite);
+      AudioMaster()->OpenResolvedFile(file, name, u"wav", platform::FileMode::createWrite);
   const int openError = errno;
-  if (!opened || !file_.Write(room.data(), kWaveHeaderBytes)) {
+  if (!opened || !file.Write(room.data(), kWaveHeaderBytes)) {
     MessageBoxToGui(opened ? std::u16string(u"Error writing file")
-                           : platform::TakeOpenErrorText(file_.Path(), openError),
+                           : platform::TakeOpenErrorText(file.Path(), openError),
                     platform::MB_OK);
-    file_.Close();
+    file.Close();
     AudioMaster()->RequestStop();
     SetProcessFunction(&ug_base::EmptyProcess);
     return;
   }
   for (const platform::LeftoverOutcome& outcome :
-       platform::RecoverLeftovers(file_.Path(), RepairWaveTake))
+       platform::RecoverLeftovers(file.Path(), RepairWaveTake))
     ShowNow(platform::LeftoverText(outcome));
-  worker_.Add(this);
+  take_ = std::make_unique<WaveTake>(std::move(file), channels_, bits_, rate_, ringBytes_,
+                                     ModuleName());
 }
 
 void ug_wave_out::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
@@ -221,7 +211,7 @@ void ug_wave_out::OnPlugStateChange(std::int64_t, UPlug* plug, std::int32_t) {
 
 template <typename Sample, int Channels>
 void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
-  if (failure_.load(std::memory_order_relaxed) != kNoFailure) {
+  if (take_->Failed() != WaveTake::kNoFailure) {
     ReportFailure();
     SetProcessFunction(&ug_base::EmptyProcess);
     return;
@@ -235,178 +225,28 @@ void ug_wave_out::Record(std::int32_t offset, std::int32_t count) {
       if constexpr (Channels == 2)
         frames[i * 2 + 1] = wave_out::Converted<Sample>(right_[offset + i]);
     }
-    Put(frames.data(), n, offline);
+    take_->Put(frames.data(), n, offline);
     offset += n;
     count -= n;
   }
 }
 
-void ug_wave_out::Put(const void* frames, std::int32_t count, bool offline) {
-  static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
-  const std::int32_t frameBytes = channels_ * bits_ / 8;
-  // Frames that found no room earlier go in first as silence: what follows keeps its time.
-  std::int64_t gap = gapFrames_.load(std::memory_order_relaxed);
-  while (gap > 0) {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(gap, wave_out::kChunkFrames));
-    if (!MakeRoom(n * frameBytes, offline)) break;
-    ring_->Write(n * frameBytes, kSilence.data());
-    ring_->Publish();
-    gap -= n;
-  }
-  if (gap == 0 && MakeRoom(count * frameBytes, offline)) {
-    ring_->Write(count * frameBytes, frames);
-    ring_->Publish();
-  } else {
-    gap += count;
-    lostFrames_.fetch_add(count, std::memory_order_relaxed);
-  }
-  gapFrames_.store(gap, std::memory_order_relaxed);
-  // A worker that polls writes the ring out at its pace; one asleep since blocks stopped is
-  // woken by the first that comes again.
-  if (ring_->FreeSpace() < ring_->Size() / 2)
-    worker_.Wake();
-  else
-    worker_.WakeIfAsleep();
-}
-
-bool ug_wave_out::MakeRoom(std::int32_t bytes, bool offline) {
-  if (ring_->FreeSpace() >= bytes) return true;
-  if (!offline) return false;
-  // Offline the disk work is done here, or the take's worker is doing it (or its flush) right now.
-  const auto deadline = std::chrono::steady_clock::now() + wave_out::kLongestOfflineWait;
-  while (ring_->FreeSpace() < bytes) {
-    if (ClaimFile()) {
-      WriteOut();
-      ReleaseFile();
-    } else if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    } else {
-      std::this_thread::yield();
-    }
-  }
-  return true;
-}
-
-bool ug_wave_out::ClaimFile() {
-  bool free = false;
-  return fileClaimed_.compare_exchange_strong(free, true, std::memory_order_acquire);
-}
-
-void ug_wave_out::ReleaseFile() { fileClaimed_.store(false, std::memory_order_release); }
-
 void ug_wave_out::StopRecording() {
   SetProcessFunction(&ug_base::EmptyProcess);
-  finished_.store(true, std::memory_order_release);
-  worker_.WakeIfAsleep();
+  if (take_) take_->Stop();
 }
 
 void ug_wave_out::ReportFailure() {
   if (failureReported_) return;
   failureReported_ = true;
-  MessageBoxToGui(
-      failure_.load() == kHeaderFailed ? u"Error writing file header" : u"Error writing file",
-      platform::MB_OK);
+  MessageBoxToGui(take_->Failed() == WaveTake::kHeaderFailed ? u"Error writing file header"
+                                                             : u"Error writing file",
+                  platform::MB_OK);
   AudioMaster()->RequestStop();
 }
 
-bool ug_wave_out::Poll() {
-  const bool finished = finished_.load(std::memory_order_acquire);
-  if (!ring_->IsEmpty()) recentWork_.Found();
-  if (!ClaimFile()) return true;  // the audio thread writes itself (offline)
-  WriteOut();
-  FlushWhenDue();
-  ReleaseFile();
-  if (!finished) return true;
-  FinishFile();
-  return false;
-}
-
-std::chrono::milliseconds ug_wave_out::NextPoll(std::chrono::milliseconds interval) {
-  if (!ring_->IsEmpty() || finished_.load(std::memory_order_acquire)) return interval;
-  return flushPace_.NextPoll(recentWork_.NextPoll(interval));
-}
-
-void ug_wave_out::FlushWhenDue() {
-  const std::int64_t frameBytes = channels_ * bits_ / 8;
-  if (failure_.load(std::memory_order_relaxed) != kNoFailure ||
-      !flushPace_.Due(bytesWritten_, static_cast<std::int64_t>(rate_) * frameBytes))
-    return;
-  flushPace_.Flushed(bytesWritten_);
-  if (file_.Sync())
-    bytesFlushed_ = bytesWritten_;
-  else
-    failure_.store(kWriteFailed, std::memory_order_relaxed);
-}
-
-platform::TakeLength ug_wave_out::FramesOnDisk() const {
-  const std::int64_t frames = bytesFlushed_ / (channels_ * bits_ / 8);
-  return {frames, u"frames", static_cast<double>(frames) / rate_};
-}
-
-void ug_wave_out::WriteOut() {
-  const std::int64_t frameBytes = channels_ * bits_ / 8;
-  const std::int64_t room = kLargestWaveData / frameBytes * frameBytes;
-  const std::uint8_t* data = nullptr;
-  while (const std::int32_t n = ring_->PeekContiguous(data)) {
-    // Past what the header's 32-bit sizes can count, frames are left out.
-    const std::int64_t kept = std::min<std::int64_t>(n, room - bytesWritten_);
-    if (kept < n) lostFrames_.fetch_add((n - kept) / frameBytes, std::memory_order_relaxed);
-    if (failure_.load(std::memory_order_relaxed) == kNoFailure && kept > 0) {
-      if (file_.Write(data, kept))
-        bytesWritten_ += kept;
-      else
-        failure_.store(kWriteFailed, std::memory_order_relaxed);
-    }
-    ring_->Skip(n);
-  }
-}
-
-void ug_wave_out::FinishFile() {
-  if (!file_.IsOpen()) return;
-  WriteOut();
-  if (!file_.Failed()) {
-    // Frames still missing at the end are silence too: the file keeps the length it was given.
-    static constexpr std::array<std::uint8_t, wave_out::kChunkFrames * 8> kSilence{};
-    const std::int64_t frameBytes = channels_ * bits_ / 8;
-    for (std::int64_t gap = gapFrames_.exchange(0) * frameBytes; gap > 0;) {
-      const std::int64_t n = std::min<std::int64_t>(gap, kSilence.size() / frameBytes * frameBytes);
-      if (bytesWritten_ + n > kLargestWaveData || !file_.Write(kSilence.data(), n)) break;
-      bytesWritten_ += n;
-      gap -= n;
-    }
-  }
-  const auto writeHeader = [&](platform::File& file) {
-    const auto header =
-        WaveFileHeader(channels_, bits_, rate_, bytesWritten_ / (channels_ * bits_ / 8));
-    if (!file.WriteAt(0, header.data(), kWaveHeaderBytes)) {
-      std::int32_t none = kNoFailure;
-      failure_.compare_exchange_strong(none, kHeaderFailed);
-    }
-  };
-  // Cut short, the header counts what reached the disk, as after a crash.
-  platform::TakeEnd end =
-      platform::FinishTake(file_, writeHeader, RepairWaveTake, [&] { return FramesOnDisk(); });
-  if (end.failed) {
-    std::int32_t none = kNoFailure;
-    failure_.compare_exchange_strong(none, kWriteFailed);
-  }
-  report_ = std::move(end.text);
-}
-
 void ug_wave_out::Close() {
-  worker_.Remove(this);
-  FinishFile();
-  if (failure_.load() != kNoFailure && !failureReported_) {
-    failureReported_ = true;
-    ShowNow(failure_.load() == kHeaderFailed ? u"Error writing file header"
-                                             : u"Error writing file");
-  }
-  ReportTake();
-  if (const std::int64_t lost = lostFrames_.exchange(0)) {
-    ShowNow(u"The file " + platform::Utf8ToUtf16(file_.Path().string()) + u" holds " +
-            platform::Utf8ToUtf16(std::to_string(lost)) +
-            u" frames of silence where the sound came faster than the disk took it.");
-  }
+  EndTake();
   if (stats_ && mode_ != 1) {
     const double rendered = static_cast<float>(static_cast<double>(Clock()) / SampleRate());
     const double took = wave_out::StatsSeconds() - started_;
@@ -418,14 +258,9 @@ void ug_wave_out::Close() {
   ug_base::Close();
 }
 
-void ug_wave_out::ReportTake() {
-  if (report_.empty()) return;
-  // A take kept aside is news; one that replaced a file is what the user asked for, on record.
-  if (file_.Replaced())
-    platform::LogMessageBoxText(ModuleName() + u" : " + report_);
-  else
-    ShowNow(report_);
-  report_.clear();
+void ug_wave_out::EndTake() {
+  if (!take_) return;
+  WaveTake::End(std::move(take_), failureReported_, platform::CurrentSpeaker(), owner_);
 }
 
 void ug_wave_out::ShowNow(const std::u16string& text) {

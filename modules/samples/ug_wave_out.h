@@ -24,7 +24,7 @@
 // it to the disk and, once the length is reached, writes the header. The ring holds
 // kSlowDiskSeconds of the take's sound, so a flush that waits seconds for a slow disk loses no
 // frame. Frames that find the ring full all the same are recorded as silence in their place
-// (nothing after them moves) and counted, and Close reports how many, naming the file. While the
+// (nothing after them moves) and counted, and the take's end reports how many, naming the file. While the
 // host renders offline (as it says, or as its blocks come far ahead of real time), a block that
 // finds the ring full writes it to the file itself (or waits, at most 10 s, for the take's worker
 // that is writing or flushing it), so nothing is lost. What the worker wrote is in the file at
@@ -33,7 +33,7 @@
 // reported and stops the engine.
 //
 // Threads: construction, Open and Close on the GUI thread with the engine stopped; processing on
-// the audio thread; Poll on the take's worker.
+// the audio thread. A take ends on its own worker (WaveTake.h): Close never waits for the disk.
 
 #include <atomic>
 #include <cstdint>
@@ -41,13 +41,7 @@
 #include <string>
 
 #include "engine/module/ModuleClass.h"
-#include "engine/queue/lock_free_fifo.h"
-#include "platform/files/Files.h"
-#include "platform/files/FlushPace.h"
-#include "platform/files/Leftovers.h"
-#include "platform/threads/PollingWorker.h"
-#include "platform/threads/RecentWork.h"
-#include "platform/threads/TakeWorker.h"
+#include "modules/samples/WaveTake.h"
 
 namespace quillon {
 
@@ -60,7 +54,7 @@ float WaveSampleFloat(float x);
 inline constexpr char16_t kNoPlayerText[] =
     u"\"Play Wavefile\" is not available in this plug-in: the file is written but not played.";
 
-class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
+class ug_wave_out : public ug_base {
  public:
   // The sound the audio thread may be ahead of the disk: a flush may wait this long for it.
   static constexpr double kSlowDiskSeconds = 10.0;
@@ -80,8 +74,8 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
   // steady clock. For tests; not while an engine runs.
   using StatsClock = double (*)();
   static void SetStatsClock(StatsClock clock);
-  // The take's own worker, which tests hold up as a slow disk would.
-  platform::PollingWorker& Worker() { return worker_; }
+  // The take that records, null when none does. For tests.
+  WaveTake* Take() { return take_.get(); }
 
   // Process functions.
   template <typename Sample, int Channels>
@@ -94,28 +88,11 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
  private:
   // Pin 3 is the mode of "Audio Out" and the format of "Wave Recorder".
   enum Pin { kLeft = 0, kRight = 1, kFileName = 2, kModeOrFormat = 3 };
-  enum Failure { kNoFailure, kWriteFailed, kHeaderFailed };
-  bool Poll() override;
-  // Until woken once blocks have stopped coming (a host that stopped).
-  std::chrono::milliseconds NextPoll(std::chrono::milliseconds interval) override;
   void StartFile();
-  // Worker (or Close): ring to file; at the end, the header and the close.
-  void WriteOut();
-  // Worker: the file flushed to the disk when it is due.
-  void FlushWhenDue();
-  // What the last flush put on the disk.
-  platform::TakeLength FramesOnDisk() const;
-  void FinishFile();
   void StopRecording();
-  // Audio thread: `count` frames into the ring, or into the gap of silence.
-  void Put(const void* frames, std::int32_t count, bool offline);
-  bool MakeRoom(std::int32_t bytes, bool offline);
-  // One user of the file at a time: the take's worker, or the audio thread offline.
-  bool ClaimFile();
-  void ReleaseFile();
   void ReportFailure();
-  // Close and Open (GUI thread): what FinishFile found to tell of the take.
-  void ReportTake();
+  // The take, if any, handed to its worker to end.
+  void EndTake();
   // A box on the calling (GUI) thread, for Close, when no queue reader follows.
   void ShowNow(const std::u16string& text);
 
@@ -129,24 +106,12 @@ class ug_wave_out : public ug_base, private platform::PollingWorker::Client {
 
   std::int32_t channels_ = 1;
   std::int32_t bits_ = 16;
-  float rate_ = 0.0f;  // the engine's, for the header the worker writes
-  platform::File file_;
-  std::unique_ptr<lock_free_fifo> ring_;  // made at Open for the take's format
-  std::int64_t bytesWritten_ = 0;         // worker, then Close: sample bytes in the file
-  std::int64_t bytesFlushed_ = 0;         // worker, then Close: of those, known to be on the disk
-  platform::FlushPace flushPace_;         // worker
-  std::atomic<bool> finished_{false};     // the audio thread recorded its last frame
-  std::atomic<std::int64_t> lostFrames_{0};
-  std::atomic<std::int64_t> gapFrames_{0};  // audio thread; read by FinishFile once it is done
-  std::atomic<bool> fileClaimed_{false};
-  platform::RecentWork recentWork_;                // worker
-  std::atomic<std::int32_t> failure_{kNoFailure};  // set by the worker, reported once
-  bool failureReported_ = false;                   // audio thread
-  double started_ = 0.0;                           // the stats clock's seconds at Open
-  std::u16string report_;  // FinishFile, then ReportTake: the file the take replaced, or where
-                           // it was kept when it could not
-  // Last: its thread, joined at Remove, is gone before anything it polls.
-  platform::TakeWorker worker_;
+  float rate_ = 0.0f;  // the engine's, for the header
+  std::int32_t ringBytes_ = 0;
+  bool failureReported_ = false;  // audio thread
+  double started_ = 0.0;          // the stats clock's seconds at Open
+  const void* owner_ = nullptr;   // the instance whose close waits for the take's end
+  std::unique_ptr<WaveTake> take_;
 };
 
 class ug_wave_recorder : public ug_wave_out {

@@ -95,6 +95,7 @@ File& File::operator=(File&& other) noexcept {
     mode_ = other.mode_;
     error_ = std::exchange(other.error_, 0);
     nameSynced_ = std::exchange(other.nameSynced_, false);
+    unsynced_ = std::exchange(other.unsynced_, false);
     path_ = std::move(other.path_);
     partial_ = std::exchange(other.partial_, {});
     before_ = std::exchange(other.before_, std::nullopt);
@@ -121,6 +122,8 @@ bool File::Open(const std::filesystem::path& path, FileMode mode) {
   mode_ = mode;
   error_ = 0;
   nameSynced_ = false;
+  // A file opened to write may hold what an earlier writer left unflushed.
+  unsynced_ = mode != FileMode::read;
   replaced_.reset();
   return mode == FileMode::createWrite || mode == FileMode::replace ? OpenCreated(path)
                                                                     : OpenExisting(path, mode);
@@ -200,6 +203,13 @@ bool File::Close(Unnamed unnamed) {
   return kept;
 }
 
+void File::TakeNameAsFound() {
+  struct stat named;
+  before_.reset();
+  if (::lstat(path_.c_str(), &named) == 0)
+    before_ = Identity{named.st_dev, named.st_ino, Nanoseconds(named.st_mtim)};
+}
+
 bool File::MarkWhole() {
   if (fd_ < 0 || (partial_.empty() && mode_ != FileMode::update)) return false;
   std::filesystem::path& current = partial_.empty() ? path_ : partial_;
@@ -268,6 +278,7 @@ std::int64_t File::Read(void* data, std::int64_t count) {
 
 bool File::Write(const void* data, std::int64_t count) {
   if (fd_ < 0 || count < 0) return false;
+  unsynced_ = true;
   if (mode_ != FileMode::append) return Failing(WriteFully(fd_, data, count, -1) == count);
   // Appended whole or taken back: a line cut by a full disk is not left in the file.
   struct stat before;
@@ -279,6 +290,7 @@ bool File::Write(const void* data, std::int64_t count) {
 
 bool File::WriteAt(std::int64_t offset, const void* data, std::int64_t count) {
   if (fd_ < 0 || count < 0 || offset < 0) return false;
+  unsynced_ = true;
   return Failing(WriteFully(fd_, data, count, offset) == count);
 }
 
@@ -292,11 +304,24 @@ bool File::Seek(std::int64_t offset) {
 }
 
 bool File::Truncate(std::int64_t size) {
-  return fd_ >= 0 && size >= 0 && Failing(::ftruncate(fd_, size) == 0);
+  if (fd_ < 0 || size < 0) return false;
+  unsynced_ = true;
+  return Failing(::ftruncate(fd_, size) == 0);
 }
 
-bool File::Sync() {
-  if (fd_ < 0 || !Failing(::fsync(fd_) == 0)) return false;
+bool File::Sync() { return SyncData() && SyncName(); }
+
+bool File::SyncData() {
+  if (fd_ < 0) return false;
+  // A sync on a slow disk costs seconds even with nothing to write.
+  if (!unsynced_ && error_ == 0) return true;
+  if (!Failing(::fsync(fd_) == 0)) return false;
+  unsynced_ = false;
+  return true;
+}
+
+bool File::SyncName() {
+  if (fd_ < 0) return false;
   if (partial_.empty() || nameSynced_) return true;
   // A folder that went away keeps the name with it, as the file system has it.
   nameSynced_ = SyncFolder(partial_) || errno == ENOENT;

@@ -91,6 +91,9 @@ class File {
   // failed (Failed(), Error()), so that it never takes its name with its last bytes under the
   // partial mark.
   bool MarkWhole();
+  // The file at the name now counts as the one there at Open (Replaced() tells it as the earlier
+  // file there): a writer of ours named it meanwhile, an earlier take that ended after this began.
+  void TakeNameAsFound();
   // What became of a createWrite or replace file's place while it was written (FileRemoval).
   FileRemoval Removed() const;
   // A createWrite or replace file closed without taking its name (flushed to the disk first): it
@@ -119,8 +122,13 @@ class File {
   bool Truncate(std::int64_t size);
   // What was written reaches the disk; a new file's first Sync flushes its name in the folder too,
   // where the file system can (a folder whose fsync is not supported is no failure). A failure
-  // counts as a failed write (Failed(), Error()).
+  // counts as a failed write (Failed(), Error()). Nothing written since the last one: no fsync.
   bool Sync();
+  // Sync's two halves, for a writer that must not wait for both back to back: the data alone,
+  // then the new name's entry in its folder (once; true when there is none to flush).
+  bool SyncData();
+  bool SyncName();
+  bool NameSynced() const { return partial_.empty() || nameSynced_; }
   // The permission bits a createWrite or replace file takes its name with (0644 unless set).
   bool SetPermissions(std::filesystem::perms permissions);
   // The length in bytes; -1 when closed.
@@ -136,6 +144,7 @@ class File {
   FileMode mode_ = FileMode::read;
   int error_ = 0;
   bool nameSynced_ = false;  // the temporary file's name reached the disk
+  bool unsynced_ = false;    // written to since Open or the last good fsync
   std::filesystem::path path_;
   std::filesystem::path partial_;  // the temporary file of createWrite and replace until Close
   struct Identity {

@@ -3,8 +3,9 @@
 // the take's ring to the file and flushes it to the disk (FlushPace.h). A flush may wait seconds
 // on a slow device (a stick with many dirty pages, a network share); it waits here alone, the
 // take's ring holding the sound meanwhile, never on the process-wide worker that feeds the players
-// and the other recorders. The thread starts with the take's Add and is joined at its Remove, so
-// it ends with the take, before the plug-in can go.
+// and the other recorders. The thread starts with the take's Add and also ends the take once its
+// recorder has closed (TakeEnds.h), so that no restart waits for the disk; it is joined when the
+// ended take is deleted, before the library can go.
 
 #include "platform/threads/PollingWorker.h"
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/threads/TakeEnds.h"
+
 namespace quillon {
 namespace {
 
@@ -74,6 +76,8 @@ class LeftObjects {
 };
 
 LeftObjects& Objects() {
+  // The takes its objects' closes hand over are waited for after it.
+  platform::take_ends::Prepare();
   static LeftObjects objects;
   return objects;
 }

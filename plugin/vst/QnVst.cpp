@@ -14,6 +14,7 @@
 #include "platform/gui/HeldAroundIdle.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/text/TextCodec.h"
+#include "platform/threads/TakeEnds.h"
 #include "platform/timer/TimerPump.h"
 #include "platform/timer/TimerThread.h"
 #include "platform/vst2/Opcodes.h"
@@ -237,8 +238,14 @@ class DocumentHeld final : public platform::HeldAroundIdle {
 
 std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
                                 void* ptr, float opt) {
-  if (opcode == vst2::effClose)
-    return Close() ? AudioEffectX::dispatcher(opcode, index, value, ptr, opt) : 1;
+  if (opcode == vst2::effClose) {
+    if (!Close()) return 1;
+    // The takes its graph handed over end side by side: the host's close waits for them.
+    const void* owner = static_cast<const IQnShellDsp*>(&app_);
+    const std::intptr_t result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    platform::take_ends::WaitFor(owner);
+    return result;
+  }
   const HostAsks asks(!CarriesHostCalls(opcode));
   std::intptr_t result = 0;
   if (!TakesDocumentLock(opcode)) {

@@ -18,6 +18,7 @@
 #include "modules/samples/ug_wave_out.h"
 #include "platform/text/TextCodec.h"
 #include "platform/threads/PollingWorker.h"
+#include "platform/threads/TakeEnds.h"
 #include "tests/modules/GuiTexts.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/support/HexBytes.h"
@@ -59,6 +60,11 @@ struct Recorder {
     return {.sampleRate = kRate, .fixedInputs = std::move(fixed)};
   }
   std::vector<std::u16string> Boxes() { return TextsOf(bench.GuiMessages(), MakeFourCC("mbox")); }
+  // The take ends on its own worker, as the instance's close waits for it.
+  void Close() {
+    bench.Module().Close();
+    platform::take_ends::WaitFor(static_cast<const IQnShellDsp*>(&bench.Shell()));
+  }
   ModuleBench bench;
 };
 
@@ -99,7 +105,7 @@ TEST(WaveRecorderThreadTest, ASetLengthRecordsThatManyFramesWrittenByTheWorker) 
   const std::int64_t before = ThisThreadIo().written;
   r.bench.Run(180000 - 96);
   EXPECT_LT(ThisThreadIo().written - before, 4096) << "the audio thread wrote to disk";
-  r.bench.Module().Close();
+  r.Close();
   const Bytes file = ReadBytes(data / "take.wav");
   constexpr std::int64_t kFrames = 4 * 44100;
   ASSERT_EQ(file.size(), 44u + 2 * kFrames);
@@ -120,7 +126,7 @@ TEST(WaveRecorderThreadTest, WithoutALengthTheStopEndsAStereoFloatFile) {
   r.bench.SetStreaming(kLeft, left);
   r.bench.SetStreaming(kRight, right);
   r.bench.Run(1000);
-  r.bench.Module().Close();
+  r.Close();
   const Bytes file = ReadBytes(data / "float.wav");
   ASSERT_EQ(file.size(), 44u + 8 * 1000);
   EXPECT_EQ(Le(file, 20, 2), 3);
@@ -165,7 +171,7 @@ TEST(WaveRecorderThreadTest, AStalledWorkerNeverSplicesTheRecording) {
     r.bench.SetStreaming(kLeft, left);
     r.bench.SetStreaming(kRight, right);
     r.bench.Run(1);
-    platform::PollingWorker& worker = dynamic_cast<ug_wave_out&>(r.bench.Module()).Worker();
+    platform::PollingWorker& worker = dynamic_cast<ug_wave_out&>(r.bench.Module()).Take()->Worker();
     WorkerStall stall;
     worker.Add(&stall);
     while (!stall.entered.load()) std::this_thread::yield();
@@ -173,7 +179,7 @@ TEST(WaveRecorderThreadTest, AStalledWorkerNeverSplicesTheRecording) {
     stall.released.store(true);
     worker.Remove(&stall);
     ScopedMessageBoxRecorder boxes;
-    r.bench.Module().Close();
+    r.Close();
     const Bytes file = ReadBytes(data / "take.wav");
     ASSERT_EQ(file.size(), 44u + 8u * kFrames);
     EXPECT_EQ(Le(file, 40, 4), 8 * kFrames);
@@ -212,7 +218,7 @@ TEST(WaveRecorderThreadTest, AudioOutModesOtherThanFileRecordNothing) {
                u"Audio Out");
     r.bench.SetStreaming(kLeft, std::vector<float>(500, 0.5f));
     r.bench.Run(500);
-    r.bench.Module().Close();
+    r.Close();
     const Bytes file = ReadBytes(data / "Wavefile.wav");
     ASSERT_EQ(file.size(), 44u);
     EXPECT_EQ(Le(file, 40, 4), 0);
@@ -242,7 +248,7 @@ TEST(WaveRecorderThreadTest, StatisticsTellTheSoundRenderedAgainstTheWallClock) 
     r.bench.Run(441000);
     gFakeSeconds += c.took;
     ScopedMessageBoxRecorder boxes;
-    r.bench.Module().Close();
+    r.Close();
     EXPECT_EQ(boxes->Texts(), std::vector<std::u16string>{c.text});
   }
   ug_wave_out::SetStatsClock(nullptr);
@@ -254,7 +260,7 @@ TEST(WaveRecorderThreadTest, AFormatChangeWaitsForARestart) {
   Recorder r(data, {{kFileName, "f"}, {kTimeLimit, "0"}}, false);
   r.bench.SetValueText(kFormat, "1", 300);
   r.bench.Run(500);
-  r.bench.Module().Close();
+  r.Close();
   EXPECT_EQ(r.Boxes(), std::vector<std::u16string>{
                            u"Wave Recorder : For change to take effect, Restart sound"});
   const Bytes file = ReadBytes(data / "f.wav");
@@ -282,7 +288,7 @@ TEST(WaveRecorderThreadTest, FileNamesStayInsideTheDataFolderAsWavFiles) {
     TempFolder data;
     Recorder r(data, {{kFileName, c.stored}, {kTimeLimit, "0"}}, false);
     r.bench.Run(96);
-    r.bench.Module().Close();
+    r.Close();
     EXPECT_EQ(ReadBytes(data / c.written).size(), 44u + 2 * 96);
     EXPECT_TRUE(r.Boxes().empty());
   }

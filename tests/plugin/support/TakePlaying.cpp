@@ -8,9 +8,11 @@ namespace quillon::test {
 
 float TakeInput(std::int64_t frame) { return static_cast<float>(frame % 200 - 100) / 256.0f; }
 
-void PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes, std::int32_t frames) {
+AudioBlock PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes,
+                         std::int32_t frames) {
   AudioBlock block = host.makeBlock(frames);
-  for (std::int32_t i = 0; i < block.frames; ++i)
+  // A project without an audio input (a synthesizer) plays the notes alone.
+  for (std::int32_t i = 0; i < block.frames && !block.inputs.empty(); ++i)
     block.inputs[0][i] = TakeInput(static_cast<std::int64_t>(b) * frames + i);
   std::vector<MidiEvent> midi;
   if (b < notes)
@@ -18,6 +20,7 @@ void PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes, std:
                     {static_cast<std::uint8_t>(b % 2 ? 0x80 : 0x90), 60,
                      static_cast<std::uint8_t>(b % 2 ? 64 : 100)}});
   host.run(block, midi);
+  return block;
 }
 
 void PlayTake(InProcessHost& host, std::int32_t blocks, std::int32_t notes) {

@@ -16,9 +16,9 @@ inline constexpr std::int32_t kTakeBlockFrames = 441;
 float TakeInput(std::int64_t frame);
 
 // Plays block `b` (counted from 0) of what PlayTake plays with `notes` notes, in blocks of
-// `frames`.
-void PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes,
-                   std::int32_t frames = kTakeBlockFrames);
+// `frames`; answers the block with what the plug-in played.
+AudioBlock PlayTakeBlock(InProcessHost& host, std::int32_t b, std::int32_t notes,
+                         std::int32_t frames = kTakeBlockFrames);
 
 // Plays `blocks` blocks of the input ramp, a note on or off at the start of each of the first
 // `notes` (key 60; on with velocity 100, off with 64).
