@@ -1,5 +1,6 @@
 #include "plugin/vst/HeldMidi.h"
 
+#include "engine/midi/MidiControllers.h"
 #include "engine/midi/MidiStatus.h"
 
 namespace quillon {
@@ -10,22 +11,36 @@ constexpr std::uint8_t kController = midi::kControlChange, kProgram = midi::kPro
 
 std::uint8_t kindOf(std::uint8_t status) { return status & midi::kKindMask; }
 
+// The controllers that choose a parameter number (RPN, NRPN) and enter its value: the order
+// among them says which number a value goes to.
+bool isNumbered(const HeldMidi::Message& m) {
+  if (kindOf(m[0]) != kController) return false;
+  return m[1] == kCcDataEntry || m[1] == kCcDataEntryLsb ||
+         (m[1] >= kCcNrpnLsb && m[1] <= kCcRpnMsb);
+}
+
+// `kept`, between an older value of `message`'s controller and `message`, needs that older value
+// where it is: after a program change the value is another program's.
+bool needsTheOlder(const HeldMidi::Message& kept, const HeldMidi::Message& message) {
+  return kindOf(kept[0]) == kProgram || (isNumbered(kept) && isNumbered(message));
+}
+
 }  // namespace
 
-void HeldMidi::Hold(const std::uint8_t* bytes) {
+bool HeldMidi::Hold(const std::uint8_t* bytes) {
   const std::uint8_t kind = kindOf(bytes[0]);
-  if (kind != kController && kind != kProgram && kind != kPressure && kind != kBend) return;
+  if (kind != kController && kind != kProgram && kind != kPressure && kind != kBend) return false;
   const Message message{bytes[0], bytes[1], bytes[2]};
   if (kind != kProgram) {
-    // The newest value of a controller replaces the one kept since the last program change, which
-    // may have reset it.
+    // The newest value of a controller replaces the older one in its place, unless what came
+    // between needs the older.
     for (std::size_t i = count_; i-- > 0;) {
       Message& kept = at(i);
-      if (kindOf(kept[0]) == kProgram) break;
       if (kept[0] == message[0] && (kind != kController || kept[1] == message[1])) {
         kept = message;
-        return;
+        return true;
       }
+      if (needsTheOlder(kept, message)) break;
     }
   }
   if (count_ == kCapacity) {
@@ -33,6 +48,7 @@ void HeldMidi::Hold(const std::uint8_t* bytes) {
     --count_;
   }
   at(count_++) = message;
+  return true;
 }
 
 }  // namespace quillon

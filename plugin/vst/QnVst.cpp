@@ -256,6 +256,7 @@ std::intptr_t QnVst::dispatcher(std::int32_t opcode, std::int32_t index, std::in
     // another thread, which takes that lock, and a pump ticks other instances, each under its own.
     FollowHostThread(opcode);
     if (opcode == vst2::effEditIdle || opcode == vst2::effIdle) PumpGuiTimer();
+    if (opcode == vst2::effGetChunk) AwaitHeldMidi();
     const std::lock_guard lock(app_.DocumentMutex());
     DocumentHeld held(app_.DocumentMutex());
     const platform::HoldingAroundIdle holding(held);

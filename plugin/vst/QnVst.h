@@ -28,7 +28,9 @@
 // automation and display updates wait for a host call that may carry them (PendingHostCalls), and
 // a restart's rebuild makes no host call. getChunk and setChunk first
 // bring into the document what is still on its way there (DSP-to-GUI messages, host changes
-// waiting for a tick or for the next block), so a host that never sends effIdle saves every edit.
+// waiting for a tick or for the next block), so a host that never sends effIdle saves every edit;
+// a save made while a rebuild left the host's MIDI waiting for the new engine waits for it first
+// (AwaitHeldMidi).
 // Indexes from the host are range-checked here. Construction, teardown and the calls above speak
 // for this instance (MessageBox.h): what they say is titled with its name and shows over its own
 // editor only.
@@ -247,6 +249,12 @@ class QnVst : public vst2::AudioEffectX,
   // Every event list the host gave since the last block, in order, at the output module's clock
   // plus each event's frame offset (kept inside the block). The host's lists are only read.
   void HoldHostMidi();
+  // A host thread's save, before the document's lock: what the host's MIDI set in blocks that had
+  // no engine reaches the document through the new engine's first block, which the save waits
+  // for (at most 500 ms) while a rebuild is under way or done. Not on the thread that runs the
+  // blocks, nor with the lock held (the rebuild's tick takes it), nor where no engine could be
+  // built.
+  void AwaitHeldMidi();
   void SendHostEventsIntoGraph(std::int32_t sampleFrames);
   // The host's channel counts, never more than the buffers it passes.
   std::int32_t HostInputChannels() const;
@@ -285,6 +293,10 @@ class QnVst : public vst2::AudioEffectX,
   std::array<vst2::VstEvents*, kMaxEventLists> eventLists_{};
   std::atomic<std::int32_t> eventListCount_{0};
   HeldMidi heldMidi_;  // what the host's MIDI set while no engine ran (audio thread)
+  // Blocks whose host MIDI was held, and how many of them an engine's block has played since:
+  // written by the audio thread, read by a save (AwaitHeldMidi).
+  std::atomic<std::uint64_t> midiHeldBlocks_{0};
+  std::atomic<std::uint64_t> midiPlayedBlocks_{0};
   // The current program, the newest choice of the host (on any thread), the document and MIDI
   // program changes (on the audio thread); read from any (the base's field is plain).
   NumberedProgram program_;

@@ -150,8 +150,12 @@ QUILLON_AUDIO_PATH bool QnVst::RunEngine(float** inputs, float** outputs, std::i
     vstIn_->SetHostBuffers(inputs, inputs != nullptr ? HostInputChannels() : 0);
   // Events the GUI thread made since the last block; then the spilled MIDI, then this block's.
   engine->Events().AdoptGrowth();
+  const std::uint64_t held = midiHeldBlocks_.load(std::memory_order_relaxed);
   SendHostEventsIntoGraph(sampleFrames);
   const bool ran = engine->Process(sampleFrames);
+  // What it reported of the held MIDI is published with it.
+  if (midiPlayedBlocks_.load(std::memory_order_relaxed) != held)
+    midiPlayedBlocks_.store(held, std::memory_order_release);
   eventListCount_.store(0, std::memory_order_relaxed);
   app_.OnBlockRan(sampleFrames);
   if (!ran) {
@@ -168,15 +172,19 @@ QUILLON_AUDIO_PATH bool QnVst::RunEngine(float** inputs, float** outputs, std::i
 // With no engine to take them, the host's events that set state wait for the next one.
 QUILLON_AUDIO_PATH void QnVst::HoldHostMidi() {
   const std::int32_t lists = eventListCount_.load(std::memory_order_relaxed);
+  bool kept = false;
   for (std::int32_t l = 0; l < lists; ++l) {
     VstEvents* events = eventLists_[static_cast<std::size_t>(l)];
     for (std::int32_t i = 0; i < events->numEvents; ++i) {
       const VstEvent* event = eventAt(*events, static_cast<std::size_t>(i));
       if (event != nullptr && event->type == kVstMidiType)
-        heldMidi_.Hold(reinterpret_cast<const std::uint8_t*>(
+        kept |= heldMidi_.Hold(reinterpret_cast<const std::uint8_t*>(
             reinterpret_cast<const VstMidiEvent*>(event)->midiData));
     }
   }
+  if (kept)
+    midiHeldBlocks_.store(midiHeldBlocks_.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_release);
 }
 
 // A SysEx whose count or bytes the host got wrong is skipped. What waited from blocks that had no

@@ -7,8 +7,11 @@
 // The wait is at most 2 s offline and never longer than the lead measured otherwise, so a host
 // that is only somewhat ahead is not made late. A host with a deadline (a live host's first blocks
 // included, whose pace is not known yet) never waits: it hears silence until the rebuild comes,
-// about a millisecond after the fade's end.
+// about a millisecond after the fade's end. What the host's MIDI set in its silent blocks the new
+// engine plays first; a save made meanwhile on another thread waits for it.
 #include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include "platform/dsp/AudioPath.h"
 #include "platform/threads/Locks.h"
@@ -19,6 +22,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kAwaitPoll{1};
 constexpr int kAwaitPolls = 2000;
+constexpr int kHeldMidiPolls = 500;
 
 }  // namespace
 
@@ -50,6 +54,22 @@ void QnVst::AwaitRestart() {
                Clock::now() >= until;
       },
       kAwaitPolls, kAwaitPoll);
+}
+
+// The blocks go on meanwhile on the host's audio thread: the tick that rebuilds is woken, and the
+// new engine's first block plays what was held.
+void QnVst::AwaitHeldMidi() {
+  const std::uint64_t held = midiHeldBlocks_.load(std::memory_order_acquire);
+  const auto played = [this, held] {
+    return midiPlayedBlocks_.load(std::memory_order_acquire) >= held;
+  };
+  if (played() || blockThread_.load(std::memory_order_relaxed) == std::this_thread::get_id() ||
+      app_.DocumentMutex().HeldByCaller())
+    return;
+  app_.WantTickNow();
+  platform::WaitUntil(
+      [&] { return played() || !hostResumed_.load() || (running_.load() && !app_.UseEngine()); },
+      kHeldMidiPolls, kAwaitPoll);
 }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 // What the host's MIDI set while no engine ran reaches the next one: controllers, program changes,
 // pressure and bend in the order they came, each controller's newest value since the last program
-// change, notes not at all, and the newest messages where more came than there is room for.
+// change (a parameter number's selection and data entry each where it came), notes not at all,
+// and the newest messages where more came than there is room for.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -36,6 +37,18 @@ TEST(HeldMidiTest, KeepsWhatSetsStateInOrderWithEachControllersNewestValue) {
       {"a program change orders what follows it",
        {{0xB0, 7, 100}, {0xC0, 3, 0}, {0xB0, 7, 30}, {0xC0, 1, 0}},
        {{0xB0, 7, 100}, {0xC0, 3, 0}, {0xB0, 7, 30}, {0xC0, 1, 0}}},
+      {"a data entry for each NRPN selected",
+       {{0xB0, 99, 0}, {0xB0, 98, 1}, {0xB0, 6, 100}, {0xB0, 98, 2}, {0xB0, 6, 10}},
+       {{0xB0, 99, 0}, {0xB0, 98, 1}, {0xB0, 6, 100}, {0xB0, 98, 2}, {0xB0, 6, 10}}},
+      {"an RPN between two NRPN selections, on any channel",
+       {{0xB0, 99, 0}, {0xB1, 101, 0}, {0xB0, 99, 3}},
+       {{0xB0, 99, 0}, {0xB1, 101, 0}, {0xB0, 99, 3}}},
+      {"a data entry's newest value for one selection",
+       {{0xB0, 99, 0}, {0xB0, 98, 1}, {0xB0, 6, 100}, {0xB0, 7, 5}, {0xB0, 6, 90}},
+       {{0xB0, 99, 0}, {0xB0, 98, 1}, {0xB0, 6, 90}, {0xB0, 7, 5}}},
+      {"other controllers pass over a selection",
+       {{0xB0, 7, 100}, {0xB0, 99, 0}, {0xB0, 6, 1}, {0xB0, 7, 30}},
+       {{0xB0, 7, 30}, {0xB0, 99, 0}, {0xB0, 6, 1}}},
       {"pressure and bend keep their newest",
        {{0xD0, 10, 0}, {0xE0, 0, 64}, {0xD0, 20, 0}, {0xE0, 5, 70}},
        {{0xD0, 20, 0}, {0xE0, 5, 70}}}};

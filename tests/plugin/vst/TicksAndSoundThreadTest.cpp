@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -37,13 +38,14 @@ constexpr std::int32_t kBlocks = 600;  // 153,600 samples
 constexpr std::int32_t kRestartBlock = kSanitizerBuild ? 4096 : 1024;
 constexpr std::int32_t kRestartFrames = 90112;  // two seconds: 88 blocks, or 22 under a sanitizer
 constexpr std::int32_t kPrograms = 4;
-constexpr std::uint8_t kVolumeCc = 7;  // learnt by the Volume slider where programs restart
+constexpr std::uint8_t kVolumeCc = 7;       // learnt by the Volume slider where programs restart
+constexpr std::uint8_t kResonanceNrpn = 1;  // learnt by the Resonance slider there
 
 // A polyphonic voice ("Midi to CV", "Oscillator", "SV Filter", "VCA" shaped by "ADSR") whose
 // filter pitch and resonance and envelope level are sliders "Cutoff", "Resonance" and "Volume",
 // stored differently in each of four programs, which a "QN Patch Automator" on the host's MIDI
 // also selects. With `restarts`, the programs differ in Polyphony too (selecting one of another
-// limit rebuilds the engine) and MIDI CC 7 moves the Volume.
+// limit rebuilds the engine), MIDI CC 7 moves the Volume and NRPN 1 the Resonance.
 std::vector<std::uint8_t> VoiceProgramsProject(bool restarts) {
   projectwriter::SynthProjectOptions options;
   options.title = u"Voice Programs";
@@ -76,7 +78,10 @@ std::vector<std::uint8_t> VoiceProgramsProject(bool restarts) {
                    p.r.Wire(demo::RegisteredPin(slider, u"Signal Out", 1), s.input, p.handle++));
       controls.push_back({&slider, s.volts});
     }
-    if (restarts) controls.back().automation = 0x02000000 + kVolumeCc;
+    if (restarts) {
+      controls[1].automation = 0x04000000 + kResonanceNrpn;
+      controls[2].automation = 0x02000000 + kVolumeCc;
+    }
     const projectwriter::StoredPolyphony polyphony{restarts ? p.top.record : nullptr, {4, 8, 4, 6}};
     p.top.patchManager =
         &projectwriter::ControlParameters(p.r.Model(), controls, p.handle, polyphony);
@@ -540,6 +545,19 @@ TEST_F(TicksAndSoundThreadTest, ProgramsThatRebuildTheEngineSoundTheSameWhatever
   }
 }
 
+// Blocks of a restart's fade (50 ms), from the block after the request.
+constexpr std::int32_t kFadeBlocks = 2205 / kRestartBlock + 1;
+
+// One block of a live host's, of kRestartBlock samples: true when it sounds.
+bool PlayLive(InProcessHost& host, const std::vector<MidiEvent>& events) {
+  AudioBlock block = host.makeBlock(kRestartBlock);
+  host.run(block, events);
+  for (const auto& channel : block.outputs)
+    for (const float sample : channel)
+      if (sample != 0.0f) return true;
+  return false;
+}
+
 // A live host's blocks do not wait for a rebuild: those that come before the new engine are
 // silent, and a learnt controller the host's MIDI moves in one of them still moves its value, as
 // the newest change, in the program the new engine plays. Rounds of MIDI program changes that
@@ -548,16 +566,7 @@ TEST_F(TicksAndSoundThreadTest, ALearntControllerMovedDuringARebuildIsKept) {
   InProcessHost host({.blockSize = kRestartBlock});
   ASSERT_TRUE(host.load(Plugin(true))) << host.error();
   host.start();
-  const auto play = [&](std::vector<MidiEvent> events) {
-    AudioBlock block = host.makeBlock(kRestartBlock);
-    host.run(block, events);
-    for (const auto& channel : block.outputs)
-      for (const float sample : channel)
-        if (sample != 0.0f) return true;
-    return false;
-  };
-  // Past the fade (50 ms) from the block after the request.
-  const std::int32_t fadeBlocks = 2205 / kRestartBlock + 1;
+  const auto play = [&](const std::vector<MidiEvent>& events) { return PlayLive(host, events); };
   constexpr std::int32_t kRounds = 12;
   std::int32_t gaps = 0;  // rounds whose controller came before the new engine
   for (std::int32_t round = 0; round < kRounds; ++round) {
@@ -565,7 +574,7 @@ TEST_F(TicksAndSoundThreadTest, ALearntControllerMovedDuringARebuildIsKept) {
     const auto program = static_cast<std::uint8_t>(round % 2 == 0 ? 3 : 0);  // Polyphony 6, 4
     const auto cc = static_cast<std::uint8_t>(20 + round * 7);
     play({{0, {0x90, 60, 100}}, {1, {0xC0, program}}});
-    for (std::int32_t b = 0; b < fadeBlocks; ++b) play({});
+    for (std::int32_t b = 0; b < kFadeBlocks; ++b) play({});
     if (!play({{0, {0xB0, kVolumeCc, cc}}, {1, {0x90, 62, 100}}})) ++gaps;
     // The new engine plays the next note; the value is read once the document has it.
     std::int32_t waited = 0;
@@ -579,6 +588,141 @@ TEST_F(TicksAndSoundThreadTest, ALearntControllerMovedDuringARebuildIsKept) {
   }
   std::printf("%d of %d controllers came before the new engine\n", gaps, kRounds);
   host.close();
+}
+
+// A live host that saves a program while a rebuild plays silence gets the value a learnt
+// controller it sent meanwhile set, though the new engine has not played it yet: the audio thread
+// plays on once the save has begun (on the host's GUI thread), and another instance reads the
+// chunk back. Rounds of MIDI program changes that rebuild, each with a controller moved in the
+// first block after the old engine's fade.
+TEST_F(TicksAndSoundThreadTest, ASaveDuringARebuildHoldsTheControllerTheHostSent) {
+  const std::filesystem::path plugin = Plugin(true);
+  InProcessHost host({.blockSize = kRestartBlock}), reader({.blockSize = kRestartBlock});
+  ASSERT_TRUE(host.load(plugin)) << host.error();
+  ASSERT_TRUE(reader.load(plugin)) << reader.error();
+  host.start();
+  const auto play = [&](const std::vector<MidiEvent>& events) { return PlayLive(host, events); };
+  constexpr std::int32_t kRounds = 12;
+  std::int32_t gaps = 0, wrong = 0;
+  for (std::int32_t round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const auto program = static_cast<std::uint8_t>(round % 2 == 0 ? 3 : 0);
+    const auto cc = static_cast<std::uint8_t>(20 + round * 7);
+    // Resumed, the host's blocks have a deadline until their pace is known: none waits.
+    host.suspend();
+    host.resume();
+    play({{0, {0x90, 60, 100}}, {1, {0xC0, program}}});
+    for (std::int32_t b = 0; b < kFadeBlocks; ++b) play({});
+    if (!play({{0, {0xB0, kVolumeCc, cc}}, {1, {0x90, 62, 100}}})) ++gaps;
+    std::atomic<bool> begun{false}, saved{false};
+    std::vector<std::uint8_t> chunk;
+    std::thread gui([&] {
+      begun.store(true);
+      chunk = host.getChunk(ChunkKind::program);
+      saved.store(true);
+    });
+    while (!begun.load()) std::this_thread::yield();
+    for (std::int32_t b = 0; !saved.load() && b < 100000; ++b) play({});
+    gui.join();
+    ASSERT_EQ(reader.setChunk(chunk, ChunkKind::program), 1);
+    const float read = reader.getParameter(kVolume);
+    EXPECT_NEAR(read, static_cast<float>(cc) / 127.0f, 1e-6f);
+    if (std::abs(read - static_cast<float>(cc) / 127.0f) > 1e-6f) ++wrong;
+  }
+  std::printf("%d of %d controllers came before the new engine; %d saves without them\n", gaps,
+              kRounds, wrong);
+  reader.close();
+  host.close();
+}
+
+// What the host's MIDI set during a rebuild takes its place in the order it was sent: among
+// itself (a program change between controller moves, the data entries of two NRPNs), and before
+// the next block's own events, whether that block is the new engine's first or also held. Each
+// case starts a fresh instance on a program, selects one of another Polyphony by MIDI, sends the
+// held events in the first block after the fade and the next block's after it, and reads each
+// program's values once the new engine plays.
+TEST_F(TicksAndSoundThreadTest, HeldMidiTakesItsPlaceInTheOrderTheHostSentIt) {
+  const std::filesystem::path plugin = Plugin(true);
+  constexpr float kNrpnUnit = 1.0f / 16383.0f;  // a 14-bit data entry's step
+  struct Read {
+    std::int32_t program, index;
+    float value;
+  };
+  struct Case {
+    const char* what;
+    std::int32_t start;
+    std::uint8_t rebuilds;  // the program selected by MIDI
+    std::vector<MidiEvent> held, next;
+    std::vector<Read> reads;  // the first in the program the new engine plays
+  };
+  const auto cc = [](std::int32_t at, std::uint8_t number, std::uint8_t value) {
+    return MidiEvent{at, {0xB0, number, value}};
+  };
+  const Case cases[] = {
+      {"the next block's controller after the held one",
+       0,
+       3,
+       {cc(0, kVolumeCc, 20)},
+       {cc(0, kVolumeCc, 100)},
+       {{3, kVolume, 100.0f / 127.0f}}},
+      {"a held program change between controller moves",
+       3,
+       0,
+       {cc(0, kVolumeCc, 20), {1, {0xC0, 2}}, cc(2, kVolumeCc, 50)},
+       {},
+       {{2, kVolume, 50.0f / 127.0f}, {0, kVolume, 20.0f / 127.0f}}},
+      {"the next block's program change after a held controller",
+       3,
+       0,
+       {cc(0, kVolumeCc, 20)},
+       {{0, {0xC0, 2}}, cc(1, kVolumeCc, 60)},
+       {{2, kVolume, 60.0f / 127.0f}, {0, kVolume, 20.0f / 127.0f}}},
+      {"a data entry for each of two NRPNs",
+       0,
+       3,
+       {cc(0, 99, 0), cc(1, 98, kResonanceNrpn), cc(2, 6, 100), cc(3, 98, 2), cc(4, 6, 10)},
+       {},
+       {{3, kResonance, 100 * 128 * kNrpnUnit}}},
+      {"the next block's data entry for a held NRPN",
+       0,
+       3,
+       {cc(0, 99, 0), cc(1, 98, kResonanceNrpn), cc(2, 6, 100)},
+       {cc(0, 6, 50)},
+       {{3, kResonance, 50 * 128 * kNrpnUnit}}}};
+  std::int32_t gaps = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InProcessHost host({.blockSize = kRestartBlock});
+    ASSERT_TRUE(host.load(plugin)) << host.error();
+    host.start();
+    const auto play = [&](const std::vector<MidiEvent>& events) { return PlayLive(host, events); };
+    // Until an engine plays a note (each block starts one).
+    const auto sounds = [&] {
+      for (std::int32_t waited = 0; waited < 200; ++waited) {
+        if (play({{0, {0x90, static_cast<std::uint8_t>(50 + waited % 20), 100}}})) return true;
+        host.dispatch(effIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return false;
+    };
+    host.dispatch(effSetProgram, 0, c.start);
+    ASSERT_TRUE(sounds());
+    host.suspend();
+    host.resume();
+    play({{0, {0x90, 60, 100}}, {1, {0xC0, c.rebuilds}}});
+    for (std::int32_t b = 0; b < kFadeBlocks; ++b) play({});
+    if (!play(c.held)) ++gaps;
+    play(c.next);
+    ASSERT_TRUE(sounds());
+    host.dispatch(effIdle);
+    EXPECT_EQ(host.dispatch(effGetProgram), c.reads.front().program);
+    for (const Read& r : c.reads) {
+      if (host.dispatch(effGetProgram) != r.program) host.dispatch(effSetProgram, 0, r.program);
+      EXPECT_NEAR(host.getParameter(r.index), r.value, 1e-5f) << "program " << r.program;
+    }
+    host.close();
+  }
+  std::printf("%d of %zu cases held their events\n", gaps, std::size(cases));
 }
 
 // The live comparison's bound on silence: the offline render, as a live host at real-time pace
