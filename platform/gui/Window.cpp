@@ -61,7 +61,10 @@ Window* FocusWindow() {
 }
 
 void LoseFocusBeforeDestroy(Window* window) {
-  if (!window || !std::exchange(window->focused_, false)) return;
+  if (!window || !window->focused_) return;
+  window->TakeHeldKeys();
+  // A key may have moved the focus on (Tab) and told it already.
+  if (!std::exchange(window->focused_, false)) return;
   // Another thread's focus that named it forgets it once it died (DiedElsewhere).
   if (gFocus == window) gFocus = nullptr;
   window->Handler().WmKillFocus();

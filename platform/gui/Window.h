@@ -152,6 +152,9 @@ class Window {
   // focus (the X11 backend: one display connection, one editor). A key never goes to a window
   // of another editor, whatever has the focus when it comes.
   virtual bool SharesKeysWith(const Window& /*other*/) const { return true; }
+  // The keys typed into the window that its backend still holds back (the X11 backend: until
+  // other editors have read the input before them) go to its handler now: it is about to go.
+  virtual void TakeHeldKeys() {}
 
  private:
   friend void SetCaptureWindow(Window* window);
@@ -178,7 +181,8 @@ void SetFocusWindow(Window* window);
 Window* FocusWindow();
 // For a window about to be destroyed, while its handler is still whole: when it holds the focus
 // it loses it first, its handler hearing WmKillFocus once, as the system tells a focused window
-// that is destroyed; what the handler holds (an edit box's text) is settled before it goes.
+// that is destroyed; what the handler holds (an edit box's text, with the keys typed into it that
+// were still held back) is settled before it goes.
 // Works on the thread that destroys it, also when another thread's focus named it.
 void LoseFocusBeforeDestroy(Window* window);
 

@@ -190,6 +190,10 @@ void X11Connection::Remove(X11Window* window) {
   std::erase(windows_, window);
 }
 
+void X11Connection::TakeHeldKeys(X11Window& window) {
+  if (!lost_) checks_->TakeKeysOf(window.Id(), [&](XEvent& event) { window.Dispatch(event); });
+}
+
 X11Clipboard* X11Connection::Clipboard() {
   if (!lost_ && (!clipboard_ || clipboard_->Lost()))
     clipboard_ = X11Clipboard::For(DisplayString(display_));

@@ -53,6 +53,9 @@ class X11Connection {
   X11Window* Find(unsigned long id) const;
   // A window that goes: a keyboard it held goes back where it came from.
   void Remove(X11Window* window);
+  // The keys for `window` that wait for other editors' presses, at the head of the held input, to
+  // the window now (it is about to go: what was typed into its box stays).
+  void TakeHeldKeys(X11Window& window);
   // Answered pastes to their boxes, then pending events to their windows without blocking (input
   // held while a paste waits), with the answers of an input method's server to the keys it took
   // (waited for a little), due timers, then paints.

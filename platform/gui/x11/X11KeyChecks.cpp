@@ -203,17 +203,25 @@ bool X11KeyChecks::Answered() {
 
 void X11KeyChecks::TakeUp(const std::function<bool()>& go,
                           const std::function<void(XEvent&)>& handle) {
-  while (covered_ > 0 && Answered() && go() && !AfterOthersKeys(*held_.front())) {
-    const std::shared_ptr<XEvent> event = held_.front();
-    held_.pop_front();
-    --covered_;
-    Publish();
-    if (IsKey(*event) && (!checked_ || EarlierTime(checkedTo_, event->xkey.time))) {
-      checkedTo_ = event->xkey.time;
-      checked_ = true;
-    }
-    handle(*event);
+  while (covered_ > 0 && Answered() && go() && !AfterOthersKeys(*held_.front()))
+    handle(*TakeFirst());
+}
+
+void X11KeyChecks::TakeKeysOf(unsigned long window, const std::function<void(XEvent&)>& handle) {
+  while (!held_.empty() && IsKey(*held_.front()) && held_.front()->xkey.window == window)
+    handle(*TakeFirst());
+}
+
+std::shared_ptr<XEvent> X11KeyChecks::TakeFirst() {
+  std::shared_ptr<XEvent> event = held_.front();
+  held_.pop_front();
+  if (covered_ > 0) --covered_;
+  Publish();
+  if (IsKey(*event) && (!checked_ || EarlierTime(checkedTo_, event->xkey.time))) {
+    checkedTo_ = event->xkey.time;
+    checked_ = true;
   }
+  return event;
 }
 
 bool X11KeyChecks::HoldsKeyBy(unsigned long time) const {

@@ -55,6 +55,10 @@ class X11KeyChecks {
   void Ask();
   // The kept input whose markers were all answered, to `handle` in order, while `go` holds.
   void TakeUp(const std::function<bool()>& go, const std::function<void(_XEvent&)>& handle);
+  // The keys for `window` at the head of the kept input, to `handle` in order without waiting for
+  // the answers: the window goes (its box commits), and they would go with it. One typed after
+  // another editor's press that editor has read is refused there as ever.
+  void TakeKeysOf(unsigned long window, const std::function<void(_XEvent&)>& handle);
   // Whether a key typed no later than server time `time` waits here.
   bool HoldsKeyBy(unsigned long time) const;
 
@@ -67,6 +71,8 @@ class X11KeyChecks {
   bool AfterOthersKeys(const _XEvent& event) const;
   // The first key kept, for the others.
   void Publish();
+  // The first event kept, taken out.
+  std::shared_ptr<_XEvent> TakeFirst();
 
   _XDisplay* display_;
   unsigned long markerType_ = 0;

@@ -288,6 +288,8 @@ void X11Window::OnKey(const XEvent& event, bool down) {
   }
 }
 
+void X11Window::TakeHeldKeys() { connection_->TakeHeldKeys(*this); }
+
 void X11Window::PassOn(const XEvent& event) {
   XEvent copy = event;
   copy.xkey.window = hostId_;

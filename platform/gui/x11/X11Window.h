@@ -126,6 +126,7 @@ class X11Window final : public Window {
   // Sent to the server first, so that another connection finds the window.
   std::uintptr_t NativeHandle() const override;
   bool SharesKeysWith(const Window& other) const override;
+  void TakeHeldKeys() override;
 
   const std::shared_ptr<X11Connection>& Connection() const { return connection_; }
   // The host's window this window lies inside (0: none, a window of our own on the screen; a

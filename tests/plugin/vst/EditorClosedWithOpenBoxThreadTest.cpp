@@ -4,7 +4,8 @@
 // host destroying its window first, the instance closed with its editor open) and whether the
 // editor runs on the host's one thread or on a GUI thread of its own beside the thread that saves
 // and closes: what was typed is kept, in the chunk saved right after the editor's close and in
-// the box when the editor opens again.
+// the box when the editor opens again. Also when the keys still wait, as the editor closes, for
+// another editor of ours open beside it to have read the input before them.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -72,6 +74,8 @@ bool Holds(const std::vector<std::uint8_t>& chunk, const std::string& word) {
 struct Instance : SideBySideEditor {
   std::unique_ptr<IdlingGuiThread> gui;
   platform::RECT entry{};
+  // Another instance whose editor the host idles on the same thread, or null.
+  Instance* beside = nullptr;
 
   void OnEditorThread(const std::function<void()>& call) {
     if (gui)
@@ -84,13 +88,15 @@ struct Instance : SideBySideEditor {
     if (gui) return gui->Settle();
     for (int i = 0; i < 4; ++i) {
       host.dispatch(vst2::effEditIdle);
+      if (beside) beside->host.dispatch(vst2::effEditIdle);
       std::this_thread::sleep_for(5ms);
     }
   }
-  void Open() {
+  // The editor opened in a host window, the `index`th from the screen's left.
+  void Open(int index = 0) {
     x = std::make_unique<X11TestHost>(kWidth, kHeight);
     if (!x->HasRealInput()) GTEST_SKIP() << "the X server has no XTest";
-    x->MoveTo(0, 0);
+    x->MoveTo(index * kWidth, 0);
     if (gui)
       gui->OpenEditor(x->WindowHandle());
     else
@@ -127,10 +133,15 @@ struct Instance : SideBySideEditor {
     Keys({XK_a}, {kCtrl});
     for (const char c : word) Keys({static_cast<unsigned long>(c)}, {});
   }
-  // What the box holds, as another program reads it once copied.
+  // What the box holds, as another program reads it once copied: the clipboard is another
+  // program's until the copy (keys may wait for another editor to read its input first).
   std::string Copied() {
+    const X11SelectionOwner before("CLIPBOARD", "-");
     Keys({XK_a, XK_c}, {kCtrl});
-    return ReadSelection("CLIPBOARD", [&] { Settle(); });
+    std::string text;
+    Await([&] { return (text = ReadSelection("CLIPBOARD", [&] { Settle(); })) != "-"; },
+          [&] { Settle(); });
+    return text;
   }
 };
 
@@ -202,6 +213,67 @@ INSTANTIATE_TEST_SUITE_P(
              Close::instanceClose},
         Case{"MultiLineInstanceClosedTwoThreads", Box::multiLineEntry, Threads::two,
              Close::instanceClose}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Two instances with their editors open side by side: B's on the test's thread with A's (a host's
+// one GUI thread) or on a GUI thread of its own, which a call of the host's keeps busy meanwhile.
+// The word typed into A's box waits on A's connection until B has read the input sent before it;
+// A's editor closes right then.
+class KeysWaitingWhenTheEditorClosesThreadTest : public EditorClosedWithOpenBoxThreadTest {};
+
+TEST_P(KeysWaitingWhenTheEditorClosesThreadTest, AreKeptOnce) {
+  const Case c = GetParam();
+  Instance a, b;
+  for (Instance* in : {&a, &b}) {
+    ASSERT_TRUE(in->host.load(bundle)) << in->host.error();
+    in->host.start();
+  }
+  if (c.threads == Threads::two)
+    b.gui = std::make_unique<IdlingGuiThread>(b.host, 20ms);
+  else
+    a.beside = &b;
+  b.Open(1);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string words[kRounds] = {"jk", "lmn", "pqrs"};
+  int inChunk = 0, reopened = 0;
+  for (const std::string& word : words) {
+    SCOPED_TRACE("typed " + word);
+    a.Open();
+    if (HasFatalFailure()) return;
+    a.OpenBox(c.box);
+    if (HasFatalFailure()) return;
+    // B idled last just before the keys, or its thread busy from then on.
+    std::promise<void> busy;
+    if (b.gui)
+      b.gui->Start([done = busy.get_future().share()] { done.wait(); });
+    else
+      b.host.dispatch(vst2::effEditIdle);
+    a.x->TapChord({kCtrl}, XK_a);
+    for (const char c : word) a.x->TapChord({}, static_cast<unsigned long>(c));
+    // A reads the keys, which wait for B; its editor closes.
+    for (int i = 0; i < 3; ++i) a.host.dispatch(vst2::effEditIdle);
+    a.CloseEditor();
+    busy.set_value();
+    if (b.gui) b.gui->Wait();
+    inChunk += Holds(a.host.getChunk(ChunkKind::program), word);
+    a.Open();
+    if (HasFatalFailure()) return;
+    a.OpenBox(c.box);
+    if (HasFatalFailure()) return;
+    reopened += a.Copied() == word;
+    a.Keys({XK_Tab}, {});
+    a.CloseEditor();
+  }
+  b.CloseEditor();
+  EXPECT_EQ(inChunk, kRounds) << "rounds whose chunk holds it";
+  EXPECT_EQ(reopened, kRounds) << "rounds whose box shows it, once, when the editor opens again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, KeysWaitingWhenTheEditorClosesThreadTest,
+    ::testing::Values(Case{"BesideOnOneThread", Box::textControl, Threads::one, Close::editorClose},
+                      Case{"BesideOnABusyThread", Box::textControl, Threads::two,
+                           Close::editorClose}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace editor_closed_with_open_box_test

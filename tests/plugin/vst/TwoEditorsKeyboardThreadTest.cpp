@@ -43,8 +43,10 @@ struct Instance : SideBySideEditor {
 platform::POINT Middle(const platform::RECT& r) {
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
-// A point of the panel clear of its entry.
-platform::POINT BesideEntry(const platform::RECT& r) { return {r.left / 2, r.top / 2}; }
+// A point of the panel clear of its entry (which sits in the panel's top left corner).
+platform::POINT BesideEntry(const platform::RECT& r) {
+  return {(r.right + kWidth) / 2, (r.bottom + kHeight) / 2};
+}
 
 // Waits, running `idle`, until `done` holds (at most 5 s); answers whether it did.
 template <class Done, class Idle>
@@ -208,12 +210,19 @@ struct EditorsOnTwoThreadsKeyboardThreadTest : ::testing::Test {
     for (auto& thread : threads) thread->Settle();
   }
   bool BoxOpen(int i) { return EditorWindows(instances[i]).size() > closedBox[i]; }
-  // A click into the entry, and the word typed over what it held once its box has the keys.
+  // A click into the entry, and the word typed over what it held once its box has the keys. A
+  // press the editor reads within kDoubleClickMs of the panel's last one (the click beside the
+  // entry, read late on a loaded machine) is a double click and opens nothing: the user clicks
+  // again.
   void TypeInto(int i, const std::string& word) {
-    ClickAt(instances[i], Middle(instances[i].entry));
-    EXPECT_TRUE(Await([&] { return BoxOpen(i) && HasKeys(instances[i]); },
-                      [] { std::this_thread::sleep_for(5ms); }))
-        << "the click opened no box with the keys";
+    bool open = false;
+    for (const auto until = Clock::now() + 5s; !open && Clock::now() < until;) {
+      ClickAt(instances[i], Middle(instances[i].entry));
+      const auto again = Clock::now() + std::chrono::milliseconds(2 * kDoubleClickMs);
+      while (!(open = BoxOpen(i) && HasKeys(instances[i])) && Clock::now() < again)
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(open) << "the clicks opened no box with the keys";
     instances[0].x->TapChord({kCtrl}, XK_a);
     Type(*instances[0].x, word);
     Settle();
@@ -256,6 +265,8 @@ TEST_F(EditorsOnTwoThreadsKeyboardThreadTest, KeysTypedOverOnePanelReachNoEntryO
     if (HasFatalFailure()) return;
     TypeInto(0, typed[0]);
     ClickBesideAndType(1, "vvx");
+    // The next press in B's entry is no double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickMs));
     TypeInto(1, typed[1]);
     ClickBesideAndType(0, "vvx");
     ExpectShown(typed[0], typed[1]);
