@@ -8,8 +8,10 @@
 // GUI thread, or a dialog's own thread).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/DC.h"
@@ -148,6 +150,11 @@ class Window {
   // takes the keyboard from the host's window (the X11 backend), and only while it has the focus.
   void SetTakesKeys(bool on) { takesKeys_ = on; }
   bool TakesKeys() const { return takesKeys_; }
+  // Where text an input method commits after the window went lands (its server held keys typed
+  // into it when it closed): the owner's, called once at most, on this thread.
+  using LateText = std::function<void(const std::u32string&)>;
+  void SetLateText(LateText late) { lateText_ = std::move(late); }
+  LateText TakeLateText() { return std::exchange(lateText_, {}); }
   // Whether a key this window gets may be meant for `other`: both take keys from one keyboard
   // focus (the X11 backend: one display connection, one editor). A key never goes to a window
   // of another editor, whatever has the focus when it comes.
@@ -163,6 +170,7 @@ class Window {
 
   WindowHandler* handler_;
   bool takesKeys_ = false;
+  LateText lateText_;
   // Whether a thread's focus names the window (set and cleared as the focus moves, by the thread
   // that uses it; read where the window is destroyed, which may be another thread once that one
   // stopped using it).

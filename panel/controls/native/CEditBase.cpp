@@ -7,6 +7,26 @@ namespace quillon {
 namespace {
 namespace edit_base {
 constexpr std::int32_t kMargin = 1;
+
+// The text with `typed` over the selection, as typing it would leave it: control characters are
+// dropped, and nothing changes past the limit.
+std::u16string TypedInto(const std::u16string& text,
+                         std::pair<std::int32_t, std::int32_t> selection,
+                         const std::u32string& typed) {
+  std::u16string with;
+  for (const char32_t c : typed) {
+    if (c < 0x20 || c == 0x7F) continue;
+    if (c < 0x10000) {
+      with += static_cast<char16_t>(c);
+    } else {
+      with += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      with += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  const auto [start, end] = selection;
+  std::u16string out = text.substr(0, start) + with + text.substr(end);
+  return out.size() > static_cast<std::size_t>(platform::controls::kEditTextLimit) ? text : out;
+}
 }  // namespace edit_base
 }  // namespace
 
@@ -22,6 +42,12 @@ void CEditBase::SetReadOnly(bool on) {
 void CEditBase::ShowEdit(std::shared_ptr<platform::Font> font, bool multiLine,
                          platform::controls::TextAlign align) {
   CreateControlWindow();
+  if (auto commit = LateCommit(); commit && Wnd()) {
+    left_ = std::make_shared<Left>();
+    Wnd()->SetLateText([left = left_, commit = std::move(commit)](const std::u32string& typed) {
+      commit(edit_base::TypedInto(left->text, left->selection, typed));
+    });
+  }
   edit_.SetReadOnly(TestFlags(vflag::kReadOnly));
   edit_.SetMultiLine(multiLine, multiLine);
   edit_.SetAlign(align);
@@ -73,6 +99,7 @@ void CEditBase::MsgKillFocus() {
 }
 
 void CEditBase::LoseFocus() {
+  if (left_) *left_ = {edit_.Text(), edit_.Selection()};
   if (pending_) {
     pending_ = false;
     Commit(edit_.Text());

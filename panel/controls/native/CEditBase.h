@@ -6,8 +6,11 @@
 // another panel object, commits a pending edit once. With delete-on-kill-focus set, the parent
 // deletes the edit after it lost the focus, once the message that took the focus has returned;
 // one whose window goes as it is hidden (its editor closing) commits and stays in its parent.
+// What an input method's server commits after the box went (it held keys typed into the box when
+// it closed) lands as typed at the box's caret then, committed once through LateCommit's writer.
 // GUI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +46,9 @@ class CEditBase : public CNativeControl {
   void SetActivateOrder(Activate order) { activate_ = order; }
   virtual void Commit(const std::u16string& text) = 0;
   virtual bool MultiLine() { return false; }
+  // Writes a committed text where Commit would, and nothing once that is gone, after this edit
+  // went too; null: late text is not taken.
+  virtual std::function<void(const std::u16string&)> LateCommit() { return nullptr; }
 
   void MsgLButtonDown(std::uint32_t flags, std::int32_t x, std::int32_t y) override;
   void MsgChar(std::uint32_t character) override;
@@ -54,6 +60,12 @@ class CEditBase : public CNativeControl {
   void LoseFocus();
 
   platform::controls::EditBox edit_;
+  // The text and selection as the box lost the focus, for a late commit.
+  struct Left {
+    std::u16string text;
+    std::pair<std::int32_t, std::int32_t> selection;
+  };
+  std::shared_ptr<Left> left_;
   std::int32_t widthChars_ = -1;
   bool pending_ = false;
   bool deleteOnKillFocus_ = false;

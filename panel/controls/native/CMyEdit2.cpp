@@ -18,6 +18,15 @@ constexpr VisualSize kMinimum{4, 4};
 
 std::u16string CategoryName(std::int16_t number) { return skins::StyleCategoryName(number); }
 
+// A writer of its own on the text's feature: it outlives the edit, and writes to nothing once
+// the feature went.
+std::function<void(const std::u16string&)> WriterOn(
+    const control_addin<std::u16string, MetaData_none>& text) {
+  auto writer = std::make_shared<control_std<std::u16string, MetaData_none>>();
+  writer->Attach(text.Feature());
+  return [writer](const std::u16string& value) { writer->SetValue(value); };
+}
+
 }  // namespace edit2
 }  // namespace
 
@@ -89,5 +98,9 @@ VisualSize CMyEdit3::CalcSize(std::int32_t maxWidth, std::int32_t maxHeight) {
   StoreCalcSize(size);
   return size;
 }
+
+std::function<void(const std::u16string&)> CMyEdit2::LateCommit() { return edit2::WriterOn(text); }
+
+std::function<void(const std::u16string&)> CMyEdit3::LateCommit() { return edit2::WriterOn(text); }
 
 }  // namespace quillon

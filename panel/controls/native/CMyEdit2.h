@@ -28,6 +28,7 @@ class CMyEdit2 final : public CEditBase, public has_features {
  private:
   void Commit(const std::u16string& value) override { text.SetValue(value); }
   bool MultiLine() override { return multiLine.GetValue(); }
+  std::function<void(const std::u16string&)> LateCommit() override;
 };
 
 class CMyEdit3 final : public CEditBase, public has_features {
@@ -47,6 +48,7 @@ class CMyEdit3 final : public CEditBase, public has_features {
  private:
   void Commit(const std::u16string& value) override { text.SetValue(value); }
   bool MultiLine() override { return multiLine.GetValue(); }
+  std::function<void(const std::u16string&)> LateCommit() override;
 };
 
 }  // namespace quillon

@@ -186,7 +186,7 @@ void X11Connection::ServeEditor(unsigned long window) {
 void X11Connection::Remove(X11Window* window) {
   checks_->Leave(window->Id());
   if (window == keyWindow_) GiveKeyboardBack();
-  inputMethod_->Forget(window->Id());
+  inputMethod_->Forget(window->Id(), window->TakeLateText());
   std::erase(windows_, window);
 }
 
@@ -387,7 +387,7 @@ int X11Connection::Handle(XEvent& event) {
     taken = inputMethod_->Filter(event);
   }
   const int answers = std::max(0, QLength(display_) - queued);
-  if (taken) return answers;
+  if (taken || inputMethod_->LandLate(event)) return answers;
   // What the input method left (or sent back) may wait for other editors' presses.
   const X11Window* to = Find(event.xany.window);
   if (!checks_->Hold(event, to && to->HostId())) Deliver(event);

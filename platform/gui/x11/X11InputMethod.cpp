@@ -59,6 +59,24 @@ std::u32string ToUtf32(std::u16string_view text) {
   return out;
 }
 
+// The characters and key symbol of a key press filtered with the context.
+std::u32string LookUpIn(XIC context, XKeyEvent& key, unsigned long& symbol) {
+  char bytes[64];
+  KeySym found = NoSymbol;
+  Status status = 0;
+  int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
+  std::string longer;
+  // A commit longer than the buffer stays with the method until asked for with room enough.
+  if (status == XBufferOverflow && n > 0) {
+    longer.resize(static_cast<std::size_t>(n));
+    n = Xutf8LookupString(context, &key, longer.data(), n, &found, &status);
+  }
+  symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
+  if (status != XLookupChars && status != XLookupBoth) return {};
+  const std::string_view utf8(longer.empty() ? bytes : longer.data(), static_cast<std::size_t>(n));
+  return ToUtf32(Utf8ToUtf16(utf8));
+}
+
 // The server the user's locale modifiers name ("" when none: Xlib's own method then).
 std::string UserServer() {
   const char* before = XSetLocaleModifiers(nullptr);
@@ -188,6 +206,7 @@ void X11InputMethod::OpenUsers() {
 
 void X11InputMethod::Close(std::chrono::milliseconds bound) {
   NoticeDeath();
+  EndClosing();
   const bool cut = (context_ || method_ || !ended_.empty()) && Bounded(bound, [&] {
                      for (XIC ended : ended_)
                        if (method_ && !lost_) XDestroyIC(ended);
@@ -229,6 +248,7 @@ void X11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
   im->method_ = nullptr;
   im->context_ = nullptr;
   im->ended_.clear();
+  im->closing_.reset();
   im->serverWindows_.clear();
   im->contextWindow_ = im->focus_ = 0;
   im->tried_ = false;
@@ -323,6 +343,12 @@ bool X11InputMethod::FilterHere(XEvent& event) {
     announced_ = true;
   const bool key = event.type == KeyPress || event.type == KeyRelease;
   if (key && keys_.TypesWithout(event)) return false;
+  // Keys for a window that went, whose context waits for its server's commit: the server's
+  // answers, and the commit, which LandLate hands on.
+  if (key && closing_ && event.xkey.window == closing_->window) {
+    if (event.xkey.keycode != 0) keys_.Answered(event);
+    return false;
+  }
   if (key) {
     NoticeDeath();
     // A server announced itself, or the one that kept silent answered: the user's method may be
@@ -397,21 +423,7 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
   // as it runs with the host's document held.
   XIC context =
       key.type == KeyPress && (focus_ == key.window || key.keycode == 0) ? context_ : nullptr;
-  if (context) {
-    Status status = 0;
-    int n = Xutf8LookupString(context, &key, bytes, sizeof bytes, &found, &status);
-    std::string longer;
-    // A commit longer than the buffer stays with the method until asked for with room enough.
-    if (status == XBufferOverflow && n > 0) {
-      longer.resize(static_cast<std::size_t>(n));
-      n = Xutf8LookupString(context, &key, longer.data(), n, &found, &status);
-    }
-    symbol = status == XLookupKeySym || status == XLookupBoth ? found : NoSymbol;
-    if (status != XLookupChars && status != XLookupBoth) return text;
-    const std::string_view utf8(longer.empty() ? bytes : longer.data(),
-                                static_cast<std::size_t>(n));
-    return ToUtf32(Utf8ToUtf16(utf8));
-  }
+  if (context) return LookUpIn(context, key, symbol);
   const int n = XLookupString(&key, bytes, sizeof bytes, &found, nullptr);
   symbol = found;
   // Without an input method a dead key types nothing (not its accent alone).
@@ -420,16 +432,41 @@ std::u32string X11InputMethod::LookUp(const XEvent& press, unsigned long& symbol
   return text;
 }
 
-void X11InputMethod::Forget(unsigned long window) {
+void X11InputMethod::Forget(unsigned long window, LateText late) {
   if (!context_ || window != contextWindow_) return;
   // Ended at the next key, where the wait lets go of the host's document, not here, where a
-  // closing window may hold it.
-  ended_.push_back(context_);
+  // closing window may hold it; or once the server answered the keys it holds.
+  if (late && server_ && keys_.Awaited()) {
+    EndClosing();
+    closing_ = Closing{context_, window, std::move(late)};
+  } else {
+    ended_.push_back(context_);
+  }
   context_ = nullptr;
   contextWindow_ = focus_ = 0;
 }
 
+void X11InputMethod::EndClosing() {
+  if (closing_) ended_.push_back(closing_->context);
+  closing_.reset();
+}
+
+bool X11InputMethod::LandLate(const XEvent& event) {
+  if (!closing_ || event.type != KeyPress || event.xkey.keycode != 0 ||
+      event.xkey.window != closing_->window)
+    return false;
+  XKeyEvent key = event.xkey;
+  unsigned long symbol = 0;
+  const std::u32string text = LookUpIn(closing_->context, key, symbol);
+  const LateText late = std::move(closing_->late);
+  EndClosing();
+  if (!text.empty()) late(text);
+  return true;
+}
+
 void X11InputMethod::EndForgotten() {
+  // The server answered every key it held: no commit comes for the window that went.
+  if (closing_ && !keys_.Awaited()) EndClosing();
   if (ended_.empty() || !method_ || (server_ && Spent())) return;
   NoticeDeath();
   const bool exceeded = Bounded(Left(), [&] {

@@ -61,9 +61,14 @@ class X11InputMethod {
   bool AwaitsAnswers() const;
   // The characters a key press types and its key symbol; never waits for a server.
   std::u32string LookUp(const _XEvent& press, unsigned long& symbol);
+  using LateText = std::function<void(const std::u32string&)>;
   // A window that goes: the context made for it ends at the next key, as a wait here would hold
-  // the host's document.
-  void Forget(unsigned long window);
+  // the host's document; one whose server still holds keys typed into it is kept until the
+  // server answers them (or is given up), and what it commits for the window then goes to
+  // `late`, once.
+  void Forget(unsigned long window, LateText late);
+  // Whether the event was a commit for a window that went, handed to its `late`.
+  bool LandLate(const _XEvent& event);
 
  private:
   // Filter, but for the keys that type without the server, put back in the queue by Filter.
@@ -81,6 +86,8 @@ class X11InputMethod {
   void Close(std::chrono::milliseconds bound);
   // The contexts of windows that went, ended with what is left of the call.
   void EndForgotten();
+  // The context of a window that went, kept for its server's late commit, to end with the rest.
+  void EndClosing();
   // The call opens the method or a context: it may wait the longer bound.
   void Opens();
   // A wait on the server, begun at `asking`, ran past its bound: one late so long in a row is
@@ -125,7 +132,15 @@ class X11InputMethod {
   _XIC* context_ = nullptr;
   std::vector<unsigned long> serverWindows_;  // Xlib's for speaking to the server's method
   std::vector<_XIC*> ended_;                  // contexts whose windows went, to end at the next key
-  unsigned long contextWindow_ = 0;           // the context's client window
+  // A window that went while its server held keys typed into it: its context and where the
+  // server's late commit goes.
+  struct Closing {
+    _XIC* context;
+    unsigned long window;
+    LateText late;
+  };
+  std::optional<Closing> closing_;
+  unsigned long contextWindow_ = 0;  // the context's client window
   unsigned long focus_ = 0;
 };
 

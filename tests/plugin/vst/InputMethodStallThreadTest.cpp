@@ -3,8 +3,10 @@
 // A word composed through uim with Anthy ("nihongo", Space converts, Return commits) into an entry
 // holding "あ", the server stopped 1.3 or 2.5 s at the Space, at the Return or in the middle of the
 // word: the entry holds what the same keys give with no stop (fcitx5, which answers each key as a
-// new event, the same). Keys another program sends carry no time: typed again and again after a
-// server took some of them and died, none is taken for that server's late answer.
+// new event, the same); the box closed by a click while the stopped server holds the Return: the
+// word it commits when it runs again lands in the entry once. Keys another program sends carry no
+// time: typed again and again after a server took some of them and died, none is taken for that
+// server's late answer.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>  // key symbols only: Xlib's macros would clash with the project writer
@@ -185,6 +187,25 @@ TEST_F(InputMethodStallThreadTest, AWordConvertedThroughAStalledServerLandsAsWit
     x->FocusHostWindow();
     IdleFor(milliseconds(100));
   }
+}
+
+TEST_F(InputMethodStallThreadTest, AWordCommittedAfterItsBoxClosedLandsInTheEntryOnce) {
+  if (!Serve(Kind::kUim)) GTEST_SKIP() << skipped;
+  ASSERT_TRUE(ComposeThrough(Kind::kUim)) << "no kana through the server";
+  for (const unsigned long key : {XK_n, XK_i, XK_h, XK_o, XK_n, XK_g, XK_o, XK_space}) Tap(key);
+  IdleFor(milliseconds(200));  // every answer in: the word converted, waiting for the Return
+  // The Return reaches the server stopped, and the box closes by a click away from it before the
+  // server runs again and commits the word.
+  server->Stop();
+  Tap(XK_Return);
+  x->MovePointer(reinterpret_cast<unsigned long>(x->WindowHandle()), 5, kHeight - 5);
+  x->PressButton(1, true);
+  x->PressButton(1, false);
+  lastClick = Clock::now();
+  IdleFor(milliseconds(300));
+  server->Continue();
+  IdleFor(milliseconds(1500));
+  EXPECT_EQ(Copied(), "あ日本語");
 }
 
 TEST_F(InputMethodStallThreadTest, KeysWithoutATimeTypedAgainAfterAServerHeldThemAndDiedAllLand) {
