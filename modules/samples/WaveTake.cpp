@@ -132,7 +132,7 @@ bool WaveTake::Poll() {
 }
 
 std::chrono::milliseconds WaveTake::NextPoll(std::chrono::milliseconds interval) {
-  if (!ring_->IsEmpty() || ending_.load(std::memory_order_acquire) || dataFlushed_ >= 0 ||
+  if (!ring_->IsEmpty() || ending_.load(std::memory_order_acquire) ||
       (stopped_.load(std::memory_order_acquire) && file_.IsOpen()))
     return interval;
   return flushPace_.NextPoll(recentWork_.NextPoll(interval));
@@ -140,25 +140,25 @@ std::chrono::milliseconds WaveTake::NextPoll(std::chrono::milliseconds interval)
 
 void WaveTake::FlushWhenDue() {
   if (!file_.IsOpen() || Failed() != kNoFailure) return;
-  // The name's entry waits for the round after the data's first flush: the ring was written out
-  // between the two syncs. At the end too, where it costs the end's own sync of it: what the
-  // first flush put on the disk is then known there, should the last flush fail.
-  if (dataFlushed_ >= 0) {
-    if (file_.SyncName())
-      bytesFlushed_ = std::exchange(dataFlushed_, -1);
-    else
-      failure_.store(kWriteFailed, std::memory_order_relaxed);
-    return;
-  }
   const std::int64_t frameBytes = channels_ * bits_ / 8;
   if (!flushPace_.Due(bytesWritten_, static_cast<std::int64_t>(rate_) * frameBytes)) return;
   flushPace_.Flushed(bytesWritten_);
-  if (!file_.SyncData())
+  const std::int64_t flushed = bytesWritten_;
+  if (!file_.SyncData()) {
     failure_.store(kWriteFailed, std::memory_order_relaxed);
-  else if (file_.NameSynced())
-    bytesFlushed_ = bytesWritten_;
-  else
-    dataFlushed_ = bytesWritten_;
+    return;
+  }
+  if (!file_.NameSynced()) {
+    // A new name's entry right after, with the ring written out between the two syncs: the ring
+    // waits for one sync at a time, and no later round (which a busy machine may hold back) stands
+    // between the data's flush and its being known on the disk.
+    WriteOut();
+    if (!file_.SyncName()) {
+      failure_.store(kWriteFailed, std::memory_order_relaxed);
+      return;
+    }
+  }
+  bytesFlushed_ = flushed;
 }
 
 platform::TakeLength WaveTake::FramesOnDisk() const {

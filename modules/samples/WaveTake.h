@@ -2,8 +2,8 @@
 // One take of a Wave Recorder (or an "Audio Out" in File mode): its file, the lock-free ring the
 // audio thread fills and the take's own worker (TakeWorker.h) that writes the ring to the file and
 // flushes it (ug_wave_out.h tells what the user gets). A new file's first flush is its data
-// alone; its name's entry in the folder follows on the next round, once the ring is written out
-// again, so the ring waits for one sync at a time. At the recorder's close the take is handed over
+// alone, then its name's entry in the folder once the ring is written out again, so the ring
+// waits for one sync at a time. At the recorder's close the take is handed over
 // (End): its worker writes out the rest, gives it its header and its name and tells the user what
 // became of it, while the recorder and its engine go at once (TakeEnds.h).
 // Threads: made and ended on the GUI thread; Put on the audio thread; the rest on the worker (or,
@@ -64,7 +64,7 @@ class WaveTake final : public platform::EndingTake, private platform::PollingWor
   void ReleaseFile();
   // Ring to file.
   void WriteOut();
-  // The file flushed to the disk when it is due; a new name's entry on the round after.
+  // The file flushed to the disk when it is due; a new name's entry right after.
   void FlushWhenDue();
   // What the last flush put on the disk.
   platform::TakeLength FramesOnDisk() const;
@@ -83,7 +83,6 @@ class WaveTake final : public platform::EndingTake, private platform::PollingWor
   std::unique_ptr<lock_free_fifo> ring_;
   std::int64_t bytesWritten_ = 0;  // sample bytes in the file
   std::int64_t bytesFlushed_ = 0;  // of those, known to be on the disk with the file's name
-  std::int64_t dataFlushed_ = -1;  // a new file's first flush, its name's entry still to go
   platform::FlushPace flushPace_;
   platform::RecentWork recentWork_;
   std::atomic<bool> stopped_{false};  // the audio thread recorded its last frame

@@ -38,6 +38,14 @@ long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// Waits for a block's time, `next`; answers the next block's. A host held up (a loaded machine)
+// goes on at its pace from where it is, as an audio device does after an overrun, never with a
+// burst of the blocks it missed that no disk or worker could be asked to keep up with.
+Clock::time_point PaceBlock(Clock::time_point next) {
+  std::this_thread::sleep_until(next);
+  return std::max(next, Clock::now()) + std::chrono::milliseconds(10);
+}
+
 int PlayRestart(InProcessHost& host, int blocks, int notes, std::int32_t frames, bool live) {
   std::int32_t polyphony = -1;
   for (std::int32_t i = 0; i < host.effect()->numParams; ++i)
@@ -57,9 +65,9 @@ int PlayRestart(InProcessHost& host, int blocks, int notes, std::int32_t frames,
   std::uint64_t hash = 1469598103934665603ull;
   int silent = 0, longestSilence = 0;
   bool sounded = false;
-  const Clock::time_point start = Clock::now();
+  Clock::time_point next = Clock::now();
   for (int b = 0; b < blocks; ++b) {
-    if (live) std::this_thread::sleep_until(start + b * std::chrono::milliseconds(10));
+    if (live) next = PaceBlock(next);
     // Polyphony 8 to 9, stored as 1..128.
     if (b == blocks / 3) host.setParameter(polyphony, 8.0f / 127.0f);
     const quillon::test::AudioBlock block = quillon::test::PlayTakeBlock(host, b, notes, frames);
@@ -103,9 +111,9 @@ int main(int argc, char** argv) {
   if (is("restart") || is("restart-offline"))
     return PlayRestart(host, blocks, notes, frames, is("restart"));
   if (is("live") || is("again")) {
-    const auto start = std::chrono::steady_clock::now();
+    Clock::time_point next = Clock::now();
     for (int b = 0; b < blocks; ++b) {
-      std::this_thread::sleep_until(start + b * std::chrono::milliseconds(10));
+      next = PaceBlock(next);
       quillon::test::PlayTakeBlock(host, b, notes, frames);
     }
   } else {
