@@ -385,11 +385,11 @@ TEST_F(StructureDialogsThreadTest, TheProgramMenuSavesAndLoadsAProgramFileThroug
 // The dialogs' edit boxes share the display's CLIPBOARD and PRIMARY with other programs, played
 // with real keys and buttons (XTest) where the pointer is; a paste from an owner that never
 // answers gives up after its answer wait, and one from an owner that answers late lands when it
-// comes, with no modal pump waiting for either (in the build that ships: the sanitizers' builds paint
-// several times slower); what was typed after the paste follows it in order. A pump that waited
-// for the late owner (300 ms) or out the answer (kAnswerWaitMs) takes longer than the bound;
-// below it, a busy two-core machine's margin.
-constexpr std::int64_t kPumpBoundMs = kSanitizerBuild ? 400 : 250;
+// comes, with no modal pump waiting for either; what was typed after the paste follows it in
+// order. A pump that waited out an answer that never came takes the whole answer wait; one that
+// waits for none stays below it, however busy the machine. (A late owner answers only once the
+// test lets it, after the pumps returned: one that waited for it would have given up.)
+constexpr std::int64_t kPumpBoundMs = platform::X11Clipboard::kAnswerWaitMs;
 // A paste gives up after its answer wait, and what was typed after it follows within a few pumps:
 // before a second such wait would have ended.
 constexpr std::int64_t kGiveUpBoundMs =
@@ -440,6 +440,13 @@ struct DialogClipboardThreadTest : StructureDialogsThreadTest {
     user->PressButton(2, true);
     user->PressButton(2, false);
     Settle();
+  }
+  // Ctrl+V, and the modals pumped until the paste asked `owner` (one made to answer when told).
+  void PasteAsking(const X11SelectionOwner& owner) {
+    user->TapChord({XK_Control_L}, XK_v);
+    for (const auto until = Clock::now() + kPatience; !owner.Asked() && Clock::now() < until;)
+      Pump();
+    ASSERT_TRUE(owner.Asked()) << "the paste never asked";
   }
   // The slowest pump while a paste from an owner that never answers gives up, in milliseconds.
   std::int64_t PasteFromAHungOwnerMs() {
@@ -498,14 +505,16 @@ TEST_F(DialogClipboardThreadTest, AssignControllersNumberPastesAndCopiesThroughO
     })) << code();
   }
   {
-    // An owner that answers late: its 7 replaces the selected number and shows on the screen
-    // with no input after it; undone, the number is as it was.
-    const X11SelectionOwner late("CLIPBOARD", "7", true, std::chrono::milliseconds(300));
+    // An owner that answers late, once the pumps went on: its 7 replaces the selected number
+    // and shows on the screen with no input after it; undone, the number is as it was.
+    X11SelectionOwner late("CLIPBOARD", "7", X11SelectionOwner::whenTold);
     Chord(XK_a);
     const X11TestHost::Placement size = user->PlacementOf(shown.window);
     const platform::Surface before = user->GrabWindow(shown.window, size.width, size.height);
     slowest = {};
-    Chord(XK_v);
+    PasteAsking(late);
+    Pump();
+    late.Answer();
     EXPECT_TRUE(WaitFor([&] {
       Pump();
       return code() == (kNrpn | 7);
@@ -570,15 +579,16 @@ TEST_F(DialogClipboardThreadTest, TheFileDialogsNamePastesAndCopiesThroughOtherC
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(files / "middle.fxp"));
   {
-    // An owner that answers late: its text comes, then what was typed after it, and the Return
-    // right after them saves both.
-    const X11SelectionOwner late("CLIPBOARD", "slow", true, std::chrono::milliseconds(300));
+    // An owner that answers late, once what was typed after the paste came and the pumps went
+    // on: its text comes, then what was typed, and the Return right after them saves both.
+    X11SelectionOwner late("CLIPBOARD", "slow", X11SelectionOwner::whenTold);
     Open(save);
     Chord(XK_a);
     slowest = {};
-    Chord(XK_v);
-    Type("er");
-    Keys({XK_Return});
+    PasteAsking(late);
+    for (const unsigned long key : {XK_e, XK_r, XK_Return}) user->TapKey(key);
+    Pump();
+    late.Answer();
     ASSERT_TRUE(WaitFor([&] {
       Pump();
       return presenter->Shown().empty();

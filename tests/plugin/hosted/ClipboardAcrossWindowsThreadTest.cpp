@@ -40,10 +40,10 @@ constexpr unsigned long kCtrl = XK_Control_L;
 // The "Gain" row's label cell in the parameter table's window, the same on the panel and in the
 // panel window: the label column from 12 to 172, rows 28 pixels apart below the heading.
 constexpr int kLabelX = 60, kGainRowY = 91;
-// An idle call that waits for no answer: one that waited for the late owner (300 ms) or for an
-// answer that never came (kAnswerWaitMs, 0.7 s) takes longer. Below that, a busy two-core
-// machine's margin; the sanitizers' builds paint several times slower than the build that ships.
-constexpr std::int64_t kIdleBoundMs = kSanitizerBuild ? 400 : 250;
+// An idle call that waited out an answer that never came takes the whole answer wait; one that
+// waits for none stays below it, however busy the machine. (A late owner answers only once the
+// test lets it, after the idle calls returned: one that waited for it would have given up.)
+constexpr std::int64_t kIdleBoundMs = platform::X11Clipboard::kAnswerWaitMs;
 // A paste gives up after its answer wait, and what was typed after it follows within a few idle
 // calls: before a second such wait would have ended.
 constexpr std::int64_t kGiveUpBoundMs =
@@ -283,13 +283,21 @@ TEST_F(ClipboardAcrossWindowsThreadTest, APasteAnsweredLateLandsBeforeTheKeysTyp
   X11TestHost& x = *instances[0].x;
   const unsigned long table = TypeQzIntoTheFirstLabel();
   {
-    const X11SelectionOwner late("CLIPBOARD", "12", true, std::chrono::milliseconds(300));
+    // The owner holds the request until the keys after the paste were typed and the idle calls
+    // went on: a call that waited for the answer would have given up, and no text would come.
+    X11SelectionOwner late("CLIPBOARD", "12", X11SelectionOwner::whenTold);
     slowest = {};
     const Clock::time_point asked = Clock::now();
-    Chord({kCtrl}, XK_v);
-    Type(x, {XK_x});
-    Chord({kCtrl}, XK_a);
-    Type(x, {XK_Tab});
+    x.TapChord({kCtrl}, XK_v);
+    for (const auto until = asked + std::chrono::seconds(10);
+         !late.Asked() && Clock::now() < until;)
+      IdleOnce();
+    ASSERT_TRUE(late.Asked()) << "the paste never asked";
+    x.TapKey(XK_x);
+    x.TapChord({kCtrl}, XK_a);
+    x.TapKey(XK_Tab);
+    IdleOnce();
+    late.Answer();
     const std::int64_t ms = MsUntilReads(asked, "PRIMARY", "qz12x");
     std::cout << "the late paste and the x after it came after " << ms
               << " ms; slowest idle call: " << SlowestMs() << " ms\n";
