@@ -7,6 +7,8 @@
 
 #include <clocale>
 
+#include "tests/support/X11InputMethodAnswers.h"
+
 namespace quillon::test {
 
 namespace {
@@ -33,30 +35,6 @@ void Announce(Display* display, Atom selection) {
   if (!there)
     XChangeProperty(display, root, servers, XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<unsigned char*>(&selection), 1);
-}
-
-void AnswerConversion(Display* display, const XSelectionRequestEvent& r, const std::string& value) {
-  XChangeProperty(display, r.requestor, r.property, r.target, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(value.data()),
-                  static_cast<int>(value.size()));
-  XEvent notify{};
-  notify.xselection = {SelectionNotify, 0,        True,       display, r.requestor,
-                       r.selection,     r.target, r.property, r.time};
-  XSendEvent(display, r.requestor, False, NoEventMask, &notify);
-}
-
-// A connection's first message answered with a window of the server's own, which never speaks.
-void AnswerConnection(Display* display, const XClientMessageEvent& asked) {
-  const ::Window client = static_cast<::Window>(asked.data.l[0]);
-  XEvent reply{};
-  reply.xclient.type = ClientMessage;
-  reply.xclient.window = client;
-  reply.xclient.message_type = asked.message_type;
-  reply.xclient.format = 32;
-  reply.xclient.data.l[0] = static_cast<long>(
-      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
-  reply.xclient.data.l[3] = 20;
-  XSendEvent(display, client, False, NoEventMask, &reply);
 }
 
 // The server's process: serves until its death, then ends as a crash ends it.

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "tests/support/X11InputMethodAnswers.h"
+
 namespace quillon::test {
 
 X11SilentInputMethodServer::X11SilentInputMethodServer(int answers) : answers_(answers) {}
@@ -60,26 +62,9 @@ void X11SilentInputMethodServer::Serve(void* opaque) {
       if (asked++ >= answers_) continue;
       if (event.type == SelectionRequest) {
         const XSelectionRequestEvent& r = event.xselectionrequest;
-        const std::string value = r.target == locales ? locale : "@transport=X/";
-        XChangeProperty(display, r.requestor, r.property, r.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(value.data()),
-                        static_cast<int>(value.size()));
-        XEvent notify{};
-        notify.xselection = {SelectionNotify, 0,        True,       display, r.requestor,
-                             r.selection,     r.target, r.property, r.time};
-        XSendEvent(display, r.requestor, False, NoEventMask, &notify);
+        AnswerConversion(display, r, r.target == locales ? locale : "@transport=X/");
       } else if (event.xclient.message_type == connect) {
-        // A window of its own to talk on, which never speaks.
-        const ::Window client = static_cast<::Window>(event.xclient.data.l[0]);
-        XEvent reply{};
-        reply.xclient.type = ClientMessage;
-        reply.xclient.window = client;
-        reply.xclient.message_type = connect;
-        reply.xclient.format = 32;
-        reply.xclient.data.l[0] = static_cast<long>(
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0));
-        reply.xclient.data.l[3] = 20;
-        XSendEvent(display, client, False, NoEventMask, &reply);
+        AnswerConnection(display, event.xclient);
       }
       XFlush(display);
     }
