@@ -73,6 +73,9 @@ constexpr std::int64_t kShortCallMs = kSanitizerBuild ? 400 : 250;
 // A server late without a sign of life for 5 s is given up: keys held a call's bound each, with
 // a margin for a loaded machine.
 constexpr std::size_t kLettersHeldAtMost = 8;
+// A call that waited for a stopped server took its wait, over 800 ms; one that did not is far
+// shorter, but on a loaded two-core machine may take some hundreds.
+constexpr std::int64_t kWaitedForNoServerMs = 700;
 
 std::int64_t Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
@@ -535,14 +538,14 @@ TEST_F(InputMethodLateServerThreadTest, AServerStoppedForGoodIsGivenUpAndKeysThe
     instances[0].x->TapKey(kLetters[i]);
     IdleFor(milliseconds(100));
     calls.push_back(Ms(longest));
-    if (firstShort == kLetters.size() && calls.back() < kShortCallMs) firstShort = i;
+    if (firstShort == kLetters.size() && calls.back() < kWaitedForNoServerMs) firstShort = i;
     if (firstShort < i) shownAtOnce = shownAtOnce && ShowsText(Screen(0), 0, Tail(i + 1));
   }
   std::string figures;
   for (const std::int64_t ms : calls) figures += std::to_string(ms) + " ";
   EXPECT_LE(firstShort, kLettersHeldAtMost) << "calls, ms: " << figures;
   for (std::size_t i = firstShort; i < calls.size(); ++i)
-    EXPECT_LT(calls[i], kShortCallMs) << "letter " << i << "; calls, ms: " << figures;
+    EXPECT_LT(calls[i], kWaitedForNoServerMs) << "letter " << i << "; calls, ms: " << figures;
   EXPECT_TRUE(shownAtOnce) << "each letter after the give-up shows by the next calls";
   EXPECT_EQ(Copied(), "q" + platform::Utf16ToUtf8(kLetters)) << "every letter once, in order";
 }
